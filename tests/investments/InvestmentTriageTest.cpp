@@ -260,6 +260,26 @@ TEST_F(InvestmentTriageTest, FactsAndTheDescriptionShowWhatTheStoresHold)
     EXPECT_NE(again->findChild<QWidget *>(QStringLiteral("triageDescription")), nullptr);
 }
 
+TEST_F(InvestmentTriageTest, MovingOnEndsTheDescriptionLoadOfTheIssueLeft)
+{
+    m_auth.setToken(QStringLiteral("test-token"));
+    m_preferences.setValue(InvestmentTriage::showsDescriptionKey, true);
+    const QList<IssueRecord> queue{issue("I_1"), issue("I_2")};
+    setIssues(queue);
+    m_fetch.gated = true;
+    m_fetch.answer = ItemDetail{};
+    m_fetch.answer->body = QStringLiteral("Body");
+    InvestmentTriage *sheet = open(queue);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_fetch.asked.size() == 1; }));
+    sheet->next();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_fetch.asked.size() == 2; }));
+    m_fetch.gate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_details.detail(QStringLiteral("I_2")) != nullptr; }));
+    // The first issue's answer came after the sheet had moved on: it was dropped.
+    EXPECT_EQ(m_details.detail(QStringLiteral("I_1")), nullptr);
+    EXPECT_FALSE(m_details.isLoading(QStringLiteral("I_1")));
+}
+
 TEST_F(InvestmentTriageTest, UnderLabelTrackingChoicesWaitForReviewAndWrite)
 {
     useLabels();

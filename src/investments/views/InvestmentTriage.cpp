@@ -255,6 +255,20 @@ InvestmentTriage::InvestmentTriage(Stores stores, QString org, investmenttriage:
     render();
 }
 
+InvestmentTriage::~InvestmentTriage()
+{
+    m_describeToken.cancel();
+}
+
+void InvestmentTriage::stopDescribing()
+{
+    if (m_describing.isEmpty())
+        return;
+    m_describeToken.cancel();
+    m_describeToken = CancellationToken();
+    m_describing.clear();
+}
+
 InvestmentConfig InvestmentTriage::config() const
 {
     return investments::effectiveConfig(m_stores.configs.config(m_org).get<InvestmentSettings>().investments);
@@ -288,7 +302,7 @@ void InvestmentTriage::render()
     else
         renderEnd(onGitHub);
     if (!showing)
-        m_describing.clear();
+        stopDescribing();
     m_previous->setEnabled(m_index > 0);
     m_next->setEnabled(m_index < count);
     m_summary->setText(investmenttriage::summary(m_chosen.size(), onGitHub));
@@ -419,7 +433,7 @@ QWidget *InvestmentTriage::description(const IssueRecord &issue)
     column->addWidget(toggle, 0, Qt::AlignLeft);
     if (!expanded) {
         // Collapsed, nothing is loaded.
-        m_describing.clear();
+        stopDescribing();
         return box;
     }
     QWidget *content = nullptr;
@@ -445,8 +459,10 @@ QWidget *InvestmentTriage::description(const IssueRecord &issue)
     // One load per issue shown; the store decides whether what it holds is fresh enough, and skips
     // an id already loading.
     if (m_describing != issue.id) {
+        stopDescribing();
         m_describing = issue.id;
-        async::detach(m_stores.details.load(issue.id), lcApp(), QStringLiteral("loading an issue's description for the triage"));
+        async::detach(m_stores.details.load(issue.id, std::nullopt, false, m_describeToken), lcApp(),
+                      QStringLiteral("loading an issue's description for the triage"));
     }
     return box;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Async.h"
 #include "investments/InvestmentChange.h"
 
 #include <QDialog>
@@ -67,6 +68,7 @@ public:
     static inline const QString showsDescriptionKey = QStringLiteral("triageShowsDescription");
 
     InvestmentTriage(Stores stores, QString org, investmenttriage::Queue queue, QWidget *parent = nullptr);
+    ~InvestmentTriage() override;
 
     qsizetype index() const { return m_index; }
     const QMap<QString, QUuid> &chosen() const { return m_chosen; }
@@ -95,7 +97,11 @@ private:
     investmenttriage::Queue m_queue;
     qsizetype m_index = 0;
     QMap<QString, QUuid> m_chosen;
+    //! The issue whose description is being loaded, and the load's token: a load ends when the
+    //! shown issue changes, the section folds or the sheet goes.
     QString m_describing;
+    CancellationToken m_describeToken;
+    void stopDescribing();
 
     QStackedLayout *m_stack;
     QLabel *m_position;
