@@ -46,7 +46,10 @@ CodeSession fullSession()
     s.lastActiveAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     s.reviewOf = IssueReference{QStringLiteral("acme"), QStringLiteral("PR_9"), 9, QStringLiteral("Tidy"),
                                 QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/pull/9"))};
-    s.planning = PlanningInfo{QStringLiteral("Login"), QStringLiteral("plans/x.md"), {QStringLiteral("a.md")}, QStringLiteral("login")};
+    s.planning = PlanningInfo{QStringLiteral("Login"), QStringLiteral("plans/x.md"),
+                              {{QUuid::fromString(QStringLiteral("66666666-7777-8888-9999-AAAAAAAAAAAA")),
+                                QStringLiteral("a.md"), true, QDateTime::fromSecsSinceEpoch(1'700'000'050, Qt::UTC)}},
+                              QStringLiteral("login")};
     s.reviewResult = SessionTranscript::ReviewResult{QStringLiteral("Fine"), QStringLiteral("approve"), {}};
     ReviewDraft draft;
     draft.decisions.text = R"({"f1":"keep"})";
