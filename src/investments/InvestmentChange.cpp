@@ -141,29 +141,60 @@ void InvestmentPrompt::submit(const QList<InvestmentChange> &changes, const QStr
     Q_EMIT pendingChanged();
 }
 
-namespace {
+namespace investments {
 
-// Distinct texts, most frequent first; ties in the order first seen.
-QStringList byFrequency(const QStringList &seen)
+QStringList valuesByFrequency(const QStringList &texts)
 {
+    // Ties keep the order first seen.
     QStringList order;
     QHash<QString, qsizetype> counts;
-    for (const QString &text : seen) {
-        if (text.isEmpty())
-            continue;
-        if (!counts.contains(text))
+    for (const QString &text : texts) {
+        auto found = counts.find(text);
+        if (found == counts.end()) {
             order.append(text);
-        ++counts[text];
+            counts.insert(text, 1);
+        } else {
+            ++*found;
+        }
     }
     std::stable_sort(order.begin(), order.end(), [&counts](const QString &a, const QString &b) { return counts[a] > counts[b]; });
     return order;
 }
 
-} // namespace
+bool conditionRepeatsGitHubValue(const InvestmentCondition &condition, const QString &githubValue,
+                                 const InvestmentTracking &tracking)
+{
+    if (condition.value.compare(githubValue, Qt::CaseInsensitive) != 0)
+        return false;
+    if (condition.op != QLatin1String("isEqual") && condition.op != QLatin1String("contains")
+        && condition.op != QLatin1String("startsWith"))
+        return false;
+    switch (tracking.kind) {
+    case InvestmentTracking::Kind::Labels:
+        return condition.field == QLatin1String("label");
+    case InvestmentTracking::Kind::ProjectField:
+        return condition.field == QLatin1String("projectField")
+               && condition.projectField.value_or(QString()).compare(tracking.field, Qt::CaseInsensitive) == 0;
+    case InvestmentTracking::Kind::Dovrin:
+        break;
+    }
+    return false;
+}
+
+bool ruleRepeatsGitHubValue(const InvestmentRule &rule, const InvestmentCategory &category, const InvestmentTracking &tracking)
+{
+    if (!category.githubValue || category.githubValue->isEmpty() || rule.conditions.isEmpty())
+        return false;
+    return std::all_of(rule.conditions.cbegin(), rule.conditions.cend(), [&](const InvestmentCondition &condition) {
+        return conditionRepeatsGitHubValue(condition, *category.githubValue, tracking);
+    });
+}
+
+} // namespace investments
 
 InvestmentSuggestions InvestmentSuggestions::make(const QList<IssueRecord> &issues)
 {
-    QStringList labels, repositories, types, milestones, fieldNames;
+    QStringList labels, repositories, types, milestones;
     QMap<QString, QStringList> fieldValues;
     for (const IssueRecord &issue : issues) {
         labels.append(issue.labels);
@@ -172,34 +203,42 @@ InvestmentSuggestions InvestmentSuggestions::make(const QList<IssueRecord> &issu
             types.append(*issue.issueType);
         if (issue.milestone)
             milestones.append(*issue.milestone);
-        for (const IssueProjectFields &board : issue.projectFields) {
-            for (const auto &entry : board.values) {
-                fieldNames.append(entry.key);
+        for (const IssueProjectFields &board : issue.projectFields)
+            for (const auto &entry : board.values)
                 fieldValues[entry.key].append(entry.value.displayText());
-            }
-        }
     }
     InvestmentSuggestions suggestions;
-    suggestions.values.insert(QStringLiteral("label"), byFrequency(labels));
-    suggestions.values.insert(QStringLiteral("repository"), byFrequency(repositories));
-    suggestions.values.insert(QStringLiteral("issueType"), byFrequency(types));
-    suggestions.values.insert(QStringLiteral("milestone"), byFrequency(milestones));
+    suggestions.values.insert(QStringLiteral("label"), investments::valuesByFrequency(labels));
+    suggestions.values.insert(QStringLiteral("repository"), investments::valuesByFrequency(repositories));
+    suggestions.values.insert(QStringLiteral("issueType"), investments::valuesByFrequency(types));
+    suggestions.values.insert(QStringLiteral("milestone"), investments::valuesByFrequency(milestones));
     for (auto it = fieldValues.cbegin(); it != fieldValues.cend(); ++it)
-        suggestions.projectFields.insert(it.key(), byFrequency(it.value()));
-    suggestions.projectFieldNames = byFrequency(fieldNames);
+        suggestions.projectFields.insert(it.key(), investments::valuesByFrequency(it.value()));
+    // QMap keys come in code-point order, as the menu lists them.
+    suggestions.projectFieldNames = suggestions.projectFields.keys();
     return suggestions;
 }
 
-QStringList InvestmentSuggestions::githubValueChoices(const InvestmentTracking &tracking) const
+QStringList InvestmentSuggestions::boardFieldValues(const std::optional<QString> &name) const
+{
+    if (!name)
+        return {};
+    for (auto it = projectFields.cbegin(); it != projectFields.cend(); ++it)
+        if (it.key().compare(*name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return {};
+}
+
+QStringList InvestmentSuggestions::githubValueChoices(const InvestmentTracking &tracking,
+                                                      const std::optional<QStringList> &boardOptions) const
 {
     switch (tracking.kind) {
     case InvestmentTracking::Kind::Labels:
         return values.value(QStringLiteral("label"));
     case InvestmentTracking::Kind::ProjectField:
-        for (auto it = projectFields.cbegin(); it != projectFields.cend(); ++it)
-            if (it.key().compare(tracking.field, Qt::CaseInsensitive) == 0)
-                return it.value();
-        return {};
+        if (boardOptions)
+            return *boardOptions;
+        return boardFieldValues(tracking.field);
     case InvestmentTracking::Kind::Dovrin:
         break;
     }

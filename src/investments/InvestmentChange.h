@@ -93,7 +93,27 @@ struct InvestmentSuggestions
     QStringList projectFieldNames;
 
     static InvestmentSuggestions make(const QList<IssueRecord> &issues);
-    //! What a category's GitHub value may be: the labels seen under label tracking, the values seen
-    //! in the tracked board field (its name matched ignoring case), none in the app.
-    QStringList githubValueChoices(const InvestmentTracking &tracking) const;
+    //! What a category's GitHub value may be: the labels seen under label tracking; under board
+    //! tracking the tracked field's options in the board's order when the board is known
+    //! (`boardOptions`), else the values seen in that field (its name matched ignoring case); none
+    //! in the app.
+    QStringList githubValueChoices(const InvestmentTracking &tracking,
+                                   const std::optional<QStringList> &boardOptions = std::nullopt) const;
+    //! The values seen in the board field of that name, ignoring case; none without a name.
+    QStringList boardFieldValues(const std::optional<QString> &name) const;
 };
+
+namespace investments {
+
+//! The distinct texts, most frequent first; texts compare exactly, the empty one included.
+QStringList valuesByFrequency(const QStringList &texts);
+//! Whether a condition only tests what GitHub already holds for the category: its value is the
+//! GitHub value (ignoring case) under "is", "contains" or "starts with", on the label under label
+//! tracking or on the tracked board field under board tracking; never in the app.
+bool conditionRepeatsGitHubValue(const InvestmentCondition &condition, const QString &githubValue,
+                                 const InvestmentTracking &tracking);
+//! Whether every condition (one at least) of the rule repeats the category's non-empty GitHub
+//! value: such a rule can never suggest anything.
+bool ruleRepeatsGitHubValue(const InvestmentRule &rule, const InvestmentCategory &category, const InvestmentTracking &tracking);
+
+} // namespace investments

@@ -120,7 +120,7 @@ struct InvestmentConfig
     //! The tracking in force: in-app when none was chosen.
     InvestmentTracking trackingOrDefault() const { return tracking.value_or(InvestmentTracking::dovrin()); }
 
-    //! The four starter categories, with new ids at every call.
+    //! The four starter categories, with the same fixed ids at every call.
     static QList<InvestmentCategory> defaultCategories();
     //! The configuration an organisation without one works with.
     static InvestmentConfig defaultConfig();

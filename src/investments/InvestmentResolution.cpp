@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
+#include <QSet>
+
+#include <unicode/uregex.h>
 
 #include <memory>
 
@@ -63,24 +65,81 @@ namespace investments {
 
 namespace {
 
-//! Patterns compiled once for the life of the process; a pattern that does not compile is kept as
-//! null so it is not compiled again.
-std::shared_ptr<const QRegularExpression> compiled(const QString &pattern)
+// Every thread keeps its own compiled patterns (an ICU matcher is not shared between threads);
+// what is known of a pattern's text holds for all of them.
+struct Compiled
 {
-    static QMutex mutex;
-    static QHash<QString, std::shared_ptr<const QRegularExpression>> cache;
-    QMutexLocker lock(&mutex);
-    const auto found = cache.constFind(pattern);
-    if (found != cache.cend())
-        return *found;
-    // PCRE2's own match limit stops a search that backtracks without end: the match then fails
-    // (no match) instead of running on.
-    auto expression = std::make_shared<const QRegularExpression>(pattern, QRegularExpression::CaseInsensitiveOption);
-    std::shared_ptr<const QRegularExpression> kept = expression->isValid() ? expression : nullptr;
-    if (kept)
-        kept->optimize();
+    URegularExpression *expression = nullptr;
+    ~Compiled() { uregex_close(expression); }
+};
+
+// Patterns that once ran past the time limit: they hold for no issue from then on, so one shared
+// pattern that backtracks without end costs one time limit, not one per issue.
+struct RanOut
+{
+    QMutex mutex;
+    QSet<QString> patterns;
+};
+
+RanOut &ranOut()
+{
+    static RanOut patterns;
+    return patterns;
+}
+
+bool hasRunOut(const QString &pattern)
+{
+    RanOut &out = ranOut();
+    const QMutexLocker lock(&out.mutex);
+    return out.patterns.contains(pattern);
+}
+
+void markRunOut(const QString &pattern)
+{
+    RanOut &out = ranOut();
+    const QMutexLocker lock(&out.mutex);
+    out.patterns.insert(pattern);
+}
+
+//! The thread's matcher of `pattern`, compiled once; null when it does not compile.
+URegularExpression *compiled(const QString &pattern)
+{
+    thread_local QHash<QString, std::shared_ptr<Compiled>> cache;
+    if (const auto found = cache.constFind(pattern); found != cache.cend())
+        return (*found)->expression;
+    auto kept = std::make_shared<Compiled>();
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where{};
+    kept->expression = uregex_open(reinterpret_cast<const UChar *>(pattern.utf16()), int32_t(pattern.size()),
+                                   UREGEX_CASE_INSENSITIVE, &where, &status);
+    if (U_FAILURE(status)) {
+        uregex_close(kept->expression);
+        kept->expression = nullptr;
+    } else {
+        uregex_setTimeLimit(kept->expression, investments::patternTimeLimit, &status);
+    }
     cache.insert(pattern, kept);
-    return kept;
+    return kept->expression;
+}
+
+bool patternFinds(const QString &pattern, const QString &value)
+{
+    if (hasRunOut(pattern))
+        return false;
+    URegularExpression *expression = compiled(pattern);
+    if (!expression)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    uregex_setText(expression, reinterpret_cast<const UChar *>(value.utf16()), int32_t(value.size()), &status);
+    const bool found = U_SUCCESS(status) && uregex_find(expression, 0, &status);
+    // Let go of the text, which lives only as long as this call.
+    UErrorCode reset = U_ZERO_ERROR;
+    uregex_setText(expression, u"", 0, &reset);
+    if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) {
+        markRunOut(pattern);
+        return false;
+    }
+    return found && U_SUCCESS(status);
 }
 
 bool valueMeets(const QString &op, const QString &value, const QString &wanted)
@@ -92,8 +151,7 @@ bool valueMeets(const QString &op, const QString &value, const QString &wanted)
     if (op == QLatin1String("startsWith"))
         return value.toLower().startsWith(wanted.toLower());
     if (op == QLatin1String("matches")) {
-        const std::shared_ptr<const QRegularExpression> expression = compiled(wanted);
-        return expression && expression->match(value).hasMatch();
+        return patternFinds(wanted, value);
     }
     return false;
 }
@@ -116,6 +174,14 @@ const InvestmentCategory *byGitHubValue(const InvestmentConfig &config, const QS
 }
 
 } // namespace
+
+PatternState patternState(const QString &pattern)
+{
+    const QString wanted = pattern.trimmed();
+    if (hasRunOut(wanted))
+        return PatternState::RanOut;
+    return compiled(wanted) ? PatternState::Fine : PatternState::Invalid;
+}
 
 bool conditionMet(const InvestmentCondition &condition, const InvestmentItem &item)
 {
@@ -208,8 +274,6 @@ std::optional<Placement> categoryAndSource(const InvestmentConfig &config, const
 
 InvestmentConfig effectiveConfig(const std::optional<InvestmentConfig> &stored)
 {
-    // The starter categories get new ids at every build; one build per run keeps a list opened on
-    // one of them (a drill, a category being edited) finding it until a configuration is stored.
     static const InvestmentConfig starter = InvestmentConfig::defaultConfig();
     return stored ? *stored : starter;
 }

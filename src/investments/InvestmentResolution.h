@@ -36,9 +36,19 @@ struct InvestmentItem
 
 namespace investments {
 
-//! Whether one condition holds for the item. A "matches" pattern is compiled once per process (one
-//! that does not compile never matches), and its search is bounded, so a pattern from someone's team
-//! data that backtracks without end gives no match instead of holding the page up.
+//! How long one search of a "matches" pattern may run, in steps of ICU's match engine (each of
+//! the order of a millisecond).
+inline constexpr int patternTimeLimit = 20;
+
+//! What is known of a "matches" pattern (trimmed as conditions trim it): it compiles, it does not,
+//! or one of its searches ran past the time limit, after which it holds for no issue.
+enum class PatternState : quint8 { Fine, Invalid, RanOut };
+PatternState patternState(const QString &pattern);
+
+//! Whether one condition holds for the item. A "matches" pattern is an ICU regular expression, compiled
+//! once per thread and matched ignoring case (one that does not compile never matches); its search
+//! has a time limit, so a pattern from someone's team data that backtracks without end gives no
+//! match instead of holding the page up.
 bool conditionMet(const InvestmentCondition &condition, const InvestmentItem &item);
 //! The first category in list order with a rule all of whose (one or more) conditions hold.
 const InvestmentCategory *ruleCategory(const InvestmentConfig &config, const IssueRecord &issue);

@@ -145,4 +145,69 @@ TEST(InvestmentSuggestionsTest, ValuesSeenMostFrequentFirst)
     EXPECT_TRUE(suggestions.githubValueChoices(InvestmentTracking::dovrin()).isEmpty());
 }
 
+TEST(InvestmentSuggestionsTest, BoardFieldsPoolTheirValuesAndNamesSortByCodePoint)
+{
+    IssueRecord a = issue();
+    IssueFieldValues first;
+    first.insert(QStringLiteral("Zone"), IssueFieldValue::number(3));
+    first.insert(QStringLiteral("area"), IssueFieldValue::text(QString()));
+    a.projectFields.append(IssueProjectFields{4, QStringLiteral("Roadmap"), first});
+    IssueFieldValues second;
+    second.insert(QStringLiteral("Zone"), IssueFieldValue::number(2.5));
+    a.projectFields.append(IssueProjectFields{5, QStringLiteral("Ops"), second});
+    a.labels = {QString(), QStringLiteral("Feature"), QStringLiteral("feature"), QStringLiteral("feature")};
+    const InvestmentSuggestions suggestions = InvestmentSuggestions::make({a});
+    EXPECT_EQ(suggestions.projectFieldNames, (QStringList{"Zone", "area"}));
+    EXPECT_EQ(suggestions.projectFields.value(QStringLiteral("Zone")), (QStringList{"3", "2.5"}));
+    // Case counts, and an empty text is a value like any other.
+    EXPECT_EQ(suggestions.values.value(QStringLiteral("label")), (QStringList{"feature", "", "Feature"}));
+    EXPECT_EQ(suggestions.boardFieldValues(QStringLiteral("zone")), (QStringList{"3", "2.5"}));
+    EXPECT_TRUE(suggestions.boardFieldValues(std::nullopt).isEmpty());
+    EXPECT_EQ(suggestions.values.size(), 4);
+    EXPECT_FALSE(suggestions.values.contains(QStringLiteral("title")));
+    // A known board offers its options in its own order, used or not.
+    const InvestmentTracking zone = InvestmentTracking::projectFieldOf(4, QStringLiteral("Roadmap"), QStringLiteral("Zone"));
+    EXPECT_EQ(suggestions.githubValueChoices(zone, QStringList{"Build", "Run", "Fix"}), (QStringList{"Build", "Run", "Fix"}));
+    EXPECT_EQ(suggestions.githubValueChoices(zone), (QStringList{"3", "2.5"}));
+}
+
+TEST(InvestmentRepeatsTest, ARuleOnlyRepeatingTheGitHubValueIsFound)
+{
+    const InvestmentTracking labels = InvestmentTracking::labels();
+    const InvestmentTracking board = InvestmentTracking::projectFieldOf(4, QStringLiteral("Roadmap"), QStringLiteral("Category"));
+    const auto condition = [](const char *field, const char *op, const char *value, std::optional<QString> projectField = std::nullopt) {
+        return InvestmentCondition{QUuid::createUuid(), QString::fromLatin1(field), std::move(projectField), QString::fromLatin1(op),
+                                   QString::fromLatin1(value)};
+    };
+    InvestmentCategory feature = category("New things", QStringLiteral("feature"));
+    struct Case
+    {
+        const char *name;
+        QList<InvestmentCondition> conditions;
+        InvestmentTracking tracking;
+        std::optional<QString> githubValue;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"the label, is", {condition("label", "isEqual", "Feature")}, labels, QStringLiteral("feature"), true},
+        {"the label, contains", {condition("label", "contains", "feature")}, labels, QStringLiteral("feature"), true},
+        {"the label, matches", {condition("label", "matches", "feature")}, labels, QStringLiteral("feature"), false},
+        {"and the title", {condition("label", "isEqual", "feature"), condition("title", "contains", "x")}, labels,
+         QStringLiteral("feature"), false},
+        {"no GitHub value", {condition("label", "isEqual", "")}, labels, QString(), false},
+        {"no conditions", {}, labels, QStringLiteral("feature"), false},
+        {"in the app", {condition("label", "isEqual", "feature")}, InvestmentTracking::dovrin(), QStringLiteral("feature"), false},
+        {"the board field, any case", {condition("projectField", "isEqual", "Run", QStringLiteral("category"))}, board,
+         QStringLiteral("Run"), true},
+        {"another board field", {condition("projectField", "isEqual", "Run", QStringLiteral("Kind"))}, board, QStringLiteral("Run"),
+         false},
+        {"a label under board tracking", {condition("label", "isEqual", "Run")}, board, QStringLiteral("Run"), false},
+    };
+    for (const Case &c : cases) {
+        feature.githubValue = c.githubValue;
+        EXPECT_EQ(investments::ruleRepeatsGitHubValue(InvestmentRule{QUuid::createUuid(), c.conditions}, feature, c.tracking), c.repeats)
+            << c.name;
+    }
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 // The investment configuration as stored: where categories are tracked, with the errors a stored
 // text can give, and the chart slot a new category takes.
 #include "investments/InvestmentConfig.h"
+#include "investments/InvestmentResolution.h"
 
 #include "support/QtPrinters.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,97 @@ TEST(InvestmentConfigTest, ALookupByIdTakesTheFirstCategoryWithIt)
     ASSERT_NE(config.category(id), nullptr);
     EXPECT_EQ(config.category(id)->name, QStringLiteral("first"));
     EXPECT_EQ(config.category(QUuid::createUuid()), nullptr);
+}
+
+TEST(InvestmentConfigTest, TheStarterCategoriesKeepTheirIdsFromOneCallToTheNext)
+{
+    const QList<InvestmentCategory> first = InvestmentConfig::defaultCategories();
+    EXPECT_EQ(first, InvestmentConfig::defaultCategories());
+    QSet<QUuid> ids;
+    qsizetype count = 0;
+    for (const InvestmentCategory &category : first) {
+        ids.insert(category.id);
+        ++count;
+        for (const InvestmentRule &rule : category.rules) {
+            ids.insert(rule.id);
+            ++count;
+            for (const InvestmentCondition &condition : rule.conditions) {
+                ids.insert(condition.id);
+                ++count;
+            }
+        }
+    }
+    // Four categories, six rules of one condition each, no id twice and none null.
+    EXPECT_EQ(count, 16);
+    EXPECT_EQ(ids.size(), 16);
+    EXPECT_FALSE(ids.contains(QUuid()));
+}
+
+struct BadMemberCase
+{
+    const char *name;
+    QByteArray json;
+    const char *path;
+};
+
+class BadMemberTest : public testing::TestWithParam<BadMemberCase>
+{};
+
+// One wrong member names where it stands, so the settings can say what to mend.
+TEST_P(BadMemberTest, TheErrorNamesTheKeyPathOfTheBadMember)
+{
+    try {
+        json::decode<InvestmentSettings>(GetParam().json);
+        ADD_FAILURE() << "read";
+    } catch (const json::DecodeError &error) {
+        EXPECT_TRUE(error.message().contains(QLatin1String(GetParam().path))) << error.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadMemberTest,
+    testing::Values(
+        BadMemberCase{"AnOperator",
+                      R"({"investments":{"categories":[{"id":"6F1C1A3E-0000-4000-8000-000000000001","name":"N","details":"","slot":0,)"
+                      R"("rules":[{"id":"6F1C1A3E-0000-4000-8000-000000000002","conditions":[{"id":"6F1C1A3E-0000-4000-8000-000000000003",)"
+                      R"("field":"label","op":"like","value":"x"}]}]}],"manual":{}}})",
+                      "investments.categories[0].rules[0].conditions[0].op"},
+        BadMemberCase{"AManualChoice", R"({"investments":{"categories":[],"manual":{"I_1":"not an id"}}})", "investments.manual"},
+        BadMemberCase{"ASlot", R"({"investments":{"categories":[{"id":"6F1C1A3E-0000-4000-8000-000000000001","name":"N",)"
+                               R"("details":"","slot":"one","rules":[]}],"manual":{}}})",
+                      "investments.categories[0].slot"}),
+    [](const testing::TestParamInfo<BadMemberCase> &param) { return std::string(param.param.name); });
+
+TEST(InvestmentPatternTest, APatternThatRunsPastTheTimeLimitHoldsForNoIssueFromThenOn)
+{
+    // Nested repetition over a text that almost matches backtracks without end in a plain engine.
+    const QString runaway = QStringLiteral("^(a+)+$");
+    InvestmentCondition condition{QUuid::createUuid(), QStringLiteral("title"), std::nullopt, QStringLiteral("matches"), runaway};
+    InvestmentItem almost;
+    almost.title = QString(40, u'a') + u'!';
+    EXPECT_EQ(investments::patternState(runaway), investments::PatternState::Fine);
+    EXPECT_FALSE(investments::conditionMet(condition, almost));
+    EXPECT_EQ(investments::patternState(runaway), investments::PatternState::RanOut);
+    // Even a text it would match quickly: the pattern is known to run away.
+    InvestmentItem plain;
+    plain.title = QStringLiteral("aaa");
+    EXPECT_FALSE(investments::conditionMet(condition, plain));
+}
+
+TEST(InvestmentPatternTest, PatternsMatchIgnoringCaseAndOneThatDoesNotCompileNeverHolds)
+{
+    const auto holds = [](const char *pattern, const char *title) {
+        InvestmentItem item;
+        item.title = QString::fromUtf8(title);
+        return investments::conditionMet(
+            InvestmentCondition{QUuid::createUuid(), QStringLiteral("title"), std::nullopt, QStringLiteral("matches"), QString::fromUtf8(pattern)},
+            item);
+    };
+    EXPECT_TRUE(holds("^fix", "FIX the build"));
+    EXPECT_TRUE(holds("  build$ ", "Fix the Build"));
+    EXPECT_FALSE(holds("^build", "Fix the build"));
+    EXPECT_FALSE(holds("(unclosed", "(unclosed"));
+    EXPECT_EQ(investments::patternState(QStringLiteral("(unclosed")), investments::PatternState::Invalid);
 }
 
 } // namespace

@@ -91,7 +91,7 @@ TEST_F(InvestmentWriterSimTest, TheOtherLabelsComeOffAndTheChosenOneIsMadeAndPut
     EXPECT_EQ(labelsOnGitHub(found.id).count(QStringLiteral("Investment: New things")), 1);
 }
 
-TEST_F(InvestmentWriterSimTest, AMissingRepositoryIsNamedAndAMalformedOneSendsNothing)
+TEST_F(InvestmentWriterSimTest, AMissingRepositoryIsNamed)
 {
     InvestmentChange change;
     change.issue = record(QStringLiteral("I_missing"), 1, 3);
@@ -106,9 +106,86 @@ TEST_F(InvestmentWriterSimTest, AMissingRepositoryIsNamedAndAMalformedOneSendsNo
         // it comes; a reply without the repository and without an error reads "Couldn't find …".
         EXPECT_TRUE(error.message().contains(QStringLiteral("acme/no-such-repo"))) << error.message().toStdString();
     }
-    change.issue.repo = QStringLiteral("acme");
-    EXPECT_NO_THROW(async::runToCompletion(investmentwriter::writeLabels(change, acme, GitHubAPI(m_token), m_issues, ids)));
-    EXPECT_TRUE(ids.isEmpty());
 }
+
+// A repository that is not owner/name cannot be written to: the row fails, nothing is sent and the
+// cached record stays as it was.
+TEST_F(InvestmentWriterSimTest, ARepositoryNotOwnerAndNameFailsTheChangeAndSendsNothing)
+{
+    for (const char *repo : {"acme", "acme/api/extra", "/acme/", ""}) {
+        IssueRecord issue = record(QStringLiteral("I_shape"), 1, 3, {}, {QStringLiteral("bug")});
+        issue.repo = QString::fromLatin1(repo);
+        setIssues({issue});
+        InvestmentChange change;
+        change.issue = issue;
+        change.removeLabels = {QStringLiteral("bug")};
+        change.addLabel = QStringLiteral("feature");
+        QHash<QString, QString> ids;
+        const qsizetype sent = m_sim.requestLog().size();
+        try {
+            async::runToCompletion(investmentwriter::writeLabels(change, acme, GitHubAPI(m_token), m_issues, ids));
+            ADD_FAILURE() << repo << ": counted as written";
+        } catch (const InvestmentWriteError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Couldn't tell the repository of ") + QString::fromLatin1(repo)
+                                           + QStringLiteral(": expected owner/name."));
+        }
+        EXPECT_EQ(m_sim.requestLog().size(), sent) << repo;
+        EXPECT_EQ(m_issues.history(acme)->issues.value(QStringLiteral("I_shape")).labels, QStringList{QStringLiteral("bug")}) << repo;
+    }
+}
+
+struct RefusedCase
+{
+    const char *name;
+    //! The fault on the addition's side: a refused creation, a refused addition, or its payload
+    //! beside an error.
+    QJsonObject fault;
+    bool newLabel;
+};
+
+class InvestmentWriterRefusalTest : public InvestmentWriterSimTest, public testing::WithParamInterface<RefusedCase>
+{};
+
+// The removal went through before the addition failed: the change fails, GitHub keeps the removal,
+// and the cached labels say so.
+TEST_P(InvestmentWriterRefusalTest, ARemovalBeforeAFailedAdditionIsPatchedAndTheChangeFails)
+{
+    const Labelled found = labelledIssue();
+    ASSERT_FALSE(found.id.isEmpty());
+    if (!GetParam().newLabel && found.labels.size() == 1)
+        GTEST_SKIP() << "the issue carries one label only";
+    IssueRecord issue = record(found.id, 1, 3, {}, found.labels);
+    issue.repo = found.repo;
+    setIssues({issue});
+    ASSERT_TRUE(m_sim.addFault(GetParam().fault));
+
+    InvestmentChange change;
+    change.issue = issue;
+    change.removeLabels = {found.labels.first()};
+    // An existing label of the repository when the addition itself is refused.
+    change.addLabel = GetParam().newLabel ? QStringLiteral("Investment: Refused") : found.labels.first();
+    if (!GetParam().newLabel)
+        change.removeLabels = {found.labels.size() > 1 ? found.labels.at(1) : found.labels.first()};
+    QHash<QString, QString> ids;
+    EXPECT_THROW(async::runToCompletion(investmentwriter::writeLabels(change, acme, GitHubAPI(m_token), m_issues, ids)), AppError);
+    QStringList left = found.labels;
+    left.removeAll(change.removeLabels.first());
+    QStringList onGitHub = labelsOnGitHub(found.id);
+    onGitHub.sort();
+    QStringList expected = left;
+    expected.sort();
+    EXPECT_EQ(onGitHub, expected);
+    EXPECT_EQ(m_issues.history(acme)->issues.value(found.id).labels, left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvestmentWriterRefusalTest,
+    testing::Values(RefusedCase{"ACreationRefused", QJsonObject{{QStringLiteral("refuse"), QStringLiteral("createLabel")}, {QStringLiteral("match"), QStringLiteral("createLabel")}}, true},
+                    RefusedCase{"AnAdditionRefused", QJsonObject{{QStringLiteral("refuse"), QStringLiteral("addLabelsToLabelable")},
+                                                                 {QStringLiteral("match"), QStringLiteral("addLabelsToLabelable")}}, false},
+                    RefusedCase{"AnAdditionWithAnErrorBesideItsPayload",
+                                QJsonObject{{QStringLiteral("partial"), true}, {QStringLiteral("match"), QStringLiteral("addLabelsToLabelable")}},
+                                false}),
+    [](const testing::TestParamInfo<RefusedCase> &param) { return std::string(param.param.name); });
 
 } // namespace

@@ -12,10 +12,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using investmentspage::ShareSegment;
 
 namespace {
 
@@ -111,6 +114,12 @@ TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
     EXPECT_EQ(investmentspage::syncDays({now.addSecs(-(30 * 86400 + 5 * 3600)), now}, now), 31);
     EXPECT_EQ(investmentspage::syncDays({now.addSecs(-3600), now}, now), 1);
     EXPECT_EQ(investmentspage::syncDays({now.addSecs(3600), now}, now), 1);
+    // "Last 30 days" moves with the clock: a minute later it is the same sync, a day later another.
+    const auto last30 = [](const QDateTime &when) { return InvestmentBalance::Range{when.addDays(-30), when}; };
+    EXPECT_EQ(investmentspage::syncKey(QStringLiteral("acme"), last30(now), now),
+              investmentspage::syncKey(QStringLiteral("acme"), last30(now.addSecs(60)), now.addSecs(60)));
+    EXPECT_EQ(investmentspage::syncKey(QStringLiteral("acme"), {now.addDays(-30), now}, now.addDays(1)),
+              QStringLiteral("acme 32"));
 }
 
 TEST(InvestmentsPageTest, TheChartStacksEachPeriodsCategoriesAsCountsOrShares)
@@ -135,6 +144,90 @@ TEST(InvestmentsPageTest, TheChartStacksEachPeriodsCategoriesAsCountsOrShares)
     EXPECT_LT(shares.bars[0].opacity, 1.0);
     EXPECT_EQ(shares.bars[2].opacity, 1.0);
     EXPECT_EQ(shares.y.upper, 1.0);
+}
+
+TEST(InvestmentsPageTest, TheLineUnderTheChartDescribesTheActivePeriod)
+{
+    IssueHistory history;
+    for (const IssueRecord &record : {issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)),
+                                      issueOf("I3", {"feature"}, at(3, 6)), issueOf("I4", {}, at(3, 12))})
+        history.issues.insert(record.id, record);
+    const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {at(3, 3, 0), at(3, 24, 0)},
+                                                                 Granularity::Week, at(4, 1));
+    ASSERT_EQ(balance.buckets.size(), 3);
+    const QLocale c = QLocale::c();
+    const QTimeZone utc = QTimeZone::utc();
+    const QString hint = QStringLiteral("Hover a period for values, click it to see its breakdown above.");
+    struct Case
+    {
+        const char *name;
+        std::optional<QDateTime> active;
+        bool asShare;
+        const char *text; // empty: the hint
+    };
+    const Case cases[] = {
+        {"nothing active", std::nullopt, false, ""},
+        {"not a bucket start", at(3, 5, 0), false, ""},
+        {"counts", at(3, 3, 0), false, ": New things 2, Keeping the lights on 1"},
+        {"shares", at(3, 3, 0), true, ": New things 67%, Keeping the lights on 33%"},
+        {"nothing completed", at(3, 17, 0), false, ": nothing completed"},
+    };
+    for (const Case &k : cases) {
+        const QString caption = investmentspage::chartCaption(balance, Granularity::Week, k.asShare, k.active, at(4, 1), c, utc);
+        if (!*k.text) {
+            EXPECT_EQ(caption, hint) << k.name;
+            continue;
+        }
+        EXPECT_TRUE(caption.startsWith(QStringLiteral("The week of "))) << k.name << caption.toStdString();
+        EXPECT_TRUE(caption.endsWith(QString::fromUtf8(k.text))) << k.name << caption.toStdString();
+    }
+
+    // The period under the pointer, and what a click leaves selected.
+    const auto secs = [](const QDateTime &when) { return std::optional<double>(double(when.toSecsSinceEpoch())); };
+    EXPECT_EQ(investmentspage::periodAt(balance.buckets, std::nullopt), std::nullopt);
+    EXPECT_EQ(investmentspage::periodAt(balance.buckets, secs(at(3, 1))), std::nullopt);
+    EXPECT_EQ(investmentspage::periodAt(balance.buckets, secs(at(3, 12))), at(3, 10, 0));
+    EXPECT_EQ(investmentspage::periodAt(balance.buckets, secs(at(5, 1))), at(3, 17, 0));
+    EXPECT_EQ(investmentspage::afterClick(std::nullopt, at(3, 10, 0)), at(3, 10, 0));
+    EXPECT_EQ(investmentspage::afterClick(at(3, 10, 0), at(3, 10, 0)), std::nullopt);
+    EXPECT_EQ(investmentspage::afterClick(at(3, 10, 0), std::nullopt), std::nullopt);
+    EXPECT_EQ(investmentspage::afterClick(at(3, 10, 0), at(3, 3, 0)), at(3, 3, 0));
+}
+
+TEST(InvestmentsPageTest, ShareBarSegmentsAndWhatHoveringOneSays)
+{
+    const auto share = [](const char *name, qsizetype count, std::optional<int> slot) {
+        InvestmentBalance::Share s;
+        s.name = QString::fromLatin1(name);
+        s.slot = slot;
+        for (qsizetype i = 0; i < count; ++i)
+            s.issues.append(issueOf("I1", {}));
+        return s;
+    };
+    const QList<ShareSegment> wide
+        = investmentspage::shareSegments({share("Few", 1, 0), share("Empty", 0, 1), share("Many", 1000, 2)}, 600, 16);
+    ASSERT_EQ(wide.size(), 2);
+    EXPECT_EQ(wide[0].rect.width(), 2.0);
+    EXPECT_NEAR(wide[1].rect.left(), 4.0, 1e-9);
+    EXPECT_NEAR(wide[1].rect.width(), 1000.0 * 598 / 1001, 1e-9);
+    EXPECT_EQ(wide[1].rect.height(), 16.0);
+    EXPECT_TRUE(investmentspage::shareSegments({share("Empty", 0, 1)}, 600, 16).isEmpty());
+    EXPECT_EQ(investmentspage::segmentHelp(investmentspage::shareSegments({share("Keeping the lights on", 3, 2)}, 100, 16).first()),
+              QStringLiteral("Keeping the lights on: 3"));
+}
+
+TEST(InvestmentsPageTest, TheTargetAndHowFarTheShareIsFromIt)
+{
+    EXPECT_EQ(investmentspage::targetLabel(0.3, QLocale::c()), QStringLiteral("target 30%"));
+    struct Case
+    {
+        double diff;
+        const char *help;
+    };
+    for (const Case &c : {Case{0.15, "+15 points from its target"}, Case{-0.125, "-13 points from its target"},
+                          Case{0.1, "Within 10 points of its target"}, Case{0.4 - 0.3, "Within 10 points of its target"}, Case{0, "Within 10 points of its target"},
+                          Case{-0.05, "Within 10 points of its target"}})
+        EXPECT_EQ(investmentspage::targetHelp(c.diff), QString::fromLatin1(c.help)) << c.diff;
 }
 
 class InvestmentsPageViewTest : public IssueListFixture
@@ -238,6 +331,60 @@ TEST_F(InvestmentsPageViewTest, ChangingThePresetFitsThePeriod)
     EXPECT_EQ(page->rangePreset(), InvestmentRange::Last30);
     EXPECT_EQ(page->period(), Granularity::Week);
     EXPECT_EQ(period->count(), 3);
+}
+
+TEST_F(InvestmentsPageViewTest, AssignToCategoriesHandsTheShareToTheTriageOpenIssuesFirst)
+{
+    setIssues({issueOf("I1", {}, at(3, 4)), issueOf("I2", {}, at(3, 9)), issueOf("I3", {})});
+    auto page = makePage();
+    // Everything, so that the open issue is in the uncategorised share beside the closed ones.
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QList<IssueRecord>> opened;
+    page->setTriageOpener([&opened](const QList<IssueRecord> &queue) { opened.append(queue); });
+    auto *assign = page->findChild<QPushButton *>(QStringLiteral("investmentAssignUncategorised"));
+    ASSERT_NE(assign, nullptr);
+    EXPECT_EQ(assign->toolTip(), QStringLiteral("Go through them one at a time and choose each one's category"));
+    assign->click();
+    ASSERT_EQ(opened.size(), 1);
+    QStringList ids;
+    for (const IssueRecord &issue : opened.first())
+        ids.append(issue.id);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("I3"), QStringLiteral("I2"), QStringLiteral("I1")}));
+
+    // The same from the list's own header.
+    page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *fromList = page->findChild<QPushButton *>(QStringLiteral("investmentAssignShown"));
+    ASSERT_NE(fromList, nullptr);
+    fromList->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.at(1).size(), 3);
+}
+
+TEST_F(InvestmentsPageViewTest, HoveringThePlotDescribesAPeriodAndLeavingReturnsToTheSelection)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});
+    auto page = makePage();
+    page->show();
+    auto *view = page->findChild<ChartView *>(QStringLiteral("investmentChart"));
+    ASSERT_NE(view, nullptr);
+    auto *caption = page->findChild<QLabel *>(QStringLiteral("investmentChartCaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Hover a period for values, click it to see its breakdown above."));
+    const chart::ChartLayout layout = view->chartLayout();
+    ASSERT_FALSE(layout.plot().isEmpty());
+    const auto moveTo = [view](const QPointF &where) {
+        QMouseEvent move(QEvent::MouseMove, where, view->mapToGlobal(where), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+    };
+    moveTo(QPointF(layout.plot().right() - 1, layout.plot().center().y()));
+    EXPECT_TRUE(caption->text().startsWith(QStringLiteral("The week of "))) << caption->text().toStdString();
+    EXPECT_TRUE(caption->text().contains(QStringLiteral(": "))) << caption->text().toStdString();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_EQ(caption->text(), QStringLiteral("Hover a period for values, click it to see its breakdown above."));
 }
 
 } // namespace

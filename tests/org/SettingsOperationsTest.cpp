@@ -235,8 +235,9 @@ TEST_F(SettingsOperationsTest, InvestmentsStartFromTheFourDefaultCategories)
     EXPECT_TRUE(config().get<InvestmentSettings>().investments->manual.isEmpty());
     EXPECT_EQ(config().get<InvestmentSettings>().investments->categories, categories);
 
-    // Each fresh start makes new ids.
-    EXPECT_NE(InvestmentConfig::defaultCategories()[0].id, InvestmentConfig::defaultCategories()[0].id);
+    // The starter categories keep their ids from one start to the next, so a choice made on one
+    // before anything was stored still finds it.
+    EXPECT_EQ(InvestmentConfig::defaultCategories(), InvestmentConfig::defaultCategories());
 }
 
 TEST_F(SettingsOperationsTest, TheRecapCadenceIsStoredOnlyAwayFromTheDefault)

@@ -1,6 +1,9 @@
 #include "investments/views/InvestmentCategoriesSection.h"
 
 #include "investments/InvestmentChange.h"
+#include "investments/views/InvestmentCategoryEditor.h"
+#include "investments/views/LayoutClearing.h"
+#include "investments/views/InvestmentTrackingSection.h"
 #include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
@@ -19,6 +22,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -99,24 +104,60 @@ InvestmentCategory newCategory(const InvestmentConfig &config)
 
 } // namespace investmentsettings
 
+namespace investmentsettings {
+
+QList<InvestmentChange> handChoicesToWrite(const InvestmentConfig &config, const IssueHistory *history)
+{
+    QList<InvestmentChange> changes;
+    if (!history)
+        return changes;
+    for (auto it = config.manual.cbegin(); it != config.manual.cend(); ++it) {
+        const auto issue = history->issues.constFind(it.key());
+        const InvestmentCategory *category = config.category(it.value());
+        if (issue == history->issues.cend() || !category)
+            continue;
+        if (std::optional<InvestmentChange> change = InvestmentChange::make(*issue, *category, config))
+            changes.append(std::move(*change));
+    }
+    return changes;
+}
+
+} // namespace investmentsettings
+
 namespace {
 
 QPixmap swatch(int slot)
 {
     QPixmap pixmap(12, 12);
-    pixmap.fill(chart::paletteColor(slot));
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(chart::paletteColor(slot));
+    painter.drawRoundedRect(QRectF(0, 0, 12, 12), 3, 3);
     return pixmap;
 }
+
+const QString presetDescription = QStringLiteral(
+    "New things, improving things, keeping the lights on and productivity, from common issue labels and issue types.");
 
 } // namespace
 
 InvestmentCategoriesSection::InvestmentCategoriesSection(OrgConfigStore &configs, IssueStore &issues, QString org,
-                                                         QWidget *parent)
-    : QWidget(parent), m_configs(configs), m_issues(issues), m_org(std::move(org))
+                                                         ProjectStore *projects, InvestmentPrompt *prompt, QWidget *parent)
+    : QWidget(parent), m_configs(configs), m_issues(issues), m_projects(projects), m_prompt(prompt), m_org(std::move(org))
 {
     setObjectName(QStringLiteral("investmentCategoriesSection"));
-    m_content = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_problem = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
+    m_problem->setObjectName(QStringLiteral("investmentSettingsProblem"));
+    column->addWidget(m_problem);
+    // Kept across redrawings: it loads the boards once while shown.
+    column->addWidget(new InvestmentTrackingSection(m_configs, m_projects, m_org, this));
+    m_content = new QVBoxLayout;
     m_content->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_content);
     connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org)
             QMetaObject::invokeMethod(this, &InvestmentCategoriesSection::rebuild, Qt::QueuedConnection);
@@ -140,77 +181,17 @@ void InvestmentCategoriesSection::update(const std::function<void(InvestmentConf
 
 void InvestmentCategoriesSection::rebuild()
 {
-    while (QLayoutItem *item = m_content->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setObjectName(QString());
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    investmentviews::clearLayout(m_content);
     const InvestmentConfig investments = config();
     const InvestmentTracking tracking = investments.trackingOrDefault();
-
-    // Where categories live.
-    auto *trackingBox = new QWidget(this);
-    auto *trackingColumn = new QVBoxLayout(trackingBox);
-    trackingColumn->setContentsMargins(0, 0, 0, 0);
-    trackingColumn->addWidget(kit::label(QStringLiteral("How we track investments"), TextStyle::Headline,
-                                         ThemeColor::TextPrimary, trackingBox));
-    auto *kind = new QComboBox(trackingBox);
-    kind->setObjectName(QStringLiteral("investmentTracking"));
-    kind->addItems({QStringLiteral("In Dovrin"), QStringLiteral("GitHub labels"), QStringLiteral("A board field")});
-    kind->setCurrentIndex(int(tracking.kind));
-    trackingColumn->addWidget(kind);
-    auto *boardRow = new QHBoxLayout;
-    auto *board = new QSpinBox(trackingBox);
-    board->setObjectName(QStringLiteral("investmentBoardNumber"));
-    board->setRange(0, 1000000);
-    board->setPrefix(QStringLiteral("Board #"));
-    board->setValue(int(tracking.projectNumber));
-    auto *field = new QLineEdit(tracking.field, trackingBox);
-    field->setObjectName(QStringLiteral("investmentBoardField"));
-    field->setPlaceholderText(QStringLiteral("Field"));
-    auto *useBoard = new QPushButton(QStringLiteral("Use This Field"), trackingBox);
-    useBoard->setObjectName(QStringLiteral("investmentUseBoardField"));
-    boardRow->addWidget(board);
-    boardRow->addWidget(field, 1);
-    boardRow->addWidget(useBoard);
-    trackingColumn->addLayout(boardRow);
-    const bool onBoard = tracking.kind == InvestmentTracking::Kind::ProjectField;
-    board->setVisible(onBoard);
-    field->setVisible(onBoard);
-    useBoard->setVisible(onBoard);
-    if (tracking.kind == InvestmentTracking::Kind::Dovrin)
-        trackingColumn->addWidget(kit::label(QStringLiteral("Categories come from the rules below and choices made in Dovrin, "
-                                                            "and nothing is written to GitHub."),
-                                             TextStyle::Caption, ThemeColor::TextSecondary, trackingBox)
-                                      ->wrapping());
-    connect(kind, &QComboBox::currentIndexChanged, this, [this, board, field, useBoard](int index) {
-        if (index == int(InvestmentTracking::Kind::ProjectField)) {
-            board->show();
-            field->show();
-            useBoard->show();
-            return;
-        }
-        update([index](InvestmentConfig &c) {
-            c.tracking = index == int(InvestmentTracking::Kind::Labels) ? InvestmentTracking::labels() : InvestmentTracking::dovrin();
-        });
-    });
-    connect(useBoard, &QPushButton::clicked, this, [this, board, field] {
-        const QString name = field->text().trimmed();
-        if (board->value() <= 0 || name.isEmpty())
-            return;
-        update([number = board->value(), name](InvestmentConfig &c) {
-            const QString title = c.tracking && c.tracking->projectNumber == number ? c.tracking->projectTitle : QString();
-            c.tracking = InvestmentTracking::projectFieldOf(number, title, name);
-        });
-    });
-    m_content->addWidget(trackingBox);
+    const std::optional<QString> problem = investments::readProblem(m_configs, m_org);
+    m_problem->setText(problem.value_or(QString()));
+    m_problem->setVisible(problem.has_value());
 
     // The categories.
     m_content->addWidget(kit::label(QStringLiteral("Investment categories"), TextStyle::Headline, ThemeColor::TextPrimary, this));
-    const QHash<QUuid, qsizetype> stored = investmentsettings::counts(investments, m_issues.history(m_org));
+    const IssueHistory *history = m_issues.history(m_org);
+    const QHash<QUuid, qsizetype> stored = investmentsettings::counts(investments, history);
     for (qsizetype i = 0; i < investments.categories.size(); ++i) {
         const InvestmentCategory &category = investments.categories.at(i);
         auto *row = new QWidget(this);
@@ -228,24 +209,32 @@ void InvestmentCategoriesSection::rebuild()
         auto *sub = kit::label(investmentsettings::subtitle(category, tracking, stored.value(category.id)), TextStyle::Caption,
                                missing ? ThemeColor::Orange : ThemeColor::TextSecondary, row);
         sub->setObjectName(QStringLiteral("investmentCategorySubtitle"));
+        sub->setProperty("missing", missing);
         texts->addWidget(sub);
         line->addLayout(texts, 1);
         auto *up = new QToolButton(row);
         up->setText(QStringLiteral("\u2191"));
+        up->setAutoRaise(true);
         up->setToolTip(QStringLiteral("Move up: higher categories win when several match"));
         up->setEnabled(i > 0);
         auto *down = new QToolButton(row);
         down->setText(QStringLiteral("\u2193"));
+        down->setAutoRaise(true);
         down->setToolTip(QStringLiteral("Move down"));
         down->setEnabled(i + 1 < investments.categories.size());
         auto *editButton = new QPushButton(QStringLiteral("Edit"), row);
+        editButton->setObjectName(QStringLiteral("investmentEditCategory"));
         editButton->setFlat(true);
         line->addWidget(up);
         line->addWidget(down);
         line->addWidget(editButton);
         connect(up, &QToolButton::clicked, this, [this, i] { update([i](InvestmentConfig &c) { investmentsettings::move(c, i, -1); }); });
         connect(down, &QToolButton::clicked, this, [this, i] { update([i](InvestmentConfig &c) { investmentsettings::move(c, i, 1); }); });
-        connect(editButton, &QPushButton::clicked, this, [this, category] { edit(category); });
+        // Queued: the button goes with the redrawing that a stored edit brings, so it must not be
+        // on the stack while the editor runs.
+        connect(editButton, &QPushButton::clicked, this, [this, category] {
+            QMetaObject::invokeMethod(this, [this, category] { edit(category); }, Qt::QueuedConnection);
+        });
         m_content->addWidget(row);
     }
 
@@ -257,27 +246,27 @@ void InvestmentCategoriesSection::rebuild()
     add->setEnabled(investments.freeSlot().has_value());
     if (!investments.freeSlot())
         add->setToolTip(QStringLiteral("Eight categories at most, one per chart colour"));
-    connect(add, &QPushButton::clicked, this, [this, investments] { edit(investmentsettings::newCategory(investments)); });
+    connect(add, &QPushButton::clicked, this, [this, investments] {
+        QMetaObject::invokeMethod(this, [this, added = investmentsettings::newCategory(investments)] { edit(added); },
+                                  Qt::QueuedConnection);
+    });
     actionRow->addWidget(add);
     auto *preset = new QPushButton(QStringLiteral("Start From Preset"), actions);
+    preset->setObjectName(QStringLiteral("investmentPreset"));
     auto *presets = new QMenu(preset);
-    presets->addAction(QStringLiteral("Balance framework"), this, [this] {
-        QMessageBox ask(QMessageBox::Warning, QStringLiteral("Replace the categories with Balance framework?"),
-                        QStringLiteral("New things, improving things, keeping the lights on and productivity, from common "
-                                       "issue labels and issue types. Your categories and choices made by hand are replaced."),
-                        QMessageBox::Cancel, this);
-        QPushButton *replace = ask.addButton(QStringLiteral("Replace Categories"), QMessageBox::DestructiveRole);
-        ask.exec();
-        if (ask.clickedButton() == replace)
-            update([](InvestmentConfig &c) { c = InvestmentConfig::defaultConfig(); });
-    });
+    presets->addAction(QStringLiteral("Balance framework"), this, &InvestmentCategoriesSection::confirmPreset);
     preset->setMenu(presets);
     actionRow->addWidget(preset);
     actionRow->addStretch(1);
     if (!investments.manual.isEmpty()) {
-        auto *clear = new QPushButton(QStringLiteral("Clear ") + QString::number(investments.manual.size())
-                                          + QStringLiteral(" Chosen by Hand"),
-                                      actions);
+        const QString count = QString::number(investments.manual.size());
+        if (tracking.onGitHub() && m_prompt && history) {
+            auto *write = new QPushButton(QStringLiteral("Write ") + count + QStringLiteral(" Chosen in Dovrin to GitHub"), actions);
+            write->setObjectName(QStringLiteral("investmentWriteManual"));
+            connect(write, &QPushButton::clicked, this, &InvestmentCategoriesSection::writeHandChoices);
+            actionRow->addWidget(write);
+        }
+        auto *clear = new QPushButton(QStringLiteral("Clear ") + count + QStringLiteral(" Chosen by Hand"), actions);
         clear->setObjectName(QStringLiteral("investmentClearManual"));
         connect(clear, &QPushButton::clicked, this, [this] { investments::clearManualCategories(m_configs, m_org); });
         actionRow->addWidget(clear);
@@ -288,183 +277,35 @@ void InvestmentCategoriesSection::rebuild()
     m_content->addWidget(footer);
 }
 
+void InvestmentCategoriesSection::writeHandChoices()
+{
+    if (!m_prompt)
+        return;
+    // The choices stay recorded: the confirmation decides what reaches GitHub.
+    m_prompt->submit(investmentsettings::handChoicesToWrite(config(), m_issues.history(m_org)), m_org, m_configs);
+}
+
+void InvestmentCategoriesSection::confirmPreset()
+{
+    auto *ask = new QMessageBox(QMessageBox::Warning, QStringLiteral("Balance framework"),
+                                QStringLiteral("Replace the categories with Balance framework?"), QMessageBox::Cancel, this);
+    ask->setObjectName(QStringLiteral("investmentPresetConfirmation"));
+    ask->setInformativeText(presetDescription + QStringLiteral(" Your categories and choices made by hand are replaced."));
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *replace = ask->addButton(QStringLiteral("Replace Categories"), QMessageBox::DestructiveRole);
+    replace->setObjectName(QStringLiteral("investmentReplaceCategories"));
+    connect(replace, &QPushButton::clicked, this, [this] {
+        // The whole configuration: the preset's categories, no choices by hand, no tracking.
+        update([](InvestmentConfig &c) { c = InvestmentConfig::defaultConfig(); });
+    });
+    ask->open();
+}
+
 void InvestmentCategoriesSection::edit(const InvestmentCategory &category)
 {
-    const InvestmentConfig investments = config();
-    const InvestmentTracking tracking = investments.trackingOrDefault();
-    QDialog sheet(this);
-    sheet.setObjectName(QStringLiteral("investmentCategoryEditor"));
-    auto *form = new QFormLayout(&sheet);
-    auto *name = new QLineEdit(category.name, &sheet);
-    auto *details = new QLineEdit(category.details, &sheet);
-    auto *target = new QDoubleSpinBox(&sheet);
-    target->setRange(0, 100);
-    target->setSuffix(QStringLiteral("%"));
-    target->setSpecialValueText(QStringLiteral("none"));
-    target->setValue(category.target.value_or(0) * 100);
-    auto *colour = new QComboBox(&sheet);
-    for (int slot = 0; slot < 8; ++slot) {
-        const bool taken = std::any_of(investments.categories.cbegin(), investments.categories.cend(),
-                                       [&](const InvestmentCategory &c) { return c.slot == slot && c.id != category.id; });
-        colour->addItem(QIcon(swatch(slot)), taken ? QStringLiteral("Used by another category") : QString(), slot);
-    }
-    colour->setCurrentIndex(std::clamp(category.slot, 0, 7));
-    form->addRow(QStringLiteral("Name"), name);
-    form->addRow(QStringLiteral("Description"), details);
-    form->addRow(QStringLiteral("Target share"), target);
-    form->addRow(QStringLiteral("Colour"), colour);
-    QLineEdit *github = nullptr;
-    if (tracking.onGitHub()) {
-        github = new QLineEdit(category.githubValue.value_or(QString()), &sheet);
-        github->setObjectName(QStringLiteral("investmentGitHubValue"));
-        // The values seen on stored issues, offered as the user types.
-        QList<IssueRecord> issues;
-        if (const IssueHistory *history = m_issues.history(m_org))
-            issues = history->issues.values();
-        auto *completer = new QCompleter(InvestmentSuggestions::make(issues).githubValueChoices(tracking), github);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        github->setCompleter(completer);
-        form->addRow(QStringLiteral("On GitHub"), github);
-    }
-    // The rules: each holds when all its conditions do.
-    QList<InvestmentRule> rules = category.rules;
-    auto *rulesBox = new QWidget(&sheet);
-    auto *rulesColumn = new QVBoxLayout(rulesBox);
-    rulesColumn->setContentsMargins(0, 0, 0, 0);
-    std::function<void()> drawRules;
-    drawRules = [&] {
-        while (QLayoutItem *item = rulesColumn->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
-        const QString ruleTitle = tracking.onGitHub() ? QStringLiteral("Suggestion rule") : QStringLiteral("Rule");
-        for (qsizetype r = 0; r < rules.size(); ++r) {
-            auto *ruleBox = new QWidget(rulesBox);
-            ruleBox->setObjectName(QStringLiteral("investmentRule"));
-            auto *ruleColumn = new QVBoxLayout(ruleBox);
-            ruleColumn->addWidget(kit::label(ruleTitle + QStringLiteral(" ") + QString::number(r + 1)
-                                                 + QStringLiteral(": all of these"),
-                                             TextStyle::Headline, ThemeColor::TextPrimary, ruleBox));
-            for (qsizetype k = 0; k < rules[r].conditions.size(); ++k) {
-                InvestmentCondition &condition = rules[r].conditions[k];
-                auto *line = new QHBoxLayout;
-                auto *fieldBox = new QComboBox(ruleBox);
-                const QStringList shown{QStringLiteral("Label"), QStringLiteral("Title"), QStringLiteral("Branch"),
-                                        QStringLiteral("Repository"), QStringLiteral("Author"), QStringLiteral("Issue type"),
-                                        QStringLiteral("Milestone"), QStringLiteral("Project field")};
-                for (std::size_t f = 0; f < std::size(investment::fields); ++f) {
-                    const QString stored = QString::fromLatin1(investment::fields[f].data(), qsizetype(investment::fields[f].size()));
-                    // Branch and author only stand in stored configurations.
-                    if ((stored == QLatin1String("branch") || stored == QLatin1String("author")) && condition.field != stored)
-                        continue;
-                    fieldBox->addItem(shown.at(qsizetype(f)), stored);
-                }
-                fieldBox->setCurrentIndex(std::max(0, fieldBox->findData(condition.field)));
-                auto *opBox = new QComboBox(ruleBox);
-                const QStringList ops{QStringLiteral("is"), QStringLiteral("contains"), QStringLiteral("starts with"),
-                                      QStringLiteral("matches regex")};
-                for (std::size_t o = 0; o < std::size(investment::operations); ++o)
-                    opBox->addItem(ops.at(qsizetype(o)),
-                                   QString::fromLatin1(investment::operations[o].data(), qsizetype(investment::operations[o].size())));
-                opBox->setCurrentIndex(std::max(0, opBox->findData(condition.op)));
-                auto *boardField = new QLineEdit(condition.projectField.value_or(QString()), ruleBox);
-                boardField->setPlaceholderText(QStringLiteral("The board field to compare, such as Bucket"));
-                boardField->setVisible(condition.field == QLatin1String("projectField"));
-                auto *value = new QLineEdit(condition.value, ruleBox);
-                value->setPlaceholderText(QStringLiteral("Value"));
-                auto *remove = new QToolButton(ruleBox);
-                remove->setText(QStringLiteral("\u2212"));
-                remove->setToolTip(QStringLiteral("Remove condition"));
-                line->addWidget(fieldBox);
-                line->addWidget(boardField);
-                line->addWidget(opBox);
-                line->addWidget(value, 1);
-                line->addWidget(remove);
-                ruleColumn->addLayout(line);
-                QObject::connect(fieldBox, &QComboBox::currentIndexChanged, ruleBox, [&, r, k, fieldBox, boardField] {
-                    rules[r].conditions[k].field = fieldBox->currentData().toString();
-                    boardField->setVisible(rules[r].conditions[k].field == QLatin1String("projectField"));
-                });
-                QObject::connect(opBox, &QComboBox::currentIndexChanged, ruleBox,
-                                 [&, r, k, opBox] { rules[r].conditions[k].op = opBox->currentData().toString(); });
-                QObject::connect(value, &QLineEdit::textChanged, ruleBox, [&, r, k](const QString &text) { rules[r].conditions[k].value = text; });
-                QObject::connect(boardField, &QLineEdit::textChanged, ruleBox, [&, r, k](const QString &text) {
-                    rules[r].conditions[k].projectField = text.isEmpty() ? std::nullopt : std::optional(text);
-                });
-                QObject::connect(remove, &QToolButton::clicked, ruleBox, [&, r, k] {
-                    rules[r].conditions.removeAt(k);
-                    QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
-                });
-            }
-            auto *ruleButtons = new QHBoxLayout;
-            auto *addCondition = new QPushButton(QStringLiteral("Add Condition"), ruleBox);
-            auto *removeRule = new QPushButton(QStringLiteral("Remove Rule"), ruleBox);
-            ruleButtons->addWidget(addCondition);
-            ruleButtons->addWidget(removeRule);
-            ruleButtons->addStretch(1);
-            ruleColumn->addLayout(ruleButtons);
-            QObject::connect(addCondition, &QPushButton::clicked, ruleBox, [&, r] {
-                rules[r].conditions.append(InvestmentCondition{QUuid::createUuid(), QStringLiteral("label"), std::nullopt,
-                                                               QStringLiteral("isEqual"), QString()});
-                QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
-            });
-            QObject::connect(removeRule, &QPushButton::clicked, ruleBox, [&, r] {
-                rules.removeAt(r);
-                QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
-            });
-            rulesColumn->addWidget(ruleBox);
-        }
-        auto *addRule = new QPushButton(QStringLiteral("Add Rule"), rulesBox);
-        addRule->setObjectName(QStringLiteral("investmentAddRule"));
-        QObject::connect(addRule, &QPushButton::clicked, rulesBox, [&] {
-            rules.append(InvestmentRule{QUuid::createUuid(),
-                                        {InvestmentCondition{QUuid::createUuid(), QStringLiteral("label"), std::nullopt,
-                                                             QStringLiteral("isEqual"), QString()}}});
-            QMetaObject::invokeMethod(&sheet, drawRules, Qt::QueuedConnection);
-        });
-        rulesColumn->addWidget(addRule);
-    };
-    drawRules();
-    form->addRow(rulesBox);
-
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &sheet);
-    QPushButton *done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
-    const bool stored = investments.category(category.id) != nullptr;
-    QPushButton *remove = stored ? buttons->addButton(QStringLiteral("Delete Category"), QDialogButtonBox::DestructiveRole) : nullptr;
-    bool deleting = false;
-    connect(buttons, &QDialogButtonBox::rejected, &sheet, &QDialog::reject);
-    connect(done, &QPushButton::clicked, &sheet, &QDialog::accept);
-    if (remove)
-        connect(remove, &QPushButton::clicked, &sheet, [&] {
-            deleting = true;
-            sheet.accept();
-        });
-    if (sheet.exec() != QDialog::Accepted)
-        return;
-    if (deleting) {
-        update([id = category.id](InvestmentConfig &c) {
-            c.categories.removeIf([&id](const InvestmentCategory &x) { return x.id == id; });
-        });
-        return;
-    }
-    InvestmentCategory edited = category;
-    edited.rules = rules;
-    edited.name = name->text().trimmed().isEmpty() ? category.name : name->text().trimmed();
-    edited.details = details->text();
-    edited.target = target->value() > 0 ? std::optional(target->value() / 100) : std::nullopt;
-    edited.slot = colour->currentData().toInt();
-    if (github)
-        edited.githubValue = github->text().trimmed().isEmpty() ? std::nullopt : std::optional(github->text().trimmed());
-    update([edited](InvestmentConfig &c) {
-        for (InvestmentCategory &x : c.categories) {
-            if (x.id == edited.id) {
-                x = edited;
-                return;
-            }
-        }
-        c.categories.append(edited);
-    });
+    // The pane may go while the sheet runs (its window closed): the sheet is let go only if it is
+    // still there.
+    const QPointer<InvestmentCategoryEditor> sheet = new InvestmentCategoryEditor(m_configs, m_issues, m_projects, m_org, category, this);
+    sheet->exec();
+    delete sheet.data();
 }

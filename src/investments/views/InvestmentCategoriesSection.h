@@ -1,13 +1,16 @@
 #pragma once
 
-#include "investments/InvestmentConfig.h"
+#include "investments/InvestmentChange.h"
 #include "issues/IssueRecords.h"
 
 #include <QHash>
 
 #include <QWidget>
 
+class InvestmentPrompt;
 class IssueStore;
+class ProjectStore;
+class QLabel;
 class OrgConfigStore;
 class QVBoxLayout;
 
@@ -26,6 +29,9 @@ QHash<QUuid, qsizetype> counts(const InvestmentConfig &config, const IssueHistor
 void move(InvestmentConfig &config, qsizetype index, int offset);
 //! "New category" in the lowest free slot (0 when none is free), with no rules.
 InvestmentCategory newCategory(const InvestmentConfig &config);
+//! The writes that put the choices made in Dovrin on GitHub: one per stored issue whose chosen
+//! category still exists and differs from what GitHub holds.
+QList<InvestmentChange> handChoicesToWrite(const InvestmentConfig &config, const IssueHistory *history);
 
 } // namespace investmentsettings
 
@@ -38,11 +44,23 @@ class InvestmentCategoriesSection final : public QWidget
     Q_OBJECT
 
 public:
-    InvestmentCategoriesSection(OrgConfigStore &configs, IssueStore &issues, QString org, QWidget *parent = nullptr);
+    //! `projects`: the boards to pick a tracked field from (none: the pickers wait); `prompt`: where
+    //! the choices made in Dovrin go to be written to GitHub (none: they cannot be).
+    InvestmentCategoriesSection(OrgConfigStore &configs, IssueStore &issues, QString org, ProjectStore *projects = nullptr,
+                                InvestmentPrompt *prompt = nullptr, QWidget *parent = nullptr);
 
     InvestmentConfig config() const;
+    void setPrompt(InvestmentPrompt *prompt)
+    {
+        m_prompt = prompt;
+        rebuild();
+    }
     //! Opens the editor of a category; a new one joins the configuration when its editor is done.
     void edit(const InvestmentCategory &category);
+    //! Hands the choices made in Dovrin to the prompt, which asks before writing them.
+    void writeHandChoices();
+    //! Asks before replacing the categories with the preset.
+    void confirmPreset();
 
 private:
     void rebuild();
@@ -50,6 +68,9 @@ private:
 
     OrgConfigStore &m_configs;
     IssueStore &m_issues;
+    ProjectStore *m_projects;
+    InvestmentPrompt *m_prompt;
     QString m_org;
+    QLabel *m_problem;
     QVBoxLayout *m_content;
 };

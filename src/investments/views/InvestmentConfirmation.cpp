@@ -180,11 +180,14 @@ QCoro::Task<> InvestmentConfirmation::apply()
         std::optional<QString> failure;
         try {
             if (pending.tracking.kind == InvestmentTracking::Kind::Labels) {
-                co_await investmentwriter::writeLabels(change, pending.org, *api, issues, labelIds);
+                auto write = investmentwriter::writeLabels(change, pending.org, *api, issues, labelIds);
+                co_await std::move(write);
             } else if (pending.tracking.kind == InvestmentTracking::Kind::ProjectField) {
-                co_await fieldwrites::setBoardField(pending.tracking.field, change.setOption, change.issue.id,
-                                       fieldwrites::BoardTarget{std::nullopt, pending.tracking.projectNumber, pending.tracking.projectTitle},
-                                       pending.org, *api, issues);
+                auto write = fieldwrites::setBoardField(
+                    pending.tracking.field, change.setOption, change.issue.id,
+                    fieldwrites::BoardTarget{std::nullopt, pending.tracking.projectNumber, pending.tracking.projectTitle}, pending.org,
+                    *api, issues);
+                co_await std::move(write);
             }
         } catch (const AppError &error) {
             failure = error.message();

@@ -8,6 +8,9 @@
 #include "investments/views/InvestmentConfirmation.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
+#include "investments/views/InvestmentTriage.h"
+#include "boards/ProjectStore.h"
+#include "details/DetailStore.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsSections.h"
@@ -53,8 +56,14 @@ void registerFeature(Shell &shell)
     };
 
     shell.get<OrgSettingsSectionRegistry>().add(
-        {QStringLiteral("investments"), OrgSettingsPane::Investments, [&issues, &configs](const QString &org) -> QWidget * {
-             return new InvestmentCategoriesSection(configs, issues, org);
+        {QStringLiteral("investments"), OrgSettingsPane::Investments, [&shell, &issues, &configs](const QString &org) -> QWidget * {
+             // The settings window holds no main window's prompt: the pane keeps its own, so that
+             // the choices made in Dovrin can be written to GitHub after the confirmation.
+             auto *section = new InvestmentCategoriesSection(configs, issues, org, shell.find<ProjectStore>());
+             auto *prompt = new InvestmentPrompt(section);
+             investmentprompthost::attach(*prompt, shell.get<AuthStore>(), issues, section);
+             section->setPrompt(prompt);
+             return section;
          }});
 
     // The drill-down's issue rows: in-app choices are recorded at once; GitHub ones have no prompt
@@ -86,6 +95,16 @@ void registerFeature(Shell &shell)
                            auto *prompt = new InvestmentPrompt(page);
                            investmentprompthost::attach(*prompt, shell.get<AuthStore>(), issues, page);
                            page->setInvestmentPrompt(prompt);
+                           const QPointer<InvestmentsPage> shown(page);
+                           page->setTriageOpener([&shell, &issues, &configs, org, shown](const QList<IssueRecord> &queue) {
+                               if (!shown)
+                                   return;
+                               auto *sheet = new InvestmentTriage(
+                                   InvestmentTriage::Stores{configs, issues, shell.get<DetailStore>(), shell.get<AuthStore>(),
+                                                            shell.get<Preferences>()},
+                                   org, investmenttriage::Queue{QUuid::createUuid(), queue}, shown);
+                               sheet->open();
+                           });
                            return page;
                        }});
 }

@@ -1,9 +1,12 @@
 #include "investments/views/InvestmentsPage.h"
 
+#include "investments/views/LayoutClearing.h"
 #include "investments/views/CategoriseMenu.h"
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "investments/InvestmentResolution.h"
+#include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
 #include "org/OrgConfigStore.h"
@@ -18,11 +21,15 @@
 #include "ui/Kit.h"
 
 #include <QComboBox>
+
+#include <cmath>
 #include <QMenu>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -51,6 +58,11 @@ Granularity fitPeriod(InvestmentRange range, Granularity period)
 int syncDays(const InvestmentBalance::Range &range, const QDateTime &now)
 {
     return std::max<qint64>(1, range.start.secsTo(now) / 86400 + 1);
+}
+
+QString syncKey(const QString &org, const InvestmentBalance::Range &range, const QDateTime &now)
+{
+    return org + u' ' + QString::number(syncDays(range, now));
 }
 
 QString scopePhrase(InvestmentBalance::Scope scope)
@@ -105,6 +117,90 @@ chart::Chart completedChart(const InvestmentBalance &balance, Granularity period
     return c;
 }
 
+std::optional<QDateTime> periodAt(const QList<InvestmentBalance::Bucket> &buckets, const std::optional<double> &at)
+{
+    if (!at)
+        return std::nullopt;
+    for (auto bucket = buckets.crbegin(); bucket != buckets.crend(); ++bucket)
+        if (double(bucket->start.toSecsSinceEpoch()) <= *at)
+            return bucket->start;
+    return std::nullopt;
+}
+
+std::optional<QDateTime> afterClick(const std::optional<QDateTime> &selected, const std::optional<QDateTime> &clicked)
+{
+    if (clicked == selected)
+        return std::nullopt;
+    return clicked;
+}
+
+QString chartCaption(const InvestmentBalance &balance, Granularity period, bool asShare, const std::optional<QDateTime> &active,
+                     const QDateTime &now, const QLocale &locale, const QTimeZone &zone)
+{
+    const InvestmentBalance::Bucket *bucket = nullptr;
+    if (active)
+        for (const InvestmentBalance::Bucket &b : balance.buckets)
+            if (b.start == *active)
+                bucket = &b;
+    if (!bucket)
+        return QStringLiteral("Hover a period for values, click it to see its breakdown above.");
+    qsizetype total = 0;
+    for (const InvestmentBalance::Category &category : balance.categories)
+        total += bucket->completed.value(category.key).size();
+    QStringList parts;
+    for (const InvestmentBalance::Category &category : balance.categories) {
+        const qsizetype count = bucket->completed.value(category.key).size();
+        if (count == 0)
+            continue;
+        parts.append(category.name + u' '
+                     + (asShare ? overviewtext::percentText(double(count) / double(std::max<qsizetype>(total, 1)), locale)
+                                : locale.toString(qint64(count))));
+    }
+    QString label = investmentlists::periodLabel(*bucket, period, now, locale, zone);
+    if (!label.isEmpty())
+        label[0] = label.at(0).toUpper();
+    return label + QStringLiteral(": ") + (parts.isEmpty() ? QStringLiteral("nothing completed") : parts.join(QStringLiteral(", ")));
+}
+
+QList<ShareSegment> shareSegments(const QList<InvestmentBalance::Share> &shares, double width, double height)
+{
+    QList<ShareSegment> segments;
+    qsizetype total = 0;
+    for (const InvestmentBalance::Share &share : shares) {
+        if (share.issues.isEmpty())
+            continue;
+        segments.append({QRectF(), share.name, share.issues.size(), share.slot});
+        total += share.issues.size();
+    }
+    const double gaps = segments.isEmpty() ? 0 : 2.0 * double(segments.size() - 1);
+    double x = 0;
+    for (ShareSegment &segment : segments) {
+        const double w = std::max(2.0, double(segment.count) * (width - gaps) / double(std::max<qsizetype>(total, 1)));
+        segment.rect = QRectF(x, 0, w, height);
+        x += w + 2;
+    }
+    return segments;
+}
+
+QString segmentHelp(const ShareSegment &segment)
+{
+    return segment.name + QStringLiteral(": ") + QString::number(segment.count);
+}
+
+QString targetLabel(double target, const QLocale &locale)
+{
+    return QStringLiteral("target ") + overviewtext::percentText(target, locale);
+}
+
+QString targetHelp(double diff)
+{
+    // Fractions such as 0.4 − 0.3 come out a hair above 0.1; ten points off is still within.
+    if (std::abs(diff) <= 0.1 + 1e-9)
+        return QStringLiteral("Within 10 points of its target");
+    const qint64 points = qint64(std::round(diff * 100));
+    return (points > 0 ? QStringLiteral("+") : QString()) + QString::number(points) + QStringLiteral(" points from its target");
+}
+
 QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale)
 {
     qsizetype total = 0;
@@ -122,37 +218,47 @@ QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale
 
 namespace {
 
-//! The shares side by side, each as wide as its part of the whole.
+//! The shares side by side, each as wide as its part of the whole; hovering a piece names it.
 class ShareBar final : public QWidget
 {
 public:
     ShareBar(QList<InvestmentBalance::Share> shares, QWidget *parent) : QWidget(parent), m_shares(std::move(shares))
     {
         setObjectName(QStringLiteral("investmentShareBar"));
-        setFixedHeight(14);
+        setFixedHeight(16);
+        // One element for assistive tools: the drawn shares with their counts.
+        QStringList parts;
+        for (const InvestmentBalance::Share &share : m_shares)
+            if (!share.issues.isEmpty())
+                parts.append(share.name + u' ' + QString::number(share.issues.size()));
+        setAccessibleName(parts.join(QStringLiteral(", ")));
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const QPoint at = static_cast<QHelpEvent *>(event)->pos();
+            for (const investmentspage::ShareSegment &segment : investmentspage::shareSegments(m_shares, width(), height()))
+                if (segment.rect.contains(at)) {
+                    QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), investmentspage::segmentHelp(segment), this);
+                    return true;
+                }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        qsizetype total = 0;
-        for (const InvestmentBalance::Share &share : m_shares)
-            total += share.issues.size();
-        const QRectF bounds = rect();
-        if (total == 0) {
-            painter.setBrush(chart::neutralColor());
-            painter.setPen(Qt::NoPen);
-            painter.drawRoundedRect(bounds, 4, 4);
-            return;
-        }
-        double x = 0;
-        for (const InvestmentBalance::Share &share : m_shares) {
-            const double width = bounds.width() * double(share.issues.size()) / double(total);
-            painter.fillRect(QRectF(x, 0, width, bounds.height()),
-                             share.slot ? chart::paletteColor(*share.slot) : chart::neutralColor());
-            x += width;
+        painter.setPen(Qt::NoPen);
+        for (const investmentspage::ShareSegment &segment : investmentspage::shareSegments(m_shares, width(), height())) {
+            painter.setBrush(segment.slot ? chart::paletteColor(*segment.slot) : chart::neutralColor());
+            painter.drawRoundedRect(segment.rect, 4, 4);
         }
     }
 
@@ -160,21 +266,6 @@ private:
     QList<InvestmentBalance::Share> m_shares;
 };
 
-// Takes every widget out of `layout` and its nested layouts. A widget goes later, as the button whose
-// click rebuilt the page may be among them; it loses its name at once, so that no lookup finds it.
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->setObjectName(QString());
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
 
 const QString scopeKey = QStringLiteral("investmentScope");
 const QString rangeKey = QStringLiteral("investmentRange");
@@ -203,6 +294,7 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
         m_range->addItem(investmentrange::text(range));
     m_scope = new QComboBox(this);
     m_scope->setObjectName(QStringLiteral("investmentScope"));
+    m_scope->setToolTip(QStringLiteral("Issues completed in the range, in progress or in the backlog at its end, or all of them"));
     for (const InvestmentBalance::Scope scope : investmentscope::all)
         m_scope->addItem(investmentscope::text(scope));
     m_period = new QComboBox(this);
@@ -319,14 +411,20 @@ void InvestmentsPage::showShare(const std::optional<InvestmentBalance::Key> &key
     rebuild();
 }
 
+void InvestmentsPage::startTriage(const InvestmentBalance::Share &share)
+{
+    if (m_openTriage)
+        m_openTriage(investmentlists::ordered(share.issues));
+}
+
 void InvestmentsPage::syncIssues()
 {
     const InvestmentBalance::Range shownRange = range();
-    const QString syncKey = m_environment.org + u' ' + QString::number(shownRange.start.toSecsSinceEpoch());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString syncKey = investmentspage::syncKey(m_environment.org, shownRange, now);
     if (m_environment.org.isEmpty() || syncKey == m_syncedKey)
         return;
     m_syncedKey = syncKey;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     async::detach(m_issues.sync(m_environment.org, investmentspage::syncDays(shownRange, now), false), lcStorage(),
                   QStringLiteral("syncing issues for the investments page"));
     if (rangePreset() == InvestmentRange::AllTime && !m_issues.earliestIssueDate(m_environment.org))
@@ -336,10 +434,12 @@ void InvestmentsPage::syncIssues()
 
 void InvestmentsPage::rebuild()
 {
+    // A new chart starts with the pointer nowhere over it.
+    m_hoveredBucket.reset();
     syncIssues();
     const bool syncing = m_issues.syncing().contains(m_environment.org);
     m_updating->setVisible(syncing);
-    clearLayout(m_sections);
+    investmentviews::clearLayout(m_sections);
     const InvestmentBalance::Range shownRange = range();
     const IssueHistory *history = m_issues.history(m_environment.org);
     if (!history || (history->coveredFrom > shownRange.start && syncing)) {
@@ -357,6 +457,8 @@ void InvestmentsPage::rebuild()
                                                                  QDateTime::currentDateTimeUtc());
     const InvestmentBalance::Scope shownScope = scope();
     const QList<InvestmentBalance::Share> shares = balance.shares(shownScope, m_selectedBucket);
+    const InvestmentConfig investments
+        = investments::effectiveConfig(m_configs.config(m_environment.org).get<InvestmentSettings>().investments);
 
     auto *summary = kit::label(investmentspage::summaryLine(shares), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
     summary->setObjectName(QStringLiteral("investmentSummary"));
@@ -376,8 +478,15 @@ void InvestmentsPage::rebuild()
         QPixmap swatch(12, 12);
         swatch.fill(share.slot ? chart::paletteColor(*share.slot) : chart::neutralColor());
         row->setIcon(QIcon(swatch));
-        row->setText(share.name + QStringLiteral("  ") + QString::number(share.issues.size()) + QStringLiteral("  ")
-                     + overviewtext::percentText(double(share.issues.size()) / double(std::max<qsizetype>(1, total))));
+        QString text = share.name + QStringLiteral("  ") + QString::number(share.issues.size()) + QStringLiteral("  ")
+                       + overviewtext::percentText(double(share.issues.size()) / double(std::max<qsizetype>(1, total)));
+        const InvestmentCategory *category = share.key.category ? investments.category(*share.key.category) : nullptr;
+        if (category && category->target) {
+            const double diff = total == 0 ? 0 : double(share.issues.size()) / double(total) - *category->target;
+            text += QStringLiteral("  ") + investmentspage::targetLabel(*category->target);
+            row->setToolTip(investmentspage::targetHelp(diff));
+        }
+        row->setText(text);
         const InvestmentBalance::Key rowKey = share.key;
         connect(row, &QPushButton::clicked, this, [this, rowKey] { showShare(m_shown == rowKey ? std::nullopt : std::optional(rowKey)); });
         m_sections->addWidget(row);
@@ -413,22 +522,29 @@ void InvestmentsPage::rebuild()
         auto *view = new ChartView(m_body);
         view->setObjectName(QStringLiteral("investmentChart"));
         view->setMinimumHeight(220);
-        view->setChart(investmentspage::completedChart(balance, period(), asShare, m_selectedBucket));
-        QList<QDateTime> starts;
-        for (const InvestmentBalance::Bucket &bucket : balance.buckets)
-            starts.append(bucket.start);
-        view->setClickHandler([this, starts](std::optional<double> at) {
-            if (!at)
+        const std::optional<QDateTime> active = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
+        view->setChart(investmentspage::completedChart(balance, period(), asShare, active));
+        auto *caption = kit::label(investmentspage::chartCaption(balance, period(), asShare, active, QDateTime::currentDateTimeUtc()),
+                                   TextStyle::Callout, active ? ThemeColor::TextSecondary : ThemeColor::TextTertiary, m_body);
+        caption->setObjectName(QStringLiteral("investmentChartCaption"));
+        const Granularity shownPeriod = period();
+        // Hovering redraws the chart and its caption only, not the page.
+        view->setPointerHandler([this, view, caption, balance, shownPeriod, asShare](std::optional<double> at) {
+            const std::optional<QDateTime> hovered = investmentspage::periodAt(balance.buckets, at);
+            if (hovered == m_hoveredBucket)
                 return;
-            for (auto start = starts.crbegin(); start != starts.crend(); ++start) {
-                if (double(start->toSecsSinceEpoch()) <= *at) {
-                    m_selectedBucket = m_selectedBucket == *start ? std::nullopt : std::optional(*start);
-                    break;
-                }
-            }
+            m_hoveredBucket = hovered;
+            const std::optional<QDateTime> shown = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
+            view->setChart(investmentspage::completedChart(balance, shownPeriod, asShare, shown));
+            caption->setText(investmentspage::chartCaption(balance, shownPeriod, asShare, shown, QDateTime::currentDateTimeUtc()));
+            kit::setTextColor(caption, shown ? ThemeColor::TextSecondary : ThemeColor::TextTertiary);
+        });
+        view->setClickHandler([this, buckets = balance.buckets](std::optional<double> at) {
+            m_selectedBucket = investmentspage::afterClick(m_selectedBucket, investmentspage::periodAt(buckets, at));
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
         });
         m_sections->addWidget(view);
+        m_sections->addWidget(caption);
     }
 
     // What no category claims: where it comes from, and its list.
@@ -450,6 +566,12 @@ void InvestmentsPage::rebuild()
         tallies->addWidget(repositories, 0, Qt::AlignTop);
         tallies->addWidget(labels, 0, Qt::AlignTop);
         tallies->addStretch(1);
+        auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
+        assign->setObjectName(QStringLiteral("investmentAssignUncategorised"));
+        assign->setToolTip(QStringLiteral("Go through them one at a time and choose each one's category"));
+        assign->setDefault(true);
+        connect(assign, &QPushButton::clicked, this, [this, uncategorised] { startTriage(uncategorised); });
+        tallies->addWidget(assign, 0, Qt::AlignTop);
         const bool showing = m_shown == uncategorised.key;
         auto *toggle = new QPushButton(showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"), m_body);
         toggle->setObjectName(QStringLiteral("investmentShowUncategorised"));
@@ -471,6 +593,11 @@ void InvestmentsPage::rebuild()
                                              + u' ' + QString::number(share.issues.size()),
                                          TextStyle::Title3, ThemeColor::TextPrimary, m_body));
             header->addStretch(1);
+            auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
+            assign->setObjectName(QStringLiteral("investmentAssignShown"));
+            assign->setEnabled(!share.issues.isEmpty());
+            connect(assign, &QPushButton::clicked, this, [this, share] { startTriage(share); });
+            header->addWidget(assign);
             auto *close = new QPushButton(QStringLiteral("Close"), m_body);
             close->setToolTip(QStringLiteral("Close the list"));
             connect(close, &QPushButton::clicked, this, [this] {

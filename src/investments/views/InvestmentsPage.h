@@ -31,12 +31,46 @@ QList<Granularity> allowedPeriods(InvestmentRange range);
 Granularity fitPeriod(InvestmentRange range, Granularity period);
 //! The days of history a range needs: from its start to now, whole days plus one, at least one.
 int syncDays(const InvestmentBalance::Range &range, const QDateTime &now);
+//! What one sync of the page's history is known by: the organisation and the days it reaches back,
+//! so that a range that moves with the clock ("Last 30 days") asks again only when a day is added.
+QString syncKey(const QString &org, const InvestmentBalance::Range &range, const QDateTime &now);
 //! "completed", "in progress", "in the backlog", "in all".
 QString scopePhrase(InvestmentBalance::Scope scope);
 //! The completed work per period, stacked by category in the balance's order.
 chart::Chart completedChart(const InvestmentBalance &balance, Granularity period, bool asShare,
                             const std::optional<QDateTime> &selected, const QLocale &locale = QLocale(),
                             const IsoCalendar &calendar = IsoCalendar::shared());
+//! The period under the pointer: the start of the last bucket starting on or before `at`; none
+//! without a time or left of the first bucket.
+std::optional<QDateTime> periodAt(const QList<InvestmentBalance::Bucket> &buckets, const std::optional<double> &at);
+//! The selection after a click on `clicked`: cleared when it was already selected or no period
+//! was hit, else that period.
+std::optional<QDateTime> afterClick(const std::optional<QDateTime> &selected, const std::optional<QDateTime> &clicked);
+//! The line under the chart: the active period's label and its categories ("The week of 3 Mar so
+//! far: New things 4, Keeping the lights on 2"), or the hint while no period is active.
+QString chartCaption(const InvestmentBalance &balance, Granularity period, bool asShare, const std::optional<QDateTime> &active,
+                     const QDateTime &now, const QLocale &locale = QLocale(), const QTimeZone &zone = IsoCalendar::shared().zone);
+
+//! One drawn piece of the share bar.
+struct ShareSegment
+{
+    QRectF rect;
+    QString name;
+    qsizetype count = 0;
+    std::optional<int> slot;
+};
+//! The shares with issues side by side, 2 points apart, each as wide as its part of the width
+//! left by the gaps and never under 2 points.
+QList<ShareSegment> shareSegments(const QList<InvestmentBalance::Share> &shares, double width, double height);
+//! "Keeping the lights on: 3": a segment's hover text.
+QString segmentHelp(const ShareSegment &segment);
+
+//! "target 30%", and what hovering it says: "+15 points from its target" when the share is more
+//! than ten points off, "Within 10 points of its target" otherwise. `diff`: the share's fraction
+//! of the total minus the target (0 without issues).
+QString targetLabel(double target, const QLocale &locale = QLocale());
+QString targetHelp(double diff);
+
 //! "12 issues · 75% categorised", of the shares shown.
 QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale = QLocale());
 
@@ -65,6 +99,11 @@ public:
     void setInvestmentPrompt(InvestmentPrompt *prompt) { m_prompt = prompt; }
     //! Shows the issues of a share; none: closes the list.
     void showShare(const std::optional<InvestmentBalance::Key> &key);
+    //! What "Assign to Categories" opens with a share's issues, in the page's order; none: the
+    //! buttons do nothing.
+    void setTriageOpener(std::function<void(const QList<IssueRecord> &)> open) { m_openTriage = std::move(open); }
+    //! Opens the triage on a share's issues, in the order of its list.
+    void startTriage(const InvestmentBalance::Share &share);
 
 private:
     QString key(const QString &name) const;
@@ -84,7 +123,10 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_sections;
     std::optional<QDateTime> m_selectedBucket;
+    //! The period under the pointer over the chart; it redraws only the chart and its caption.
+    std::optional<QDateTime> m_hoveredBucket;
     std::optional<InvestmentBalance::Key> m_shown;
     QString m_syncedKey;
     InvestmentPrompt *m_prompt = nullptr;
+    std::function<void(const QList<IssueRecord> &)> m_openTriage;
 };

@@ -1,0 +1,155 @@
+// The triage under label tracking against the simulated GitHub: the choices collected in the sheet
+// are confirmed and written, and both GitHub and the cached record carry the category's label.
+#include "investments/views/InvestmentTriage.h"
+
+#include "GitHubSim.h"
+#include "SimTest.h"
+#include "details/DetailStore.h"
+#include "foundation/AsyncGuard.h"
+#include "investments/InvestmentResolution.h"
+#include "investments/InvestmentSettings.h"
+#include "investments/views/InvestmentConfirmation.h"
+#include "issues/IssueListFixture.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+[[maybe_unused]] const auto *const g_environment = testing::AddGlobalTestEnvironment(new GitHubSimEnvironment);
+
+class InvestmentTriageSimTest : public SimFixture<IssueListFixture>
+{
+protected:
+    void SetUp() override
+    {
+        SimFixture<IssueListFixture>::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_auth.setToken(m_token);
+    }
+
+    //! Two open issues of one repository of acme, with their labels.
+    QList<IssueRecord> openIssues()
+    {
+        const auto reply = m_sim.graphql(
+            QStringLiteral("query { search(query: \"org:acme is:issue is:open\", type: ISSUE, first: 30) { nodes { ... on Issue { "
+                           "id number title repository { nameWithOwner } labels(first: 20) { nodes { name } } } } } }"),
+            {}, m_token);
+        QList<IssueRecord> found;
+        for (const QJsonValue node : reply.json()[QStringLiteral("data")][QStringLiteral("search")][QStringLiteral("nodes")].toArray()) {
+            IssueRecord issue = record(node[QStringLiteral("id")].toString(), node[QStringLiteral("number")].toInteger(), 3);
+            issue.title = node[QStringLiteral("title")].toString();
+            issue.repo = node[QStringLiteral("repository")][QStringLiteral("nameWithOwner")].toString();
+            for (const QJsonValue label : node[QStringLiteral("labels")][QStringLiteral("nodes")].toArray())
+                issue.labels.append(label[QStringLiteral("name")].toString());
+            if (found.isEmpty() || found.first().repo == issue.repo)
+                found.append(issue);
+            if (found.size() == 2)
+                break;
+        }
+        return found;
+    }
+
+    QStringList labelsOnGitHub(const QString &id)
+    {
+        const auto reply = m_sim.graphql(
+            QStringLiteral("query($id: ID!) { node(id: $id) { ... on Issue { labels(first: 30) { nodes { name } } } } }"),
+            QJsonObject{{QStringLiteral("id"), id}}, m_token);
+        QStringList labels;
+        for (const QJsonValue label :
+             reply.json()[QStringLiteral("data")][QStringLiteral("node")][QStringLiteral("labels")][QStringLiteral("nodes")].toArray())
+            labels.append(label[QStringLiteral("name")].toString());
+        return labels;
+    }
+
+    DetailStore m_details{m_auth};
+    QWidget m_window;
+};
+
+TEST_F(InvestmentTriageSimTest, ReviewAndWritePutsTheChosenLabelsOnGitHub)
+{
+    const QList<IssueRecord> queue = openIssues();
+    ASSERT_EQ(queue.size(), 2);
+    setIssues(queue);
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::labels();
+        c.categories[0].githubValue = QStringLiteral("Investment: New things");
+        c.categories[2].githubValue = QStringLiteral("Investment: Upkeep");
+    });
+    auto *sheet = new InvestmentTriage(InvestmentTriage::Stores{m_configs, m_issues, m_details, m_auth, m_preferences}, acme,
+                                       investmenttriage::Queue{QUuid::createUuid(), queue}, &m_window);
+    const QPointer<InvestmentTriage> alive(sheet);
+    sheet->show();
+    const InvestmentConfig config = investments::effectiveConfig(m_configs.config(acme).get<InvestmentSettings>().investments);
+    sheet->choose(config.categories.at(0));
+    sheet->choose(config.categories.at(2));
+    sheet->reviewAndWrite();
+    InvestmentConfirmation *confirmation = sheet->confirmation();
+    ASSERT_NE(confirmation, nullptr);
+    async::runToCompletion(confirmation->apply());
+
+    for (const QLabel *mark : confirmation->findChildren<QLabel *>(QStringLiteral("investmentWriteMark")))
+        EXPECT_EQ(mark->text(), QStringLiteral("\u2713"));
+    EXPECT_TRUE(labelsOnGitHub(queue.at(0).id).contains(QStringLiteral("Investment: New things")));
+    EXPECT_TRUE(labelsOnGitHub(queue.at(1).id).contains(QStringLiteral("Investment: Upkeep")));
+    EXPECT_TRUE(m_issues.history(acme)->issues.value(queue.at(0).id).labels.contains(QStringLiteral("Investment: New things")));
+    // Nothing was recorded in Dovrin: GitHub holds the categories.
+    EXPECT_TRUE(investments::effectiveConfig(m_configs.config(acme).get<InvestmentSettings>().investments).manual.isEmpty());
+
+    // Done closes the whole sheet.
+    confirmation->findChild<QPushButton *>(QStringLiteral("investmentWriteConfirm"))->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+}
+
+} // namespace
+
+#include "boards/ProjectStore.h"
+#include "investments/views/InvestmentTrackingSection.h"
+
+#include <QComboBox>
+#include <QTest>
+
+namespace {
+
+// The board and field pickers filled from acme's boards on the simulated GitHub.
+TEST_F(InvestmentTriageSimTest, TheTrackingPickersOfferTheOrganisationsBoardsAndTheirSingleSelectFields)
+{
+    ProjectStore projects(m_auth, m_activity, m_accounts);
+    InvestmentTrackingSection section(m_configs, &projects, acme);
+    auto *kind = section.findChild<QComboBox *>(QStringLiteral("investmentTracking"));
+    auto *board = section.findChild<QComboBox *>(QStringLiteral("investmentTrackingBoard"));
+    auto *field = section.findChild<QComboBox *>(QStringLiteral("investmentTrackingField"));
+    kind->setCurrentIndex(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->findText(QStringLiteral("Engineering Roadmap")) >= 0; }, 10000));
+    EXPECT_EQ(board->itemText(0), QStringLiteral("Choose a board"));
+    EXPECT_TRUE(field->isHidden());
+    const auto choose = [](QComboBox *combo, const QString &text) {
+        combo->setCurrentIndex(combo->findText(text));
+        Q_EMIT combo->activated(combo->currentIndex());
+    };
+    choose(board, QStringLiteral("Engineering Roadmap"));
+    const std::optional<InvestmentTracking> chosen = m_configs.config(acme).get<InvestmentSettings>().investments->tracking;
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->projectTitle, QStringLiteral("Engineering Roadmap"));
+    EXPECT_TRUE(chosen->field.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->findText(QStringLiteral("Priority")) >= 0; }, 10000));
+    EXPECT_EQ(field->itemText(0), QStringLiteral("Choose a field"));
+    EXPECT_EQ(field->findText(QStringLiteral("Estimate")), -1) << "only single-select fields";
+    choose(field, QStringLiteral("Priority"));
+    EXPECT_EQ(m_configs.config(acme).get<InvestmentSettings>().investments->tracking,
+              InvestmentTracking::projectFieldOf(chosen->projectNumber, QStringLiteral("Engineering Roadmap"), QStringLiteral("Priority")));
+    EXPECT_EQ(section.findChild<QLabel *>(QStringLiteral("investmentTrackingExplanation"))->text().left(62),
+              QStringLiteral("Each category is an option of Priority on Engineering Roadmap."));
+    // The same board chosen again starts without a field.
+    choose(board, QStringLiteral("Engineering Roadmap"));
+    EXPECT_TRUE(m_configs.config(acme).get<InvestmentSettings>().investments->tracking->field.isEmpty());
+}
+
+} // namespace
