@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using State = SessionPullRequest::Check::State;
 
 // The query against the simulated GitHub, which checks it against GitHub's schema: the demo
@@ -26,10 +28,15 @@ TEST(SessionPullRequestsSim, FindsTheSessionsPullRequestByBranchAndAddress)
     auto fetching = sessionpullrequests::fetch(GitHubAPI(sim.issueToken()), QStringLiteral("org:acme"),
                                                pull.value(QStringLiteral("headRefName")).toString(), reported);
     const QList<SessionPullRequest> list = async::runToCompletion(std::move(fetching));
-    ASSERT_EQ(list.size(), 1);
-    const SessionPullRequest &pr = list[0];
-    EXPECT_EQ(pr.number, pull.value(QStringLiteral("number")).toInt());
-    EXPECT_EQ(pr.repo, pull.value(QStringLiteral("repo")).toString());
+    // Another pull request of the organisation can come from a branch of the same name (the
+    // generated world draws branch names from titles): the session's own is found once.
+    const int number = pull.value(QStringLiteral("number")).toInt();
+    const QString repo = pull.value(QStringLiteral("repo")).toString();
+    const auto isTheSessions = [&](const SessionPullRequest &candidate) {
+        return candidate.number == number && candidate.repo == repo;
+    };
+    ASSERT_EQ(std::count_if(list.cbegin(), list.cend(), isTheSessions), 1);
+    const SessionPullRequest &pr = *std::find_if(list.cbegin(), list.cend(), isTheSessions);
     EXPECT_EQ(pr.state, u"OPEN");
     QStringList checks;
     for (const SessionPullRequest::Check &check : pr.checks)
