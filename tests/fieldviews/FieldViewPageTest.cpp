@@ -481,7 +481,7 @@ TEST_F(FieldViewPageTest, LayoutAndMeasureAreSavedAtOnce)
     EXPECT_TRUE(p->layoutButton(FieldViewLayout::outline)->isChecked());
     p->layoutButton(FieldViewLayout::table)->click();
     EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::table);
-    EXPECT_EQ(p->state(), QStringLiteral("unavailable"));
+    EXPECT_EQ(p->state(), QStringLiteral("table"));
     p->layoutButton(FieldViewLayout::outline)->click();
     EXPECT_EQ(p->state(), QStringLiteral("outline"));
 
@@ -508,7 +508,7 @@ TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSe
     const BoardField status = selectField(QStringLiteral("Status"), {QStringLiteral("Done")});
     p->propose(fieldviewpage::proposeOption(status, status.options.first(), {bareIssue(QStringLiteral("I1"), 1)}, *p->view()));
     ASSERT_TRUE(p->writeSheet());
-    EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Set 1 field?"));
+    EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Change 1 issue on the board?")) << "no board cached";
     EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("Status to Done")));
     p->writeSheetClosed();
     EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
@@ -749,13 +749,18 @@ TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
     ASSERT_EQ(p->state(), QStringLiteral("grid"));
     EXPECT_FALSE(p->hasPickedCell());
 
-    // Rows bug, ui, No value; one column, api; the issue with two labels counts in both rows.
+    // Rows bug, ui, No value and the totals; one column, api, and the totals; the issue with two
+    // labels counts in both rows and once in the totals.
     const QAbstractItemModel *grid = p->gridModel();
-    ASSERT_EQ(grid->rowCount(), 3);
-    ASSERT_EQ(grid->columnCount(), 2);
-    const QStringList expected[] = {{"bug", "3"}, {"ui", "2"}, {"No value", "1"}};
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ((QStringList{grid->index(row, 0).data().toString(), grid->index(row, 1).data().toString()}), expected[row]);
+    ASSERT_EQ(grid->rowCount(), 4);
+    ASSERT_EQ(grid->columnCount(), 3);
+    const QStringList expected[] = {{"bug", "3", "3"}, {"ui", "2", "2"}, {"No value", "1", "1"}, {"Total", "5", "5"}};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ((QStringList{grid->index(row, 0).data().toString(), grid->index(row, 1).data().toString(),
+                               grid->index(row, 2).data().toString()}),
+                  expected[row]);
+    EXPECT_EQ(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Label by Repository"));
+    EXPECT_EQ(grid->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Total"));
 
     p->setSelected({QStringLiteral("I1")});
     EXPECT_FALSE(p->showsSelectionBar()) << "no cell, no list, no bar";
