@@ -1223,6 +1223,7 @@ void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
 FieldAgingView::FieldAgingView(QWidget *parent)
     : QWidget(parent)
+    , m_axis(kit::label({}, TextStyle::Caption, ThemeColor::TextSecondary))
     , m_chart(new ChartView(this))
     , m_header(kit::label({}, TextStyle::Headline, ThemeColor::TextSecondary))
     , m_list(new QTreeView(this))
@@ -1233,6 +1234,8 @@ FieldAgingView::FieldAgingView(QWidget *parent)
     column->setSpacing(0);
     m_chart->setMinimumHeight(280);
     m_chart->setContentsMargins(16, 16, 16, 16);
+    m_axis->setContentsMargins(16, 8, 16, 0);
+    column->addWidget(m_axis);
     column->addWidget(m_chart, 2);
     column->addWidget(kit::divider());
     m_header->setContentsMargins(14, 6, 14, 6);
@@ -1295,7 +1298,7 @@ void FieldAgingView::setInputs(Inputs inputs, FieldContext &context)
         chart.valueRules.append({*p85, chart::red(), 1, {4, 3},
                                  QStringLiteral("85% took up to ") + fieldaging::agingDaysText(*p85)});
     m_chart->setChart(std::move(chart));
-    m_chart->setToolTip(kit::outsideName(fieldaging::yAxisTitle(key), outside::wholeName));
+    m_axis->setText(kit::outsideName(fieldaging::yAxisTitle(key), outside::wholeName));
 
     m_header->setText(listHeader());
     QList<IssueRecord> past;
@@ -1308,6 +1311,11 @@ QString FieldAgingView::listHeader() const
 {
     return m_past.isEmpty() ? QStringLiteral("Nothing past the 85th percentile")
                             : QStringLiteral("Past the 85th percentile, oldest first");
+}
+
+QString FieldAgingView::axisTitle() const
+{
+    return m_axis->text();
 }
 
 void FieldAgingView::clickAt(const QPointF &at)

@@ -324,6 +324,8 @@ public:
     const QList<fieldaging::Point> &past() const { return m_past; }
     ChartView *chart() const { return m_chart; }
     QString listHeader() const;
+    //! "Days in status", over the value axis.
+    QString axisTitle() const;
     QTreeView *list() const { return m_list; }
     //! A click on the chart at `at` (in the chart's coordinates): the nearest dot's issue opens.
     void clickAt(const QPointF &at);
@@ -332,6 +334,7 @@ private:
     Inputs m_in;
     QList<fieldaging::Point> m_points;
     QList<fieldaging::Point> m_past;
+    QLabel *m_axis;
     ChartView *m_chart;
     QLabel *m_header;
     QTreeView *m_list;

@@ -1787,7 +1787,8 @@ void registerFeature(Shell &shell)
                                                          shell.get<AuthStore>(), shell.get<OrgStore>(),
                                                          shell.get<Preferences>(), org,
                                                          QUuid::fromString(environment.item.value), environment.windowId,
-                                                         std::move(openIssue), std::move(makeInspector)},
+                                                         std::move(openIssue), std::move(makeInspector),
+                                                         shell.find<AvatarCache>(), shell.find<FieldViewServices>()},
                                                         parent);
                            }
                            const auto show = environment.showSidebarItem;
