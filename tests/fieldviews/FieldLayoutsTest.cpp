@@ -1,6 +1,7 @@
 // What the board, table, grid and aging layouts and the write sheet work out: board columns, lanes
 // and drops, table columns and their ids, grid cells and shading, aging points and lines, and the
 // write sheet's texts.
+#include "fieldviews/FieldFillIn.h"
 #include "fieldviews/FieldLayouts.h"
 
 #include "flow/FlowFixtures.h"
@@ -442,4 +443,27 @@ TEST(FieldWriteSheetTexts, TitleExplanationActionAndRows)
     EXPECT_EQ(fieldwritesheet::boardNodeId(board, nullptr), QStringLiteral("PVT_4"));
     const QList<OrgProject> without{{QStringLiteral("PVT_other"), 3, QStringLiteral("Other")}};
     EXPECT_EQ(fieldwritesheet::boardNodeId(board, &without), QStringLiteral("PVT_4"));
+}
+
+TEST(FieldFillInCard, TheBodyIsCutAtFourThousandCharactersNeverInsideOne)
+{
+    const QString a3999(3999, u'a');
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const QString accented = QStringLiteral("e\u0301");
+    struct Row
+    {
+        const char *what;
+        QString body;
+        QString excerpt;
+    };
+    const Row rows[] = {
+        {"short", QStringLiteral("Steps to reproduce"), QStringLiteral("Steps to reproduce")},
+        {"empty", QString(), QString()},
+        {"exactly the limit", QString(4000, u'x'), QString(4000, u'x')},
+        {"one over", QString(4001, u'x'), QString(4000, u'x')},
+        {"a surrogate pair at the cut", a3999 + emoji + u'b', a3999 + emoji},
+        {"a letter with its mark at the cut", a3999 + accented + u'x', a3999 + accented},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(fieldfillin::bodyExcerpt(row.body), row.excerpt) << row.what;
 }

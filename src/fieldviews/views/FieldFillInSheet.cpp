@@ -4,7 +4,15 @@
 #include "fieldviews/FieldViewPageRules.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "details/DetailStore.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "platform/OpenUrl.h"
+#include "ui/Avatar.h"
 #include "ui/Kit.h"
+#include "ui/MarkdownText.h"
+#include "ui/Pill.h"
+#include "ui/RelativeDateText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +24,25 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+//! The dot of a value chip: the colour of the option named as the value in the board's field
+//! (the field's name in any letter case), else the secondary colour at half opacity.
+QColor dotColor(const Board &board, const QString &field, const QString &value)
+{
+    if (const BoardField *found = board.field(field)) {
+        for (const BoardOption &option : found->options) {
+            if (option.name == value)
+                return boardlayout::optionColor(option.color);
+        }
+    }
+    QColor gray = theme::color(ThemeColor::TextSecondary);
+    gray.setAlphaF(gray.alphaF() * 0.5);
+    return gray;
+}
+
+} // namespace
 
 FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Board> board,
                                    std::function<void(QList<FieldChange>)> onReview, std::function<void()> onClose,
@@ -210,15 +237,57 @@ void FieldFillInSheet::renderWalk()
         for (QString &part : summary)
             part = kit::outsideName(part);
         m_summary = summary.join(u' ');
-        column->addWidget(kit::label(m_summary, TextStyle::Callout, ThemeColor::TextSecondary));
+        // The summary line: the state pill, who opened it and when, the link, the type pill.
+        auto *line = new QHBoxLayout;
+        line->setSpacing(6);
+        m_state = issue->isOpen() ? QStringLiteral("Open") : QStringLiteral("Closed");
+        line->addWidget(new Pill(m_state, theme::color(issue->isOpen() ? ThemeColor::Green : ThemeColor::Purple), page));
+        const auto secondaryText = [](const QString &words) {
+            return kit::label(words, TextStyle::Callout, ThemeColor::TextSecondary);
+        };
+        if (issue->author) {
+            if (m_sources.avatars) {
+                const std::optional<QUrl> url = m_sources.avatarUrl ? m_sources.avatarUrl(*issue->author) : std::nullopt;
+                auto *face = new Avatar(url, 18, *m_sources.avatars, page);
+                face->setToolTip(kit::outsideName(*issue->author));
+                line->addWidget(face);
+            }
+            QLabel *who = secondaryText(kit::outsideName(m_authorName(*issue->author)));
+            who->setToolTip(kit::outsideName(*issue->author));
+            line->addWidget(who);
+        }
+        line->addWidget(secondaryText(issue->author ? QStringLiteral("opened") : QStringLiteral("Opened")));
+        line->addWidget(secondaryText(QLocale().toString(issue->createdAt.toLocalTime().date(), QLocale::ShortFormat)));
+        line->addWidget(secondaryText(u'(' + relative::dateText(issue->createdAt, relative::now(), QTimeZone::systemTimeZone()) + u')'));
+        line->addWidget(secondaryText(QStringLiteral("\u00B7")));
+        auto *link = new kit::LinkButton(kit::outsideName(issue->repo) + u'#' + QString::number(issue->number), page);
+        link->setToolTip(QStringLiteral("Open on GitHub"));
+        const QUrl url = issue->url.toUrl();
+        connect(link, &QPushButton::clicked, this, [url] { desktop::openUrl(url); });
+        line->addWidget(link);
+        if (issue->issueType)
+            line->addWidget(new Pill(kit::outsideName(*issue->issueType), theme::color(ThemeColor::TextSecondary), page));
+        line->addStretch();
+        column->addLayout(line);
         m_otherValues.clear();
         if (m_board) {
             auto *chips = new QHBoxLayout;
-            chips->setSpacing(4);
-            for (const auto &[field, text] : fieldfillin::otherValues(*issue, *m_board, walk.request().fields)) {
-                const QString chip = kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(text);
+            chips->setSpacing(6);
+            for (const auto &[field, value] : fieldfillin::otherValues(*issue, *m_board, walk.request().fields)) {
+                const QString chip = kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(value);
                 m_otherValues.append(chip);
-                chips->addWidget(kit::label(chip, TextStyle::Caption, ThemeColor::TextSecondary));
+                auto *box = new QFrame(page);
+                box->setObjectName(QStringLiteral("valueChip"));
+                QColor back = theme::color(ThemeColor::TextQuaternary);
+                back.setAlphaF(back.alphaF() * 0.6);
+                box->setStyleSheet(QStringLiteral("QFrame#valueChip { background: %1; border-radius: 9px; }").arg(back.name(QColor::HexArgb)));
+                auto *inner = new QHBoxLayout(box);
+                inner->setContentsMargins(8, 3, 8, 3);
+                inner->setSpacing(5);
+                inner->addWidget(new kit::SymbolView(QStringLiteral("circle.fill"), dotColor(*m_board, field, value), 7));
+                inner->addWidget(kit::label(kit::outsideName(field), TextStyle::Caption, ThemeColor::TextSecondary));
+                inner->addWidget(kit::label(kit::outsideName(value), TextStyle::Caption));
+                chips->addWidget(box);
             }
             chips->addStretch();
             column->addLayout(chips);
@@ -298,10 +367,43 @@ void FieldFillInSheet::renderWalk()
             }
             column->addWidget(section);
         }
+        // The body last, from the details' cache; asking for it is the store's to decide.
+        m_body = nullptr;
+        if (m_sources.details) {
+            const ItemDetail *detail = m_sources.details->detail(issue->id);
+            if (detail && !detail->body.isEmpty()) {
+                column->addWidget(kit::divider());
+                m_body = new MarkdownText(page);
+                m_body->setReflows(false);
+                m_body->setFont(theme::font(TextStyle::Callout));
+                m_body->setSource(fieldfillin::bodyExcerpt(detail->body));
+                column->addWidget(m_body);
+            }
+            if (m_loadedFor != issue->id) {
+                m_loadedFor = issue->id;
+                auto loading = m_sources.details->load(issue->id);
+                async::detach(std::move(loading), lcApp(), QStringLiteral("the fill-in's issue body"));
+            }
+        }
         column->addStretch();
     }
     m_scroll->setWidget(page);
     m_page = page;
+}
+
+void FieldFillInSheet::setCardSources(CardSources sources)
+{
+    if (m_sources.details)
+        disconnect(m_sources.details, nullptr, this, nullptr);
+    m_sources = std::move(sources);
+    if (m_sources.details)
+        connect(m_sources.details, &DetailStore::itemChanged, this, [this](const QString &id) {
+            const IssueRecord *issue = stage() == u"walk" && m_walk ? m_walk->current() : nullptr;
+            if (issue && issue->id == id)
+                renderWalk();
+        });
+    if (stage() == u"walk")
+        renderWalk();
 }
 
 void FieldFillInSheet::setAuthorName(std::function<QString(const QString &)> name)

@@ -4,6 +4,7 @@
 #include "boards/BoardModel.h"
 #include "boards/BulkWriteSheet.h"
 #include "boards/ProjectStore.h"
+#include "details/DetailStore.h"
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "fieldviews/views/FieldWriteSheet.h"
@@ -1514,6 +1515,19 @@ void FieldViewPage::startFillIn(FieldFillInRequest request)
         },
         this);
     m_fillInSheet->setAuthorName([this](const QString &login) { return assigneeName(login); });
+    m_fillInSheet->setCardSources({m_in.avatars,
+                                   [this](const QString &login) -> std::optional<QUrl> {
+                                       // A member's own picture, else the one GitHub keeps by login.
+                                       if (const OrgSnapshot *snapshot = m_in.orgs.snapshot(m_in.org)) {
+                                           for (const Person &member : snapshot->members) {
+                                               if (member.login == login && member.avatarUrl)
+                                                   return member.avatarUrl->toUrl();
+                                           }
+                                       }
+                                       const QUrl url = github::webUrl(m_in.preferences, login + QStringLiteral(".png?size=64"));
+                                       return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+                                   },
+                                   m_in.details});
     m_fillInSheet->setWindowModality(Qt::WindowModal);
     m_fillInSheet->show();
 }
@@ -1788,7 +1802,8 @@ void registerFeature(Shell &shell)
                                                          shell.get<Preferences>(), org,
                                                          QUuid::fromString(environment.item.value), environment.windowId,
                                                          std::move(openIssue), std::move(makeInspector),
-                                                         shell.find<AvatarCache>(), shell.find<FieldViewServices>()},
+                                                         shell.find<AvatarCache>(), shell.find<FieldViewServices>(),
+                                                         shell.find<DetailStore>()},
                                                         parent);
                            }
                            const auto show = environment.showSidebarItem;

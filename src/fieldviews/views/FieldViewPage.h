@@ -24,6 +24,7 @@
 
 class AuthStore;
 class AvatarCache;
+class DetailStore;
 struct FieldViewServices;
 class HarnessStore;
 class IssueStore;
@@ -155,6 +156,8 @@ public:
         AvatarCache *avatars = nullptr;
         //! What other features lend the page (the board fields editor); none: not offered.
         const FieldViewServices *services = nullptr;
+        //! Where the fill-in's issue bodies come from; none: no body.
+        DetailStore *details = nullptr;
     };
 
     explicit FieldViewPage(Inputs inputs, QWidget *parent = nullptr);
