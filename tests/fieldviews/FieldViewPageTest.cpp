@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QHeaderView>
 #include <QTableView>
 #include <QThread>
 
@@ -1167,6 +1168,11 @@ TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow
         EXPECT_TRUE(rows.index(0, 1).data(FieldTableModel::NoValueRole).toBool());
         EXPECT_FALSE(rows.index(1, 1).data(FieldTableModel::NoValueRole).toBool());
         p->tableView()->setColumnHidden(QStringLiteral("attention"), true);
+        QHeaderView *header = p->tableView()->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(0), 360) << "the issue column's ideal width";
+        header->resizeSection(0, 100);
+        EXPECT_EQ(header->sectionSize(0), 220) << "never below its minimum";
+        header->resizeSection(0, 400);
 
         // The page's selection is the table's: the bar shows it, the menu and the primary action use it.
         p->setSelected({QStringLiteral("I3"), QStringLiteral("I1")});
@@ -1183,7 +1189,9 @@ TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow
     }
     QStringList without = all;
     without.removeAll(QStringLiteral("Attention"));
-    EXPECT_EQ(page(view.id)->tableView()->shownHeaders(), without) << "kept for the view";
+    auto again = page(view.id);
+    EXPECT_EQ(again->tableView()->shownHeaders(), without) << "kept for the view";
+    EXPECT_EQ(again->tableView()->horizontalHeader()->sectionSize(0), 400);
     EXPECT_EQ(page(other.id)->tableView()->shownHeaders(), all) << "another view keeps its own";
 }
 

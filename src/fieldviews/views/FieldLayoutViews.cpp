@@ -878,7 +878,15 @@ FieldTableView::FieldTableView(Preferences &preferences, FieldActions actions, F
     if (avatars.cache)
         connect(avatars.cache, &AvatarCache::loaded, viewport(), qOverload<>(&QWidget::update));
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { storeArrangement(); });
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { storeArrangement(); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        // No column narrower than its own minimum.
+        if (!m_applying && section >= 0 && section < m_model->columns().size()
+            && size > 0 && size < m_model->columns().at(section).minimumWidth) {
+            horizontalHeader()->resizeSection(section, m_model->columns().at(section).minimumWidth);
+            return;
+        }
+        storeArrangement();
+    });
     connect(horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         auto *menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
