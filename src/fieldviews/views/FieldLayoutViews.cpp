@@ -466,6 +466,16 @@ void FieldBoardCell::fitToCards()
     setFixedHeight(std::max(40, height + 8));
 }
 
+void FieldBoardCell::startDrag(Qt::DropActions supportedActions)
+{
+    const std::function<void(bool)> report = onDrag;
+    if (report)
+        report(true);
+    QListView::startDrag(supportedActions);
+    if (report)
+        report(false);
+}
+
 void FieldBoardCell::dragEnterEvent(QDragEnterEvent *event)
 {
     if (!event->mimeData()->hasText()) {
@@ -626,6 +636,10 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
             cell->fitToCards();
             cell->onHover = [this](const QString &key, bool entered) { hover(key, entered); };
             cell->onDrop = [this, l, c](const QStringList &texts) { dropped(int(l), int(c), texts); };
+            cell->onDrag = [guard = QPointer<FieldBoardView>(this)](bool started) {
+                if (guard)
+                    guard->dragging(started);
+            };
             connect(cell, &QListView::clicked, this, [this, cell](const QModelIndex &index) {
                 if (m_in.actions.open && index.isValid())
                     m_in.actions.open(cell->cards().card(index.row()).issue);
@@ -649,6 +663,15 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
         rows->addLayout(laneColumn);
     }
     rows->addStretch();
+    if (QWidget *old = takeWidget()) {
+        if (m_drags > 0) {
+            old->setParent(this); // still gone with the board
+            old->hide();
+            m_retired.append(old);
+        } else {
+            delete old;
+        }
+    }
     setWidget(content);
     horizontalScrollBar()->setValue(hScroll);
     verticalScrollBar()->setValue(vScroll);
@@ -679,6 +702,19 @@ void FieldBoardView::hover(const QString &key, bool entered)
         for (FieldBoardCell *cell : lane)
             cell->setHighlighted(m_target == cell->key());
     }
+}
+
+void FieldBoardView::dragging(bool started)
+{
+    m_drags += started ? 1 : -1;
+    if (m_drags > 0)
+        return;
+    m_drags = 0;
+    for (const QPointer<QWidget> &old : std::as_const(m_retired)) {
+        if (old)
+            old->deleteLater();
+    }
+    m_retired.clear();
 }
 
 void FieldBoardView::dropped(int lane, int column, const QStringList &texts)

@@ -134,8 +134,11 @@ public:
 
     std::function<void(const QString &key, bool entered)> onHover;
     std::function<void(const QStringList &texts)> onDrop;
+    //! Around a drag of its cards, which runs an event loop of its own.
+    std::function<void(bool started)> onDrag;
 
 protected:
+    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
@@ -181,6 +184,7 @@ public:
 private:
     void hover(const QString &key, bool entered);
     void dropped(int lane, int column, const QStringList &texts);
+    void dragging(bool started);
 
     Inputs m_in;
     fieldboard::Layout m_layout;
@@ -188,6 +192,10 @@ private:
     QList<QStringList> m_laneHeaders;
     QList<QList<FieldBoardCell *>> m_cells;
     std::optional<QString> m_target;
+    //! A redraw during a drag keeps the cells it replaces (the drag's own among them) until the
+    //! drag has ended.
+    int m_drags = 0;
+    QList<QPointer<QWidget>> m_retired;
 };
 
 //! The table layout's rows: one issue a row, the fixed issue column, a column per key and the four
