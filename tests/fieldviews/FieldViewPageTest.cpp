@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QHeaderView>
 #include <QTableView>
 #include <QThread>
@@ -1142,6 +1143,23 @@ TEST_F(FieldLayoutsPageTest, BoardShowsOptionColumnsAndADropOpensTheWriteSheet)
     EXPECT_EQ(p->writeSheet()->run().error(0), QStringLiteral("Not signed in, or the board hasn't loaded"));
     p->writeSheetClosed();
     EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
+}
+
+TEST_F(FieldLayoutsPageTest, ARedrawDuringADragKeepsTheDraggedCellUntilTheDragEnds)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status"))}, FieldViewLayout::board);
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"))});
+    auto p = page(view.id);
+    QPointer<FieldBoardCell> dragged = p->boardView()->cell(0, 0);
+    ASSERT_TRUE(dragged);
+    dragged->onDrag(true);
+    p->searchField()->setText(QStringLiteral("1")); // a redraw while the drag runs
+    ASSERT_NE(p->boardView()->cell(0, 0), dragged.data());
+    EXPECT_TRUE(dragged) << "the drag's cell outlives the redraw";
+    dragged->onDrag(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dragged) << "and goes once the drag has ended";
 }
 
 TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow)
