@@ -3,6 +3,7 @@
 // offscreen, driven as a user would.
 #include "fieldviews/FieldViewPageRules.h"
 #include "fieldviews/FieldViewSettings.h"
+#include "details/DetailStore.h"
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
 #include "fieldviews/views/FieldLayoutViews.h"
@@ -15,6 +16,7 @@
 #include "issues/IssueWorkflow.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/MarkdownText.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -1286,4 +1288,35 @@ TEST_F(FieldLayoutsPageTest, BoardFieldsOpensTheEditorOfTheViewsBoard)
     const FieldView noBoard = storeView({FieldKey::of(Case::label)});
     auto q = pageWith(noBoard.id, &services);
     EXPECT_FALSE(q->boardFieldsButton()->isVisibleTo(q.get())) << "a view without a board";
+}
+
+TEST_F(FieldLayoutsPageTest, TheFillInCardShowsTheIssueAndItsBodyOnceLoaded)
+{
+    QStringList fetched;
+    DetailStore details{m_auth, DetailStore::Dependencies{
+                                    [&fetched](GitHubAPI, QString id, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
+                                        fetched.append(id);
+                                        ItemDetail detail;
+                                        detail.body = QStringLiteral("Steps: ") + QString(5000, u'x');
+                                        co_return detail;
+                                    },
+                                    [](const QString &, const QByteArray &) {}}};
+    m_auth.setToken(QStringLiteral("gho_test"));
+    IssueRecord issue = onBoard(record(QStringLiteral("I7"), 7, 1), 4, QStringLiteral("Priority"), QStringLiteral("P1"));
+    issue.issueType = QStringLiteral("Bug");
+    issue.closedAt = issue.createdAt.addDays(1);
+    FieldFillInSheet sheet({QUuid::createUuid(), {QStringLiteral("Status")}, {issue}}, roadmap(), [](QList<FieldChange>) {},
+                           [] {});
+    sheet.setCardSources({nullptr, {}, &details});
+    for (int i = 0; i < 100 && !sheet.bodyView(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_EQ(fetched, QStringList{QStringLiteral("I7")}) << "asked for once";
+    EXPECT_EQ(sheet.stateText(), QStringLiteral("Closed"));
+    EXPECT_EQ(sheet.otherValueChips(), QStringList{QStringLiteral("Priority: P1")});
+    ASSERT_TRUE(sheet.bodyView());
+    EXPECT_EQ(sheet.bodyView()->source().size(), 4000) << "cut at 4,000 characters";
+    EXPECT_EQ(sheet.bodyView()->source().left(10), QStringLiteral("Steps: xxx"));
+    m_auth.setToken(std::nullopt);
 }

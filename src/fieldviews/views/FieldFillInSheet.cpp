@@ -212,6 +212,7 @@ void FieldFillInSheet::renderWalk()
     m_skip = nullptr;
     m_finished = nullptr;
     // The shown issue's page is built anew for every step: a handful of sections and options.
+    std::optional<QString> toLoad;
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
@@ -379,16 +380,20 @@ void FieldFillInSheet::renderWalk()
                 m_body->setSource(fieldfillin::bodyExcerpt(detail->body));
                 column->addWidget(m_body);
             }
-            if (m_loadedFor != issue->id) {
-                m_loadedFor = issue->id;
-                auto loading = m_sources.details->load(issue->id);
-                async::detach(std::move(loading), lcApp(), QStringLiteral("the fill-in's issue body"));
-            }
+            if (m_loadedFor != issue->id)
+                toLoad = issue->id;
         }
         column->addStretch();
     }
     m_scroll->setWidget(page);
     m_page = page;
+    // Asked once the page is in place: a detail the store has at hand comes back at once and
+    // draws the page again.
+    if (toLoad) {
+        m_loadedFor = *toLoad;
+        auto loading = m_sources.details->load(*toLoad);
+        async::detach(std::move(loading), lcApp(), QStringLiteral("the fill-in's issue body"));
+    }
 }
 
 void FieldFillInSheet::setCardSources(CardSources sources)
