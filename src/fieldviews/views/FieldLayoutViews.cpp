@@ -1181,7 +1181,18 @@ QVariant FieldGridModel::data(const QModelIndex &index, int role) const
 
 QVariant FieldGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation != Qt::Horizontal)
+        return {};
+    const bool last = section == columnCount() - 1;
+    if (role == Qt::FontRole)
+        return section == 0 || last ? styled(TextStyle::Caption, QFont::DemiBold) : styled(TextStyle::Caption);
+    if (role == Qt::ForegroundRole) {
+        const bool noValue = section > 0 && !last && m_grid.columns.value(section - 1).isNoValue();
+        return theme::color(section == 0 || noValue ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
+    }
+    if (role == Qt::TextAlignmentRole)
+        return section == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
         return {};
     if (section == 0)
         return kit::outsideName(m_corner, outside::wholeName);
