@@ -158,6 +158,26 @@ TEST(FieldBoardLayout, LanesAreTheIssuesValuesWithNoValueLastAndAnIssueWithTwoLa
     EXPECT_EQ(fieldboard::cellKey(layout.columns.at(1).value, layout.lanes.at(2)), QStringLiteral("Ready\u0001"));
 }
 
+TEST(FieldBoardLayout, AThirdDimensionIsIgnoredAndTimeMeasuresMayBeEmpty)
+{
+    const QList<IssueRecord> issues{onBoard("I1", {{"Status", "Ready"}, {"Priority", "P1"}})};
+    FieldContext context = boardContext();
+    const Board board = roadmap();
+    FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status")), FieldKey::boardField(QStringLiteral("Priority")),
+                                FieldKey::of(Case::label)});
+    view.measure = FieldMeasure::ageInStatus;
+    const fieldboard::Layout layout = fieldboard::layout(issues, view, context, &board);
+    ASSERT_TRUE(layout.laneKey);
+    EXPECT_EQ(*layout.laneKey, FieldKey::boardField(QStringLiteral("Priority")));
+    EXPECT_EQ(layout.lanes.size(), 1) << "lanes are the values issues have, not every option";
+    ASSERT_EQ(layout.columnMeasures.size(), layout.columns.size());
+    EXPECT_EQ(layout.columnMeasures.at(0), QString()) << "Todo: no issue with a time in status";
+    EXPECT_FALSE(layout.columnMeasures.at(1).isEmpty()) << "Ready: its issue's time in status";
+
+    view.measure = FieldMeasure::count;
+    EXPECT_TRUE(fieldboard::layout(issues, view, context, &board).columnMeasures.isEmpty());
+}
+
 TEST(FieldBoardLayout, DropsProposeTheChangesBehindTheCell)
 {
     const QList<IssueRecord> issues{onBoard("I1", {{"Status", "Ready"}, {"Priority", "P1"}}),
