@@ -45,11 +45,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -81,8 +83,43 @@ public:
         const int line = option.fontMetrics.height();
         if (index.data(FieldOutlineModel::KindRole).toString() == groupKind)
             return {200, line + 10};
-        const bool chips = !index.data(FieldOutlineModel::ChipsRole).toStringList().isEmpty();
-        return {200, line * (chips ? 3 : 2) + 10};
+        const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
+        if (chips.isEmpty())
+            return {200, line * 2 + 10};
+        // The chips flow onto as many lines as the row's width needs.
+        int width = option.rect.width();
+        if (width <= 0) {
+            const auto *view = qobject_cast<const QTreeView *>(option.widget);
+            int depth = 0;
+            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                ++depth;
+            width = view ? view->viewport()->width() - view->indentation() * depth : 400;
+        }
+        const QList<QRect> placed = chipRects(chips, index.data(FieldOutlineModel::ChipSymbolsRole).toStringList(),
+                                              option.fontMetrics, QRect(0, 0, std::max(60, width - 12), line));
+        const int chipsHeight = placed.isEmpty() ? 0 : placed.constLast().bottom() + 1;
+        return {200, line * 2 + 6 + chipsHeight + 4};
+    }
+
+    //! Each chip's rectangle from `first` (its left, top and line height) across `first`'s width,
+    //! a new line 4 points below when the next would pass the edge (a line never starts empty).
+    static QList<QRect> chipRects(const QStringList &chips, const QStringList &symbols, const QFontMetrics &fm,
+                                  const QRect &first)
+    {
+        QList<QRect> out;
+        const int line = first.height();
+        int x = first.left();
+        int top = first.top();
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            const int w = symbols.value(i).isEmpty() ? fm.horizontalAdvance(chips.at(i)) + 22 : line + 12;
+            if (x > first.left() && x + w > first.left() + first.width()) {
+                x = first.left();
+                top += line + 4;
+            }
+            out.append(QRect(x, top, w, line));
+            x += w + 4;
+        }
+        return out;
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -160,11 +197,12 @@ public:
             const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
             const QVariantList colours = index.data(FieldOutlineModel::ChipColorsRole).toList();
             const QStringList symbols = index.data(FieldOutlineModel::ChipSymbolsRole).toStringList();
-            int x = r.left();
-            const int top = r.top() + 2 * line + 6;
+            const QList<QRect> placed = chipRects(chips, symbols, fm, QRect(r.left(), r.top() + 2 * line + 6, r.width(), line));
             for (qsizetype i = 0; i < chips.size(); ++i) {
                 const QString symbol = symbols.value(i);
-                const int w = symbol.isEmpty() ? fm.horizontalAdvance(chips.at(i)) + 22 : line + 12;
+                const int x = placed.at(i).left();
+                const int top = placed.at(i).top();
+                const int w = placed.at(i).width();
                 QColor back = theme::color(ThemeColor::TextQuaternary);
                 back.setAlphaF(back.alphaF() * 0.6);
                 painter->setPen(Qt::NoPen);
@@ -178,7 +216,6 @@ public:
                     painter->setPen(primary);
                     painter->drawText(QRect(x + 16, top, w - 16, line), Qt::AlignVCenter, chips.at(i));
                 }
-                x += w + 4;
             }
         }
         painter->restore();
@@ -679,6 +716,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_tree->setUniformRowHeights(false);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setItemDelegate(makeFieldRowDelegate(m_tree, avatars()));
+    m_tree->viewport()->installEventFilter(this);
     if (m_in.avatars)
         connect(m_in.avatars, &AvatarCache::loaded, m_tree->viewport(), qOverload<>(&QWidget::update));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1464,6 +1502,16 @@ bool FieldViewPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_area && event->type() == QEvent::Resize)
         placeInspector();
+    // Rows whose chips flow take their height from the width.
+    if (watched == m_tree->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != static_cast<QResizeEvent *>(event)->size().width()
+        && !m_relayoutPending) {
+        m_relayoutPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayoutPending = false;
+            m_tree->doItemsLayout();
+        });
+    }
     if (watched == m_backdrop && event->type() == QEvent::MouseButtonPress)
         closeInspector();
     return QWidget::eventFilter(watched, event);

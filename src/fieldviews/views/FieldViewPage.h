@@ -287,6 +287,7 @@ private:
     QList<FieldChange> m_writing;
     bool m_applying = false;
     bool m_started = false;
+    bool m_relayoutPending = false;
     std::optional<std::optional<qint64>> m_boardTaskKey;
 
     QStackedWidget *m_stack = nullptr;
