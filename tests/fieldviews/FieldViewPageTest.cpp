@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QThread>
 
@@ -1319,4 +1320,34 @@ TEST_F(FieldLayoutsPageTest, TheFillInCardShowsTheIssueAndItsBodyOnceLoaded)
     EXPECT_EQ(sheet.bodyView()->source().size(), 4000) << "cut at 4,000 characters";
     EXPECT_EQ(sheet.bodyView()->source().left(10), QStringLiteral("Steps: xxx"));
     m_auth.setToken(std::nullopt);
+}
+
+TEST_F(FieldLayoutsPageTest, RowChipsFlowOntoMoreLinesWhenNarrow)
+{
+    FieldView view = storeView({FieldKey::of(Case::repository)});
+    view.shownFields = {FieldKey::of(Case::label)};
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    QStringList labels;
+    for (int i = 0; i < 8; ++i)
+        labels.append(QStringLiteral("label-number-%1").arg(i));
+    setIssues({record(QStringLiteral("I1"), 1, 1, {}, labels), record(QStringLiteral("I2"), 2, 2)});
+    auto p = page(view.id);
+    std::unique_ptr<QStyledItemDelegate> delegate(makeFieldRowDelegate(nullptr));
+    const auto height = [&](const QModelIndex &index, int width) {
+        QStyleOptionViewItem option;
+        option.fontMetrics = QFontMetrics(QFont());
+        option.rect = QRect(0, 0, width, 20);
+        return delegate->sizeHint(option, index).height();
+    };
+    QModelIndex chipped;
+    QModelIndex plain;
+    const QModelIndex group = p->outline().index(0, 0);
+    for (int row = 0; row < p->outline().rowCount(group); ++row) {
+        const QModelIndex index = p->outline().index(row, 0, group);
+        (index.data(FieldOutlineModel::ChipsRole).toStringList().isEmpty() ? plain : chipped) = index;
+    }
+    ASSERT_TRUE(chipped.isValid() && plain.isValid());
+    EXPECT_EQ(height(plain, 300), height(plain, 3000)) << "no chips, no chip lines";
+    EXPECT_LT(height(plain, 3000), height(chipped, 3000)) << "one line of chips";
+    EXPECT_LT(height(chipped, 3000), height(chipped, 300)) << "more lines when narrow";
 }
