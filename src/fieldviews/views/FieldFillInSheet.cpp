@@ -19,6 +19,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -41,6 +42,89 @@ QColor dotColor(const Board &board, const QString &field, const QString &value)
     gray.setAlphaF(gray.alphaF() * 0.5);
     return gray;
 }
+
+//! The issue's other board values as chips that flow onto further lines as the width needs: a
+//! dot in the option's colour, the field's name in the secondary colour, the value.
+class ValueChips final : public QWidget
+{
+public:
+    struct Chip
+    {
+        QString field;
+        QString value;
+        QColor dot;
+    };
+
+    ValueChips(QList<Chip> chips, QWidget *parent)
+        : QWidget(parent)
+        , m_chips(std::move(chips))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setFont(theme::font(TextStyle::Caption));
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QList<QRect> placed = place(width);
+        return placed.isEmpty() ? 0 : placed.constLast().bottom() + 1;
+    }
+    QSize sizeHint() const override { return {400, heightForWidth(400)}; }
+    QSize minimumSizeHint() const override { return {60, heightForWidth(width() > 0 ? width() : 400)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics fm(font());
+        const QList<QRect> placed = place(width());
+        QColor back = theme::color(ThemeColor::TextQuaternary);
+        back.setAlphaF(back.alphaF() * 0.6);
+        for (qsizetype i = 0; i < m_chips.size(); ++i) {
+            const QRect r = placed.at(i);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(back);
+            painter.drawRoundedRect(r, r.height() / 2.0, r.height() / 2.0);
+            painter.setBrush(m_chips.at(i).dot);
+            painter.drawEllipse(QRectF(r.left() + 8, r.center().y() - 3.5, 7, 7));
+            int x = r.left() + 8 + 7 + 5;
+            painter.setPen(theme::color(ThemeColor::TextSecondary));
+            painter.drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, m_chips.at(i).field);
+            x += fm.horizontalAdvance(m_chips.at(i).field) + 5;
+            painter.setPen(theme::color(ThemeColor::TextPrimary));
+            const int room = r.left() + r.width() - 8 - x;
+            painter.drawText(QRect(x, r.top(), room, r.height()), Qt::AlignVCenter,
+                             fm.elidedText(m_chips.at(i).value, Qt::ElideRight, room));
+        }
+    }
+
+private:
+    //! Each chip's place, 6 points apart, a new line when the next would pass the edge.
+    QList<QRect> place(int width) const
+    {
+        const QFontMetrics fm(font());
+        const int height = fm.height() + 6;
+        QList<QRect> out;
+        int x = 0;
+        int y = 0;
+        for (const Chip &chip : m_chips) {
+            // A point to spare so that rounding never cuts the value.
+            const int w = std::min(width, 8 + 7 + 5 + fm.horizontalAdvance(chip.field) + 5 + fm.horizontalAdvance(chip.value) + 1 + 8);
+            if (x > 0 && x + w > width) {
+                x = 0;
+                y += height + 6;
+            }
+            out.append(QRect(x, y, w, height));
+            x += w + 6;
+        }
+        return out;
+    }
+
+    QList<Chip> m_chips;
+};
 
 } // namespace
 
@@ -272,26 +356,13 @@ void FieldFillInSheet::renderWalk()
         column->addLayout(line);
         m_otherValues.clear();
         if (m_board) {
-            auto *chips = new QHBoxLayout;
-            chips->setSpacing(6);
+            QList<ValueChips::Chip> chips;
             for (const auto &[field, value] : fieldfillin::otherValues(*issue, *m_board, walk.request().fields)) {
-                const QString chip = kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(value);
-                m_otherValues.append(chip);
-                auto *box = new QFrame(page);
-                box->setObjectName(QStringLiteral("valueChip"));
-                QColor back = theme::color(ThemeColor::TextQuaternary);
-                back.setAlphaF(back.alphaF() * 0.6);
-                box->setStyleSheet(QStringLiteral("QFrame#valueChip { background: %1; border-radius: 9px; }").arg(back.name(QColor::HexArgb)));
-                auto *inner = new QHBoxLayout(box);
-                inner->setContentsMargins(8, 3, 8, 3);
-                inner->setSpacing(5);
-                inner->addWidget(new kit::SymbolView(QStringLiteral("circle.fill"), dotColor(*m_board, field, value), 7));
-                inner->addWidget(kit::label(kit::outsideName(field), TextStyle::Caption, ThemeColor::TextSecondary));
-                inner->addWidget(kit::label(kit::outsideName(value), TextStyle::Caption));
-                chips->addWidget(box);
+                m_otherValues.append(kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(value));
+                chips.append({kit::outsideName(field), kit::outsideName(value), dotColor(*m_board, field, value)});
             }
-            chips->addStretch();
-            column->addLayout(chips);
+            if (!chips.isEmpty())
+                column->addWidget(new ValueChips(std::move(chips), page));
         }
         const bool several = walk.request().fields.size() >= 2;
         const std::optional<QString> active = walk.nextField(*issue);
