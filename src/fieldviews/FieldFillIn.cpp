@@ -3,6 +3,7 @@
 #include "issues/IssueFieldValue.h"
 
 #include <QLocale>
+#include <QTextBoundaryFinder>
 
 namespace fieldfillin {
 
@@ -73,6 +74,23 @@ QStringList summary(const IssueRecord &issue, const QString &authorName)
     if (issue.issueType)
         parts.append(*issue.issueType);
     return parts;
+}
+
+QString bodyExcerpt(const QString &body, qsizetype limit)
+{
+    if (body.size() <= limit)
+        return body;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, body);
+    qsizetype cut = 0;
+    qsizetype characters = 0;
+    while (characters < limit) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            return body;
+        cut = next;
+        ++characters;
+    }
+    return body.left(cut);
 }
 
 Walk::Walk(FieldFillInRequest request, std::optional<Board> board)

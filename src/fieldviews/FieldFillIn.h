@@ -46,6 +46,10 @@ QList<std::pair<QString, QString>> otherValues(const IssueRecord &issue, const B
 //! its type. `authorName` gives the author's name to show.
 QStringList summary(const IssueRecord &issue, const QString &authorName);
 
+//! The part of an issue's body the fill-in shows: its first `limit` characters, never cutting one
+//! in two (a surrogate pair or a letter with its marks stays whole).
+QString bodyExcerpt(const QString &body, qsizetype limit = 4000);
+
 //! The walk's state and its rules.
 class Walk
 {

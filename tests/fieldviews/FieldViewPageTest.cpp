@@ -3,7 +3,10 @@
 // offscreen, driven as a user would.
 #include "fieldviews/FieldViewPageRules.h"
 #include "fieldviews/FieldViewSettings.h"
+#include "details/DetailStore.h"
+#include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
+#include "fieldviews/views/FieldLayoutViews.h"
 
 #include "boards/BoardLayout.h"
 #include "boards/BoardModel.h"
@@ -12,6 +15,17 @@
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
 #include "ui/ChartPalette.h"
+#include "ui/ChartView.h"
+#include "ui/MarkdownText.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QThread>
 
 #include <QAction>
 #include <QCheckBox>
@@ -481,7 +495,7 @@ TEST_F(FieldViewPageTest, LayoutAndMeasureAreSavedAtOnce)
     EXPECT_TRUE(p->layoutButton(FieldViewLayout::outline)->isChecked());
     p->layoutButton(FieldViewLayout::table)->click();
     EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::table);
-    EXPECT_EQ(p->state(), QStringLiteral("unavailable"));
+    EXPECT_EQ(p->state(), QStringLiteral("table"));
     p->layoutButton(FieldViewLayout::outline)->click();
     EXPECT_EQ(p->state(), QStringLiteral("outline"));
 
@@ -508,7 +522,7 @@ TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSe
     const BoardField status = selectField(QStringLiteral("Status"), {QStringLiteral("Done")});
     p->propose(fieldviewpage::proposeOption(status, status.options.first(), {bareIssue(QStringLiteral("I1"), 1)}, *p->view()));
     ASSERT_TRUE(p->writeSheet());
-    EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Set 1 field?"));
+    EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Change 1 issue on the board?")) << "no board cached";
     EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("Status to Done")));
     p->writeSheetClosed();
     EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
@@ -749,13 +763,18 @@ TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
     ASSERT_EQ(p->state(), QStringLiteral("grid"));
     EXPECT_FALSE(p->hasPickedCell());
 
-    // Rows bug, ui, No value; one column, api; the issue with two labels counts in both rows.
+    // Rows bug, ui, No value and the totals; one column, api, and the totals; the issue with two
+    // labels counts in both rows and once in the totals.
     const QAbstractItemModel *grid = p->gridModel();
-    ASSERT_EQ(grid->rowCount(), 3);
-    ASSERT_EQ(grid->columnCount(), 2);
-    const QStringList expected[] = {{"bug", "3"}, {"ui", "2"}, {"No value", "1"}};
-    for (int row = 0; row < 3; ++row)
-        EXPECT_EQ((QStringList{grid->index(row, 0).data().toString(), grid->index(row, 1).data().toString()}), expected[row]);
+    ASSERT_EQ(grid->rowCount(), 4);
+    ASSERT_EQ(grid->columnCount(), 3);
+    const QStringList expected[] = {{"bug", "3", "3"}, {"ui", "2", "2"}, {"No value", "1", "1"}, {"Total", "5", "5"}};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ((QStringList{grid->index(row, 0).data().toString(), grid->index(row, 1).data().toString(),
+                               grid->index(row, 2).data().toString()}),
+                  expected[row]);
+    EXPECT_EQ(grid->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Label by Repository"));
+    EXPECT_EQ(grid->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Total"));
 
     p->setSelected({QStringLiteral("I1")});
     EXPECT_FALSE(p->showsSelectionBar()) << "no cell, no list, no bar";
@@ -1020,4 +1039,315 @@ TEST(FieldFillInRules, TheCardsSummaryAndOtherValues)
     parts = fieldfillin::summary(issue, QStringLiteral("Amy Adams"));
     EXPECT_EQ(parts.mid(0, 3), (QStringList{"Closed", "Amy Adams", "opened"}));
     EXPECT_EQ(parts.last(), QStringLiteral("Bug"));
+}
+
+namespace {
+
+class FieldLayoutsPageTest : public FieldViewPageTest
+{
+protected:
+    void cacheRoadmap()
+    {
+        files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
+                               json::encode(BoardCache(roadmap(), QDateTime::currentDateTimeUtc())));
+        async::runToCompletion(m_projects.loadBoard(acme, 4, false));
+    }
+
+    FieldView boardView(QList<FieldKey> dimensions, FieldViewLayout layout)
+    {
+        FieldView view = storeView(std::move(dimensions));
+        view.projectNumber = 4;
+        view.layout = layout;
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        return view;
+    }
+
+    std::unique_ptr<FieldViewPage> pageWith(const QUuid &id, const FieldViewServices *services)
+    {
+        return std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+            m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, id, {},
+            [this](const IssueRecord &issue) { m_opened.append(issue.id); }, {}, nullptr, services});
+    }
+
+    static void send(QWidget *target, QEvent *event) { QCoreApplication::sendEvent(target, event); }
+
+    //! A drag that enters the cell and drops there (a drop goes where the drag last entered).
+    static void dropOn(FieldBoardCell *cell, QMimeData *data)
+    {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        send(cell->viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        send(cell->viewport(), &drop);
+    }
+};
+
+} // namespace
+
+TEST_F(FieldLayoutsPageTest, BoardShowsOptionColumnsAndADropOpensTheWriteSheet)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(Case::label)},
+                                     FieldViewLayout::board);
+    IssueRecord todo = onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    todo.labels = {QStringLiteral("bug")};
+    setIssues({todo, onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Priority"), QStringLiteral("P1"))});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    EXPECT_EQ(board->columnHeader(0), (QStringList{"Todo", "1"}));
+    EXPECT_EQ(board->columnHeader(1), (QStringList{"Done", "0"})) << "an option no issue has";
+    EXPECT_EQ(board->columnHeader(2), (QStringList{"No value", "1"}));
+    EXPECT_EQ(board->laneHeader(0), (QStringList{"bug", "Label", "1"}));
+    EXPECT_EQ(board->laneHeader(1), (QStringList{"No value", "Label", "1"}));
+    ASSERT_TRUE(board->cell(0, 0));
+    EXPECT_EQ(board->cell(0, 0)->cards().rowCount(), 1);
+    EXPECT_EQ(board->cell(0, 1)->cards().rowCount(), 0);
+
+    // The card drags as its issue's id.
+    std::unique_ptr<QMimeData> dragged(board->cell(0, 0)->model()->mimeData({board->cell(0, 0)->model()->index(0, 0)}));
+    EXPECT_EQ(dragged->text(), QStringLiteral("I1"));
+
+    // Hovering: only the cell under the drag is highlighted.
+    FieldBoardCell *done = board->cell(0, 1);
+    FieldBoardCell *none = board->cell(0, 2);
+    QDragEnterEvent enterDone(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    send(done->viewport(), &enterDone);
+    EXPECT_EQ(board->target(), done->key());
+    EXPECT_TRUE(done->isHighlighted());
+    QDragLeaveEvent leaveDone;
+    send(done->viewport(), &leaveDone);
+    EXPECT_FALSE(board->target());
+    QDragEnterEvent enterNone(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    send(none->viewport(), &enterNone);
+    EXPECT_EQ(board->target(), none->key());
+    EXPECT_TRUE(none->isHighlighted());
+    EXPECT_FALSE(done->isHighlighted());
+
+    // Onto its own cell: nothing to confirm.
+    dropOn(board->cell(0, 0), dragged.get());
+    EXPECT_FALSE(p->writeSheet());
+    EXPECT_FALSE(board->target()) << "the drop ends the hover";
+
+    dropOn(done, dragged.get());
+    ASSERT_TRUE(p->writeSheet());
+    EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Change 1 issue on Roadmap?"));
+    EXPECT_EQ(p->writeSheet()->actionButton()->text(), QStringLiteral("Write Change"));
+    EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("acme/api#1: Status to Done")));
+    ASSERT_EQ(p->writing().size(), 1);
+
+    // Signed out: the row fails with the sheet's sentence and nothing is written.
+    p->setSelected({QStringLiteral("I1")});
+    p->writeSheet()->actionButton()->click();
+    for (int i = 0; i < 200 && p->writeSheet()->run().phase() != BulkWrite::Phase::Finished; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    ASSERT_EQ(p->writeSheet()->run().phase(), BulkWrite::Phase::Finished);
+    EXPECT_EQ(p->writeSheet()->run().error(0), QStringLiteral("Not signed in, or the board hasn't loaded"));
+    p->writeSheetClosed();
+    EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
+}
+
+TEST_F(FieldLayoutsPageTest, ARedrawDuringADragKeepsTheDraggedCellUntilTheDragEnds)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status"))}, FieldViewLayout::board);
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"))});
+    auto p = page(view.id);
+    QPointer<FieldBoardCell> dragged = p->boardView()->cell(0, 0);
+    ASSERT_TRUE(dragged);
+    dragged->onDrag(true);
+    p->searchField()->setText(QStringLiteral("1")); // a redraw while the drag runs
+    ASSERT_NE(p->boardView()->cell(0, 0), dragged.data());
+    EXPECT_TRUE(dragged) << "the drag's cell outlives the redraw";
+    dragged->onDrag(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dragged) << "and goes once the drag has ended";
+}
+
+TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::table;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    FieldView other = storeView({FieldKey::of(Case::label)});
+    other.layout = FieldViewLayout::table;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&other](FieldViewSettings &s) { s.saveFieldView(other); });
+    labelledIssues();
+    const QStringList all{"Issue", "Label", "In status", "In progress", "Attention", "Assignees"};
+    const QString key = QStringLiteral("fieldViewColumns.") + view.id.toString(QUuid::WithoutBraces).toUpper();
+    m_preferences.setValue(key, QByteArray("{corrupt"));
+    {
+        auto p = page(view.id);
+        ASSERT_EQ(p->state(), QStringLiteral("table"));
+        EXPECT_EQ(p->tableView()->shownHeaders(), all) << "unreadable columns: every one, in order";
+        const FieldTableModel &rows = p->tableView()->rows();
+        ASSERT_EQ(rows.rowCount(), 5);
+        // Newest first, as the view sorts: I5 has no label, I4 two.
+        EXPECT_EQ(rows.index(1, 1).data().toString(), QStringLiteral("bug, ui"));
+        EXPECT_EQ(rows.index(0, 1).data().toString(), QStringLiteral("No value"));
+        EXPECT_TRUE(rows.index(0, 1).data(FieldTableModel::NoValueRole).toBool());
+        EXPECT_FALSE(rows.index(1, 1).data(FieldTableModel::NoValueRole).toBool());
+        p->tableView()->setColumnHidden(QStringLiteral("attention"), true);
+        QHeaderView *header = p->tableView()->horizontalHeader();
+        EXPECT_EQ(header->sectionSize(0), 360) << "the issue column's ideal width";
+        header->resizeSection(0, 100);
+        EXPECT_EQ(header->sectionSize(0), 220) << "never below its minimum";
+        header->resizeSection(0, 400);
+
+        // The page's selection is the table's: the bar shows it, the menu and the primary action use it.
+        p->setSelected({QStringLiteral("I3"), QStringLiteral("I1")});
+        EXPECT_EQ(p->tableView()->selectionModel()->selectedRows().size(), 2);
+        EXPECT_TRUE(p->showsSelectionBar());
+        QStringList menuIds;
+        for (const IssueRecord &issue : p->tableView()->menuIssues(2))
+            menuIds.append(issue.id);
+        EXPECT_EQ(menuIds, (QStringList{"I3", "I1"})) << "the selection, in table order";
+        p->tableView()->activate({QStringLiteral("I1"), QStringLiteral("I3")});
+        EXPECT_EQ(m_opened, QStringList{QStringLiteral("I3")}) << "only the first in table order opens";
+        p->tableView()->selectRow(1);
+        EXPECT_EQ(p->selected(), QSet<QString>{QStringLiteral("I4")});
+    }
+    QStringList without = all;
+    without.removeAll(QStringLiteral("Attention"));
+    auto again = page(view.id);
+    EXPECT_EQ(again->tableView()->shownHeaders(), without) << "kept for the view";
+    EXPECT_EQ(again->tableView()->horizontalHeader()->sectionSize(0), 400);
+    EXPECT_EQ(page(other.id)->tableView()->shownHeaders(), all) << "another view keeps its own";
+}
+
+TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
+{
+    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann"), QStringLiteral("bob")}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("ann")}, {QStringLiteral("ui")})});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    const FieldGridModel *grid = p->gridModel();
+    // Rows bug, ui, Total; columns ann, bob, Total.
+    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->columnCount(), 4);
+    EXPECT_EQ(grid->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Label by Assignee"));
+    EXPECT_EQ(grid->index(0, 3).data().toString(), QStringLiteral("1")) << "the issue with two assignees counts once";
+    EXPECT_EQ(grid->index(2, 1).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(grid->index(2, 3).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(grid->index(1, 2).data().toString(), QString()) << "an empty cell shows no number";
+    EXPECT_DOUBLE_EQ(grid->index(1, 2).data(FieldGridModel::ShadeRole).toDouble(), 0.04);
+    EXPECT_DOUBLE_EQ(grid->index(0, 1).data(FieldGridModel::ShadeRole).toDouble(), 0.72);
+    EXPECT_EQ(grid->index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("bug, bob: 1"));
+    EXPECT_FALSE(grid->flags(grid->index(1, 2)) & Qt::ItemIsEnabled);
+    p->pickCell(1, 1); // ui, bob: empty
+    EXPECT_FALSE(p->hasPickedCell());
+    p->pickCell(0, 1);
+    ASSERT_TRUE(p->hasPickedCell());
+    EXPECT_TRUE(p->gridModel()->index(0, 2).data(FieldGridModel::PickedRole).toBool());
+}
+
+TEST_F(FieldLayoutsPageTest, AgingPlotsEveryIssueAndListsNothingWithoutLines)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::aging;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("aging"));
+    FieldAgingView *aging = p->agingView();
+    EXPECT_EQ(aging->points().size(), 5);
+    EXPECT_EQ(aging->listHeader(), QStringLiteral("Nothing past the 85th percentile"));
+    EXPECT_EQ(aging->axisTitle(), QStringLiteral("Days in Label"));
+    EXPECT_TRUE(aging->chart()->chart().valueRules.isEmpty());
+    EXPECT_EQ(aging->chart()->chart().timeLabels.size(), 3);
+    EXPECT_DOUBLE_EQ(aging->chart()->chart().x.start, -0.5);
+    EXPECT_DOUBLE_EQ(aging->chart()->chart().x.end, 2.5);
+
+    // A click on a dot opens its issue; far from every dot, nothing.
+    aging->chart()->resize(600, 300);
+    const chart::ChartLayout layout = aging->chart()->chartLayout();
+    const fieldaging::Point &first = aging->points().first();
+    aging->clickAt(layout.position(fieldaging::agingX(first), first.days) + QPointF(3, 0));
+    EXPECT_EQ(m_opened, QStringList{first.issue.id});
+    aging->clickAt(QPointF(-100, -100));
+    EXPECT_EQ(m_opened.size(), 1);
+}
+
+TEST_F(FieldLayoutsPageTest, BoardFieldsOpensTheEditorOfTheViewsBoard)
+{
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status"))}, FieldViewLayout::outline);
+    labelledIssues();
+    QList<std::pair<QString, qint64>> opened;
+    FieldViewServices services;
+    services.openBoardFields = [&opened](const QString &org, qint64 number, QWidget *) { opened.append({org, number}); };
+    auto p = pageWith(view.id, &services);
+    ASSERT_TRUE(p->boardFieldsButton()->isVisibleTo(p.get())) << "shown before the board is cached";
+    EXPECT_EQ(p->boardFieldsButton()->toolTip(), QStringLiteral("Add, rename and reorder the board's fields and their options"));
+    p->boardFieldsButton()->click();
+    EXPECT_EQ(opened, (QList<std::pair<QString, qint64>>{{acme, 4}}));
+
+    EXPECT_FALSE(pageWith(view.id, nullptr)->boardFieldsButton()->isVisibleTo(p.get())) << "no editor, no button";
+    const FieldView noBoard = storeView({FieldKey::of(Case::label)});
+    auto q = pageWith(noBoard.id, &services);
+    EXPECT_FALSE(q->boardFieldsButton()->isVisibleTo(q.get())) << "a view without a board";
+}
+
+TEST_F(FieldLayoutsPageTest, TheFillInCardShowsTheIssueAndItsBodyOnceLoaded)
+{
+    QStringList fetched;
+    DetailStore details{m_auth, DetailStore::Dependencies{
+                                    [&fetched](GitHubAPI, QString id, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
+                                        fetched.append(id);
+                                        ItemDetail detail;
+                                        detail.body = QStringLiteral("Steps: ") + QString(5000, u'x');
+                                        co_return detail;
+                                    },
+                                    [](const QString &, const QByteArray &) {}}};
+    m_auth.setToken(QStringLiteral("gho_test"));
+    IssueRecord issue = onBoard(record(QStringLiteral("I7"), 7, 1), 4, QStringLiteral("Priority"), QStringLiteral("P1"));
+    issue.issueType = QStringLiteral("Bug");
+    issue.closedAt = issue.createdAt.addDays(1);
+    FieldFillInSheet sheet({QUuid::createUuid(), {QStringLiteral("Status")}, {issue}}, roadmap(), [](QList<FieldChange>) {},
+                           [] {});
+    sheet.setCardSources({nullptr, {}, &details});
+    for (int i = 0; i < 100 && !sheet.bodyView(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    EXPECT_EQ(fetched, QStringList{QStringLiteral("I7")}) << "asked for once";
+    EXPECT_EQ(sheet.stateText(), QStringLiteral("Closed"));
+    EXPECT_EQ(sheet.otherValueChips(), QStringList{QStringLiteral("Priority: P1")});
+    ASSERT_TRUE(sheet.bodyView());
+    EXPECT_EQ(sheet.bodyView()->source().size(), 4000) << "cut at 4,000 characters";
+    EXPECT_EQ(sheet.bodyView()->source().left(10), QStringLiteral("Steps: xxx"));
+    m_auth.setToken(std::nullopt);
+}
+
+TEST_F(FieldLayoutsPageTest, RowChipsFlowOntoMoreLinesWhenNarrow)
+{
+    FieldView view = storeView({FieldKey::of(Case::repository)});
+    view.shownFields = {FieldKey::of(Case::label)};
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    QStringList labels;
+    for (int i = 0; i < 8; ++i)
+        labels.append(QStringLiteral("label-number-%1").arg(i));
+    setIssues({record(QStringLiteral("I1"), 1, 1, {}, labels), record(QStringLiteral("I2"), 2, 2)});
+    auto p = page(view.id);
+    std::unique_ptr<QStyledItemDelegate> delegate(makeFieldRowDelegate(nullptr));
+    const auto height = [&](const QModelIndex &index, int width) {
+        QStyleOptionViewItem option;
+        option.fontMetrics = QFontMetrics(QFont());
+        option.rect = QRect(0, 0, width, 20);
+        return delegate->sizeHint(option, index).height();
+    };
+    QModelIndex chipped;
+    QModelIndex plain;
+    const QModelIndex group = p->outline().index(0, 0);
+    for (int row = 0; row < p->outline().rowCount(group); ++row) {
+        const QModelIndex index = p->outline().index(row, 0, group);
+        (index.data(FieldOutlineModel::ChipsRole).toStringList().isEmpty() ? plain : chipped) = index;
+    }
+    ASSERT_TRUE(chipped.isValid() && plain.isValid());
+    EXPECT_EQ(height(plain, 300), height(plain, 3000)) << "no chips, no chip lines";
+    EXPECT_LT(height(plain, 3000), height(chipped, 3000)) << "one line of chips";
+    EXPECT_LT(height(chipped, 3000), height(chipped, 300)) << "more lines when narrow";
 }

@@ -246,6 +246,8 @@ TEST_F(TeamDataStoreSimTest, MovingWritesTheLocalDataAndShowsItAtOnce)
     PersonDates mara;
     mara.allowance = 20;
     OrgConfig local = excluding({u"acme/api"_qs});
+    const std::optional<QString> viewsBefore = harnessText(u".dovrin/views.json"_qs);
+    ASSERT_TRUE(viewsBefore);
     async::runToCompletion(m_store->moveIntoHarness(acme, local, {{u"mara"_qs, mara}, {u"nobody"_qs, PersonDates{}}}));
     const std::optional<QString> week = harnessText(u".dovrin/working-week.json"_qs);
     ASSERT_TRUE(week) << "the default week is written";
@@ -256,7 +258,7 @@ TEST_F(TeamDataStoreSimTest, MovingWritesTheLocalDataAndShowsItAtOnce)
     EXPECT_FALSE(harnessText(teamfiles::exclusionsPath).value_or(QString()).isEmpty());
     EXPECT_TRUE(harnessText(*teamfiles::personPath(u"mara"_qs)));
     EXPECT_FALSE(harnessText(*teamfiles::personPath(u"nobody"_qs)));
-    EXPECT_EQ(harnessText(u".dovrin/views.json"_qs), u"{\n  \"views\": []\n}\n"_qs) << "nothing is deleted or replaced";
+    EXPECT_EQ(harnessText(u".dovrin/views.json"_qs), viewsBefore) << "nothing is deleted or replaced";
     const std::optional<HarnessTeamData> data = m_store->teamData(acme);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->slices.get<WorkWeekSettings>().workWeek, WorkWeek{});

@@ -1,4 +1,5 @@
 #include "boardtools/views/BoardHygieneView.h"
+#include "boardtools/views/BoardFieldsSheet.h"
 #include "boardtools/views/BoardLayoutViews.h"
 
 #include "boards/BoardModel.h"
@@ -7,6 +8,7 @@
 #include "boards/ProjectItems.h"
 #include "boards/ProjectStore.h"
 #include "fieldviews/FieldValues.h"
+#include "fieldviews/FieldViewServices.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
@@ -18,6 +20,7 @@
 #include "metrics/DurationFormat.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
+#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
 #include "shell/Registries.h"
@@ -471,6 +474,14 @@ inline const PageId hygienePage{QStringLiteral("Board Hygiene")};
 void registerFeature(Shell &shell)
 {
     registerLayouts(shell);
+    // The Views page's Board Fields button opens the editor of the view's board.
+    FieldViewServices *services = shell.find<FieldViewServices>();
+    if (!services)
+        services = &shell.adopt(std::make_unique<FieldViewServices>());
+    services->openBoardFields = [&shell](const QString &org, qint64 number, QWidget *parent) {
+        openBoardFieldsEditor(shell.get<ProjectStore>(), shell.get<IssueStore>(), shell.get<AuthStore>(), org,
+                              BoardFieldsRequest{number}, [](const QUrl &url) { desktop::openUrl(url); }, parent);
+    };
     shell.pages().add({hygienePage, [&shell](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
                            const QString org = environment.org;
                            const auto navigate = environment.navigate;

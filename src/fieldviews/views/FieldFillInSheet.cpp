@@ -4,18 +4,129 @@
 #include "fieldviews/FieldViewPageRules.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "details/DetailStore.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "platform/OpenUrl.h"
+#include "ui/Avatar.h"
 #include "ui/Kit.h"
+#include "ui/MarkdownText.h"
+#include "ui/Pill.h"
+#include "ui/RelativeDateText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+//! The dot of a value chip: the colour of the option named as the value in the board's field
+//! (the field's name in any letter case), else the secondary colour at half opacity.
+QColor dotColor(const Board &board, const QString &field, const QString &value)
+{
+    if (const BoardField *found = board.field(field)) {
+        for (const BoardOption &option : found->options) {
+            if (option.name == value)
+                return boardlayout::optionColor(option.color);
+        }
+    }
+    QColor gray = theme::color(ThemeColor::TextSecondary);
+    gray.setAlphaF(gray.alphaF() * 0.5);
+    return gray;
+}
+
+//! The issue's other board values as chips that flow onto further lines as the width needs: a
+//! dot in the option's colour, the field's name in the secondary colour, the value.
+class ValueChips final : public QWidget
+{
+public:
+    struct Chip
+    {
+        QString field;
+        QString value;
+        QColor dot;
+    };
+
+    ValueChips(QList<Chip> chips, QWidget *parent)
+        : QWidget(parent)
+        , m_chips(std::move(chips))
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setFont(theme::font(TextStyle::Caption));
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QList<QRect> placed = place(width);
+        return placed.isEmpty() ? 0 : placed.constLast().bottom() + 1;
+    }
+    QSize sizeHint() const override { return {400, heightForWidth(400)}; }
+    QSize minimumSizeHint() const override { return {60, heightForWidth(width() > 0 ? width() : 400)}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QFontMetrics fm(font());
+        const QList<QRect> placed = place(width());
+        QColor back = theme::color(ThemeColor::TextQuaternary);
+        back.setAlphaF(back.alphaF() * 0.6);
+        for (qsizetype i = 0; i < m_chips.size(); ++i) {
+            const QRect r = placed.at(i);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(back);
+            painter.drawRoundedRect(r, r.height() / 2.0, r.height() / 2.0);
+            painter.setBrush(m_chips.at(i).dot);
+            painter.drawEllipse(QRectF(r.left() + 8, r.center().y() - 3.5, 7, 7));
+            int x = r.left() + 8 + 7 + 5;
+            painter.setPen(theme::color(ThemeColor::TextSecondary));
+            painter.drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, m_chips.at(i).field);
+            x += fm.horizontalAdvance(m_chips.at(i).field) + 5;
+            painter.setPen(theme::color(ThemeColor::TextPrimary));
+            const int room = r.left() + r.width() - 8 - x;
+            painter.drawText(QRect(x, r.top(), room, r.height()), Qt::AlignVCenter,
+                             fm.elidedText(m_chips.at(i).value, Qt::ElideRight, room));
+        }
+    }
+
+private:
+    //! Each chip's place, 6 points apart, a new line when the next would pass the edge.
+    QList<QRect> place(int width) const
+    {
+        const QFontMetrics fm(font());
+        const int height = fm.height() + 6;
+        QList<QRect> out;
+        int x = 0;
+        int y = 0;
+        for (const Chip &chip : m_chips) {
+            // A point to spare so that rounding never cuts the value.
+            const int w = std::min(width, 8 + 7 + 5 + fm.horizontalAdvance(chip.field) + 5 + fm.horizontalAdvance(chip.value) + 1 + 8);
+            if (x > 0 && x + w > width) {
+                x = 0;
+                y += height + 6;
+            }
+            out.append(QRect(x, y, w, height));
+            x += w + 6;
+        }
+        return out;
+    }
+
+    QList<Chip> m_chips;
+};
+
+} // namespace
 
 FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Board> board,
                                    std::function<void(QList<FieldChange>)> onReview, std::function<void()> onClose,
@@ -185,6 +296,7 @@ void FieldFillInSheet::renderWalk()
     m_skip = nullptr;
     m_finished = nullptr;
     // The shown issue's page is built anew for every step: a handful of sections and options.
+    std::optional<QString> toLoad;
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
@@ -210,18 +322,47 @@ void FieldFillInSheet::renderWalk()
         for (QString &part : summary)
             part = kit::outsideName(part);
         m_summary = summary.join(u' ');
-        column->addWidget(kit::label(m_summary, TextStyle::Callout, ThemeColor::TextSecondary));
+        // The summary line: the state pill, who opened it and when, the link, the type pill.
+        auto *line = new QHBoxLayout;
+        line->setSpacing(6);
+        m_state = issue->isOpen() ? QStringLiteral("Open") : QStringLiteral("Closed");
+        line->addWidget(new Pill(m_state, theme::color(issue->isOpen() ? ThemeColor::Green : ThemeColor::Purple), page));
+        const auto secondaryText = [](const QString &words) {
+            return kit::label(words, TextStyle::Callout, ThemeColor::TextSecondary);
+        };
+        if (issue->author) {
+            if (m_sources.avatars) {
+                const std::optional<QUrl> url = m_sources.avatarUrl ? m_sources.avatarUrl(*issue->author) : std::nullopt;
+                auto *face = new Avatar(url, 18, *m_sources.avatars, page);
+                face->setToolTip(kit::outsideName(*issue->author));
+                line->addWidget(face);
+            }
+            QLabel *who = secondaryText(kit::outsideName(m_authorName(*issue->author)));
+            who->setToolTip(kit::outsideName(*issue->author));
+            line->addWidget(who);
+        }
+        line->addWidget(secondaryText(issue->author ? QStringLiteral("opened") : QStringLiteral("Opened")));
+        line->addWidget(secondaryText(QLocale().toString(issue->createdAt.toLocalTime().date(), QLocale::ShortFormat)));
+        line->addWidget(secondaryText(u'(' + relative::dateText(issue->createdAt, relative::now(), QTimeZone::systemTimeZone()) + u')'));
+        line->addWidget(secondaryText(QStringLiteral("\u00B7")));
+        auto *link = new kit::LinkButton(kit::outsideName(issue->repo) + u'#' + QString::number(issue->number), page);
+        link->setToolTip(QStringLiteral("Open on GitHub"));
+        const QUrl url = issue->url.toUrl();
+        connect(link, &QPushButton::clicked, this, [url] { desktop::openUrl(url); });
+        line->addWidget(link);
+        if (issue->issueType)
+            line->addWidget(new Pill(kit::outsideName(*issue->issueType), theme::color(ThemeColor::TextSecondary), page));
+        line->addStretch();
+        column->addLayout(line);
         m_otherValues.clear();
         if (m_board) {
-            auto *chips = new QHBoxLayout;
-            chips->setSpacing(4);
-            for (const auto &[field, text] : fieldfillin::otherValues(*issue, *m_board, walk.request().fields)) {
-                const QString chip = kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(text);
-                m_otherValues.append(chip);
-                chips->addWidget(kit::label(chip, TextStyle::Caption, ThemeColor::TextSecondary));
+            QList<ValueChips::Chip> chips;
+            for (const auto &[field, value] : fieldfillin::otherValues(*issue, *m_board, walk.request().fields)) {
+                m_otherValues.append(kit::outsideName(field) + QStringLiteral(": ") + kit::outsideName(value));
+                chips.append({kit::outsideName(field), kit::outsideName(value), dotColor(*m_board, field, value)});
             }
-            chips->addStretch();
-            column->addLayout(chips);
+            if (!chips.isEmpty())
+                column->addWidget(new ValueChips(std::move(chips), page));
         }
         const bool several = walk.request().fields.size() >= 2;
         const std::optional<QString> active = walk.nextField(*issue);
@@ -298,10 +439,47 @@ void FieldFillInSheet::renderWalk()
             }
             column->addWidget(section);
         }
+        // The body last, from the details' cache; asking for it is the store's to decide.
+        m_body = nullptr;
+        if (m_sources.details) {
+            const ItemDetail *detail = m_sources.details->detail(issue->id);
+            if (detail && !detail->body.isEmpty()) {
+                column->addWidget(kit::divider());
+                m_body = new MarkdownText(page);
+                m_body->setReflows(false);
+                m_body->setFont(theme::font(TextStyle::Callout));
+                m_body->setSource(fieldfillin::bodyExcerpt(detail->body));
+                column->addWidget(m_body);
+            }
+            if (m_loadedFor != issue->id)
+                toLoad = issue->id;
+        }
         column->addStretch();
     }
     m_scroll->setWidget(page);
     m_page = page;
+    // Asked once the page is in place: a detail the store has at hand comes back at once and
+    // draws the page again.
+    if (toLoad) {
+        m_loadedFor = *toLoad;
+        auto loading = m_sources.details->load(*toLoad);
+        async::detach(std::move(loading), lcApp(), QStringLiteral("the fill-in's issue body"));
+    }
+}
+
+void FieldFillInSheet::setCardSources(CardSources sources)
+{
+    if (m_sources.details)
+        disconnect(m_sources.details, nullptr, this, nullptr);
+    m_sources = std::move(sources);
+    if (m_sources.details)
+        connect(m_sources.details, &DetailStore::itemChanged, this, [this](const QString &id) {
+            const IssueRecord *issue = stage() == u"walk" && m_walk ? m_walk->current() : nullptr;
+            if (issue && issue->id == id)
+                renderWalk();
+        });
+    if (stage() == u"walk")
+        renderWalk();
 }
 
 void FieldFillInSheet::setAuthorName(std::function<QString(const QString &)> name)

@@ -3,10 +3,14 @@
 #include "fieldviews/FieldFillIn.h"
 
 #include <QDialog>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
 
+class AvatarCache;
+class DetailStore;
+class MarkdownText;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -59,6 +63,21 @@ public:
     //! Who the author is shown as (a member's name); the login until set.
     void setAuthorName(std::function<QString(const QString &login)> name);
 
+    //! Where the card's pictures and the issue's body come from: the author's picture by login
+    //! (none: no address), the pictures' cache and the details (the body is loaded as each issue
+    //! shows). Unset: no picture and no body.
+    struct CardSources
+    {
+        AvatarCache *avatars = nullptr;
+        std::function<std::optional<QUrl>(const QString &login)> avatarUrl;
+        DetailStore *details = nullptr;
+    };
+    void setCardSources(CardSources sources);
+    //! The shown issue's body as handed to the Markdown view; none when none is shown.
+    MarkdownText *bodyView() const { return m_body; }
+    //! The state pill's text ("Open", "Closed").
+    QString stateText() const { return m_state; }
+
 protected:
     void reject() override;
 
@@ -93,5 +112,10 @@ private:
     QHash<QString, QString> m_hints;
     QString m_summary;
     QStringList m_otherValues;
+    QString m_state;
+    CardSources m_sources;
+    MarkdownText *m_body = nullptr;
+    //! The issue whose body was last asked for, so a redraw asks no more.
+    QString m_loadedFor;
     std::function<QString(const QString &)> m_authorName = [](const QString &login) { return login; };
 };

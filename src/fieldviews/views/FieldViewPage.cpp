@@ -4,12 +4,16 @@
 #include "boards/BoardModel.h"
 #include "boards/BulkWriteSheet.h"
 #include "boards/ProjectStore.h"
+#include "details/DetailStore.h"
+#include "fieldviews/FieldViewServices.h"
 #include "fieldviews/FieldViewSettings.h"
+#include "fieldviews/views/FieldWriteSheet.h"
 #include "fieldviews/IssueSignals.h"
 #include "fieldviews/views/FieldViewEditor.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
+#include "github/GitHubHosts.h"
 #include "harness/HarnessConfig.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
@@ -23,6 +27,7 @@
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/AvatarCache.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "ui/CentredColumn.h"
@@ -40,11 +45,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -65,15 +72,54 @@ QString valueName(const FieldValue &value)
 class FieldRowDelegate final : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    FieldRowDelegate(FieldAvatars avatars, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_avatars(std::move(avatars))
+    {
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const int line = option.fontMetrics.height();
         if (index.data(FieldOutlineModel::KindRole).toString() == groupKind)
             return {200, line + 10};
-        const bool chips = !index.data(FieldOutlineModel::ChipsRole).toStringList().isEmpty();
-        return {200, line * (chips ? 3 : 2) + 10};
+        const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
+        if (chips.isEmpty())
+            return {200, line * 2 + 10};
+        // The chips flow onto as many lines as the row's width needs.
+        int width = option.rect.width();
+        if (width <= 0) {
+            const auto *view = qobject_cast<const QTreeView *>(option.widget);
+            int depth = 0;
+            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+                ++depth;
+            width = view ? view->viewport()->width() - view->indentation() * depth : 400;
+        }
+        const QList<QRect> placed = chipRects(chips, index.data(FieldOutlineModel::ChipSymbolsRole).toStringList(),
+                                              option.fontMetrics, QRect(0, 0, std::max(60, width - 12), line));
+        const int chipsHeight = placed.isEmpty() ? 0 : placed.constLast().bottom() + 1;
+        return {200, line * 2 + 6 + chipsHeight + 4};
+    }
+
+    //! Each chip's rectangle from `first` (its left, top and line height) across `first`'s width,
+    //! a new line 4 points below when the next would pass the edge (a line never starts empty).
+    static QList<QRect> chipRects(const QStringList &chips, const QStringList &symbols, const QFontMetrics &fm,
+                                  const QRect &first)
+    {
+        QList<QRect> out;
+        const int line = first.height();
+        int x = first.left();
+        int top = first.top();
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            const int w = symbols.value(i).isEmpty() ? fm.horizontalAdvance(chips.at(i)) + 22 : line + 12;
+            if (x > first.left() && x + w > first.left() + first.width()) {
+                x = first.left();
+                top += line + 4;
+            }
+            out.append(QRect(x, top, w, line));
+            x += w + 4;
+        }
+        return out;
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -138,10 +184,8 @@ public:
             }
             const QStringList assignees = index.data(FieldOutlineModel::AssigneesRole).toStringList();
             if (!assignees.isEmpty()) {
-                const QString who = assignees.mid(0, 4).join(QStringLiteral(", "));
-                painter->setPen(secondary);
-                const int w = fm.horizontalAdvance(who);
-                painter->drawText(QRect(right - w, r.top(), w, line), Qt::AlignVCenter, who);
+                const int w = int(std::ceil(fieldlayoutviews::avatarsWidth(assignees.size(), 18)));
+                fieldlayoutviews::paintAvatars(painter, QRectF(right - w, r.top(), w, 18), assignees, 18, m_avatars);
                 right -= w + 10;
             }
             painter->setPen(opt.state & QStyle::State_Selected ? theme::color(ThemeColor::TextOnAccent) : primary);
@@ -152,24 +196,33 @@ public:
                               index.data(FieldOutlineModel::DetailRole).toString());
             const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
             const QVariantList colours = index.data(FieldOutlineModel::ChipColorsRole).toList();
-            int x = r.left();
-            const int top = r.top() + 2 * line + 6;
+            const QStringList symbols = index.data(FieldOutlineModel::ChipSymbolsRole).toStringList();
+            const QList<QRect> placed = chipRects(chips, symbols, fm, QRect(r.left(), r.top() + 2 * line + 6, r.width(), line));
             for (qsizetype i = 0; i < chips.size(); ++i) {
-                const int w = fm.horizontalAdvance(chips.at(i)) + 22;
+                const QString symbol = symbols.value(i);
+                const int x = placed.at(i).left();
+                const int top = placed.at(i).top();
+                const int w = placed.at(i).width();
                 QColor back = theme::color(ThemeColor::TextQuaternary);
                 back.setAlphaF(back.alphaF() * 0.6);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(back);
                 painter->drawRoundedRect(QRectF(x, top, w, line), line / 2.0, line / 2.0);
-                painter->setBrush(colours.value(i).value<QColor>());
-                painter->drawEllipse(QRectF(x + 6, top + line / 2.0 - 3, 6, 6));
-                painter->setPen(primary);
-                painter->drawText(QRect(x + 16, top, w - 16, line), Qt::AlignVCenter, chips.at(i));
-                x += w + 4;
+                if (!symbol.isEmpty()) {
+                    Symbols::icon(symbol, secondary).paint(painter, QRect(x + 6, top + 1, line - 2, line - 2));
+                } else {
+                    painter->setBrush(colours.value(i).value<QColor>());
+                    painter->drawEllipse(QRectF(x + 6, top + line / 2.0 - 3, 6, 6));
+                    painter->setPen(primary);
+                    painter->drawText(QRect(x + 16, top, w - 16, line), Qt::AlignVCenter, chips.at(i));
+                }
             }
         }
         painter->restore();
     }
+
+private:
+    FieldAvatars m_avatars;
 };
 
 //! The search field and its clear button on the capsule the app's search rows share.
@@ -183,6 +236,11 @@ protected:
 };
 
 } // namespace
+
+QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars)
+{
+    return new FieldRowDelegate(std::move(avatars), parent);
+}
 
 QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board *board)
 {
@@ -235,6 +293,7 @@ struct FieldOutlineModel::Node
     QStringList chips;
     QStringList chipHelp;
     QVariantList chipColors;
+    QStringList chipSymbols;
     QString flags;
 };
 
@@ -305,6 +364,9 @@ void FieldOutlineModel::addIssue(Node *parent, const IssueRecord &issue, FieldCo
             n->chips.append(symbolOnly ? QString() : valueName(value));
             n->chipHelp.append(shown.key.label() + QStringLiteral(": ") + valueName(value));
             n->chipColors.append(fieldValueColor(shown.key, value, m_inputs.board));
+            n->chipSymbols.append(!symbolOnly                                  ? QString()
+                                  : shown.key.kind == FieldKey::Case::plan ? QStringLiteral("list.bullet.clipboard")
+                                                                           : QStringLiteral("doc.text"));
         }
     }
 }
@@ -435,6 +497,8 @@ QVariant FieldOutlineModel::data(const QModelIndex &index, int role) const
         return n->chipHelp;
     case ChipColorsRole:
         return n->chipColors;
+    case ChipSymbolsRole:
+        return n->chipSymbols;
     case AssigneesRole:
         return n->issue->assignees;
     default:
@@ -534,6 +598,13 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_fillIn->setPopupMode(QToolButton::InstantPopup);
     m_fillIn->setToolTip(QStringLiteral("Go through the issues here missing a field (or several), one at a time"));
     toolbar->addWidget(m_fillIn);
+    m_boardFields = new QPushButton(Symbols::icon(u"square.grid.3x1.below.line.grid.1x2"), QStringLiteral("Board Fields"), column);
+    m_boardFields->setToolTip(QStringLiteral("Add, rename and reorder the board's fields and their options"));
+    connect(m_boardFields, &QPushButton::clicked, this, [this] {
+        if (m_view && m_view->projectNumber && m_in.services && m_in.services->openBoardFields)
+            m_in.services->openBoardFields(m_in.org, *m_view->projectNumber, this);
+    });
+    toolbar->addWidget(m_boardFields);
     m_editView = new QPushButton(Symbols::icon(u"slider.horizontal.3"), QStringLiteral("Edit View"), column);
     m_editView->setToolTip(QStringLiteral("Change what this view groups and filters by"));
     connect(m_editView, &QPushButton::clicked, this, [this] { editView(); });
@@ -591,14 +662,19 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     auto *gridColumn = new QVBoxLayout(m_gridPart);
     gridColumn->setContentsMargins(0, 0, 0, 0);
     gridColumn->setSpacing(0);
-    m_gridCounts = new QStandardItemModel(this);
+    m_gridModel = new FieldGridModel(this);
     m_grid = new QTreeView(m_gridPart);
     m_grid->setRootIsDecorated(false);
-    m_grid->setModel(m_gridCounts);
+    m_grid->setModel(m_gridModel);
+    m_grid->setItemDelegate(new FieldGridDelegate(m_grid));
     m_grid->setMaximumHeight(360);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::NoSelection);
+    m_grid->setUniformRowHeights(true);
+    m_grid->header()->setStretchLastSection(false);
+    m_grid->header()->setDefaultAlignment(Qt::AlignCenter);
     connect(m_grid, &QTreeView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() > 0)
+        if (index.column() > 0 && (index.flags() & Qt::ItemIsEnabled))
             pickCell(index.row(), index.column() - 1);
     });
     gridColumn->addWidget(m_grid);
@@ -639,7 +715,10 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(false);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_tree->setItemDelegate(new FieldRowDelegate(m_tree));
+    m_tree->setItemDelegate(makeFieldRowDelegate(m_tree, avatars()));
+    m_tree->viewport()->installEventFilter(this);
+    if (m_in.avatars)
+        connect(m_in.avatars, &AvatarCache::loaded, m_tree->viewport(), qOverload<>(&QWidget::update));
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setExpandsOnDoubleClick(false);
     out->addWidget(m_tree, 1);
@@ -721,12 +800,25 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_setField->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(m_setField);
     barColumn->addLayout(bar);
-    out->addWidget(m_bar);
+    col->addWidget(m_bar);
     m_area->addWidget(outline);
 
-    // Area 2: the layouts drawn elsewhere.
-    m_unavailable = kit::label(QStringLiteral("This layout is not available yet."), TextStyle::Body, ThemeColor::TextSecondary);
-    m_area->addWidget(kit::centredColumn(m_area, {m_unavailable}));
+    // Area 2: the board, the table and the aging chart.
+    m_layoutArea = new QStackedWidget(m_area);
+    m_boardView = new FieldBoardView(m_layoutArea);
+    m_tableView = new FieldTableView(m_in.preferences, layoutActions(), avatars(), m_layoutArea);
+    m_tableView->onSelectionChanged = [this](QSet<QString> ids) {
+        // Ids the table does not show stay selected.
+        for (const IssueRecord &issue : std::as_const(m_pageIssues))
+            m_selected.remove(issue.id);
+        m_selected.unite(ids);
+        rebuildSelectionBar();
+    };
+    m_agingView = new FieldAgingView(m_layoutArea);
+    m_layoutArea->addWidget(m_boardView);
+    m_layoutArea->addWidget(m_tableView);
+    m_layoutArea->addWidget(m_agingView);
+    m_area->addWidget(m_layoutArea);
 
     // Area 3: a grid with one grouping asks for its columns.
     m_columnsText = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
@@ -778,7 +870,9 @@ QString FieldViewPage::state() const
     case 3:
         return QStringLiteral("columns");
     default:
-        return QStringLiteral("unavailable");
+        return m_layoutArea->currentWidget() == m_boardView   ? QStringLiteral("board")
+               : m_layoutArea->currentWidget() == m_tableView ? QStringLiteral("table")
+                                                              : QStringLiteral("aging");
     }
 }
 
@@ -826,11 +920,13 @@ void FieldViewPage::render()
         button->setChecked(true);
     m_measure->setCurrentIndex(m_measure->findData(int(view.measure)));
     m_count->setText(fieldviewpage::issueCount(m_pageIssues.size()));
+    m_boardFields->setVisible(view.projectNumber.has_value() && m_in.services && m_in.services->openBoardFields);
     rebuildMenus();
     rebuildFilterBar(context);
 
     if (view.dimensions.isEmpty()) {
         m_area->setCurrentIndex(0);
+        rebuildSelectionBar();
         return;
     }
     const Board *board = cachedBoard();
@@ -849,10 +945,40 @@ void FieldViewPage::render()
             old->deleteLater();
         m_columns->setMenu(menu);
         m_area->setCurrentIndex(3);
+        rebuildSelectionBar();
         return;
     }
-    if (view.layout != FieldViewLayout::outline && !grid) {
+    if (view.layout != FieldViewLayout::outline && !grid)
+        m_listIssues = m_pageIssues;
+    if (view.layout == FieldViewLayout::board) {
+        m_boardView->setInputs({m_pageIssues, view, board ? std::optional<Board>(*board) : std::nullopt, layoutActions(), avatars()},
+                               context);
+        m_layoutArea->setCurrentWidget(m_boardView);
         m_area->setCurrentIndex(2);
+        rebuildSelectionBar();
+        if (m_inspected)
+            rebuildInspector();
+        return;
+    }
+    if (view.layout == FieldViewLayout::table) {
+        m_tableView->setInputs(m_pageIssues, view, context);
+        m_tableView->setSelectedIds(m_selected);
+        m_layoutArea->setCurrentWidget(m_tableView);
+        m_area->setCurrentIndex(2);
+        rebuildSelectionBar();
+        if (m_inspected)
+            rebuildInspector();
+        return;
+    }
+    if (view.layout == FieldViewLayout::aging) {
+        m_agingView->setInputs({m_pageIssues, view, history,
+                                config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}), layoutActions()},
+                               context);
+        m_layoutArea->setCurrentWidget(m_agingView);
+        m_area->setCurrentIndex(2);
+        rebuildSelectionBar();
+        if (m_inspected)
+            rebuildInspector();
         return;
     }
     m_area->setCurrentIndex(1);
@@ -913,6 +1039,7 @@ void FieldViewPage::setSelected(QSet<QString> ids)
 {
     m_selected = std::move(ids);
     applySelection();
+    m_tableView->setSelectedIds(m_selected);
     rebuildSelectionBar();
 }
 
@@ -1131,38 +1258,41 @@ void FieldViewPage::rebuildFilterBar(FieldContext &context)
 
 void FieldViewPage::rebuildGrid(const FieldView &view, FieldContext &context)
 {
-    m_gridRows = fieldviewmodels::orderedFieldValues(view.dimensions.at(0), m_pageIssues, context);
-    m_gridColumns = fieldviewmodels::orderedFieldValues(view.dimensions.at(1), m_pageIssues, context);
-    m_gridCounts->clear();
-    m_gridCounts->setColumnCount(int(m_gridColumns.size()) + 1);
-    QStringList headers{kit::outsideName(view.dimensions.at(0).label())};
-    for (const FieldValue &column : std::as_const(m_gridColumns))
-        headers.append(kit::outsideName(column.name.value_or(QStringLiteral("No value"))));
-    m_gridCounts->setHorizontalHeaderLabels(headers);
-    for (const FieldValue &row : std::as_const(m_gridRows)) {
-        QList<QStandardItem *> items{new QStandardItem(kit::outsideName(row.name.value_or(QStringLiteral("No value"))))};
-        for (const FieldValue &column : std::as_const(m_gridColumns)) {
-            const qsizetype n = fieldviewpage::cellIssues(m_pageIssues, view, context, row, column).size();
-            auto *item = new QStandardItem(n ? QString::number(n) : QString());
-            item->setTextAlignment(Qt::AlignCenter);
-            if (m_cell && m_cell->first == row && m_cell->second == column)
-                item->setBackground(theme::color(ThemeColor::SelectionBackground));
-            items.append(item);
-        }
-        m_gridCounts->appendRow(items);
+    m_gridModel->setInputs(m_pageIssues, view, context, m_cell);
+    QHeaderView *header = m_grid->header();
+    for (int column = 0; column < m_gridModel->columnCount(); ++column) {
+        const int width = column == 0 ? 220 : column == m_gridModel->columnCount() - 1 ? 60 : 84;
+        header->resizeSection(column, width);
     }
 }
 
-QAbstractItemModel *FieldViewPage::gridModel() const
+FieldAvatars FieldViewPage::avatars() const
 {
-    return m_gridCounts;
+    Preferences *preferences = &m_in.preferences;
+    return {m_in.avatars, [preferences](const QString &login) {
+                return github::webUrl(*preferences, login + QStringLiteral(".png?size=64"));
+            }};
+}
+
+FieldActions FieldViewPage::layoutActions()
+{
+    return {[this](const IssueRecord &issue) {
+                if (m_in.makeInspector)
+                    inspect(issue);
+                else if (m_in.openIssue)
+                    m_in.openIssue(issue);
+            },
+            [this](const QList<IssueRecord> &issues) { return setMenu(issues); },
+            [this](QList<FieldChange> changes) { propose(std::move(changes)); }};
 }
 
 void FieldViewPage::pickCell(int row, int column)
 {
-    if (row < 0 || row >= m_gridRows.size() || column < 0 || column >= m_gridColumns.size())
+    const fieldgrid::Grid &grid = m_gridModel->grid();
+    if (row < 0 || row >= grid.rows.size() || column < 0 || column >= grid.columns.size()
+        || grid.cells.at(row).at(column).isEmpty())
         return;
-    const std::pair<FieldValue, FieldValue> cell{m_gridRows.at(row), m_gridColumns.at(column)};
+    const std::pair<FieldValue, FieldValue> cell{grid.rows.at(row), grid.columns.at(column)};
     if (m_cell == cell)
         m_cell.reset();
     else
@@ -1209,7 +1339,9 @@ void FieldViewPage::rebuildSelectionBar()
 {
     // The bar stays while anything is selected, even ids the list does not show; the grid's bar
     // belongs to its cell's list.
-    m_bar->setHidden(m_selected.isEmpty() || m_listPart->isHidden());
+    const bool listed = m_area->currentIndex() == 1 && !m_listPart->isHidden();
+    const bool table = m_area->currentIndex() == 2 && m_layoutArea->currentWidget() == m_tableView;
+    m_bar->setHidden(m_selected.isEmpty() || !(listed || table));
     if (m_selected.isEmpty() || !m_view)
         return;
     const QList<IssueRecord> chosen = fieldviewpage::chosen(m_listIssues, m_selected);
@@ -1370,6 +1502,16 @@ bool FieldViewPage::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_area && event->type() == QEvent::Resize)
         placeInspector();
+    // Rows whose chips flow take their height from the width.
+    if (watched == m_tree->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != static_cast<QResizeEvent *>(event)->size().width()
+        && !m_relayoutPending) {
+        m_relayoutPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayoutPending = false;
+            m_tree->doItemsLayout();
+        });
+    }
     if (watched == m_backdrop && event->type() == QEvent::MouseButtonPress)
         closeInspector();
     return QWidget::eventFilter(watched, event);
@@ -1421,6 +1563,19 @@ void FieldViewPage::startFillIn(FieldFillInRequest request)
         },
         this);
     m_fillInSheet->setAuthorName([this](const QString &login) { return assigneeName(login); });
+    m_fillInSheet->setCardSources({m_in.avatars,
+                                   [this](const QString &login) -> std::optional<QUrl> {
+                                       // A member's own picture, else the one GitHub keeps by login.
+                                       if (const OrgSnapshot *snapshot = m_in.orgs.snapshot(m_in.org)) {
+                                           for (const Person &member : snapshot->members) {
+                                               if (member.login == login && member.avatarUrl)
+                                                   return member.avatarUrl->toUrl();
+                                           }
+                                       }
+                                       const QUrl url = github::webUrl(m_in.preferences, login + QStringLiteral(".png?size=64"));
+                                       return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+                                   },
+                                   m_in.details});
     m_fillInSheet->setWindowModality(Qt::WindowModal);
     m_fillInSheet->show();
 }
@@ -1434,46 +1589,10 @@ void FieldViewPage::propose(QList<FieldChange> changes, bool fromFillIn)
         m_sheet->deleteLater();
     m_writing = std::move(changes);
     m_sheetFromFillIn = fromFillIn;
-    QList<BulkWrite::Row> rows;
-    for (const FieldChange &change : std::as_const(m_writing))
-        rows.append({change.id(), kit::outsideName(change.issue.title),
-                     change.issue.repo + u'#' + QString::number(change.issue.number) + QStringLiteral(" · ")
-                         + kit::outsideName(change.label())});
     const Board *board = cachedBoard();
-    auto target = std::make_shared<std::optional<fieldwrites::BoardTarget>>();
-    if (board) {
-        std::optional<QString> projectId = board->id;
-        if (const QList<OrgProject> *list = m_in.projects.boardList(m_in.org)) {
-            for (const OrgProject &project : *list) {
-                if (project.number == board->number)
-                    projectId = project.id;
-            }
-        }
-        *target = fieldwrites::BoardTarget{projectId, board->number, board->title};
-    }
-    const QList<FieldChange> changesNow = m_writing;
-    const qsizetype n = changesNow.size();
-    m_sheet = new BulkWriteSheet(
-        QStringLiteral("Set ") + QString::number(n) + (n == 1 ? QStringLiteral(" field?") : QStringLiteral(" fields?")),
-        board ? QStringLiteral("Each is written to ") + kit::outsideName(board->title) + QStringLiteral(" on GitHub.")
-              : QStringLiteral("The board hasn't loaded."),
-        QStringLiteral("Set Fields"), rows,
-        [this, changesNow, target](const BulkWrite::Row &row) -> QCoro::Task<> {
-            const auto found = std::find_if(changesNow.cbegin(), changesNow.cend(),
-                                            [&row](const FieldChange &change) { return change.id() == row.id; });
-            if (found == changesNow.cend())
-                co_return;
-            if (!*target)
-                throw FieldWriteError(QStringLiteral("The board hasn't loaded"));
-            const std::optional<GitHubAPI> api = m_in.auth.api();
-            if (!api)
-                throw FieldWriteError(QStringLiteral("Not signed in"));
-            auto writing = fieldwrites::setBoardField(found->field, found->value, found->issue.id, **target, m_in.org, *api,
-                                                      m_in.issues, &m_in.projects);
-            co_await std::move(writing);
-        },
-        [this] { writeSheetClosed(); }, this);
-    m_sheet->setWindowModality(Qt::WindowModal);
+    m_sheet = FieldWriteSheet{m_in.auth, m_in.issues, m_in.projects, m_in.org, m_writing,
+                              board ? std::optional<Board>(*board) : std::nullopt}
+                  .make([this] { writeSheetClosed(); }, this);
     m_sheet->show();
 }
 
@@ -1730,7 +1849,9 @@ void registerFeature(Shell &shell)
                                                          shell.get<AuthStore>(), shell.get<OrgStore>(),
                                                          shell.get<Preferences>(), org,
                                                          QUuid::fromString(environment.item.value), environment.windowId,
-                                                         std::move(openIssue), std::move(makeInspector)},
+                                                         std::move(openIssue), std::move(makeInspector),
+                                                         shell.find<AvatarCache>(), shell.find<FieldViewServices>(),
+                                                         shell.find<DetailStore>()},
                                                         parent);
                            }
                            const auto show = environment.showSidebarItem;

@@ -3,6 +3,7 @@
 #include "boards/BulkWriteSheet.h"
 #include "boards/FieldWrites.h"
 #include "fieldviews/views/FieldFillInSheet.h"
+#include "fieldviews/views/FieldLayoutViews.h"
 #include "fieldviews/views/FieldViewEditor.h"
 #include "issues/IssueReference.h"
 #include "issues/IssueViews.h"
@@ -22,6 +23,9 @@
 #include <vector>
 
 class AuthStore;
+class AvatarCache;
+class DetailStore;
+struct FieldViewServices;
 class HarnessStore;
 class IssueStore;
 class OrgConfigStore;
@@ -45,6 +49,10 @@ struct Board;
 //! the time-in-status traffic lights, amber for every attention flag, else the accent.
 QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board *board);
 
+//! Draws the outline's rows (a group's dot, value, key, measure, bar and count; an issue's title,
+//! detail line, chips, attention mark and assignees' faces), for every list of a field view.
+QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars = {});
+
 //! The outline: the view's groups, opening and closing, each with its issues beneath; or the issues
 //! as plain rows when there are no keys. Rows carry what the delegate draws in the roles below.
 class FieldOutlineModel final : public QAbstractItemModel
@@ -67,6 +75,7 @@ public:
         ChipsRole, //!< the chips' texts ("No value" never shows)
         ChipHelpRole, //!< each chip's "Label: value"
         ChipColorsRole,
+        ChipSymbolsRole, //!< a plan's or requirement's symbol; empty for a chip with a dot
         FlagsHelpRole, //!< the badge's help text; empty without flags
         AssigneesRole
     };
@@ -143,13 +152,19 @@ public:
         std::function<void(const IssueRecord &)> openIssue;
         //! Makes the inspector's panel for an issue; unset: an issue opens with openIssue.
         std::function<QWidget *(const IssueReference &, const IssueViews::SheetActions &, QWidget *)> makeInspector = {};
+        //! The people's pictures; none: circles with initials.
+        AvatarCache *avatars = nullptr;
+        //! What other features lend the page (the board fields editor); none: not offered.
+        const FieldViewServices *services = nullptr;
+        //! Where the fill-in's issue bodies come from; none: no body.
+        DetailStore *details = nullptr;
     };
 
     explicit FieldViewPage(Inputs inputs, QWidget *parent = nullptr);
     ~FieldViewPage() override;
 
     //! "missing" (the view was deleted), "ungrouped", "outline", "columns" (a grid with one
-    //! grouping), "grid" or "unavailable" (a layout drawn elsewhere).
+    //! grouping), "grid", "board", "table" or "aging".
     QString state() const;
     //! The view as last drawn; none when it is missing.
     const std::optional<FieldView> &view() const { return m_view; }
@@ -177,8 +192,17 @@ public:
     QPushButton *clearAllButton() const { return m_clearAll; }
 
     //! The grid: a row per value of the first grouping, a column per value of the second, each
-    //! cell its number of issues.
-    QAbstractItemModel *gridModel() const;
+    //! cell its number of issues, then the totals.
+    FieldGridModel *gridModel() const { return m_gridModel; }
+    QTreeView *gridView() const { return m_grid; }
+    //! The board, table and aging layouts as last drawn.
+    FieldBoardView *boardView() const { return m_boardView; }
+    FieldTableView *tableView() const { return m_tableView; }
+    FieldAgingView *agingView() const { return m_agingView; }
+    //! "Board Fields": shown for a view with a board when the editor is offered.
+    QPushButton *boardFieldsButton() const { return m_boardFields; }
+    //! What the page hands its layouts.
+    FieldActions layoutActions();
     //! Picks a cell, or drops the pick when it is the picked one.
     void pickCell(int row, int column);
     bool hasPickedCell() const { return m_cell.has_value(); }
@@ -241,6 +265,7 @@ private:
     void rebuildSelectionBar();
     void rebuildMenus();
     void rebuildGrid(const FieldView &view, FieldContext &context);
+    FieldAvatars avatars() const;
     void rebuildFilterBar(FieldContext &context);
     QString assigneeName(const QString &login) const;
     void applyExpansion();
@@ -255,8 +280,6 @@ private:
     //! The list's issues: the page's in the outline, the picked cell's in the grid.
     QList<IssueRecord> m_listIssues;
     std::optional<std::pair<FieldValue, FieldValue>> m_cell;
-    QList<FieldValue> m_gridRows;
-    QList<FieldValue> m_gridColumns;
     QList<IssueRecord> m_pageIssues;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
@@ -264,6 +287,7 @@ private:
     QList<FieldChange> m_writing;
     bool m_applying = false;
     bool m_started = false;
+    bool m_relayoutPending = false;
     std::optional<std::optional<qint64>> m_boardTaskKey;
 
     QStackedWidget *m_stack = nullptr;
@@ -289,9 +313,13 @@ private:
     QPushButton *m_selectAll = nullptr;
     QPushButton *m_clear = nullptr;
     QToolButton *m_setField = nullptr;
-    QLabel *m_unavailable = nullptr;
+    QStackedWidget *m_layoutArea = nullptr;
+    FieldBoardView *m_boardView = nullptr;
+    FieldTableView *m_tableView = nullptr;
+    FieldAgingView *m_agingView = nullptr;
+    QPushButton *m_boardFields = nullptr;
     QTreeView *m_grid = nullptr;
-    class QStandardItemModel *m_gridCounts = nullptr;
+    FieldGridModel *m_gridModel = nullptr;
     QWidget *m_gridPart = nullptr;
     QWidget *m_pickCell = nullptr;
     QWidget *m_listPart = nullptr;

@@ -156,11 +156,27 @@ function demoTeamData(world, org) {
   return files;
 }
 
+// The demo's saved field views on board 1: a board by Status with Priority lanes, and a grid of
+// Status by assignee. The file holds the views' list as the program stores it.
+function demoViews() {
+  const status = { field: { _0: 'Status' } };
+  const view = (id, name, dimensions, layout) => ({
+    id, name, projectNumber: 1, dimensions, filters: [], state: 'Open', layout, measure: 'Count',
+    sort: { by: { created: {} }, descending: true }, groupOrder: 'Board order', shownFields: [{ assignee: {} }],
+  });
+  return {
+    '.dovrin/views.json': `${JSON.stringify([
+      view('6F1C1A3E-0000-4000-8000-0000000000B1', 'Board by status', [status, { field: { _0: 'Priority' } }], 'Board'),
+      view('6F1C1A3E-0000-4000-8000-0000000000B2', 'Status by assignee', [status, { assignee: {} }], 'Grid'),
+    ], null, 2)}\n`,
+  };
+}
+
 function addHarnesses(world) {
   const org = world.organization('acme');
   if (!org) return;
   const documents = acmeDocuments(org);
-  if (world.presetName === 'demo') Object.assign(documents, demoTeamData(world, org));
+  if (world.presetName === 'demo') Object.assign(documents, demoTeamData(world, org), demoViews());
   Object.assign(documents, teamDateFiles(world, org));
   harnessRepository(world, org, 'harness', documents, world.now - 30 * 86400000);
   // A second, nearly empty harness: where the team's data can be copied to.

@@ -1,0 +1,350 @@
+#pragma once
+
+#include "boards/BoardModel.h"
+#include "boards/FieldWrites.h"
+#include "fieldviews/FieldLayouts.h"
+#include "fieldviews/FieldValues.h"
+#include "fieldviews/FieldView.h"
+#include "issues/IssueRecords.h"
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QListView>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AvatarCache;
+class ChartView;
+class FieldOutlineModel;
+class Preferences;
+class QLabel;
+class QMenu;
+class QTreeView;
+
+//! The page's callbacks handed to its layouts: show an issue, the context menu of some issues
+//! (the caller owns the menu), and changes to confirm in the write sheet.
+struct FieldActions
+{
+    std::function<void(const IssueRecord &)> open;
+    std::function<QMenu *(const QList<IssueRecord> &)> setMenu;
+    std::function<void(QList<FieldChange>)> propose;
+};
+
+//! Where the layouts' avatars come from: pictures by address (none: circles with initials) and
+//! the address of a login's picture.
+struct FieldAvatars
+{
+    AvatarCache *cache = nullptr;
+    std::function<QUrl(const QString &login)> address;
+};
+
+//! The status colours of the field views.
+QColor statusColor(StatusTone tone);
+
+namespace fieldlayoutviews {
+
+//! Up to four faces from the trailing edge of `area`, each overlapping the one before by a third.
+void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logins, double size, const FieldAvatars &avatars);
+//! How wide the faces of `people` are at `size`.
+double avatarsWidth(qsizetype people, double size);
+
+} // namespace fieldlayoutviews
+
+//! What a card or row of one issue shows, worked out once when the list is filled.
+struct FieldCardData
+{
+    IssueRecord issue;
+    IssueSignals signals;
+    QString reference; //!< "web#12"
+    QString flagsHelp;
+    //! The chips: their texts (empty for a symbol chip), help texts, dot colours and symbols.
+    QStringList chips;
+    QStringList chipHelp;
+    QList<QColor> chipColors;
+    QStringList chipSymbols;
+};
+
+//! The cards of one board cell.
+class FieldCardModel final : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { IssueIdRole = Qt::UserRole + 1 };
+
+    explicit FieldCardModel(QObject *parent = nullptr);
+
+    void setCards(QList<FieldCardData> cards);
+    const FieldCardData &card(int row) const { return m_cards.at(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+    //! The dragged cards' issue ids as plain text, one a line.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+
+private:
+    QList<FieldCardData> m_cards;
+};
+
+//! Paints one issue's card: its title (three lines at most), its repository and number with the
+//! attention mark, its chips, and its time in status, time in progress and assignees.
+class FieldCardDelegate final : public QStyledItemDelegate
+{
+public:
+    FieldCardDelegate(FieldAvatars avatars, QObject *parent = nullptr);
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+    //! The card's parts as laid out in `rect`, for painting and for tooltips.
+    struct Parts;
+    static Parts layOut(const FieldCardData &card, const QRect &rect);
+
+private:
+    FieldAvatars m_avatars;
+};
+
+//! One cell of the board: its cards, which drag out as their issue ids, and which takes dropped ids.
+class FieldBoardCell final : public QListView
+{
+    Q_OBJECT
+
+public:
+    FieldBoardCell(QString key, QWidget *parent = nullptr);
+
+    const QString &key() const { return m_key; }
+    void setHighlighted(bool on);
+    bool isHighlighted() const { return m_highlighted; }
+    FieldCardModel &cards() const { return *m_cards; }
+    //! Sized to its cards (no scrolling of its own), at least 40 points high.
+    void fitToCards();
+
+    std::function<void(const QString &key, bool entered)> onHover;
+    std::function<void(const QStringList &texts)> onDrop;
+    //! Around a drag of its cards, which runs an event loop of its own.
+    std::function<void(bool started)> onDrag;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_key;
+    FieldCardModel *m_cards;
+    bool m_highlighted = false;
+};
+
+//! The board layout: a column per value of the view's first key (every option of a single-select
+//! board field), a lane per value of its second, and the cards of each cell; a drop proposes the
+//! field changes behind the cell.
+class FieldBoardView final : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    struct Inputs
+    {
+        QList<IssueRecord> issues;
+        FieldView view;
+        std::optional<Board> definition;
+        FieldActions actions;
+        FieldAvatars avatars;
+    };
+
+    explicit FieldBoardView(QWidget *parent = nullptr);
+
+    void setInputs(Inputs inputs, FieldContext &context);
+
+    const fieldboard::Layout &layout() const { return m_layout; }
+    //! The column headers' texts: name, measure (when not counting) and count.
+    QStringList columnHeader(int column) const;
+    //! The lane header's texts: name, key label and count; empty without lanes.
+    QStringList laneHeader(int lane) const;
+    FieldBoardCell *cell(int lane, int column) const;
+    //! The cell key under a drag, or none.
+    const std::optional<QString> &target() const { return m_target; }
+
+private:
+    void hover(const QString &key, bool entered);
+    void dropped(int lane, int column, const QStringList &texts);
+    void dragging(bool started);
+
+    Inputs m_in;
+    fieldboard::Layout m_layout;
+    QList<QStringList> m_columnHeaders;
+    QList<QStringList> m_laneHeaders;
+    QList<QList<FieldBoardCell *>> m_cells;
+    std::optional<QString> m_target;
+    //! A redraw during a drag keeps the cells it replaces (the drag's own among them) until the
+    //! drag has ended.
+    int m_drags = 0;
+    QList<QPointer<QWidget>> m_retired;
+};
+
+//! The table layout's rows: one issue a row, the fixed issue column, a column per key and the four
+//! columns of derived state.
+class FieldTableModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { IssueIdRole = Qt::UserRole + 1, NoValueRole, FlagsRole };
+
+    explicit FieldTableModel(QObject *parent = nullptr);
+
+    void setInputs(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context);
+    const QList<fieldtable::Column> &columns() const { return m_columns; }
+    const IssueRecord &issue(int row) const { return m_rows.at(row).issue; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row
+    {
+        IssueRecord issue;
+        IssueSignals signals;
+        QStringList keyTexts;
+        QList<bool> noValue;
+    };
+    QList<fieldtable::Column> m_columns;
+    QList<Row> m_rows;
+};
+
+//! The table layout: the rows in the page's order (no sorting by headers), several selected at a
+//! time as the page's selection, the columns hidden, moved and resized by the user and kept per
+//! view in the preferences under the view's "fieldViewColumns." key.
+class FieldTableView final : public QTableView
+{
+    Q_OBJECT
+
+public:
+    FieldTableView(Preferences &preferences, FieldActions actions, FieldAvatars avatars, QWidget *parent = nullptr);
+
+    void setInputs(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context);
+    FieldTableModel &rows() const { return *m_model; }
+    //! Shows the page's selection.
+    void setSelectedIds(const QSet<QString> &ids);
+    std::function<void(QSet<QString>)> onSelectionChanged;
+
+    //! The headers of the shown columns in their order.
+    QStringList shownHeaders() const;
+    //! Hides or shows the column with this identifier, as the header's menu does.
+    void setColumnHidden(const QString &id, bool hidden);
+    //! The issues the rows `ids` stand for, in table order; what the menu and the primary action use.
+    QList<IssueRecord> issuesOf(const QSet<QString> &ids) const;
+    //! The primary action on rows: the first of them, in table order, opens.
+    void activate(const QSet<QString> &ids);
+    //! The context menu's issues for a press on `row`: the selection when it holds the row.
+    QList<IssueRecord> menuIssues(int row) const;
+
+private:
+    void applyArrangement();
+    void storeArrangement();
+
+    Preferences &m_preferences;
+    FieldActions m_actions;
+    FieldTableModel *m_model;
+    QString m_key;
+    QStringList m_columnIds;
+    bool m_applying = false;
+};
+
+//! The grid: a row per value of the first key and a column per value of the second, the last
+//! column and row the totals; each cell its count, shaded against the busiest, with the measure.
+class FieldGridModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role { ShadeRole = Qt::UserRole + 1, MeasureRole, PickedRole, CountRole, SecondaryRole, TotalRole };
+
+    explicit FieldGridModel(QObject *parent = nullptr);
+
+    void setInputs(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context,
+                   const std::optional<std::pair<FieldValue, FieldValue>> &picked);
+    const fieldgrid::Grid &grid() const { return m_grid; }
+    bool measures() const { return m_measures; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    fieldgrid::Grid m_grid;
+    QString m_corner;
+    QList<QStringList> m_measureTexts;
+    std::optional<std::pair<qsizetype, qsizetype>> m_picked;
+    bool m_measures = false;
+};
+
+//! Paints a grid cell: the shading, the count over its measure, the picked cell's border.
+class FieldGridDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+//! The aging layout: each issue a dot at its days in status in its column, the lines within
+//! which half and 85% of the completed issues were done, and the list of those past the 85% line.
+class FieldAgingView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Inputs
+    {
+        QList<IssueRecord> issues;
+        FieldView view;
+        const IssueHistory *history = nullptr;
+        IssueWorkflow workflow;
+        FieldActions actions;
+    };
+
+    explicit FieldAgingView(QWidget *parent = nullptr);
+
+    void setInputs(Inputs inputs, FieldContext &context);
+
+    const QList<fieldaging::Point> &points() const { return m_points; }
+    const QList<fieldaging::Point> &past() const { return m_past; }
+    ChartView *chart() const { return m_chart; }
+    QString listHeader() const;
+    //! "Days in status", over the value axis.
+    QString axisTitle() const;
+    QTreeView *list() const { return m_list; }
+    //! A click on the chart at `at` (in the chart's coordinates): the nearest dot's issue opens.
+    void clickAt(const QPointF &at);
+
+private:
+    Inputs m_in;
+    QList<fieldaging::Point> m_points;
+    QList<fieldaging::Point> m_past;
+    QLabel *m_axis;
+    ChartView *m_chart;
+    QLabel *m_header;
+    QTreeView *m_list;
+    FieldOutlineModel *m_model;
+};

@@ -1,0 +1,32 @@
+'use strict';
+// What the field views walkthrough of `make demo` counts on: acme's harness holds two saved views of
+// board 1 in the demo world, a board by Status with Priority lanes and a grid of Status by assignee;
+// other worlds keep their empty list.
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { buildWorld } = require('../src/world');
+const { NOW } = require('./helpers');
+
+function viewsFile(world) {
+  const repo = world.repository('acme', 'harness');
+  const head = repo.git.resolve('main');
+  return repo.git.blobs.get(head.files.get('.dovrin/views.json'));
+}
+
+test("the demo world's harness views", () => {
+  const world = buildWorld({ preset: 'demo', seed: 1, now: NOW });
+  const views = JSON.parse(viewsFile(world));
+  assert.ok(Array.isArray(views));
+  assert.deepEqual(views.map((v) => [v.name, v.layout, v.projectNumber]), [
+    ['Board by status', 'Board', 1], ['Status by assignee', 'Grid', 1]]);
+  assert.deepEqual(views[0].dimensions, [{ field: { _0: 'Status' } }, { field: { _0: 'Priority' } }]);
+  assert.deepEqual(views[1].dimensions, [{ field: { _0: 'Status' } }, { assignee: {} }]);
+  const board = world.organization('acme').boards.find((b) => b.number === 1);
+  assert.ok(board.fields.some((f) => f.name === 'Priority'));
+});
+
+test('other worlds keep their harness views as they were', () => {
+  const world = buildWorld({ preset: 'small', seed: 1, now: NOW });
+  assert.equal(viewsFile(world), '{\n  "views": []\n}\n');
+});
