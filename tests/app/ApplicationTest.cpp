@@ -4,6 +4,8 @@
 #include "details/PersonViews.h"
 #include "org/OrgSettingsPage.h"
 #include "org/OrgSettingsSections.h"
+#include "org/SettingsHistory.h"
+#include "metrics/MetricsStore.h"
 #include "pullrequests/PullRequestViews.h"
 #include "shell/Pages.h"
 #include "workload/PeopleItems.h"
@@ -44,6 +46,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -254,6 +257,24 @@ TEST_F(ApplicationTest, NothingTheWindowsOfferIsLeftStandingIn)
           DetailSelection(MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/web"))}),
           DetailSelection(PullRequestReferenceSelection{})})
         EXPECT_TRUE(shell.detailPages().has(selection)) << selection.describe().toStdString();
+
+    // The organisation settings' Repositories and People panes count the delivery history.
+    const auto *merged = shell.find<SettingsHistorySource>();
+    ASSERT_NE(merged, nullptr);
+    MetricsHistory history = MetricsHistory::empty(QStringLiteral("acme"), QDateTime::currentDateTimeUtc().addDays(-30));
+    MetricPullRequest pr;
+    pr.id = QStringLiteral("PR_1");
+    pr.repo = QStringLiteral("acme/web");
+    pr.mergedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    pr.createdAt = pr.mergedAt.addDays(-1);
+    history.pullRequests.insert(pr.id, pr);
+    QDir().mkpath(MetricsStore::cacheFolder());
+    files::writeAtomically(MetricsStore::cachePath(QStringLiteral("acme")), json::encode(history));
+    async::runToCompletion(app.context().metrics().load(QStringLiteral("acme")));
+    const std::optional<MergedHistory> read = merged->read(QStringLiteral("acme"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->size(), 1);
+    app.context().metrics().removeAll();
 
     EXPECT_NE(app.context().issueViews().make, nullptr) << "an issue window shows the issue";
     const auto *pulls = shell.find<PullRequestViews>();
