@@ -48,6 +48,7 @@
 #include "platform/WindowState.h"
 #include "pullrequests/PullRequestViews.h"
 #include "pullrequests/PullRequestsFeature.h"
+#include "reviews/views/ReviewsFeature.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "pullrequests/TrayPanel.h"
 #include "sessions/views/SessionsFeature.h"
@@ -232,7 +233,8 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     insightsviews::registerFeature(shell);
     worklogviews::registerFeature(shell);
     fieldviewsviews::registerFeature(shell);
-    pullrequestsviews::registerFeature(shell, std::move(openSessionsWindow));
+    pullrequestsviews::registerFeature(shell, openSessionsWindow);
+    reviewsviews::registerFeature(shell, std::move(openSessionsWindow));
     fieldnotes::registerFeature(shell);
     investmentsviews::registerFeature(shell);
 }

@@ -1,5 +1,7 @@
 #include "boards/BoardWrites.h"
 
+#include "boards/ProjectStore.h"
+
 #include "github/APIError.h"
 #include "github/Connections.h"
 #include "github/GraphQLAt.h"
@@ -58,6 +60,26 @@ QCoro::Task<QString> addToBoard(GitHubAPI api, QString boardId, QString contentI
     if (!added || added->isEmpty())
         throw BoardWriteError(QStringLiteral("GitHub did not confirm the issue on the board."));
     co_return *added;
+}
+
+QCoro::Task<> addToOpenBoard(GitHubAPI api, ProjectStore &projects, QString login, qint64 number, QString contentId)
+{
+    // The list is read here rather than the add skipped when no page has read it yet.
+    if (!projects.boardList(login)) {
+        auto loading = projects.loadBoardList(login);
+        co_await std::move(loading);
+    }
+    std::optional<QString> boardId;
+    if (const QList<OrgProject> *boards = projects.boardList(login))
+        for (const OrgProject &board : *boards)
+            if (board.number == number) {
+                boardId = board.id;
+                break;
+            }
+    if (!boardId)
+        throw BoardWriteError(QStringLiteral("board ") + QString::number(number) + QStringLiteral(" is not among the open boards"));
+    auto adding = addToBoard(std::move(api), *boardId, std::move(contentId));
+    co_await std::move(adding);
 }
 
 QString numberLiteral(double number)

@@ -14,6 +14,8 @@
 #include <exception>
 #include <optional>
 
+class ProjectStore;
+
 //! A board write GitHub did not confirm, or could not be sent.
 class BoardWriteError final : public AppError
 {
@@ -33,6 +35,10 @@ extern const QString deleteMutation;
 //! Puts issue or pull request `contentId` on board `boardId` (node ids) and returns the id of the
 //! board item GitHub made (or already had).
 QCoro::Task<QString> addToBoard(GitHubAPI api, QString boardId, QString contentId, RequestContext ctx = {});
+
+//! Puts `contentId` on the open board numbered `number` of `login`, reading the owner's board list
+//! first when the store holds none; throws BoardWriteError when that board is not among them.
+QCoro::Task<> addToOpenBoard(GitHubAPI api, ProjectStore &projects, QString login, qint64 number, QString contentId);
 
 //! Sets `value` of `field` (its id and kind are read) on item `itemId`, or clears it for none.
 QCoro::Task<> setFieldValue(GitHubAPI api, QString boardId, QString itemId, ProjectField field,

@@ -67,6 +67,13 @@ void registerFeature(Shell &shell)
                                    addOpenElsewhere(menu, IssueReferenceSelection{referenceOf(org, record)});
                                };
                            }
+                           inputs.member = [&shell, org](const QString &login) -> std::optional<Person> {
+                               if (const OrgSnapshot *snapshot = shell.get<OrgStore>().snapshot(org))
+                                   for (const Person &member : snapshot->members)
+                                       if (member.login == login)
+                                           return member;
+                               return std::nullopt;
+                           };
                            auto *page = new IssuesStatsView(std::move(inputs), parent);
                            if (team)
                                QObject::connect(team, &TeamChoice::changed, page, [page] { page->report().recompute(); });

@@ -9,6 +9,8 @@
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "stats/StatsTable.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarStack.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "ui/RowList.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -26,6 +29,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -117,19 +121,25 @@ protected:
     }
 };
 
-// A row of the in-progress list: the first assignee, the title over its caption, the placement chip
-// and how long it has been in progress at the trailing edge.
+// A row of the in-progress list: the assignees' pictures overlapping in a 44-point column, the
+// title over its caption, the placement chip and how long it has been in progress at the trailing
+// edge. The pictures are painted here, the rest by RowDelegate beside them.
 class InProgressDelegate final : public RowDelegate
 {
 public:
-    using RowDelegate::RowDelegate;
+    static constexpr int kAvatarSize = 22;
+    static constexpr int kAvatarColumn = 44;
+    static constexpr int kGap = 12;
+
+    InProgressDelegate(QAbstractItemView *view, AvatarCache &avatars)
+        : RowDelegate(view, avatars)
+        , m_pictures(new RowPictures(view, avatars, this))
+    {
+    }
 
     RowContent content(const QModelIndex &index) const override
     {
         RowContent row;
-        row.avatar = index.data(InProgressModel::AvatarRole).value<QUrl>();
-        if (row.avatar && !row.avatar->isValid())
-            row.avatar.reset();
         row.title = index.data(Qt::DisplayRole).toString();
         row.detail = index.data(InProgressModel::CaptionRole).toString();
         const QString chip = index.data(InProgressModel::ChipRole).toString();
@@ -139,9 +149,32 @@ public:
         return row;
     }
 
+    //! Where the picture of the assignee at `position` is drawn in the row drawn in `rowRect`.
+    static QRectF pictureRect(const QRect &rowRect, int position)
+    {
+        const qreal step = kAvatarSize - kAvatarSize / 3.0;
+        return {rowRect.left() + step * position, rowRect.top() + (rowRect.height() - kAvatarSize) / 2.0, qreal(kAvatarSize),
+                qreal(kAvatarSize)};
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        RowDelegate::paint(painter, option, index);
+        RowDelegate::paint(painter, besideThePictures(option), index);
+        const auto *model = static_cast<const InProgressModel *>(index.model());
+        const QList<AvatarStack::Face> faces = model->assignees(index.row());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < faces.size() && i < AvatarStack::kMaxShown; ++i) {
+            const QRectF square = pictureRect(option.rect, i);
+            const QUrl url = faces[i].avatarUrl.value_or(QUrl());
+            Avatar::paintPicture(*painter, square, url.isEmpty() ? QImage() : m_pictures->picture(url),
+                                 painter->device() ? painter->device()->devicePixelRatioF() : 1.0);
+            // The ring that parts a picture from the one beneath it, as AvatarStack draws it.
+            painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(square);
+        }
+        painter->restore();
         const QString duration = index.data(InProgressModel::DurationRole).toString();
         if (duration.isEmpty())
             return;
@@ -151,6 +184,37 @@ public:
         painter->drawText(option.rect.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, duration);
         painter->restore();
     }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize text = RowDelegate::sizeHint(besideThePictures(option), index);
+        return {text.width() + kAvatarColumn + kGap, std::max(text.height(), kAvatarSize + 12)};
+    }
+
+protected:
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        // Over a picture: who it is, the later (upper) picture first.
+        const auto *model = static_cast<const InProgressModel *>(index.model());
+        const QList<AvatarStack::Face> faces = model->assignees(index.row());
+        for (int i = int(std::min<qsizetype>(faces.size(), AvatarStack::kMaxShown)) - 1; i >= 0; --i)
+            if (pictureRect(option.rect, i).contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), AvatarStack::helpText(faces[i]), view);
+                return true;
+            }
+        return RowDelegate::helpEvent(event, view, besideThePictures(option), index);
+    }
+
+private:
+    static QStyleOptionViewItem besideThePictures(const QStyleOptionViewItem &option)
+    {
+        QStyleOptionViewItem shifted = option;
+        shifted.rect.setLeft(option.rect.left() + kAvatarColumn + kGap);
+        return shifted;
+    }
+
+    RowPictures *m_pictures;
 };
 
 } // namespace
@@ -164,6 +228,18 @@ void InProgressModel::setRows(QList<IssueTiming> rows, QString key, std::functio
     m_boardTitle = std::move(boardTitle);
     m_now = std::move(now);
     endResetModel();
+}
+
+QList<AvatarStack::Face> InProgressModel::assignees(int row) const
+{
+    QList<AvatarStack::Face> faces;
+    if (row < 0 || row >= m_rows.size())
+        return faces;
+    for (const QString &login : m_rows[row].record().assignees) {
+        const Person person = m_personOf ? m_personOf(login) : Person{login, std::nullopt, std::nullopt};
+        faces.append({person.login, person.name, person.avatarUrl ? std::optional(person.avatarUrl->toUrl()) : std::nullopt});
+    }
+    return faces;
 }
 
 int InProgressModel::rowCount(const QModelIndex &parent) const
@@ -194,11 +270,6 @@ QVariant InProgressModel::data(const QModelIndex &index, int role) const
             return {};
         return QStringLiteral("In progress since ")
                + QLocale().toString(timing.intervals().first().start.toLocalTime(), QLocale::ShortFormat);
-    case AvatarRole: {
-        if (timing.record().assignees.isEmpty() || !m_avatarOf)
-            return QUrl();
-        return m_avatarOf(timing.record().assignees.first()).value_or(QUrl());
-    }
     default:
         return {};
     }
@@ -333,9 +404,14 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     list->addWidget(m_listEmpty);
     m_list = new QListView(m_sections);
     m_list->setModel(&m_inProgressModel);
-    // An assignee's picture at the GitHub web host the settings name.
-    m_inProgressModel.setAvatarOf([&preferences = m_in.preferences](const QString &login) {
-        return workload::defaultAvatarUrl(github::webUrl(preferences), login);
+    // An assignee as the organisation knows them, else the login with its picture at the GitHub
+    // web host the settings name.
+    m_inProgressModel.setPersonOf([member = m_in.member, &preferences = m_in.preferences](const QString &login) {
+        if (member)
+            if (std::optional<Person> known = member(login))
+                return *known;
+        const std::optional<QUrl> url = workload::defaultAvatarUrl(github::webUrl(preferences), login);
+        return Person{login, std::nullopt, url ? std::optional(LazyUrl(*url)) : std::nullopt};
     });
     m_list->setItemDelegate(new InProgressDelegate(m_list, m_in.avatars));
     m_list->setFrameShape(QFrame::NoFrame);

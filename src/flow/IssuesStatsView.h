@@ -2,6 +2,7 @@
 
 #include "flow/IssueFlowReport.h"
 #include "flow/IssueFlowTexts.h"
+#include "ui/AvatarStack.h"
 
 #include <QAbstractListModel>
 #include <QMenu>
@@ -35,13 +36,16 @@ class InProgressModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { CaptionRole = Qt::UserRole + 1, ChipRole, DurationRole, AvatarRole };
+    enum Role { CaptionRole = Qt::UserRole + 1, ChipRole, DurationRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setRows(QList<IssueTiming> rows, QString key, std::function<QString(qint64)> boardTitle, QDateTime now);
-    //! Where a login's picture is found (GitHub's web host of the settings); none: no picture.
-    void setAvatarOf(std::function<std::optional<QUrl>(const QString &login)> avatarOf) { m_avatarOf = std::move(avatarOf); }
+    //! Who a login is: the organisation's member of that login, else the login alone with its
+    //! picture at GitHub's web host.
+    void setPersonOf(std::function<Person(const QString &login)> personOf) { m_personOf = std::move(personOf); }
     const QList<IssueTiming> &rows() const { return m_rows; }
+    //! The assignees of row `row`, in the record's order, as their pictures show them.
+    QList<AvatarStack::Face> assignees(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -50,7 +54,7 @@ private:
     QList<IssueTiming> m_rows;
     QString m_key;
     std::function<QString(qint64)> m_boardTitle;
-    std::function<std::optional<QUrl>(const QString &)> m_avatarOf;
+    std::function<Person(const QString &)> m_personOf;
     QDateTime m_now;
 };
 
@@ -80,6 +84,9 @@ public:
         std::function<void(const IssueRecord &record)> openIssue;
         //! Adds the items that open an issue in a new tab or window to a row's menu; unset: none.
         std::function<void(QMenu &menu, const IssueRecord &record)> addOpenElsewhere = {};
+        //! The organisation's member of a login, for an assignee's name and picture; unset or none:
+        //! the login alone.
+        std::function<std::optional<Person>(const QString &login)> member = {};
     };
 
     explicit IssuesStatsView(Inputs inputs, QWidget *parent = nullptr);

@@ -360,16 +360,20 @@ QCoro::Task<> DraftIssuesModel::createDraftedIssues(std::optional<GitHubAPI> api
             Q_EMIT changed();
             continue;
         }
+        std::optional<QString> boardFailure;
         if (boardAdd) {
             try {
-                co_await boardAdd(*api, created->id);
-            } catch (const AppError &) {
+                auto adding = boardAdd(*api, created->id);
+                co_await std::move(adding);
+            } catch (const AppError &error) {
+                boardFailure = error.message();
                 ++boardFailures;
             }
             if (!self)
                 co_return;
         }
         m_drafts[i].made = created->url;
+        m_drafts[i].boardFailed = boardFailure;
         Q_EMIT changed();
     }
     if (boardFailures > 0)

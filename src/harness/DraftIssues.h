@@ -34,6 +34,8 @@ struct DraftIssue
     std::optional<QUrl> made;
     //! Why making it failed, last time it was tried.
     std::optional<QString> failed;
+    //! Why the issue made did not go on the board.
+    std::optional<QString> boardFailed;
 
     friend bool operator==(const DraftIssue &, const DraftIssue &) = default;
 };

@@ -18,7 +18,11 @@
 #include "harness/HarnessSections.h"
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
+#include "boards/BoardWrites.h"
+#include "boards/ProjectStore.h"
 #include "harness/DraftIssuesSheet.h"
+#include "harness/HarnessPlanning.h"
+#include "issues/IssueWorkflow.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
 #include "storage/SyncRefresh.h"
@@ -259,6 +263,11 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_newDocument = new QPushButton(m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
+        if (m_kind == HarnessKind::plans) {
+            if (m_plan)
+                m_plan();
+            return;
+        }
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
         if (m_write && !harnesses.isEmpty())
             m_write(harnesses.first());
@@ -335,6 +344,12 @@ void HarnessPage::setSources(IssueStore *issues, OrgStore *orgs)
 void HarnessPage::setNewDocument(std::function<void(const HarnessConfig &)> write)
 {
     m_write = std::move(write);
+    refresh();
+}
+
+void HarnessPage::setPlanWithClaude(std::function<void()> plan)
+{
+    m_plan = std::move(plan);
     refresh();
 }
 
@@ -470,8 +485,14 @@ void HarnessPage::refresh()
         m_clearAll->setVisible(m_filters.anySet());
         // Writing a new one, in the first harness: requirements and findings have an editor.
         const bool writable = m_write && (m_kind == HarnessKind::requirements || m_kind == HarnessKind::findings);
-        m_newDocument->setVisible(writable);
-        if (writable) {
+        // A plan is written by Claude in a planning session, which the planning sheet starts.
+        const bool planning = m_plan && m_kind == HarnessKind::plans;
+        m_newDocument->setVisible(writable || planning);
+        if (planning) {
+            m_newDocument->setText(QStringLiteral("Plan with Claude"));
+            m_newDocument->setToolTip(QStringLiteral("Write a new plan and commit it to %1").arg(first));
+            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+        } else if (writable) {
             QString word = harnesstable::singular(m_kind);
             word[0] = word[0].toUpper();
             m_newDocument->setText(QStringLiteral("New ") + word);
@@ -564,6 +585,15 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         });
         heading->addWidget(m_draftIssues, 0, Qt::AlignTop);
     }
+    m_planButton = new QPushButton(QStringLiteral("Plan with Claude"), content);
+    m_planButton->setObjectName(QStringLiteral("planWithClaude"));
+    m_planButton->setToolTip(QStringLiteral("Start a planning session in the harness from this document"));
+    m_planButton->hide();
+    connect(m_planButton, &QPushButton::clicked, this, [this] {
+        if (m_plan)
+            m_plan();
+    });
+    heading->addWidget(m_planButton, 0, Qt::AlignTop);
     column->addLayout(heading);
 
     // The facts, one line each.
@@ -689,6 +719,12 @@ void HarnessDocumentPage::setDraftIssues(std::function<void()> draft)
     m_draft = std::move(draft);
     if (m_draftIssues)
         m_draftIssues->setVisible(m_draft != nullptr);
+}
+
+void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
+{
+    m_plan = std::move(plan);
+    m_planButton->setVisible(m_plan != nullptr);
 }
 
 void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
@@ -1116,6 +1152,8 @@ void registerViews(Shell &context)
                                                           environment.navigate, parent);
                              page->setSources(&issues, &orgs);
                              const QString org = environment.org;
+                             if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
+                                 page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
                                  const OrgConfig &config = configs.config(org);
                                  const QList<HarnessConfig> all = harness::configured(configs, org);
@@ -1186,6 +1224,10 @@ void registerViews(Shell &context)
             async::detach(references.resolve(repo, number), lcHarness(), QStringLiteral("resolving an issue reference"));
             return std::nullopt;
         });
+        if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
+            page->setPlanWithClaude([start = planning->start, org, path = document->path, topic = document->title, page] {
+                start(org, path, topic, page);
+            });
         page->setDraftIssues([&context, &issues, &configs, recordOf, org, web, index, documentCopy = *document, page] {
             auto *runner = context.find<claude::ClaudeRunner>();
             auto *model = new DraftIssuesModel(*index, documentCopy, draftissues::offeredRepos(issues.history(org),
@@ -1197,6 +1239,14 @@ void registerViews(Shell &context)
                 const IssueRecord *record = recordOf(repo, number);
                 return record ? std::optional(record->id) : std::nullopt;
             };
+            // The issues go on the board of the organisation's issue workflow, when it names one.
+            const std::optional<IssueWorkflow> &workflow = configs.config(org).get<IssueWorkflowSettings>().issueWorkflow;
+            if (workflow && workflow->projectNumber)
+                creation.boardAdd = [&context, org, number = *workflow->projectNumber](GitHubAPI api, QString issueId) -> QCoro::Task<> {
+                    auto adding = boardwrites::addToOpenBoard(std::move(api), context.get<ProjectStore>(), org, number,
+                                                              std::move(issueId));
+                    co_await std::move(adding);
+                };
             auto *sheet = new DraftIssuesSheet(*model, creation, page);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             // The model outlives the sheet while issues are being made: closing does not stop them.

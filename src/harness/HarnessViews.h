@@ -52,6 +52,8 @@ public:
     void setSources(IssueStore *issues, OrgStore *orgs);
     //! What the new-document button does for a harness (requirements and findings); unset: no button.
     void setNewDocument(std::function<void(const HarnessConfig &)> write);
+    //! What the new-document button does for plans ("Plan with Claude"); unset: no button there.
+    void setPlanWithClaude(std::function<void()> plan);
     QPushButton *newDocumentButton() const { return m_newDocument; }
 
     HarnessKind kind() const { return m_kind; }
@@ -106,6 +108,7 @@ private:
     QToolButton *m_notLinked = nullptr;
     kit::LinkButton *m_clearAll = nullptr;
     QPushButton *m_newDocument = nullptr;
+    std::function<void()> m_plan;
     std::function<void(const HarnessConfig &)> m_write;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
@@ -146,6 +149,9 @@ public:
     //! What "Draft Issues" does (plans and requirements only); unset: the button is not shown.
     void setDraftIssues(std::function<void()> draft);
     QPushButton *draftIssuesButton() const { return m_draftIssues; }
+    //! What "Plan with Claude" does (every kind); unset: the button is not shown.
+    void setPlanWithClaude(std::function<void()> plan);
+    QPushButton *planButton() const { return m_planButton; }
 
     //! The first section's text.
     MarkdownText *body() const { return m_sections.isEmpty() ? nullptr : m_sections.first().text; }
@@ -178,6 +184,8 @@ private:
     QToolButton *m_contents = nullptr;
     QPushButton *m_draftIssues = nullptr;
     std::function<void()> m_draft;
+    QPushButton *m_planButton = nullptr;
+    std::function<void()> m_plan;
     QWidget *m_issuesBox = nullptr;
     QWidget *m_mentionsBox = nullptr;
     QStringList m_issueRows;

@@ -1,5 +1,7 @@
 #include "pullrequests/InboxPage.h"
 
+#include "pullrequests/ReviewBadges.h"
+
 #include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
@@ -158,6 +160,12 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
         if (const InboxRow *item = m_model->row(index))
             openRows({item->id});
     });
+    connect(m_table, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        const InboxRow *item = m_model->row(index);
+        if (item && index.column() == int(InboxTableModel::Column::Claude) && m_badges && m_badges->status && m_badges->open
+            && m_badges->status(item->id))
+            m_badges->open(item->id);
+    });
     connect(&m_stores.auth, &AuthStore::viewerChanged, this, &InboxPage::rebuild);
     connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
         if (login.compare(m_org, Qt::CaseInsensitive) == 0)
@@ -171,6 +179,12 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     if (m_stores.harnesses)
         connect(m_stores.harnesses, &HarnessStore::indexChanged, this, &InboxPage::rebuild);
     rebuild();
+}
+
+void InboxPage::setReviewBadges(const ReviewBadges *badges)
+{
+    m_badges = badges;
+    m_model->setReviewBadges(badges);
 }
 
 InboxPage::~InboxPage()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "foundation/Async.h"
 #include "pullrequests/Inbox.h"
 #include "pullrequests/InboxTableModel.h"
@@ -23,6 +25,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
+class ReviewBadges;
 class SessionStore;
 class Workload;
 
@@ -65,6 +68,8 @@ public:
     void setWorkload(const Workload &workload);
     //! Brings up the sessions window; unset: a session row opens only its tab.
     void setOpenSessions(std::function<void()> open) { m_openSessions = std::move(open); }
+    //! What the table's "Claude" column shows, and what a click on it opens; null: nothing.
+    void setReviewBadges(const ReviewBadges *badges);
 
     InboxTableModel &model() const { return *m_model; }
     QTreeView *table() const { return m_table; }
@@ -109,4 +114,5 @@ private:
     QListWidget *m_chooserList = nullptr;
     QPushButton *m_usual = nullptr;
     bool m_refreshingChooser = false;
+    QPointer<const ReviewBadges> m_badges;
 };

@@ -128,6 +128,15 @@ int InboxTableModel::columnCount(const QModelIndex &) const
     return columns;
 }
 
+void InboxTableModel::setReviewBadges(const ReviewBadges *badges)
+{
+    if (m_badges)
+        disconnect(m_badges, nullptr, this, nullptr);
+    m_badges = badges;
+    if (badges)
+        badges->follow(this, int(Column::Claude));
+}
+
 QVariant InboxTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
@@ -138,6 +147,9 @@ QVariant InboxTableModel::data(const QModelIndex &index, int role) const
     if (!item)
         return {};
     const auto column = Column(index.column());
+    if (column == Column::Claude && m_badges)
+        if (const std::optional<QVariant> badge = m_badges->cell(item->id, role))
+            return *badge;
     switch (role) {
     case IdRole: return item->id;
     case TintRole: return item->tint;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "pullrequests/ReviewBadges.h"
+
+#include <QPointer>
+
 #include "pullrequests/Inbox.h"
 
 #include <QAbstractItemModel>
@@ -32,6 +36,8 @@ public:
     static QString checksText(ItemDetail::CheckState state);
 
     void setSections(QList<InboxTableSection> sections, const QDateTime &now);
+    //! Where the "Claude" column's badges come from; null: none. Not owned.
+    void setReviewBadges(const ReviewBadges *badges);
     const QList<InboxTableSection> &sections() const { return m_sections; }
     const InboxRow *row(const QModelIndex &index) const;
     //! The first row (sections in order, each in its own order) whose id is in `ids`.
@@ -52,4 +58,5 @@ private:
     QList<InboxTableSection> m_sections;
     QDateTime m_now;
     std::optional<std::pair<int, Qt::SortOrder>> m_sort;
+    QPointer<const ReviewBadges> m_badges;
 };

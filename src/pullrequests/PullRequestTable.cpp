@@ -1,5 +1,6 @@
 #include "pullrequests/PullRequestTable.h"
 
+
 #include "details/SnapshotItems.h"
 #include "foundation/NaturalOrder.h"
 #include "platform/Theme.h"
@@ -231,6 +232,15 @@ void PullRequestTableModel::setHidden(const QSet<QString> &hidden)
     }
 }
 
+void PullRequestTableModel::setReviewBadges(const ReviewBadges *badges)
+{
+    if (m_badges)
+        disconnect(m_badges, nullptr, this, nullptr);
+    m_badges = badges;
+    if (badges)
+        badges->follow(this, int(pullrequesttable::Column::Claude));
+}
+
 const PullRequest *PullRequestTableModel::pullRequest(const QModelIndex &index) const
 {
     if (!index.isValid() || !index.parent().isValid())
@@ -299,6 +309,9 @@ QVariant PullRequestTableModel::data(const QModelIndex &index, int role) const
         return {};
     const PullRequestTableRow row{pull};
     const auto column = Column(index.column());
+    if (column == Column::Claude && m_badges)
+        if (const std::optional<QVariant> badge = m_badges->cell(pull->id, role))
+            return *badge;
     switch (role) {
     case IdRole: return pull->id;
     case HiddenRole: return m_hidden.contains(pull->id);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "pullrequests/ReviewBadges.h"
+
+#include <QPointer>
+
 #include "org/OrgRecords.h"
 #include "pullrequests/PullRequestFilters.h"
 
@@ -123,6 +127,8 @@ public:
 
     void setContent(PullRequestTableContent content, const QSet<QString> &hidden, const QDateTime &now);
     void setHidden(const QSet<QString> &hidden);
+    //! Where the "Claude" column's badges come from; null: none. Not owned.
+    void setReviewBadges(const ReviewBadges *badges);
     const PullRequestTableContent &content() const { return m_content; }
     //! The row's pull request; null for a section's row.
     const PullRequest *pullRequest(const QModelIndex &index) const;
@@ -147,4 +153,5 @@ private:
     QSet<QString> m_hidden;
     QDateTime m_now;
     std::optional<std::pair<int, Qt::SortOrder>> m_sort;
+    QPointer<const ReviewBadges> m_badges;
 };

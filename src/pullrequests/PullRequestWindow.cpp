@@ -132,6 +132,14 @@ void PullRequestWindow::refreshWorkLog()
     m_column->insertWidget(1, m_workLogSections);
 }
 
+void PullRequestWindow::addAccessory(QWidget *accessory)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(accessory);
+    row->addStretch(1);
+    m_column->insertLayout(m_column->indexOf(m_header) + 1, row);
+}
+
 QString PullRequestWindow::pillText() const
 {
     return m_header->pill()->text();

@@ -31,6 +31,8 @@ public:
     const PullRequestReference &reference() const { return m_reference; }
     bool isEmbedded() const { return m_embedded; }
     ItemHeader *header() const { return m_header; }
+    //! Puts `accessory` (a button of another feature's) under the header.
+    void addAccessory(QWidget *accessory);
     DescriptionSections *description() const { return m_description; }
     //! The pill's text and colour as shown now.
     QString pillText() const;

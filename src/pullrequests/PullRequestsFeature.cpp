@@ -13,6 +13,7 @@
 #include "org/OrgConfigStore.h"
 #include "pullrequests/InboxPage.h"
 #include "pullrequests/PullRequestViews.h"
+#include "pullrequests/ReviewBadges.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
 #include "pullrequests/PullRequestWindow.h"
@@ -76,6 +77,7 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                                                                shell.get<HiddenStore>(), shell.find<HarnessStore>()},
                                                               org, navigate, sync, host, windowId);
                                    page->setOpenSessions(openSessions);
+                                   page->setReviewBadges(shell.find<ReviewBadges>());
                                    followWorkload(shell, page, org, team);
                                    return page;
                                },
@@ -112,8 +114,11 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
     registerWatcher(shell);
     shell.adopt(std::make_unique<PullRequestViews>(PullRequestViews{
         [&shell](const PullRequestReference &reference, bool isEmbedded, QWidget *parent) -> QWidget * {
-            return new PullRequestWindow(shell.get<OrgStore>(), shell.get<DetailStore>(), shell.get<AvatarCache>(), reference,
-                                         isEmbedded, shell.find<WorkLogStore>(), parent);
+            auto *window = new PullRequestWindow(shell.get<OrgStore>(), shell.get<DetailStore>(), shell.get<AvatarCache>(), reference,
+                                                 isEmbedded, shell.find<WorkLogStore>(), parent);
+            if (const ReviewBadges *badges = shell.find<ReviewBadges>(); badges && badges->makeButton)
+                window->addAccessory(badges->makeButton(reference, window));
+            return window;
         }}));
     shell.detailPages().add<PullRequestReferenceSelection>(
         [&shell](const PullRequestReferenceSelection &selection, const DetailEnvironment &, QWidget *parent) -> QWidget * {
@@ -145,6 +150,7 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
                                                                      StoredPullRequestFilters(std::move(window)), std::move(columns),
                                                                      navigate, host);
                                    page->setOpenElsewhere(openElsewhere);
+                                   page->setReviewBadges(shell.find<ReviewBadges>());
                                    followWorkload(shell, page, org, team);
                                    return page;
                                },

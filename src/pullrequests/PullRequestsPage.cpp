@@ -183,6 +183,12 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
         if (const PullRequest *pull = m_model->pullRequest(index); pull && m_navigate)
             m_navigate(PullRequestSelection{pull->id});
     });
+    connect(m_table, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        const PullRequest *pull = m_model->pullRequest(index);
+        if (pull && index.column() == int(pullrequesttable::Column::Claude) && m_badges && m_badges->status && m_badges->open
+            && m_badges->status(pull->id))
+            m_badges->open(pull->id);
+    });
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
         const QModelIndex index = m_table->indexAt(point);
         const PullRequest *clicked = m_model->pullRequest(index);
@@ -205,6 +211,12 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
 
     applyColumns(pullrequesttable::decodeColumns(m_columns.read ? m_columns.read() : QByteArray()));
     rebuild();
+}
+
+void PullRequestsPage::setReviewBadges(const ReviewBadges *badges)
+{
+    m_badges = badges;
+    m_model->setReviewBadges(badges);
 }
 
 PullRequestsPage::~PullRequestsPage() = default;

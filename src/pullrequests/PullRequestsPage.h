@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include "pullrequests/PullRequestFilters.h"
 #include "pullrequests/PullRequestTable.h"
 #include "shell/DetailSelection.h"
@@ -20,6 +22,7 @@ class QAbstractButton;
 class QMenu;
 class QStackedWidget;
 class QTreeView;
+class ReviewBadges;
 class Workload;
 
 namespace kit {
@@ -54,11 +57,9 @@ public:
     void setWorkload(const Workload &workload);
     void setUrlOpener(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
     void setOpenElsewhere(OpenElsewhere add) { m_openElsewhere = std::move(add); }
-    //! What the table's "Claude" column shows for a pull request; unset: nothing.
-    void setReviewBadge(std::function<QWidget *(const QString &pullRequestId, QWidget *parent)> make)
-    {
-        m_reviewBadge = std::move(make);
-    }
+    //! What the table's "Claude" column shows for a pull request, and what a click on it opens;
+    //! null: nothing. Not owned.
+    void setReviewBadges(const ReviewBadges *badges);
 
     PullRequestFilters filters() const { return m_stored.filters(); }
     //! Stores `filters` and shows what they list.
@@ -92,7 +93,7 @@ private:
     Navigate m_navigate;
     OpenElsewhere m_openElsewhere;
     std::function<void(const QUrl &)> m_openUrl;
-    std::function<QWidget *(const QString &, QWidget *)> m_reviewBadge;
+    QPointer<const ReviewBadges> m_badges;
     std::shared_ptr<const Workload> m_workload;
 
     FilterSearchField *m_search = nullptr;

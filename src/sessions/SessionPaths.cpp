@@ -88,6 +88,18 @@ std::optional<QString> localFolderPath(const CodeSession &session, const Prefere
     return expandHome(folderPath(session, preferences));
 }
 
+QString slugOfWords(const QStringList &words)
+{
+    QString slug;
+    for (const QString &word : words) {
+        const QString candidate = slug.isEmpty() ? word : slug + u'-' + word;
+        if (candidate.size() > maxSlugLength)
+            break;
+        slug = candidate;
+    }
+    return slug;
+}
+
 QString sessionBranchName(const IssueReference &issue)
 {
     QString words = issue.title.toLower();
@@ -96,13 +108,7 @@ QString sessionBranchName(const IssueReference &issue)
         if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')))
             c = u' ';
     }
-    QString slug;
-    for (const QString &word : words.split(u' ', Qt::SkipEmptyParts)) {
-        const QString candidate = slug.isEmpty() ? word : slug + u'-' + word;
-        if (candidate.size() > maxSlugLength)
-            break;
-        slug = candidate;
-    }
+    const QString slug = slugOfWords(words.split(u' ', Qt::SkipEmptyParts));
     const QString number = QString::number(issue.number);
     return slug.isEmpty() ? QStringLiteral("issue-") + number : number + u'-' + slug;
 }

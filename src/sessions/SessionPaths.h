@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -41,6 +42,9 @@ QString folderPath(const CodeSession &session, const Preferences &preferences);
 //! That folder on this computer, "~" expanded; none for a session on a server.
 std::optional<QString> localFolderPath(const CodeSession &session, const Preferences &preferences);
 
+//! Whole words joined by "-" while the result stays within 40 characters: the first word that
+//! would pass it ends the slug (empty when the first word alone does).
+QString slugOfWords(const QStringList &words);
 //! The branch of a session on an issue: "<number>-<slug>", the slug made of the title's ASCII
 //! letters and digits (lower case; everything else breaks words), words joined by "-" while the
 //! slug stays within 40 characters; "issue-<number>" when no word fits.

@@ -115,6 +115,24 @@ public:
                                   const QString &harnessPath, const std::optional<QString> &instructions,
                                   const std::function<QString(const CodeSession &)> &brief);
 
+    // --- Planning sessions (SessionStorePlanning.cpp) ------------------------------------------
+
+    //! A new session of the role "Plan" in the harness checkout at `harnessPath`, on the branch
+    //! "plan-<slug>" ("-2", "-3" added to the slug while a session of that harness has the
+    //! branch), its first message the filled authoring prompt and its instructions the chosen team
+    //! prompts and skills (the harness's planning defaults when no choice is given); its brief is
+    //! written, then it is stored and its tab opened and selected.
+    CodeSession makePlanningSession(const QString &org, const QString &topic, const std::optional<QString> &documentPath,
+                                    const HarnessConfig &harness, const QString &harnessPath, const QString &authoringPrompt,
+                                    const std::optional<PromptChoice> &choice);
+    //! Copies the files (path on this computer, may be committed with the plan) into the docs
+    //! folder of the planning session `id` where it runs, each word-processor document with a text
+    //! copy; records them in the session and tells Claude in its terminal. Files that cannot be
+    //! read are left out. Throws SessionError: no such session or no planning session, a file over
+    //! 50 MB, no file readable, or the copy failed (its error output, else a sentence); nothing is
+    //! recorded then.
+    QCoro::Task<> shareDocuments(QList<std::pair<QString, bool>> files, QUuid id);
+
     // --- Queries --------------------------------------------------------------------------------
 
     //! The sessions of an organisation (compared exactly), newest first.
@@ -291,6 +309,7 @@ Q_SIGNALS:
 
 private:
     void load();
+    QString uniquePlanningSlug(const QString &slug, const QString &harnessRepo) const;
     void loadTabs();
     void saveTabs();
     void updateBadge();

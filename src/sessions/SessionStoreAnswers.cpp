@@ -17,10 +17,7 @@
 QHash<QString, QString> CodeSession::promptVariables() const
 {
     if (planning)
-        return {{QStringLiteral("title"), planning->topic},
-                {QStringLiteral("topic"), planning->topic},
-                {QStringLiteral("repo"), repo},
-                {QStringLiteral("branch"), branch}};
+        return PlanningInfo::promptValues(planning->topic, repo, branch);
     const QString reference = issue.displayText();
     return {{QStringLiteral("issue"), reference},
             {QStringLiteral("pr"), reference},

@@ -1,5 +1,7 @@
 #include "sessions/SessionTranscript.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
 // The text between the last "```json" of the reply and the next "```", or none.
@@ -43,6 +45,21 @@ std::optional<SessionTranscript::Event> SessionTranscript::pendingToolEvent() co
         return *it;
     }
     return std::nullopt;
+}
+
+QString SessionTranscript::Finding::key() const
+{
+    constexpr int keptCharacters = 60;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, comment);
+    qsizetype end = comment.size();
+    for (int counted = 0; counted < keptCharacters; ++counted) {
+        if (graphemes.toNextBoundary() < 0) {
+            end = comment.size();
+            break;
+        }
+        end = graphemes.position();
+    }
+    return path + u':' + QString::number(line.value_or(0)) + u':' + comment.left(end);
 }
 
 std::optional<SessionTranscript::ReviewResult> SessionTranscript::reviewResultFromReply() const

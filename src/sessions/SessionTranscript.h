@@ -101,6 +101,11 @@ struct SessionTranscript
         //! The replacement for that one line.
         std::optional<QString> suggestion;
 
+        //! What ties the user's decision to the finding: the path, ":", the line ("0" without one),
+        //! ":", and the first 60 characters of the comment as the user sees them (graphemes, so a
+        //! letter with a combining accent counts once). Findings with equal keys share a decision.
+        QString key() const;
+
         friend bool operator==(const Finding &, const Finding &) = default;
 
         static constexpr auto fields = std::tuple{json::field("path", &Finding::path),

@@ -8,6 +8,7 @@
 #include "issues/IssueListFixture.h"
 #include "stats/StatsTable.h"
 #include "ui/AvatarCache.h"
+#include "ui/AvatarStack.h"
 #include "ui/ChartView.h"
 
 #include <QApplication>
@@ -18,7 +19,9 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace {
 
@@ -177,4 +180,57 @@ TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
     EXPECT_TRUE(charts->hovered().has_value());
     EXPECT_TRUE(charts->readoutText().startsWith(QStringLiteral("Week of "))) << charts->readoutText().toStdString();
     EXPECT_TRUE(charts->readoutText().contains(QStringLiteral("1 opened, 0 closed, 1 open at the end")));
+}
+
+TEST_F(IssuesStatsViewTest, AnInProgressRowShowsEveryAssigneeAsTheOrganisationKnowsThem)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    setIssues({moving(record(QStringLiteral("I1"), 1, 2, {QStringLiteral("ana"), QStringLiteral("bo"), QStringLiteral("cy")}),
+                      now.addDays(-2)),
+               moving(record(QStringLiteral("I2"), 2, 3), now.addDays(-1))});
+    m_preferences.setValue(github::webUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
+    IssuesStatsView::Inputs inputs{m_issues, m_configs, m_preferences, m_avatars, acme, QString(), {}, {}, {}};
+    inputs.member = [](const QString &login) -> std::optional<Person> {
+        if (login == QLatin1String("bo"))
+            return Person{login, QStringLiteral("Bo Berg"), LazyUrl(QUrl(QStringLiteral("http://127.0.0.1:9/pictures/bo")))};
+        return std::nullopt;
+    };
+    IssuesStatsView page(std::move(inputs));
+    page.resize(1000, 2600);
+    page.report().settle();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(page.inProgress().rows().size(), 2);
+    const int row = page.inProgress().rows().first().id() == QLatin1String("I1") ? 0 : 1;
+
+    struct Case
+    {
+        QString login;
+        QString help;
+        QString picture;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("ana"), QStringLiteral("ana"), QStringLiteral("http://127.0.0.1:9/ana.png?size=64")},
+        {QStringLiteral("bo"), QStringLiteral("Bo Berg"), QStringLiteral("http://127.0.0.1:9/pictures/bo")},
+        {QStringLiteral("cy"), QStringLiteral("cy"), QStringLiteral("http://127.0.0.1:9/cy.png?size=64")},
+    };
+    const QList<AvatarStack::Face> faces = page.inProgress().assignees(row);
+    ASSERT_EQ(faces.size(), cases.size());
+    EXPECT_TRUE(page.inProgress().assignees(1 - row).isEmpty()) << "an unassigned issue shows no picture";
+
+    // The pointer over each picture names its person: the pictures overlap, each 22 points
+    // across, two thirds of that apart, starting at the row's leading edge.
+    QListView *list = page.inProgressList();
+    const QRect rowRect = list->visualRect(page.inProgress().index(row));
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].login.toStdString());
+        EXPECT_EQ(faces[i].login, cases[i].login);
+        EXPECT_EQ(AvatarStack::helpText(faces[i]), cases[i].help);
+        EXPECT_EQ(faces[i].avatarUrl.value_or(QUrl()).toString(), cases[i].picture);
+        const QPoint at(rowRect.left() + int(i * 22 * 2 / 3.0) + 13, rowRect.center().y());
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), cases[i].help);
+    }
+    QToolTip::hideText();
 }

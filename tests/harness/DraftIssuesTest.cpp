@@ -1,6 +1,7 @@
 // Drafting issues from a harness document: the prompt, the reply read back, the drafts and the
 // parent made from it, the stand-in claude asked through the real runner, and the drafts made on
 // the simulated GitHub under a parent (reused by a second run; each failure said).
+#include "boards/BoardWrites.h"
 #include "harness/DraftIssues.h"
 #include "harness/DraftIssuesSheet.h"
 #include "harness/HarnessCreation.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -224,6 +226,48 @@ TEST_F(DraftIssuesSimTest, AParentThatCannotBeFoundOrIsAPullRequestIsSaid)
         EXPECT_TRUE(model.drafts()[0].made.has_value());
         EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh. "_qs + c.said);
     }
+}
+
+// The issues go on the board one by one; an add GitHub refuses is said on its row, the issue still
+// made, and counted in the closing sentence.
+TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
+{
+    const QJsonObject data = m_sim.graphql(u"query { organization(login: \"acme\") { projectsV2(first: 1) { nodes { id } } "
+                                           "repositories(first: 1) { nodes { nameWithOwner } } } }"_qs, {}, m_token)
+                                 .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject();
+    const QString board = data[u"projectsV2"_qs][u"nodes"_qs][0][u"id"_qs].toString();
+    const QString repo = data[u"repositories"_qs][u"nodes"_qs][0][u"nameWithOwner"_qs].toString();
+    ASSERT_FALSE(board.isEmpty());
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
+    model.applyReply({std::nullopt, {{u"One"_qs, u"1"_qs, repo, {}}, {u"Two"_qs, u"2"_qs, repo, {}}}});
+    QStringList added;
+    DraftIssuesSheet::Creation creation;
+    creation.api = [this] { return std::optional(GitHubAPI{m_token}); };
+    creation.boardAdd = [board, &added](GitHubAPI api, QString issueId) -> QCoro::Task<> {
+        auto adding = boardwrites::addToBoard(std::move(api), board, issueId);
+        co_await std::move(adding);
+        added.append(issueId);
+    };
+    // The first add is refused; the second goes through.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{u"refuse"_qs, u"addProjectV2ItemById"_qs}, {u"match"_qs, u"addProjectV2ItemById"_qs}, {u"count"_qs, 1}}));
+    DraftIssuesSheet sheet(model, creation);
+    sheet.show();
+    sheet.createConfirmed();
+    ASSERT_TRUE(QTest::qWaitFor([&model] { return !model.creating() && !model.status().isEmpty(); }, 20000));
+    ASSERT_TRUE(model.drafts()[0].made && model.drafts()[1].made);
+    EXPECT_EQ(model.drafts()[0].boardFailed, u"Resource not accessible by integration"_qs);
+    EXPECT_EQ(model.drafts()[1].boardFailed, std::nullopt);
+    EXPECT_EQ(added.size(), 1);
+    EXPECT_EQ(model.status(), u"Made 2. They show in the issue history at the next refresh. One didn't go on the board."_qs);
+    QStringList outcomes;
+    for (const QLabel *label : sheet.findChildren<QLabel *>())
+        if (label->text().startsWith(u"Made: "_qs))
+            outcomes.append(label->text());
+    // The parent's row and the two drafts'.
+    ASSERT_EQ(outcomes.size(), 3) << outcomes.join(u" | "_qs).toStdString();
+    EXPECT_EQ(outcomes.count(u"Made: "_qs + model.drafts()[0].made->toString() + u"\nNot on the board: Resource not accessible by integration"_qs), 1);
+    EXPECT_EQ(outcomes.count(u"Made: "_qs + model.drafts()[1].made->toString()), 1);
 }
 
 // The sheet as a user drives it: the drafts shown, an edit typed into a row, the count on the

@@ -117,6 +117,23 @@ TEST_F(HarnessViewsTest, AClickOnARowOpensTheDocument)
               u"No harness · Pick the repo the org keeps its plans and requirements in, or create one, in Settings."_qs);
 }
 
+// The Plans page's new-document button starts planning with Claude; the other kinds keep theirs.
+TEST_F(HarnessViewsTest, ThePlansPagesNewDocumentIsPlanWithClaude)
+{
+    HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans, {});
+    page.show();
+    EXPECT_FALSE(page.newDocumentButton()->isVisible()) << "nothing to start planning with";
+    int planned = 0;
+    page.setPlanWithClaude([&planned] { ++planned; });
+    ASSERT_TRUE(page.newDocumentButton()->isVisible());
+    EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
+    EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan and commit it to acme/harness"_qs);
+    page.newDocumentButton()->click();
+    EXPECT_EQ(planned, 1);
+    page.setKind(HarnessKind::skills);
+    EXPECT_FALSE(page.newDocumentButton()->isVisible());
+}
+
 // The filter bar as a user drives it: typing a search, ticking a menu value, "Not Linked", the
 // kind changing, "Clear All"; the table and the empty line follow each step.
 TEST_F(HarnessViewsTest, TheFilterBarNarrowsTheTable)
@@ -195,6 +212,24 @@ TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssu
     page.openLink(QUrl(u"dovrin-issue://acme/app/12"_qs));
     page.openLink(QUrl(u"dovrin-issue://acme/app/12/extra"_qs));
     EXPECT_EQ(issues, (QList<std::pair<QString, qint64>>{{u"acme/app"_qs, 12}}));
+}
+
+// "Plan with Claude" shows for every kind once the sessions feature gives what it does; "Draft
+// Issues" only for plans and requirements.
+TEST_F(HarnessViewsTest, TheDocumentPageOffersPlanningForEveryKind)
+{
+    const HarnessIndex index = indexWith({{u"findings/slow.md"_qs, u"# Slow pages"_qs}}, u"c9"_qs);
+    HarnessDocumentPage page(index, *index.documentAtPath(u"findings/slow.md"_qs), QUrl(u"https://github.com"_qs),
+                             [](const QString &, qint64) {});
+    page.show();
+    EXPECT_EQ(page.draftIssuesButton(), nullptr);
+    EXPECT_FALSE(page.planButton()->isVisible());
+    int planned = 0;
+    page.setPlanWithClaude([&planned] { ++planned; });
+    EXPECT_TRUE(page.planButton()->isVisible());
+    EXPECT_EQ(page.planButton()->toolTip(), u"Start a planning session in the harness from this document"_qs);
+    page.planButton()->click();
+    EXPECT_EQ(planned, 1);
 }
 
 // The document page as a reader uses it: sections that fold, the contents menu, links to other

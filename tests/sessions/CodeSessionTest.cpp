@@ -46,11 +46,15 @@ CodeSession fullSession()
     s.lastActiveAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     s.reviewOf = IssueReference{QStringLiteral("acme"), QStringLiteral("PR_9"), 9, QStringLiteral("Tidy"),
                                 QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/pull/9"))};
-    s.planning = PlanningInfo{QStringLiteral("Login"), QStringLiteral("plans/x.md"), {QStringLiteral("a.md")}, QStringLiteral("login")};
+    s.planning = PlanningInfo{QStringLiteral("Login"), QStringLiteral("plans/x.md"),
+                              {{QUuid::fromString(QStringLiteral("66666666-7777-8888-9999-AAAAAAAAAAAA")),
+                                QStringLiteral("a.md"), true, QDateTime::fromSecsSinceEpoch(1'700'000'050, Qt::UTC)}},
+                              QStringLiteral("login")};
     s.reviewResult = SessionTranscript::ReviewResult{QStringLiteral("Fine"), QStringLiteral("approve"), {}};
     ReviewDraft draft;
-    draft.decisions.text = R"({"f1":"keep"})";
-    draft.comments.text = R"([{"path":"a.cpp","line":3}])";
+    draft.decisions.insert(QStringLiteral("a.cpp:3:Tidy"), ReviewDraft::Decision::edited(QStringLiteral("keep")));
+    draft.comments.append({QUuid::fromString(QStringLiteral("11111111-2222-3333-4444-666666666666")), QStringLiteral("a.cpp"), 3,
+                           false, QStringLiteral("Why?")});
     draft.posted = QUrl(QStringLiteral("https://github.com/acme/api/pull/9#pullrequestreview-1"));
     draft.postedAt = QDateTime::fromSecsSinceEpoch(1'700'000'100, Qt::UTC);
     draft.postedEvent = QStringLiteral("APPROVE");
@@ -125,7 +129,8 @@ TEST(CodeSession, EveryFieldIsWrittenInOrderAndReadsBackEqual)
     const CodeSession back = json::decode<CodeSession>(written);
     EXPECT_EQ(back, s);
     EXPECT_EQ(qHash(back), qHash(s));
-    EXPECT_EQ(back.reviewDraft->comments.text, QByteArray(R"([{"path":"a.cpp","line":3}])"));
+    EXPECT_TRUE(written.contains(R"("comments":[{"id":"11111111-2222-3333-4444-666666666666","path":"a.cpp","line":3,"isOld":false,"body":"Why?"}])"))
+        << written.constData();
 
     CodeSession later = s;
     later.lastActiveAt = s.lastActiveAt->addSecs(1);

@@ -9,6 +9,8 @@
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
 #include "dates/BankHolidays.h"
+#include "dates/DatesViews.h"
+#include "details/PersonViews.h"
 #include "details/DetailStore.h"
 #include "issues/IssueTimelineSection.h"
 #include "dates/PeopleDatesStore.h"
@@ -19,6 +21,7 @@
 #include "harness/HarnessConfig.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
+#include "issues/ItemSelections.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
 #include "org/OrgStore.h"
@@ -49,6 +52,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -154,8 +158,11 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     EXPECT_EQ(grid->dotAt(at)->event.login, grid->rows()[busy->first].person.login);
     QTest::mouseClick(grid, Qt::LeftButton, {}, at);
     ASSERT_EQ(m_opened.size(), 1);
-    ASSERT_TRUE(m_opened.first().as<PullRequestSelection>());
-    EXPECT_EQ(m_opened.first().as<PullRequestSelection>()->id, grid->dotAt(at)->event.pullRequest.id);
+    // By reference: a merged or closed pull request is not in the snapshot.
+    const auto *opened = m_opened.first().as<PullRequestReferenceSelection>();
+    ASSERT_TRUE(opened);
+    const WorkLogPullRequest &clicked = grid->dotAt(at)->event.pullRequest;
+    EXPECT_EQ(opened->reference, (PullRequestReference{acme, clicked.id, clicked.number, clicked.title, clicked.repo, clicked.url}));
 
     // A change that leaves the shown content as it is works nothing out again.
     const int computed = page.computations();
@@ -229,22 +236,32 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     EXPECT_EQ(rows.size(), working);
     EXPECT_GT(working, 0) << "the simulated team worked on the last working day";
     EXPECT_EQ(page.people()->rowCount(), standup->entries.size());
-    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupNothing")) != nullptr,
+    EXPECT_EQ(page.content()->findChild<QWidget *>(QStringLiteral("standupNothing")) != nullptr,
               !page.people()->nothingRecorded().isEmpty());
-    EXPECT_EQ(page.content()->findChild<QLabel *>(QStringLiteral("standupOff")) != nullptr, !page.people()->off().isEmpty());
+    EXPECT_EQ(page.content()->findChild<QWidget *>(QStringLiteral("standupOff")) != nullptr, !page.people()->off().isEmpty());
+    // Who did nothing is listed as chips, the marked ones under "Off" with their mark.
+    QStringList chips;
+    for (const char *group : {"standupOff", "standupNothing"})
+        if (const QWidget *box = page.content()->findChild<QWidget *>(QLatin1String(group)))
+            for (const PersonLink *chip : box->findChildren<PersonLink *>())
+                chips.append(chip->person().login + u'|' + chip->note());
+    QStringList quiet;
+    for (const StandupPeopleModel::Row &row : page.people()->off())
+        quiet.append(row.person.login + u'|' + row.mark->label);
+    for (const StandupPeopleModel::Row &row : page.people()->nothingRecorded())
+        quiet.append(row.person.login + u'|');
+    EXPECT_EQ(chips, quiet);
     const auto strips = page.content()->findChildren<DayStripView *>();
     ASSERT_EQ(strips.size(), working) << "a strip in every row";
     EXPECT_FALSE(strips.first()->ticks().isEmpty());
 
     // A person's name leads to their page.
-    QLabel *header = page.content()->findChild<QLabel *>(QStringLiteral("standupHeader"));
-    ASSERT_NE(header, nullptr);
-    const QRegularExpressionMatch link = QRegularExpression(QStringLiteral("href=\"(person:[^\"]+)\"")).match(header->text());
-    ASSERT_TRUE(link.hasMatch());
-    Q_EMIT header->linkActivated(link.captured(1));
+    auto *person = page.content()->findChild<PersonLink *>(QStringLiteral("standupPerson"));
+    ASSERT_NE(person, nullptr);
+    QTest::mouseClick(person, Qt::LeftButton);
     ASSERT_FALSE(m_opened.isEmpty());
     ASSERT_TRUE(m_opened.last().as<PersonSelection>());
-    EXPECT_EQ(QStringLiteral("person:") + m_opened.last().as<PersonSelection>()->login, QUrl::fromPercentEncoding(link.captured(1).toUtf8()));
+    EXPECT_EQ(m_opened.last().as<PersonSelection>()->login, person->person().login);
 
     page.setLayout(StandupLayout::Changelog);
     ASSERT_NE(page.content()->findChild<QLabel *>(QStringLiteral("standupChangelog")), nullptr);
@@ -335,6 +352,8 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     shell.provide(hooks);
     shell.provide(refresh);
     shell.provide(views);
+    PersonViews personViews{{}, datesviews::personMenuItems(DatesEnvironment{m_peopleDates, m_configs, m_holidays, &m_avatars}), {}};
+    shell.provide(personViews);
     worklogviews::registerFeature(shell);
     WorkLogStore &store = shell.get<WorkLogStore>();
     store.setClock([this] { return m_now; });
@@ -367,8 +386,49 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     PageEnvironment environment;
     environment.org = acme;
     environment.item = peopleitems::view(PeopleView::Activity);
+    QList<DetailSelection> elsewhere;
+    environment.addOpenElsewhere = [&elsewhere](QMenu &menu, const DetailSelection &destination) {
+        menu.addAction(QStringLiteral("Open in New Tab"), [&elsewhere, destination] { elsewhere.append(destination); });
+    };
     std::unique_ptr<QWidget> activity(people->make(environment, nullptr));
-    EXPECT_NE(qobject_cast<ActivityPage *>(activity.get()), nullptr);
+    auto *activityPage = qobject_cast<ActivityPage *>(activity.get());
+    ASSERT_NE(activityPage, nullptr);
+    // A name's menu opens the person's dates and time off, over the page.
+    activityPage->setClock([this] { return m_now; });
+    WorkLogGridView *grid = activityPage->grid();
+    grid->resize(1400, 900);
+    ASSERT_TRUE(waitFor([grid] { return !grid->rows().isEmpty(); }));
+    std::unique_ptr<QMenu> names = grid->menuAt({40, WorkLogGridView::headerHeight + WorkLogGridView::rowHeight / 2.0});
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->actions().first()->text(), QStringLiteral("Dates and Time Off"));
+    // Then the person's page elsewhere.
+    names->actions().last()->trigger();
+    ASSERT_EQ(elsewhere.size(), 1);
+    ASSERT_TRUE(elsewhere.first().as<PersonSelection>());
+    EXPECT_EQ(elsewhere.first().as<PersonSelection>()->login, grid->rows().first().person.login);
+    // A dot's pull request elsewhere, by reference.
+    std::optional<QPointF> dot;
+    for (int r = 0; r < grid->rows().size() && !dot; ++r)
+        for (int c = 0; c < grid->rows()[r].cells.size() && !dot; ++c)
+            if (const QList<PackedDot> &dots = grid->rows()[r].cells[c]; !dots.isEmpty()) {
+                const QRectF cell = grid->cellRect(r, c);
+                dot = cell.topLeft() + CellTransform::fitting(dots, cell.width(), cell.height()).centerOf(dots.first());
+            }
+    ASSERT_TRUE(dot);
+    std::unique_ptr<QMenu> dotMenu = grid->menuAt(*dot);
+    ASSERT_NE(dotMenu, nullptr);
+    dotMenu->actions().first()->trigger();
+    ASSERT_EQ(elsewhere.size(), 2);
+    ASSERT_TRUE(elsewhere.last().as<PullRequestReferenceSelection>());
+    EXPECT_EQ(elsewhere.last().as<PullRequestReferenceSelection>()->reference.id, grid->dotAt(*dot)->event.pullRequest.id);
+    names->actions().first()->trigger();
+    const auto *sheet = activityPage->findChild<PersonDatesSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    QStringList texts;
+    for (const QLabel *label : sheet->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(standup::displayName(grid->rows().first().person))) << texts.join(u'|').toStdString();
+    delete sheet;
     environment.item = peopleitems::view(PeopleView::Standup);
     std::unique_ptr<QWidget> standup(people->make(environment, nullptr));
     EXPECT_NE(qobject_cast<StandupPage *>(standup.get()), nullptr);
@@ -431,3 +491,86 @@ TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
 }
 
 } // namespace
+
+TEST_F(WorkLogPagesTest, TheStandupStepsThroughWorkingDaysUpToToday)
+{
+    StandupPage page(stores(), environment());
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDate base = m_now.toTimeZone(zone).date();
+    // The days of the week before the simulated present, so that the work log covers them.
+    const QDate monday = base.addDays(1 - base.dayOfWeek() - 7);
+    const auto at = [&zone](QDate date) { return QDateTime(date, QTime(12, 0), zone).toUTC(); };
+    const auto start = [&zone](QDate date) { return QDateTime(date, QTime(0, 0), zone); };
+    struct Case
+    {
+        const char *name;
+        QDate today;
+        QDate shown;
+        QString button;
+    };
+    const QList<Case> cases{
+        {"on a Monday: the Friday before, by name", monday, monday.addDays(-3), QLocale().dayName(5, QLocale::LongFormat)},
+        {"on a Tuesday: Monday, yesterday", monday.addDays(1), monday, QStringLiteral("Yesterday")},
+        {"on a Saturday: Friday, yesterday", monday.addDays(5), monday.addDays(4), QStringLiteral("Yesterday")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        page.setClock([&] { return at(c.today); });
+        EXPECT_EQ(page.day(), start(c.shown));
+        EXPECT_EQ(page.defaultDayButton()->text(), c.button);
+        EXPECT_FALSE(page.defaultDayButton()->isEnabled()) << "the default day is shown";
+        EXPECT_TRUE(page.todayButton()->isEnabled());
+        EXPECT_TRUE(page.laterButton()->isEnabled());
+        EXPECT_FALSE(page.todaySoFar()->isVisible());
+        EXPECT_EQ(page.issueWindow(), 14);
+
+        QTest::mouseClick(page.earlierButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), dates::previousWorkingDay(start(c.shown), WorkWeek::defaultWeek(), zone));
+        EXPECT_TRUE(page.defaultDayButton()->isEnabled());
+        QTest::mouseClick(page.laterButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), start(c.shown));
+        EXPECT_FALSE(page.defaultDayButton()->isEnabled()) << "stepped onto the default day";
+        QTest::mouseClick(page.laterButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), start(c.today)) << "the next working day, or today when that comes first";
+        EXPECT_TRUE(page.todaySoFar()->isVisible());
+        EXPECT_FALSE(page.laterButton()->isEnabled());
+        EXPECT_FALSE(page.todayButton()->isEnabled());
+        QTest::mouseClick(page.defaultDayButton(), Qt::LeftButton);
+        EXPECT_EQ(page.day(), start(c.shown));
+    }
+
+    // "Today" on a Sunday shows the Sunday; twenty days back the issues are synced over 22 days.
+    page.setClock([&] { return at(monday.addDays(6)); });
+    QTest::mouseClick(page.todayButton(), Qt::LeftButton);
+    EXPECT_EQ(page.day(), start(monday.addDays(6)));
+    EXPECT_TRUE(page.todaySoFar()->isVisible());
+    for (int i = 0; i < 15; ++i)
+        page.previousDay();
+    EXPECT_EQ(page.day(), start(monday.addDays(6 - 20)));
+    EXPECT_EQ(page.issueWindow(), 22);
+
+    // In the changelog there are no notes and no commits to fold.
+    page.setLayout(StandupLayout::Changelog);
+    EXPECT_FALSE(page.notesButton()->isEnabled());
+    EXPECT_FALSE(page.commitsButton()->isEnabled());
+    page.setLayout(StandupLayout::ByPerson);
+    EXPECT_TRUE(page.notesButton()->isEnabled());
+    EXPECT_EQ(page.commitsButton()->toolTip(), page.commitsButton()->isChecked() ? QStringLiteral("Fold each PR's commits")
+                                                                                 : QStringLiteral("List each PR's commits"));
+
+    // A working week without working days: eight days back, and "Later" lands on today at once.
+    m_configs.updateSlice<WorkWeekSettings>(acme, [](WorkWeekSettings &settings) {
+        WorkWeek none = WorkWeek::defaultWeek();
+        none.days.clear();
+        settings.workWeek = none;
+    });
+    page.setClock([&] { return at(base); });
+    EXPECT_EQ(page.day(), start(base.addDays(-8)));
+    QTest::mouseClick(page.earlierButton(), Qt::LeftButton);
+    EXPECT_EQ(page.day(), start(base.addDays(-16)));
+    page.goToDefaultDay();
+    QTest::mouseClick(page.laterButton(), Qt::LeftButton);
+    EXPECT_EQ(page.day(), start(base));
+}

@@ -6,12 +6,15 @@
 // Usage: dovrin-demo-setup harness <org> <owner/name>
 //        dovrin-demo-setup session <org> <owner/name> <issue id> <number> <title> <issue url> <pr url>
 //        dovrin-demo-setup people <org> <login> <login> <login> <login>
+//        dovrin-demo-setup review <org> <harness owner/name> <pr id> <owner/name> <number> <title> <pr url> <path>
 // The second makes a session on this computer for the issue, with the pull request it reported
 // and its tab open, unless the issue has one; it prints the session's working folder. The third
 // gives the organisation a bank-holiday region and four people dates, as the absence sheet and the
 // person dates sheet would: the first is on holiday on the last working day and works in New York,
 // the second had a sick morning two days ago, the third started ten days ago, the fourth works in
-// Kolkata.
+// Kolkata. The fourth makes the pull request's reviewer session in the harness, as "Review with
+// Claude" does, with the stand-in reviewer's findings on `path` (one dismissed), an own comment and
+// the review posted as a comment, unless it has one.
 
 #include "app/FeatureSlices.h"
 #include "harness/HarnessConfig.h"
@@ -22,6 +25,7 @@
 #include "harness/HarnessSettings.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "reviews/ReviewStart.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "storage/UserDatabase.h"
@@ -60,6 +64,39 @@ int demoSession(const QStringList &arguments)
     store.addSession(session);
     store.openTab(session.id);
     std::printf("%s\n", qPrintable(sessionpaths::expandHome(sessionpaths::folderPath(session, preferences))));
+    return 0;
+}
+
+int demoReview(const QStringList &arguments)
+{
+    const PullRequestReference pull{arguments.at(1), arguments.at(3), arguments.at(5).toLongLong(), arguments.at(6), arguments.at(4),
+                                    QUrl(arguments.at(7))};
+    const QString path = arguments.at(8);
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    if (store.reviewSession(pull.id))
+        return 0;
+    HarnessConfig harness;
+    harness.repo = arguments.at(2);
+    const CodeSession session
+        = reviews::startReview(store, pull, harness, sessionpaths::harnessPath(pull.org, harness.repo, preferences));
+    using Finding = SessionTranscript::Finding;
+    const Finding major{path, 2, QStringLiteral("This drops the error: return it, so the caller can tell a failed read."),
+                        QStringLiteral("major"), QStringLiteral("  if (!read) return error;")};
+    const Finding nit{path, 1, QStringLiteral("The name says less than it could."), QStringLiteral("nit"), std::nullopt};
+    const Finding general{QStringLiteral("README.md"), std::nullopt, QStringLiteral("Say in the README how to turn this on."),
+                          QStringLiteral("minor"), std::nullopt};
+    store.updateSession(session.id, [&](CodeSession &changed) {
+        changed.reviewResult = SessionTranscript::ReviewResult{QStringLiteral("A tidy change with **one real problem**."),
+                                                               QStringLiteral("comment"), {major, nit, general}};
+    });
+    ReviewDraft draft;
+    draft.decisions.insert(nit.key(), ReviewDraft::Decision::dismissed());
+    draft.comments.append({QUuid::createUuid(), path, 1, false, QStringLiteral("Could this be shared with the other reader?")});
+    draft.posted = QUrl(pull.url.toString() + QStringLiteral("#pullrequestreview-1"));
+    draft.postedAt = QDateTime::currentDateTimeUtc().addSecs(-600);
+    draft.postedEvent = QStringLiteral("COMMENT");
+    store.setReviewDraft(session.id, draft);
     return 0;
 }
 
@@ -110,6 +147,8 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() == 8 && arguments.at(0) == QLatin1String("session"))
         return demoSession(arguments);
+    if (arguments.size() == 9 && arguments.at(0) == QLatin1String("review"))
+        return demoReview(arguments);
     const bool people = arguments.size() == 6 && arguments.at(0) == QLatin1String("people");
     if (!people && (arguments.size() != 3 || arguments.at(0) != QLatin1String("harness"))) {
         std::fputs("Usage: dovrin-demo-setup harness <org> <owner/name>\n"

@@ -880,25 +880,11 @@ RaiseIssue raiseThroughSheet(Shell &shell, const QString &org)
                 co_return co_await runner->run(std::move(request));
             };
         auto addToBoard = [&shell, org](qint64 board, QString issueId) -> QCoro::Task<> {
-            ProjectStore &projects = shell.get<ProjectStore>();
-            // The sheet loads the board list itself rather than skip the add when no page has.
-            if (!projects.boardList(org))
-                co_await projects.loadBoardList(org);
-            const QList<OrgProject> *boards = projects.boardList(org);
-            const OrgProject *found = nullptr;
-            if (boards)
-                for (const OrgProject &candidate : *boards)
-                    if (candidate.number == board) {
-                        found = &candidate;
-                        break;
-                    }
-            if (!found)
-                throw AppError(QStringLiteral("board ") + QString::number(board) + QStringLiteral(" is not among the open boards"));
-            const QString boardId = found->id;
             const std::optional<GitHubAPI> api = shell.get<AuthStore>().api();
             if (!api)
                 throw AppError(QStringLiteral("not signed in"));
-            co_await boardwrites::addToBoard(*api, boardId, issueId);
+            auto adding = boardwrites::addToOpenBoard(*api, shell.get<ProjectStore>(), org, board, std::move(issueId));
+            co_await std::move(adding);
         };
         // Creating needs an account; without one the sheet offers no Create.
         std::function<QCoro::Task<WriteIssueSheet::Made>(QString, QString, QString, QStringList)> create;

@@ -98,15 +98,7 @@ AgentsPage::AgentsPage(const AgentsInputs &inputs, const QString &org, QWidget *
     scroll->setWidget(viewport);
 
     SessionStore &store = m_inputs.sessions.store;
-    const auto later = [this] {
-        if (m_refreshQueued)
-            return;
-        m_refreshQueued = true;
-        QTimer::singleShot(0, this, [this] {
-            m_refreshQueued = false;
-            refresh();
-        });
-    };
+    const auto later = m_refreshSoon.requester();
     connect(&store, &SessionStore::sessionsChanged, this, later);
     connect(&store, &SessionStore::attentionChanged, this, later);
     connect(&store, &SessionStore::statesChanged, this, later);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/CoalescedCall.h"
 #include "sessions/views/WaitingAgent.h"
 
 #include <QWidget>
@@ -49,5 +50,5 @@ private:
     QLabel *m_workingHeading = nullptr;
     QList<WaitingAgent *> m_cards;
     QList<WorkingAgentRow *> m_rows;
-    bool m_refreshQueued = false;
+    CoalescedCall m_refreshSoon{this, [this] { refresh(); }};
 };

@@ -264,6 +264,14 @@ void PromptPickerSections::showChoice()
     refreshTicks();
 }
 
+void PromptPickerSections::setValues(QHash<QString, QString> values)
+{
+    if (values == m_values)
+        return;
+    m_values = std::move(values);
+    refreshTicks();
+}
+
 void PromptPickerSections::refreshTicks()
 {
     for (qsizetype i = 0; i < m_promptBoxes.size() && i < m_shownPrompts.size(); ++i)

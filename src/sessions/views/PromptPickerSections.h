@@ -46,6 +46,8 @@ public:
     void setLibrary(HarnessPromptLibrary library);
     //! Shows the choice again after the opener replaced it.
     void showChoice();
+    //! Fills the preview's placeholders with other values (a topic as it is typed).
+    void setValues(QHash<QString, QString> values);
 
     QWidget *promptsSection() const { return m_promptsBox; }
     QWidget *skillsSection() const { return m_skillsBox; }

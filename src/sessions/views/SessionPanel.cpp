@@ -6,6 +6,7 @@
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/PathLabel.h"
+#include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
@@ -39,6 +40,8 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
+    m_planning = new PlanningSection(m_environment.store, session, content);
+    page->addWidget(m_planning);
     if (!session.isPlanning()) {
         const settingsform::Section issue = settingsform::section(QStringLiteral("Issue"), page);
         QLabel *title = kit::label(session.issue.title, TextStyle::Headline, ThemeColor::TextPrimary)->wrapping();

@@ -7,6 +7,7 @@
 class QFormLayout;
 class QLabel;
 class QMessageBox;
+class PlanningSection;
 class QPushButton;
 class SessionStateDot;
 namespace kit {
@@ -27,6 +28,8 @@ public:
     QMessageBox *confirmRemove();
     QMessageBox *removeDialog() const { return m_removeDialog; }
 
+    //! First in the panel; empty unless the session is a planning session.
+    PlanningSection *planningSection() const { return m_planning; }
     QPushButton *endButton() const { return m_end; }
     QPushButton *restartButton() const { return m_restart; }
     QPushButton *showFolderButton() const { return m_showFolder; }
@@ -46,6 +49,7 @@ private:
 
     SessionsEnvironment m_environment;
     CodeSession m_session;
+    PlanningSection *m_planning = nullptr;
     SessionStateDot *m_dot = nullptr;
     QLabel *m_stateWord = nullptr;
     QLabel *m_recordError = nullptr;

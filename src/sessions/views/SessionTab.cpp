@@ -10,6 +10,7 @@
 #include "sessions/SessionPullRequests.h"
 #include "sessions/views/SessionChangesPane.h"
 #include "sessions/views/SessionComposer.h"
+#include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionPanel.h"
 #include "sessions/views/SessionPullRequestsPane.h"
 #include "sessions/views/SessionQuestionCard.h"
@@ -134,7 +135,12 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     auto *paneArea = new QWidget(m_side);
     m_panes = new QStackedLayout(paneArea);
     sideColumn->addWidget(paneArea, 1);
-    m_paneWidgets.append(new SessionPanel(m_environment, session, paneArea));
+    auto *panel = new SessionPanel(m_environment, session, paneArea);
+    m_paneWidgets.append(panel);
+    connect(m_host, &TerminalHost::filesDropped, panel, [panel](const QStringList &files) {
+        if (PlanningSection *planning = panel->planningSection())
+            planning->share(files);
+    });
     m_changes = new SessionChanges(m_environment.preferences, this);
     m_paneWidgets.append(new SessionChangesPane(m_environment, session, *m_changes, paneArea));
     m_paneWidgets.append(new SessionPullRequestsPane(m_environment, session, paneArea));

@@ -17,6 +17,8 @@ class SessionStore;
 class SessionActions;
 class SessionPullRequests;
 struct IssueReference;
+struct CodeSession;
+class QWidget;
 
 //! What every view of the sessions window is handed: the store it shows and changes, the
 //! preferences it reads, the session terminals, and the ways out of the window.
@@ -53,4 +55,15 @@ struct SessionsEnvironment
     std::function<QCoro::Task<sessionshell::ShellResult>(QString, sessionshell::Runner)> planReader = {};
     //! Opens the sessions window (after a page of the main window opened a session's tab).
     std::function<void()> openWindow = {};
+    //! The page of a review session's tab; unset: the tab says the review is not available.
+    std::function<QWidget *(const SessionsEnvironment &, const CodeSession &, QWidget *parent)> reviewPage = {};
+};
+
+//! What another feature shows inside the sessions views, provided through the shell by that
+//! feature: the review page of a review session's tab, and the agents page's block of review
+//! requests of an organisation. Either may be unset.
+struct SessionViewParts
+{
+    std::function<QWidget *(const SessionsEnvironment &, const CodeSession &, QWidget *parent)> reviewPage = {};
+    std::function<QWidget *(const SessionsEnvironment &, const QString &org, QWidget *parent)> reviewRequests = {};
 };

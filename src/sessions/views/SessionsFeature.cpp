@@ -13,6 +13,7 @@
 #include "sessions/SessionPullRequestWatcher.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/views/AgentsPage.h"
+#include "sessions/views/NewPlanningSheet.h"
 #include "sessions/SessionTerminal.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/HarnessCheckoutSection.h"
@@ -20,8 +21,11 @@
 #include "sessions/views/SessionQuestionCard.h"
 #include "sessions/views/SessionSettingsSection.h"
 #include "sessions/views/SessionSidebarRows.h"
+#include "harness/HarnessPlanning.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
+
+#include <QApplication>
 #include "sessions/views/StartSessionButton.h"
 
 class AuthStore;
@@ -42,12 +46,15 @@ inline const PageId agentsPage{QStringLiteral("Agents")};
 
 // When the feature was registered, at start-up: sessions made before it belong to an earlier run.
 QDateTime registeredAt;
+// How the sessions window is brought forward, given at registration.
+std::function<void()> sessionsWindow;
 
 } // namespace
 
 void registerFeature(Shell &context, std::function<void()> openWindow)
 {
     registeredAt = QDateTime::currentDateTimeUtc();
+    sessionsWindow = openWindow;
     sessionterminals::install(context.get<SessionStore>());
     AuthStore &auth = context.get<AuthStore>();
     PersonalAccounts &accounts = context.get<PersonalAccounts>();
@@ -62,6 +69,14 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
         [&harnessConfigs](const QString &org, const QString &repo) {
             return harnessConfigs.config(org).get<HarnessSettings>().harnessForRepo(repo);
         }));
+    // The harness pages start planning sessions through the sheet of this feature.
+    OrgConfigStore &planningConfigs = context.get<OrgConfigStore>();
+    SessionStore &planningSessions = context.get<SessionStore>();
+    context.adopt(std::make_unique<PlanWithClaude>(PlanWithClaude{
+        [&planningSessions, &planningConfigs](const QString &org, const std::optional<QString> &documentPath,
+                                              const QString &topic, QWidget *over) {
+            NewPlanningSheet::present({planningSessions, planningConfigs, org, documentPath, topic, sessionsWindow}, over);
+        }}));
     context.adopt(std::make_unique<SessionPullRequestWatcher>(context.get<SessionStore>(), pullRequests))
         .startWatchingPullRequests();
     context.pages().add({agentsPage, [&context, openWindow](const PageEnvironment &page, QWidget *parent) -> QWidget * {
@@ -81,6 +96,9 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
                                      prompts.append({prompt.title, library.composeSinglePrompt(prompt, session.promptVariables())});
                                  return prompts;
                              };
+                             if (const SessionViewParts *parts = context.find<SessionViewParts>(); parts && parts->reviewRequests)
+                                 inputs.reviewRequests = [reviewRequests = parts->reviewRequests, environment = inputs.sessions](
+                                                             const QString &org, QWidget *host) { return reviewRequests(environment, org, host); };
                              return new AgentsPage(inputs, page.org, parent);
                          }});
     context.setSidebarRows(new SessionSidebarSource(context.get<SessionStore>(), context.get<Preferences>(), openWindow,
@@ -146,6 +164,13 @@ SessionsEnvironment environment(Shell &context)
         return library.composePrompt(library.defaultChoice(PromptUse::review, repos), parent.promptVariables());
     };
     made.openUrl = [](const QUrl &url) { desktop::openUrl(url); };
+    made.newPlanning = [&context](const QString &org) {
+        NewPlanningSheet::present({context.get<SessionStore>(), context.get<OrgConfigStore>(), org, std::nullopt, QString(),
+                                   sessionsWindow},
+                                  QApplication::activeWindow());
+    };
+    if (const SessionViewParts *parts = context.find<SessionViewParts>())
+        made.reviewPage = parts->reviewPage;
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;
         const std::optional<HarnessConfig> harness

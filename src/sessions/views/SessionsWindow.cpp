@@ -167,7 +167,8 @@ void SessionsWindow::refresh()
 QWidget *SessionsWindow::makePane(const CodeSession &session, bool compact)
 {
     if (session.isReview()) {
-        // The review screen of a pull-request review session is not built yet.
+        if (m_environment.reviewPage)
+            return m_environment.reviewPage(m_environment, session, nullptr);
         QWidget *pane = settingsform::notAvailableYet(QStringLiteral("The review of this pull request is"));
         pane->setObjectName(QStringLiteral("reviewPane"));
         return pane;

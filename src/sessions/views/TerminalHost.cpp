@@ -5,6 +5,10 @@
 #include "ui/Kit.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +22,8 @@ TerminalHost::TerminalHost(const SessionsEnvironment &environment, const CodeSes
     setObjectName(QStringLiteral("terminalHost"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    // Documents dropped on a planning session's terminal are offered for sharing with it.
+    setAcceptDrops(session.isPlanning());
     // Only a change to "starting" (a start or a restart) moves the keyboard to the terminal.
     connect(&m_environment.store, &SessionStore::statesChanged, this, [this](const QUuid &id) {
         if (id != m_session.id)
@@ -41,6 +47,34 @@ TerminalHost::~TerminalHost()
 QWidget *TerminalHost::container() const
 {
     return m_container && m_container->parentWidget() == this ? m_container.data() : nullptr;
+}
+
+QStringList TerminalHost::droppedFiles(const QList<QUrl> &urls)
+{
+    QStringList files;
+    for (const QUrl &url : urls)
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+void TerminalHost::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (m_session.isPlanning() && !droppedFiles(event->mimeData()->urls()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TerminalHost::dropEvent(QDropEvent *event)
+{
+    const QStringList files = m_session.isPlanning() ? droppedFiles(event->mimeData()->urls()) : QStringList();
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    Q_EMIT filesDropped(files);
 }
 
 void TerminalHost::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "sessions/views/SessionsEnvironment.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -34,9 +35,17 @@ public:
     QWidget *question() const { return m_question; }
     //! Answers the question: starts the session (and, with `always`, stops asking from now on).
     void resume(bool always = false);
+    //! The files on this computer among dropped addresses, in their order (folders left out).
+    static QStringList droppedFiles(const QList<QUrl> &urls);
+
+Q_SIGNALS:
+    //! Files were dropped on a planning session's terminal, to be shared with it.
+    void filesDropped(const QStringList &files);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void appear();

@@ -4,21 +4,27 @@
 #include "dates/PeopleDates.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/TimelineMarkView.h"
+#include "dates/WorkingDays.h"
 #include "foundation/AsyncGuard.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
-#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
+#include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Standup.h"
 #include "worklog/WorkLogLogging.h"
 #include "worklog/WorkLogStore.h"
 
 #include <QButtonGroup>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
@@ -26,7 +32,6 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -63,15 +68,6 @@ void WorkLogGridView::setContent(QList<WorkLogColumn> columns, WorkLogScale scal
     update();
 }
 
-void WorkLogGridView::setAvatars(AvatarCache *avatars)
-{
-    m_avatars = avatars;
-    if (m_avatars)
-        connect(m_avatars, &AvatarCache::loaded, this, [this] { update(); });
-    if (m_avatars)
-        connect(m_avatars, &AvatarCache::failed, this, [this](const QUrl &url) { m_missingAvatars.insert(url); });
-}
-
 QSize WorkLogGridView::sizeHint() const
 {
     return {nameWidth + 60 * int(std::max<qsizetype>(1, m_columns.size())),
@@ -84,14 +80,82 @@ QRectF WorkLogGridView::cellRect(int row, int column) const
     return {nameWidth + width * column, double(headerHeight + rowHeight * row), width, double(rowHeight)};
 }
 
-const PackedDot *WorkLogGridView::dotAt(QPointF point) const
+std::optional<std::pair<int, int>> WorkLogGridView::cellAt(QPointF point) const
 {
     if (point.x() < nameWidth || point.y() < headerHeight || m_columns.isEmpty())
-        return nullptr;
+        return std::nullopt;
     const int row = int((point.y() - headerHeight) / rowHeight);
     const int column = int((point.x() - nameWidth) / cellRect(0, 0).width());
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size() || column >= m_rows[row].cells.size())
+        return std::nullopt;
+    return std::pair(row, column);
+}
+
+int WorkLogGridView::personAt(QPointF point) const
+{
+    if (point.x() < 0 || point.x() >= nameWidth || point.y() < headerHeight)
+        return -1;
+    const int row = int((point.y() - headerHeight) / rowHeight);
+    return row < m_rows.size() ? row : -1;
+}
+
+std::unique_ptr<QMenu> WorkLogGridView::menuAt(QPointF point)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (const int row = personAt(point); row >= 0 && m_menus.person)
+        m_menus.person(*menu, m_rows[row].person);
+    else if (const PackedDot *dot = dotAt(point); dot && m_menus.pullRequest)
+        m_menus.pullRequest(*menu, dot->event.pullRequest);
+    if (menu->isEmpty())
         return nullptr;
+    return menu;
+}
+
+bool WorkLogGridView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        if (!text.isEmpty())
+            QToolTip::showText(help->globalPos(), text, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void WorkLogGridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (std::unique_ptr<QMenu> menu = menuAt(event->pos()))
+        menu->exec(event->globalPos());
+}
+
+std::optional<WorkLogGridView::HoverCard> WorkLogGridView::hoverCard() const
+{
+    const std::optional<std::pair<int, int>> at = cellAt(m_hoverAt);
+    const PackedDot *dot = dotAt(m_hoverAt);
+    if (!at || !dot)
+        return std::nullopt;
+    const QRectF cell = cellRect(at->first, at->second);
+    const QList<PackedDot> &dots = m_rows[at->first].cells[at->second];
+    const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
+    const QString text = dot->event.summary();
+    const QFontMetricsF metrics(theme::font(TextStyle::Caption));
+    const double textHeight = std::min(2 * metrics.lineSpacing(),
+                                       metrics.boundingRect(QRectF(0, 0, cardWidth - 12, 1000), Qt::TextWordWrap, text).height());
+    const double height = textHeight + 12;
+    // The card sits in the half of the cell away from the dot.
+    const double middle = fit.centerOf(*dot).y() > cell.height() / 2 ? 22 : cell.height() - 22;
+    return HoverCard{text, QRectF(cell.center().x() - cardWidth / 2, cell.top() + middle - height / 2, cardWidth, height)};
+}
+
+const PackedDot *WorkLogGridView::dotAt(QPointF point) const
+{
+    const std::optional<std::pair<int, int>> at = cellAt(point);
+    if (!at)
+        return nullptr;
+    const auto [row, column] = *at;
     const QRectF cell = cellRect(row, column);
     const QList<PackedDot> &dots = m_rows[row].cells[column];
     const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
@@ -114,27 +178,7 @@ void WorkLogGridView::paintEvent(QPaintEvent *)
     const PackedDot *hovered = dotAt(m_hoverAt);
     for (int r = 0; r < m_rows.size(); ++r) {
         const Row &row = m_rows[r];
-        double nameLeft = 16;
-        if (m_avatars && row.person.avatarUrl) {
-            const QUrl url = row.person.avatarUrl->toUrl();
-            const QRectF picture(16, headerHeight + rowHeight * r + (rowHeight - 22) / 2.0, 22, 22);
-            if (const std::optional<QImage> image = m_avatars->cached(url)) {
-                QPainterPath circle;
-                circle.addEllipse(picture);
-                painter.save();
-                painter.setClipPath(circle);
-                painter.drawImage(picture, *image);
-                painter.restore();
-            } else if (!m_missingAvatars.contains(url)) {
-                m_avatars->load(url);
-            }
-            nameLeft = 16 + 22 + 8;
-        }
-        const QRectF name(nameLeft, headerHeight + rowHeight * r, nameWidth - nameLeft, rowHeight);
-        painter.setFont(font());
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(standup::displayName(row.person), Qt::ElideRight, int(nameWidth - nameLeft - 8)));
+        paintPersonCell(painter, *this, m_pictures, row.person, QRectF(0, headerHeight + rowHeight * r, nameWidth, rowHeight));
         for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
             const QRectF cell = cellRect(r, c);
             if (row.dayOff.value(c)) {
@@ -187,6 +231,27 @@ void WorkLogGridView::paintEvent(QPaintEvent *)
     painter.setPen(colors.color(QPalette::PlaceholderText));
     painter.drawText(QPointF(x, y + 13), QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click to open "
                                                          "its PR. Right-click for a new tab or window."));
+
+    // The hover card, over every cell so that it may reach over the neighbours.
+    if (const std::optional<HoverCard> card = hoverCard()) {
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        // A soft shadow of radius 3 without offset, then the card.
+        for (int ring = 3; ring >= 1; --ring) {
+            painter.setBrush(QColor(0, 0, 0, 28 / ring));
+            painter.drawRoundedRect(card->rect.adjusted(-ring, -ring, ring, ring), 6 + ring, 6 + ring);
+        }
+        QColor material = colors.color(QPalette::Window);
+        material.setAlphaF(0.96);
+        painter.setBrush(material);
+        painter.drawRoundedRect(card->rect, 6, 6);
+        painter.setFont(theme::font(TextStyle::Caption));
+        painter.setPen(colors.color(QPalette::WindowText));
+        const QRectF text = card->rect.adjusted(6, 6, -6, -6);
+        painter.setClipRect(text);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, card->text);
+        painter.restore();
+    }
 }
 
 void WorkLogGridView::mouseMoveEvent(QMouseEvent *event)
@@ -197,10 +262,6 @@ void WorkLogGridView::mouseMoveEvent(QMouseEvent *event)
     if (id != m_hovered) {
         m_hovered = id;
         update();
-        if (dot)
-            QToolTip::showText(event->globalPosition().toPoint(), dot->event.summary(), this);
-        else
-            QToolTip::hideText();
     }
 }
 
@@ -233,6 +294,7 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 14, 8, 28);
+    m_layout = layout;
     auto *toolbar = new QHBoxLayout;
     layout->addLayout(toolbar);
     m_views = new QButtonGroup(this);
@@ -245,7 +307,9 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     }
     connect(m_views, &QButtonGroup::idClicked, this, [this](int id) { setView(ActivityView(id)); });
     toolbar->addStretch();
-    m_range = new QLabel(this);
+    m_syncing = new Spinner(16, this);
+    toolbar->addWidget(m_syncing);
+    m_range = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
     m_range->setObjectName(QStringLiteral("rangeTitle"));
     toolbar->addWidget(m_range);
     m_scaleBar = new QWidget(this);
@@ -290,31 +354,27 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     scroll->setFrameShape(QFrame::NoFrame);
     m_grid = new WorkLogGridView(scroll);
     m_grid->setAvatars(m_stores.avatars);
-    m_grid->setOpen([this](const WorkLogPullRequest &pull) {
-        if (m_environment.navigate)
-            m_environment.navigate(PullRequestSelection{pull.id});
-        else
-            desktop::openUrl(pull.url);
-    });
+    const auto openPull = [this](const WorkLogPullRequest &pull) { WorkLogPages::openPullRequest(m_environment, pull); };
+    m_grid->setOpen(openPull);
     scroll->setWidget(m_grid);
     m_stack->addWidget(scroll);
-    const auto openPull = [this](const WorkLogPullRequest &pull) {
-        if (m_environment.navigate)
-            m_environment.navigate(PullRequestSelection{pull.id});
-        else
-            desktop::openUrl(pull.url);
-    };
+    const ActivityMenus menus = WorkLogPages::menus(m_stores, m_environment, this);
+    m_grid->setMenus(menus);
     auto *threadsScroll = new QScrollArea(m_stack);
     threadsScroll->setWidgetResizable(true);
     threadsScroll->setFrameShape(QFrame::NoFrame);
     m_threads = new ThreadsView(threadsScroll);
     m_threads->setOpen(openPull);
+    m_threads->setMenus(menus);
+    m_threads->setAvatars(m_stores.avatars);
     threadsScroll->setWidget(m_threads);
     m_stack->addWidget(threadsScroll);
     auto *punchScroll = new QScrollArea(m_stack);
     punchScroll->setWidgetResizable(true);
     punchScroll->setFrameShape(QFrame::NoFrame);
     m_punchcards = new PunchcardsView(punchScroll);
+    m_punchcards->setAvatars(m_stores.avatars);
+    m_punchcards->setMenus(menus);
     punchScroll->setWidget(m_punchcards);
     m_stack->addWidget(punchScroll);
 
@@ -447,14 +507,15 @@ void ActivityPage::startSync()
 
 void ActivityPage::rebuild()
 {
+    // The punchcards' cards keep further from the edges than the lanes and rows do.
+    const int side = m_view == ActivityView::Punchcards ? 20 : 8;
+    m_layout->setContentsMargins(side, 14, side, 28);
     const QString &org = m_environment.org;
     const QDateTime now = m_clock();
     const QList<WorkLogColumn> shown = columns();
     startSync();
-    QString range = worklog::rangeTitle(shown, m_zone, QLocale());
-    if (m_stores.workLog.isSyncing(org))
-        range = QStringLiteral("Syncing… ") + range;
-    m_range->setText(range);
+    m_range->setText(worklog::rangeTitle(shown, m_zone, QLocale()));
+    m_syncing->setVisible(m_stores.workLog.isSyncing(org));
     m_earlier->setEnabled(worklog::canGoEarlier(shown, now, m_zone));
     m_today->setEnabled(m_pagesBack > 0);
     m_later->setEnabled(m_pagesBack > 0);
@@ -506,13 +567,17 @@ void ActivityPage::rebuild()
         const QDateTime from = shown.isEmpty() ? now : shown.first().start;
         const QDateTime to = shown.isEmpty() ? now : shown.last().end;
         const WorkWeek week = WorkLogPages::orgWeek(m_stores, org);
+        // One day shown: its row, and those its activity reached on each person's clock.
+        const std::optional<int> singleDay = shown.size() == 1 ? std::optional(Punchcard::dayIndex(dates::calendarWeekday(
+                                                                     shown.first().start.toTimeZone(m_zone).date())))
+                                                               : std::nullopt;
         QList<PunchcardsView::Card> cards;
         for (Punchcard &card : Punchcard::build(worklog::copies(visible), people, from, to, calendars, week, m_zone)) {
             const auto calendar = calendars.constFind(card.person.login);
             const WorkingCalendar counted = calendar != calendars.cend() ? *calendar : WorkingCalendar{week, {}, std::nullopt};
-            const QString timeOff = Punchcard::timeOffText(DaysOffSummary::of(m_stores.peopleDates.personDates(org, card.person.login),
-                                                                              from, to, counted, card.activeDays, m_zone));
-            cards.append({std::move(card), counted.week, timeOff});
+            const DaysOffSummary daysOff = DaysOffSummary::of(m_stores.peopleDates.personDates(org, card.person.login), from, to,
+                                                              counted, card.activeDays, m_zone);
+            cards.append({std::move(card), counted.week, daysOff, singleDay});
         }
         m_punchcards->setContent(std::move(cards));
         m_stack->setCurrentIndex(3);

@@ -11,11 +11,11 @@
 
 #include <functional>
 
-class AvatarCache;
 class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 //! The work log painted in one pass: a header of column labels, a row per person (name, then a
 //! cell per column with its packed dots over the day-off shading and the person's mark), and the
@@ -41,9 +41,21 @@ public:
     explicit WorkLogGridView(QWidget *parent = nullptr);
 
     void setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Row> rows, QTimeZone zone);
+    //! The card shown over the cells while a dot is hovered: the dot's summary in at most two
+    //! lines, on a card 220 points wide centred on the cell, in the half of the cell away from the
+    //! dot.
+    struct HoverCard
+    {
+        QString text;
+        //! In the view's coordinates; it may reach over the neighbouring cells.
+        QRectF rect;
+    };
+    static constexpr double cardWidth = 220;
+
     void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
-    //! Where the people's pictures come from; none: names only.
-    void setAvatars(AvatarCache *avatars);
+    void setMenus(ActivityMenus menus) { m_menus = std::move(menus); }
+    //! Where the people's pictures come from; none: the placeholder.
+    void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
 
     const QList<Row> &rows() const { return m_rows; }
     const QList<WorkLogColumn> &columns() const { return m_columns; }
@@ -53,6 +65,12 @@ public:
     const PackedDot *dotAt(QPointF point) const;
     //! The summary of the dot under the pointer, as the hover card shows it.
     QString hoverText() const;
+    //! The card of the dot under the pointer; none while no dot is hovered.
+    std::optional<HoverCard> hoverCard() const;
+    //! The row whose name cell is under a point; -1 for none.
+    int personAt(QPointF point) const;
+    //! The context menu of what is under a point: a name cell's, a dot's; null over anything else.
+    std::unique_ptr<QMenu> menuAt(QPointF point);
 
     QSize sizeHint() const override;
 
@@ -61,8 +79,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    //! The row and column of the cell under a point, if any.
+    std::optional<std::pair<int, int>> cellAt(QPointF point) const;
+
     QList<WorkLogColumn> m_columns;
     WorkLogScale m_scale = WorkLogScale::Days;
     QList<Row> m_rows;
@@ -70,9 +93,8 @@ private:
     std::optional<QString> m_hovered;
     QPointF m_hoverAt;
     std::function<void(const WorkLogPullRequest &)> m_open;
-    AvatarCache *m_avatars = nullptr;
-    //! Pictures that could not be had: not asked for again at every paint.
-    QSet<QUrl> m_missingAvatars;
+    ActivityMenus m_menus;
+    PersonPictures m_pictures;
 };
 
 //! The Activity page: the work log of the organisation's people over 14 days or 12 weeks, with its
@@ -94,6 +116,8 @@ public:
     ThreadsView *threads() const { return m_threads; }
     PunchcardsView *punchcards() const { return m_punchcards; }
     QLabel *rangeLabel() const { return m_range; }
+    //! The small indicator beside the range while the organisation's work log syncs.
+    QWidget *syncIndicator() const { return m_syncing; }
     QPushButton *earlierButton() const { return m_earlier; }
     QPushButton *todayButton() const { return m_today; }
     QPushButton *laterButton() const { return m_later; }
@@ -147,9 +171,11 @@ private:
     QButtonGroup *m_scales = nullptr;
     QWidget *m_scaleBar = nullptr;
     QLabel *m_range = nullptr;
+    QWidget *m_syncing = nullptr;
     QPushButton *m_earlier = nullptr;
     QPushButton *m_today = nullptr;
     QPushButton *m_later = nullptr;
+    QVBoxLayout *m_layout = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_state = nullptr;
     QPushButton *m_retry = nullptr;

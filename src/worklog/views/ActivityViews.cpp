@@ -2,10 +2,15 @@
 
 #include "dates/DayOffColors.h"
 #include "dates/PeopleDates.h"
+#include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "worklog/Standup.h"
 
+#include <QContextMenuEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +18,55 @@
 #include <QToolTip>
 
 #include <cmath>
+
+void PersonPictures::attach(QWidget *widget, AvatarCache *avatars)
+{
+    m_widget = widget;
+    m_avatars = avatars;
+    if (!avatars)
+        return;
+    QObject::connect(avatars, &AvatarCache::loaded, widget, [widget] { widget->update(); });
+    QObject::connect(avatars, &AvatarCache::failed, widget, [this](const QUrl &url) { m_missing.insert(url); });
+}
+
+void PersonPictures::paint(QPainter &painter, const QRectF &square, const Person &person) const
+{
+    QImage image;
+    if (m_avatars && person.avatarUrl) {
+        const QUrl url = person.avatarUrl->toUrl();
+        if (const std::optional<QImage> cached = m_avatars->cached(url))
+            image = *cached;
+        else if (!m_missing.contains(url) && !m_avatars->isLoading(url))
+            m_avatars->load(url);
+    }
+    Avatar::paintPicture(painter, square, image, m_widget ? m_widget->devicePixelRatioF() : 1.0);
+}
+
+void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
+                     const QRectF &cell, const QString &summary)
+{
+    painter.save();
+    const double left = cell.left() + 16 + 22 + 8;
+    pictures.paint(painter, QRectF(cell.left() + 16, cell.center().y() - 11, 22, 22), person);
+    const double textWidth = std::max(0.0, cell.right() - left - 8);
+    painter.setFont(widget.font());
+    painter.setPen(widget.palette().color(QPalette::WindowText));
+    const QString name = painter.fontMetrics().elidedText(standup::displayName(person), Qt::ElideRight, int(textWidth));
+    if (summary.isEmpty()) {
+        painter.drawText(QRectF(left, cell.top(), textWidth, cell.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    } else {
+        const QFont caption = theme::font(TextStyle::Caption);
+        const double nameHeight = painter.fontMetrics().height();
+        const double captionHeight = QFontMetricsF(caption).height();
+        const double top = cell.center().y() - (nameHeight + 1 + captionHeight) / 2;
+        painter.drawText(QRectF(left, top, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+        painter.setFont(caption);
+        painter.setPen(widget.palette().color(QPalette::PlaceholderText));
+        painter.drawText(QRectF(left, top + nameHeight + 1, textWidth, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(summary, Qt::ElideRight, int(textWidth)));
+    }
+    painter.restore();
+}
 
 void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
                        const QTimeZone &zone, double left, double height)
@@ -42,6 +96,20 @@ void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<Wor
     }
     painter.setPen(colors.color(QPalette::Mid));
     painter.drawLine(QPointF(0, height - 0.5), QPointF(widget.width(), height - 0.5));
+}
+
+QString columnLabelHelp(const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale, const QTimeZone &zone,
+                        double left, double height, QPointF point)
+{
+    if (columns.isEmpty() || point.y() < 0 || point.y() >= height || point.x() < left)
+        return {};
+    const int column = int((point.x() - left) / ((widget.width() - left) / double(columns.size())));
+    if (column < 0 || column >= columns.size())
+        return {};
+    const QDateTime &start = columns[column].start;
+    if (scale == WorkLogScale::Weeks)
+        return QStringLiteral("Week of ") + peopledates::abbreviatedDate(start, zone);
+    return QLocale().toString(start.toTimeZone(zone).date(), QLocale::LongFormat);
 }
 
 ThreadsView::ThreadsView(QWidget *parent)
@@ -78,7 +146,7 @@ int ThreadsView::laneTop(int lane) const
 
 QSize ThreadsView::sizeHint() const
 {
-    return {nameWidth + 600, laneTop(int(m_lanes.size()))};
+    return {nameWidth + 600, laneTop(int(m_lanes.size())) + legendHeight};
 }
 
 QRectF ThreadsView::barRect(int lane, const ThreadLanes::Bar &bar) const
@@ -108,10 +176,9 @@ void ThreadsView::paintEvent(QPaintEvent *)
         const Lane &lane = m_lanes[l];
         const double top = laneTop(l);
         const double height = threadbands::laneHeight(lane.lane.rowCount);
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.setFont(font());
-        painter.drawText(QRectF(16, top, nameWidth - 24, height), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(standup::displayName(lane.lane.person), Qt::ElideRight, nameWidth - 24));
+        paintPersonCell(painter, *this, m_pictures, lane.lane.person, QRectF(0, top, nameWidth, height), laneSummary(lane.lane));
+        painter.setPen(colors.color(QPalette::Mid));
+        painter.drawLine(QPointF(nameWidth - 0.5, top), QPointF(nameWidth - 0.5, top + height));
         // The day-off shading, then the bands.
         for (int c = 0; c < m_columns.size() && c < lane.shaded.size(); ++c) {
             if (!lane.shaded[c])
@@ -170,19 +237,110 @@ void ThreadsView::paintEvent(QPaintEvent *)
             if (bar.pullRequest.mergedAt)
                 dot(*bar.pullRequest.mergedAt, 4, chart::paletteColor(3));
         }
-        // The reviews the person gave.
+        // The reviews the person gave, 9 points across along the lane's foot.
         painter.setPen(Qt::NoPen);
         painter.setBrush(chart::paletteColor(1));
         for (const WorkLogEvent &review : lane.lane.reviews)
-            painter.drawEllipse(QPointF(nameWidth + x.position(review.at), top + height - 10.5), 3, 3);
+            painter.drawEllipse(QPointF(nameWidth + x.position(review.at), top + height - 10.5), 4.5, 4.5);
         if (lane.lane.bars.isEmpty() && lane.lane.reviews.isEmpty()) {
-            painter.setPen(colors.color(QPalette::PlaceholderText));
-            painter.drawText(QRectF(nameWidth + 8, top, width() - nameWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.setPen(theme::color(ThemeColor::TextTertiary));
+            painter.setFont(theme::font(TextStyle::Callout));
+            painter.drawText(QRectF(nameWidth + 10, top, width() - nameWidth - 10, height), Qt::AlignLeft | Qt::AlignVCenter,
                              QStringLiteral("Nothing in this range"));
         }
         painter.setPen(colors.color(QPalette::Mid));
         painter.drawLine(QPointF(0, top + height - 0.5), QPointF(width(), top + height - 0.5));
     }
+    paintLegend(painter, laneTop(int(m_lanes.size())));
+}
+
+void ThreadsView::paintLegend(QPainter &painter, double top)
+{
+    const QPalette &colors = palette();
+    painter.save();
+    painter.setFont(theme::font(TextStyle::Callout));
+    const QFontMetricsF metrics(painter.font());
+    const double middle = top + 12 + metrics.height() / 2;
+    double x = 16;
+    painter.setPen(Qt::NoPen);
+    QColor sample = chart::paletteColor(2);
+    sample.setAlphaF(0.3);
+    painter.setBrush(sample);
+    painter.drawRoundedRect(QRectF(x, middle - 5, 18, 10), 3, 3);
+    x += 18 + 6;
+    const auto text = [&](const QString &label, const QColor &color) {
+        painter.setPen(color);
+        painter.drawText(QRectF(x, middle - metrics.height() / 2, metrics.horizontalAdvance(label) + 1, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, label);
+        x += metrics.horizontalAdvance(label) + 16;
+    };
+    text(QStringLiteral("PR"), colors.color(QPalette::WindowText));
+    for (WorkLogEvent::Kind kind : {WorkLogEvent::Kind::Commit, WorkLogEvent::Kind::Review, WorkLogEvent::Kind::Merged}) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(chart::paletteColor(int(kind)));
+        painter.drawEllipse(QRectF(x, middle - 4.5, 9, 9));
+        x += 9 + 6;
+        text(WorkLogEvent::kindText(kind), colors.color(QPalette::WindowText));
+    }
+    text(QStringLiteral("Bars are PRs they opened, from first commit to merge, or to now while open. Reviews on a bar are ones "
+                        "it received; the line beneath is the person reviewing others."),
+         colors.color(QPalette::PlaceholderText));
+    painter.restore();
+}
+
+QString ThreadsView::laneSummary(const ThreadLanes::Lane &lane)
+{
+    QStringList parts;
+    if (const qsizetype bars = lane.bars.size(); bars > 0)
+        parts.append(bars == 1 ? QStringLiteral("1 PR") : QString::number(bars) + QStringLiteral(" PRs"));
+    if (const qsizetype reviews = lane.reviews.size(); reviews > 0)
+        parts.append(reviews == 1 ? QStringLiteral("1 review") : QString::number(reviews) + QStringLiteral(" reviews"));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+const WorkLogEvent *ThreadsView::givenReviewAt(QPointF point) const
+{
+    const XScale x = scale();
+    for (int l = 0; l < m_lanes.size(); ++l) {
+        const double dotTop = laneTop(l) + threadbands::laneHeight(m_lanes[l].lane.rowCount) - 15;
+        for (const WorkLogEvent &review : m_lanes[l].lane.reviews) {
+            // The 9-point dot takes clicks 3 points beyond its edge.
+            const QRectF target(nameWidth + x.position(review.at) - 4.5 - 3, dotTop - 3, 15, 15);
+            if (target.contains(point))
+                return &review;
+        }
+    }
+    return nullptr;
+}
+
+int ThreadsView::personAt(QPointF point) const
+{
+    if (point.x() < 0 || point.x() >= nameWidth)
+        return -1;
+    for (int l = 0; l < m_lanes.size(); ++l) {
+        const int top = laneTop(l);
+        if (point.y() >= top && point.y() < top + threadbands::laneHeight(m_lanes[l].lane.rowCount))
+            return l;
+    }
+    return -1;
+}
+
+std::unique_ptr<QMenu> ThreadsView::menuAt(QPointF point)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (const int lane = personAt(point); lane >= 0 && m_menus.person)
+        m_menus.person(*menu, m_lanes[lane].lane.person);
+    else if (const ThreadLanes::Bar *bar = barAt(point); bar && m_menus.pullRequest)
+        m_menus.pullRequest(*menu, bar->pullRequest);
+    if (menu->isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void ThreadsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (std::unique_ptr<QMenu> menu = menuAt(event->pos()))
+        menu->exec(event->globalPos());
 }
 
 QString ThreadsView::helpAt(QPointF point) const
@@ -190,13 +348,8 @@ QString ThreadsView::helpAt(QPointF point) const
     if (const ThreadLanes::Bar *bar = barAt(point))
         return bar->helpText(m_zone);
     // A review the person gave: its summary.
-    const XScale x = scale();
-    for (int l = 0; l < m_lanes.size(); ++l) {
-        const double y = laneTop(l) + threadbands::laneHeight(m_lanes[l].lane.rowCount) - 10.5;
-        for (const WorkLogEvent &review : m_lanes[l].lane.reviews)
-            if (std::hypot(point.x() - (nameWidth + x.position(review.at)), point.y() - y) <= 4.5)
-                return review.summary();
-    }
+    if (const WorkLogEvent *review = givenReviewAt(point))
+        return review->summary();
     return {};
 }
 
@@ -205,15 +358,31 @@ void ThreadsView::mouseMoveEvent(QMouseEvent *event)
     const QString help = helpAt(event->position());
     if (!help.isEmpty())
         QToolTip::showText(event->globalPosition().toPoint(), help, this);
-    else
+    else if (event->position().y() >= headerHeight)
         QToolTip::hideText();
+}
+
+bool ThreadsView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        if (!text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ThreadsView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        if (const ThreadLanes::Bar *bar = barAt(event->position()); bar && m_open)
-            m_open(bar->pullRequest);
+    if (event->button() != Qt::LeftButton || !m_open)
+        return;
+    if (const ThreadLanes::Bar *bar = barAt(event->position()))
+        m_open(bar->pullRequest);
+    else if (const WorkLogEvent *review = givenReviewAt(event->position()))
+        m_open(review->pullRequest);
 }
 
 PunchcardsView::PunchcardsView(QWidget *parent)
@@ -223,33 +392,170 @@ PunchcardsView::PunchcardsView(QWidget *parent)
     setObjectName(QStringLiteral("punchcardsView"));
 }
 
+namespace {
+
+const QString zoneNote = QStringLiteral("Times are in each person's time zone: the one set in their Time off, else commits count "
+                                        "at the time on the author's clock and everything else in their usual offset. Shaded "
+                                        "hours are their working pattern, or the org's working week from Settings.");
+
+double captionHeight()
+{
+    return QFontMetricsF(theme::font(TextStyle::Caption)).height();
+}
+
+double axisHeight()
+{
+    return QFontMetricsF(theme::font(TextStyle::Caption2)).height();
+}
+
+} // namespace
+
 void PunchcardsView::setContent(QList<Card> cards)
 {
     m_cards = std::move(cards);
     m_hovered.reset();
+    // As tall as its cards at the width it has: a scroll area around it scrolls the rest.
+    setMinimumHeight(contentHeight(width()));
     updateGeometry();
     update();
 }
 
-QSize PunchcardsView::sizeHint() const
+void PunchcardsView::resizeEvent(QResizeEvent *event)
 {
-    return {700, 40 + cardHeight * int(m_cards.size())};
+    QWidget::resizeEvent(event);
+    setMinimumHeight(contentHeight(width()));
+}
+
+QList<int> PunchcardsView::rowsOf(const Card &card)
+{
+    if (!card.day)
+        return {0, 1, 2, 3, 4, 5, 6};
+    // The day itself, and any other weekday its activity reached on the person's clock.
+    QSet<int> days{*card.day};
+    for (auto it = card.card.counts.cbegin(); it != card.card.counts.cend(); ++it)
+        days.insert(it.key().day);
+    QList<int> rows(days.cbegin(), days.cend());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+double PunchcardsView::dotRadius(qint64 count, qint64 busiest, double cellWidth, double rowHeight)
+{
+    const double scale = busiest >= 2 ? double(busiest) : 1.0;
+    return std::max(1.5, std::sqrt(double(count) / scale) * (std::min(cellWidth, rowHeight) / 2 - 1));
+}
+
+double PunchcardsView::cardHeight(const Card &card) const
+{
+    double height = inset + 22 + 8 + rowsOf(card).size() * rowHeight(card) + 2 + axisHeight() + 8 + captionHeight();
+    if (card.daysOff.holiday > 0 || card.daysOff.sick > 0)
+        height += 8 + captionHeight();
+    return height + inset;
+}
+
+int PunchcardsView::columnCount() const
+{
+    return std::max(1, (width() + spacing) / (minimumCardWidth + spacing));
+}
+
+std::pair<QList<QRectF>, double> PunchcardsView::placed(double width) const
+{
+    const int columns = std::max(1, int((width + spacing) / (minimumCardWidth + spacing)));
+    const double cardWidth = (width - spacing * (columns - 1)) / columns;
+    QList<QRectF> rects;
+    double top = 0;
+    for (int first = 0; first < m_cards.size(); first += columns) {
+        double tallest = 0;
+        for (int c = first; c < std::min<qsizetype>(first + columns, m_cards.size()); ++c) {
+            const double height = cardHeight(m_cards[c]);
+            rects.append(QRectF((cardWidth + spacing) * (c - first), top, cardWidth, height));
+            tallest = std::max(tallest, height);
+        }
+        top += tallest + spacing;
+    }
+    return {rects, m_cards.isEmpty() ? 0 : top - spacing};
+}
+
+QRectF PunchcardsView::cardRect(int card) const
+{
+    const QList<QRectF> rects = placed(width()).first;
+    return card >= 0 && card < rects.size() ? rects[card] : QRectF();
+}
+
+int PunchcardsView::cardAt(QPointF point) const
+{
+    const QList<QRectF> rects = placed(width()).first;
+    for (int c = 0; c < rects.size(); ++c)
+        if (rects[c].contains(point))
+            return c;
+    return -1;
+}
+
+std::unique_ptr<QMenu> PunchcardsView::menuAt(QPointF point)
+{
+    const int card = cardAt(point);
+    if (card < 0 || !m_menus.person)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    m_menus.person(*menu, m_cards[card].card.person);
+    if (menu->isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void PunchcardsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (std::unique_ptr<QMenu> menu = menuAt(event->pos()))
+        menu->exec(event->globalPos());
+}
+
+QRectF PunchcardsView::avatarRect(int card) const
+{
+    const QRectF rect = cardRect(card);
+    return {rect.left() + inset, rect.top() + inset, 22, 22};
 }
 
 QRectF PunchcardsView::gridRect(int card) const
 {
-    return {double(labelWidth), double(40 + cardHeight * card + 28), double(std::max(48, width() - labelWidth)), 7 * 24.0};
+    const QRectF rect = cardRect(card);
+    if (rect.isNull())
+        return {};
+    return {rect.left() + inset, rect.top() + inset + 22 + 8, rect.width() - 2 * inset,
+            rowsOf(m_cards[card]).size() * rowHeight(m_cards[card])};
+}
+
+int PunchcardsView::contentHeight(int width) const
+{
+    const QRectF note = QFontMetricsF(theme::font(TextStyle::Callout))
+                            .boundingRect(QRectF(0, 0, std::max(1, width), 1000), Qt::TextWordWrap, zoneNote);
+    const double cards = placed(width).second;
+    return int(std::ceil(cards + (m_cards.isEmpty() ? 0 : 12) + note.height()));
+}
+
+QSize PunchcardsView::sizeHint() const
+{
+    return {minimumCardWidth, contentHeight(std::max(width(), minimumCardWidth))};
 }
 
 std::optional<std::pair<int, Punchcard::Slot>> PunchcardsView::slotAt(QPointF point) const
 {
-    for (int c = 0; c < m_cards.size(); ++c) {
-        const QRectF grid = gridRect(c);
+    const QList<QRectF> rects = placed(width()).first;
+    for (int c = 0; c < rects.size(); ++c) {
+        const QRectF grid(rects[c].left() + inset, rects[c].top() + inset + 22 + 8, rects[c].width() - 2 * inset,
+                          rowsOf(m_cards[c]).size() * rowHeight(m_cards[c]));
         if (!grid.contains(point))
             continue;
-        const int hour = std::clamp(int((point.x() - grid.left()) / (grid.width() / 24)), 0, 23);
-        const int day = std::clamp(int((point.y() - grid.top()) / 24), 0, 6);
-        return std::pair(c, Punchcard::Slot{day, hour});
+        // The day labels' gutter selects nothing.
+        const double x = point.x() - grid.left();
+        const double cellWidth = (grid.width() - labelWidth) / 24;
+        if (x < labelWidth || cellWidth <= 0)
+            return std::nullopt;
+        const int hour = int((x - labelWidth) / cellWidth);
+        const int position = int((point.y() - grid.top()) / rowHeight(m_cards[c]));
+        const QList<int> rows = rowsOf(m_cards[c]);
+        if (hour < 0 || hour > 23 || position < 0 || position >= rows.size())
+            return std::nullopt;
+        return std::pair(c, Punchcard::Slot{rows[position], hour});
     }
     return std::nullopt;
 }
@@ -265,58 +571,122 @@ void PunchcardsView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
+    for (int c = 0; c < m_cards.size(); ++c)
+        paintCard(painter, c);
+    const double cards = placed(width()).second;
+    painter.setFont(theme::font(TextStyle::Callout));
+    painter.setPen(theme::color(ThemeColor::TextTertiary));
+    painter.drawText(QRectF(0, cards + (m_cards.isEmpty() ? 0 : 12), width(), height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     zoneNote);
+}
+
+void PunchcardsView::paintCard(QPainter &painter, int index)
+{
+    const Card &shown = m_cards[index];
+    const Punchcard &card = shown.card;
+    const QRectF rect = cardRect(index);
     const QLocale locale;
-    painter.setPen(colors.color(QPalette::PlaceholderText));
-    painter.drawText(QRectF(0, 0, width(), 36), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                     QStringLiteral("Times are in each person's time zone: the one set in their Time off, else commits count at "
-                                    "the time on the author's clock and everything else in their usual offset. Shaded hours are "
-                                    "their working pattern, or the org's working week from Settings."));
-    for (int c = 0; c < m_cards.size(); ++c) {
-        const Punchcard &card = m_cards[c].card;
-        const QRectF grid = gridRect(c);
-        const double cellWidth = grid.width() / 24;
-        painter.setPen(colors.color(QPalette::WindowText));
-        painter.drawText(QRectF(0, grid.top() - 26, width() / 2.0, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                         standup::displayName(card.person));
-        painter.setPen(colors.color(QPalette::PlaceholderText));
-        painter.drawText(QRectF(width() / 2.0, grid.top() - 26, width() / 2.0, 22), Qt::AlignRight | Qt::AlignVCenter,
-                         card.zoneLabel());
-        const qint64 busiest = card.busiestSlotCount().value_or(1);
-        for (int day = 0; day < 7; ++day) {
-            painter.setPen(colors.color(QPalette::PlaceholderText));
-            painter.drawText(QRectF(0, grid.top() + day * 24, labelWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                             locale.dayName(day + 1, QLocale::ShortFormat));
-            for (int hour = 0; hour < 24; ++hour) {
-                const QRectF cell(grid.left() + hour * cellWidth, grid.top() + day * 24, cellWidth, 24);
-                if (workweek::isWorking(m_cards[c].week, Punchcard::weekdayNumber(day), hour)) {
-                    QColor shade = colors.color(QPalette::Mid);
-                    shade.setAlphaF(0.25);
-                    painter.fillRect(cell, shade);
-                }
-                qint64 sum = 0;
-                for (qint64 n : card.counts.value({day, hour}))
-                    sum += n;
-                if (sum == 0)
-                    continue;
-                const double r = std::max(1.5, std::min(cellWidth, 24.0) / 2 * std::sqrt(double(sum) / double(busiest)) - 1);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(chart::paletteColor(0));
-                painter.drawEllipse(cell.center(), r, r);
+    painter.save();
+    QColor fill = theme::color(ThemeColor::TextQuaternary);
+    fill.setAlphaF(fill.alphaF() * 0.3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, 8, 8);
+
+    // The header: picture, name, and the zone label at the trailing edge.
+    const QRectF picture = avatarRect(index);
+    m_pictures.paint(painter, picture, card.person);
+    const QFont caption = theme::font(TextStyle::Caption);
+    const QFontMetricsF captionMetrics(caption);
+    const QString zone = card.zoneLabel();
+    const double zoneWidth = captionMetrics.horizontalAdvance(zone);
+    painter.setFont(caption);
+    painter.setPen(theme::color(ThemeColor::TextSecondary));
+    painter.drawText(QRectF(rect.right() - inset - zoneWidth - 1, picture.top(), zoneWidth + 1, 22), Qt::AlignRight | Qt::AlignVCenter,
+                     zone);
+    painter.setFont(font());
+    painter.setPen(theme::color(ThemeColor::TextPrimary));
+    const double nameLeft = picture.right() + 8;
+    const double nameWidth = std::max(0.0, rect.right() - inset - zoneWidth - 8 - nameLeft);
+    painter.drawText(QRectF(nameLeft, picture.top(), nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(standup::displayName(card.person), Qt::ElideRight, int(nameWidth)));
+
+    // The grid: working hours, the hovered cell, the dots; the day labels over it.
+    const QRectF grid = gridRect(index);
+    const QList<int> rows = rowsOf(shown);
+    const double rowHeight = PunchcardsView::rowHeight(shown);
+    const double cellWidth = (grid.width() - labelWidth) / 24;
+    const qint64 busiest = card.busiestSlotCount().value_or(1);
+    QColor working = theme::color(ThemeColor::TextSecondary);
+    working.setAlphaF(working.alphaF() * 0.14);
+    QColor dot = theme::color(ThemeColor::TextPrimary);
+    dot.setAlphaF(dot.alphaF() * 0.75);
+    for (int r = 0; r < rows.size(); ++r) {
+        const int day = rows[r];
+        for (int hour = 0; hour < 24; ++hour) {
+            const QRectF cell(grid.left() + labelWidth + hour * cellWidth, grid.top() + r * rowHeight, cellWidth, rowHeight);
+            if (workweek::isWorking(shown.week, Punchcard::weekdayNumber(day), hour))
+                painter.fillRect(cell.adjusted(0, 0.5, 0, -0.5), working);
+            if (m_hovered && m_hovered->first == index && m_hovered->second == Punchcard::Slot{day, hour}) {
+                painter.setPen(QPen(theme::color(ThemeColor::TextSecondary), 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
             }
+            qint64 sum = 0;
+            for (qint64 n : card.counts.value({day, hour}))
+                sum += n;
+            if (sum == 0)
+                continue;
+            const double r2 = dotRadius(sum, busiest, cellWidth, rowHeight);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(dot);
+            painter.drawEllipse(cell.center(), r2, r2);
         }
-        painter.setPen(colors.color(QPalette::PlaceholderText));
-        const QStringList axis = Punchcard::hourAxis();
-        for (int i = 0; i < axis.size(); ++i)
-            painter.drawText(QRectF(grid.left() + i * grid.width() / 4, grid.bottom() + 2, grid.width() / 4, 16),
-                             Qt::AlignLeft | Qt::AlignTop, axis[i]);
-        painter.setPen(m_hovered && m_hovered->first == c ? colors.color(QPalette::WindowText) : colors.color(QPalette::PlaceholderText));
-        painter.drawText(QRectF(0, grid.bottom() + 20, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, captionOf(c));
-        if (!m_cards[c].timeOff.isEmpty()) {
-            painter.setPen(colors.color(QPalette::PlaceholderText));
-            painter.drawText(QRectF(0, grid.bottom() + 38, width(), 18), Qt::AlignLeft | Qt::AlignVCenter, m_cards[c].timeOff);
+        painter.setFont(theme::font(TextStyle::Caption2));
+        painter.setPen(theme::color(ThemeColor::TextSecondary));
+        painter.drawText(QRectF(grid.left(), grid.top() + r * rowHeight, 28, rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         locale.dayName(day + 1, QLocale::ShortFormat));
+    }
+    // The hour axis, each label from its hour's column.
+    painter.setPen(theme::color(ThemeColor::TextTertiary));
+    const QStringList axis = Punchcard::hourAxis();
+    const double quarter = (grid.width() - labelWidth) / 4;
+    for (int i = 0; i < axis.size(); ++i)
+        painter.drawText(QRectF(grid.left() + labelWidth + i * quarter, grid.bottom() + 2, quarter, axisHeight()),
+                         Qt::AlignLeft | Qt::AlignTop, axis[i]);
+
+    // The caption, then the time off.
+    double y = grid.bottom() + 2 + axisHeight() + 8;
+    painter.setFont(caption);
+    painter.setPen(theme::color(m_hovered && m_hovered->first == index ? ThemeColor::TextPrimary : ThemeColor::TextSecondary));
+    painter.drawText(QRectF(grid.left(), y, grid.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     captionMetrics.elidedText(captionOf(index), Qt::ElideRight, grid.width()));
+    y += captionMetrics.height() + 8;
+    const DaysOffSummary &off = shown.daysOff;
+    if (off.holiday > 0 || off.sick > 0) {
+        double x = grid.left();
+        const double middle = y + captionMetrics.height() / 2;
+        const auto item = [&](double days, int slot, const QString &label) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(chart::paletteColor(slot));
+            painter.drawEllipse(QRectF(x, middle - 3.5, 7, 7));
+            x += 7 + 4;
+            const QString text = peopledates::daysText(days, locale) + u' ' + label;
+            painter.setPen(theme::color(ThemeColor::TextPrimary));
+            painter.drawText(QPointF(x, middle + captionMetrics.ascent() / 2 - 1), text);
+            x += captionMetrics.horizontalAdvance(text) + 10;
+        };
+        if (off.holiday > 0)
+            item(off.holiday, 6, QStringLiteral("holiday"));
+        if (off.sick > 0)
+            item(off.sick, 7, QStringLiteral("sick"));
+        if (off.activeWhileOff > 0) {
+            painter.setPen(theme::color(ThemeColor::TextSecondary));
+            painter.drawText(QPointF(x, middle + captionMetrics.ascent() / 2 - 1),
+                             QStringLiteral("active on %1 of them").arg(off.activeWhileOff));
         }
     }
+    painter.restore();
 }
 
 void PunchcardsView::mouseMoveEvent(QMouseEvent *event)
@@ -342,7 +712,8 @@ bool PunchcardsView::event(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         for (int c = 0; c < m_cards.size(); ++c) {
-            const QRectF header(width() / 2.0, gridRect(c).top() - 26, width() / 2.0, 22);
+            const QRectF rect = cardRect(c);
+            const QRectF header(rect.left() + rect.width() / 2, rect.top() + inset, rect.width() / 2 - inset, 22);
             if (header.contains(help->pos())) {
                 QToolTip::showText(help->globalPos(), zoneHelp(m_cards[c].card), this);
                 return true;

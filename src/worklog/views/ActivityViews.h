@@ -5,15 +5,57 @@
 #include "worklog/WorkLogGrid.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class AvatarCache;
+class QMenu;
+
+//! The people's pictures of a painted page: each asked of the cache once (a failed one is not asked
+//! for again at every paint), and the page repainted when one arrives.
+class PersonPictures
+{
+public:
+    //! `widget` is repainted as pictures arrive; no cache: no pictures.
+    void attach(QWidget *widget, AvatarCache *avatars);
+    //! Paints the person's picture in `square` (the placeholder while there is none yet).
+    void paint(QPainter &painter, const QRectF &square, const Person &person) const;
+    bool hasCache() const { return m_avatars != nullptr; }
+
+private:
+    AvatarCache *m_avatars = nullptr;
+    QPointer<QWidget> m_widget;
+    QSet<QUrl> m_missing;
+};
+
+//! What the person cells of a page's menus offer: "Dates and Time Off" and the items that open the
+//! person's page elsewhere (the person), or the items that open a pull request elsewhere.
+struct ActivityMenus
+{
+    std::function<void(QMenu &menu, const Person &person)> person;
+    std::function<void(QMenu &menu, const WorkLogPullRequest &pullRequest)> pullRequest;
+};
+
+//! A person cell 170 points wide from `top`: the picture at 22 points and the name, with a second
+//! line in the caption font when `summary` is not empty.
+void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
+                     const QRectF &cell, const QString &summary = {});
 
 //! The labels over a page's columns from `left` on: the day of the month over the weekday (the
 //! month on the weeks scale).
 void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale,
                        const QTimeZone &zone, double left, double height);
+
+//! The help of the column label under a point: "Week of 3 Mar 2025" on the weeks scale, else the
+//! day's full date; empty off the labels.
+QString columnLabelHelp(const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale, const QTimeZone &zone,
+                        double left, double height, QPointF point);
 
 //! The threads painted in one pass: a lane per person (name, then the lane area with its day-off
 //! shading, its bands, its bars with their commit, review and merge dots, and the reviews the
@@ -24,6 +66,7 @@ class ThreadsView final : public QWidget
 public:
     static constexpr int nameWidth = 170;
     static constexpr int headerHeight = 44;
+    static constexpr int legendHeight = 44;
 
     struct Lane
     {
@@ -37,10 +80,20 @@ public:
 
     void setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Lane> lanes, QTimeZone zone);
     void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
+    void setMenus(ActivityMenus menus) { m_menus = std::move(menus); }
+    void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
     const QList<Lane> &lanes() const { return m_lanes; }
     XScale scale() const;
     //! The bar under a point, if any.
     const ThreadLanes::Bar *barAt(QPointF point) const;
+    //! The review the lane's person gave whose dot (grown by 3 points each side) is under a point.
+    const WorkLogEvent *givenReviewAt(QPointF point) const;
+    //! The lane whose person cell is under a point; -1 for none.
+    int personAt(QPointF point) const;
+    //! The context menu of what is under a point: a person cell's, a bar's; null over anything else.
+    std::unique_ptr<QMenu> menuAt(QPointF point);
+    //! "3 PRs · 1 review" of a lane; empty when it has neither.
+    static QString laneSummary(const ThreadLanes::Lane &lane);
     //! What shows under the pointer at a point: a bar's help or a given review's summary.
     QString helpAt(QPointF point) const;
     int laneTop(int lane) const;
@@ -51,38 +104,67 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
+    void paintLegend(QPainter &painter, double top);
 
     QList<WorkLogColumn> m_columns;
     WorkLogScale m_scale = WorkLogScale::Days;
     QList<Lane> m_lanes;
     QTimeZone m_zone;
     std::function<void(const WorkLogPullRequest &)> m_open;
+    ActivityMenus m_menus;
+    PersonPictures m_pictures;
 };
 
-//! The punchcards painted in one pass: per person their zone label, a 7 × 24 grid of circles sized
-//! by the slot's events over their working hours, the hour axis and the caption, which names the
-//! slot under the pointer.
+//! The punchcards painted in one pass: a card per person, as many side by side as fit at 380 points
+//! each, each with the person's picture, name and zone label, a grid of weekdays by hours with
+//! their working hours shaded and a dot per slot sized by its events, the hour axis, the caption
+//! (naming the slot under the pointer) and their time off; the note on time zones beneath.
 class PunchcardsView final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int cardHeight = 250;
     static constexpr int labelWidth = 32;
+    static constexpr int minimumCardWidth = 380;
+    static constexpr int spacing = 16;
+    static constexpr int inset = 12;
 
     struct Card
     {
         Punchcard card;
         WorkWeek week;
-        //! "2.5 days holiday · active on 1 of them"; empty without days off.
-        QString timeOff;
+        DaysOffSummary daysOff;
+        //! The day index of the only column shown, when there is one: its row and those its
+        //! activity reached on the person's clock.
+        std::optional<int> day;
     };
 
     explicit PunchcardsView(QWidget *parent = nullptr);
     void setContent(QList<Card> cards);
+    void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
+    void setMenus(ActivityMenus menus) { m_menus = std::move(menus); }
     const QList<Card> &cards() const { return m_cards; }
+    //! The card under a point; -1 for none.
+    int cardAt(QPointF point) const;
+    //! The context menu of the card under a point: its person's; null elsewhere.
+    std::unique_ptr<QMenu> menuAt(QPointF point);
+    //! How many cards stand side by side at the view's width.
+    int columnCount() const;
+    QRectF cardRect(int card) const;
+    //! The grid of a card (its day labels' gutter included), without the hour axis.
+    QRectF gridRect(int card) const;
+    //! Where the picture of a card's person is drawn.
+    QRectF avatarRect(int card) const;
+    //! The day indexes of a card's rows, top to bottom.
+    static QList<int> rowsOf(const Card &card);
+    //! 15 points a row over the week, 24 for a single day.
+    static double rowHeight(const Card &card) { return card.day ? 24 : 15; }
+    //! A slot's dot: its area grows with its count, the busiest slot 1 point short of the cell.
+    static double dotRadius(qint64 count, qint64 busiest, double cellWidth, double rowHeight);
     //! The card and slot under a point.
     std::optional<std::pair<int, Punchcard::Slot>> slotAt(QPointF point) const;
     //! The caption of a card as shown now.
@@ -90,17 +172,26 @@ public:
     //! Why a card's clock is the one it is, for the tooltip of its zone label.
     static QString zoneHelp(const Punchcard &card);
 
+    //! The height the cards and the note take at a width.
+    int contentHeight(int width) const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
-    QRectF gridRect(int card) const;
+    double cardHeight(const Card &card) const;
+    //! The cards' rectangles at a width, and the height they take.
+    std::pair<QList<QRectF>, double> placed(double width) const;
+    void paintCard(QPainter &painter, int index);
 
     QList<Card> m_cards;
     std::optional<std::pair<int, Punchcard::Slot>> m_hovered;
+    PersonPictures m_pictures;
+    ActivityMenus m_menus;
 };

@@ -16,7 +16,14 @@
 #include "platform/Preferences.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
+#include "insights/Recap.h"
+#include "insights/views/RecapPage.h"
+#include "issues/ItemSelections.h"
+#include "platform/Theme.h"
 #include "ui/AvatarCache.h"
+#include "ui/Banner.h"
+#include "ui/Kit.h"
+#include "ui/Spinner.h"
 #include "ui/ChartPalette.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/StandupNotes.h"
@@ -30,6 +37,8 @@
 #include <QToolTip>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -62,19 +71,11 @@ QString reference(const QString &repo, qint64 number, const QString &title)
     return (standupnotes::shortReference(repo, number) + u' ' + title).toHtmlEscaped();
 }
 
-//! A person's name as a link to their page ("person:" and the login).
-QString personLink(const Person &person)
-{
-    return QStringLiteral("<a href=\"person:%1\">%2</a>")
-        .arg(QString::fromUtf8(QUrl::toPercentEncoding(person.login)), standup::displayName(person).toHtmlEscaped());
-}
-
 QLabel *textLabel(const QString &html, QWidget *parent, const QString &name = {})
 {
     auto *label = new QLabel(html, parent);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextBrowserInteraction);
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -107,109 +108,7 @@ QStringList workLines(const StandupEntry &entry)
     return lines;
 }
 
-QColor toneColor(standupstrip::Tone tone)
-{
-    switch (tone) {
-    case standupstrip::Tone::Commit:
-        return chart::paletteColor(0);
-    case standupstrip::Tone::Review:
-        return chart::paletteColor(1);
-    case standupstrip::Tone::Opened:
-        return chart::paletteColor(2);
-    case standupstrip::Tone::Merged:
-        return chart::paletteColor(6);
-    case standupstrip::Tone::Issue:
-        return chart::paletteColor(3);
-    case standupstrip::Tone::Fallback:
-        return chart::neutralColor();
-    }
-    return chart::neutralColor();
-}
-
-//! "4 commits · 1 PR opened · +120 −40" of some entries.
-QString legendText(const QList<StandupEntry> &entries)
-{
-    QStringList parts;
-    for (const standupstrip::LegendRow &row : standupstrip::legend(entries))
-        parts.append(QStringLiteral("<span style=\"color:%1\">\u25CF</span> %2").arg(toneColor(row.tone).name(), row.text.toHtmlEscaped()));
-    if (const auto lines = standupstrip::lineTotals(entries))
-        parts.append(QStringLiteral("<span style=\"color:%1\">+%2</span> <span style=\"color:%3\">-%4</span>")
-                         .arg(chart::green().name(), QLocale().toString(lines->first), chart::red().name(), QLocale().toString(lines->second)));
-    return parts.join(QStringLiteral(" &nbsp; "));
-}
-
 } // namespace
-
-DayStripView::DayStripView(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
-                           std::pair<double, double> range, QWidget *parent)
-    : QWidget(parent)
-    , m_dayStart(std::move(dayStart))
-    , m_ticks(std::move(ticks))
-    , m_hours(hours)
-    , m_range(range)
-{
-    setObjectName(QStringLiteral("dayStrip"));
-    setMinimumHeight(34);
-    setAccessibleName(QStringLiteral("%1 events").arg(m_ticks.size()));
-}
-
-double DayStripView::position(double hour) const
-{
-    const double span = std::max(1.0, m_range.second - m_range.first);
-    return width() * (hour - m_range.first) / span;
-}
-
-const standupstrip::Tick *DayStripView::tickAt(QPointF point) const
-{
-    if (point.y() > 18)
-        return nullptr;
-    for (const standupstrip::Tick &tick : m_ticks)
-        if (std::abs(position(standupstrip::tickHour(tick.at, m_dayStart, m_range)) - point.x()) <= 3)
-            return &tick;
-    return nullptr;
-}
-
-void DayStripView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
-    QColor track = colors.color(QPalette::Mid);
-    track.setAlphaF(0.5);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(track);
-    painter.drawRoundedRect(QRectF(0, 0, width(), 16), 8, 8);
-    if (m_hours) {
-        const double left = position(m_hours->start);
-        painter.fillRect(QRectF(left, 0, std::max(0.0, position(m_hours->end) - left), 16), colors.color(QPalette::Mid));
-    }
-    for (const standupstrip::Tick &tick : m_ticks) {
-        painter.setBrush(toneColor(tick.tone));
-        painter.drawRoundedRect(QRectF(position(standupstrip::tickHour(tick.at, m_dayStart, m_range)) - 1.5, 2, 3, 12), 1, 1);
-    }
-    painter.setPen(colors.color(QPalette::PlaceholderText));
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() * 0.75);
-    painter.setFont(small);
-    for (const auto &[hour, label] : standupstrip::hourLabels(m_range)) {
-        const double x = std::clamp(position(hour), 16.0, std::max(16.0, width() - 16.0));
-        painter.drawText(QRectF(x - 24, 19, 48, 14), Qt::AlignHCenter | Qt::AlignTop, label);
-    }
-}
-
-bool DayStripView::event(QEvent *event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        if (const standupstrip::Tick *tick = tickAt(help->pos()))
-            QToolTip::showText(help->globalPos(),
-                               QLocale().toString(tick->at.toLocalTime().time(), QLocale::ShortFormat) + u' ' + tick->label, this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QWidget::event(event);
-}
 
 StandupNotesSheet::StandupNotesSheet(WorkLogPages::Stores stores, QString org, QDate day, QString text, QWidget *parent)
     : QDialog(parent)
@@ -356,6 +255,7 @@ QCoro::Task<> StandupNotesSheet::commit()
     m_status->setText(outcome);
 }
 
+
 StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent)
     : QWidget(parent)
     , m_stores(stores)
@@ -368,43 +268,74 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
         if (m_stores.preferences.get<QString>(layoutKey) == layoutText(option))
             m_layout = option;
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 14, 20, 28);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
     auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(20, 8, 20, 8);
     layout->addLayout(toolbar);
-    auto *previous = new QPushButton(QStringLiteral("Previous Day"), this);
-    m_next = new QPushButton(QStringLiteral("Next Day"), this);
-    m_dayLabel = new QLabel(this);
-    m_dayLabel->setObjectName(QStringLiteral("standupDay"));
-    QFont bold = m_dayLabel->font();
-    bold.setBold(true);
-    m_dayLabel->setFont(bold);
-    toolbar->addWidget(previous);
-    toolbar->addWidget(m_dayLabel);
-    toolbar->addWidget(m_next);
     toolbar->addStretch();
+    m_notes = new QPushButton(QStringLiteral("Notes"), this);
+    m_notes->setToolTip(QStringLiteral("The day as notes, per person, to copy, rewrite with Claude, or commit to the harness"));
+    toolbar->addWidget(m_notes);
     m_layouts = new QButtonGroup(this);
+    auto *picker = new QWidget(this);
+    picker->setToolTip(QStringLiteral("A row per person, the whole team on one timeline, or the issues closed as a changelog"));
+    auto *pickerRow = new QHBoxLayout(picker);
+    pickerRow->setContentsMargins(0, 0, 0, 0);
+    pickerRow->setSpacing(0);
     for (StandupLayout option : layouts) {
-        auto *button = new QPushButton(layoutText(option), this);
+        auto *button = new QPushButton(layoutText(option), picker);
         button->setCheckable(true);
         button->setChecked(option == m_layout);
         m_layouts->addButton(button, int(option));
-        toolbar->addWidget(button);
+        pickerRow->addWidget(button);
     }
-    auto *commits = new QPushButton(QStringLiteral("Show All Commits"), this);
-    commits->setObjectName(QStringLiteral("standupShowCommits"));
-    commits->setCheckable(true);
-    commits->setChecked(m_stores.preferences.boolValue(showCommitsKey));
-    toolbar->addWidget(commits);
-    connect(commits, &QPushButton::toggled, this, [this](bool on) {
+    toolbar->addWidget(picker);
+    m_commits = new QPushButton(QStringLiteral("Commits"), this);
+    m_commits->setObjectName(QStringLiteral("standupShowCommits"));
+    m_commits->setCheckable(true);
+    m_commits->setChecked(m_stores.preferences.boolValue(showCommitsKey));
+    toolbar->addWidget(m_commits);
+    connect(m_commits, &QPushButton::toggled, this, [this](bool on) {
         m_stores.preferences.setValue(showCommitsKey, on);
         rebuild();
     });
-    auto *notes = new QPushButton(QStringLiteral("Notes"), this);
-    toolbar->addWidget(notes);
-    connect(previous, &QPushButton::clicked, this, &StandupPage::previousDay);
-    connect(m_next, &QPushButton::clicked, this, &StandupPage::nextDay);
+    m_earlier = new QPushButton(QStringLiteral("Earlier"), this);
+    m_earlier->setToolTip(QStringLiteral("The working day before"));
+    m_defaultDay = new QPushButton(this);
+    m_defaultDay->setToolTip(QStringLiteral("The last working day, which the standup looks back on"));
+    m_today = new QPushButton(QStringLiteral("Today"), this);
+    m_today->setToolTip(QStringLiteral("Today so far"));
+    m_later = new QPushButton(QStringLiteral("Later"), this);
+    m_later->setToolTip(QStringLiteral("The next working day, up to today"));
+    for (QPushButton *button : {m_earlier, m_defaultDay, m_today, m_later})
+        toolbar->addWidget(button);
+    connect(m_earlier, &QPushButton::clicked, this, &StandupPage::previousDay);
+    connect(m_defaultDay, &QPushButton::clicked, this, &StandupPage::goToDefaultDay);
+    connect(m_today, &QPushButton::clicked, this, &StandupPage::goToday);
+    connect(m_later, &QPushButton::clicked, this, &StandupPage::nextDay);
     connect(m_layouts, &QButtonGroup::idClicked, this, [this](int id) { setLayout(StandupLayout(id)); });
-    connect(notes, &QPushButton::clicked, this, [this] { openNotes()->open(); });
+    connect(m_notes, &QPushButton::clicked, this, [this] { openNotes()->open(); });
+
+    // The day's header, then its content.
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("standupDayHeader"));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 8, 20, 8);
+    headerRow->setSpacing(10);
+    m_dayLabel = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, header);
+    m_dayLabel->setObjectName(QStringLiteral("standupDay"));
+    m_todaySoFar = kit::label(QStringLiteral("today so far"), TextStyle::Headline, ThemeColor::TextSecondary, header);
+    QFont regular = m_todaySoFar->font();
+    regular.setWeight(QFont::Normal);
+    m_todaySoFar->setFont(regular);
+    m_spinner = new Spinner(16, header);
+    headerRow->addWidget(m_dayLabel);
+    headerRow->addWidget(m_todaySoFar);
+    headerRow->addWidget(m_spinner);
+    headerRow->addStretch();
+    layout->addWidget(header);
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -412,6 +343,8 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     m_content = new QWidget(scroll);
     m_content->setObjectName(QStringLiteral("standupContent"));
     m_rows = new QVBoxLayout(m_content);
+    m_rows->setContentsMargins(20, 14, 20, 28);
+    m_rows->setSpacing(20);
     m_rows->setAlignment(Qt::AlignTop);
     scroll->setWidget(m_content);
     layout->addWidget(scroll, 1);
@@ -423,29 +356,44 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     };
     connect(&m_stores.workLog, &WorkLogStore::historyChanged, this, mine);
     connect(&m_stores.workLog, &WorkLogStore::errorChanged, this, mine);
+    connect(&m_stores.workLog, &WorkLogStore::syncingChanged, this, mine);
     connect(&m_stores.workloads, &WorkloadCache::changed, this, mine);
-    if (m_stores.issues)
+    if (m_stores.issues) {
         connect(m_stores.issues, &IssueStore::historyChanged, this, mine);
+        connect(m_stores.issues, &IssueStore::syncingChanged, this, &StandupPage::rebuild);
+        connect(m_stores.issues, &IssueStore::errorsChanged, this, &StandupPage::rebuild);
+    }
     connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &StandupPage::rebuild);
     connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, this, &StandupPage::rebuild);
     connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, this, &StandupPage::rebuild);
     if (m_environment.team)
         connect(m_environment.team, &TeamChoice::changed, this, &StandupPage::rebuild);
-    setClock(m_clock);
+    rebuild();
 }
 
 void StandupPage::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
-    const QDateTime today(m_clock().toTimeZone(m_zone).date(), QTime(0, 0), m_zone);
-    m_day = dates::previousWorkingDay(today, WorkLogPages::orgWeek(m_stores, m_environment.org), m_zone);
+    m_chosen.reset();
     rebuild();
 }
 
 void StandupPage::setZone(QTimeZone zone)
 {
     m_zone = std::move(zone);
-    setClock(m_clock);
+    m_chosen.reset();
+    rebuild();
+}
+
+QDateTime StandupPage::lastWorkingDay() const
+{
+    const QDateTime today(m_clock().toTimeZone(m_zone).date(), QTime(0, 0), m_zone);
+    return dates::previousWorkingDay(today, WorkLogPages::orgWeek(m_stores, m_environment.org), m_zone);
+}
+
+QDateTime StandupPage::day() const
+{
+    return m_chosen.value_or(lastWorkingDay());
 }
 
 void StandupPage::setLayout(StandupLayout layout)
@@ -459,29 +407,49 @@ void StandupPage::setLayout(StandupLayout layout)
 
 void StandupPage::previousDay()
 {
-    m_day = dates::previousWorkingDay(m_day, WorkLogPages::orgWeek(m_stores, m_environment.org), m_zone);
+    m_chosen = dates::previousWorkingDay(day(), WorkLogPages::orgWeek(m_stores, m_environment.org), m_zone);
     rebuild();
 }
 
 std::optional<QDateTime> StandupPage::nextWorkingDay() const
 {
     const QDate today = m_clock().toTimeZone(m_zone).date();
-    const WorkWeek week = WorkLogPages::orgWeek(m_stores, m_environment.org);
-    QDate next = m_day.toTimeZone(m_zone).date().addDays(1);
-    for (int i = 0; i < 7 && !week.days.contains(dates::calendarWeekday(next)); ++i)
-        next = next.addDays(1);
-    // Today is as far as a stand-up goes.
-    if (next > today)
+    const QDate shown = day().toTimeZone(m_zone).date();
+    if (shown >= today)
         return std::nullopt;
-    return QDateTime(next, QTime(0, 0), m_zone);
+    const WorkWeek week = WorkLogPages::orgWeek(m_stores, m_environment.org);
+    QDate next = shown.addDays(1);
+    // Days off are stepped over, but never past today, which is shown whatever day it is.
+    for (int i = 0; i < 7; ++i)
+        if (!week.days.contains(dates::calendarWeekday(next)) && next < today)
+            next = next.addDays(1);
+    return QDateTime(std::min(next, today), QTime(0, 0), m_zone);
 }
 
 void StandupPage::nextDay()
 {
     if (const std::optional<QDateTime> next = nextWorkingDay()) {
-        m_day = *next;
+        m_chosen = *next;
         rebuild();
     }
+}
+
+void StandupPage::goToDefaultDay()
+{
+    m_chosen.reset();
+    rebuild();
+}
+
+void StandupPage::goToday()
+{
+    m_chosen = QDateTime(m_clock().toTimeZone(m_zone).date(), QTime(0, 0), m_zone);
+    rebuild();
+}
+
+int StandupPage::issueWindow() const
+{
+    const qint64 daysBack = day().secsTo(m_clock()) / 86400;
+    return int(std::max<qint64>(14, daysBack + 2));
 }
 
 std::optional<Standup> StandupPage::standup() const
@@ -492,12 +460,13 @@ std::optional<Standup> StandupPage::standup() const
         return std::nullopt;
     const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
     const QList<Person> people = WorkLogPages::people(m_stores, org, team);
-    const QDate date = m_day.toTimeZone(m_zone).date();
+    const QDateTime start = day();
+    const QDate date = start.toTimeZone(m_zone).date();
     const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
     const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, date.year(), date.year());
     QHash<QString, TimelineMark> marks;
     for (const Person &person : people)
-        if (const auto mark = peopledates::timelineMark(m_stores.peopleDates.personDates(org, person.login), m_day, end, true,
+        if (const auto mark = peopledates::timelineMark(m_stores.peopleDates.personDates(org, person.login), start, end, true,
                                                         calendars.value(person.login), m_zone))
             marks.insert(person.login, *mark);
     QList<const IssueRecord *> issues;
@@ -506,172 +475,265 @@ std::optional<Standup> StandupPage::standup() const
             for (const IssueRecord &record : issueHistory->issues)
                 issues.append(&record);
     const OrgConfig &config = m_stores.configs.config(org);
-    return Standup::make(m_day, end, people, worklog::visiblePullRequests(*history, config, m_stores.hidden.keys()), issues,
+    return Standup::make(start, end, people, worklog::visiblePullRequests(*history, config, m_stores.hidden.keys()), issues,
                          config, marks);
 }
 
 QString StandupPage::notesText() const
 {
-    const std::optional<Standup> day = standup();
-    return day ? standupnotes::markdown(*day, m_zone) : standupnotes::notLoadedText();
+    const std::optional<Standup> shown = standup();
+    return shown ? standupnotes::markdown(*shown, m_zone) : standupnotes::notLoadedText();
 }
 
 StandupNotesSheet *StandupPage::openNotes()
 {
-    auto *sheet = new StandupNotesSheet(m_stores, m_environment.org, m_day.toTimeZone(m_zone).date(), notesText(), this);
+    auto *sheet = new StandupNotesSheet(m_stores, m_environment.org, day().toTimeZone(m_zone).date(), notesText(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     return sheet;
 }
 
 void StandupPage::startSyncs()
 {
-    const QString key = m_environment.org + u' ' + QString::number(m_day.toSecsSinceEpoch());
+    const QDateTime start = day();
+    const int year = start.toTimeZone(m_zone).date().year();
+    // The holidays again when the year or the people's regions change, not at every redraw.
+    const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
+    const QList<Person> people = WorkLogPages::people(m_stores, m_environment.org, team);
+    QStringList regions;
+    for (const BankHolidayRegion &region : WorkLogPages::holidayRegions(m_stores, m_environment.org, people))
+        regions.append(region.country + u'-' + region.subdivision.value_or(QString()));
+    regions.sort();
+    const QString holidayKey = QString::number(year) + u' ' + regions.join(u',');
+    if (holidayKey != m_holidayKey) {
+        m_holidayKey = holidayKey;
+        WorkLogPages::loadHolidays(m_stores, m_environment.org, people, year, year);
+    }
+    const QString key = m_environment.org + u' ' + QString::number(start.toSecsSinceEpoch());
     if (key == m_syncKey)
         return;
     m_syncKey = key;
-    async::detach(m_stores.workLog.sync(m_environment.org, m_day.addDays(-1), false), lcWorkLog(),
+    async::detach(m_stores.workLog.sync(m_environment.org, start.addDays(-1), false), lcWorkLog(),
                   QStringLiteral("syncing the work log for the Standup page"));
-    if (m_stores.issues) {
-        const int days = int(std::max<qint64>(30, m_day.daysTo(m_clock()) + 2));
-        async::detach(m_stores.issues->sync(m_environment.org, days, false), lcWorkLog(),
+    if (m_stores.issues)
+        async::detach(m_stores.issues->sync(m_environment.org, issueWindow(), false), lcWorkLog(),
                       QStringLiteral("syncing the issues for the Standup page"));
-    }
-    const int year = m_day.toTimeZone(m_zone).date().year();
-    const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
-    WorkLogPages::loadHolidays(m_stores, m_environment.org, WorkLogPages::people(m_stores, m_environment.org, team), year, year);
 }
 
-void StandupPage::openLink(const QString &link)
+PersonLinkActions StandupPage::personActions() const
 {
-    // Only the page's own links: a person's page by login.
-    if (link.startsWith(QLatin1String("person:")) && m_environment.navigate)
-        m_environment.navigate(PersonSelection{QUrl::fromPercentEncoding(link.mid(7).toUtf8())});
+    PersonLinkActions actions;
+    if (const auto navigate = m_environment.navigate)
+        actions.open = [navigate](const Person &person) { navigate(PersonSelection{person.login}); };
+    if (const auto addOpenElsewhere = m_environment.addOpenElsewhere)
+        actions.menu = [addOpenElsewhere](QMenu &menu, const Person &person) {
+            addOpenElsewhere(menu, PersonSelection{person.login});
+        };
+    return actions;
+}
+
+void StandupPage::addQuietPeople(const QList<StandupEntry> &quiet)
+{
+    QList<StandupEntry> off;
+    QList<StandupEntry> nothing;
+    for (const StandupEntry &entry : quiet)
+        (entry.mark ? off : nothing).append(entry);
+    const auto group = [this](const QString &title, const QString &name, const QList<StandupEntry> &entries, bool notes) {
+        if (entries.isEmpty())
+            return;
+        auto *box = new QWidget(m_content);
+        box->setObjectName(name);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(6);
+        column->addWidget(kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, box));
+        const auto note = notes ? std::function([](const StandupEntry &entry) -> std::optional<QString> {
+            return entry.mark ? std::optional(entry.mark->label) : std::nullopt;
+        })
+                                : std::function<std::optional<QString>(const StandupEntry &)>();
+        column->addWidget(new FlowPeople(entries, note, m_stores.avatars, personActions(), box));
+        m_rows->addWidget(box);
+    };
+    group(QStringLiteral("Off"), QStringLiteral("standupOff"), off, true);
+    group(QStringLiteral("Nothing recorded"), QStringLiteral("standupNothing"), nothing, false);
+}
+
+void StandupPage::addChangelog(const QDateTime &start, const QDateTime &end)
+{
+    const QString &org = m_environment.org;
+    const IssueHistory *history = m_stores.issues ? m_stores.issues->history(org) : nullptr;
+    if (!history) {
+        if (const std::optional<QString> error = m_stores.issues ? m_stores.issues->error(org) : std::nullopt) {
+            m_rows->addWidget(new Banner(QStringLiteral("Couldn't load issues: ") + *error,
+                                         QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red), {}, m_content));
+        } else {
+            auto *row = new QWidget(m_content);
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            line->addWidget(new Spinner(16, row));
+            line->addWidget(kit::label(QStringLiteral("Fetching the issue history."), TextStyle::Body, ThemeColor::TextSecondary, row));
+            line->addStretch();
+            m_rows->addWidget(row);
+        }
+        return;
+    }
+    const OrgConfig &config = m_stores.configs.config(org);
+    const QList<IssueRecord> closed = recap::closedIssues({start, end}, *history, config, {});
+    QList<IssueRecord> completed;
+    QList<IssueRecord> rest;
+    for (const IssueRecord &issue : closed)
+        (issue.isCompleted() ? completed : rest).append(issue);
+    QString summary = QStringLiteral("<span style=\"font-weight:500\">%1</span>")
+                          .arg(completed.size() == 1 ? QStringLiteral("1 issue completed")
+                                                     : QString::number(completed.size()) + QStringLiteral(" issues completed"));
+    if (!rest.isEmpty())
+        summary += QStringLiteral(" &nbsp;<span style=\"color:%1\">\u00B7 %2 closed as not planned</span>")
+                       .arg(theme::color(ThemeColor::TextSecondary).name(), QString::number(rest.size()));
+    QLabel *line = textLabel(summary, m_content, QStringLiteral("standupChangelog"));
+    line->setFont(theme::font(TextStyle::Callout));
+    m_rows->addWidget(line);
+
+    const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
+    auto *model = new ClosedIssuesModel(m_content);
+    model->setIssues(recap::groupClosedIssues(completed, recap::Grouping::Category, *history, config,
+                                              WorkLogPages::people(m_stores, org, team), {}),
+                     rest, QStringLiteral("No issues closed on this day."), false);
+    auto *list = new QListView(m_content);
+    list->setObjectName(QStringLiteral("standupClosedIssues"));
+    list->setModel(model);
+    list->setWordWrap(true);
+    list->setSpacing(3);
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    list->setMinimumHeight(240);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    const auto destination = [org](const IssueRecord &issue) {
+        return IssueReferenceSelection{IssueReference{org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()}};
+    };
+    connect(list, &QListView::clicked, this, [this, model, destination](const QModelIndex &index) {
+        if (const IssueRecord *issue = model->issueAt(index.row()); issue && m_environment.navigate)
+            m_environment.navigate(destination(*issue));
+    });
+    connect(list, &QListView::customContextMenuRequested, this, [this, list, model, destination](const QPoint &at) {
+        const IssueRecord *issue = model->issueAt(list->indexAt(at).row());
+        if (!issue || !m_environment.addOpenElsewhere)
+            return;
+        QMenu menu(this);
+        m_environment.addOpenElsewhere(menu, destination(*issue));
+        if (!menu.isEmpty())
+            menu.exec(list->viewport()->mapToGlobal(at));
+    });
+    m_rows->addWidget(list);
 }
 
 void StandupPage::rebuild()
 {
     startSyncs();
-    const QDate date = m_day.toTimeZone(m_zone).date();
+    const QString &org = m_environment.org;
+    const QDateTime start = day();
+    const QDate date = start.toTimeZone(m_zone).date();
+    const QDate today = m_clock().toTimeZone(m_zone).date();
+    const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
     m_dayLabel->setText(standupnotes::longDate(date));
-    m_next->setEnabled(nextWorkingDay().has_value());
+    m_todaySoFar->setVisible(date == today);
+    m_spinner->setVisible(m_stores.workLog.isSyncing(org) || (m_stores.issues && m_stores.issues->syncing().contains(org)));
+
+    // The navigation: the default day is named by its weekday unless it was yesterday.
+    const QDate lastWorking = lastWorkingDay().toTimeZone(m_zone).date();
+    m_defaultDay->setText(lastWorking == today.addDays(-1) ? QStringLiteral("Yesterday")
+                                                           : QLocale().dayName(lastWorking.dayOfWeek(), QLocale::LongFormat));
+    m_defaultDay->setEnabled(date != lastWorking);
+    m_today->setEnabled(date != today);
+    m_later->setEnabled(date < today);
+    const bool changelog = m_layout == StandupLayout::Changelog;
+    m_notes->setEnabled(!changelog);
+    m_commits->setEnabled(!changelog);
+    m_commits->setToolTip(m_commits->isChecked() ? QStringLiteral("Fold each PR's commits") : QStringLiteral("List each PR's commits"));
+
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const std::optional<Standup> day = standup();
-    if (!day) {
-        const std::optional<QString> error = m_stores.workLog.error(m_environment.org);
-        m_rows->addWidget(textLabel(error ? QStringLiteral("Couldn't load the work log: ") + error->toHtmlEscaped()
-                                          : QStringLiteral("Loading recent activity"),
-                                    m_content, QStringLiteral("standupState")));
-        if (error) {
-            auto *retry = new QPushButton(QStringLiteral("Try Again"), m_content);
-            connect(retry, &QPushButton::clicked, this, [this] {
-                async::detach(m_stores.workLog.sync(m_environment.org, std::nullopt, true), lcWorkLog(),
-                              QStringLiteral("retrying the work log"));
-            });
-            m_rows->addWidget(retry, 0, Qt::AlignLeft);
+    if (changelog) {
+        addChangelog(start, end);
+        return;
+    }
+    const std::optional<Standup> shown = standup();
+    if (!shown) {
+        if (const std::optional<QString> error = m_stores.workLog.error(org)) {
+            auto *banner = new Banner(QStringLiteral("Couldn't load the work log: ") + *error,
+                                      QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red),
+                                      [this] {
+                                          async::detach(m_stores.workLog.sync(m_environment.org, std::nullopt, true), lcWorkLog(),
+                                                        QStringLiteral("retrying the work log"));
+                                      },
+                                      m_content);
+            banner->setObjectName(QStringLiteral("standupState"));
+            m_rows->addWidget(banner);
+        } else {
+            auto *row = new QWidget(m_content);
+            row->setObjectName(QStringLiteral("standupState"));
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(8);
+            line->addWidget(new Spinner(16, row));
+            line->addWidget(kit::label(QStringLiteral("Fetching recent PRs with their commits and reviews."), TextStyle::Body,
+                                       ThemeColor::TextSecondary, row));
+            line->addStretch();
+            m_rows->addWidget(row);
         }
         return;
     }
-    m_people->setStandup(*day);
-    QStringList off;
-    for (const StandupPeopleModel::Row &row : m_people->off())
-        off.append(personLink(row.person) + QStringLiteral(" (") + row.mark->label.toHtmlEscaped() + u')');
-    QStringList nothing;
-    for (const StandupPeopleModel::Row &row : m_people->nothingRecorded())
-        nothing.append(personLink(row.person));
-    switch (m_layout) {
-    case StandupLayout::ByPerson: {
-        const std::pair<double, double> range = standupstrip::hourRange(day->entries, m_day);
-        const QHash<QString, WorkingCalendar> calendars
-            = WorkLogPages::calendars(m_stores, m_environment.org, [&] {
-                  QList<Person> people;
-                  for (const StandupEntry &entry : day->entries)
-                      people.append(entry.person);
-                  return people;
-              }(), date.year(), date.year());
-        for (const StandupEntry &entry : day->entries) {
-            if (!entry.hasWork())
-                continue;
-            auto *row = new QWidget(m_content);
-            row->setObjectName(QStringLiteral("standupRow"));
-            auto *rowLayout = new QVBoxLayout(row);
-            rowLayout->setContentsMargins(0, 16, 0, 16);
-            QString html = QStringLiteral("<b>") + personLink(entry.person) + QStringLiteral("</b>");
-            if (entry.mark)
-                html += QStringLiteral(" &nbsp;<i>") + entry.mark->label.toHtmlEscaped() + QStringLiteral("</i>");
-            html += QStringLiteral("<br>") + legendText({entry});
-            rowLayout->addWidget(textLabel(html, row, QStringLiteral("standupHeader")));
+    m_people->setStandup(*shown);
+    QList<StandupEntry> working;
+    QList<StandupEntry> quiet;
+    for (const StandupEntry &entry : shown->entries)
+        (entry.hasWork() ? working : quiet).append(entry);
+    const bool showCommits = m_stores.preferences.boolValue(showCommitsKey);
+    const std::pair<double, double> range = standupstrip::hourRange(working, start);
+    if (working.isEmpty()) {
+        m_rows->addWidget(kit::label(QStringLiteral("Nothing recorded on this day."), TextStyle::Body, ThemeColor::TextSecondary, m_content));
+    } else if (m_layout == StandupLayout::ByPerson) {
+        QList<Person> people;
+        for (const StandupEntry &entry : working)
+            people.append(entry.person);
+        const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, date.year(), date.year());
+        auto *list = new StandupRowsView(m_content);
+        for (const StandupEntry &entry : working) {
             const auto calendar = calendars.constFind(entry.person.login);
-            rowLayout->addWidget(new DayStripView(m_day, standupstrip::ticks(entry),
-                                                  standupstrip::workingHours(calendar != calendars.cend() ? &*calendar : nullptr, m_day, m_zone),
-                                                  range, row));
+            auto *strip = new DayStripView(start, standupstrip::ticks(entry),
+                                           standupstrip::workingHours(calendar != calendars.cend() ? &*calendar : nullptr, start, m_zone),
+                                           range);
+            QWidget *timeline = nullptr;
             if (m_stores.avatars) {
-                auto *list = new StandupTimelineList(m_environment.org, standup::entryItems(entry),
-                                                     {m_stores.preferences.boolValue(showCommitsKey), false}, *m_stores.avatars, row);
-                list->setNavigate(m_environment.navigate);
-                rowLayout->addWidget(list);
+                auto *items = new StandupTimelineList(org, standup::entryItems(entry), {showCommits, false}, *m_stores.avatars);
+                items->setNavigate(m_environment.navigate);
+                timeline = items;
             } else {
-                rowLayout->addWidget(textLabel(workLines(entry).join(QStringLiteral("<br>")), row));
+                timeline = textLabel(workLines(entry).join(QStringLiteral("<br>")), nullptr);
             }
-            m_rows->addWidget(row);
+            list->addRow(new StandupRowView(entry, strip, timeline, m_stores.avatars, personActions()));
         }
-        break;
-    }
-    case StandupLayout::Team: {
-        const QList<StandupItem> items = standup::timelineItems(*day);
-        if (items.isEmpty()) {
-            m_rows->addWidget(textLabel(QStringLiteral("Nothing recorded on this day."), m_content));
-        } else if (m_stores.avatars) {
-            m_rows->addWidget(textLabel(legendText(day->entries), m_content, QStringLiteral("standupLegend")));
-            QList<standupstrip::Tick> ticks;
-            for (const StandupEntry &entry : day->entries)
-                ticks.append(standupstrip::ticks(entry));
-            const WorkWeek week = WorkLogPages::orgWeek(m_stores, m_environment.org);
-            const WorkingCalendar calendar{week, {}, std::nullopt};
-            m_rows->addWidget(new DayStripView(m_day, ticks, standupstrip::workingHours(&calendar, m_day, m_zone),
-                                               standupstrip::hourRange(day->entries, m_day), m_content));
-            auto *list = new StandupTimelineList(m_environment.org, items, {m_stores.preferences.boolValue(showCommitsKey), true},
-                                                 *m_stores.avatars, m_content);
+        m_rows->addWidget(list);
+    } else {
+        QLabel *legend = textLabel(standupLegendHtml(working, true), m_content, QStringLiteral("standupLegend"));
+        legend->setFont(theme::font(TextStyle::Callout));
+        m_rows->addWidget(legend);
+        QList<standupstrip::Tick> ticks;
+        for (const StandupEntry &entry : working)
+            ticks.append(standupstrip::ticks(entry));
+        const WorkingCalendar calendar{WorkLogPages::orgWeek(m_stores, org), {}, std::nullopt};
+        m_rows->addWidget(new DayStripView(start, ticks, standupstrip::workingHours(&calendar, start, m_zone), range, m_content));
+        if (m_stores.avatars) {
+            auto *list = new StandupTimelineList(org, standup::timelineItems(*shown), {showCommits, true}, *m_stores.avatars, m_content);
             list->setObjectName(QStringLiteral("standupTimeline"));
             list->setNavigate(m_environment.navigate);
             m_rows->addWidget(list);
         }
-        break;
     }
-    case StandupLayout::Changelog: {
-        QStringList completed;
-        QStringList notPlanned;
-        if (m_stores.issues)
-            if (const IssueHistory *issues = m_stores.issues->history(m_environment.org)) {
-                const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
-                const OrgConfig &config = m_stores.configs.config(m_environment.org);
-                for (const IssueRecord &record : issues->issues) {
-                    if (!record.closedAt || *record.closedAt < m_day || *record.closedAt >= end
-                        || isRepoExcluded(record.repo, config.excludedRepos, config.focusRepos))
-                        continue;
-                    const QString line = reference(record.repo, record.number, record.title);
-                    if (record.stateReason == QLatin1String("NOT_PLANNED"))
-                        notPlanned.append(line);
-                    else
-                        completed.append(line);
-                }
-            }
-        QString html = QStringLiteral("<b>Completed</b><br>")
-                     + (completed.isEmpty() ? QStringLiteral("None") : completed.join(QStringLiteral("<br>")));
-        if (!notPlanned.isEmpty())
-            html += QStringLiteral("<br><br><b>Not planned</b><br>") + notPlanned.join(QStringLiteral("<br>"));
-        m_rows->addWidget(textLabel(html, m_content, QStringLiteral("standupChangelog")));
-        break;
-    }
-    }
-    if (!off.isEmpty())
-        m_rows->addWidget(textLabel(QStringLiteral("<b>Off</b>: ") + off.join(QStringLiteral(", ")), m_content,
-                                    QStringLiteral("standupOff")));
-    if (!nothing.isEmpty())
-        m_rows->addWidget(textLabel(QStringLiteral("<b>Nothing recorded</b>: ") + nothing.join(QStringLiteral(", ")),
-                                    m_content, QStringLiteral("standupNothing")));
-    for (QLabel *label : m_content->findChildren<QLabel *>())
-        connect(label, &QLabel::linkActivated, this, &StandupPage::openLink, Qt::UniqueConnection);
+    addQuietPeople(quiet);
+    m_rows->addWidget(kit::label(QStringLiteral("From the work log and issue history. Commits count for their author when the "
+                                                "email is linked to GitHub, else the PR's; issue closes and board moves count "
+                                                "for the issue's assignees."),
+                                 TextStyle::Caption, ThemeColor::TextTertiary, m_content));
 }

@@ -3,6 +3,7 @@
 #include "shell/Registries.h"
 #include "worklog/Standup.h"
 #include "worklog/StandupStrip.h"
+#include "worklog/views/StandupViews.h"
 #include "worklog/views/WorkLogPages.h"
 
 #include <QDialog>
@@ -19,31 +20,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-
-//! The strip of a day: the track, the working hours shaded, a mark per tick (its time and label
-//! under the pointer), and the hour labels every three hours.
-class DayStripView final : public QWidget
-{
-    Q_OBJECT
-public:
-    DayStripView(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
-                 std::pair<double, double> range, QWidget *parent = nullptr);
-    const QList<standupstrip::Tick> &ticks() const { return m_ticks; }
-    //! The tick under a point, if any.
-    const standupstrip::Tick *tickAt(QPointF point) const;
-    double position(double hour) const;
-    QSize sizeHint() const override { return {600, 34}; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool event(QEvent *event) override;
-
-private:
-    QDateTime m_dayStart;
-    QList<standupstrip::Tick> m_ticks;
-    std::optional<WorkWeek::Hours> m_hours;
-    std::pair<double, double> m_range;
-};
 
 //! The layouts of the Standup page.
 enum class StandupLayout : quint8 { ByPerson, Team, Changelog };
@@ -84,23 +60,31 @@ private:
 
 //! The Standup page: what each person did on one working day (the last one before today unless
 //! the user steps), by person, as one team timeline, or as the changelog of the issues closed
-//! that day; who was off; and the day's notes.
+//! that day; who was off or has nothing recorded, as chips; and the day's notes.
 class StandupPage final : public QWidget
 {
     Q_OBJECT
 public:
     StandupPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent = nullptr);
 
+    //! A new clock starts again on the default day.
     void setClock(std::function<QDateTime()> clock);
     void setZone(QTimeZone zone);
 
-    //! The start of the day shown (in the page's zone).
-    const QDateTime &day() const { return m_day; }
+    //! The start of the day shown (in the page's zone): the one chosen, else the last working day.
+    QDateTime day() const;
+    //! The working day before today under the organisation's week.
+    QDateTime lastWorkingDay() const;
     StandupLayout layout() const { return m_layout; }
     void setLayout(StandupLayout layout);
+    //! "Earlier": the working day before the one shown.
     void previousDay();
+    //! "Later": the next working day, up to today.
     void nextDay();
-    //! The working day after the one shown, unless that is after today.
+    //! The default-day button: back to the last working day.
+    void goToDefaultDay();
+    void goToday();
+    //! Where "Later" leads; none while today is shown.
     std::optional<QDateTime> nextWorkingDay() const;
     //! The stand-up of the day shown; none while the work log has not arrived.
     std::optional<Standup> standup() const;
@@ -108,30 +92,48 @@ public:
     QString notesText() const;
     //! Opens the notes sheet; returns it.
     StandupNotesSheet *openNotes();
+    //! The days back the issue sync reaches for the day shown: two more than the day is old, 14
+    //! at least.
+    int issueWindow() const;
 
     QLabel *dayLabel() const { return m_dayLabel; }
+    QLabel *todaySoFar() const { return m_todaySoFar; }
+    QPushButton *earlierButton() const { return m_earlier; }
+    QPushButton *defaultDayButton() const { return m_defaultDay; }
+    QPushButton *todayButton() const { return m_today; }
+    QPushButton *laterButton() const { return m_later; }
+    QPushButton *notesButton() const { return m_notes; }
+    QPushButton *commitsButton() const { return m_commits; }
     //! The day's people: a row each, and who was off or has nothing recorded.
     StandupPeopleModel *people() const { return m_people; }
     QWidget *content() const { return m_content; }
 
-    //! Follows one of the page's links ("person:<login>").
-    void openLink(const QString &link);
-
 private:
     void rebuild();
     void startSyncs();
+    void addChangelog(const QDateTime &start, const QDateTime &end);
+    void addQuietPeople(const QList<StandupEntry> &quiet);
+    PersonLinkActions personActions() const;
 
     WorkLogPages::Stores m_stores;
     PageEnvironment m_environment;
     std::function<QDateTime()> m_clock;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
-    QDateTime m_day;
+    std::optional<QDateTime> m_chosen;
     StandupLayout m_layout = StandupLayout::ByPerson;
     QString m_syncKey;
+    QString m_holidayKey;
     StandupPeopleModel *m_people = nullptr;
     QLabel *m_dayLabel = nullptr;
+    QLabel *m_todaySoFar = nullptr;
+    QWidget *m_spinner = nullptr;
     QButtonGroup *m_layouts = nullptr;
-    QPushButton *m_next = nullptr;
+    QPushButton *m_earlier = nullptr;
+    QPushButton *m_defaultDay = nullptr;
+    QPushButton *m_today = nullptr;
+    QPushButton *m_later = nullptr;
+    QPushButton *m_notes = nullptr;
+    QPushButton *m_commits = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_rows = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
+#include "details/PersonViews.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -34,10 +35,14 @@ namespace {
 
 WorkLogPages::Stores stores(Shell &shell)
 {
-    return WorkLogPages::Stores{shell.get<WorkLogStore>(),     shell.get<OrgConfigStore>(),   shell.get<HiddenStore>(),
+    WorkLogPages::Stores stores{shell.get<WorkLogStore>(),     shell.get<OrgConfigStore>(),   shell.get<HiddenStore>(),
                                 shell.get<WorkloadCache>(),    shell.get<PeopleDatesStore>(), shell.get<BankHolidayStore>(),
                                 shell.get<Preferences>(),      shell.find<IssueStore>(),      shell.find<HarnessStore>(),
                                 shell.find<claude::ClaudeRunner>(),     shell.find<AvatarCache>()};
+    // "Dates and Time Off" on the people's menus, from the dates feature where it is there.
+    if (const PersonViews *views = shell.find<PersonViews>())
+        stores.addPersonMenuItems = views->addMenuItems;
+    return stores;
 }
 
 } // namespace

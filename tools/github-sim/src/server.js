@@ -354,6 +354,9 @@ class Simulator {
           web: this.web(), api: `${this.web()}/`, graphql: `${this.web()}/graphql`,
           sessionPull: w.sessionPull ? { repo: w.sessionPull.repo.nameWithOwner, number: w.sessionPull.number, headRefName: w.sessionPull.headRefName, url: `${this.web()}/${w.sessionPull.repo.nameWithOwner}/pull/${w.sessionPull.number}`,
             issue: w.sessionIssue ? { id: w.sessionIssue.id, number: w.sessionIssue.number, title: w.sessionIssue.title, url: `${this.web()}/${w.sessionIssue.repo.nameWithOwner}/issues/${w.sessionIssue.number}` } : null } : null,
+          // The pull requests asking the viewer for a review whose changed files the demo sets.
+          reviewPulls: (w.reviewPulls || []).map((p) => ({ id: p.id, repo: p.repo.nameWithOwner, number: p.number, title: p.title, author: p.author,
+            files: p.files.length, url: `${this.web()}/${p.repo.nameWithOwner}/pull/${p.number}` })),
         });
       }
       if (path === '/_sim/reset' && req.method === 'POST') {

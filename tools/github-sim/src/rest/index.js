@@ -1,7 +1,7 @@
 'use strict';
 // The REST routes, one module per area. A later area adds its module to ROUTE_MODULES.
 
-const ROUTE_MODULES = [require('./users'), require('./rateLimit'), require('./git'), require('./actions'), require('./repos')];
+const ROUTE_MODULES = [require('./users'), require('./rateLimit'), require('./git'), require('./actions'), require('./repos'), require('./pulls')];
 
 const routes = ROUTE_MODULES.flatMap((m) => m.routes);
 

@@ -537,5 +537,5 @@ function finishItem(item) {
 module.exports = {
   workTime, slugify, generatePeople, generateTeams, generateRepos, generateIssueTypes, generateIssues,
   generatePulls, linkPullsToIssues, generateEpics, numberItems, finishItem, makeRepo, makeUser, addEvent,
-  repoPicker,
+  repoPicker, reviewDecision,
 };

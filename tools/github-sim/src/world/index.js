@@ -12,6 +12,7 @@ const { generateActions, jobsFor } = require('./actions');
 const { addHarnesses } = require('./harness');
 const { decorateSessionPull } = require('./sessionPull');
 const { decorateWatchPulls } = require('./watchPulls');
+const { decorateReviewPulls } = require('./reviewPulls');
 
 class World {
   constructor({ seed, preset, now, teamDates = false }) {
@@ -141,6 +142,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   addHarnesses(world);
   decorateSessionPull(world);
   decorateWatchPulls(world);
+  decorateReviewPulls(world);
   return world;
 }
 

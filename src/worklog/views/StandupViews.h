@@ -1,0 +1,165 @@
+#pragma once
+
+#include "worklog/Standup.h"
+#include "worklog/StandupStrip.h"
+#include "worklog/views/ActivityViews.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AvatarCache;
+class QGridLayout;
+class QMenu;
+class QVBoxLayout;
+
+//! The colour of a stand-up kind: commits, reviews, openings, merges and issues take the series
+//! palette's slots 0 to 4; a pull request closed unmerged the neutral grey.
+QColor standupToneColor(standupstrip::Tone tone);
+
+//! What the stand-up's links to a person do: show their page, and fill the menu that opens it in
+//! a new tab or window.
+struct PersonLinkActions
+{
+    std::function<void(const Person &person)> open;
+    std::function<void(QMenu &menu, const Person &person)> menu;
+};
+
+//! A person as a plain button: their picture and name (and a note in the secondary colour), as a
+//! row's header (28-point picture, the headline font) or a chip (16-point picture on a capsule).
+//! A click shows their page; its context menu opens it elsewhere.
+class PersonLink final : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    enum class Style : quint8 { Header, Chip };
+
+    PersonLink(Person person, Style style, QString note, AvatarCache *avatars, PersonLinkActions actions,
+               QWidget *parent = nullptr);
+
+    const Person &person() const { return m_person; }
+    const QString &note() const { return m_note; }
+    Style style() const { return m_style; }
+    //! The context menu; null when it offers nothing.
+    std::unique_ptr<QMenu> menu();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    int pictureSize() const { return m_style == Style::Header ? 28 : 16; }
+    QFont nameFont() const;
+
+    Person m_person;
+    Style m_style;
+    QString m_note;
+    PersonLinkActions m_actions;
+    PersonPictures m_pictures;
+};
+
+//! People as chips, left to right, 6 points apart, wrapping onto further lines: the stand-up's
+//! "Off" (each with the label of their mark) and "Nothing recorded" groups.
+class FlowPeople final : public QWidget
+{
+    Q_OBJECT
+public:
+    //! `note`: the short text after a person's name, or none.
+    FlowPeople(const QList<StandupEntry> &entries, std::function<std::optional<QString>(const StandupEntry &)> note,
+               AvatarCache *avatars, PersonLinkActions actions, QWidget *parent = nullptr);
+
+    QList<PersonLink *> chips() const { return m_chips; }
+
+private:
+    QList<PersonLink *> m_chips;
+};
+
+//! The strip of a day: the track, the working hours shaded, a mark per tick (its time and label
+//! under the pointer), and the hour labels every three hours.
+class DayStripView final : public QWidget
+{
+    Q_OBJECT
+public:
+    DayStripView(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
+                 std::pair<double, double> range, QWidget *parent = nullptr);
+    const QList<standupstrip::Tick> &ticks() const { return m_ticks; }
+    const std::optional<WorkWeek::Hours> &hours() const { return m_hours; }
+    //! The tick under a point, if any.
+    const standupstrip::Tick *tickAt(QPointF point) const;
+    double position(double hour) const;
+    QSize sizeHint() const override { return {600, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QDateTime m_dayStart;
+    QList<standupstrip::Tick> m_ticks;
+    std::optional<WorkWeek::Hours> m_hours;
+    std::pair<double, double> m_range;
+};
+
+//! One person's day in the "By Person" layout: the header (the person, their mark as a pill, their
+//! counts), the strip of the day and their timeline; wide, the header keeps a 190-point column
+//! beside the strip and timeline, narrow, all three are stacked.
+class StandupRowView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int headerWidth = 190;
+
+    //! `timeline`: the person's timeline, adopted by the row.
+    StandupRowView(const StandupEntry &entry, DayStripView *strip, QWidget *timeline, AvatarCache *avatars,
+                   PersonLinkActions actions, QWidget *parent = nullptr);
+
+    bool isWide() const { return m_wide; }
+    void setWide(bool wide);
+    PersonLink *personLink() const { return m_person; }
+    QWidget *header() const { return m_header; }
+    DayStripView *strip() const { return m_strip; }
+    QWidget *timeline() const { return m_timeline; }
+
+private:
+    void arrange();
+
+    bool m_wide = true;
+    QWidget *m_header = nullptr;
+    PersonLink *m_person = nullptr;
+    DayStripView *m_strip = nullptr;
+    QWidget *m_timeline = nullptr;
+    QGridLayout *m_grid = nullptr;
+};
+
+//! The "By Person" list: a row per person between dividers. The rows are wide while the list is at
+//! least 1000 points wide, and before it is first measured.
+class StandupRowsView final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int wideFrom = 1000;
+
+    explicit StandupRowsView(QWidget *parent = nullptr);
+    void addRow(StandupRowView *row);
+    QList<StandupRowView *> rows() const { return m_rows; }
+    //! The width last measured; 1200 before the first measurement.
+    int measuredWidth() const { return m_width; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QVBoxLayout *m_layout = nullptr;
+    QList<StandupRowView *> m_rows;
+    int m_width = 1200;
+};
+
+//! The counts of some entries (coloured dot and text per kind, then the lines added and removed),
+//! flowing on one line or one per line.
+QString standupLegendHtml(const QList<StandupEntry> &entries, bool horizontal);

@@ -1,0 +1,294 @@
+// The review page offscreen, driven as a user would: it loads the pull request, lists the files
+// with their findings, shows a file's diff with its cards, takes decisions and own comments, and
+// posts the review, showing GitHub's refusal until a post goes through.
+
+#include "reviews/views/ReviewPage.h"
+
+#include "pullrequests/InboxTableModel.h"
+#include "pullrequests/PullRequestTable.h"
+#include "reviews/views/ReviewsFeature.h"
+
+#include "StubServer.h"
+#include "platform/Preferences.h"
+#include "reviews/ReviewModels.h"
+#include "reviews/views/PostReviewSheet.h"
+#include "reviews/views/ReviewCards.h"
+#include "reviews/views/ReviewDiffView.h"
+#include "sessions/SessionStore.h"
+#include "sessions/WaitUntil.h"
+#include "sessions/views/SessionsWindow.h"
+#include "sessions/views/TerminalHost.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Finding = SessionTranscript::Finding;
+
+const QByteArray pullJson = R"({"title":"Fix login","body":null,"user":{"login":"niko"},"head":{"sha":"abc"},"additions":3,"deletions":1,"state":"open"})";
+const QByteArray filesJson = R"([{"filename":"src/io.c","status":"modified","additions":2,"deletions":1,"patch":"@@ -10,2 +10,3 @@\n-old\n+new\n+more\n same"},
+ {"filename":"assets/logo.png","status":"added","additions":0,"deletions":0}])";
+
+class ReviewPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_stub.setResponder([this](const StubServer::Request &request) {
+            const QByteArray target = request.target;
+            if (request.method == "POST") {
+                ++m_posts;
+                if (m_posts == 1)
+                    return StubServer::Reply::json(422, R"({"message":"Unprocessable Entity","errors":["Can not approve your own pull request"]})");
+                return StubServer::Reply::json(200, R"({"id":9,"html_url":"https://github.com/acme/api/pull/42#pullrequestreview-9"})");
+            }
+            if (target.contains("/files"))
+                return StubServer::Reply::json(200, filesJson);
+            return StubServer::Reply::json(200, pullJson);
+        });
+        m_session.id = QUuid::createUuid();
+        m_session.issue = reference();
+        m_session.reviewOf = reference();
+        m_session.repo = QStringLiteral("acme/harness");
+        m_session.branch = QStringLiteral("review-api-42");
+        m_session.createdAt = QDateTime::currentDateTimeUtc();
+        m_session.isReviewer = true;
+        m_session.reviewResult = SessionTranscript::ReviewResult{
+            QStringLiteral("Looks fine."), QStringLiteral("approve"),
+            {Finding{QStringLiteral("src/io.c"), 10, QStringLiteral("Check the read"), QStringLiteral("major"), QStringLiteral("if (n < 0) return;")},
+             Finding{QStringLiteral("src/io.c"), 11, QStringLiteral("Name it"), QStringLiteral("nit"), std::nullopt},
+             Finding{QStringLiteral("README.md"), std::nullopt, QStringLiteral("Mention the flag"), QStringLiteral("minor"), std::nullopt}}};
+        m_store.addSession(m_session);
+    }
+
+    static PullRequestReference reference()
+    {
+        return {QStringLiteral("acme"), QStringLiteral("PR_42"), 42, QStringLiteral("Fix login"), QStringLiteral("acme/api"),
+                QUrl(QStringLiteral("https://github.com/acme/api/pull/42"))};
+    }
+
+    std::unique_ptr<reviews::ReviewPage> page()
+    {
+        SessionsEnvironment environment{m_store, m_preferences};
+        environment.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        auto made = std::make_unique<reviews::ReviewPage>(
+            reviews::ReviewPage::Inputs{environment,
+                                        [this]() -> std::optional<GitHubAPI> {
+                                            GitHubAPI api(QStringLiteral("token"));
+                                            api.apiRoot = m_stub.url();
+                                            return api;
+                                        },
+                                        [] { return QStringLiteral("mara"); }},
+            m_session);
+        made->resize(1200, 800);
+        made->show();
+        return made;
+    }
+
+    StubServer m_stub;
+    int m_posts = 0;
+    Preferences m_preferences;
+    SessionStore m_store{m_preferences, nullptr};
+    CodeSession m_session;
+    QList<QUrl> m_opened;
+};
+
+TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
+{
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    EXPECT_TRUE(shown->countsLabel()->text().contains(QStringLiteral("2 files")));
+    EXPECT_TRUE(shown->countsLabel()->text().contains(QStringLiteral("by niko")));
+    EXPECT_EQ(shown->verdictLabel()->text(), QStringLiteral("Approve"));
+    EXPECT_EQ(shown->statusLabel()->text(), QStringLiteral("Not running"));
+    EXPECT_FALSE(shown->showsConversation());
+
+    reviews::ReviewFilesModel *files = shown->filesModel();
+    ASSERT_EQ(files->rowCount(), 3);
+    EXPECT_EQ(files->index(0).data().toString(), QStringLiteral("1 not on a changed file"));
+    EXPECT_EQ(files->index(1).data().toString(), QStringLiteral("io.c"));
+    EXPECT_EQ(files->index(1).data(reviews::ReviewFilesModel::FolderRole).toString(), QStringLiteral("src"));
+    EXPECT_EQ(files->index(1).data(reviews::ReviewFilesModel::BadgeCountRole).toInt(), 2);
+    EXPECT_EQ(files->index(1).data(reviews::ReviewFilesModel::BadgeColorRole).value<QColor>(), reviews::color(reviews::Tint::orange));
+    EXPECT_EQ(shown->selectedFile(), QStringLiteral("src/io.c"));
+
+    reviews::ReviewDiffView *diff = shown->diff();
+    ASSERT_TRUE(diff);
+    const QList<reviews::FindingCard *> cards = diff->findChildren<reviews::FindingCard *>();
+    ASSERT_EQ(cards.size(), 2);
+    reviews::FindingCard *major = cards[0]->finding().line == 10 ? cards[0] : cards[1];
+    EXPECT_TRUE(major->suggestionLabel()->isVisible());
+
+    // Dismissing takes the finding out of the badge, which the nit now tints.
+    major->dismissButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return files->index(1).data(reviews::ReviewFilesModel::BadgeCountRole).toInt() == 1; }));
+    EXPECT_EQ(files->index(1).data(reviews::ReviewFilesModel::BadgeColorRole).value<QColor>(), reviews::color(reviews::Tint::secondary));
+    EXPECT_TRUE(major->restoreButton()->isVisible());
+    EXPECT_FALSE(major->suggestionLabel()->isVisible());
+    EXPECT_TRUE(m_store.session(m_session.id)->reviewDraft->decision(major->finding().key())->isDismissed());
+
+    // An own comment on the removed row keeps its old-side line.
+    diff->openEditor(1);
+    ASSERT_TRUE(diff->editor());
+    EXPECT_FALSE(diff->editor()->addButton()->isEnabled());
+    diff->editor()->field()->setPlainText(QStringLiteral("  Why was this removed?\n"));
+    diff->editor()->addButton()->click();
+    ASSERT_EQ(m_store.reviewDrafts().value(m_session.id).comments.size(), 1);
+    const ReviewDraft::Comment comment = m_store.reviewDrafts().value(m_session.id).comments.first();
+    EXPECT_EQ(comment.line, 10);
+    EXPECT_TRUE(comment.isOld);
+    EXPECT_EQ(comment.body, QStringLiteral("Why was this removed?"));
+    ASSERT_TRUE(waitUntil([&] { return !diff->findChildren<reviews::OwnCommentCard *>().isEmpty(); }));
+    EXPECT_TRUE(files->index(1).data(reviews::ReviewFilesModel::OwnCommentRole).toBool());
+
+    // The binary file has no rows to show.
+    shown->selectFile(QStringLiteral("assets/logo.png"));
+    ASSERT_TRUE(shown->diff());
+    EXPECT_EQ(shown->diff()->findChild<QLabel *>(QStringLiteral("diffMessage"))->text(),
+              QStringLiteral("No diff to show: a binary file, or too big for GitHub to send."));
+    shown->selectFile(reviews::generalSelection);
+    EXPECT_EQ(shown->detail()->findChildren<reviews::FindingCard *>().size(), 1);
+}
+
+TEST_F(ReviewPageTest, APostRefusedStaysOnTheSheetAndAPostThatGoesThroughIsRecorded)
+{
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    ASSERT_TRUE(shown->postButton()->isEnabled());
+    shown->openPostSheet();
+    reviews::PostReviewSheet *sheet = shown->postSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->event(), QStringLiteral("APPROVE"));
+    EXPECT_EQ(sheet->bodyField()->toPlainText(), QStringLiteral("Looks fine.\n\n- `README.md`: Mention the flag"));
+    EXPECT_EQ(sheet->bodyFooter()->text(), QStringLiteral("1 finding isn't on a line the diff shows, so it's in the body."));
+    EXPECT_EQ(sheet->inlineHeader()->text(), QStringLiteral("2 inline comments"));
+
+    sheet->postButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isSending(); }));
+    EXPECT_EQ(sheet->errorLabel()->text(),
+              QStringLiteral("GitHub didn't take it: GitHub returned HTTP 422: Unprocessable Entity (Can not approve your own pull request)"));
+    EXPECT_FALSE(m_store.reviewDrafts().value(m_session.id).posted);
+
+    sheet->setEvent(QStringLiteral("COMMENT"));
+    sheet->postButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return m_store.reviewDrafts().value(m_session.id).postedEvent.has_value(); }));
+    const ReviewDraft draft = m_store.reviewDrafts().value(m_session.id);
+    EXPECT_EQ(draft.posted, QUrl(QStringLiteral("https://github.com/acme/api/pull/42#pullrequestreview-9")));
+    EXPECT_EQ(draft.postedEvent, QStringLiteral("COMMENT"));
+    EXPECT_TRUE(draft.postedAt);
+    EXPECT_EQ(m_store.session(m_session.id)->reviewDraft, draft);
+    ASSERT_TRUE(waitUntil([&] { return shown->statusLabel()->text() == QStringLiteral("Commented"); }));
+    EXPECT_TRUE(shown->postedButton()->text().startsWith(QStringLiteral("Commented ")));
+    EXPECT_EQ(reviews::badgeStatus(m_store, reference().id)->label, QStringLiteral("Commented"));
+
+    const StubServer::Request posted = m_stub.requests().last();
+    EXPECT_EQ(posted.target, QByteArray("/repos/acme/api/pulls/42/reviews"));
+    EXPECT_TRUE(posted.body.contains(R"("commit_id":"abc")")) << posted.body.toStdString();
+    EXPECT_TRUE(posted.body.contains("```suggestion\\nif (n < 0) return;\\n```")) << posted.body.toStdString();
+}
+
+TEST_F(ReviewPageTest, TheSessionsWindowShowsAReviewSessionsTabAsItsReviewPage)
+{
+    SessionsEnvironment environment{m_store, m_preferences};
+    environment.reviewPage = [](const SessionsEnvironment &from, const CodeSession &session, QWidget *parent) -> QWidget * {
+        return new reviews::ReviewPage({from, [] { return std::optional<GitHubAPI>(); }}, session, parent);
+    };
+    // A reviewer with no result yet: the conversation with it shows, hosting its terminal.
+    m_store.updateSession(m_session.id, [](CodeSession &s) { s.reviewResult.reset(); });
+    SessionsWindow window(environment);
+    m_store.openTab(m_session.id);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.findChild<reviews::ReviewPage *>() != nullptr; }));
+    reviews::ReviewPage *shown = window.findChild<reviews::ReviewPage *>();
+    EXPECT_TRUE(shown->showsConversation());
+    EXPECT_TRUE(shown->conversationPane()->findChild<TerminalHost *>());
+    EXPECT_FALSE(shown->postButton()->isEnabled());
+    EXPECT_FALSE(shown->verdictLabel()->isVisibleTo(shown));
+    // Without a signed-in user nothing loads: the file list waits.
+    EXPECT_FALSE(shown->pullRequest());
+    shown->conversationToggle()->click();
+    EXPECT_FALSE(shown->showsConversation());
+    EXPECT_FALSE(shown->conversationPane()->isVisibleTo(shown));
+}
+
+TEST(ReviewBadge, ReadsTheReviewersStateThenThePost)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    EXPECT_EQ(reviews::badgeStatus(store, QStringLiteral("PR_1")), std::nullopt);
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.reviewOf = PullRequestReference{QStringLiteral("acme"), QStringLiteral("PR_1"), 1, QStringLiteral("t"), QStringLiteral("acme/api"),
+                                            QUrl(QStringLiteral("https://github.com/acme/api/pull/1"))};
+    session.issue = *session.reviewOf;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    EXPECT_EQ(reviews::badgeStatus(store, QStringLiteral("PR_1"))->label, QStringLiteral("Review"));
+    ReviewDraft draft;
+    draft.posted = QUrl(QStringLiteral("https://github.com/acme/api/pull/1#r"));
+    draft.postedEvent = QStringLiteral("APPROVE");
+    store.setReviewDraft(session.id, draft);
+    EXPECT_EQ(reviews::badgeStatus(store, QStringLiteral("PR_1"))->label, QStringLiteral("Approved"));
+    EXPECT_EQ(reviews::badgeStatus(store, QStringLiteral("PR_1"))->tint, reviews::Tint::green);
+}
+
+TEST(ReviewBadge, ThePullRequestTableShowsThePostedState)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    int opened = 0;
+    const std::unique_ptr<ReviewBadges> badges = reviewsviews::makeReviewBadges(store, [&opened] { ++opened; });
+    PullRequest pull;
+    pull.id = QStringLiteral("PR_7");
+    pull.number = 7;
+    pull.repo = QStringLiteral("acme/api");
+    pull.state = QStringLiteral("OPEN");
+    pull.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
+    pull.updatedAt = pull.createdAt;
+    PullRequestFilters filters;
+    PullRequestTableModel model;
+    model.setContent(pullrequesttable::build({&pull}, {}, 30, filters), {}, QDateTime::currentDateTimeUtc());
+    model.setReviewBadges(badges.get());
+    const QModelIndex cell = model.index(0, int(pullrequesttable::Column::Claude), model.index(0, 0));
+    EXPECT_EQ(cell.data().toString(), QString());
+
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.reviewOf = PullRequestReference{QStringLiteral("acme"), QStringLiteral("PR_7"), 7, QStringLiteral("t"), QStringLiteral("acme/api"),
+                                            QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))};
+    session.issue = *session.reviewOf;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    int changes = 0;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
+    ReviewDraft draft;
+    draft.posted = QUrl(QStringLiteral("https://github.com/acme/api/pull/7#pullrequestreview-1"));
+    draft.postedEvent = QStringLiteral("COMMENT");
+    store.setReviewDraft(session.id, draft);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(cell.data().toString(), QStringLiteral("Commented"));
+    EXPECT_EQ(cell.data(Qt::ForegroundRole).value<QColor>(), reviews::color(reviews::Tint::blue));
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("Open Claude's review of this PR"));
+    // The inbox's table shows the same badge.
+    InboxTableModel inbox;
+    InboxRow row;
+    row.id = QStringLiteral("PR_7");
+    row.title = QStringLiteral("t");
+    row.reference = QStringLiteral("acme/api#7");
+    inbox.setSections({InboxTableSection{InboxSection::PullRequests, {row}}}, QDateTime::currentDateTimeUtc());
+    inbox.setReviewBadges(badges.get());
+    EXPECT_EQ(inbox.index(0, int(InboxTableModel::Column::Claude), inbox.index(0, 0)).data().toString(), QStringLiteral("Commented"));
+
+    badges->open(QStringLiteral("PR_7"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(store.selectedTab(), session.id);
+}
+
+} // namespace

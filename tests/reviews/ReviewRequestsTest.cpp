@@ -1,0 +1,229 @@
+// The agents page's "Reviews asked of you", the "Review with Claude" button and the reviewer's
+// status line, offscreen.
+
+#include "reviews/views/ReviewCards.h"
+#include "reviews/views/ReviewPage.h"
+#include "reviews/views/ReviewRequestsSection.h"
+#include "reviews/views/ReviewWithClaudeButton.h"
+
+#include "foundation/Async.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "pullrequests/ReviewWatcher.h"
+#include "sessions/SessionStore.h"
+#include "storage/UserDatabase.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+WatchPullRequest request(const QString &id, const QString &repo, std::optional<QString> author)
+{
+    WatchPullRequest pull;
+    pull.id = id;
+    pull.repo = repo;
+    pull.number = 42;
+    pull.title = QStringLiteral("Fix login");
+    pull.url = QUrl(QStringLiteral("https://github.com/") + repo + QStringLiteral("/pull/42"));
+    pull.author = std::move(author);
+    pull.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
+    pull.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    return pull;
+}
+
+// A session the store holds, with nothing but its id and time.
+CodeSession storedSession(SessionStore &store)
+{
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    return session;
+}
+
+QStringList captions(const reviews::ReviewRequestsSection &section)
+{
+    QStringList out;
+    for (QWidget *row : section.rows())
+        out.append(row->findChild<QLabel *>(QStringLiteral("requestCaption"))->text());
+    return out;
+}
+
+QPushButton *button(QWidget *row, const QString &text)
+{
+    for (QPushButton *candidate : row->findChildren<QPushButton *>())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+TEST(ReviewRequestsSection, ShowsTheOrganisationsRequestsAndTheirActions)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    ReviewWatcher watcher(
+        preferences, [] { return std::optional(GitHubAPI(QStringLiteral("t"))); },
+        [](GitHubAPI) -> QCoro::Task<WatchItems> {
+            co_return WatchItems{{request(QStringLiteral("PR_1"), QStringLiteral("acme/api"), QStringLiteral("niko")),
+                                  request(QStringLiteral("PR_2"), QStringLiteral("acme/web"), std::nullopt),
+                                  request(QStringLiteral("PR_3"), QStringLiteral("Acme/api"), QStringLiteral("x")),
+                                  request(QStringLiteral("PR_4"), QStringLiteral("other/api"), QStringLiteral("y"))},
+                                 {},
+                                 {}};
+        });
+    async::runToCompletion(watcher.checkNow());
+    QList<PullRequestReference> started;
+    QList<QUuid> opened;
+    reviews::ReviewRequestsSection section(
+        watcher, store, QStringLiteral("acme"),
+        {[&started](const PullRequestReference &reference) { started.append(reference); },
+         [&opened](const QUuid &id) { opened.append(id); }, {}});
+    EXPECT_FALSE(section.isHidden());
+    ASSERT_EQ(section.rows().size(), 2);
+    EXPECT_EQ(captions(section)[0].left(QStringLiteral("acme/api#42 · niko · updated ").size()), QStringLiteral("acme/api#42 · niko · updated "));
+    EXPECT_TRUE(captions(section)[1].startsWith(QStringLiteral("acme/web#42 · updated "))) << captions(section)[1].toStdString();
+
+    button(section.rows()[0], QStringLiteral("Review with Claude"))->click();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started.first().org, QStringLiteral("acme"));
+    EXPECT_EQ(started.first().id, QStringLiteral("PR_1"));
+
+    // A review session turns the button into "Open Review".
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.reviewOf = started.first();
+    session.issue = started.first();
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    section.refresh();
+    EXPECT_FALSE(button(section.rows()[0], QStringLiteral("Review with Claude")));
+    button(section.rows()[0], QStringLiteral("Open Review"))->click();
+    EXPECT_EQ(opened, QList<QUuid>{session.id});
+
+    // Dismissing takes the row out; with none left the section is hidden.
+    button(section.rows()[1], QStringLiteral("Dismiss"))->click();
+    section.refresh();
+    ASSERT_EQ(section.rows().size(), 1);
+    button(section.rows()[0], QStringLiteral("Dismiss"))->click();
+    section.refresh();
+    EXPECT_TRUE(section.rows().isEmpty());
+    EXPECT_TRUE(section.isHidden());
+    EXPECT_EQ(watcher.visibleReviewRequests().size(), 2);
+}
+
+TEST(ReviewerStatus, FinishedPostedAndNotRunning)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    CodeSession session = storedSession(store);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(reviews::reviewerStatus(store, session, std::nullopt, now)->label, QStringLiteral("Not running"));
+    ReviewDraft draft;
+    draft.posted = QUrl(QStringLiteral("https://github.com/acme/api/pull/1#r"));
+    draft.postedEvent = QStringLiteral("REQUEST_CHANGES");
+    store.setReviewDraft(session.id, draft);
+    EXPECT_EQ(reviews::reviewerStatus(store, session, std::nullopt, now)->label, QStringLiteral("Changes requested"));
+    session.archivedAt = now.addDays(-1);
+    EXPECT_EQ(reviews::reviewerStatus(store, session, std::nullopt, now)->label, QStringLiteral("Finished yesterday"));
+    EXPECT_EQ(reviews::activityText(store, session.id), QStringLiteral("Starting"));
+}
+
+TEST(ReviewWithClaudeButtonTest, SaysWhyItCannotStartAndOpensAnExistingReview)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    UserDatabase database(preferences);
+    OrgConfigStore configs(database, preferences);
+    const PullRequestReference reference{QStringLiteral("acme"), QStringLiteral("PR_9"), 9, QStringLiteral("t"), QStringLiteral("acme/api"),
+                                         QUrl(QStringLiteral("https://github.com/acme/api/pull/9"))};
+    int windows = 0;
+    reviews::ReviewWithClaudeButton button({store, configs, preferences, [&windows] { ++windows; }}, reference);
+    EXPECT_EQ(button.text(), QStringLiteral("Review with Claude"));
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Reviews run in the org's harness. Pick or create it in the org's Settings, under Harness."));
+
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.reviewOf = reference;
+    session.issue = reference;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    session.archivedAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    EXPECT_EQ(button.text(), QStringLiteral("Open Review"));
+    EXPECT_TRUE(button.isEnabled());
+    button.click();
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(store.selectedTab(), session.id);
+}
+
+TEST(FindingCardTest, EditsDismissalsAndRestores)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    const CodeSession session = storedSession(store);
+    const SessionTranscript::Finding finding{QStringLiteral("src/io.c"), 12, QStringLiteral("Close the file"), std::nullopt,
+                                             QStringLiteral("fclose(f);")};
+    // Two findings with one key share one decision.
+    reviews::FindingCard card(store, session.id, finding, true);
+    reviews::FindingCard twin(store, session.id, finding, false);
+    EXPECT_EQ(card.severityLabel()->text(), QStringLiteral("Note"));
+    EXPECT_EQ(card.locationLabel()->text(), QStringLiteral("src/io.c:12"));
+    EXPECT_EQ(twin.locationLabel(), nullptr);
+
+    struct Step
+    {
+        QString saved;
+        std::optional<ReviewDraft::Decision> decision;
+    };
+    for (const Step &step : {Step{QStringLiteral("Close the file "), ReviewDraft::Decision::edited(QStringLiteral("Close the file "))},
+                             Step{QStringLiteral("Close the file"), std::nullopt},
+                             Step{QString(), ReviewDraft::Decision::edited(QString())}}) {
+        card.edit();
+        EXPECT_TRUE(card.isEditing());
+        card.editor()->setPlainText(step.saved);
+        card.save();
+        EXPECT_FALSE(card.isEditing());
+        EXPECT_EQ(reviews::draftOf(store, session.id).decision(finding.key()), step.decision) << step.saved.toStdString();
+    }
+    // "Edit" starts from the earlier edit.
+    card.edit();
+    card.editor()->setPlainText(QStringLiteral("Use a guard"));
+    card.save();
+    card.edit();
+    EXPECT_EQ(card.editor()->toPlainText(), QStringLiteral("Use a guard"));
+    card.cancel();
+    EXPECT_EQ(card.shownText(), QStringLiteral("Use a guard"));
+    EXPECT_EQ(twin.shownText(), QStringLiteral("Use a guard"));
+
+    card.dismissButton()->click();
+    EXPECT_TRUE(twin.isDismissed());
+    EXPECT_TRUE(twin.restoreButton()->isVisibleTo(&twin));
+    EXPECT_FALSE(twin.suggestionLabel()->isVisibleTo(&twin));
+    twin.restoreButton()->click();
+    // Restoring drops the earlier edit with the dismissal.
+    EXPECT_FALSE(card.isDismissed());
+    EXPECT_EQ(card.shownText(), QStringLiteral("Close the file"));
+    EXPECT_TRUE(card.suggestionLabel()->isVisibleTo(&card));
+}
+
+TEST(OwnCommentCardTest, RemovesOnlyItsComment)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    const CodeSession session = storedSession(store);
+    const ReviewDraft::Comment first{QUuid::createUuid(), QStringLiteral("a.c"), 3, false, QStringLiteral("one")};
+    const ReviewDraft::Comment second{QUuid::createUuid(), QStringLiteral("a.c"), 3, false, QStringLiteral("two")};
+    reviews::addComment(store, session.id, first);
+    reviews::addComment(store, session.id, second);
+    reviews::OwnCommentCard card(store, session.id, first);
+    EXPECT_EQ(card.removeButton()->toolTip(), QStringLiteral("Remove your comment"));
+    card.removeButton()->click();
+    EXPECT_EQ(reviews::draftOf(store, session.id).comments, QList<ReviewDraft::Comment>{second});
+    EXPECT_EQ(store.session(session.id)->reviewDraft->comments, QList<ReviewDraft::Comment>{second});
+}
+
+} // namespace

@@ -1,0 +1,385 @@
+// The planning views offscreen, driven as the user drives them: the new planning sheet over the
+// organisation's harnesses and the team's planning prompts, the share sheet's ticks and its share
+// through real bash, and the session panel's planning section.
+#include "sessions/views/NewPlanningSheet.h"
+#include "sessions/views/PlanningSection.h"
+#include "sessions/views/SessionPanel.h"
+#include "sessions/views/SessionTab.h"
+#include "sessions/views/TerminalHost.h"
+#include "sessions/views/ShareDocumentsSheet.h"
+
+#include "foundation/Files.h"
+#include "github/AuthStore.h"
+#include "harness/HarnessParsing.h"
+#include "harness/HarnessSettings.h"
+#include "harness/HarnessStore.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "sessions/SessionPaths.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/PathLabel.h"
+#include "sessions/views/PromptPickerSections.h"
+#include "storage/UserDatabase.h"
+#include "support/FeatureSlices.h"
+#include "support/QtPrinters.h"
+#include "HarnessIndexFixture.h"
+#include "SessionFixtures.h"
+#include "TypingTerminal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+
+class PlanningViewsTest : public ::testing::Test
+{
+protected:
+    PlanningViewsTest()
+    {
+        configs.addSlices(registerFeatureSlices);
+        preferences.setValue(sessionpaths::workspaceKey, workspace.path());
+        writeHarnessIndex(acme, u"acme/harness"_qs,
+                   {harnessDocument(u"prompts/plan.md"_qs, u"---\ntype: prompt\nuse: [planning]\ndefault: true\n---\n\n"
+                                                    "# Planning habits\n\nPlan on {{branch}}.\n"_qs),
+                    harnessDocument(u"prompts/work.md"_qs, u"---\ntype: prompt\nuse: [work]\ndefault: true\n---\n\n# Work\n\nWork.\n"_qs)});
+        writeHarnessIndex(acme, u"acme/infra"_qs, {harnessDocument(u"skills/terraform.md"_qs, u"---\nsummary: Infra\n---\n# Terraform\n"_qs)});
+        harness = std::make_unique<HarnessStore>(auth);
+        sessions = std::make_unique<SessionStore>(preferences, harness.get());
+        sessions->setTerminalFactory([this] { return std::make_unique<TypingTerminal>(typed); });
+    }
+
+    std::unique_ptr<NewPlanningSheet> sheet(std::optional<QString> documentPath = std::nullopt, QString topic = {})
+    {
+        auto made = std::make_unique<NewPlanningSheet>(
+            NewPlanningSheet::Inputs{*sessions, configs, acme, std::move(documentPath), std::move(topic), [this] { ++windowsOpened; }});
+        made->show();
+        return made;
+    }
+
+    bool pickerRowShown(const NewPlanningSheet &sheet) const
+    {
+        auto *form = qobject_cast<QFormLayout *>(sheet.harnessPicker()->parentWidget()->layout());
+        return form && form->isRowVisible(sheet.harnessPicker());
+    }
+
+    CodeSession planningSession(const QList<PlanningInfo::Document> &documents = {})
+    {
+        CodeSession made = sessions->makePlanningSession(acme, u"Pricing"_qs, u"plans/old.md"_qs,
+                                                         HarnessConfig{u"acme/harness"_qs, {}, {}, {}}, checkout.path(),
+                                                         u"Plan."_qs, PromptChoice{});
+        sessions->updateSession(made.id, [&documents](CodeSession &session) { session.planning->documents = documents; });
+        return *sessions->session(made.id);
+    }
+
+    Preferences preferences;
+    QTemporaryDir workspace;
+    QTemporaryDir checkout;
+    QTemporaryDir picked;
+    AuthStore auth{preferences};
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    std::unique_ptr<HarnessStore> harness;
+    std::unique_ptr<SessionStore> sessions;
+    QStringList typed;
+    int windowsOpened = 0;
+};
+
+} // namespace
+
+TEST_F(PlanningViewsTest, WithoutAHarnessNothingCanStart)
+{
+    const auto shown = sheet({}, u"Roadmap"_qs);
+    EXPECT_EQ(shown->footerLabel()->text(),
+              u"Planning sessions run in the org's harness. Pick or create it in the org's Settings, under Harness."_qs);
+    EXPECT_FALSE(shown->startButton()->isEnabled());
+    EXPECT_EQ(shown->startButton()->toolTip(),
+              u"Sessions run in the org's harness. Pick or create it in the org's Settings, under Harness."_qs);
+    EXPECT_FALSE(shown->pickers()->isVisible());
+    EXPECT_FALSE(pickerRowShown(*shown));
+    EXPECT_EQ(shown->width(), 480);
+    shown->start();
+    EXPECT_TRUE(sessions->sessions().isEmpty());
+}
+
+TEST_F(PlanningViewsTest, OneHarnessStartsASessionWithTheTypedTopic)
+{
+    harnesssettings::addHarness(configs, acme, u"acme/harness"_qs);
+    const auto shown = sheet({}, u"Roadmap"_qs);
+    EXPECT_FALSE(pickerRowShown(*shown));
+    EXPECT_EQ(shown->topicField()->toPlainText(), u"Roadmap"_qs);
+    EXPECT_TRUE(shown->footerLabel()->text().startsWith(u"Claude asks what it needs, then writes the plan in acme/harness's plans folder."_qs));
+    // Whether a document is committed is up to Claude: the footer says it is asked, no more.
+    EXPECT_TRUE(shown->footerLabel()->text().endsWith(u"each is confirmed, and Claude is asked to commit only those you mark."_qs));
+    EXPECT_TRUE(shown->pickers()->isVisible());
+    EXPECT_EQ(shown->width(), 560);
+    EXPECT_EQ(shown->choice().prompts, QSet<QString>{u"prompts/plan.md"_qs}) << "the planning default, not the work one";
+    ASSERT_EQ(shown->pickers()->promptBoxes().size(), 1);
+
+    // The branch in the preview follows the typing.
+    shown->topicField()->setPlainText(u"Q3 billing"_qs);
+    EXPECT_TRUE(shown->pickers()->previewText()->text().contains(u"Plan on plan-q3-billing."_qs))
+        << shown->pickers()->previewText()->text().toStdString();
+    shown->topicField()->setPlainText(u" \n  "_qs);
+    EXPECT_FALSE(shown->startButton()->isEnabled());
+    EXPECT_TRUE(shown->pickers()->previewText()->text().contains(u"Plan on plan-plan."_qs));
+
+    shown->topicField()->setPlainText(u"  Q3 billing\n"_qs);
+    ASSERT_TRUE(shown->startButton()->isEnabled());
+    shown->startButton()->click();
+    ASSERT_EQ(sessions->sessions().size(), 1);
+    const CodeSession made = sessions->sessions().begin().value();
+    EXPECT_EQ(made.planning->topic, u"Q3 billing"_qs);
+    EXPECT_EQ(made.branch, u"plan-q3-billing"_qs);
+    EXPECT_EQ(made.harnessPath, sessionpaths::harnessPath(acme, u"acme/harness"_qs, preferences));
+    EXPECT_EQ(made.planning->documentPath, std::nullopt);
+    EXPECT_TRUE(made.instructions && made.instructions->contains(u"Plan on plan-q3-billing."_qs));
+    EXPECT_EQ(sessions->selectedTab(), made.id);
+    EXPECT_EQ(windowsOpened, 1);
+    EXPECT_FALSE(shown->isVisible());
+}
+
+TEST_F(PlanningViewsTest, ADocumentOfTheSecondHarnessPicksItUntilAnotherIsChosen)
+{
+    for (const char *repo : {"acme/harness", "acme/infra", "acme/third"})
+        harnesssettings::addHarness(configs, acme, QString::fromUtf8(repo));
+    const auto shown = sheet(u"acme/infra:plans/network.md"_qs, u"Network"_qs);
+    ASSERT_TRUE(pickerRowShown(*shown));
+    QStringList entries;
+    for (int i = 0; i < shown->harnessPicker()->count(); ++i)
+        entries.append(shown->harnessPicker()->itemText(i));
+    EXPECT_EQ(entries, (QStringList{u"acme/harness"_qs, u"acme/infra"_qs, u"acme/third"_qs}));
+    EXPECT_EQ(shown->harnessPicker()->currentText(), u"acme/infra"_qs);
+    EXPECT_EQ(shown->startingFromLabel()->text(), u"plans/network.md"_qs);
+    // A library of skills alone still offers the pickers.
+    EXPECT_TRUE(shown->pickers()->isVisible());
+    EXPECT_EQ(shown->width(), 560);
+
+    shown->harnessPicker()->setCurrentIndex(0);
+    Q_EMIT shown->harnessPicker()->activated(0);
+    EXPECT_EQ(shown->currentHarness()->repo, u"acme/harness"_qs);
+    EXPECT_EQ(shown->choice().prompts, QSet<QString>{u"prompts/plan.md"_qs});
+    EXPECT_EQ(shown->startingFromLabel()->text(), u"plans/network.md"_qs) << "the row stays";
+    shown->start();
+    ASSERT_EQ(sessions->sessions().size(), 1);
+    EXPECT_EQ(sessions->sessions().begin()->planning->documentPath, std::nullopt) << "a document of another harness";
+    EXPECT_EQ(sessions->sessions().begin()->repo, u"acme/harness"_qs);
+
+    // A bare path belongs to the first harness.
+    const auto bare = sheet(u"plans/a.md"_qs, u"A"_qs);
+    EXPECT_EQ(bare->currentHarness()->repo, u"acme/harness"_qs);
+    bare->start();
+    bool found = false;
+    for (const CodeSession &session : sessions->sessions())
+        found = found || session.planning->documentPath == u"plans/a.md"_qs;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(PlanningViewsTest, OnAServerTheCheckoutThereMustBeSet)
+{
+    harnesssettings::addHarness(configs, acme, u"acme/harness"_qs);
+    preferences.setValue(sessionpaths::connectKey, u"ssh box"_qs);
+    const auto shown = sheet({}, u"Roadmap"_qs);
+    EXPECT_FALSE(shown->startButton()->isEnabled());
+    EXPECT_EQ(shown->startButton()->toolTip(),
+              u"Sessions run on your server. Set where acme/harness is checked out there in the org's Settings, under Harness."_qs);
+    preferences.setValue(sessionpaths::remoteHarnessPathPrefix + u"acme.acme/harness"_qs, u"~/harness"_qs);
+    ASSERT_TRUE(shown->startButton()->isEnabled());
+    shown->startButton()->click();
+    ASSERT_EQ(sessions->sessions().size(), 1);
+    EXPECT_EQ(sessions->sessions().begin()->harnessPath, u"~/harness"_qs);
+    EXPECT_EQ(sessions->sessions().begin()->connect, u"ssh box"_qs);
+    EXPECT_EQ(windowsOpened, 1);
+}
+
+TEST_F(PlanningViewsTest, TheShareSheetsTicksAndButton)
+{
+    const CodeSession session = planningSession();
+    ShareDocumentsSheet empty(*sessions, session, {});
+    EXPECT_EQ(empty.shareButton()->text(), u"Share 0"_qs);
+    EXPECT_FALSE(empty.shareButton()->isEnabled());
+    EXPECT_TRUE(empty.warningLabel()->text().contains(u"Claude runs as you on this computer,"_qs));
+    EXPECT_TRUE(empty.warningLabel()->text().contains(u"a request, which Dovrin can't enforce."_qs));
+    CodeSession onServer = session;
+    onServer.connect = u"ssh box"_qs;
+    EXPECT_TRUE(ShareDocumentsSheet(*sessions, onServer, {}).warningLabel()->text().contains(u" on your server,"_qs));
+
+    writeFile(picked.filePath(u"a.md"_qs), "aaaa");
+    writeFile(picked.filePath(u"b.md"_qs), "b");
+    writeFile(picked.filePath(u"c.pdf"_qs), QByteArray(1500, 'c'));
+    EXPECT_EQ(sharesheet::fileSizeText(picked.filePath(u"c.pdf"_qs)), u"1.5 kB"_qs);
+    EXPECT_EQ(sharesheet::fileSizeText(picked.filePath(u"gone.pdf"_qs)), u"0 bytes"_qs);
+    ShareDocumentsSheet shown(*sessions, session, {picked.filePath(u"a.md"_qs), picked.filePath(u"b.md"_qs)});
+    shown.show();
+    EXPECT_EQ(shown.findChildren<QLabel *>(u"fileSize"_qs).first()->text(), u"4 bytes"_qs);
+    EXPECT_FALSE(shown.commitBox(0)->isEnabled());
+    shown.commitBox(0)->click();
+    EXPECT_TRUE(shown.committed().isEmpty());
+    shown.shareBox(0)->click();
+    shown.shareBox(1)->click();
+    EXPECT_TRUE(shown.commitBox(0)->isEnabled());
+    shown.commitBox(0)->click();
+    EXPECT_EQ(shown.shareButton()->text(), u"Share 2"_qs);
+    EXPECT_FALSE(shown.shareButton()->isEnabled()) << "the terminal does not run";
+    sessions->ensureTerminal(session);
+    EXPECT_TRUE(shown.shareButton()->isEnabled());
+    shown.shareBox(0)->click();
+    EXPECT_FALSE(shown.commitBox(0)->isChecked());
+    EXPECT_TRUE(shown.committed().isEmpty()) << "unticking Share clears Commit";
+    EXPECT_EQ(shown.shareButton()->text(), u"Share 1"_qs);
+}
+
+TEST_F(PlanningViewsTest, AShareThatFailsKeepsTheTicksAndOneThatWorksCloses)
+{
+    const CodeSession good = planningSession();
+    CodeSession blocked = good;
+    blocked.id = QUuid::createUuid();
+    writeFile(picked.filePath(u"a file.md"_qs), "words");
+    writeFile(picked.filePath(u"second.md"_qs), "more");
+    blocked.harnessPath = picked.filePath(u"a file.md"_qs);
+    sessions->addSession(blocked);
+    sessions->ensureTerminal(blocked);
+    const QStringList files{picked.filePath(u"a file.md"_qs), picked.filePath(u"second.md"_qs)};
+
+    ShareDocumentsSheet failing(*sessions, blocked, files);
+    failing.show();
+    failing.shareBox(1)->click();
+    failing.shareButton()->click();
+    EXPECT_EQ(failing.shareButton()->text(), u"Sharing"_qs);
+    EXPECT_FALSE(failing.shareButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failing.working(); }, 60000));
+    EXPECT_TRUE(failing.isVisible());
+    EXPECT_TRUE(failing.errorLabel()->isVisible());
+    EXPECT_TRUE(failing.errorLabel()->text().contains(u"mkdir"_qs)) << failing.errorLabel()->text().toStdString();
+    EXPECT_EQ(failing.shared(), QSet<QString>{files[1]});
+
+    sessions->ensureTerminal(good);
+    auto *sharing = new ShareDocumentsSheet(*sessions, good, files);
+    sharing->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<ShareDocumentsSheet> alive(sharing);
+    sharing->show();
+    sharing->shareBox(1)->click();
+    sharing->shareBox(0)->click();
+    sharing->commitBox(0)->click();
+    sharing->shareButton()->click();
+    // Cancelling while it shares closes the sheet; the share goes on.
+    sharing->cancelButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions->session(good.id)->planning->documents.size() == 2; }, 60000));
+    EXPECT_TRUE(alive.isNull() || !alive->isVisible());
+    const QList<PlanningInfo::Document> documents = sessions->session(good.id)->planning->documents;
+    EXPECT_EQ(documents[0].name, u"a file.md"_qs) << "in the list's order, not the order ticked";
+    EXPECT_TRUE(documents[0].commit);
+    EXPECT_EQ(documents[1].name, u"second.md"_qs);
+    EXPECT_EQ(files::readFile(checkout.path() + u"/.worktrees/plan-pricing/docs/a file.md"_qs), QByteArray("words"));
+    ASSERT_EQ(typed.size(), 1);
+    EXPECT_TRUE(typed[0].startsWith(u"I've shared 2 documents in .worktrees/plan-pricing/docs/: a file.md, second.md."_qs));
+}
+
+TEST_F(PlanningViewsTest, ThePlanningSectionShowsTheTopicDocumentsAndShares)
+{
+    CodeSession issue = planningSession();
+    issue.id = QUuid::createUuid();
+    issue.planning.reset();
+    sessions->addSession(issue);
+    QWidget panel;
+    auto *none = new PlanningSection(*sessions, issue, &panel);
+    panel.show();
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_EQ(none->shareButton(), nullptr);
+    EXPECT_EQ(none->findChild<QGroupBox *>(), nullptr);
+
+    const CodeSession session
+        = planningSession({{QUuid::createUuid(), u"brief.docx"_qs, true, QDateTime::currentDateTimeUtc()},
+                           {QUuid::createUuid(), u"a very long name of a document that goes on and on and on.pdf"_qs, false,
+                            QDateTime::currentDateTimeUtc()}});
+    PlanningSection section(*sessions, session);
+    section.resize(320, 400);
+    section.show();
+    EXPECT_EQ(section.topicLabel()->text(), u"Pricing"_qs);
+    EXPECT_EQ(section.findChild<PathLabel *>(u"startingFrom"_qs)->path(), u"plans/old.md"_qs);
+    EXPECT_EQ(section.documentRows(),
+              (QList<std::pair<QString, QString>>{{u"brief.docx"_qs, u"Committed with the plan"_qs},
+                                                  {u"a very long name of a document that goes on and on and on.pdf"_qs, u"Not committed"_qs}}));
+    EXPECT_EQ(section.shareButton()->toolTip(),
+              u"Pick documents for Claude to read; each is confirmed first. You can also drop them on the terminal."_qs);
+
+    // A cancelled panel opens nothing; three files open the sheet with them.
+    section.setFilePicker([](QWidget *) { return QStringList(); });
+    section.shareButton()->click();
+    EXPECT_EQ(section.sheet(), nullptr);
+    const QStringList three{picked.filePath(u"1.md"_qs), picked.filePath(u"2.md"_qs), picked.filePath(u"3.md"_qs)};
+    section.setFilePicker([three](QWidget *) { return three; });
+    section.shareButton()->click();
+    ASSERT_NE(section.sheet(), nullptr);
+    EXPECT_EQ(section.sheet()->files(), three);
+    section.sheet()->cancelButton()->click();
+    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(section.sheet(), nullptr);
+
+    // A share recorded in the store shows as a new row.
+    sessions->updateSession(session.id, [](CodeSession &s) {
+        s.planning->documents.append({QUuid::createUuid(), u"new.md"_qs, false, QDateTime::currentDateTimeUtc()});
+    });
+    ASSERT_EQ(section.documentRows().size(), 3);
+    EXPECT_EQ(section.documentRows().last().first, u"new.md"_qs);
+}
+
+TEST_F(PlanningViewsTest, TheSessionPanelPutsThePlanningSectionFirst)
+{
+    const CodeSession session = planningSession();
+    SessionPanel panel(SessionsEnvironment{*sessions, preferences}, session);
+    panel.show();
+    ASSERT_NE(panel.planningSection(), nullptr);
+    EXPECT_TRUE(panel.planningSection()->isVisible());
+    auto *page = panel.planningSection()->parentWidget()->layout();
+    EXPECT_EQ(page->itemAt(0)->widget(), panel.planningSection());
+    EXPECT_EQ(panel.findChild<QLabel *>(u"issueTitle"_qs), nullptr) << "a planning session has no issue section";
+}
+
+TEST_F(PlanningViewsTest, FilesDroppedOnAPlanningSessionsTerminalOpenTheShareSheet)
+{
+    writeFile(picked.filePath(u"brief.docx"_qs), "word");
+    writeFile(picked.filePath(u"notes.md"_qs), "notes");
+    const QList<QUrl> urls{QUrl::fromLocalFile(picked.filePath(u"brief.docx"_qs)), QUrl::fromLocalFile(picked.path()),
+                           QUrl(u"https://example.com/a.md"_qs), QUrl::fromLocalFile(picked.filePath(u"notes.md"_qs))};
+    EXPECT_EQ(TerminalHost::droppedFiles(urls), (QStringList{picked.filePath(u"brief.docx"_qs), picked.filePath(u"notes.md"_qs)}));
+
+    const CodeSession session = planningSession();
+    SessionTab tab(SessionsEnvironment{*sessions, preferences}, session, false);
+    tab.show();
+    ASSERT_TRUE(tab.terminalHost()->acceptDrops());
+    QMimeData data;
+    data.setUrls(urls);
+    // As the desktop delivers a drag: it enters, then drops.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.terminalHost(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tab.terminalHost(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const auto *panel = tab.findChild<SessionPanel *>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->planningSection()->sheet(), nullptr);
+    EXPECT_EQ(panel->planningSection()->sheet()->files(),
+              (QStringList{picked.filePath(u"brief.docx"_qs), picked.filePath(u"notes.md"_qs)}));
+
+    // Another session's terminal takes no drops.
+    CodeSession issue = session;
+    issue.id = QUuid::createUuid();
+    issue.planning.reset();
+    sessions->addSession(issue);
+    SessionTab other(SessionsEnvironment{*sessions, preferences}, issue, false);
+    EXPECT_FALSE(other.terminalHost()->acceptDrops());
+}

@@ -1,0 +1,465 @@
+// The Activity page's painted views offscreen, driven with the pointer as a user would: the work
+// log's hover card and where it sits, the menus of names, dots and bars, the threads' person cells,
+// the reviews a person gave, and the punchcards' pictures.
+#include "worklog/views/ActivityPage.h"
+#include "worklog/views/ActivityViews.h"
+
+#include "WorkLogSamples.h"
+
+#include "dates/PeopleDates.h"
+#include "platform/Theme.h"
+#include "ui/AvatarCache.h"
+#include "worklog/ThreadLanes.h"
+#include "worklog/WorkLogGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QTimeZone zone = QTimeZone::utc();
+
+Person person(const QString &login, std::optional<QUrl> avatar = std::nullopt)
+{
+    return Person{login, QStringLiteral("Name of ") + login, avatar ? std::optional(LazyUrl(*avatar)) : std::nullopt};
+}
+
+QList<WorkLogColumn> days(int count)
+{
+    QList<WorkLogColumn> columns;
+    for (int i = 0; i < count; ++i)
+        columns.append({utc(2025, 3, 1 + i), utc(2025, 3, 2 + i)});
+    return columns;
+}
+
+//! What a menu offers, its dividers left out.
+QStringList itemsOf(const QMenu *menu)
+{
+    QStringList texts;
+    if (menu)
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                texts.append(action->text());
+    return texts;
+}
+
+//! Menus as a window with tabs offers them: "Dates and Time Off" for a person, and the items that
+//! open a page elsewhere, which record what they were asked to open.
+struct RecordingMenus
+{
+    QStringList dates;
+    QStringList opened;
+
+    ActivityMenus menus()
+    {
+        return {[this](QMenu &menu, const Person &who) {
+                    menu.addAction(QStringLiteral("Dates and Time Off"), [this, who] { dates.append(who.login); });
+                    menu.addSeparator();
+                    menu.addAction(QStringLiteral("Open in New Tab"), [this, who] { opened.append(QStringLiteral("person ") + who.login); });
+                    menu.addAction(QStringLiteral("Open in New Window"), [this, who] { opened.append(QStringLiteral("person ") + who.login); });
+                },
+                [this](QMenu &menu, const WorkLogPullRequest &pull) {
+                    menu.addAction(QStringLiteral("Open in New Tab"), [this, pull] { opened.append(QStringLiteral("pr ") + pull.id); });
+                    menu.addAction(QStringLiteral("Open in New Window"), [this, pull] { opened.append(QStringLiteral("pr ") + pull.id); });
+                }};
+    }
+};
+
+class WorkLogGridViewTest : public ::testing::Test
+{
+protected:
+    //! One row of three day columns, the middle one holding one opened event `offset` from the
+    //! cell's centre, the view 170 + 3 × 100 points wide.
+    void show(QPointF offset, const QString &title = QStringLiteral("Fix retries"))
+    {
+        WorkLogPullRequest pull = samplePull(7);
+        pull.title = title;
+        const QList<WorkLogEvent> events = worklog::events(pull);
+        WorkLogGridView::Row row{person(QStringLiteral("pat")), {{}, {PackedDot{events.first(), offset, 5}}, {}}, {false, false, false},
+                                 {std::nullopt, std::nullopt, std::nullopt}};
+        m_view.setContent(days(3), WorkLogScale::Days, {row}, zone);
+        m_view.resize(WorkLogGridView::nameWidth + 300, 300);
+        m_view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
+    }
+
+    QPoint dotPoint(QPointF offset) const { return (m_view.cellRect(0, 1).center() + offset).toPoint(); }
+
+    WorkLogGridView m_view;
+};
+
+} // namespace
+
+TEST_F(WorkLogGridViewTest, TheHoverCardSitsInTheHalfOfTheCellAwayFromTheDot)
+{
+    struct Case
+    {
+        const char *name;
+        QPointF offset;
+        //! The card's centre from the cell's top.
+        double middle;
+    };
+    const QList<Case> cases{
+        {"a dot in the lower half: the card near the top", {0, 30}, 22},
+        {"a dot in the upper half: the card near the bottom", {0, -30}, WorkLogGridView::rowHeight - 22},
+        {"a dot on the middle line counts as the upper half", {0, 0}, WorkLogGridView::rowHeight - 22},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.offset);
+        EXPECT_FALSE(m_view.hoverCard()) << "no card before the pointer comes";
+        QTest::mouseMove(&m_view, dotPoint(c.offset));
+        const std::optional<WorkLogGridView::HoverCard> card = m_view.hoverCard();
+        ASSERT_TRUE(card);
+        const QRectF cell = m_view.cellRect(0, 1);
+        EXPECT_EQ(card->text, worklog::events(samplePull(7)).first().summary());
+        EXPECT_DOUBLE_EQ(card->rect.width(), 220);
+        EXPECT_DOUBLE_EQ(card->rect.center().x(), cell.center().x());
+        EXPECT_DOUBLE_EQ(card->rect.center().y(), cell.top() + c.middle);
+        EXPECT_GT(card->rect.width(), cell.width()) << "wider than its cell, it reaches over the neighbours";
+        // Empty space inside the cell, then leaving the view, take the card away.
+        QTest::mouseMove(&m_view, (cell.topLeft() + QPointF(3, 3)).toPoint());
+        EXPECT_FALSE(m_view.hoverCard());
+    }
+}
+
+TEST_F(WorkLogGridViewTest, ALongSummaryKeepsToTwoLinesOfTheCard)
+{
+    show({0, 20}, QString(400, u'x').replace(QRegularExpression(QStringLiteral("(x{9})")), QStringLiteral("\\1 ")));
+    QTest::mouseMove(&m_view, dotPoint({0, 20}));
+    const std::optional<WorkLogGridView::HoverCard> card = m_view.hoverCard();
+    ASSERT_TRUE(card);
+    const QFontMetricsF caption(theme::font(TextStyle::Caption));
+    EXPECT_LE(card->rect.height(), 2 * caption.lineSpacing() + 12 + 0.01);
+    EXPECT_GT(card->rect.height(), caption.lineSpacing() + 12) << "it wraps to a second line";
+}
+
+TEST_F(WorkLogGridViewTest, TheNameAndTheDotsOfferTheirOwnMenus)
+{
+    show({0, 0});
+    RecordingMenus recording;
+    m_view.setMenus(recording.menus());
+    const double rowMiddle = WorkLogGridView::headerHeight + WorkLogGridView::rowHeight / 2.0;
+    struct Case
+    {
+        const char *name;
+        QPointF at;
+        QStringList items;
+        QString opened;
+    };
+    const QList<Case> cases{
+        {"the name cell", {40, rowMiddle}, {"Dates and Time Off", "Open in New Tab", "Open in New Window"}, "person pat"},
+        {"a dot", QPointF(dotPoint({0, 0})), {"Open in New Tab", "Open in New Window"}, "pr PR_7"},
+        {"an empty cell", m_view.cellRect(0, 2).center(), {}, {}},
+        {"the column labels", {300, 10}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recording.opened.clear();
+        const std::unique_ptr<QMenu> menu = m_view.menuAt(c.at);
+        EXPECT_EQ(itemsOf(menu.get()), c.items);
+        if (!menu)
+            continue;
+        const QList<QAction *> actions = menu->actions();
+        const auto tab = std::find_if(actions.cbegin(), actions.cend(),
+                                      [](const QAction *a) { return a->text() == QLatin1String("Open in New Tab"); });
+        ASSERT_NE(tab, actions.cend());
+        (*tab)->trigger();
+        EXPECT_EQ(recording.opened, QStringList{c.opened});
+    }
+    std::unique_ptr<QMenu> names = m_view.menuAt({40, rowMiddle});
+    names->actions().first()->trigger();
+    EXPECT_EQ(recording.dates, QStringList{QStringLiteral("pat")});
+}
+
+TEST(ThreadsViewTest, APersonCellSaysWhatTheLaneHolds)
+{
+    WorkLogPullRequest mine = samplePull(1, QStringLiteral("pat"));
+    mine.createdAt = utc(2025, 3, 2, 9);
+    WorkLogPullRequest theirs = samplePull(2, QStringLiteral("sam"));
+    theirs.createdAt = utc(2025, 3, 2, 9);
+    theirs.reviews = {WorkLogReview{utc(2025, 3, 2, 12), QStringLiteral("pat"), QStringLiteral("APPROVED")},
+                      WorkLogReview{utc(2025, 3, 3, 12), QStringLiteral("pat"), QStringLiteral("COMMENTED")}};
+    WorkLogPullRequest another = samplePull(3, QStringLiteral("sam"));
+    another.createdAt = utc(2025, 3, 3, 9);
+    const ThreadLanes lanes = ThreadLanes::make({mine, theirs, another},
+                                                {person(QStringLiteral("pat")), person(QStringLiteral("sam")), person(QStringLiteral("kim"))},
+                                                utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+    ASSERT_EQ(lanes.lanes.size(), 3);
+    const QStringList summaries{ThreadsView::laneSummary(lanes.lanes[0]), ThreadsView::laneSummary(lanes.lanes[1]),
+                                ThreadsView::laneSummary(lanes.lanes[2])};
+    EXPECT_EQ(summaries, (QStringList{QStringLiteral("1 PR \u00B7 2 reviews"), QStringLiteral("2 PRs"), QString()}));
+
+    ThreadLanes::Lane reviewer{person(QStringLiteral("lee")), {}, 0, {worklog::events(theirs).first()}};
+    EXPECT_EQ(ThreadsView::laneSummary(reviewer), QStringLiteral("1 review"));
+}
+
+TEST(ThreadsViewTest, TheReviewsAPersonGaveOpenWhatTheyReviewedAndBarsAndCellsHaveMenus)
+{
+    WorkLogPullRequest theirs = samplePull(2, QStringLiteral("sam"));
+    theirs.createdAt = utc(2025, 3, 1, 9);
+    theirs.reviews = {WorkLogReview{utc(2025, 3, 2, 12), QStringLiteral("pat"), QStringLiteral("APPROVED")}};
+    const ThreadLanes lanes = ThreadLanes::make({theirs}, {person(QStringLiteral("pat")), person(QStringLiteral("sam"))}, utc(2025, 3, 1),
+                                                utc(2025, 3, 4), utc(2025, 3, 4));
+    QList<ThreadsView::Lane> painted;
+    for (const ThreadLanes::Lane &lane : lanes.lanes)
+        painted.append({lane, {}, {false, false, false}});
+    ThreadsView view;
+    view.setContent(days(3), WorkLogScale::Days, painted, zone);
+    view.resize(ThreadsView::nameWidth + 300, 400);
+    QStringList opened;
+    view.setOpen([&opened](const WorkLogPullRequest &pull) { opened.append(pull.id); });
+    RecordingMenus recording;
+    view.setMenus(recording.menus());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    // pat's lane: the review dot, 9 points across, centred 10.5 points above the lane's foot at
+    // noon of the second day; it takes clicks 3 points beyond its edge.
+    const double foot = view.laneTop(0) + threadbands::laneHeight(0);
+    const double x = ThreadsView::nameWidth + view.scale().position(utc(2025, 3, 2, 12));
+    struct Case
+    {
+        const char *name;
+        QPointF at;
+        bool review;
+    };
+    const QList<Case> cases{
+        {"the dot's centre", {x, foot - 10.5}, true},
+        {"within 3 points of its edge", {x + 7, foot - 10.5}, true},
+        {"beyond that", {x + 8, foot - 10.5}, false},
+        {"above the dot", {x, foot - 19}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        EXPECT_EQ(view.givenReviewAt(c.at) != nullptr, c.review);
+        EXPECT_EQ(view.helpAt(c.at).startsWith(QStringLiteral("Review \u00B7 acme/api#2")), c.review);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, c.at.toPoint());
+        EXPECT_EQ(opened, c.review ? QStringList{QStringLiteral("PR_2")} : QStringList{});
+    }
+
+    // sam's bar offers to open its pull request elsewhere; sam's cell "Dates and Time Off".
+    const ThreadLanes::Bar &bar = view.lanes()[1].lane.bars.first();
+    const QPointF onBar(ThreadsView::nameWidth + view.scale().position(bar.start) + 3, view.laneTop(1) + 8 + 14);
+    EXPECT_EQ(itemsOf(view.menuAt(onBar).get()), (QStringList{QStringLiteral("Open in New Tab"), QStringLiteral("Open in New Window")}));
+    const QPointF onCell(30, view.laneTop(1) + 20);
+    EXPECT_EQ(view.personAt(onCell), 1);
+    std::unique_ptr<QMenu> cell = view.menuAt(onCell);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->actions().first()->text(), QStringLiteral("Dates and Time Off"));
+    cell->actions().first()->trigger();
+    EXPECT_EQ(recording.dates, QStringList{QStringLiteral("sam")});
+    EXPECT_FALSE(view.menuAt(QPointF(ThreadsView::nameWidth + 250, view.laneTop(0) + 20))) << "empty lane space has no menu";
+}
+
+TEST(PunchcardsViewTest, EachCardAsksForItsPersonsPicture)
+{
+    AvatarCache avatars;
+    PunchcardsView view;
+    view.setAvatars(&avatars);
+    // Pictures at a closed loopback port: asked for, never arriving.
+    const QUrl pat(QStringLiteral("http://127.0.0.1:9/pat.png"));
+    const QUrl sam(QStringLiteral("http://127.0.0.1:9/sam.png"));
+    const QList<Punchcard> cards
+        = Punchcard::build({}, {person(QStringLiteral("pat"), pat), person(QStringLiteral("sam"), sam), person(QStringLiteral("kim"))},
+                           utc(2025, 3, 1), utc(2025, 3, 2), {}, WorkWeek::defaultWeek(), zone);
+    QList<PunchcardsView::Card> shown;
+    for (const Punchcard &card : cards)
+        shown.append({card, WorkWeek::defaultWeek(), {}, std::nullopt});
+    QSignalSpy failed(&avatars, &AvatarCache::failed);
+    view.setContent(shown);
+    view.resize(800, 900);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitFor([&failed] { return failed.size() >= 2; }, 10000));
+    QTest::qWait(50);
+    QSet<QUrl> asked;
+    for (const QList<QVariant> &call : failed)
+        asked.insert(call.first().toUrl());
+    EXPECT_EQ(asked, (QSet<QUrl>{pat, sam})) << "kim has no picture to ask for";
+    EXPECT_EQ(failed.size(), 2) << "a picture that failed is not asked for again at every paint";
+    EXPECT_DOUBLE_EQ(view.avatarRect(0).width(), 22);
+}
+
+namespace {
+
+//! pat's punchcard of commits at the given UTC times, over 3 to 9 March 2025 (Monday to Sunday).
+PunchcardsView::Card patsCard(const QList<QDateTime> &commits, std::optional<int> day = std::nullopt)
+{
+    WorkLogPullRequest pull = samplePull(1, QStringLiteral("pat"));
+    pull.createdAt = utc(2025, 2, 1);
+    for (const QDateTime &at : commits) {
+        WorkLogCommit commit = sampleCommit(at, QStringLiteral("pat"));
+        commit.utcOffset = 0;
+        pull.commits.append(commit);
+    }
+    const QList<Punchcard> cards = Punchcard::build({pull}, {person(QStringLiteral("pat"))}, utc(2025, 3, 3), utc(2025, 3, 10), {},
+                                                    WorkWeek::defaultWeek(), zone);
+    return {cards.first(), WorkWeek::defaultWeek(), {}, day};
+}
+
+} // namespace
+
+TEST(PunchcardsViewTest, ARowPerWeekdayOrTheDayShownAndThoseItsActivityReached)
+{
+    struct Case
+    {
+        const char *name;
+        PunchcardsView::Card card;
+        QList<int> rows;
+        double gridHeight;
+    };
+    const QList<Case> cases{
+        {"the week: Monday to Sunday", patsCard({utc(2025, 3, 5, 10)}), {0, 1, 2, 3, 4, 5, 6}, 105},
+        {"one Wednesday", patsCard({utc(2025, 3, 5, 10)}, 2), {2}, 24},
+        {"a Wednesday whose activity reached Thursday", patsCard({utc(2025, 3, 5, 10), utc(2025, 3, 6, 1)}, 2), {2, 3}, 48},
+        {"a Wednesday without activity", patsCard({}, 2), {2}, 24},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PunchcardsView::rowsOf(c.card), c.rows);
+        PunchcardsView view;
+        view.setContent({c.card});
+        view.resize(500, 400);
+        EXPECT_DOUBLE_EQ(view.gridRect(0).height(), c.gridHeight);
+    }
+}
+
+TEST(PunchcardsViewTest, CardsShareTheWidthAtThreeHundredAndEightyPointsEachAtLeast)
+{
+    PunchcardsView view;
+    view.setContent({patsCard({}), patsCard({}), patsCard({})});
+    struct Case
+    {
+        int width;
+        int columns;
+    };
+    for (const Case c : {Case{380, 1}, Case{775, 1}, Case{776, 2}, Case{1200, 3}, Case{2000, 5}}) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 2000);
+        EXPECT_EQ(view.columnCount(), c.columns);
+        const double width = (c.width - 16.0 * (c.columns - 1)) / c.columns;
+        EXPECT_DOUBLE_EQ(view.cardRect(0).width(), width);
+        if (c.columns > 1) {
+            EXPECT_DOUBLE_EQ(view.cardRect(1).left(), width + 16);
+            EXPECT_DOUBLE_EQ(view.cardRect(1).top(), view.cardRect(0).top());
+        } else {
+            EXPECT_DOUBLE_EQ(view.cardRect(1).top(), view.cardRect(0).bottom() + 16);
+        }
+    }
+}
+
+TEST(PunchcardsViewTest, DotsGrowInAreaWithTheirCount)
+{
+    struct Case
+    {
+        qint64 count;
+        qint64 busiest;
+        double radius;
+    };
+    // A cell of 14 × 15 points: the busiest slot's dot is 14 / 2 - 1 = 6 across its radius.
+    const QList<Case> cases{{1, 1, 6}, {3, 3, 6}, {1, 16, 1.5}, {4, 16, 3}, {16, 16, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_DOUBLE_EQ(PunchcardsView::dotRadius(c.count, c.busiest, 14, 15), c.radius);
+    }
+}
+
+TEST(PunchcardsViewTest, HoveringASlotNamesItInTheCaption)
+{
+    PunchcardsView view;
+    view.setContent({patsCard({utc(2025, 3, 5, 10), utc(2025, 3, 5, 10, 30)})});
+    view.resize(500, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QRectF grid = view.gridRect(0);
+    const double cell = (grid.width() - PunchcardsView::labelWidth) / 24;
+    const auto point = [&](int row, int hour) {
+        return QPointF(grid.left() + PunchcardsView::labelWidth + (hour + 0.5) * cell, grid.top() + (row + 0.5) * 15).toPoint();
+    };
+    const QString day = QLocale().dayName(3, QLocale::ShortFormat);
+    struct Case
+    {
+        const char *name;
+        QPoint at;
+        QString caption;
+    };
+    const QList<Case> cases{
+        {"a busy slot", point(2, 10), day + QStringLiteral(" 10:00 - 11:00 \u00B7 2 commits")},
+        {"an empty slot", point(2, 9), day + QStringLiteral(" 09:00 - 10:00 \u00B7 nothing")},
+        {"the last hour", point(2, 23), day + QStringLiteral(" 23:00 - 24:00 \u00B7 nothing")},
+        {"the day labels", QPointF(grid.left() + 10, grid.top() + 2.5 * 15).toPoint(), QStringLiteral("2 events \u00B7 0% outside hours")},
+        {"below the grid", QPointF(grid.left() + 100, grid.bottom() + 5).toPoint(), QStringLiteral("2 events \u00B7 0% outside hours")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseMove(&view, c.at);
+        EXPECT_TRUE(view.captionOf(0).startsWith(c.caption)) << view.captionOf(0).toStdString();
+    }
+}
+
+TEST(ColumnLabelsTest, ALabelSaysWhatItsColumnCovers)
+{
+    QWidget widget;
+    widget.resize(170 + 3 * 100, 300);
+    const QList<WorkLogColumn> weeks{{utc(2025, 3, 3), utc(2025, 3, 10)}, {utc(2025, 3, 10), utc(2025, 3, 17)},
+                                     {utc(2025, 3, 17), utc(2025, 3, 24)}};
+    struct Case
+    {
+        const char *name;
+        QList<WorkLogColumn> columns;
+        WorkLogScale scale;
+        QPointF at;
+        QString help;
+    };
+    const QList<Case> cases{
+        {"a day", days(3), WorkLogScale::Days, {170 + 150, 20}, QLocale().toString(QDate(2025, 3, 2), QLocale::LongFormat)},
+        {"a week", weeks, WorkLogScale::Weeks, {170 + 250, 20}, QStringLiteral("Week of ") + peopledates::abbreviatedDate(utc(2025, 3, 17), zone)},
+        {"over the names", days(3), WorkLogScale::Days, {100, 20}, QString()},
+        {"below the labels", days(3), WorkLogScale::Days, {170 + 150, 60}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(columnLabelHelp(widget, c.columns, c.scale, zone, 170, 44, c.at), c.help);
+    }
+}
+
+TEST(PunchcardsViewTest, EveryCardCarriesItsPersonsMenu)
+{
+    PunchcardsView view;
+    PunchcardsView::Card sam = patsCard({});
+    sam.card.person = person(QStringLiteral("sam"));
+    view.setContent({patsCard({}), sam});
+    view.resize(900, 800);
+    RecordingMenus recording;
+    view.setMenus(recording.menus());
+    struct Case
+    {
+        const char *name;
+        QPointF at;
+        QString person;
+    };
+    const QList<Case> cases{
+        {"pat's header", view.avatarRect(0).center(), QStringLiteral("pat")},
+        {"sam's grid", view.gridRect(1).center(), QStringLiteral("sam")},
+        {"between the cards", QPointF(view.cardRect(0).right() + 8, view.cardRect(0).center().y()), QString()},
+        {"the note beneath", QPointF(20, view.cardRect(0).bottom() + 20), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recording.dates.clear();
+        std::unique_ptr<QMenu> menu = view.menuAt(c.at);
+        ASSERT_EQ(menu != nullptr, !c.person.isEmpty());
+        if (!menu)
+            continue;
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Dates and Time Off"));
+        menu->actions().first()->trigger();
+        EXPECT_EQ(recording.dates, QStringList{c.person});
+    }
+}

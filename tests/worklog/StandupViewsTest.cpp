@@ -1,0 +1,185 @@
+// The stand-up's pieces offscreen, without GitHub: the by-person rows switching between their wide
+// and narrow arrangements at the list's width, the header's mark, and the chips that list who was
+// off or has nothing recorded.
+#include "worklog/views/StandupViews.h"
+
+#include "WorkLogSamples.h"
+
+#include "platform/Theme.h"
+#include "ui/Pill.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QTest>
+
+namespace {
+
+StandupEntry entry(const QString &login, std::optional<QString> name = std::nullopt, std::optional<TimelineMark> mark = std::nullopt)
+{
+    StandupEntry e;
+    e.person = Person{login, std::move(name), std::nullopt};
+    e.mark = std::move(mark);
+    return e;
+}
+
+StandupEntry working(const QString &login, std::optional<TimelineMark> mark = std::nullopt)
+{
+    StandupEntry e = entry(login, std::nullopt, std::move(mark));
+    StandupEntry::PullRequestWork work;
+    work.pr = samplePull(1, login);
+    work.commits = {sampleCommit(utc(2025, 3, 3, 10), login)};
+    e.pullRequests = {work};
+    return e;
+}
+
+StandupRowView *row(const StandupEntry &e)
+{
+    auto *strip = new DayStripView(utc(2025, 3, 3), standupstrip::ticks(e), std::nullopt, {7, 20});
+    return new StandupRowView(e, strip, new QLabel(QStringLiteral("timeline")), nullptr, {});
+}
+
+} // namespace
+
+TEST(StandupRowsTest, RowsAreWideFromAThousandPointsAndBeforeTheListIsMeasured)
+{
+    StandupRowsView list;
+    list.addRow(row(working(QStringLiteral("pat"))));
+    ASSERT_EQ(list.rows().size(), 1);
+    StandupRowView *only = list.rows().first();
+    EXPECT_EQ(list.measuredWidth(), 1200);
+    EXPECT_TRUE(only->isWide()) << "not measured yet: wide";
+
+    struct Case
+    {
+        int width;
+        bool wide;
+    };
+    for (const Case c : {Case{999, false}, Case{1000, true}, Case{640, false}, Case{1400, true}}) {
+        SCOPED_TRACE(c.width);
+        list.resize(c.width, 400);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(list.measuredWidth(), c.width);
+        EXPECT_EQ(only->isWide(), c.wide);
+        only->layout()->activate();
+        const QRect header = only->header()->geometry();
+        const QRect strip = only->strip()->geometry();
+        const QRect timeline = only->timeline()->geometry();
+        if (c.wide) {
+            // The header's 190-point column, 24 points before the strip over the timeline.
+            EXPECT_EQ(header.width(), StandupRowView::headerWidth);
+            EXPECT_EQ(strip.left(), header.left() + StandupRowView::headerWidth + 24);
+            EXPECT_EQ(strip.top(), header.top());
+            EXPECT_GT(timeline.top(), strip.bottom());
+            EXPECT_EQ(timeline.left(), strip.left());
+        } else {
+            // Stacked: header, strip, timeline, each from the leading edge.
+            EXPECT_EQ(strip.left(), 0);
+            EXPECT_GT(strip.top(), header.bottom());
+            EXPECT_GT(timeline.top(), strip.bottom());
+            EXPECT_GT(strip.width(), StandupRowView::headerWidth) << "the strip takes the row's width";
+        }
+    }
+}
+
+TEST(StandupRowsTest, AMarkShowsAsAPillBetweenTheNameAndTheCounts)
+{
+    const std::unique_ptr<StandupRowView> marked(row(working(QStringLiteral("pat"), TimelineMark{QStringLiteral("Holiday AM"), TimelineMark::Tint::Holiday, std::nullopt})));
+    const std::unique_ptr<StandupRowView> plain(row(working(QStringLiteral("sam"))));
+    const Pill *pill = marked->header()->findChild<Pill *>(QStringLiteral("standupMark"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->text(), QStringLiteral("Holiday AM"));
+    EXPECT_EQ(plain->header()->findChild<Pill *>(), nullptr);
+    const QLabel *counts = marked->header()->findChild<QLabel *>(QStringLiteral("standupCounts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(counts->text().contains(QStringLiteral("1 commit"))) << counts->text().toStdString();
+    EXPECT_EQ(marked->personLink()->text(), QStringLiteral("pat"));
+}
+
+TEST(FlowPeopleTest, ChipsNameEachPersonWithTheirNoteOpenTheirPageAndWrap)
+{
+    QStringList opened;
+    QStringList elsewhere;
+    PersonLinkActions actions{[&opened](const Person &p) { opened.append(p.login); },
+                              [&elsewhere](QMenu &menu, const Person &p) {
+                                  menu.addAction(QStringLiteral("Open in New Tab"), [&elsewhere, p] { elsewhere.append(p.login); });
+                                  menu.addAction(QStringLiteral("Open in New Window"));
+                              }};
+    const QList<StandupEntry> entries{
+        entry(QStringLiteral("ana"), QStringLiteral("Ana Lind"), TimelineMark{QStringLiteral("Sick"), TimelineMark::Tint::Sick, std::nullopt}),
+        entry(QStringLiteral("bo"), QString(), TimelineMark{QStringLiteral("Not started"), std::nullopt, std::nullopt}),
+        entry(QStringLiteral("cy")),
+    };
+    FlowPeople flow(entries, [](const StandupEntry &e) { return e.mark ? std::optional(e.mark->label) : std::nullopt; }, nullptr,
+                    actions);
+    struct Case
+    {
+        QString name;
+        QString note;
+    };
+    const QList<Case> cases{{QStringLiteral("Ana Lind"), QStringLiteral("Sick")},
+                            {QStringLiteral("bo"), QStringLiteral("Not started")},
+                            {QStringLiteral("cy"), QString()}};
+    ASSERT_EQ(flow.chips().size(), cases.size());
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        EXPECT_EQ(flow.chips()[i]->text(), cases[i].name) << "an empty name shows the login";
+        EXPECT_EQ(flow.chips()[i]->note(), cases[i].note);
+    }
+
+    flow.resize(1000, 200);
+    flow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
+    QTest::mouseClick(flow.chips()[1], Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("bo")});
+    std::unique_ptr<QMenu> menu = flow.chips()[2]->menu();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().first()->trigger();
+    EXPECT_EQ(elsewhere, QStringList{QStringLiteral("cy")});
+
+    // Side by side 6 points apart while they fit; a chip that does not starts a line 6 points down.
+    const QRect first = flow.chips()[0]->geometry();
+    const QRect second = flow.chips()[1]->geometry();
+    EXPECT_EQ(second.top(), first.top());
+    EXPECT_EQ(second.left(), first.right() + 1 + 6);
+    flow.resize(first.width() + 10, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flow.chips()[1]->geometry().top(), flow.chips()[0]->geometry().bottom() + 1 + 6);
+    EXPECT_EQ(flow.chips()[1]->geometry().left(), 0);
+}
+
+TEST(FlowPeopleTest, AChipWithoutWhereToGoDoesNothing)
+{
+    FlowPeople flow({entry(QStringLiteral("ana"))}, {}, nullptr, {});
+    flow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&flow));
+    QTest::mouseClick(flow.chips().first(), Qt::LeftButton);
+    EXPECT_EQ(flow.chips().first()->menu(), nullptr);
+}
+
+TEST(StandupRowsTest, ALongNameTakesTwoLinesOfTheHeaderAtMost)
+{
+    const QFontMetrics headline(theme::font(TextStyle::Headline));
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int lines;
+    };
+    const QList<Case> cases{
+        {"a short name", QStringLiteral("Ana"), 1},
+        {"a long name", QStringLiteral("Maximiliana Wilhelmina Sophie"), 2},
+        {"a very long name", QStringLiteral("Maximiliana Wilhelmina Sophie Charlotte von Hohenzollern-Sigmaringen"), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PersonLink link(Person{QStringLiteral("x"), c.text, std::nullopt}, PersonLink::Style::Header, {}, nullptr, {});
+        EXPECT_LE(link.sizeHint().width(), StandupRowView::headerWidth + 1);
+        EXPECT_EQ(link.sizeHint().height(), std::max(28, c.lines == 1 ? headline.height() : 2 * headline.lineSpacing()));
+    }
+}

@@ -1,0 +1,105 @@
+'use strict';
+// The REST routes a review with Claude uses: a pull request, its changed files page by page with
+// patches that match their counts, and reviews posted, refused and read back through GraphQL.
+
+const test = require('node:test');
+const assert = require('node:assert');
+const { startSim, graphql, restGet } = require('./helpers');
+
+async function restPost(base, token, path, body) {
+  const res = await fetch(`${base}/${path}`, {
+    method: 'POST',
+    headers: { Accept: 'application/vnd.github+json', 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: JSON.stringify(body),
+  });
+  return { status: res.status, body: await res.json() };
+}
+
+function counts(patch) {
+  const lines = patch.split('\n').slice(1);
+  return { additions: lines.filter((l) => l.startsWith('+')).length, deletions: lines.filter((l) => l.startsWith('-')).length };
+}
+
+test('the demo asks mara to review pull requests of 1, 100, 101 and 250 files', async () => {
+  const { sim, base, token, close } = await startSim({ preset: 'demo', seed: 1 });
+  try {
+    const pulls = sim.world.reviewPulls;
+    assert.deepStrictEqual(pulls.map((p) => p.files.length), [1, 100, 101, 250]);
+    for (const pr of pulls) {
+      const path = `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`;
+      const pull = await restGet(base, token, path);
+      assert.strictEqual(pull.status, 200);
+      assert.strictEqual(pull.body.title, pr.title);
+      assert.match(pull.body.head.sha, /^[0-9a-f]{40}$/);
+      const seen = [];
+      for (let page = 1; ; page++) {
+        const files = await restGet(base, token, `${path}/files?per_page=100&page=${page}`);
+        assert.strictEqual(files.status, 200);
+        seen.push(...files.body);
+        if (files.body.length < 100) break;
+      }
+      assert.strictEqual(seen.length, pr.files.length);
+      for (const file of seen) {
+        if (file.patch !== undefined) assert.deepStrictEqual(counts(file.patch), { additions: file.additions, deletions: file.deletions }, file.filename);
+      }
+      if (pr.files.length === 250) {
+        const renamed = seen.find((f) => f.status === 'renamed' && f.additions === 0);
+        assert.strictEqual(renamed.previous_filename, 'src/config.ts');
+        assert.strictEqual(renamed.patch, undefined);
+        const binary = seen.find((f) => f.filename.endsWith('.png'));
+        assert.strictEqual(binary.patch, undefined);
+      }
+    }
+  } finally {
+    await close();
+  }
+});
+
+test('files stop at 3,000 and per_page at 100', async () => {
+  const { sim, base, token, close } = await startSim({ preset: 'small', seed: 7 });
+  try {
+    const pr = sim.world.pulls.find((p) => p.state === 'OPEN');
+    pr.files = Array.from({ length: 3500 }, (_, i) => ({ filename: `f${i}.txt`, status: 'added', additions: 1, deletions: 0 }));
+    const path = `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}/files`;
+    assert.strictEqual((await restGet(base, token, `${path}?per_page=250&page=1`)).body.length, 100);
+    assert.strictEqual((await restGet(base, token, `${path}?per_page=100&page=30`)).body.length, 100);
+    assert.strictEqual((await restGet(base, token, `${path}?per_page=100&page=31`)).body.length, 0);
+    assert.strictEqual((await restGet(base, token, 'repos/acme/nothing/pulls/1')).status, 404);
+  } finally {
+    await close();
+  }
+});
+
+test('a posted review lands in the world, and GitHub\'s refusals are kept', async () => {
+  const { sim, base, token, close } = await startSim({ preset: 'demo', seed: 1 });
+  try {
+    const pr = sim.world.reviewPulls[0];
+    const path = `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`;
+    const sha = (await restGet(base, token, path)).body.head.sha;
+    const outside = await restPost(base, token, `${path}/reviews`, { commit_id: sha, event: 'COMMENT', body: 'x', comments: [{ path: pr.files[0].filename, line: 999, side: 'RIGHT', body: 'no' }] });
+    assert.strictEqual(outside.status, 422);
+    assert.deepStrictEqual(outside.body.errors, ['Line could not be resolved']);
+
+    const posted = await restPost(base, token, `${path}/reviews`, { commit_id: sha, event: 'COMMENT', body: 'Looks fine.', comments: [{ path: pr.files[0].filename, line: 1, side: 'RIGHT', body: 'Nice.' }] });
+    assert.strictEqual(posted.status, 200, JSON.stringify(posted.body));
+    assert.strictEqual(posted.body.state, 'COMMENTED');
+    assert.strictEqual(posted.body.commit_id, sha);
+    assert.match(posted.body.html_url, new RegExp(`/pull/${pr.number}#pullrequestreview-\\d+$`));
+    const listed = await restGet(base, token, `${path}/reviews?per_page=100`);
+    assert.ok(listed.body.some((r) => r.user.login === 'mara' && r.body === 'Looks fine.' && r.commit_id === sha));
+
+    const read = await graphql(base, token, `query($o: String!, $n: String!, $k: Int!) { repository(owner: $o, name: $n) { pullRequest(number: $k) {
+      reviewDecision reviews(last: 5) { nodes { author { login } state body } } reviewRequests(first: 20) { nodes { requestedReviewer { ... on User { login } } } } } } }`,
+    { o: pr.repo.owner.login, n: pr.repo.name, k: pr.number });
+    const node = read.body.data.repository.pullRequest;
+    assert.deepStrictEqual(node.reviews.nodes.at(-1), { author: { login: 'mara' }, state: 'COMMENTED', body: 'Looks fine.' });
+    assert.ok(!node.reviewRequests.nodes.some((r) => r.requestedReviewer && r.requestedReviewer.login === 'mara'));
+
+    const own = sim.world.pulls.find((p) => p.state === 'OPEN' && p.author === 'mara');
+    const mine = await restPost(base, token, `repos/${own.repo.nameWithOwner}/pulls/${own.number}/reviews`, { event: 'APPROVE', body: '' });
+    assert.strictEqual(mine.status, 422);
+    assert.deepStrictEqual(mine.body.errors, ['Can not approve your own pull request']);
+  } finally {
+    await close();
+  }
+});
