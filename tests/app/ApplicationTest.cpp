@@ -9,6 +9,7 @@
 #include "pullrequests/PullRequestViews.h"
 #include "shell/Pages.h"
 #include "workload/PeopleItems.h"
+#include "sessions/views/SessionsFeature.h"
 #include "sessions/views/SessionsWindow.h"
 
 #include "GitHubSim.h"
@@ -276,6 +277,7 @@ TEST_F(ApplicationTest, NothingTheWindowsOfferIsLeftStandingIn)
     EXPECT_EQ(read->size(), 1);
     app.context().metrics().removeAll();
 
+    EXPECT_NE(sessionsviews::environment(shell).reviewPage, nullptr) << "a review session's tab is its review page";
     EXPECT_NE(app.context().issueViews().make, nullptr) << "an issue window shows the issue";
     const auto *pulls = shell.find<PullRequestViews>();
     ASSERT_NE(pulls, nullptr);
