@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <QChar>
+
 #include <algorithm>
 #include <cstring>
 
@@ -203,11 +205,54 @@ bool isContinuation(unsigned char c)
     return (c & 0xc0) == 0x80;
 }
 
+// Whether libvterm may join the character to the one before it: the marks, the format characters
+// and the medial and final jamo (libvterm's own table is narrower; counting more here only holds
+// back a little more text).
+bool joinsTheOneBefore(char32_t c)
+{
+    if (c >= 0x1160 && c <= 0x11ff)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the last character of `text` begins, with the marks after it: the start of the text that
+// a mark in the next read would join. The end of the text when it ends in a control character (a
+// mark after it joins nothing in one write either) or the character is longer than `longest`.
+qsizetype lastCharacterStart(const QByteArray &text, qsizetype longest)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    qsizetype at = text.size();
+    while (at > 0 && text.size() - at <= longest) {
+        qsizetype start = at - 1;
+        if (bytes[start] < 0x20 || bytes[start] == 0x7f)
+            return at;
+        while (start > 0 && isContinuation(bytes[start]) && at - start < 4)
+            --start;
+        // The text is whole UTF-8 here: what was not became U+FFFD on its way in.
+        const qsizetype length = at - start;
+        char32_t c = length == 1 ? bytes[start] : bytes[start] & (0x7f >> length);
+        for (qsizetype i = 1; i < length; ++i)
+            c = c << 6 | (bytes[start + i] & 0x3f);
+        at = start;
+        if (!joinsTheOneBefore(c))
+            return text.size() - at <= longest ? at : text.size();
+    }
+    return text.size() - at <= longest ? at : text.size();
+}
+
 } // namespace
 
 void TerminalScreen::passGraphics(const char *bytes, qsizetype length)
 {
-    pass(bytes, length);
+    m_text.append(bytes, length);
     // The last graphic character, for a repeat (REP) to repeat: from its lead byte to the end of
     // the write, unless only control characters follow it.
     for (qsizetype at = length - 1; at >= 0; --at) {
@@ -220,6 +265,30 @@ void TerminalScreen::passGraphics(const char *bytes, qsizetype length)
         m_lastGraphic = QByteArray(bytes + start, at - start + 1);
         return;
     }
+}
+
+void TerminalScreen::writeText(bool keepLast)
+{
+    // A character with more marks than this is handed over as it is.
+    constexpr qsizetype longestHeld = 64;
+    const qsizetype upTo = keepLast ? lastCharacterStart(m_text, longestHeld) : m_text.size();
+    if (upTo == 0)
+        return;
+    pass(m_text.constData(), upTo);
+    m_text.remove(0, upTo);
+}
+
+void TerminalScreen::feedRead(const QByteArray &bytes)
+{
+    feed(bytes, true);
+}
+
+void TerminalScreen::flush()
+{
+    if (m_text.isEmpty())
+        return;
+    writeText(false);
+    vterm_screen_flush_damage(m_screen);
 }
 
 void TerminalScreen::endText()
@@ -288,6 +357,11 @@ void TerminalScreen::passText(const char *bytes, qsizetype length)
 // keyboard protocol. The scan only looks for ESC, so plain text goes through in one piece.
 void TerminalScreen::feed(const QByteArray &bytes)
 {
+    feed(bytes, false);
+}
+
+void TerminalScreen::feed(const QByteArray &bytes, bool holdLast)
+{
     const char *p = bytes.constData();
     const char *const end = p + bytes.size();
     while (p < end) {
@@ -300,6 +374,8 @@ void TerminalScreen::feed(const QByteArray &bytes)
             } else {
                 passText(p, escape - p);
                 endText();
+                // Whatever the escape begins comes after the text.
+                writeText(false);
                 p = escape + 1;
                 m_scan = Scan::Escape;
             }
@@ -441,6 +517,7 @@ void TerminalScreen::feed(const QByteArray &bytes)
             break;
         }
     }
+    writeText(holdLast);
     vterm_screen_flush_damage(m_screen);
 }
 
@@ -582,6 +659,7 @@ void TerminalScreen::setTitle(const QString &title)
 
 void TerminalScreen::resize(int rows, int cols)
 {
+    flush();
     rows = std::max(rows, 1);
     cols = std::max(cols, minCols);
     if (rows == m_rows && cols == m_cols)

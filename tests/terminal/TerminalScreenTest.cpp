@@ -143,6 +143,78 @@ TEST(TerminalScreen, CombiningMarksStayWithTheirCell)
     EXPECT_EQ(screen.cell(0, 1).ch, U'!');
 }
 
+struct JoinCase
+{
+    const char *name;
+    int cols;
+    QByteArray bytes;
+    int row;
+    int col;
+    QString cell;
+};
+
+class MarksInALaterRead : public testing::TestWithParam<JoinCase>
+{
+};
+
+// A combining mark that comes in a later read than its character joins it, at a line's end too
+// (where libvterm, handed them in two writes, leaves the mark out): fed as reads cut anywhere, the
+// screen is the one the bytes make at once.
+TEST_P(MarksInALaterRead, JoinTheirCharacter)
+{
+    const JoinCase &c = GetParam();
+    TerminalScreen whole(3, c.cols);
+    whole.feed(c.bytes);
+    ASSERT_EQ(whole.cellText(c.row, c.col), c.cell);
+    for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+        TerminalScreen screen(3, c.cols);
+        screen.feedRead(c.bytes.left(cut));
+        screen.feedRead(c.bytes.mid(cut));
+        screen.flush();
+        EXPECT_EQ(screen.cellText(c.row, c.col), c.cell) << "cut at " << cut;
+        EXPECT_EQ(screen.cursor(), whole.cursor()) << "cut at " << cut;
+    }
+    TerminalScreen bytewise(3, c.cols);
+    for (const char byte : c.bytes)
+        bytewise.feedRead(QByteArray(1, byte));
+    bytewise.flush();
+    EXPECT_EQ(bytewise.cellText(c.row, c.col), c.cell) << "a byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Combining, MarksInALaterRead,
+    testing::Values(
+        // What a fuzzing run found: U+05AE after the "t" that fills a two-column line.
+        JoinCase {"line_end", 2, "\xae" "t\xd6\xae", 0, 1, QString::fromUtf8("t\xd6\xae")},
+        JoinCase {"mid_line", 10, "e\xcc\x81!", 0, 0, QString::fromUtf8("e\xcc\x81")},
+        JoinCase {"two_marks", 3, "abe\xcc\x81\xcc\xa3", 0, 2, QString::fromUtf8("e\xcc\x81\xcc\xa3")},
+        JoinCase {"wide_at_line_end", 4, "ab\xe6\xbc\xa2\xcc\x81", 0, 2, QString::fromUtf8("\xe6\xbc\xa2\xcc\x81")},
+        JoinCase {"after_a_wrap", 2, "abc\xcc\x81", 1, 0, QString::fromUtf8("c\xcc\x81")}),
+    [](const testing::TestParamInfo<JoinCase> &p) { return std::string(p.param.name); });
+
+// A read's last character waits for the next read or flush(); a read that ends in a control
+// character, or anything else after the text, leaves nothing waiting.
+TEST(TerminalScreen, AReadHoldsOnlyItsLastCharacterUntilFlushed)
+{
+    TerminalScreen screen(3, 10);
+    screen.feedRead("ab");
+    EXPECT_TRUE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("a"));
+    screen.flush();
+    EXPECT_FALSE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("ab"));
+    screen.feedRead("c\r\n");
+    EXPECT_FALSE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("abc"));
+    screen.feedRead("d\x1b[1m");
+    EXPECT_FALSE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(1), QStringLiteral("d"));
+    screen.feedRead("e");
+    screen.feed("f");
+    EXPECT_FALSE(screen.holdsText()) << "a feed shows everything";
+    EXPECT_EQ(screen.rowText(1), QStringLiteral("def"));
+}
+
 struct TextCase
 {
     const char *name;
