@@ -667,6 +667,15 @@ void TerminalScreen::resize(int rows, int cols)
     m_rows = rows;
     m_cols = cols;
     vterm_set_size(m_vterm, rows, cols);
+    // libvterm 0.1 moves the cursor up with the lines a shorter screen pushes to the scrollback,
+    // past the top when there was text below it, and the next erase there writes outside the
+    // screen: the cursor goes to the top row instead.
+    VTermPos at;
+    vterm_state_get_cursorpos(m_state, &at);
+    if (at.row < 0 || at.col < 0) {
+        const QByteArray top = "\x1b[1;" + QByteArray::number(std::max(at.col, 0) + 1) + 'H';
+        pass(top.constData(), top.size());
+    }
     vterm_screen_flush_damage(m_screen);
     damage(0, m_rows, 0, m_cols);
 }

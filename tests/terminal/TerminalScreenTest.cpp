@@ -535,6 +535,20 @@ TEST(TerminalScreen, ScrollbackKeepsColoursAndIsBounded)
     EXPECT_FALSE(coloured.cell(-1, 0).has(DefaultForeground));
 }
 
+// Made shorter with text below the cursor, the screen pushes lines to the scrollback and libvterm
+// moves the cursor up past the top; it stays on the screen, where what follows is written.
+TEST(TerminalScreen, AShorterScreenKeepsTheCursorOnIt)
+{
+    TerminalScreen screen(10, 4);
+    screen.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\x1b[2;2H");
+    ASSERT_EQ(screen.cursor(), QPoint(1, 1));
+    screen.resize(3, 4);
+    EXPECT_EQ(screen.cursor(), QPoint(1, 0));
+    screen.feed("\x1b[3Xz");
+    EXPECT_EQ(screen.cursor(), QPoint(2, 0));
+    EXPECT_EQ(screen.cell(0, 1).ch, U'z');
+}
+
 TEST(TerminalScreen, GrowingTallerBringsLinesBackAndLosesNone)
 {
     TerminalScreen screen(5, 20);
