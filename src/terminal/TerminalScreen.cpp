@@ -777,6 +777,10 @@ bool TerminalScreen::popScrollback(int cols, void *cells)
         if (std::size_t(i) >= line.cells.size())
             continue;
         const TerminalCell &in = line.cells[std::size_t(i)];
+        // A line comes back into a narrower screen: a wide character that no longer fits whole, and
+        // the second half of one, come back blank (libvterm would reach past the row for them).
+        if (in.width != 1 && (in.width == 0 || i + in.width > cols))
+            continue;
         out.chars[0] = in.ch;
         out.width = char(in.width);
         out.attrs.bold = in.has(Bold);

@@ -549,6 +549,22 @@ TEST(TerminalScreen, AShorterScreenKeepsTheCursorOnIt)
     EXPECT_EQ(screen.cell(0, 1).ch, U'z');
 }
 
+// A line with a wide character comes back from the scrollback into a screen too narrow for it
+// there: the character that no longer fits comes back blank, and the rest of the line as it was.
+TEST(TerminalScreen, ALineComingBackIntoANarrowerScreenDropsTheWideCharacterThatNoLongerFits)
+{
+    TerminalScreen screen(2, 20);
+    screen.feed("x\xe4\xb8\xad\r\n\r\n");
+    ASSERT_EQ(screen.scrollbackLines(), 1);
+    screen.resize(6, 2);
+    EXPECT_EQ(screen.scrollbackLines(), 0);
+    EXPECT_EQ(screen.cellText(0, 0), QStringLiteral("x"));
+    EXPECT_EQ(screen.cell(0, 1).ch, 0U);
+    EXPECT_EQ(screen.cell(0, 1).width, 1);
+    screen.feed("\x1b[Hyz");
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("yz"));
+}
+
 TEST(TerminalScreen, GrowingTallerBringsLinesBackAndLosesNone)
 {
     TerminalScreen screen(5, 20);
