@@ -536,6 +536,8 @@ void TerminalScreen::finishCsi()
     }
     if (leader == '?' && (final == 'h' || final == 'l') && plainParameters)
         trackModes(parameters(body), final == 'h');
+    if (!hasLeader && (final == 'r' || (final == 's' && m_leftRightMarginMode)))
+        m_marginsSet = true;
     if (final == 'b' && !hasLeader && sequence.size() == body.size() + 1) {
         // A repeat of the last character: libvterm loops for ever when that character takes no
         // cell (or there is none yet), so it is written out here, at most a screen's worth.
@@ -632,6 +634,8 @@ void TerminalScreen::trackModes(const std::vector<int> &args, bool set)
             m_bracketedPaste = set;
         else if (mode == 1)
             m_applicationCursorKeys = set;
+        else if (mode == 69)
+            m_leftRightMarginMode = set;
     }
 }
 
@@ -639,6 +643,7 @@ void TerminalScreen::resetModes()
 {
     m_bracketedPaste = false;
     m_applicationCursorKeys = false;
+    m_leftRightMarginMode = false;
     m_keyboardFlags.assign(1, 0);
 }
 
@@ -667,14 +672,23 @@ void TerminalScreen::resize(int rows, int cols)
     m_rows = rows;
     m_cols = cols;
     vterm_set_size(m_vterm, rows, cols);
-    // libvterm 0.1 moves the cursor up with the lines a shorter screen pushes to the scrollback,
-    // past the top when there was text below it, and the next erase there writes outside the
-    // screen: the cursor goes to the top row instead.
+    // libvterm 0.1 keeps the scrolling region and margins of the old size, where the next line feed
+    // moves memory of a negative size, and moves the cursor up with the lines a shorter screen
+    // pushes to the scrollback, past the top when there was text below it, where the next erase
+    // writes outside the screen. The region goes back to the whole screen (as xterm's does on a
+    // resize; the program sets its own again when it redraws) and the cursor into it.
     VTermPos at;
     vterm_state_get_cursorpos(m_state, &at);
-    if (at.row < 0 || at.col < 0) {
-        const QByteArray top = "\x1b[1;" + QByteArray::number(std::max(at.col, 0) + 1) + 'H';
-        pass(top.constData(), top.size());
+    QByteArray settle;
+    if (std::exchange(m_marginsSet, false)) {
+        settle += "\x1b[r";
+        if (m_leftRightMarginMode)
+            settle += "\x1b[s";
+    }
+    if (!settle.isEmpty() || at.row < 0 || at.col < 0) {
+        settle += "\x1b[" + QByteArray::number(std::clamp(at.row, 0, rows - 1) + 1) + ';'
+            + QByteArray::number(std::clamp(at.col, 0, cols - 1) + 1) + 'H';
+        pass(settle.constData(), settle.size());
     }
     vterm_screen_flush_damage(m_screen);
     damage(0, m_rows, 0, m_cols);

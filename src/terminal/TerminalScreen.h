@@ -190,6 +190,8 @@ private:
     int m_csiSeparators = 0; //!< parameter separators of the control sequence being read
     bool m_bracketedPaste = false;
     bool m_applicationCursorKeys = false;
+    bool m_leftRightMarginMode = false; //!< DECLRMM, under which CSI s sets the left and right margins
+    bool m_marginsSet = false; //!< the program set a scrolling region or margins since the last resize
     std::vector<int> m_keyboardFlags {0}; //!< a stack; the back is in force
 
     std::map<int, std::function<void(const QByteArray &)>> m_oscHandlers;

@@ -565,6 +565,23 @@ TEST(TerminalScreen, ALineComingBackIntoANarrowerScreenDropsTheWideCharacterThat
     EXPECT_EQ(screen.rowText(0), QStringLiteral("yz"));
 }
 
+// A scrolling region set for a taller screen does not outlive a resize (libvterm kept it, and the
+// next line feed in it moved memory of a negative size): the whole screen scrolls again, and the
+// cursor stays where it was.
+TEST(TerminalScreen, AResizeGivesTheScrollingRegionBackToTheWholeScreen)
+{
+    for (const QByteArray &margins : {QByteArray("\x1b[7;20r"), QByteArray("\x1b[?69h\x1b[3;8s\x1b[7;20r")}) {
+        SCOPED_TRACE(margins.toStdString());
+        TerminalScreen screen(24, 10);
+        screen.feed(margins + "\x1b[2;3H");
+        screen.resize(2, 11);
+        EXPECT_EQ(screen.cursor(), QPoint(2, 1));
+        screen.feed("\r\n\r\nabcdefghijk");
+        EXPECT_EQ(screen.rowText(1), QStringLiteral("abcdefghijk")) << "the whole width";
+        EXPECT_EQ(screen.cursor().y(), 1);
+    }
+}
+
 TEST(TerminalScreen, GrowingTallerBringsLinesBackAndLosesNone)
 {
     TerminalScreen screen(5, 20);
