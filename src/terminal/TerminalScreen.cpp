@@ -274,7 +274,18 @@ void TerminalScreen::writeText(bool keepLast)
     const qsizetype upTo = keepLast ? lastCharacterStart(m_text, longestHeld) : m_text.size();
     if (upTo == 0)
         return;
-    pass(m_text.constData(), upTo);
+    // libvterm reads a write's text in the character set its first byte picks, so ASCII after a
+    // UTF-8 character in one write missed the line-drawing set a program chose: each run of ASCII
+    // starts a write of its own, and the screen does not depend on where the reads were cut.
+    const char *text = m_text.constData();
+    qsizetype start = 0;
+    for (qsizetype at = 1; at < upTo; ++at) {
+        if (static_cast<unsigned char>(text[at - 1]) >= 0x80 && static_cast<unsigned char>(text[at]) < 0x80) {
+            pass(text + start, at - start);
+            start = at;
+        }
+    }
+    pass(text + start, upTo - start);
     m_text.remove(0, upTo);
 }
 

@@ -215,6 +215,24 @@ TEST(TerminalScreen, AReadHoldsOnlyItsLastCharacterUntilFlushed)
     EXPECT_EQ(screen.rowText(1), QStringLiteral("def"));
 }
 
+// The line-drawing set a program chose draws its ASCII the same however the reads were cut and
+// whatever came before it in a read (libvterm picks a write's set by its first byte).
+TEST(TerminalScreen, TheLineDrawingSetDrawsAfterUtf8TooWhereverTheReadsAreCut)
+{
+    const QByteArray bytes("\x1b(0\xc3\xa9q\xe2p");
+    TerminalScreen whole(3, 20);
+    whole.feed(bytes);
+    EXPECT_EQ(whole.cellText(0, 1), QString::fromUtf8("\xe2\x94\x80")) << "q after a UTF-8 character";
+    EXPECT_EQ(whole.cellText(0, 3), QString::fromUtf8("\xe2\x8e\xbb")) << "p after a broken one";
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        TerminalScreen screen(3, 20);
+        screen.feedRead(bytes.left(cut));
+        screen.feedRead(bytes.mid(cut));
+        screen.flush();
+        EXPECT_EQ(screen.rowText(0), whole.rowText(0)) << "cut at " << cut;
+    }
+}
+
 struct TextCase
 {
     const char *name;
