@@ -82,6 +82,8 @@ public:
     std::unique_ptr<QMenu> menuAt(const QPointF &point);
     //! Lays out again for the frame shown.
     void relayout();
+    //! Whether a single click still waits out the double-click interval.
+    bool hasPendingClick() const { return m_clickTimer.isActive(); }
 
     QSize sizeHint() const override;
 

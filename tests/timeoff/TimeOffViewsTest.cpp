@@ -92,12 +92,14 @@ protected:
         };
         return environment;
     }
-    //! A click as the user makes it; the single click lands once the double-click interval is over.
-    static void click(QWidget *widget, const QRectF &rect, Qt::KeyboardModifiers modifiers = {})
+    //! A click as the user makes it; the single click lands once the double-click interval is over,
+    //! however late the event loop gets to it.
+    static void click(CalendarCanvas *canvas, const QRectF &rect, Qt::KeyboardModifiers modifiers = {})
     {
         ASSERT_FALSE(rect.isEmpty());
-        QTest::mouseClick(widget, Qt::LeftButton, modifiers, rect.center().toPoint());
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(canvas, Qt::LeftButton, modifiers, rect.center().toPoint());
+        ASSERT_TRUE(canvas->hasPendingClick());
+        ASSERT_TRUE(QTest::qWaitFor([canvas] { return !canvas->hasPendingClick(); }));
     }
 
     const QTimeZone m_zone = QTimeZone::systemTimeZone();
@@ -482,6 +484,7 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     const QPoint inside = view.canvas()->dayRect(day(monday.addDays(1)), bob.login).center().toPoint();
     QTest::mouseClick(view.canvas(), Qt::LeftButton, {}, inside);
     QTest::mouseDClick(view.canvas(), Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(view.canvas()->hasPendingClick()) << "the double click took the single one back";
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     EXPECT_EQ(view.pick().range(), std::pair(day(monday), day(monday.addDays(2)))) << "the run is kept";
     EXPECT_EQ(view.adding()->absence.start, day(monday));
