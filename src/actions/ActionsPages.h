@@ -326,12 +326,3 @@ QList<StatTile> tiles(const JobStats &stats, const QLocale &locale = QLocale());
 
 } // namespace jobpage
 
-//! A histogram or a trend as a row of block characters, for the cells of a table.
-namespace textcharts {
-
-//! One block per bucket, the highest for the largest count, a space for none.
-QString histogram(const DurationHistogram &histogram);
-//! One block per value, the highest for the largest, a space where a value is missing.
-QString sparkline(const QList<std::optional<double>> &values);
-
-} // namespace textcharts

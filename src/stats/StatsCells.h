@@ -57,6 +57,8 @@ struct TextCell
     std::optional<QColor> dot = std::nullopt;
     //! A symbol (by name) in a colour before the text, in a frame 16 points wide.
     std::optional<std::pair<QString, QColor>> symbol = std::nullopt;
+    //! A second text after it, 6 points on, in the secondary colour (a job's runner labels).
+    QString trailing = {};
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };
@@ -80,10 +82,23 @@ struct WaitingCell
     friend bool operator==(const WaitingCell &, const WaitingCell &) = default;
 };
 
+//! A tiny chart without axes: a histogram's counts or a value per week as bars, or a line through
+//! values with a gap where one is missing (their shapes are spark::histogramBars, bars and line).
+struct SparkCell
+{
+    enum class Kind { Histogram, Bars, Line };
+    Kind kind = Kind::Bars;
+    //! Missing values are gaps of a line; bars take a missing value as 0.
+    QList<std::optional<double>> values;
+    QColor color;
+
+    friend bool operator==(const SparkCell &, const SparkCell &) = default;
+};
+
 //! One cell: what it shows and its tooltip (none: no tooltip).
 struct StatsCell
 {
-    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell> content;
+    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell, SparkCell> content;
     QString tooltip;
 
     friend bool operator==(const StatsCell &, const StatsCell &) = default;

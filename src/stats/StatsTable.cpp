@@ -7,6 +7,7 @@
 #include "ui/ChartPalette.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
+#include "ui/SparkCharts.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -331,8 +332,14 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             painter.drawPixmap(QPointF(textRect.left() + 1, rect.center().y() - 7), picture);
             textRect.setLeft(textRect.left() + 24);
         }
-        drawText(painter, textRect, text->text, text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body,
-                 theme::color(text->color));
+        const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body;
+        drawText(painter, textRect, text->text, font, theme::color(text->color));
+        if (!text->trailing.isEmpty()) {
+            const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 6;
+            if (used < textRect.width())
+                drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, body,
+                         theme::color(ThemeColor::TextSecondary));
+        }
     } else if (const auto *number = std::get_if<NumberCell>(&cell.content)) {
         drawText(painter, rect, number->text, body,
                  theme::color(number->dimmed ? ThemeColor::TextTertiary : ThemeColor::TextPrimary));
@@ -380,7 +387,48 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("· oldest ") + formatDuration(age), body,
                      theme::color(ThemeColor::TextSecondary));
         }
+    } else if (const auto *chart = std::get_if<SparkCell>(&cell.content)) {
+        paintSpark(painter, *chart, rect);
     }
+}
+
+void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect)
+{
+    // The chart's frame, 22 points tall, centred in the row.
+    const QPointF origin(rect.left(), rect.center().y() - spark::kHeight / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect);
+    if (cell.kind == SparkCell::Kind::Line) {
+        const spark::Line line = spark::line(cell.values);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(cell.color);
+        for (const QPointF &dot : line.dots)
+            painter.drawEllipse(dot + origin, 1.5, 1.5);
+        QPainterPath path;
+        for (const QList<QPointF> &segment : line.segments) {
+            path.moveTo(segment.first() + origin);
+            for (qsizetype i = 1; i < segment.size(); ++i)
+                path.lineTo(segment[i] + origin);
+        }
+        QPen pen(cell.color, 1.5);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(path, pen);
+    } else {
+        QList<double> values;
+        for (const std::optional<double> &value : cell.values)
+            values.append(value.value_or(0));
+        const QList<spark::Bar> bars
+            = cell.kind == SparkCell::Kind::Histogram ? spark::histogramBars(values) : spark::bars(values);
+        const QColor faint = theme::color(ThemeColor::TextQuaternary);
+        for (const spark::Bar &bar : bars) {
+            QPainterPath path;
+            path.addRoundedRect(bar.rect.translated(origin), 1.5, 1.5);
+            painter.fillPath(path, bar.empty ? faint : cell.color);
+        }
+    }
+    painter.restore();
 }
 
 void StatsTable::paintEvent(QPaintEvent *)

@@ -74,6 +74,7 @@ private:
     std::optional<qsizetype> positionAt(const QPoint &point) const;
     std::optional<qsizetype> columnAt(const QPoint &point) const;
     void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;
+    static void paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect);
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;

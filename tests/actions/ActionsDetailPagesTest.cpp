@@ -256,8 +256,20 @@ TEST(JobsTableContent, ElevenColumnsWhoseCellsAndKeysFollowTheJobGroups)
     EXPECT_TRUE(number("p90", 0).dimmed);
     EXPECT_EQ(content.cell(column("p90trend"), 0).tooltip, QStringLiteral("3 Mar: -"));
     EXPECT_EQ(std::get<BarCell>(content.cell(column("median"), 0).content).scale.full, 1) << "no medians: full at 1";
-    EXPECT_EQ(std::get<TextCell>(content.cell(column("job"), 1).content).text, QStringLiteral("Build  ubuntu-latest, gpu"));
-    EXPECT_EQ(content.cell(column("job"), 2).tooltip, QString()) << "no runner labels";
+    const TextCell job = std::get<TextCell>(content.cell(column("job"), 1).content);
+    EXPECT_EQ(job.text, QStringLiteral("Build"));
+    EXPECT_EQ(job.trailing, QStringLiteral("ubuntu-latest, gpu")) << "the runner labels follow, in the secondary style";
+    EXPECT_EQ(std::get<TextCell>(content.cell(column("job"), 2).content).trailing, QString()) << "no runner labels";
+    // The distribution and the p90 trend are small charts painted in the cell, their numbers in the tooltip.
+    const SparkCell histogram = std::get<SparkCell>(content.cell(column("distribution"), 0).content);
+    EXPECT_EQ(histogram.kind, SparkCell::Kind::Histogram);
+    EXPECT_EQ(histogram.values, (QList<std::optional<double>>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(histogram.color, actionscolors::runningBlue());
+    EXPECT_EQ(content.cell(column("distribution"), 0).tooltip.split(u'\n'),
+              (QStringList{"60s: 0", "5min: 0", "10min: 0", "20min: 0", "60min: 0", "60min+: 0"}));
+    const SparkCell trend = std::get<SparkCell>(content.cell(column("p90trend"), 0).content);
+    EXPECT_EQ(trend.kind, SparkCell::Kind::Line);
+    EXPECT_EQ(trend.values, (QList<std::optional<double>>{std::nullopt})) << "a week without a p90 is a gap";
     // By name, letter case aside.
     EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("job"), true}), (QList<qsizetype>{2, 1, 0}));
     EXPECT_EQ(stats::displayOrder(content, std::nullopt), (QList<qsizetype>{0, 1, 2}));

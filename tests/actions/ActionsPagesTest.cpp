@@ -616,15 +616,6 @@ TEST(JobPageValues, InstancesAreTheGroupsJobsOfLatestAttemptsAndStepsSortByMedia
     EXPECT_FALSE(jobpage::stats(six, counted, QStringLiteral("nothing"), t0));
 }
 
-TEST(TextCharts, BlocksRiseWithTheValueAndGapsStayBlank)
-{
-    DurationHistogram histogram;
-    histogram.counts = {0, 1, 8, 0, 4, 0};
-    EXPECT_EQ(textcharts::histogram(histogram), QStringLiteral(" \u2582\u2588 \u2585 "));
-    EXPECT_EQ(textcharts::sparkline({2, std::nullopt, 4}), QStringLiteral("\u2585 \u2588"));
-    EXPECT_EQ(textcharts::sparkline({}), QString());
-}
-
 TEST(PeriodChartValues, RunsStackByOutcomeAndDurationsLeaveRoomAboveTheHighestPoint)
 {
     ActionsBucket first;

@@ -120,8 +120,9 @@ StatsTableContent jobsTableContent(const QList<JobStats> &jobs, const QLocale &l
                  std::nullopt, 200),
           [](const JobStats &j) { return StatsSortKey::text(j.name.toLower()); },
           [](const JobStats &j) {
-              return StatsCell{TextCell{j.name + QStringLiteral("  ") + j.labels.join(QStringLiteral(", "))},
-                               j.labels.join(QStringLiteral(", "))};
+              TextCell cell{j.name};
+              cell.trailing = j.labels.join(QStringLiteral(", "));
+              return StatsCell{cell, {}};
           }},
          {column(QStringLiteral("time"), QStringLiteral("Run time"), QStringLiteral("Job time summed over runs"), 76),
           [](const JobStats &j) { return StatsSortKey::number(j.runTime); },
@@ -139,10 +140,13 @@ StatsTableContent jobsTableContent(const QList<JobStats> &jobs, const QLocale &l
           [](const JobStats &j) { return stats::durationKey(j.duration.median); },
           [](const JobStats &j) {
               QStringList counts;
-              for (qsizetype i = 0; i < 6; ++i)
+              SparkCell bars{SparkCell::Kind::Histogram, {}, actionscolors::runningBlue()};
+              for (qsizetype i = 0; i < 6; ++i) {
                   counts.append(actionspagecharts::durationBucketLabels()[i] + QStringLiteral(": ")
                                 + QString::number(j.histogram.counts[size_t(i)]));
-              return numberCell(textcharts::histogram(j.histogram), false, counts.join(u'\n'));
+                  bars.values.append(double(j.histogram.counts[size_t(i)]));
+              }
+              return StatsCell{bars, counts.join(u'\n')};
           }},
          {column(QStringLiteral("median"), QStringLiteral("Median"), QStringLiteral("Median job duration"), 170),
           [](const JobStats &j) { return stats::durationKey(j.duration.median); },
@@ -158,7 +162,7 @@ StatsTableContent jobsTableContent(const QList<JobStats> &jobs, const QLocale &l
                   lines.append(chart::dayMonthText(start, locale, IsoCalendar::shared().zone) + QStringLiteral(": ")
                                + (stat.p90 ? formatDuration(*stat.p90, locale) : QStringLiteral("-")));
               }
-              return numberCell(textcharts::sparkline(values), false, lines.join(u'\n'));
+              return StatsCell{SparkCell{SparkCell::Kind::Line, values, actionscolors::runningBlue()}, lines.join(u'\n')};
           }},
          {column(QStringLiteral("p90"), QStringLiteral("p90"), QStringLiteral("90th percentile job duration"), 60),
           [](const JobStats &j) { return stats::durationKey(j.duration.p90); },
