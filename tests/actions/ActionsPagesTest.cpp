@@ -3,6 +3,7 @@
 // buckets, the scatter's and the timeline's hit rules, the step list, a run's jobs and earlier
 // attempts, and a job's instances and slowest steps.
 #include "actions/ActionsPages.h"
+#include "actions/ActionsSelections.h"
 
 #include "support/QtPrinters.h"
 #include "ui/ChartScale.h"
@@ -715,4 +716,33 @@ TEST(OutsideNamesOnThePages, ANameThatCanTurnTheTextsDirectionIsIsolated)
     EXPECT_TRUE(line.branch.startsWith(QChar(outside::firstStrongIsolate)));
     EXPECT_FALSE(line.trigger.contains(u'\n')) << "on one line";
     EXPECT_TRUE(runpage::facts(r, english)[1].value.startsWith(QChar(outside::firstStrongIsolate)));
+}
+
+TEST(ActionsPageTitles, WorkflowsAndRunsAreNamedFromTheHistoryAndFallBackToAFixedWord)
+{
+    WorkflowRun run;
+    run.id = 5001;
+    run.repo = QStringLiteral("acme/app");
+    run.workflowID = 77;
+    run.name = QStringLiteral("CI");
+    run.runNumber = 42;
+    ActionsHistory history;
+    history.runs.insert(run.id, run);
+    PageTitles titles;
+    actionstitles::add(history, titles);
+    const struct
+    {
+        DetailSelection selection;
+        const char *title;
+    } cases[] = {
+        {WorkflowSelection{QStringLiteral("acme/app#77")}, "CI"},
+        {WorkflowSelection{QStringLiteral("acme/app#78")}, "Workflow"},
+        {WorkflowSelection{QStringLiteral("acme/web#77")}, "Workflow"},
+        {WorkflowRunSelection{5001}, "CI #42"},
+        {WorkflowRunSelection{5002}, "Run"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(titles.title(c.selection), QString::fromUtf8(c.title));
+    }
 }
