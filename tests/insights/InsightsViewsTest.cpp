@@ -27,6 +27,9 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -202,6 +205,79 @@ TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
     rows = page.models().first();
     EXPECT_EQ(rows->data(rows->index(2, 4), Qt::DisplayRole).toString(), QStringLiteral("1,234"));
     EXPECT_EQ(rows->data(rows->index(2, 4), Qt::ToolTipRole).toString(), QStringLiteral("Change this week's value"));
+}
+
+TEST_F(InsightsViewsTest, AHandEnteredCellIsTypedInAPopoverUnderIt)
+{
+    metricssettings::updateScorecard(*m_configs, acme, [](QList<Measurable> &list) {
+        Measurable costs = scorecard::blank(ScorecardCadence::Weekly);
+        costs.name = QStringLiteral("Costs");
+        costs.unit = MeasurableUnit::Hours;
+        list = {costs};
+    });
+    ScorecardPage page({*m_configs, m_orgs, m_metrics, m_issues, m_hidden, m_preferences}, acme);
+    page.resize(1400, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto stored = [&]() -> QMap<QString, double> { return config().get<ScorecardSettings>().scorecard->first().values; };
+    const auto clickLastWeek = [&] {
+        const QList<QTableView *> tables = page.findChildren<QTableView *>();
+        EXPECT_EQ(tables.size(), 1);
+        QTableView *table = tables.first();
+        const QModelIndex cell = table->model()->index(0, ScorecardTableModel::fixedColumns + 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        return page.entryPopover();
+    };
+    const scorecard::Period lastWeek = page.models().first()->periods().at(1);
+    const QString key = scorecard::valueKey(lastWeek.start);
+
+    struct Step
+    {
+        const char *what;
+        QString typed;
+        bool clear;
+        bool saves;
+        std::optional<double> after;
+        bool clearShown;
+    };
+    const QList<Step> steps{
+        {"a value typed and Return", QStringLiteral("12.5"), false, true, 12.5, false},
+        {"closed by a click outside: nothing stored", QStringLiteral("99"), false, false, 12.5, true},
+        {"a text that is no number keeps the value", QStringLiteral("lots"), false, true, 12.5, true},
+        {"an empty field removes the value", QString(), false, true, std::nullopt, true},
+        {"a new value", QStringLiteral("3"), false, true, 3, false},
+        {"Clear removes it", QString(), true, true, std::nullopt, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        QPointer<ScorecardEntryPopover> popover = clickLastWeek();
+        ASSERT_TRUE(popover);
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_TRUE(popover->title().startsWith(QStringLiteral("Costs, ")));
+        EXPECT_FALSE(popover->title().contains(u'\n'));
+        EXPECT_EQ(popover->unit(), QStringLiteral("hours"));
+        EXPECT_EQ(popover->clearButton() != nullptr, step.clearShown);
+        if (step.clear) {
+            ASSERT_NE(popover->clearButton(), nullptr);
+            QTest::mouseClick(popover->clearButton(), Qt::LeftButton);
+        } else if (step.saves) {
+            popover->field()->selectAll();
+            if (step.typed.isEmpty())
+                QTest::keyClick(popover->field(), Qt::Key_Delete);
+            else
+                QTest::keyClicks(popover->field(), step.typed);
+            QTest::keyClick(popover->field(), Qt::Key_Return);
+        } else {
+            QTest::keyClicks(popover->field(), step.typed);
+            popover->close();
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(!popover || !popover->isVisible()) << "the popover closes";
+        if (step.after)
+            EXPECT_EQ(stored().value(key), *step.after);
+        else
+            EXPECT_FALSE(stored().contains(key));
+    }
 }
 
 IssueRecord closed(const QString &id, const QDateTime &at, QStringList labels, QStringList assignees = {"ann"},

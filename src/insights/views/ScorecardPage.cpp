@@ -60,51 +60,94 @@ std::optional<double> parseNumber(const QString &text)
     return ok ? std::optional(value) : std::nullopt;
 }
 
-//! The small sheet a hand-entered cell opens: the value, Clear and Save.
-std::optional<std::optional<double>> askValue(QWidget *parent, const QString &title, const QString &unit,
-                                              std::optional<double> current)
+} // namespace
+
+// --- The entry popover -------------------------------------------------------------------------
+
+ScorecardEntryPopover::ScorecardEntryPopover(const QString &title, const QString &unit, std::optional<double> current,
+                                             QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+    , m_current(current)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    dialog.setMinimumWidth(280);
-    auto *stack = new QVBoxLayout(&dialog);
+    setObjectName(QStringLiteral("scorecardEntry"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(280);
+    auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
-    stack->addWidget(kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, &dialog));
+    m_title = kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, this)->wrapping();
+    stack->addWidget(m_title);
     auto *line = new QHBoxLayout;
-    auto *field = new QLineEdit(&dialog);
-    field->setPlaceholderText(QStringLiteral("Value"));
-    field->setFixedWidth(140);
+    line->setSpacing(8);
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(QStringLiteral("Value"));
+    m_field->setFixedWidth(140);
     if (current)
-        field->setText(QLocale().toString(*current));
-    line->addWidget(field);
-    line->addWidget(kit::label(unit, TextStyle::Body, ThemeColor::TextSecondary, &dialog));
+        m_field->setText(QLocale().toString(*current, 'g', 15));
+    line->addWidget(m_field);
+    m_unit = kit::label(unit, TextStyle::Body, ThemeColor::TextSecondary, this);
+    line->addWidget(m_unit);
     line->addStretch(1);
     stack->addLayout(line);
     auto *buttons = new QHBoxLayout;
-    bool cleared = false;
     if (current) {
-        auto *clear = new QPushButton(QStringLiteral("Clear"), &dialog);
-        QObject::connect(clear, &QPushButton::clicked, &dialog, [&] {
-            cleared = true;
-            dialog.accept();
-        });
-        buttons->addWidget(clear);
+        m_clear = new QPushButton(QStringLiteral("Clear"), this);
+        kit::setTextStyle(m_clear, TextStyle::Body, ThemeColor::Red);
+        connect(m_clear, &QPushButton::clicked, this, &ScorecardEntryPopover::clear);
+        buttons->addWidget(m_clear);
     }
     buttons->addStretch(1);
-    auto *save = new QPushButton(QStringLiteral("Save"), &dialog);
-    save->setDefault(true);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-    buttons->addWidget(save);
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, &ScorecardEntryPopover::save);
+    buttons->addWidget(m_save);
     stack->addLayout(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    if (cleared)
-        return std::optional<double>{};
-    return parseNumber(field->text());
+    connect(m_field, &QLineEdit::returnPressed, this, &ScorecardEntryPopover::save);
 }
 
-} // namespace
+void ScorecardEntryPopover::showAt(const QPoint &globalTopLeft)
+{
+    adjustSize();
+    move(globalTopLeft);
+    show();
+    m_field->setFocus(Qt::PopupFocusReason);
+    m_field->selectAll();
+}
+
+QString ScorecardEntryPopover::title() const
+{
+    return m_title->text();
+}
+
+QString ScorecardEntryPopover::unit() const
+{
+    return m_unit->text();
+}
+
+std::optional<double> ScorecardEntryPopover::draft() const
+{
+    const QString text = m_field->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale().toDouble(text, &ok);
+    // A text that reads as no number leaves the value as it was rather than clearing it.
+    return ok ? std::optional(value) : m_current;
+}
+
+void ScorecardEntryPopover::save()
+{
+    const std::optional<double> value = draft();
+    Q_EMIT saved(value);
+    close();
+}
+
+void ScorecardEntryPopover::clear()
+{
+    m_field->clear();
+    save();
+}
 
 // --- The table model ---------------------------------------------------------------------------
 
@@ -728,7 +771,8 @@ void ScorecardPage::rebuild()
         table->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(table, &QTableView::customContextMenuRequested, this,
                 [this, model, table](const QPoint &at) { showContextMenu(model, table, at); });
-        connect(table, &QTableView::clicked, this, [this, model](const QModelIndex &index) { cellClicked(model, index); });
+        connect(table, &QTableView::clicked, this,
+                [this, model, table](const QModelIndex &index) { cellClicked(model, table, index); });
         table->setMouseTracking(true);
         connect(table, &QTableView::entered, model, &ScorecardTableModel::setHovered);
         column->addWidget(table);
@@ -832,7 +876,7 @@ void ScorecardPage::showContextMenu(ScorecardTableModel *model, QTableView *tabl
     menu.exec(table->viewport()->mapToGlobal(at));
 }
 
-void ScorecardPage::cellClicked(ScorecardTableModel *model, const QModelIndex &index)
+void ScorecardPage::cellClicked(ScorecardTableModel *model, QTableView *table, const QModelIndex &index)
 {
     const ScorecardTableModel::Row row = model->rows().at(index.row());
     if (index.column() == 0) {
@@ -843,11 +887,16 @@ void ScorecardPage::cellClicked(ScorecardTableModel *model, const QModelIndex &i
     if (period < 0 || row.measurable.metric || period >= model->periods().size())
         return;
     const scorecard::Period chosen = model->periods().at(period);
-    const std::optional<std::optional<double>> typed
-        = askValue(this, scorecard::entryTitle(row.measurable, chosen), scorecard::unitLabel(row.measurable),
-                   row.cells.value(period).value);
-    if (typed)
-        enterValue(row.measurable, chosen, *typed);
+    if (m_entry)
+        m_entry->close();
+    m_entry = new ScorecardEntryPopover(scorecard::entryTitle(row.measurable, chosen), scorecard::unitLabel(row.measurable),
+                                        row.cells.value(period).value, this);
+    const Measurable measurable = row.measurable;
+    connect(m_entry, &ScorecardEntryPopover::saved, this,
+            [this, measurable, chosen](std::optional<double> value) { enterValue(measurable, chosen, value); });
+    // Anchored under the cell.
+    const QRect cell = table->visualRect(index);
+    m_entry->showAt(table->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
 namespace scorecardpage {
