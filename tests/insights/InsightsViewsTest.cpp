@@ -12,6 +12,8 @@
 #include "insights/views/DigestSheet.h"
 #include "insights/views/GoalsSettingsSection.h"
 #include "insights/views/RecapPage.h"
+#include "issues/ItemSelections.h"
+#include "ui/PinnedHeader.h"
 #include "insights/views/ScorecardPage.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsSettings.h"
@@ -30,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -462,3 +465,95 @@ TEST_F(InsightsViewsTest, TheDigestGathersTheWeekAndTheTeamsGoals)
 }
 
 } // namespace
+
+TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAPinnedHeader)
+{
+    const recap::Period last = recap::period(RecapCadence{}, QDateTime::currentDateTime(), -1);
+    IssueHistory history;
+    history.orgLogin = acme;
+    history.coveredFrom = last.start.addDays(-60);
+    IssueRecord shipped = closed("i1", last.start.addDays(1), {"feature"}, {"ann", "zed"});
+    shipped.issueType = QStringLiteral("Bug");
+    shipped.author = QStringLiteral("bob");
+    IssueLinkedPullRequest merged;
+    merged.number = 41;
+    merged.url = LazyUrl(QStringLiteral("https://github.com/acme/app/pull/41"));
+    merged.mergedAt = last.start.addDays(1);
+    IssueLinkedPullRequest abandoned;
+    abandoned.number = 40;
+    abandoned.url = LazyUrl(QStringLiteral("https://github.com/acme/app/pull/40"));
+    shipped.linkedPullRequests = {abandoned, merged};
+    for (const IssueRecord &i : {shipped, closed("i3", last.start.addDays(3), {}, {}, QStringLiteral("NOT_PLANNED"))})
+        history.issues.insert(i.id, i);
+    m_issues.setHistory(history);
+
+    QList<DetailSelection> opened;
+    QList<QUrl> browsed;
+    claude::ClaudeRunner runner{{}};
+    RecapPage page({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, {}, runner, acme, QString(),
+                   [&opened](const DetailSelection &s) { opened.append(s); });
+    page.list()->setOpenUrl([&browsed](const QUrl &url) { browsed.append(url); });
+    page.resize(900, 220);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ClosedIssuesModel *model = page.model();
+
+    struct Row
+    {
+        ClosedIssuesModel::Entry::Kind kind;
+        QString text;
+    };
+    QList<Row> rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.append({model->entryAt(r)->kind, model->entryAt(r)->text});
+    using Kind = ClosedIssuesModel::Entry::Kind;
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].kind, Kind::Heading);
+    EXPECT_EQ(rows[1].kind, Kind::Issue);
+    EXPECT_EQ(rows[2].text, QStringLiteral("Closed as not planned"));
+    EXPECT_TRUE(model->entryAt(0)->swatch) << "a category's heading shows its colour";
+    EXPECT_FALSE(model->entryAt(2)->swatch) << "the not-planned block has none";
+
+    const ClosedIssuesModel::Entry *row = model->entryAt(1);
+    EXPECT_TRUE(row->completed);
+    EXPECT_FALSE(model->entryAt(3)->completed);
+    EXPECT_EQ(row->caption, (QStringList{"app#1", "· Bug", "· opened by bob"}));
+    ASSERT_EQ(row->merged.size(), 1) << "a pull request closed without merging is no link";
+    EXPECT_EQ(row->merged.first().number, 41);
+    ASSERT_EQ(row->people.size(), 2);
+    EXPECT_EQ(row->people[0].name, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(row->people[1].avatarUrl, QUrl(QStringLiteral("https://github.com/zed.png?size=64")))
+        << "someone outside the organisation gets GitHub's picture of the login";
+    EXPECT_FALSE(row->when.isEmpty());
+
+    // Clicks where a user clicks: the pull request's link, the caption beside it, the title.
+    ClosedIssuesList *list = page.list();
+    const QRect rect = list->visualRect(model->index(1, 0));
+    const ClosedIssuesDelegate::Geometry g = list->delegate()->geometry(rect, *row, true);
+    ASSERT_EQ(g.links.size(), 1);
+    EXPECT_LE(g.titleLines.size(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.links.first().center());
+    EXPECT_EQ(browsed, QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/app/pull/41"))});
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(g.caption.left() + 2, g.caption.center().y()));
+    EXPECT_TRUE(opened.isEmpty()) << "the caption opens nothing";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.title.center());
+    ASSERT_EQ(opened.size(), 1);
+    const auto *reference = opened.first().as<IssueReferenceSelection>();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->reference.id, QStringLiteral("i1"));
+
+    // The header stays where it is while the list scrolls under it.
+    ASSERT_NE(page.pinnedHeader(), nullptr);
+    const QPoint headerAt = page.pinnedHeader()->mapTo(&page, QPoint(0, 0));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list is taller than the page";
+    EXPECT_EQ(page.pinnedHeader()->mapTo(&page, QPoint(0, 0)), headerAt);
+    EXPECT_TRUE(page.pinnedHeader()->isVisible());
+
+    // Grouped by person, the headings have no colour.
+    page.setGrouping(recap::Grouping::Person);
+    EXPECT_FALSE(page.model()->entryAt(0)->swatch);
+}
+
