@@ -277,6 +277,7 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     column->addWidget(m_notice);
 
     m_table = new StatsTable(this);
+    m_table->setAvatars(m_env.avatars);
     // The page scrolls, not the table: it is as tall as its rows.
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_table);

@@ -20,6 +20,8 @@ class QVBoxLayout;
 class StatsTable;
 
 //! Everything the leave pages read and how they open a person's dates.
+class AvatarCache;
+
 struct LeaveEnvironment
 {
     PeopleDatesStore &store;
@@ -29,6 +31,8 @@ struct LeaveEnvironment
     std::function<void(const QString &org, const Person &person, QWidget *parent)> showDates = {};
     //! Opens an absence's sheet for editing over `parent`; unset: rows open nothing.
     std::function<void(const QString &org, const Person &person, const Absence &absence, QWidget *parent)> editAbsence = {};
+    //! People's pictures in the leave table; none: names alone.
+    AvatarCache *avatars = nullptr;
 };
 
 //! "Earlier", "This Year", "Later": the leave year shown as an offset from the current one.

@@ -59,6 +59,9 @@ struct TextCell
     std::optional<std::pair<QString, QColor>> symbol = std::nullopt;
     //! A second text after it, 6 points on, in the secondary colour (a job's runner labels).
     QString trailing = {};
+    //! A symbol (by name) after the text, 4 points on, in the caption size and the secondary
+    //! colour: there is more in the tooltip.
+    QString trailingSymbol = {};
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };
@@ -69,6 +72,8 @@ struct PersonCell
     Person person;
     //! A slow or unresponsive reviewer: a warning sign after the name.
     bool warning = false;
+    //! A note after the name, in the caption size and the secondary colour ("started 3 Mar 2025").
+    QString note = {};
 
     friend bool operator==(const PersonCell &, const PersonCell &) = default;
 };

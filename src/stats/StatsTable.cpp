@@ -4,6 +4,8 @@
 
 #include "metrics/DurationFormat.h"
 #include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
@@ -109,6 +111,16 @@ void StatsTable::setSelectedID(std::optional<QString> id)
         return;
     m_selectedID = std::move(id);
     viewport()->update();
+}
+
+void StatsTable::setAvatars(AvatarCache *avatars)
+{
+    m_avatars = avatars;
+    if (avatars)
+        connect(avatars, &AvatarCache::loaded, viewport(), [this](const QUrl &url) {
+            if (m_requestedPictures.contains(url))
+                viewport()->update();
+        });
 }
 
 void StatsTable::setContextMenu(std::function<void(QMenu &, const QString &)> fill)
@@ -334,6 +346,15 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         }
         const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body;
         drawText(painter, textRect, text->text, font, theme::color(text->color));
+        if (!text->trailingSymbol.isEmpty()) {
+            const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 4;
+            const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
+            if (used + side <= textRect.width()) {
+                const QPixmap symbol = Symbols::pixmap(text->trailingSymbol, theme::color(ThemeColor::TextSecondary),
+                                                       QSize(side, side), devicePixelRatioF());
+                painter.drawPixmap(QPointF(textRect.left() + used, rect.center().y() - side / 2.0), symbol);
+            }
+        }
         if (!text->trailing.isEmpty()) {
             const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 6;
             if (used < textRect.width())
@@ -368,14 +389,34 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
     } else if (const auto *person = std::get_if<PersonCell>(&cell.content)) {
         const QString name = person->person.name && !person->person.name->isEmpty() ? *person->person.name
                                                                                        : person->person.login;
-        drawText(painter, rect, name, body, theme::color(ThemeColor::TextPrimary));
+        QRectF nameRect = rect;
+        if (m_avatars) {
+            constexpr double side = 22;
+            QImage picture;
+            if (const std::optional<QUrl> &url = person->person.avatarUrl; url && url->isValid()) {
+                if (std::optional<QImage> cached = m_avatars->cached(*url))
+                    picture = *cached;
+                else if (!m_requestedPictures.contains(*url)) {
+                    m_requestedPictures.insert(*url);
+                    m_avatars->load(*url);
+                }
+            }
+            Avatar::paintPicture(painter, QRectF(rect.left(), rect.center().y() - side / 2, side, side), picture,
+                                 devicePixelRatioF());
+            nameRect.setLeft(rect.left() + side + 8);
+        }
+        drawText(painter, nameRect, name, body, theme::color(ThemeColor::TextPrimary));
+        double used = QFontMetricsF(body).horizontalAdvance(name) + 8;
         if (person->warning) {
             // A slow or unresponsive reviewer.
-            const double used = QFontMetricsF(body).horizontalAdvance(name) + 8;
-            if (used < rect.width())
-                drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("\u26a0\ufe0e"), body,
+            if (used < nameRect.width())
+                drawText(painter, nameRect.adjusted(used, 0, 0, 0), QStringLiteral("\u26a0\ufe0e"), body,
                          theme::color(ThemeColor::Orange));
+            used += QFontMetricsF(body).horizontalAdvance(QStringLiteral("\u26a0\ufe0e")) + 8;
         }
+        if (!person->note.isEmpty() && used < nameRect.width())
+            drawText(painter, nameRect.adjusted(used, 0, 0, 0), person->note, theme::font(TextStyle::Caption),
+                     theme::color(ThemeColor::TextSecondary));
     } else if (const auto *waiting = std::get_if<WaitingCell>(&cell.content)) {
         const qint64 pending = waiting->reviewer ? waiting->reviewer->pending : 0;
         const QString count = QString::number(pending);
