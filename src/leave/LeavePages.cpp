@@ -225,6 +225,8 @@ FigureTile::FigureTile(const QString &caption, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     m_value = semibold(kit::label(QString(), TextStyle::Title2, ThemeColor::TextPrimary, this));
+    // Room for the semibold digits' fractional advance, which the whole-point measure rounds away.
+    m_value->setContentsMargins(0, 0, 2, 0);
     m_caption = kit::label(caption, TextStyle::Caption, ThemeColor::TextSecondary, this);
     column->addWidget(m_value);
     column->addWidget(m_caption);
@@ -255,13 +257,19 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     column->setContentsMargins(20, 14, 20, 28);
     column->setSpacing(14);
 
-    auto *bar = new QHBoxLayout;
-    m_yearTitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    // The leave year and its stepper stand above the scrolling part, until a page takes them into
+    // its toolbar.
+    m_header = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_header);
+    bar->setContentsMargins(20, 8, 20, 8);
+    m_yearTitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_header);
+    m_yearTitle->setContentsMargins(10, 0, 10, 0);
+    m_yearTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bar->addWidget(m_yearTitle);
     bar->addStretch(1);
-    m_stepper = new LeaveYearStepper(this);
+    m_stepper = new LeaveYearStepper(m_header);
     bar->addWidget(m_stepper);
-    column->addLayout(bar);
+    outer->insertWidget(0, m_header);
 
     auto *strip = new QHBoxLayout;
     strip->setSpacing(28);

@@ -87,6 +87,8 @@ public:
     LeaveYear shownYear() const;
     LeaveYearStepper *stepper() const { return m_stepper; }
     QLabel *yearTitle() const { return m_yearTitle; }
+    //! The row of the leave year and its stepper, above the scrolling part.
+    QWidget *header() const { return m_header; }
     StatsTable *table() const { return m_table; }
     const QList<leave::ReportRow> &rows() const { return m_rows; }
     FigureTile *tile(const QString &caption) const;
@@ -103,6 +105,7 @@ private:
     void loadHolidays();
 
     LeaveEnvironment m_env;
+    QWidget *m_header = nullptr;
     QString m_org;
     QList<Person> m_people;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
