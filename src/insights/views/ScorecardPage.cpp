@@ -22,7 +22,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -149,6 +153,65 @@ void ScorecardEntryPopover::clear()
     save();
 }
 
+// --- The name column ---------------------------------------------------------------------------
+
+void MeasurableNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    // The row's background as the view draws it, without the text.
+    base.text.clear();
+    base.icon = QIcon();
+    const QWidget *widget = option.widget;
+    (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    const QString name = index.data(ScorecardTableModel::NameRole).toString();
+    const QString subtitle = index.data(ScorecardTableModel::SubtitleRole).toString();
+    const bool byHand = index.data(ScorecardTableModel::ByHandRole).toBool();
+    const QRect area = option.rect.adjusted(14, 0, -6, 0);
+    const QFont nameFont = theme::font(TextStyle::Callout);
+    const QFont subtitleFont = theme::font(TextStyle::Caption);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics subtitleMetrics(subtitleFont);
+    const int height = nameMetrics.height() + 2 + subtitleMetrics.height();
+    const int top = area.top() + (area.height() - height) / 2;
+    painter->save();
+    painter->setFont(nameFont);
+    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    const int pencil = byHand ? 6 + subtitleMetrics.height() : 0;
+    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, std::max(0, area.width() - pencil));
+    painter->drawText(QRect(area.left(), top, area.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    if (byHand) {
+        // Entered by hand: a pencil after the name.
+        const int side = subtitleMetrics.height() - 2;
+        const int x = area.left() + nameMetrics.horizontalAdvance(shownName) + 6;
+        painter->drawPixmap(QPoint(x, top + (nameMetrics.height() - side) / 2),
+                            Symbols::pixmap(QStringLiteral("pencil"), theme::color(ThemeColor::TextSecondary),
+                                            QSize(side, side), widget ? widget->devicePixelRatioF() : 1.0));
+    }
+    painter->setFont(subtitleFont);
+    painter->setPen(theme::color(ThemeColor::TextSecondary));
+    painter->drawText(QRect(area.left(), top + nameMetrics.height() + 2, area.width(), subtitleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+bool MeasurableNameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    const QRect area = option.rect.adjusted(14, 0, -6, 0);
+    const QFont nameFont = theme::font(TextStyle::Callout);
+    const QFontMetrics nameMetrics(nameFont);
+    if (index.data(ScorecardTableModel::ByHandRole).toBool()) {
+        const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
+        const int x = area.left() + nameMetrics.horizontalAdvance(index.data(ScorecardTableModel::NameRole).toString()) + 6;
+        if (QRect(x, area.top(), side, area.height()).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Entered by hand"), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 // --- The table model ---------------------------------------------------------------------------
 
 ScorecardTableModel::ScorecardTableModel(QObject *parent)
@@ -220,8 +283,14 @@ QVariant ScorecardTableModel::data(const QModelIndex &index, int role) const
         }
         if (role == Qt::ToolTipRole && column == 0)
             return m.notes.value_or(QStringLiteral("Edit this measurable"));
-        if (role == Qt::DecorationRole && column == 0 && !m.metric)
-            return Symbols::icon(QStringLiteral("pencil"), theme::color(ThemeColor::TextSecondary));
+        if (column == 0 && role == NameRole)
+            return m.name;
+        if (column == 0 && role == SubtitleRole)
+            return scorecard::subtitle(m, row.teamName);
+        if (column == 0 && role == ByHandRole)
+            return !m.metric.has_value();
+        if (role == Qt::TextAlignmentRole)
+            return int((column == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
         if (role == Qt::ForegroundRole && (column == 2 || (column == 1 && !m.target)))
             return theme::color(ThemeColor::TextSecondary);
         return {};
@@ -239,11 +308,7 @@ QVariant ScorecardTableModel::data(const QModelIndex &index, int role) const
         if (adding)
             return theme::color(ThemeColor::Accent);
         return shown.status == true ? chart::green() : shown.status == false ? chart::red() : theme::color(ThemeColor::TextSecondary);
-    case Qt::FontRole: {
-        QFont font;
-        font.setBold(shown.status.has_value());
-        return font;
-    }
+    case Qt::FontRole: return theme::font(TextStyle::Callout, shown.status ? QFont::DemiBold : QFont::Normal);
     case Qt::BackgroundRole:
         if (period == 0) {
             QColor tint = theme::color(ThemeColor::TextSecondary);
@@ -269,6 +334,12 @@ QVariant ScorecardTableModel::headerData(int section, Qt::Orientation orientatio
         if (section - fixedColumns < m_periods.size())
             return scorecard::periodLabel(m_cadence, m_periods[section - fixedColumns]);
     }
+    if (role == Qt::TextAlignmentRole)
+        return int((section < 2 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    if (role == Qt::FontRole)
+        return theme::font(TextStyle::Caption, QFont::DemiBold);
+    if (role == Qt::ForegroundRole)
+        return theme::color(ThemeColor::TextSecondary);
     if (role == Qt::ToolTipRole) {
         if (section == 2)
             return QStringLiteral("Whole periods on target, of those measured");
@@ -543,6 +614,7 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     for (ScorecardCadence c : allScorecardCadences)
         m_cadence->addTab(cadenceTitle(c));
     toolbar->addWidget(m_cadence);
+    m_cadence->setToolTip(QStringLiteral("Each cadence has its own measurables and targets"));
     m_range = new QComboBox(this);
     m_range->setToolTip(QStringLiteral("How far back. All time goes back to the org's first issue, which takes a "
                                        "while to fetch the first time."));
@@ -553,8 +625,9 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     toolbar->addWidget(kit::label(QStringLiteral("Group by"), TextStyle::Body, ThemeColor::TextSecondary, this));
     toolbar->addWidget(m_grouping);
     toolbar->addStretch(1);
-    auto *add = new QPushButton(QStringLiteral("Add Measurable"), this);
+    auto *add = new QPushButton(Symbols::icon(QStringLiteral("plus")), QStringLiteral("Add Measurable"), this);
     add->setObjectName(QStringLiteral("addMeasurable"));
+    m_add = add;
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     toolbar->addWidget(add);
     page->addLayout(toolbar);
@@ -713,6 +786,8 @@ void ScorecardPage::rebuild()
     const QList<Team> teams = snapshot ? snapshot->teams : QList<Team>{};
     const QList<Person> members = snapshot ? snapshot->members : QList<Person>{};
 
+    m_add->setToolTip(QStringLiteral("Something to track each ") + cadenceNoun(shownCadence)
+                      + QStringLiteral(": a delivery number or one you enter"));
     m_updatingControls = true;
     for (int i = 0; i < int(allScorecardCadences.size()); ++i)
         m_cadence->setTabText(i, scorecard::cadenceSegment(allScorecardCadences[std::size_t(i)], all));
@@ -748,7 +823,17 @@ void ScorecardPage::rebuild()
         auto *column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        column->addWidget(kit::label(section.title, TextStyle::Title3, ThemeColor::TextPrimary, block));
+        auto *heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        auto *symbol = new QLabel(block);
+        symbol->setPixmap(Symbols::pixmap(section.symbol, theme::color(ThemeColor::TextSecondary), QSize(16, 16),
+                                          devicePixelRatioF()));
+        heading->addWidget(symbol);
+        auto *title = kit::label(section.title, TextStyle::Title3, ThemeColor::TextPrimary, block);
+        title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+        heading->addWidget(title);
+        heading->addStretch(1);
+        column->addLayout(heading);
         auto *model = new ScorecardTableModel(block);
         QList<ScorecardTableModel::Row> rows;
         for (const Measurable &m : section.measurables)
@@ -756,6 +841,10 @@ void ScorecardPage::rebuild()
         model->setRows(std::move(rows), periods, shownCadence);
         auto *table = new QTableView(block);
         table->setModel(model);
+        table->setItemDelegateForColumn(0, new MeasurableNameDelegate(table));
+        table->setFrameShape(QFrame::NoFrame);
+        table->setShowGrid(false);
+        table->horizontalHeader()->setHighlightSections(false);
         table->verticalHeader()->hide();
         table->setSelectionMode(QAbstractItemView::NoSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);

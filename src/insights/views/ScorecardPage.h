@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -46,6 +47,8 @@ public:
     };
     //! The columns before the periods.
     static constexpr int fixedColumns = 3;
+    //! The name column's parts: the name, the line under it, and whether values are typed in.
+    enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, ByHandRole };
 
     explicit ScorecardTableModel(QObject *parent = nullptr);
     void setRows(QList<Row> rows, QList<scorecard::Period> periods, ScorecardCadence cadence);
@@ -71,6 +74,21 @@ private:
     ScorecardCadence m_cadence = ScorecardCadence::Weekly;
     QList<QList<Shown>> m_shown;
     QPersistentModelIndex m_hovered;
+};
+
+//! Paints a measurable's name block: its name (with a pencil when its values are typed in) over its
+//! subtitle in the caption size and the secondary colour.
+class MeasurableNameDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 };
 
 //! The popover a hand-entered cell opens under itself: the value, "Clear" when the cell has one,
@@ -206,6 +224,7 @@ private:
     QTabBar *m_cadence = nullptr;
     QComboBox *m_range = nullptr;
     QComboBox *m_grouping = nullptr;
+    QPushButton *m_add = nullptr;
     QStackedWidget *m_body = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyDetail = nullptr;
