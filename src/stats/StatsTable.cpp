@@ -441,6 +441,11 @@ void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRec
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect);
     if (cell.kind == SparkCell::Kind::Line) {
+        // The line's canvas is 100 points wide; a narrower cell squeezes it rather than cut it off.
+        const double squeeze = std::min(1.0, rect.width() / spark::kLineWidth);
+        painter.translate(origin);
+        painter.scale(squeeze, 1);
+        painter.translate(-origin);
         const spark::Line line = spark::line(cell.values);
         painter.setPen(Qt::NoPen);
         painter.setBrush(cell.color);
