@@ -532,6 +532,10 @@ TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAP
     const ClosedIssuesDelegate::Geometry g = list->delegate()->geometry(rect, *row, true);
     ASSERT_EQ(g.links.size(), 1);
     EXPECT_LE(g.titleLines.size(), 2);
+    QTest::mouseMove(list->viewport(), g.title.center());
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor) << "a title opens its issue";
+    QTest::mouseMove(list->viewport(), QPoint(g.caption.left() + 2, g.caption.center().y()));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ArrowCursor);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.links.first().center());
     EXPECT_EQ(browsed, QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/app/pull/41"))});
     EXPECT_TRUE(opened.isEmpty());

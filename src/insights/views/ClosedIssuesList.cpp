@@ -481,6 +481,22 @@ void ClosedIssuesList::contextMenuEvent(QContextMenuEvent *event)
         menu.exec(event->globalPos());
 }
 
+void ClosedIssuesList::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    // A hand over what opens something: a title that navigates, a pull request's link.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const ClosedIssuesModel::Entry *entry = m_model->entryAt(index.row());
+    bool link = false;
+    if (entry && entry->kind == ClosedIssuesModel::Entry::Kind::Issue) {
+        const ClosedIssuesDelegate::Geometry g = m_delegate->geometry(visualRect(index), *entry, m_model->showsDay());
+        const QPoint at = event->position().toPoint();
+        link = (m_navigate && g.title.contains(at))
+            || std::any_of(g.links.cbegin(), g.links.cend(), [&at](const QRect &r) { return r.contains(at); });
+    }
+    viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 void ClosedIssuesList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
