@@ -12,6 +12,7 @@
 #include "insights/views/DigestSheet.h"
 #include "insights/views/GoalsSettingsSection.h"
 #include "insights/views/RecapPage.h"
+#include "issues/IssueFilterBar.h"
 #include "issues/ItemSelections.h"
 #include "ui/PinnedHeader.h"
 #include "insights/views/ScorecardPage.h"
@@ -27,6 +28,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QLineEdit>
@@ -327,6 +329,26 @@ TEST_F(InsightsViewsTest, TheRecapShowsTheLastWholePeriodByCategory)
     EXPECT_TRUE(speech.key.endsWith(QStringLiteral("||0")));
     EXPECT_EQ(speech.previousCompleted, 1);
     EXPECT_FALSE(speech.speaker);
+
+    // The people picker counts each assignee's closed issues, and "Unassigned" the rest.
+    FilterMenu *picker = page.peoplePicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->options().leading, (QList<FilterOption>{{QString(), "Unassigned", 1}})) << "no viewer: no Me";
+    EXPECT_EQ(picker->options().others, (QList<FilterOption>{{"ann", "Ann Lee", 2}, {"bob", "bob", 1}}));
+    QAction *bobToggle = nullptr;
+    for (QAction *entry : picker->entries())
+        if (entry->text() == QStringLiteral("bob (1)"))
+            bobToggle = entry;
+    ASSERT_NE(bobToggle, nullptr);
+    bobToggle->trigger();
+    EXPECT_EQ(page.picked(), QSet<QString>{"bob"});
+    EXPECT_EQ(picker->text(), QStringLiteral("Person: bob"));
+    EXPECT_EQ(picker->toolTip(), QStringLiteral("Only the issues assigned to the people picked"));
+    page.setPicked({QStringLiteral("cy")});
+    EXPECT_TRUE(std::any_of(picker->options().others.cbegin(), picker->options().others.cend(),
+                            [](const FilterOption &o) { return o.value == "cy" && o.count == 0; }))
+        << "a person picked with nothing closed stays in the menu";
+    page.setPicked({});
 
     page.setGrouping(recap::Grouping::Person);
     EXPECT_EQ(page.model()->headings(), (QStringList{"Ann Lee 2", "bob 1", "Closed as not planned 1"}));

@@ -6,6 +6,7 @@
 #include "github/AuthStore.h"
 #include "insights/DeliveryInsights.h"
 #include "insights/views/InsightsLogging.h"
+#include "issues/IssueFilterBar.h"
 #include "issues/IssueFilters.h"
 #include "issues/ItemSelections.h"
 #include "issues/IssueStore.h"
@@ -298,12 +299,8 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     page->setSpacing(0);
     auto *toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(12, 8, 12, 8);
-    m_people = new QToolButton(this);
-    m_people->setText(QStringLiteral("Person"));
-    m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
-    m_people->setPopupMode(QToolButton::InstantPopup);
-    m_people->setMenu(new QMenu(m_people));
-    connect(m_people->menu(), &QMenu::aboutToShow, this, &RecapPage::fillPeopleMenu);
+    m_people = new FilterMenu(this);
+    connect(m_people, &FilterMenu::pickedEdited, this, &RecapPage::setPicked);
     toolbar->addWidget(m_people);
     m_speech = new QPushButton(Symbols::icon(QStringLiteral("text.bubble")), QStringLiteral("Speech"), this);
     m_speech->setToolTip(QStringLiteral("Have Claude write the period up as a casual spoken update, to read out at the meeting"));
@@ -502,6 +499,8 @@ void RecapPage::rebuild()
     m_speech->setEnabled(history != nullptr);
     m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
     m_spinner->setVisible(m_stores.issues.syncing().contains(m_org));
+    m_people->setContent(QStringLiteral("Person"), peopleOptions(), people);
+    m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
 
     m_header->setText(recap::rangeTitle(shown));
     m_soFar->setVisible(m_offset == 0);
@@ -556,12 +555,11 @@ void RecapPage::startSync()
                   QStringLiteral("syncing the recap's issues"));
 }
 
-void RecapPage::fillPeopleMenu()
+FilterOptions RecapPage::peopleOptions() const
 {
-    QMenu *menu = m_people->menu();
-    menu->clear();
+    FilterOptions options;
     const IssueHistory *history = m_stores.issues.history(m_org);
-    QHash<QString, qint64> counts;
+    QHash<QString, int> counts;
     if (history)
         for (const IssueRecord &issue : recap::closedIssues(period(), *history, m_stores.configs.config(m_org), {})) {
             if (issue.assignees.isEmpty())
@@ -569,43 +567,25 @@ void RecapPage::fillPeopleMenu()
             for (const QString &login : QSet<QString>(issue.assignees.cbegin(), issue.assignees.cend()))
                 ++counts[login];
         }
-    const QSet<QString> chosen = picked();
-    const auto add = [&](const QString &value, const QString &title) {
-        QAction *action = menu->addAction(title + QStringLiteral(" (") + QString::number(counts.value(value)) + QLatin1Char(')'));
-        action->setCheckable(true);
-        action->setChecked(chosen.contains(value));
-        connect(action, &QAction::toggled, this, [this, value](bool on) {
-            QSet<QString> next = picked();
-            if (on)
-                next.insert(value);
-            else
-                next.remove(value);
-            setPicked(next);
-        });
-    };
     const std::optional<QString> viewer = m_stores.auth && m_stores.auth->viewer()
                                               ? std::optional(m_stores.auth->viewer()->login)
                                               : std::nullopt;
     if (viewer)
-        add(*viewer, QStringLiteral("Me"));
-    add(QString(), QStringLiteral("Unassigned"));
-    QSet<QString> others = chosen;
+        options.leading.append({*viewer, QStringLiteral("Me"), counts.value(*viewer)});
+    options.leading.append({QString(), QStringLiteral("Unassigned"), counts.value(QString())});
+    // A person picked with nothing closed in the period stays in the menu, with 0.
+    QSet<QString> others = picked();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         others.insert(it.key());
     others.remove(QString());
     if (viewer)
         others.remove(*viewer);
-    QList<std::pair<QString, QString>> rows;
     const QList<Person> people = members();
     for (const QString &login : others)
-        rows.append({login, recap::displayName(login, people)});
-    std::stable_sort(rows.begin(), rows.end(), [&counts](const auto &a, const auto &b) {
-        if (counts.value(a.first) != counts.value(b.first))
-            return counts.value(a.first) > counts.value(b.first);
-        return QString::localeAwareCompare(a.second, b.second) < 0;
-    });
-    for (const auto &[login, title] : rows)
-        add(login, title);
+        options.others.append({login, recap::displayName(login, people), counts.value(login)});
+    std::stable_sort(options.others.begin(), options.others.end(),
+                     [](const FilterOption &a, const FilterOption &b) { return a.sortsBefore(b, true); });
+    return options;
 }
 
 QString RecapPage::notesText() const

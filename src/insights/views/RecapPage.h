@@ -18,6 +18,8 @@
 #include <functional>
 
 class AuthStore;
+class FilterMenu;
+struct FilterOptions;
 class AvatarCache;
 class PinnedHeader;
 class IssueStore;
@@ -152,6 +154,7 @@ public:
     void setPicked(const QSet<QString> &people);
     ClosedIssuesModel *model() const { return m_list->model(); }
     ClosedIssuesList *list() const { return m_list; }
+    FilterMenu *peoplePicker() const { return m_people; }
     //! Puts "Open in New Tab" and "Open in New Window" into a title's menu.
     void setOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add) { m_list->setOpenElsewhere(std::move(add)); }
     //! The banner of a history that failed to load; null otherwise.
@@ -168,7 +171,9 @@ public:
 private:
     void rebuild();
     void startSync();
-    void fillPeopleMenu();
+    //! The people picker's options: "Me" and "Unassigned" first, then everyone with an issue
+    //! closed in the period (or picked), most first.
+    FilterOptions peopleOptions() const;
     QList<Person> members() const;
 
     Stores m_stores;
@@ -188,7 +193,7 @@ private:
     QWidget *m_errorHolder = nullptr;
     QVBoxLayout *m_contentColumn = nullptr;
     ClosedIssuesList *m_list = nullptr;
-    QToolButton *m_people = nullptr;
+    FilterMenu *m_people = nullptr;
     QPushButton *m_speech = nullptr;
     QComboBox *m_grouping = nullptr;
     QPushButton *m_cadence = nullptr;
