@@ -8,6 +8,7 @@
 #include "leave/LeaveSections.h"
 #include "leave/LeaveTable.h"
 #include "org/OrgConfigStore.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/Kit.h"
@@ -195,11 +196,13 @@ LeaveYearStepper::LeaveYearStepper(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_earlier = new QPushButton(QStringLiteral("\u2039 Earlier"), this);
+    m_earlier = new QPushButton(Symbols::icon(QStringLiteral("chevron.left")), QStringLiteral("Earlier"), this);
     m_earlier->setToolTip(QStringLiteral("Previous leave year"));
     m_thisYear = new QPushButton(QStringLiteral("This Year"), this);
-    m_later = new QPushButton(QStringLiteral("Later \u203A"), this);
+    m_later = new QPushButton(Symbols::icon(QStringLiteral("chevron.right")), QStringLiteral("Later"), this);
     m_later->setToolTip(QStringLiteral("Next leave year"));
+    // The chevron after the word, as it points.
+    m_later->setLayoutDirection(Qt::RightToLeft);
     row->addWidget(m_earlier);
     row->addWidget(m_thisYear);
     row->addWidget(m_later);

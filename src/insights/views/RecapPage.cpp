@@ -315,6 +315,7 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     for (recap::Grouping g : {recap::Grouping::Category, recap::Grouping::Person, recap::Grouping::Repository, recap::Grouping::Epic})
         m_grouping->addItem(recap::groupingText(g), int(g));
     connect(m_grouping, &QComboBox::activated, this, [this] { setGrouping(recap::Grouping(m_grouping->currentData().toInt())); });
+    toolbar->addWidget(kit::label(QStringLiteral("Group by"), TextStyle::Body, ThemeColor::TextSecondary, this));
     toolbar->addWidget(m_grouping);
     m_cadence = new QPushButton(this);
     m_cadence->setToolTip(QStringLiteral("How long a period is, and when one starts, for everyone in ") + m_org);
