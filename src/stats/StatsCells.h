@@ -62,6 +62,8 @@ struct TextCell
     //! A symbol (by name) after the text, 4 points on, in the caption size and the secondary
     //! colour: there is more in the tooltip.
     QString trailingSymbol = {};
+    //! The colour of `trailing` (a change against the period before that is for the worse).
+    ThemeColor trailingColor = ThemeColor::TextSecondary;
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };

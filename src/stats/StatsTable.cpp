@@ -358,8 +358,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         if (!text->trailing.isEmpty()) {
             const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 6;
             if (used < textRect.width())
-                drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, body,
-                         theme::color(ThemeColor::TextSecondary));
+                drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, body, theme::color(text->trailingColor));
         }
     } else if (const auto *number = std::get_if<NumberCell>(&cell.content)) {
         drawText(painter, rect, number->text, body,

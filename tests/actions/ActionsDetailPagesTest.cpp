@@ -7,6 +7,7 @@
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsDetailPages.h"
+#include "actions/views/ActionsPage.h"
 #include "actions/views/ActionsFeature.h"
 
 #include "foundation/Files.h"
@@ -273,6 +274,80 @@ TEST(JobsTableContent, ElevenColumnsWhoseCellsAndKeysFollowTheJobGroups)
     // By name, letter case aside.
     EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("job"), true}), (QList<qsizetype>{2, 1, 0}));
     EXPECT_EQ(stats::displayOrder(content, std::nullopt), (QList<qsizetype>{0, 1, 2}));
+}
+
+TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    WorkflowStats quiet;
+    quiet.id = QStringLiteral("acme/api#1");
+    quiet.repo = QStringLiteral("acme/api");
+    quiet.name = QStringLiteral("Lint");
+    quiet.path = QStringLiteral(".github/workflows/lint.yml");
+    quiet.runTime = 600;
+    quiet.previous.runTime = 300;
+    WorkflowStats red = quiet;
+    red.id = QStringLiteral("acme/api#2");
+    red.name = QStringLiteral("CI");
+    red.counts.failed = 1;
+    red.counts.succeeded = 3;
+    red.counts.cancelled = 2;
+    red.passedOnRetry = 1;
+    red.mixedCommits = 2;
+    red.duration.median = 300;
+    red.defaultBranch = BranchHealth{};
+    red.defaultBranch->isRed = true;
+    red.defaultBranch->recoveries = {600, 60, 3600};
+    red.histogram.counts = {1, 2, 0, 0, 0, 0};
+    WorkflowStats green = quiet;
+    green.id = QStringLiteral("acme/api#3");
+    green.defaultBranch = BranchHealth{};
+
+    const struct
+    {
+        bool hasPrevious;
+        const char *trailing;
+    } modes[] = {{false, ""}, {true, "+100%"}};
+    for (const auto &mode : modes) {
+        SCOPED_TRACE(mode.hasPrevious ? "with the period before" : "without it");
+        const StatsTableContent content = workflowsTableContent({quiet, red, green}, mode.hasPrevious, english);
+        QStringList ids;
+        for (const StatsColumnShape &column : content.columns)
+            ids.append(column.id);
+        EXPECT_EQ(ids, (QStringList{"workflow", "repo", "branch", "runs", "failed", "median", "p90", "time",
+                                    "distribution", "p90trend", "flaky"}));
+        const auto column = [&](const char *id) { return qsizetype(ids.indexOf(QString::fromLatin1(id))); };
+        const auto cell = [&](const char *id, qsizetype row) { return content.cell(column(id), row); };
+        EXPECT_EQ(cell("workflow", 0).tooltip, QStringLiteral(".github/workflows/lint.yml"));
+        // The default branch: none, red with its recoveries, green.
+        EXPECT_EQ(std::get<NumberCell>(cell("branch", 0).content).text, QStringLiteral("-"));
+        EXPECT_EQ(cell("branch", 0).tooltip, QStringLiteral("No runs on the default branch outside PRs"));
+        EXPECT_EQ(std::get<TextCell>(cell("branch", 1).content).text, QStringLiteral("Red"));
+        EXPECT_EQ(cell("branch", 1).tooltip,
+                  QStringLiteral("Failing on the default branch. Back to green in a median 10m over 3 breakages in the window."));
+        EXPECT_EQ(std::get<TextCell>(cell("branch", 2).content).text, QStringLiteral("OK"));
+        EXPECT_EQ(cell("branch", 2).tooltip, QStringLiteral("Passing on the default branch"));
+        EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("branch"), true}), (QList<qsizetype>{0, 2, 1}));
+        // Failed and flaky say what they count.
+        EXPECT_EQ(std::get<NumberCell>(cell("failed", 0).content).text, QStringLiteral("-"));
+        EXPECT_TRUE(std::get<NumberCell>(cell("failed", 0).content).dimmed);
+        EXPECT_EQ(cell("failed", 1).tooltip, QStringLiteral("1 failed, 3 succeeded, 2 cancelled"));
+        EXPECT_EQ(std::get<NumberCell>(cell("flaky", 1).content).text, QStringLiteral("3"));
+        EXPECT_EQ(cell("flaky", 1).tooltip, QStringLiteral("1 passed on a re-run, 2 commits both failed and passed"));
+        EXPECT_TRUE(std::get<NumberCell>(cell("flaky", 0).content).dimmed);
+        // The median is a bar; the spread and the weekly p90 are painted charts.
+        EXPECT_EQ(std::get<BarCell>(cell("median", 1).content).value, 300);
+        EXPECT_EQ(std::get<SparkCell>(cell("distribution", 1).content).values,
+                  (QList<std::optional<double>>{1.0, 2.0, 0.0, 0.0, 0.0, 0.0}));
+        EXPECT_EQ(std::get<SparkCell>(cell("p90trend", 1).content).kind, SparkCell::Kind::Line);
+        // Run time, with its change against the period before only when there is one.
+        const TextCell time = std::get<TextCell>(cell("time", 0).content);
+        EXPECT_EQ(time.text, QStringLiteral("10m"));
+        EXPECT_EQ(time.trailing, QString::fromLatin1(mode.trailing));
+        if (mode.hasPrevious) {
+            EXPECT_EQ(time.trailingColor, ThemeColor::Red) << "more run time is worse";
+        }
+    }
 }
 
 TEST(ActionsOpenElsewhere, ARowsMenuOpensItsPageInANewTabOrWindowWhenTheWindowOffersIt)

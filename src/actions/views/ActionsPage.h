@@ -6,6 +6,7 @@
 #include "shell/Navigation.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QScrollArea>
 #include <QString>
 
@@ -21,10 +22,26 @@ class QButtonGroup;
 class QLabel;
 class QVBoxLayout;
 class StatsTable;
+struct StatsCell;
+struct StatsTableContent;
 class TileGrid;
 
-//! The table of workflows: name, repository, default branch, runs, failures, durations, flakiness.
-struct StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows);
+//! The table of workflows: name, repository, default branch, runs, failures, durations, run time
+//! (against the period before when `hasPrevious`), their spread and p90 week by week, flakiness.
+StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious = false,
+                                               const QLocale &locale = QLocale());
+
+namespace actionscells {
+
+//! A histogram of durations painted in its cell, each bucket's count in the tooltip ("60s: 4").
+StatsCell histogram(const DurationHistogram &histogram);
+//! The p90 of each week as a line painted in its cell, a gap where a week has none; the tooltip has
+//! a line per week ("3 Mar: 5m", "10 Mar: -").
+StatsCell p90Trend(const QList<std::pair<QDateTime, std::optional<double>>> &weeks, const QLocale &locale);
+//! The default branch's health ("OK", "Red", "-") with its summary as the tooltip.
+StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &locale);
+
+} // namespace actionscells
 
 //! "actionsGranularity": the period of the Actions trend charts, "Day" or "Week".
 QString actionsGranularityKey();
