@@ -89,15 +89,19 @@ struct WaitingCell
     friend bool operator==(const WaitingCell &, const WaitingCell &) = default;
 };
 
-//! A tiny chart without axes: a histogram's counts or a value per week as bars, or a line through
-//! values with a gap where one is missing (their shapes are spark::histogramBars, bars and line).
+//! A tiny chart without axes: a histogram's counts or a value per week as bars, a line through
+//! values with a gap where one is missing, or coloured ticks (their shapes are spark::histogramBars,
+//! bars, line and ticks).
 struct SparkCell
 {
-    enum class Kind { Histogram, Bars, Line };
+    enum class Kind { Histogram, Bars, Line, Ticks };
     Kind kind = Kind::Bars;
-    //! Missing values are gaps of a line; bars take a missing value as 0.
+    //! Missing values are gaps of a line; bars take a missing value as 0; ticks are as many points
+    //! tall as their value.
     QList<std::optional<double>> values;
     QColor color;
+    //! Ticks: each its own colour (a run's outcome); none: `color`.
+    QList<QColor> colors = {};
 
     friend bool operator==(const SparkCell &, const SparkCell &) = default;
 };

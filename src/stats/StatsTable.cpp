@@ -460,6 +460,20 @@ void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRec
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.strokePath(path, pen);
+    } else if (cell.kind == SparkCell::Kind::Ticks) {
+        QList<double> heights;
+        for (const std::optional<double> &value : cell.values)
+            heights.append(value.value_or(0));
+        const QList<QRectF> ticks = spark::ticks(heights, 4);
+        double frame = 0;
+        for (double height : heights)
+            frame = std::max(frame, height);
+        const QPointF at(rect.left(), rect.center().y() - frame / 2);
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            QPainterPath path;
+            path.addRoundedRect(ticks[i].translated(at), 1, 1);
+            painter.fillPath(path, i < cell.colors.size() ? cell.colors[i] : cell.color);
+        }
     } else {
         QList<double> values;
         for (const std::optional<double> &value : cell.values)

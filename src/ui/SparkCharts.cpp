@@ -46,6 +46,21 @@ double barsWidth(const QList<Bar> &bars)
     return bars.isEmpty() ? 0 : bars.constLast().rect.right();
 }
 
+QList<QRectF> ticks(const QList<double> &heights, double width)
+{
+    double frame = 0;
+    for (double height : heights)
+        frame = std::max(frame, height);
+    QList<QRectF> out;
+    out.reserve(heights.size());
+    double x = 0;
+    for (double height : heights) {
+        out.append(QRectF(x, frame - height, width, height));
+        x += width + kBarGap;
+    }
+    return out;
+}
+
 Line line(const QList<std::optional<double>> &values)
 {
     Line out;

@@ -36,6 +36,10 @@ QList<Bar> bars(const QList<double> &values);
 //! The width the bars take, gaps included.
 double barsWidth(const QList<Bar> &bars);
 
+//! A tick per value, `width` wide and as many points tall as its value, 2 apart, standing on the
+//! bottom of a frame as tall as the tallest (a strip of run outcomes).
+QList<QRectF> ticks(const QList<double> &heights, double width);
+
 struct Line
 {
     //! Runs of neighbouring values, each of two points or more; a lone value draws no segment.

@@ -299,6 +299,15 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
     red.defaultBranch->isRed = true;
     red.defaultBranch->recoveries = {600, 60, 3600};
     red.histogram.counts = {1, 2, 0, 0, 0, 0};
+    // Newest first: the latest failed, the one before passed.
+    WorkflowRun failedRun;
+    failedRun.id = 12;
+    failedRun.status = QStringLiteral("completed");
+    failedRun.conclusion = QStringLiteral("failure");
+    WorkflowRun passedRun = failedRun;
+    passedRun.id = 11;
+    passedRun.conclusion = QStringLiteral("success");
+    red.runs = {failedRun, passedRun};
     WorkflowStats green = quiet;
     green.id = QStringLiteral("acme/api#3");
     green.defaultBranch = BranchHealth{};
@@ -315,7 +324,7 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
         for (const StatsColumnShape &column : content.columns)
             ids.append(column.id);
         EXPECT_EQ(ids, (QStringList{"workflow", "repo", "branch", "runs", "failed", "median", "p90", "time",
-                                    "distribution", "p90trend", "flaky"}));
+                                    "distribution", "p90trend", "flaky", "recent"}));
         const auto column = [&](const char *id) { return qsizetype(ids.indexOf(QString::fromLatin1(id))); };
         const auto cell = [&](const char *id, qsizetype row) { return content.cell(column(id), row); };
         EXPECT_EQ(cell("workflow", 0).tooltip, QStringLiteral(".github/workflows/lint.yml"));
@@ -340,6 +349,14 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
         EXPECT_EQ(std::get<SparkCell>(cell("distribution", 1).content).values,
                   (QList<std::optional<double>>{1.0, 2.0, 0.0, 0.0, 0.0, 0.0}));
         EXPECT_EQ(std::get<SparkCell>(cell("p90trend", 1).content).kind, SparkCell::Kind::Line);
+        // The latest runs as ticks, oldest at the left, failures tall and red.
+        const SparkCell recent = std::get<SparkCell>(cell("recent", 1).content);
+        EXPECT_EQ(recent.kind, SparkCell::Kind::Ticks);
+        EXPECT_EQ(recent.values, (QList<std::optional<double>>{9.0, 16.0}));
+        EXPECT_EQ(recent.colors, (QList<QColor>{actionscolors::successGreen(), actionscolors::failureRed()}));
+        EXPECT_EQ(cell("recent", 1).tooltip, QStringLiteral("Last 2 runs, oldest first: 1 succeeded, 1 failed, 0 cancelled"));
+        EXPECT_EQ(content.key(column("recent"), 1), StatsSortKey::number(1));
+        EXPECT_EQ(cell("recent", 0).tooltip, QStringLiteral("Last 0 runs, oldest first: 0 succeeded, 0 failed, 0 cancelled"));
         // Run time, with its change against the period before only when there is one.
         const TextCell time = std::get<TextCell>(cell("time", 0).content);
         EXPECT_EQ(time.text, QStringLiteral("10m"));

@@ -141,6 +141,8 @@ TEST(StatsTable, ASparkCellPaintsItsChartInsideItsOwnColumn)
         {"histogram", {SparkCell::Kind::Histogram, {4.0, 0.0, 1.0, 0.0, 0.0, 2.0}, blue}, true},
         {"line", {SparkCell::Kind::Line, {1.0, 3.0, std::nullopt, 2.0, 4.0}, blue}, true},
         {"line of one value", {SparkCell::Kind::Line, {1.0}, blue}, false},
+        {"ticks", {SparkCell::Kind::Ticks, {9.0, 16.0}, blue}, true},
+        {"ticks of their own colours", {SparkCell::Kind::Ticks, {9.0, 16.0}, blue, {Qt::red, Qt::green}}, false},
     };
     for (const Case &c : cases) {
         QList<StatsColumn<Row>> columns{

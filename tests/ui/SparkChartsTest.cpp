@@ -79,6 +79,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SparkLine,
                                          LineCase{"AllMissing", {std::nullopt, std::nullopt}, 0, 0}),
                          [](const testing::TestParamInfo<LineCase> &param) { return std::string(param.param.name); });
 
+TEST(SparkTicks, StandOnTheTallestTicksBottomTwoPointsApart)
+{
+    const QList<QRectF> ticks = spark::ticks({9, 16, 5}, 4);
+    ASSERT_EQ(ticks.size(), 3);
+    EXPECT_EQ(ticks[0], QRectF(0, 7, 4, 9));
+    EXPECT_EQ(ticks[1], QRectF(6, 0, 4, 16));
+    EXPECT_EQ(ticks[2], QRectF(12, 11, 4, 5));
+    EXPECT_TRUE(spark::ticks({}, 4).isEmpty());
+}
+
 TEST(SparkLine, TheLargestValueSitsTwoPointsBelowTheTopAndZeroTwoAboveTheBottom)
 {
     const spark::Line line = spark::line({0.0, 4.0, 2.0});

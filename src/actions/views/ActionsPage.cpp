@@ -121,6 +121,17 @@ StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &local
     return StatsCell{cell, help};
 }
 
+StatsCell recent(const QList<WorkflowRun> &runs)
+{
+    // Newest first in, oldest at the left out.
+    SparkCell ticks{SparkCell::Kind::Ticks, {}, actionscolors::neutralGray()};
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        ticks.values.append(outcomestrip::tickHeight(run->outcome()));
+        ticks.colors.append(outcomemarks::color(run->outcome()));
+    }
+    return StatsCell{ticks, outcomestrip::summary(runs)};
+}
+
 } // namespace actionscells
 
 StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious, const QLocale &locale)
@@ -195,7 +206,15 @@ StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, b
               return StatsCell{NumberCell{QString::number(flaky), flaky == 0},
                                QString::number(w.passedOnRetry) + QStringLiteral(" passed on a re-run, ")
                                    + QString::number(w.mixedCommits) + QStringLiteral(" commits both failed and passed")};
-          }}},
+          }},
+         {shape(QStringLiteral("recent"), QStringLiteral("Recent"),
+                QStringLiteral("The latest 20 runs, oldest first: tall red ticks failed, short green ones passed"), 130),
+          [](const WorkflowStats &w) {
+              const QList<WorkflowRun> latest = w.runs.mid(0, 20);
+              return StatsSortKey::number(
+                  double(OutcomeCounts::of(std::span<const WorkflowRun>(latest.constData(), size_t(latest.size()))).failed));
+          },
+          [](const WorkflowStats &w) { return actionscells::recent(w.runs.mid(0, 20)); }}},
         [](const WorkflowStats &w) { return w.id; });
 }
 

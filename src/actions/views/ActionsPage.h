@@ -40,6 +40,8 @@ StatsCell histogram(const DurationHistogram &histogram);
 StatsCell p90Trend(const QList<std::pair<QDateTime, std::optional<double>>> &weeks, const QLocale &locale);
 //! The default branch's health ("OK", "Red", "-") with its summary as the tooltip.
 StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &locale);
+//! The runs (newest first) as ticks of their outcomes, oldest at the left, with the strip's summary.
+StatsCell recent(const QList<WorkflowRun> &runs);
 
 } // namespace actionscells
 
