@@ -235,6 +235,39 @@ QString summary(const QList<WorkflowRun> &runs)
 
 } // namespace outcomestrip
 
+namespace workflowgroups {
+
+QList<Group> groups(const QList<WorkflowStats> &workflows)
+{
+    QList<Group> out;
+    QHash<QString, qsizetype> at;
+    for (const WorkflowStats &workflow : workflows) {
+        auto found = at.constFind(workflow.repo);
+        if (found == at.cend()) {
+            found = at.insert(workflow.repo, out.size());
+            out.append(Group{workflow.repo, {}, 0, 0});
+        }
+        Group &group = out[*found];
+        group.workflows.append(workflow);
+        group.runs += workflow.runs.size();
+        if (workflow.defaultBranch && workflow.defaultBranch->isRed)
+            ++group.red;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Group &a, const Group &b) {
+        return a.runs != b.runs ? a.runs > b.runs : a.repo < b.repo;
+    });
+    return out;
+}
+
+QString countsText(const Group &group)
+{
+    return QString::number(group.workflows.size())
+         + (group.workflows.size() == 1 ? QStringLiteral(" workflow") : QStringLiteral(" workflows")) + QStringLiteral(" \u00b7 ")
+         + QString::number(group.runs) + QStringLiteral(" runs");
+}
+
+} // namespace workflowgroups
+
 namespace attentionmarks {
 
 QString word(ActionsAttention::Kind kind)

@@ -57,6 +57,26 @@ QString summary(const QList<WorkflowRun> &runs);
 
 } // namespace outcomestrip
 
+//! The CI page's workflows gathered by repository.
+namespace workflowgroups {
+
+struct Group
+{
+    QString repo;
+    QList<WorkflowStats> workflows;
+    qint64 runs = 0;
+    //! Workflows whose default branch is red.
+    qint64 red = 0;
+    friend bool operator==(const Group &, const Group &) = default;
+};
+//! One group per repository, the workflows in their given order; the most runs first, equal totals
+//! by repository name.
+QList<Group> groups(const QList<WorkflowStats> &workflows);
+//! "1 workflow · 1 runs", "3 workflows · 40 runs".
+QString countsText(const Group &group);
+
+} // namespace workflowgroups
+
 namespace attentionmarks {
 
 //! "Red", "Flaky", "Slower", "Often failing".

@@ -8,6 +8,7 @@
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsDetailPages.h"
 #include "actions/views/ActionsPage.h"
+#include "actions/views/WorkflowGroups.h"
 #include "actions/views/ActionsFeature.h"
 
 #include "foundation/Files.h"
@@ -319,11 +320,11 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
     } modes[] = {{false, ""}, {true, "+100%"}};
     for (const auto &mode : modes) {
         SCOPED_TRACE(mode.hasPrevious ? "with the period before" : "without it");
-        const StatsTableContent content = workflowsTableContent({quiet, red, green}, mode.hasPrevious, english);
+        const StatsTableContent content = workflowsTableContent({quiet, red, green}, mode.hasPrevious, std::nullopt, english);
         QStringList ids;
         for (const StatsColumnShape &column : content.columns)
             ids.append(column.id);
-        EXPECT_EQ(ids, (QStringList{"workflow", "repo", "branch", "runs", "failed", "median", "p90", "time",
+        EXPECT_EQ(ids, (QStringList{"workflow", "branch", "runs", "failed", "median", "p90", "time",
                                     "distribution", "p90trend", "flaky", "recent"}));
         const auto column = [&](const char *id) { return qsizetype(ids.indexOf(QString::fromLatin1(id))); };
         const auto cell = [&](const char *id, qsizetype row) { return content.cell(column(id), row); };
@@ -365,6 +366,94 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
             EXPECT_EQ(time.trailingColor, ThemeColor::Red) << "more run time is worse";
         }
     }
+}
+
+TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
+{
+    const auto workflow = [](const char *repo, int number, int runs, bool red, double median) {
+        WorkflowStats w;
+        w.repo = QString::fromLatin1(repo);
+        w.id = w.repo + u'#' + QString::number(number);
+        w.name = QStringLiteral("W") + QString::number(number);
+        for (int i = 0; i < runs; ++i) {
+            WorkflowRun run;
+            run.id = number * 100 + i;
+            w.runs.append(run);
+        }
+        if (red) {
+            w.defaultBranch = BranchHealth{};
+            w.defaultBranch->isRed = true;
+        }
+        w.duration.median = median;
+        return w;
+    };
+    // acme/web and acme/api both run 5 times: by name; acme/big runs most.
+    const QList<WorkflowStats> workflows{workflow("acme/web", 1, 5, true, 60), workflow("acme/api", 2, 2, false, 600),
+                                         workflow("acme/api", 3, 3, true, 120), workflow("acme/big", 4, 9, false, 30)};
+    QList<DetailSelection> opened;
+    WorkflowGroups groups([&opened](const DetailSelection &s) { opened.append(s); }, std::nullopt);
+    groups.resize(1400, 800);
+    groups.setContent(workflows, false);
+    groups.show();
+    EXPECT_EQ(groups.repositories(), (QStringList{"acme/big", "acme/api", "acme/web"}));
+
+    const auto texts = [&groups](const QString &repo) {
+        QStringList out;
+        for (const QLabel *label : groups.header(repo)->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                out.append(label->text());
+        return out;
+    };
+    const struct
+    {
+        const char *repo;
+        QStringList texts;
+        QList<QString> rows;
+    } cases[] = {
+        {"acme/big", {"big", "1 workflow \u00b7 9 runs"}, {"acme/big#4"}},
+        {"acme/api", {"api", "2 workflows \u00b7 5 runs", "1 red"}, {"acme/api#2", "acme/api#3"}},
+        {"acme/web", {"web", "1 workflow \u00b7 5 runs", "1 red"}, {"acme/web#1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.repo);
+        const QString repo = QString::fromLatin1(c.repo);
+        QStringList shown = texts(repo);
+        shown.removeAll(QStringLiteral("Repository page"));
+        EXPECT_EQ(shown, c.texts);
+        EXPECT_EQ(groups.header(repo)->toolTip(), repo);
+        EXPECT_EQ(groups.table(repo)->displayedIDs(), c.rows);
+    }
+    // One scale for every group's bars: the 90th percentile of all the medians.
+    EXPECT_EQ(std::get<BarCell>(groups.table("acme/big")->cell(0, QStringLiteral("median")).content).scale,
+              std::get<BarCell>(groups.table("acme/api")->cell(0, QStringLiteral("median")).content).scale);
+
+    // A sort in one group sorts them all and moves no group.
+    StatsTable *api = groups.table("acme/api");
+    QTest::mouseClick(api->viewport(), Qt::LeftButton, {}, api->headingRect(QStringLiteral("median")).center());
+    EXPECT_EQ(groups.table("acme/web")->sort(), api->sort());
+    EXPECT_EQ(api->displayedIDs(), (QList<QString>{"acme/api#2", "acme/api#3"})) << "longest median first";
+    EXPECT_EQ(groups.repositories(), (QStringList{"acme/big", "acme/api", "acme/web"}));
+
+    // Folding hides the table only; the header stays.
+    QTest::mouseClick(groups.header("acme/api"), Qt::LeftButton, {}, QPoint(4, groups.header("acme/api")->height() / 2));
+    EXPECT_TRUE(groups.isCollapsed("acme/api"));
+    EXPECT_FALSE(groups.table("acme/api")->isVisible());
+    EXPECT_TRUE(groups.header("acme/api")->isVisible());
+    groups.setContent(workflows, false);
+    EXPECT_FALSE(groups.table("acme/api")->isVisible()) << "new numbers keep what was folded";
+    groups.toggle("acme/api");
+    EXPECT_TRUE(groups.table("acme/api")->isVisible());
+
+    // The header's link opens the repository's page; a row opens its workflow's.
+    auto *link = groups.header("acme/web")->findChild<QPushButton *>();
+    ASSERT_NE(link, nullptr);
+    link->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.last().as<ActionsRepositorySelection>()->name, QStringLiteral("acme/web"));
+    StatsTable *web = groups.table("acme/web");
+    QTest::mouseClick(web->viewport(), Qt::LeftButton, {}, web->rowRect(0).center());
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/web#1"));
 }
 
 TEST(ActionsOpenElsewhere, ARowsMenuOpensItsPageInANewTabOrWindowWhenTheWindowOffersIt)

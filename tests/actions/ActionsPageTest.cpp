@@ -5,6 +5,7 @@
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsPage.h"
 #include "actions/views/ActionsPageParts.h"
+#include "actions/views/WorkflowGroups.h"
 
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -145,7 +146,7 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     clickRow(page->repositoriesTable(), QStringLiteral("acme/web"));
     ASSERT_NE(m_opened.last().as<ActionsRepositorySelection>(), nullptr);
     EXPECT_EQ(m_opened.last().as<ActionsRepositorySelection>()->name, QStringLiteral("acme/web"));
-    clickRow(page->workflowsTable(), QStringLiteral("acme/web#3"));
+    clickRow(page->workflowGroups()->table(QStringLiteral("acme/web")), QStringLiteral("acme/web#3"));
     EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/web#3"));
     EXPECT_EQ(page->eventsTable()->displayedIDs(), QList<QString>{"push"});
     EXPECT_FALSE(page->runTimeChart()->chart().bars.isEmpty());

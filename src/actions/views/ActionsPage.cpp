@@ -7,6 +7,7 @@
 #include "actions/ActionsPages.h"
 #include "actions/ActionsSummary.h"
 #include "actions/views/ActionsPageParts.h"
+#include "actions/views/WorkflowGroups.h"
 #include "foundation/AsyncGuard.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgConfigStore.h"
@@ -134,13 +135,14 @@ StatsCell recent(const QList<WorkflowRun> &runs)
 
 } // namespace actionscells
 
-StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious, const QLocale &locale)
+StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious,
+                                        std::optional<BarScale> sharedScale, const QLocale &locale)
 {
     QList<double> medians;
     for (const WorkflowStats &w : workflows)
         if (w.duration.median)
             medians.append(*w.duration.median);
-    const BarScale scale = BarScale::of(medians);
+    const BarScale scale = sharedScale.value_or(BarScale::of(medians));
     const auto failureRate = [](const WorkflowStats &w) { return w.counts.failureRate(); };
     return statsTableContent<WorkflowStats>(
         workflows,
@@ -148,10 +150,6 @@ StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, b
                 std::nullopt, 220),
           [](const WorkflowStats &w) { return StatsSortKey::text(w.name.toLower()); },
           [](const WorkflowStats &w) { return StatsCell{TextCell{w.name, ThemeColor::TextPrimary, true}, w.path}; }},
-         // The page lists every repository's workflows in one table, so each row names its repository.
-         {shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), 120),
-          [](const WorkflowStats &w) { return StatsSortKey::text(w.repoName()); },
-          [](const WorkflowStats &w) { return text(w.repoName(), ThemeColor::TextSecondary); }},
          {shape(QStringLiteral("branch"), QStringLiteral("Main"), QStringLiteral("The latest run on the default branch, outside PRs"), 60),
           [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 2 : 1) : 0); },
           [locale](const WorkflowStats &w) { return actionscells::branch(w.defaultBranch, locale); }},
@@ -306,7 +304,7 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     sections->addWidget(m_repositories);
     m_workflowsHeading = heading(QStringLiteral("Workflows by repository"), m_sections);
     sections->addWidget(m_workflowsHeading);
-    m_workflows = new StatsTable(m_sections);
+    m_workflows = new WorkflowGroups(m_environment.navigate, m_environment.openElsewhere, m_sections);
     sections->addWidget(m_workflows);
     sections->addWidget(heading(QStringLiteral("By trigger"), m_sections));
     m_events = new StatsTable(m_sections);
@@ -319,15 +317,8 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
         if (m_environment.navigate)
             m_environment.navigate(ActionsRepositorySelection{repo});
     });
-    connect(m_workflows, &StatsTable::rowClicked, this, [this](const QString &key) {
-        if (m_environment.navigate)
-            m_environment.navigate(WorkflowSelection{key});
-    });
     m_repositories->setContextMenu([this](QMenu &menu, const QString &repo) {
         actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, ActionsRepositorySelection{repo});
-    });
-    m_workflows->setContextMenu([this](QMenu &menu, const QString &key) {
-        actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{key});
     });
 
     const auto ours = [this](const QString &org) {
@@ -546,7 +537,7 @@ void ActionsPage::showContent()
         [](const RepoStats &r) { return r.repo; }));
 
     m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
-    m_workflows->setContent(workflowsTableContent(metrics.workflows, metrics.hasPrevious));
+    m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
 
     m_events->setContent(statsTableContent<EventStats>(
         metrics.events,

@@ -4,6 +4,7 @@
 #include "flow/Granularity.h"
 #include "metrics/MetricsWindow.h"
 #include "shell/Navigation.h"
+#include "stats/StatsCells.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -22,14 +23,13 @@ class QButtonGroup;
 class QLabel;
 class QVBoxLayout;
 class StatsTable;
-struct StatsCell;
-struct StatsTableContent;
 class TileGrid;
 
 //! The table of workflows: name, repository, default branch, runs, failures, durations, run time
 //! (against the period before when `hasPrevious`), their spread and p90 week by week, flakiness.
+//! `scale`: the bars' scale when the table is one of several that share it; none: its own rows'.
 StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious = false,
-                                               const QLocale &locale = QLocale());
+                                        std::optional<BarScale> scale = std::nullopt, const QLocale &locale = QLocale());
 
 namespace actionscells {
 
@@ -84,7 +84,7 @@ public:
     Banner *banner() const { return m_banner; }
     QList<QWidget *> attentionItems() const { return m_attentionItems; }
     StatsTable *repositoriesTable() const { return m_repositories; }
-    StatsTable *workflowsTable() const { return m_workflows; }
+    class WorkflowGroups *workflowGroups() const { return m_workflows; }
     StatsTable *eventsTable() const { return m_events; }
     class ChartView *runTimeChart() const { return m_runTimeChart; }
     class ChartBlock *runsChart() const { return m_runsChart; }
@@ -137,6 +137,6 @@ private:
     QLabel *m_repositoriesHeading = nullptr;
     QLabel *m_workflowsHeading = nullptr;
     StatsTable *m_repositories = nullptr;
-    StatsTable *m_workflows = nullptr;
+    class WorkflowGroups *m_workflows = nullptr;
     StatsTable *m_events = nullptr;
 };
