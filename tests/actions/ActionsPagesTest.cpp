@@ -746,3 +746,20 @@ TEST(ActionsPageTitles, WorkflowsAndRunsAreNamedFromTheHistoryAndFallBackToAFixe
         EXPECT_EQ(titles.title(c.selection), QString::fromUtf8(c.title));
     }
 }
+
+TEST(WorkflowGroupCounts, OneWorkflowIsSingularAndRunsAreAlwaysPlural)
+{
+    const struct
+    {
+        int workflows;
+        qint64 runs;
+        const char *text;
+    } cases[] = {{1, 1, "1 workflow \u00b7 1 runs"}, {2, 0, "2 workflows \u00b7 0 runs"}, {3, 40, "3 workflows \u00b7 40 runs"}};
+    for (const auto &c : cases) {
+        workflowgroups::Group group;
+        group.workflows.resize(c.workflows);
+        group.runs = c.runs;
+        EXPECT_EQ(workflowgroups::countsText(group), QString::fromUtf8(c.text));
+    }
+    EXPECT_TRUE(workflowgroups::groups({}).isEmpty());
+}
