@@ -31,11 +31,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -391,7 +394,9 @@ TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
     const QList<WorkflowStats> workflows{workflow("acme/web", 1, 5, true, 60), workflow("acme/api", 2, 2, false, 600),
                                          workflow("acme/api", 3, 3, true, 120), workflow("acme/big", 4, 9, false, 30)};
     QList<DetailSelection> opened;
-    WorkflowGroups groups([&opened](const DetailSelection &s) { opened.append(s); }, std::nullopt);
+    QList<std::pair<QString, QString>> asked;
+    WorkflowGroups groups([&opened](const DetailSelection &s) { opened.append(s); }, std::nullopt,
+                          [&asked](QMenu &, const QString &repo, const QString &key) { asked.append({repo, key}); });
     groups.resize(1400, 800);
     groups.setContent(workflows, false);
     groups.show();
@@ -443,6 +448,19 @@ TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
     EXPECT_FALSE(groups.table("acme/api")->isVisible()) << "new numbers keep what was folded";
     groups.toggle("acme/api");
     EXPECT_TRUE(groups.table("acme/api")->isVisible());
+
+    // A row's menu and a header's ask the page for its items, naming the repository (and the workflow).
+    const auto openMenu = [](QWidget *target, const QPoint &at) {
+        QTimer::singleShot(0, [] {
+            if (auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                shown->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    };
+    openMenu(groups.table("acme/big")->viewport(), groups.table("acme/big")->rowRect(0).center());
+    openMenu(groups.header("acme/web"), QPoint(4, 4));
+    EXPECT_EQ(asked, (QList<std::pair<QString, QString>>{{"acme/big", "acme/big#4"}, {"acme/web", ""}}));
 
     // The header's link opens the repository's page; a row opens its workflow's.
     auto *link = groups.header("acme/web")->findChild<QPushButton *>();

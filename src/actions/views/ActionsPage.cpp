@@ -9,10 +9,12 @@
 #include "actions/views/ActionsPageParts.h"
 #include "actions/views/WorkflowGroups.h"
 #include "foundation/AsyncGuard.h"
+#include "github/GitHubHosts.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgConfigStore.h"
 #include "overview/OverviewTexts.h"
 #include "overview/StatTileView.h"
+#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
 #include "shell/DetailSelection.h"
@@ -304,7 +306,24 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     sections->addWidget(m_repositories);
     m_workflowsHeading = heading(QStringLiteral("Workflows by repository"), m_sections);
     sections->addWidget(m_workflowsHeading);
-    m_workflows = new WorkflowGroups(m_environment.navigate, m_environment.openElsewhere, m_sections);
+    m_workflows = new WorkflowGroups(
+        m_environment.navigate, m_environment.openElsewhere,
+        [this](QMenu &menu, const QString &repo, const QString &key) {
+            const QUrl webHost = github::webUrl(m_preferences);
+            std::optional<QUrl> page;
+            if (key.isEmpty()) {
+                page = actionslinks::repositoryActions(repo, webHost);
+            } else if (m_metrics) {
+                for (const WorkflowStats &workflow : m_metrics->workflows)
+                    if (workflow.id == key)
+                        page = workflow.actionsURL(webHost);
+            }
+            if (page)
+                menu.addAction(QStringLiteral("Open on GitHub"), this, [url = *page] { desktop::openUrl(url); });
+            menu.addAction(QStringLiteral("Exclude ") + repo + QStringLiteral(" from Stats"), this,
+                           [this, repo] { m_configs.toggleExcludedRepo(m_environment.org, repo); });
+        },
+        m_sections);
     sections->addWidget(m_workflows);
     sections->addWidget(heading(QStringLiteral("By trigger"), m_sections));
     m_events = new StatsTable(m_sections);

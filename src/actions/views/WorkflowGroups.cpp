@@ -51,10 +51,11 @@ private:
 } // namespace
 
 WorkflowGroups::WorkflowGroups(std::function<void(const DetailSelection &)> navigate,
-                               std::optional<OpenElsewhereAction> openElsewhere, QWidget *parent)
+                               std::optional<OpenElsewhereAction> openElsewhere, FillMenu fillMenu, QWidget *parent)
     : QWidget(parent)
     , m_navigate(std::move(navigate))
     , m_openElsewhere(std::move(openElsewhere))
+    , m_fillMenu(std::move(fillMenu))
 {
     setObjectName(QStringLiteral("workflowGroups"));
     m_column = new QVBoxLayout(this);
@@ -101,8 +102,10 @@ void WorkflowGroups::setContent(const QList<WorkflowStats> &workflows, bool hasP
             if (m_navigate)
                 m_navigate(WorkflowSelection{key});
         });
-        table->setContextMenu([this](QMenu &menu, const QString &key) {
+        table->setContextMenu([this, repo = group.repo](QMenu &menu, const QString &key) {
             actionsparts::addOpenElsewhere(menu, m_openElsewhere, WorkflowSelection{key});
+            if (m_fillMenu)
+                m_fillMenu(menu, repo, key);
         });
         m_column->addWidget(table);
         m_column->addSpacing(10);
@@ -115,7 +118,11 @@ QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group)
 {
     const QString repo = group.repo;
     auto *header = new GroupHeader(
-        [this, repo](QMenu &menu) { actionsparts::addOpenElsewhere(menu, m_openElsewhere, ActionsRepositorySelection{repo}); },
+        [this, repo](QMenu &menu) {
+            actionsparts::addOpenElsewhere(menu, m_openElsewhere, ActionsRepositorySelection{repo});
+            if (m_fillMenu)
+                m_fillMenu(menu, repo, QString());
+        },
         this);
     header->setToolTip(repo);
     auto *row = new QHBoxLayout(header);

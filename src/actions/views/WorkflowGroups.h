@@ -12,6 +12,7 @@
 #include <optional>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QVBoxLayout;
 class StatsTable;
@@ -25,8 +26,12 @@ class WorkflowGroups final : public QWidget
     Q_OBJECT
 
 public:
+    //! Adds the page's own items (open on GitHub, leave out of the stats) to a row's menu, or to a
+    //! header's when the workflow key is empty.
+    using FillMenu = std::function<void(QMenu &menu, const QString &repo, const QString &workflowKey)>;
+
     WorkflowGroups(std::function<void(const DetailSelection &)> navigate,
-                   std::optional<OpenElsewhereAction> openElsewhere, QWidget *parent = nullptr);
+                   std::optional<OpenElsewhereAction> openElsewhere, FillMenu fillMenu = {}, QWidget *parent = nullptr);
 
     void setContent(const QList<WorkflowStats> &workflows, bool hasPrevious);
 
@@ -44,6 +49,7 @@ private:
 
     std::function<void(const DetailSelection &)> m_navigate;
     std::optional<OpenElsewhereAction> m_openElsewhere;
+    FillMenu m_fillMenu;
     QVBoxLayout *m_column = nullptr;
     QList<workflowgroups::Group> m_groups;
     QHash<QString, StatsTable *> m_tables;
