@@ -24,6 +24,11 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QApplication>
+#include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +153,30 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     EXPECT_EQ(m_opened.last().as<ActionsRepositorySelection>()->name, QStringLiteral("acme/web"));
     clickRow(page->workflowGroups()->table(QStringLiteral("acme/web")), QStringLiteral("acme/web#3"));
     EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/web#3"));
+
+    // A workflow's menu opens it on GitHub and leaves its repository out of the stats.
+    {
+        StatsTable *web = page->workflowGroups()->table(QStringLiteral("acme/web"));
+        QStringList items;
+        QTimer::singleShot(0, [&items] {
+            auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!shown)
+                return;
+            for (QAction *action : shown->actions())
+                if (!action->isSeparator())
+                    items.append(action->text());
+            if (!shown->actions().isEmpty())
+                shown->actions().constLast()->trigger();
+            shown->close();
+        });
+        const QPoint at = web->rowRect(0).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, web->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(web->viewport(), &event);
+        EXPECT_EQ(items, (QStringList{"Open on GitHub", "Exclude acme/web from Stats"}));
+        EXPECT_TRUE(m_configs.config(QStringLiteral("acme")).excludedRepos.contains(QStringLiteral("acme/web")));
+        m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/web"));
+        waitForNumbers(*page);
+    }
     EXPECT_EQ(page->eventsTable()->displayedIDs(), QList<QString>{"push"});
     EXPECT_FALSE(page->runTimeChart()->chart().bars.isEmpty());
 }

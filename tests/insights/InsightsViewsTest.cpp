@@ -31,6 +31,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -212,6 +215,41 @@ TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
     EXPECT_EQ(rows->data(rows->index(2, 4), Qt::ToolTipRole).toString(), QStringLiteral("Change this week's value"));
 }
 
+TEST_F(InsightsViewsTest, ARowsMenuDuplicatesTheMeasurableItWasOpenedOn)
+{
+    metricssettings::updateScorecard(*m_configs, acme, [](QList<Measurable> &list) {
+        Measurable costs = scorecard::blank(ScorecardCadence::Weekly);
+        costs.name = QStringLiteral("Costs");
+        list = {costs};
+    });
+    ScorecardPage page({*m_configs, m_orgs, m_metrics, m_issues, m_hidden, m_preferences}, acme);
+    page.resize(1200, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTableView *table = page.findChildren<QTableView *>().value(0);
+    ASSERT_NE(table, nullptr);
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!shown)
+            return;
+        for (QAction *action : shown->actions())
+            items.append(action->text());
+        // Duplicating changes the scorecard, which lays the tables out afresh while the menu is up.
+        shown->actions().value(1)->trigger();
+        shown->close();
+    });
+    const QPoint at = table->visualRect(table->model()->index(0, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &event);
+    QApplication::processEvents();
+    EXPECT_EQ(items, (QStringList{"Edit", "Duplicate", "Delete"}));
+    const QList<Measurable> stored = *config().get<ScorecardSettings>().scorecard;
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].name, QStringLiteral("Costs copy"));
+    EXPECT_EQ(page.models().first()->rowCount(), 2);
+}
+
 TEST_F(InsightsViewsTest, AHandEnteredCellIsTypedInAPopoverUnderIt)
 {
     metricssettings::updateScorecard(*m_configs, acme, [](QList<Measurable> &list) {
@@ -226,7 +264,9 @@ TEST_F(InsightsViewsTest, AHandEnteredCellIsTypedInAPopoverUnderIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     const auto stored = [&]() -> QMap<QString, double> { return config().get<ScorecardSettings>().scorecard->first().values; };
     const auto clickLastWeek = [&] {
-        const QList<QTableView *> tables = page.findChildren<QTableView *>();
+        // The tables of the page as it stands (those it replaced go once the event loop turns).
+        QList<QTableView *> tables = page.findChildren<QTableView *>();
+        tables.removeIf([](const QTableView *t) { return !t->isVisible(); });
         EXPECT_EQ(tables.size(), 1);
         QTableView *table = tables.first();
         const QModelIndex cell = table->model()->index(0, ScorecardTableModel::fixedColumns + 1);

@@ -73,8 +73,12 @@ QStringList WorkflowGroups::repositories() const
 
 void WorkflowGroups::setContent(const QList<WorkflowStats> &workflows, bool hasPrevious)
 {
+    // Later: the change may come from a menu of one of these tables, still open in its handler.
     while (QLayoutItem *item = m_column->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_tables.clear();

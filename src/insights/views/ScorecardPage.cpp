@@ -799,8 +799,12 @@ void ScorecardPage::rebuild()
     m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
     m_updatingControls = false;
 
+    // Later: the change may come from a row's menu, still open in its table's handler.
     while (QLayoutItem *item = m_sections->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_models.clear();
