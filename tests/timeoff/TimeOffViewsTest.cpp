@@ -26,6 +26,8 @@
 #include "shell/Shell.h"
 #include "workload/PeopleItems.h"
 
+#include "ui/PinnedHeader.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -326,6 +328,78 @@ TEST_F(TimeOffViewsTest, TheTabPreferenceChoosesTheView)
     page.tabButton(TimeOffPage::Tab::Allowance)->click();
     EXPECT_EQ(m_preferences.get<QString>(TimeOffPage::tabKey), "Allowance");
     EXPECT_TRUE(qobject_cast<LeaveReportView *>(page.content()));
+}
+
+TEST_F(TimeOffViewsTest, EachTabsTitleAndControlsStandInThePagesToolbarAboveWhatScrolls)
+{
+    TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, {ann, bob});
+    page.resize(1200, 500);
+    static_cast<QWidget &>(page).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto inToolbar = [&page](const QWidget *widget) { return widget && page.toolbar()->isAncestorOf(widget); };
+    const auto scrolls = [](const QWidget *widget) {
+        for (const QWidget *w = widget; w; w = w->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea *>(w))
+                return true;
+        return false;
+    };
+    struct Case
+    {
+        TimeOffPage::Tab tab;
+        std::function<std::pair<QLabel *, QWidget *>(QWidget *)> items;
+    };
+    const QList<Case> cases{
+        {TimeOffPage::Tab::Calendar,
+         [](QWidget *content) -> std::pair<QLabel *, QWidget *> {
+             auto *calendar = qobject_cast<TimeOffCalendarView *>(content);
+             return {calendar ? calendar->rangeTitle() : nullptr, calendar ? calendar->controls() : nullptr};
+         }},
+        {TimeOffPage::Tab::Allowance,
+         [](QWidget *content) -> std::pair<QLabel *, QWidget *> {
+             auto *report = qobject_cast<LeaveReportView *>(content);
+             return {report ? report->yearTitle() : nullptr, report ? report->stepper() : nullptr};
+         }},
+        {TimeOffPage::Tab::Calendar, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(TimeOffPage::tabName(c.tab).toStdString());
+        page.tabButton(c.tab)->click();
+        QApplication::processEvents();
+        const auto [title, controls] = c.items ? c.items(page.content()) : cases[0].items(page.content());
+        ASSERT_TRUE(title && controls);
+        EXPECT_TRUE(inToolbar(title));
+        EXPECT_TRUE(inToolbar(controls));
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_TRUE(controls->isVisible());
+        EXPECT_FALSE(scrolls(page.toolbar())) << "the toolbar does not scroll with the tab";
+        EXPECT_LT(page.toolbar()->geometry().bottom(), page.content()->geometry().top());
+        EXPECT_FALSE(title->text().isEmpty());
+        // The leaving tab's items went with it: the toolbar holds one title and one group of controls.
+        QApplication::processEvents();
+        EXPECT_EQ(page.toolbar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    }
+    // The calendar's controls still work from the toolbar.
+    auto *calendar = qobject_cast<TimeOffCalendarView *>(page.content());
+    ASSERT_TRUE(calendar);
+    const QString before = calendar->rangeTitle()->text();
+    calendar->laterButton()->click();
+    EXPECT_NE(calendar->rangeTitle()->text(), before);
+}
+
+TEST_F(TimeOffViewsTest, APersonsCalendarHasItsTitleAndControlsInAPinnedHeader)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {}, ann);
+    view.resize(1000, 500);
+    view.show();
+    auto *header = qobject_cast<PinnedHeader *>(view.header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isAncestorOf(view.rangeTitle()));
+    EXPECT_TRUE(header->isAncestorOf(view.controls()));
+    EXPECT_EQ(view.personPicker(), nullptr) << "one person: no one to pick";
+    QStringList texts;
+    for (const QLabel *label : header->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Time off")));
 }
 
 TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
