@@ -272,6 +272,12 @@ bool SectionChoice::isCustomised() const
 
 } // namespace inbox
 
+std::optional<QString> InboxRow::pullRequestId() const
+{
+    const PullRequestSelection *pull = page ? page->as<PullRequestSelection>() : nullptr;
+    return pull ? std::optional(pull->id) : std::nullopt;
+}
+
 QString InboxRow::repository() const
 {
     const QStringList parts = reference.split(u'#', Qt::SkipEmptyParts);

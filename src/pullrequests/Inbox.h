@@ -166,6 +166,9 @@ struct InboxRow
     //! The titles of an assigned issue's attention flags, shown before its state.
     QStringList flags;
 
+    //! The pull request the row opens, by its node id; none for any other row. The "Claude"
+    //! column shows its review badge.
+    std::optional<QString> pullRequestId() const;
     //! The repository the reference names: before its "#", after its last "/".
     QString repository() const;
     //! The number after the reference's "#"; none without one.

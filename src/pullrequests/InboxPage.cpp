@@ -151,9 +151,10 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     });
     connect(m_table, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const InboxRow *item = m_model->row(index);
-        if (item && index.column() == int(InboxTableModel::Column::Claude) && m_badges && m_badges->status && m_badges->open
-            && m_badges->status(item->id))
-            m_badges->open(item->id);
+        const std::optional<QString> pull = item ? item->pullRequestId() : std::nullopt;
+        if (pull && index.column() == int(InboxTableModel::Column::Claude) && m_badges && m_badges->status && m_badges->open
+            && m_badges->status(*pull))
+            m_badges->open(*pull);
     });
     connect(&m_stores.auth, &AuthStore::viewerChanged, this, &InboxPage::rebuild);
     connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {

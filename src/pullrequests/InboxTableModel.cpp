@@ -148,9 +148,11 @@ QVariant InboxTableModel::data(const QModelIndex &index, int role) const
     if (!item)
         return {};
     const auto column = Column(index.column());
+    // A review badge belongs to a pull request: keyed by its node id, not the row's.
     if (column == Column::Claude && m_badges)
-        if (const std::optional<QVariant> badge = m_badges->cell(item->id, role))
-            return *badge;
+        if (const std::optional<QString> pull = item->pullRequestId())
+            if (const std::optional<QVariant> badge = m_badges->cell(*pull, role))
+                return *badge;
     if (role == IdRole)
         return item->id;
     switch (column) {

@@ -86,13 +86,29 @@ std::unique_ptr<QMenu> HeaderColumns::menu() const
 
 void HeaderColumns::apply(const QList<int> &columns)
 {
+    // The shown columns in their order; each hidden one waits after the column it follows by
+    // default, so that showing it again brings it back there.
+    QList<int> order;
+    for (int column : columns)
+        if (column >= 0 && column < m_columns.size() && !order.contains(column))
+            order.append(column);
+    for (int hidden = 0; hidden < m_columns.size(); ++hidden) {
+        if (order.contains(hidden))
+            continue;
+        qsizetype place = 0;
+        for (int before = hidden - 1; before >= 0; --before)
+            if (const qsizetype at = order.indexOf(before); at >= 0) {
+                place = at + 1;
+                break;
+            }
+        order.insert(place, hidden);
+    }
     // Not silenced: the table follows the header's moves; only storing waits for the end.
     m_applying = true;
     for (int logical = 0; logical < m_columns.size(); ++logical)
         m_header->setSectionHidden(logical, !columns.contains(logical));
-    for (int place = 0; place < columns.size(); ++place)
-        if (columns[place] >= 0 && columns[place] < m_columns.size())
-            m_header->moveSection(m_header->visualIndex(columns[place]), place);
+    for (int place = 0; place < order.size(); ++place)
+        m_header->moveSection(m_header->visualIndex(order[place]), place);
     m_applying = false;
 }
 
