@@ -116,7 +116,7 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     for (int i = 0; i < InboxTableModel::columns; ++i) {
         const auto which = InboxTableModel::Column(i);
         const auto [minimum, ideal] = InboxTableModel::widths(which);
-        columnList.append({InboxTableModel::header(which), InboxTableModel::identifier(which), minimum, ideal});
+        columnList.append({InboxTableModel::header(which), InboxTableModel::identifier(which), minimum, ideal, InboxTableModel::sorts(which)});
     }
     Preferences &preferences = m_stores.preferences;
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList),

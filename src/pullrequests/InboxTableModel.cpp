@@ -245,10 +245,27 @@ void InboxTableModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columns || !sorts(Column(column)))
         return;
-    beginResetModel();
+    // A change of layout, not a reset: the sections stay open and the selection follows its rows.
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QStringList ids;
+    for (const QModelIndex &each : before)
+        ids.append(row(each) ? row(each)->id : QString());
     m_sort = std::pair{column, order};
     applySort();
-    endResetModel();
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        QModelIndex moved = before[i];
+        if (!ids[i].isEmpty()) {
+            const int section = before[i].parent().row();
+            const QList<InboxRow> &rows = m_sections[section].rows;
+            const auto found = std::find_if(rows.cbegin(), rows.cend(), [&](const InboxRow &each) { return each.id == ids[i]; });
+            moved = index(int(found - rows.cbegin()), before[i].column(), index(section, 0));
+        }
+        after.append(moved);
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
 }
 
 void InboxTableModel::applySort()

@@ -114,7 +114,8 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     QList<HeaderColumns::Column> columnList;
     for (int i = 0; i < pullrequesttable::columnCount; ++i) {
         const auto [minimum, ideal] = pullrequesttable::widths(Column(i));
-        columnList.append({pullrequesttable::header(Column(i)), pullrequesttable::identifier(Column(i)), minimum, ideal});
+        columnList.append({pullrequesttable::header(Column(i)), pullrequesttable::identifier(Column(i)), minimum, ideal,
+                           pullrequesttable::sorts(Column(i))});
     }
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList), {m_columns.read, m_columns.write});
     m_body->addWidget(m_table);

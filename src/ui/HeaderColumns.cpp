@@ -33,6 +33,15 @@ HeaderColumns::HeaderColumns(QHeaderView *header, QList<Column> columns, Storage
         if (logical >= 0 && logical < m_columns.size() && size > 0 && size < m_columns[logical].minimum)
             m_header->resizeSection(logical, m_columns[logical].minimum);
     });
+    m_sort = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
+        if (logical >= 0 && logical < m_columns.size() && !m_columns[logical].sorts) {
+            // Put back at once: the table sorts again by what it sorted by, which keeps its order.
+            m_header->setSortIndicator(m_sort.first, m_sort.second);
+            return;
+        }
+        m_sort = {logical, order};
+    });
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
         if (const std::unique_ptr<QMenu> shown = menu())

@@ -15,7 +15,8 @@ class QMenu;
 //! The columns of a table that the user shows, hides (from the header's context menu), moves and
 //! resizes, with the choice of which show and in which order kept in a user preference and
 //! written back at every change. The stored choice is applied when it is made; columns start at
-//! their ideal widths and are never made narrower than their minimum.
+//! their ideal widths and are never made narrower than their minimum; a click on the header of a
+//! column that does not sort changes nothing.
 class HeaderColumns final : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
         QString identifier;
         int minimum = 0;
         int ideal = 0;
+        //! A click on its header sorts by it; one that does not sort leaves the sort as it was.
+        bool sorts = true;
     };
     //! The stored choice, read once and written at every change; either may be unset.
     struct Storage
@@ -58,4 +61,6 @@ private:
     QList<Column> m_columns;
     Storage m_storage;
     bool m_applying = false;
+    //! The sort the header showed last by a column that sorts (none: -1).
+    std::pair<int, Qt::SortOrder> m_sort{-1, Qt::AscendingOrder};
 };

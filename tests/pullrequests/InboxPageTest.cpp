@@ -190,4 +190,45 @@ TEST_F(InboxPageTest, ARowsMenuOpensItsPageElsewhere)
     EXPECT_EQ(m_page->rowMenu({QStringLiteral("nothing")}), nullptr);
 }
 
+TEST_F(InboxPageTest, SortingByAHeaderKeepsTheSectionsOpenAndTheSelection)
+{
+    using Column = InboxTableModel::Column;
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    m_page->resize(1600, 500);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    QTreeView *table = m_page->table();
+    QHeaderView *header = table->header();
+    const auto click = [header](Column column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(int(column)) + 10, header->height() / 2));
+    };
+    const QModelIndex reviews = m_page->model().index(0, 0);
+    const auto ids = [this, &reviews] {
+        QStringList result;
+        for (int i = 0; i < m_page->model().rowCount(reviews); ++i)
+            result.append(m_page->model().index(i, 0, reviews).data(InboxTableModel::IdRole).toString());
+        return result;
+    };
+    const auto selected = [table] {
+        QStringList result;
+        for (const QModelIndex &index : table->selectionModel()->selectedRows())
+            result.append(index.data(InboxTableModel::IdRole).toString());
+        return result;
+    };
+    table->selectionModel()->select(m_page->model().index(0, 0, reviews), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QStringList chosen = selected();
+
+    click(Column::Number);
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("review-PR_1"), QStringLiteral("review-PR_3")}));
+    click(Column::Number);
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("review-PR_3"), QStringLiteral("review-PR_1")}));
+    EXPECT_TRUE(table->isExpanded(reviews));
+    EXPECT_EQ(selected(), chosen);
+    // The "Claude" column does not sort: its header leaves the order and the indicator.
+    click(Column::Claude);
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("review-PR_3"), QStringLiteral("review-PR_1")}));
+    EXPECT_EQ(header->sortIndicatorSection(), int(Column::Number));
+}
+
 } // namespace
