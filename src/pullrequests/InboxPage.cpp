@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -40,6 +42,27 @@
 #include <QVBoxLayout>
 
 namespace {
+
+//! A section's entry in the chooser: its check box and title, and the drag handle at its end.
+class ChooserEntryDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const int size = 14;
+        const QRect handle(option.rect.right() - 8 - size, option.rect.center().y() - size / 2, size, size);
+        const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(handle, Symbols::pixmap(u"line.3.horizontal", theme::color(ThemeColor::TextTertiary), handle.size(), ratio));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 30};
+    }
+};
 
 const IssueWorkflow &workflowOf(const OrgConfigStore &configs, const QString &org)
 {
@@ -353,6 +376,7 @@ QWidget *InboxPage::sectionChooser()
     column->addWidget(kit::label(QStringLiteral("Sections"), TextStyle::Headline, ThemeColor::TextPrimary, m_chooser));
     m_chooserList = new QListWidget(m_chooser);
     m_chooserList->setDragDropMode(QAbstractItemView::InternalMove);
+    m_chooserList->setItemDelegate(new ChooserEntryDelegate(m_chooserList));
     m_chooserList->setFixedHeight(30 * int(inbox::allSections.size()) + 8);
     column->addWidget(m_chooserList);
     auto *footer = new QHBoxLayout;
