@@ -211,6 +211,14 @@ TEST_F(PullRequestsPageTest, TheHeaderMenuHidesAColumnAndANewPageKeepsIt)
                            PullRequestsPage::Columns{[this] { return m_columns; }, {}}, {});
     EXPECT_EQ(again.shownColumns(), chosen);
     EXPECT_TRUE(again.table()->header()->isSectionHidden(int(Column::Reviewers)));
+
+    // A column starts at its ideal width and is never made narrower than its minimum.
+    QHeaderView *header = again.table()->header();
+    EXPECT_EQ(header->sectionSize(int(Column::Title)), 440);
+    header->resizeSection(int(Column::Title), 100);
+    EXPECT_EQ(header->sectionSize(int(Column::Title)), 220);
+    header->resizeSection(int(Column::Title), 300);
+    EXPECT_EQ(header->sectionSize(int(Column::Title)), 300);
 }
 
 class PullRequestWindowTest : public testing::Test
