@@ -1,7 +1,8 @@
 // The Harness page's issue lookup with 30,000 issues: on a change of the page (a filter, a new
 // index) the Issues column of 1,000 plans names each plan's issue from the organisation's history
 // through the lookup kept for the history's revision; and, once per revision, the making of that
-// lookup. One frame is 16 ms. Beside each, its floor: one pass over the same plans (or issues)
+// lookup; and the repositories the Draft Issues sheet offers, worked out from the history when it
+// opens. One frame is 16 ms. Beside each, its floor: one pass over the same plans (or issues)
 // comparing one number with each.
 //
 // The history is the large one of LargeIssueHistory.h, held by an issue store as the application
@@ -12,9 +13,11 @@
 
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
+#include "harness/DraftIssues.h"
 #include "harness/HarnessParsing.h"
 #include "harness/IssueLookup.h"
 #include "issues/IssueStore.h"
+#include "org/OrgConfig.h"
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
 
@@ -134,8 +137,22 @@ void BM_NewRevision(benchmark::State &state)
     g_summaries.report(state, times, floors, "Issue lookup, made for a new history revision", QStringLiteral("30,000 issues"));
 }
 
+void BM_DraftRepos(benchmark::State &state)
+{
+    const IssueHistory *history = g_stores->issues.history(orgLogin);
+    const OrgConfig config;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            const QStringList repos = draftissues::offeredRepos(history, config);
+            benchmark::DoNotOptimize(repos.size());
+        },
+        issueFloor, "Draft Issues sheet, its repositories on a change", QStringLiteral("30,000 issues"));
+}
+
 BENCHMARK(BM_Change)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_NewRevision)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DraftRepos)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "boardtools/BoardChecks.h"
 
 #include "boards/BoardModel.h"
-#include "fieldviews/FieldValues.h"
 #include "issues/IssueWorkflow.h"
 #include "org/OrgConfig.h"
 #include "org/RepoProject.h"
@@ -31,23 +30,24 @@ CheckGroups checkGroups(const OrgConfig &config, const IssueHistory *history, co
         return result;
     const IssueWorkflow workflow = *config.get<IssueWorkflowSettings>().issueWorkflow;
 
-    // One context for the five passes, so each issue's signals are worked out once.
-    FieldContext context(board, workflow, now, history);
-    for (const IssueSignals::Flag flag : issuesignals::allFlags) {
-        CheckGroup group{flag, {}};
-        if (history) {
-            for (const IssueRecord &issue : history->issues) {
-                if (!context.signals(issue).flags.contains(flag))
-                    continue;
-                if (isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos))
-                    continue;
-                group.issues.append(issue);
+    for (const IssueSignals::Flag flag : issuesignals::allFlags)
+        result.groups.append(CheckGroup{flag, {}});
+    // One pass: each issue's flags (no timing, which the checks do not read) go to their groups.
+    if (history) {
+        for (const IssueRecord &issue : history->issues) {
+            if (isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos))
+                continue;
+            for (const IssueSignals::Flag flag : issuesignals::computeFlags(issue, board, workflow, now)) {
+                for (CheckGroup &group : result.groups)
+                    if (group.flag == flag)
+                        group.issues.append(issue);
             }
         }
+    }
+    for (CheckGroup &group : result.groups) {
         std::stable_sort(group.issues.begin(), group.issues.end(),
                          [](const IssueRecord &a, const IssueRecord &b) { return a.number > b.number; });
         result.total += group.issues.size();
-        result.groups.append(std::move(group));
     }
     return result;
 }

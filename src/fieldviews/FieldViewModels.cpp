@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 QString FieldGroup::id() const
 {
@@ -63,6 +65,19 @@ std::optional<bool> compareOptional(const std::optional<T> &a, const std::option
     return std::nullopt;
 }
 
+// The key sort's rule for two issues' least values.
+std::optional<bool> compareSmallest(const std::optional<FieldValue> &first, const std::optional<FieldValue> &second,
+                                    bool descending)
+{
+    if (!first && !second)
+        return std::nullopt;
+    if (first && second && first->name == second->name && first->order == second->order)
+        return std::nullopt;
+    // Names the collation finds the same are no tie to break: false both ways keeps them as they are.
+    return compareOptional(first, second, descending, [](const FieldValue &x, const FieldValue &y) { return x < y; })
+        .value_or(false);
+}
+
 bool passes(const IssueRecord &issue, const FieldFilter &filter, FieldContext &context)
 {
     if (filter.values.isEmpty())
@@ -75,6 +90,13 @@ bool passes(const IssueRecord &issue, const FieldFilter &filter, FieldContext &c
 } // namespace
 
 QList<IssueRecord> viewIssues(const FieldView &view, const IssueHistory *history, FieldContext &context)
+{
+    QList<IssueRecord> kept = selectedIssues(view, history, context);
+    sortIssues(kept, view.sort, context);
+    return kept;
+}
+
+QList<IssueRecord> selectedIssues(const FieldView &view, const IssueHistory *history, FieldContext &context)
 {
     QList<IssueRecord> kept;
     if (!history)
@@ -91,7 +113,6 @@ QList<IssueRecord> viewIssues(const FieldView &view, const IssueHistory *history
             continue;
         kept.append(issue);
     }
-    sortIssues(kept, view.sort, context);
     return kept;
 }
 
@@ -120,29 +141,55 @@ std::optional<bool> compareIssues(const IssueRecord &a, const IssueRecord &b, co
     case Case::inProgress:
         return compareOptional(context.signals(a).inProgress, context.signals(b).inProgress, descending,
                                std::less<double>());
-    case Case::key: {
-        const std::optional<FieldValue> first = smallestValue(a, context, by.key);
-        const std::optional<FieldValue> second = smallestValue(b, context, by.key);
-        if (!first && !second)
-            return std::nullopt;
-        if (first && second && first->name == second->name && first->order == second->order)
-            return std::nullopt;
-        // Names the collation finds the same are no tie to break: false both ways keeps them as they are.
-        return compareOptional(first, second, descending, [](const FieldValue &x, const FieldValue &y) { return x < y; })
-            .value_or(false);
-    }
+    case Case::key:
+        return compareSmallest(smallestValue(a, context, by.key), smallestValue(b, context, by.key), descending);
     }
     return std::nullopt;
 }
 
 void sortIssues(QList<IssueRecord> &issues, const FieldSort &sort, FieldContext &context)
 {
-    std::stable_sort(issues.begin(), issues.end(), [&](const IssueRecord &a, const IssueRecord &b) {
-        const std::optional<bool> answer = compareIssues(a, b, sort.by, sort.descending, context);
-        if (!answer)
-            return a.createdAt > b.createdAt;
-        return sort.descending ? !*answer : *answer;
+    // What an issue is sorted by is worked out once per issue rather than at every comparison, and
+    // positions are sorted, so that each record moves once, into its place.
+    using Case = FieldSortBy::Case;
+    const qsizetype count = issues.size();
+    std::vector<std::optional<FieldValue>> values;
+    std::vector<std::optional<double>> times;
+    if (sort.by.kind == Case::key) {
+        values.reserve(size_t(count));
+        for (const IssueRecord &issue : std::as_const(issues))
+            values.push_back(smallestValue(issue, context, sort.by.key));
+    } else if (sort.by.kind == Case::timeInStatus || sort.by.kind == Case::inProgress) {
+        times.reserve(size_t(count));
+        for (const IssueRecord &issue : std::as_const(issues)) {
+            const IssueSignals &signals = context.signals(issue);
+            times.push_back(sort.by.kind == Case::timeInStatus ? signals.timeInStatus : signals.inProgress);
+        }
+    }
+    const auto answer = [&](qsizetype a, qsizetype b) -> std::optional<bool> {
+        switch (sort.by.kind) {
+        case Case::key:
+            return compareSmallest(values[size_t(a)], values[size_t(b)], sort.descending);
+        case Case::timeInStatus:
+        case Case::inProgress:
+            return compareOptional(times[size_t(a)], times[size_t(b)], sort.descending, std::less<double>());
+        default:
+            return compareIssues(issues.at(a), issues.at(b), sort.by, sort.descending, context);
+        }
+    };
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const std::optional<bool> decided = answer(a, b);
+        if (!decided)
+            return issues.at(a).createdAt > issues.at(b).createdAt;
+        return sort.descending ? !*decided : *decided;
     });
+    QList<IssueRecord> sorted;
+    sorted.reserve(count);
+    for (const qsizetype at : order)
+        sorted.append(std::move(issues[at]));
+    issues = std::move(sorted);
 }
 
 QList<FieldGroup> buildFieldGroups(const QList<IssueRecord> &issues, const QList<FieldKey> &dimensions,

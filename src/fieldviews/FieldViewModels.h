@@ -33,6 +33,8 @@ namespace fieldviewmodels {
 //! The view's issues of `history` (none without one), kept by state, board and filters and sorted
 //! by the view's sort.
 QList<IssueRecord> viewIssues(const FieldView &view, const IssueHistory *history, FieldContext &context);
+//! The same issues in the history's order, for what does not depend on the order (counts).
+QList<IssueRecord> selectedIssues(const FieldView &view, const IssueHistory *history, FieldContext &context);
 
 //! Whether `a` goes before `b` by `by` (before the inversion for descending sorts), or none when
 //! the two tie. Issues without a value answer so that they end up last in either direction.

@@ -367,7 +367,8 @@ QList<std::pair<FieldValue, int>> quickFilterValues(const FieldView &view, const
 {
     FieldView unfiltered = withoutFilterOn(view, key);
     QHash<FieldValue, int> counts;
-    for (const IssueRecord &issue : fieldviewmodels::viewIssues(unfiltered, history, context)) {
+    // Counts do not depend on the order: the issues are selected, not sorted.
+    for (const IssueRecord &issue : fieldviewmodels::selectedIssues(unfiltered, history, context)) {
         QList<FieldValue> values = fieldvalues::fieldValues(issue, context, key);
         std::sort(values.begin(), values.end());
         values.erase(std::unique(values.begin(), values.end()), values.end());

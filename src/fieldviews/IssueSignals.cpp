@@ -87,8 +87,11 @@ std::optional<QString> boardStatus(const IssueRecord &issue, qint64 board)
     return status->displayText();
 }
 
-IssueSignals computeSignals(const IssueRecord &issue, std::optional<qint64> board, const IssueWorkflow &workflow,
-                            const QDateTime &now)
+namespace {
+
+// The signals; the time in progress (an issue's whole timing, the dearest part) only when `timed`.
+IssueSignals signalsOf(const IssueRecord &issue, std::optional<qint64> board, const IssueWorkflow &workflow,
+                       const QDateTime &now, bool timed)
 {
     IssueSignals signals;
 
@@ -114,10 +117,12 @@ IssueSignals computeSignals(const IssueRecord &issue, std::optional<qint64> boar
         signals.timeInStatus = double(start->msecsTo(end)) / 1000.0;
     }
 
-    IssueWorkflow onBoard = workflow;
-    if (board)
-        onBoard.projectNumber = int(*board);
-    signals.inProgress = IssueTiming(issue, onBoard, now).timeInProgress();
+    if (timed) {
+        IssueWorkflow onBoard = workflow;
+        if (board)
+            onBoard.projectNumber = int(*board);
+        signals.inProgress = IssueTiming(issue, onBoard, now).timeInProgress();
+    }
 
     const QString status = signals.status.value_or(QString());
     const bool done = isDoneStatus(status);
@@ -156,6 +161,20 @@ IssueSignals computeSignals(const IssueRecord &issue, std::optional<qint64> boar
         signals.flags.append(IssueSignals::Flag::doneButOpen);
 
     return signals;
+}
+
+} // namespace
+
+IssueSignals computeSignals(const IssueRecord &issue, std::optional<qint64> board, const IssueWorkflow &workflow,
+                            const QDateTime &now)
+{
+    return signalsOf(issue, board, workflow, now, true);
+}
+
+QList<IssueSignals::Flag> computeFlags(const IssueRecord &issue, std::optional<qint64> board, const IssueWorkflow &workflow,
+                                       const QDateTime &now)
+{
+    return signalsOf(issue, board, workflow, now, false).flags;
 }
 
 } // namespace issuesignals

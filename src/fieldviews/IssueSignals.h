@@ -61,5 +61,8 @@ std::optional<QString> boardStatus(const IssueRecord &issue, qint64 board);
 //! The signals of `issue` on `board` (every board's moves when none) under `workflow`, at `now`.
 IssueSignals computeSignals(const IssueRecord &issue, std::optional<qint64> board, const IssueWorkflow &workflow,
                             const QDateTime &now);
+//! Only the attention flags of computeSignals, without the time in progress they do not need.
+QList<IssueSignals::Flag> computeFlags(const IssueRecord &issue, std::optional<qint64> board, const IssueWorkflow &workflow,
+                                       const QDateTime &now);
 
 } // namespace issuesignals

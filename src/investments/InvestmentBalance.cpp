@@ -98,6 +98,8 @@ InvestmentBalance InvestmentBalance::compute(const IssueHistory &history, const 
         Key key;
     };
     QList<Kept> kept;
+    kept.reserve(history.issues.size());
+    balance.placements.reserve(history.issues.size());
     for (const IssueRecord &record : history.issues) {
         if (isRepoExcluded(record.repo, settings.excludedRepos, settings.focusRepos))
             continue;

@@ -8,6 +8,7 @@
 
 #include <unicode/uregex.h>
 
+#include <algorithm>
 #include <memory>
 
 QString investmentSourceText(InvestmentSource source)
@@ -22,7 +23,7 @@ QString investmentSourceText(InvestmentSource source)
     return {};
 }
 
-InvestmentItem InvestmentItem::make(const IssueRecord &issue)
+InvestmentItem InvestmentItem::make(const IssueRecord &issue, bool withProjectFields)
 {
     InvestmentItem item;
     item.labels = issue.labels;
@@ -30,6 +31,8 @@ InvestmentItem InvestmentItem::make(const IssueRecord &issue)
     item.repository = issue.repo;
     item.issueType = issue.issueType;
     item.milestone = issue.milestone;
+    if (!withProjectFields)
+        return item;
     for (const IssueProjectFields &board : issue.projectFields)
         for (const auto &entry : board.values)
             item.projectFields.insert(entry.key, entry.value.displayText());
@@ -241,7 +244,16 @@ const InvestmentCategory *githubCategoryOf(const InvestmentConfig &config, const
 
 const InvestmentCategory *ruleCategory(const InvestmentConfig &config, const IssueRecord &issue)
 {
-    return ruleCategoryOf(config, InvestmentItem::make(issue));
+    // Every board value's text is made only for rules that read one: most read none, and this runs
+    // for every issue of a balance.
+    const bool readsBoards = std::any_of(config.categories.cbegin(), config.categories.cend(), [](const InvestmentCategory &category) {
+        return std::any_of(category.rules.cbegin(), category.rules.cend(), [](const InvestmentRule &rule) {
+            return std::any_of(rule.conditions.cbegin(), rule.conditions.cend(), [](const InvestmentCondition &condition) {
+                return condition.field == QLatin1String("projectField");
+            });
+        });
+    });
+    return ruleCategoryOf(config, InvestmentItem::make(issue, readsBoards));
 }
 
 const InvestmentCategory *githubCategory(const InvestmentConfig &config, const IssueRecord &issue)

@@ -27,7 +27,8 @@ struct InvestmentItem
     //! Field name → the display text of the value, over every board (a later board's wins).
     QMap<QString, QString> projectFields;
 
-    static InvestmentItem make(const IssueRecord &issue);
+    //! Without `withProjectFields`, projectFields stays empty: for rules that read no board field.
+    static InvestmentItem make(const IssueRecord &issue, bool withProjectFields = true);
     //! The texts the item offers for a field other than "projectField".
     QStringList values(const QString &field) const;
     //! The text of the board field of that name, ignoring letter case.
