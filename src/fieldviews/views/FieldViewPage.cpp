@@ -35,6 +35,8 @@
 #include "ui/Kit.h"
 
 #include <QButtonGroup>
+#include <QGraphicsDropShadowEffect>
+#include <QPropertyAnimation>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,6 +45,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QRegion>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -56,6 +60,92 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+
+//! An empty state: its symbol over its title, description and actions, centred.
+QWidget *emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets)
+{
+    auto *mark = new kit::SymbolView(symbol, theme::color(ThemeColor::TextSecondary), 40);
+    mark->setObjectName(QStringLiteral("emptySymbol"));
+    widgets.prepend(mark);
+    return kit::centredColumn(parent, widgets);
+}
+
+//! The inspector's frame: the window background within its shape, a separator line inside the
+//! edge, a soft shadow to the left; the panel inside is clipped to the shape.
+class InspectorFrame final : public QWidget
+{
+public:
+    explicit InspectorFrame(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("inspectorFrame"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 0, 1);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 64));
+        shadow->setBlurRadius(24);
+        shadow->setOffset(-4, 0);
+        setGraphicsEffect(shadow);
+    }
+
+    void setContent(QWidget *content)
+    {
+        content->setParent(this);
+        layout()->addWidget(content);
+        m_content = content;
+        clipContent();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = fieldviewpage::inspectorShape(QRectF(rect()).adjusted(0.5, 0.5, 0.5, -0.5));
+        painter.fillPath(shape, theme::color(ThemeColor::WindowBackground));
+        painter.setPen(QPen(theme::color(ThemeColor::Separator), 1));
+        painter.drawPath(shape);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        clipContent();
+    }
+
+    // A click on the panel stays there: only the backdrop beside it closes the inspector.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    void clipContent()
+    {
+        if (m_content && !m_content->size().isEmpty())
+            m_content->setMask(QRegion(fieldviewpage::inspectorShape(QRectF(m_content->rect())).toFillPolygon().toPolygon()));
+    }
+
+    QPointer<QWidget> m_content;
+};
+
+} // namespace
+
+QPainterPath fieldviewpage::inspectorShape(const QRectF &rect)
+{
+    // Continuous corners approximated by a squircle-ish curve: cubic arcs reaching further than a
+    // circle's, as the platform draws them.
+    const double r = std::min({12.0, rect.width() / 2, rect.height() / 2});
+    const double k = r * 0.75;
+    QPainterPath path;
+    path.moveTo(rect.right(), rect.top());
+    path.lineTo(rect.right(), rect.bottom());
+    path.lineTo(rect.left() + r, rect.bottom());
+    path.cubicTo(rect.left() + r - k, rect.bottom(), rect.left(), rect.bottom() - r + k, rect.left(), rect.bottom() - r);
+    path.lineTo(rect.left(), rect.top() + r);
+    path.cubicTo(rect.left(), rect.top() + r - k, rect.left() + r - k, rect.top(), rect.left() + r, rect.top());
+    path.closeSubpath();
+    return path;
+}
 
 namespace {
 
@@ -530,7 +620,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     // 0: the view is gone.
     auto *missingTitle = kit::label(QStringLiteral("No such view"), TextStyle::Title3);
     auto *missingText = kit::label(QStringLiteral("It was deleted."), TextStyle::Body, ThemeColor::TextSecondary);
-    m_stack->addWidget(kit::centredColumn(m_stack, {missingTitle, missingText}));
+    m_stack->addWidget(emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, missingText}));
 
     // 1: the page column.
     auto *column = new QWidget(m_stack);
@@ -650,7 +740,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     auto *ungroupedTitle = kit::label(QStringLiteral("Nothing to group by"), TextStyle::Title3);
     auto *ungroupedEdit = new QPushButton(QStringLiteral("Edit View"));
     connect(ungroupedEdit, &QPushButton::clicked, this, [this] { editView(); });
-    m_area->addWidget(kit::centredColumn(m_area, {ungroupedTitle, ungroupedEdit}));
+    m_area->addWidget(emptyState(m_area, QStringLiteral("square.grid.3x3"), {ungroupedTitle, ungroupedEdit}));
 
     // Area 1: the outline with its header and the selection bar.
     auto *outline = new QWidget(m_area);
@@ -680,9 +770,10 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     gridColumn->addWidget(m_grid);
     gridColumn->addWidget(kit::divider());
     out->addWidget(m_gridPart);
-    m_pickCell = kit::centredColumn(outline, {kit::label(QStringLiteral("Pick a cell"), TextStyle::Title3),
-                                              kit::label(QStringLiteral("Its issues are listed here, to open or change."),
-                                                         TextStyle::Body, ThemeColor::TextSecondary)});
+    m_pickCell = emptyState(outline, QStringLiteral("square.grid.3x3.middle.filled"),
+                            {kit::label(QStringLiteral("Pick a cell"), TextStyle::Title3),
+                             kit::label(QStringLiteral("Its issues are listed here, to open or change."), TextStyle::Body,
+                                        ThemeColor::TextSecondary)});
     out->addWidget(m_pickCell, 1);
     m_listPart = new QWidget(outline);
     out->addWidget(m_listPart, 1);
@@ -825,8 +916,9 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_columns = new QToolButton(m_area);
     m_columns->setText(QStringLiteral("Columns"));
     m_columns->setPopupMode(QToolButton::InstantPopup);
-    m_area->addWidget(kit::centredColumn(m_area, {kit::label(QStringLiteral("Pick the grid's columns"), TextStyle::Title3),
-                                                  m_columnsText, m_columns}));
+    m_area->addWidget(emptyState(m_area, QStringLiteral("square.grid.3x3"),
+                                 {kit::label(QStringLiteral("Pick the grid's columns"), TextStyle::Title3), m_columnsText,
+                                  m_columns}));
 
     m_stack->addWidget(column);
 
@@ -891,6 +983,7 @@ QList<IssueRecord> FieldViewPage::orderedIssues() const
     const OrgConfig config = m_in.configs.config(m_in.org);
     FieldContext context(m_view->projectNumber, config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
                          QDateTime::currentDateTimeUtc(), m_in.issues.history(m_in.org));
+    context.setBoardRecord(cachedBoard());
     return fieldviewpage::orderedIssues(*m_view, m_pageIssues, context);
 }
 
@@ -914,6 +1007,7 @@ void FieldViewPage::render()
     // One context per drawing, so each issue's signals are worked out once and never go stale.
     FieldContext context(view.projectNumber, config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
                          QDateTime::currentDateTimeUtc(), history, index.get());
+    context.setBoardRecord(cachedBoard());
     m_pageIssues = fieldviewpage::searched(fieldviewmodels::viewIssues(view, history, context), m_search->text());
 
     if (QAbstractButton *button = m_layouts->button(int(view.layout)))
@@ -1446,8 +1540,10 @@ std::optional<std::pair<int, int>> FieldViewPage::inspectorPosition() const
 
 void FieldViewPage::rebuildInspector()
 {
-    if (m_panel)
-        m_panel->deleteLater();
+    const bool wasOpen = m_inspectorFrame != nullptr;
+    if (m_inspectorFrame)
+        m_inspectorFrame->deleteLater();
+    m_inspectorFrame = nullptr;
     m_panel = nullptr;
     if (!m_backdrop) {
         // A clear layer over the layout takes the clicks beside the panel, which close it.
@@ -1479,12 +1575,24 @@ void FieldViewPage::rebuildInspector()
         actions.next = [this, after] { inspect(after); };
     }
     actions.isWide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
-    m_panel = m_in.makeInspector(*m_inspected, actions, m_backdrop);
+    auto *frame = new InspectorFrame(m_backdrop);
+    m_inspectorFrame = frame;
+    m_panel = m_in.makeInspector(*m_inspected, actions, frame);
+    if (m_panel)
+        frame->setContent(m_panel);
     placeInspector();
     m_backdrop->show();
     m_backdrop->raise();
-    if (m_panel)
-        m_panel->show();
+    frame->show();
+    if (!wasOpen) {
+        // Opening slides the panel in from the trailing edge; another issue replaces it in place.
+        auto *slide = new QPropertyAnimation(frame, "pos", frame);
+        slide->setDuration(250);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->setStartValue(QPoint(m_area->width(), 0));
+        slide->setEndValue(frame->pos());
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
 }
 
 void FieldViewPage::placeInspector()
@@ -1492,9 +1600,9 @@ void FieldViewPage::placeInspector()
     if (!m_backdrop)
         return;
     m_backdrop->setGeometry(m_area->rect());
-    if (m_panel) {
+    if (m_inspectorFrame) {
         const int width = int(fieldviewpage::inspectorWidth(m_area->width()));
-        m_panel->setGeometry(m_area->width() - width, 0, width, m_area->height());
+        m_inspectorFrame->setGeometry(m_area->width() - width, 0, width, m_area->height());
     }
 }
 
@@ -1690,7 +1798,7 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
     emptyText->setAlignment(Qt::AlignHCenter);
     auto *emptyNew = new QPushButton(QStringLiteral("New View"));
     connect(emptyNew, &QPushButton::clicked, this, [this] { newView(); });
-    m_stack->addWidget(kit::centredColumn(m_stack, {emptyTitle, emptyText, emptyNew}));
+    m_stack->addWidget(emptyState(m_stack, QStringLiteral("square.grid.3x3"), {emptyTitle, emptyText, emptyNew}));
 
     m_list = new QWidget(m_stack);
     new QVBoxLayout(m_list);

@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+class QPainterPath;
+class QRectF;
 class AuthStore;
 class AvatarCache;
 class DetailStore;
@@ -52,6 +54,12 @@ QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board
 //! Draws the outline's rows (a group's dot, value, key, measure, bar and count; an issue's title,
 //! detail line, chips, attention mark and assignees' faces), for every list of a field view.
 QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars = {});
+
+namespace fieldviewpage {
+//! The inspector panel's outline in `rect`: continuous corners of 12 on the leading side, square
+//! on the trailing side where it meets the page's edge.
+QPainterPath inspectorShape(const QRectF &rect);
+} // namespace fieldviewpage
 
 //! The outline: the view's groups, opening and closing, each with its issues beneath; or the issues
 //! as plain rows when there are no keys. Rows carry what the delegate draws in the roles below.
@@ -331,6 +339,8 @@ private:
     std::optional<IssueReference> m_inspected;
     QWidget *m_backdrop = nullptr;
     QPointer<QWidget> m_panel;
+    //! The panel's frame: its background, border and shadow; slides in from the trailing edge.
+    QPointer<QWidget> m_inspectorFrame;
     QToolButton *m_fillIn = nullptr;
     QPointer<FieldFillInSheet> m_fillInSheet;
 };
