@@ -792,6 +792,31 @@ TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
     const QModelIndex bugIssue = p->outline().index(0, 0, p->outline().index(0, 0));
     EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipsRole).toStringList(), (QStringList{"bug", "ui"}));
     EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipHelpRole).toStringList(), (QStringList{"Label: bug", "Label: ui"}));
+
+    // Hovering tells each chip's key and value; the rest of the row has no help.
+    p->resize(900, 700);
+    p->show();
+    p->expandButton()->click();
+    QTreeView *tree = nullptr;
+    for (QTreeView *each : p->findChildren<QTreeView *>()) {
+        if (each->model() == &p->outline())
+            tree = each;
+    }
+    ASSERT_TRUE(tree);
+    tree->doItemsLayout();
+    const QModelIndex shown = p->outline().index(0, 0, p->outline().index(0, 0));
+    const QRect row = tree->visualRect(shown);
+    ASSERT_FALSE(row.isEmpty());
+    QStringList helps;
+    for (int y = row.top(); y <= row.bottom(); y += 2) {
+        for (int x = row.left(); x <= row.right(); x += 2) {
+            const QString help = fieldRowHelpAt(tree, shown, QPoint(x, y));
+            if (!help.isEmpty() && !helps.contains(help))
+                helps.append(help);
+        }
+    }
+    EXPECT_EQ(helps, (QStringList{"Label: bug", "Label: ui"}));
+    EXPECT_EQ(fieldRowHelpAt(tree, shown, row.topLeft() + QPoint(8, 6)), QString()) << "the title has none";
 }
 
 TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)

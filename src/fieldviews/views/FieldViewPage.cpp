@@ -56,6 +56,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -173,9 +175,6 @@ public:
         const int line = option.fontMetrics.height();
         if (index.data(FieldOutlineModel::KindRole).toString() == groupKind)
             return {200, line + 10};
-        const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
-        if (chips.isEmpty())
-            return {200, line * 2 + 10};
         // The chips flow onto as many lines as the row's width needs.
         int width = option.rect.width();
         if (width <= 0) {
@@ -185,10 +184,73 @@ public:
                 ++depth;
             width = view ? view->viewport()->width() - view->indentation() * depth : 400;
         }
-        const QList<QRect> placed = chipRects(chips, index.data(FieldOutlineModel::ChipSymbolsRole).toStringList(),
-                                              option.fontMetrics, QRect(0, 0, std::max(60, width - 12), line));
-        const int chipsHeight = placed.isEmpty() ? 0 : placed.constLast().bottom() + 1;
-        return {200, line * 2 + 6 + chipsHeight + 4};
+        const IssueRowParts parts = issueRowParts(option, QRect(0, 0, width, 0).adjusted(4, 2, -8, 0), index);
+        const int bottom = parts.chips.isEmpty() ? parts.detail.bottom() : parts.chips.constLast().bottom();
+        return {200, bottom + 1 + 4};
+    }
+
+    //! Where an issue row's parts go within `r` (the row less its padding): the title line, the
+    //! detail line in the caption font, the chips in the smaller caption font, the attention mark.
+    struct IssueRowParts
+    {
+        QRect title;
+        QRect detail;
+        QList<QRect> chips;
+        QRect badge;
+    };
+
+    static IssueRowParts issueRowParts(const QStyleOptionViewItem &option, const QRect &r, const QModelIndex &index)
+    {
+        IssueRowParts parts;
+        const int line = option.fontMetrics.height();
+        const int detailLine = QFontMetrics(theme::font(TextStyle::Caption)).height();
+        const QFontMetrics chipMetrics(theme::font(TextStyle::Caption2));
+        const int chipLine = chipMetrics.height() + 4; // 2 above and below
+        int right = r.right();
+        if (!index.data(FieldOutlineModel::FlagsHelpRole).toString().isEmpty()) {
+            parts.badge = QRect(right - 14, r.top() + 2, 14, 14);
+            right -= 22;
+        }
+        const qsizetype assignees = index.data(FieldOutlineModel::AssigneesRole).toStringList().size();
+        if (assignees > 0)
+            right -= int(std::ceil(fieldlayoutviews::avatarsWidth(assignees, 18))) + 10;
+        parts.title = QRect(r.left(), r.top(), right - r.left(), line);
+        parts.detail = QRect(r.left(), parts.title.bottom() + 1 + 3, r.width(), detailLine);
+        const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
+        if (!chips.isEmpty())
+            parts.chips = chipRects(chips, index.data(FieldOutlineModel::ChipSymbolsRole).toStringList(), chipMetrics,
+                                    QRect(r.left(), parts.detail.bottom() + 1 + 3, std::max(60, right - r.left()), chipLine));
+        return parts;
+    }
+
+    static QString helpAt(const QStyleOptionViewItem &option, const QModelIndex &index, const QPoint &pos)
+    {
+        if (!index.isValid() || index.data(FieldOutlineModel::KindRole).toString() != issueKind)
+            return {};
+        const IssueRowParts parts = issueRowParts(option, option.rect.adjusted(4, 2, -8, -2), index);
+        if (parts.badge.contains(pos))
+            return index.data(FieldOutlineModel::FlagsHelpRole).toString();
+        const QStringList chipHelp = index.data(FieldOutlineModel::ChipHelpRole).toStringList();
+        for (qsizetype i = 0; i < parts.chips.size(); ++i) {
+            if (parts.chips.at(i).contains(pos))
+                return chipHelp.value(i);
+        }
+        return {};
+    }
+
+    //! The hover help of the part under the pointer: a chip's key and value, or the attention
+    //! mark's flags; none elsewhere on the row.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const QString help = event ? helpAt(option, index, event->pos()) : QString();
+        if (help.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), help, view);
+        return true;
     }
 
     //! Each chip's rectangle from `first` (its left, top and line height) across `first`'s width,
@@ -239,8 +301,10 @@ public:
             painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, name);
             x += fm.horizontalAdvance(name) + 8;
             painter->setPen(tertiary);
+            painter->setFont(theme::font(TextStyle::Caption));
             painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter,
                               index.data(FieldOutlineModel::KeyLabelRole).toString());
+            painter->setFont(opt.font);
             // From the trailing edge: the count, the bar, the measure.
             int right = r.right();
             painter->setPen(secondary);
@@ -260,51 +324,47 @@ public:
             right -= 98;
             const QString measure = index.data(FieldOutlineModel::MeasureRole).toString();
             if (!measure.isEmpty()) {
+                painter->setFont(theme::font(TextStyle::Caption));
                 painter->setPen(secondary);
                 painter->drawText(QRect(r.left(), r.top(), right - r.left(), r.height()), Qt::AlignVCenter | Qt::AlignRight,
                                   measure);
             }
         } else {
-            const int line = fm.height();
-            int right = r.right();
-            if (!index.data(FieldOutlineModel::FlagsHelpRole).toString().isEmpty()) {
-                Symbols::icon(u"exclamationmark.triangle.fill", chart::amber())
-                    .paint(painter, QRect(right - 14, r.top() + 2, 14, 14));
-                right -= 22;
-            }
+            const IssueRowParts parts = issueRowParts(opt, r, index);
+            if (!parts.badge.isNull())
+                Symbols::icon(u"exclamationmark.triangle.fill", chart::amber()).paint(painter, parts.badge);
             const QStringList assignees = index.data(FieldOutlineModel::AssigneesRole).toStringList();
             if (!assignees.isEmpty()) {
                 const int w = int(std::ceil(fieldlayoutviews::avatarsWidth(assignees.size(), 18)));
+                const int right = parts.badge.isNull() ? r.right() : parts.badge.left() - 8;
                 fieldlayoutviews::paintAvatars(painter, QRectF(right - w, r.top(), w, 18), assignees, 18, m_avatars);
-                right -= w + 10;
             }
             painter->setPen(opt.state & QStyle::State_Selected ? theme::color(ThemeColor::TextOnAccent) : primary);
-            painter->drawText(QRect(r.left(), r.top(), right - r.left(), line), Qt::AlignVCenter,
-                              fm.elidedText(index.data().toString(), Qt::ElideRight, right - r.left()));
+            painter->drawText(parts.title, Qt::AlignVCenter,
+                              fm.elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+            painter->setFont(theme::font(TextStyle::Caption));
             painter->setPen(secondary);
-            painter->drawText(QRect(r.left(), r.top() + line + 3, r.width(), line), Qt::AlignVCenter,
-                              index.data(FieldOutlineModel::DetailRole).toString());
+            painter->drawText(parts.detail, Qt::AlignVCenter, index.data(FieldOutlineModel::DetailRole).toString());
+            painter->setFont(theme::font(TextStyle::Caption2));
             const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
             const QVariantList colours = index.data(FieldOutlineModel::ChipColorsRole).toList();
             const QStringList symbols = index.data(FieldOutlineModel::ChipSymbolsRole).toStringList();
-            const QList<QRect> placed = chipRects(chips, symbols, fm, QRect(r.left(), r.top() + 2 * line + 6, r.width(), line));
-            for (qsizetype i = 0; i < chips.size(); ++i) {
+            for (qsizetype i = 0; i < chips.size() && i < parts.chips.size(); ++i) {
                 const QString symbol = symbols.value(i);
-                const int x = placed.at(i).left();
-                const int top = placed.at(i).top();
-                const int w = placed.at(i).width();
+                const QRect chip = parts.chips.at(i);
                 QColor back = theme::color(ThemeColor::TextQuaternary);
                 back.setAlphaF(back.alphaF() * 0.6);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(back);
-                painter->drawRoundedRect(QRectF(x, top, w, line), line / 2.0, line / 2.0);
+                painter->drawRoundedRect(QRectF(chip), chip.height() / 2.0, chip.height() / 2.0);
+                const int side = chip.height() - 4;
                 if (!symbol.isEmpty()) {
-                    Symbols::icon(symbol, secondary).paint(painter, QRect(x + 6, top + 1, line - 2, line - 2));
+                    Symbols::icon(symbol, secondary).paint(painter, QRect(chip.left() + 6, chip.top() + 2, side, side));
                 } else {
                     painter->setBrush(colours.value(i).value<QColor>());
-                    painter->drawEllipse(QRectF(x + 6, top + line / 2.0 - 3, 6, 6));
+                    painter->drawEllipse(QRectF(chip.left() + 6, chip.center().y() - 2.5, 6, 6));
                     painter->setPen(primary);
-                    painter->drawText(QRect(x + 16, top, w - 16, line), Qt::AlignVCenter, chips.at(i));
+                    painter->drawText(chip.adjusted(16, 0, -6, 0), Qt::AlignVCenter, chips.at(i));
                 }
             }
         }
@@ -326,6 +386,16 @@ protected:
 };
 
 } // namespace
+
+QString fieldRowHelpAt(const QAbstractItemView *view, const QModelIndex &index, const QPoint &pos)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    return FieldRowDelegate::helpAt(option, index, pos);
+}
 
 QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars)
 {
@@ -572,7 +642,6 @@ QVariant FieldOutlineModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return kit::outsideName(n->issue->title);
-    case Qt::ToolTipRole:
     case FlagsHelpRole:
         return n->flags;
     case KindRole:

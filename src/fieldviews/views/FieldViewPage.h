@@ -34,6 +34,8 @@ class OrgConfigStore;
 class OrgStore;
 class Preferences;
 class ProjectStore;
+class QAbstractItemView;
+class QPoint;
 class QButtonGroup;
 class QComboBox;
 class QHBoxLayout;
@@ -54,6 +56,9 @@ QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board
 //! Draws the outline's rows (a group's dot, value, key, measure, bar and count; an issue's title,
 //! detail line, chips, attention mark and assignees' faces), for every list of a field view.
 QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars = {});
+//! The hover help at `pos` (in the viewport) of an issue row drawn by that delegate: a chip's key
+//! and value, or the attention mark's flags; empty elsewhere.
+QString fieldRowHelpAt(const QAbstractItemView *view, const QModelIndex &index, const QPoint &pos);
 
 namespace fieldviewpage {
 //! The inspector panel's outline in `rect`: continuous corners of 12 on the leading side, square
