@@ -1031,6 +1031,7 @@ TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
     FieldFillInSheet *sheet = p->fillInSheet();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->stage(), QStringLiteral("setup"));
+    EXPECT_EQ(sheet->size(), QSize(440, 520));
     ASSERT_EQ(sheet->fieldSwitches().size(), 2) << "a field without options is not offered";
     EXPECT_EQ(sheet->fieldSwitches().at(0)->text(), QStringLiteral("Status\n2 missing"));
     EXPECT_FALSE(sheet->startButton()->isEnabled());
@@ -1188,18 +1189,21 @@ TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)
         QStringList fields;
         const char *what;
         QStringList numbers; // of Status's options, "" where none
+        int height;
     };
     QStringList oneToNine;
     for (int i = 1; i <= 9; ++i)
         oneToNine.append(QString::number(i));
     const Row rows[] = {
-        {{QStringLiteral("Status")}, "one field: live", oneToNine + QStringList{QString(), QString()}},
+        {{QStringLiteral("Status")}, "one field: live", oneToNine + QStringList{QString(), QString()}, 620},
         {{QStringLiteral("Priority"), QStringLiteral("Status")}, "a field after the active one: no numbers",
-         QStringList(11, QString())},
+         QStringList(11, QString()), 720},
     };
     for (const Row &row : rows) {
         FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), row.fields, issues}, board, [](QList<FieldChange>) {},
                                [] {});
+        EXPECT_EQ(sheet.minimumSize(), QSize(720, row.height)) << row.what;
+        EXPECT_EQ(sheet.maximumSize(), QSize(720, row.height)) << "a fixed size";
         const QList<QPushButton *> options = sheet.optionButtons(QStringLiteral("Status"));
         ASSERT_EQ(options.size(), 11) << row.what;
         QStringList numbers;

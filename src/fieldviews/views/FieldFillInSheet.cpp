@@ -252,9 +252,10 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
     m_stack->addWidget(walk);
 
     // Without fields the set-up comes first, when the board is known to offer them.
-    if (m_request.fields.isEmpty() && m_board)
+    if (m_request.fields.isEmpty() && m_board) {
         m_stack->setCurrentIndex(0);
-    else
+        setFixedSize(440, 520);
+    } else
         showWalk();
 }
 
@@ -321,7 +322,7 @@ QString FieldFillInSheet::stage() const
 void FieldFillInSheet::showWalk()
 {
     m_stack->setCurrentIndex(1);
-    setMinimumSize(720, m_request.fields.size() < 2 ? 620 : 720);
+    setFixedSize(720, m_request.fields.size() < 2 ? 620 : 720);
     renderWalk();
 }
 
@@ -425,10 +426,13 @@ void FieldFillInSheet::renderWalk()
             sectionColumn->setSpacing(8);
             if (several) {
                 sectionColumn->setContentsMargins(10, 10, 10, 10);
-                section->setFrameShape(QFrame::StyledPanel);
+                // The active field's outline in the accent, the others' in the separator colour.
+                QColor edge = theme::color(isActive ? ThemeColor::Accent : ThemeColor::Separator);
                 if (isActive)
-                    section->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 10px; }")
-                                               .arg(theme::color(ThemeColor::Accent).name()));
+                    edge.setAlphaF(0.6);
+                section->setObjectName(QStringLiteral("fillInSection"));
+                section->setStyleSheet(QStringLiteral("QFrame#fillInSection { border: 1px solid %1; border-radius: 10px; }")
+                                           .arg(edge.name(QColor::HexArgb)));
                 auto *head = new QHBoxLayout;
                 head->addWidget(kit::label(kit::outsideName(field), TextStyle::Headline));
                 if (value && !pick)
