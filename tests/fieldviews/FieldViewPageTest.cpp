@@ -1105,8 +1105,12 @@ TEST_F(FieldViewPageTest, TheInspectorIsFramedAgainstTheTrailingEdgeAndABackdrop
 
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(width / 2, 10));
     EXPECT_TRUE(p->inspected()) << "a click on the panel keeps it";
+    const QPointer<QWidget> leaving = frame;
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(p->inspected()) << "a click beside the panel closes it";
+    EXPECT_FALSE(layer->isVisible()) << "the layer lets clicks through at once";
+    // The panel slides out past the trailing edge, then goes.
+    QTRY_VERIFY_WITH_TIMEOUT(!leaving, 2000);
 }
 
 TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
@@ -1134,6 +1138,10 @@ TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
     actions.next();
     EXPECT_EQ(p->inspected()->id, QStringLiteral("I2"));
     EXPECT_TRUE(actions.previous);
+    const QWidget *panel = p->inspectorPanel();
+    p->searchField()->setText(QStringLiteral("Issue"));
+    EXPECT_EQ(p->inspectorPanel(), panel) << "a redraw that changes nothing about the panel keeps it";
+    p->searchField()->clear();
     p->inspect(bareIssue(QStringLiteral("I5"), 5));
     EXPECT_EQ(p->inspectorPosition(), (std::pair{5, 5}));
     EXPECT_FALSE(actions.next) << "the last issue has no next";

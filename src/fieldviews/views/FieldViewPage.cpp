@@ -1609,11 +1609,6 @@ std::optional<std::pair<int, int>> FieldViewPage::inspectorPosition() const
 
 void FieldViewPage::rebuildInspector()
 {
-    const bool wasOpen = m_inspectorFrame != nullptr;
-    if (m_inspectorFrame)
-        m_inspectorFrame->deleteLater();
-    m_inspectorFrame = nullptr;
-    m_panel = nullptr;
     if (!m_backdrop) {
         // A clear layer over the layout takes the clicks beside the panel, which close it.
         m_backdrop = new QWidget(m_area);
@@ -1621,29 +1616,64 @@ void FieldViewPage::rebuildInspector()
         m_backdrop->installEventFilter(this);
         m_area->installEventFilter(this);
     }
-    if (!m_inspected || !m_in.makeInspector || !m_view) {
+    const bool open = m_inspected && m_in.makeInspector && m_view;
+    std::optional<int> index;
+    qsizetype count = 0;
+    if (open) {
+        const QList<IssueRecord> ordered = orderedIssues();
+        count = ordered.size();
+        for (qsizetype i = 0; i < ordered.size(); ++i) {
+            if (ordered.at(i).id == m_inspected->id) {
+                index = int(i);
+                break;
+            }
+        }
+    }
+    const bool hasPrevious = index && *index >= 1;
+    const bool hasNext = index && *index + 1 < count;
+    const bool wide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
+    // The panel is made again only when what it was made with changes: another issue, previous or
+    // next coming or going, the width class. Otherwise it keeps its own state (scroll, focus) as
+    // the page redraws around it.
+    const InspectorShape shape{open ? m_inspected->id : QString(), hasPrevious, hasNext, wide};
+    if (open && m_inspectorFrame && shape == m_inspectorShape) {
+        placeInspector();
+        return;
+    }
+    m_inspectorShape = shape;
+
+    const bool wasOpen = m_inspectorFrame != nullptr;
+    if (m_inspectorFrame && !open && m_area->isVisible()) {
+        // Closing slides the panel out to the trailing edge; the layer stops taking clicks at once.
+        QWidget *leaving = m_inspectorFrame;
+        const QRect at = leaving->geometry();
+        leaving->setParent(m_area);
+        leaving->setGeometry(at);
+        leaving->show();
+        leaving->raise();
+        auto *slide = new QPropertyAnimation(leaving, "pos", leaving);
+        slide->setDuration(250);
+        slide->setEasingCurve(QEasingCurve::InCubic);
+        slide->setEndValue(QPoint(m_area->width(), at.top()));
+        connect(slide, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (m_inspectorFrame) {
+        m_inspectorFrame->deleteLater();
+    }
+    m_inspectorFrame = nullptr;
+    m_panel = nullptr;
+    if (!open) {
         m_backdrop->hide();
         return;
     }
-    const QList<IssueRecord> ordered = orderedIssues();
-    std::optional<int> index;
-    for (qsizetype i = 0; i < ordered.size(); ++i) {
-        if (ordered.at(i).id == m_inspected->id) {
-            index = int(i);
-            break;
-        }
-    }
     IssueViews::SheetActions actions;
     actions.close = [this] { closeInspector(); };
-    if (index && *index >= 1) {
-        const IssueRecord before = ordered.at(*index - 1);
-        actions.previous = [this, before] { inspect(before); };
-    }
-    if (index && *index + 1 < ordered.size()) {
-        const IssueRecord after = ordered.at(*index + 1);
-        actions.next = [this, after] { inspect(after); };
-    }
-    actions.isWide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
+    // The neighbours are looked up when asked: the order may have moved since the panel was made.
+    if (hasPrevious)
+        actions.previous = [this] { stepInspector(-1); };
+    if (hasNext)
+        actions.next = [this] { stepInspector(1); };
+    actions.isWide = wide;
     auto *frame = new InspectorFrame(m_backdrop);
     m_inspectorFrame = frame;
     m_panel = m_in.makeInspector(*m_inspected, actions, frame);
@@ -1661,6 +1691,20 @@ void FieldViewPage::rebuildInspector()
         slide->setStartValue(QPoint(m_area->width(), 0));
         slide->setEndValue(frame->pos());
         slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void FieldViewPage::stepInspector(int step)
+{
+    if (!m_inspected)
+        return;
+    const QList<IssueRecord> ordered = orderedIssues();
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (ordered.at(i).id == m_inspected->id) {
+            if (i + step >= 0 && i + step < ordered.size())
+                inspect(ordered.at(i + step));
+            return;
+        }
     }
 }
 

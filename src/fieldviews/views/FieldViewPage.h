@@ -274,6 +274,8 @@ protected:
 private:
     void render();
     void rebuildInspector();
+    //! Inspects the issue `step` places from the inspected one in the layout's order.
+    void stepInspector(int step);
     void placeInspector();
     void rebuildSelectionBar();
     void rebuildMenus();
@@ -346,6 +348,16 @@ private:
     QPointer<QWidget> m_panel;
     //! The panel's frame: its background, border and shadow; slides in from the trailing edge.
     QPointer<QWidget> m_inspectorFrame;
+    //! What the shown panel was made with: the issue, whether it has a previous and a next, wide.
+    struct InspectorShape
+    {
+        QString id;
+        bool previous = false;
+        bool next = false;
+        bool wide = false;
+        friend bool operator==(const InspectorShape &, const InspectorShape &) = default;
+    };
+    InspectorShape m_inspectorShape;
     QToolButton *m_fillIn = nullptr;
     QPointer<FieldFillInSheet> m_fillInSheet;
 };
