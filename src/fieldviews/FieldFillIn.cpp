@@ -1,6 +1,7 @@
 #include "fieldviews/FieldFillIn.h"
 
 #include "issues/IssueFieldValue.h"
+#include "issues/IssueWindowFacts.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>
@@ -62,13 +63,13 @@ QList<std::pair<QString, QString>> otherValues(const IssueRecord &issue, const B
     return out;
 }
 
-QStringList summary(const IssueRecord &issue, const QString &authorName)
+QStringList summary(const IssueRecord &issue, const QString &authorName, const QTimeZone &zone, const QLocale &locale)
 {
     QStringList parts{issue.isOpen() ? QStringLiteral("Open") : QStringLiteral("Closed")};
     if (issue.author)
         parts.append(authorName);
     parts.append(issue.author ? QStringLiteral("opened") : QStringLiteral("Opened"));
-    parts.append(QLocale().toString(issue.createdAt.toLocalTime().date(), QLocale::ShortFormat));
+    parts.append(issuewindow::abbreviatedDate(issue.createdAt, zone, locale));
     parts.append(QStringLiteral("\u00B7"));
     parts.append(issue.repo + u'#' + QString::number(issue.number));
     if (issue.issueType)

@@ -6,9 +6,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <optional>
@@ -44,7 +46,8 @@ QStringList toggled(QStringList picked, const QString &name, bool on);
 QList<std::pair<QString, QString>> otherValues(const IssueRecord &issue, const Board &board, const QStringList &requested);
 //! The card's summary: "Open" or "Closed", who opened it and when, its repository and number,
 //! its type. `authorName` gives the author's name to show.
-QStringList summary(const IssueRecord &issue, const QString &authorName);
+QStringList summary(const IssueRecord &issue, const QString &authorName,
+                    const QTimeZone &zone = QTimeZone::systemTimeZone(), const QLocale &locale = QLocale());
 
 //! The part of an issue's body the fill-in shows: its first `limit` characters, never cutting one
 //! in two (a surrogate pair or a letter with its marks stays whole).

@@ -87,6 +87,23 @@ QList<FieldValue> monthValue(const QDateTime &instant, const QTimeZone &zone)
     return one(QLocale().toString(month.toTimeZone(zone).date(), QStringLiteral("MMM yyyy")), epochSeconds(month));
 }
 
+//! A single-select value's place: its option's index among the board's current options, found
+//! by name; an option the board no longer lists goes after every listed one. Without the board's
+//! record, the place stored at the last sync.
+double optionOrder(const IssueFieldValue::OptionValue &option, const FieldContext &context, const QString &fieldName)
+{
+    const Board *board = context.boardRecord();
+    const bool sameBoard = board && context.board() && board->number == *context.board();
+    const BoardField *field = sameBoard ? board->field(fieldName) : nullptr;
+    if (!field || field->dataType != QLatin1String("SINGLE_SELECT"))
+        return double(option.position);
+    for (qsizetype i = 0; i < field->options.size(); ++i) {
+        if (field->options.at(i).name == option.name)
+            return double(i);
+    }
+    return double(field->options.size());
+}
+
 QList<FieldValue> boardFieldValues(const IssueRecord &issue, const FieldContext &context, const QString &name)
 {
     if (!context.board())
@@ -105,7 +122,7 @@ QList<FieldValue> boardFieldValues(const IssueRecord &issue, const FieldContext 
     case IssueFieldValue::Kind::Date:
         return one(value->displayText(), epochSeconds(value->asDate()->date));
     case IssueFieldValue::Kind::Option:
-        return one(value->asOption()->name, double(value->asOption()->position));
+        return one(value->asOption()->name, optionOrder(*value->asOption(), context, name));
     case IssueFieldValue::Kind::Iteration:
         return one(value->asIteration()->title, epochSeconds(value->asIteration()->start));
     case IssueFieldValue::Kind::Options: {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "boards/BoardModel.h"
 #include "fieldviews/FieldView.h"
 #include "fieldviews/IssueSignals.h"
 #include "harness/HarnessModels.h"
@@ -59,6 +60,11 @@ public:
     const HarnessIndex *harness() const { return m_harness; }
     const QTimeZone &zone() const { return m_zone; }
 
+    //! The board record whose current option order single-select values follow; without it
+    //! they keep the place stored at the last sync, which goes stale once options move.
+    void setBoardRecord(const Board *board) { m_boardRecord = board; }
+    const Board *boardRecord() const { return m_boardRecord; }
+
     //! The issue's signals, computed on first asking and kept by issue id for the context's life.
     const IssueSignals &signals(const IssueRecord &issue);
 
@@ -69,6 +75,7 @@ private:
     const IssueHistory *m_history;
     const HarnessIndex *m_harness;
     QTimeZone m_zone;
+    const Board *m_boardRecord = nullptr;
     QHash<QString, IssueSignals> m_cache;
 };
 

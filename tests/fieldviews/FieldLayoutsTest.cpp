@@ -3,6 +3,7 @@
 // write sheet's texts.
 #include "fieldviews/FieldFillIn.h"
 #include "fieldviews/FieldLayouts.h"
+#include "fieldviews/FieldViewModels.h"
 
 #include "flow/FlowFixtures.h"
 #include "support/QtPrinters.h"
@@ -137,6 +138,71 @@ TEST(FieldBoardLayout, ACardWhoseOptionMovedStaysInItsColumnByName)
         fieldboard::layout(issues, boardView({FieldKey::boardField(QStringLiteral("Status"))}), context, &board);
     EXPECT_EQ(columnNames(layout.columns), (QStringList{"Done", "Todo", "Ready", "In Progress"}));
     EXPECT_EQ(layout.columnCounts.first(), 1);
+}
+
+TEST(FieldGridLayout, OutlineAndGridFollowTheBoardsCurrentOptionOrder)
+{
+    // Done moved to the front of Status; some issues were synced before the move, some after.
+    Board moved = roadmap();
+    std::rotate(moved.boardFields[0].options.begin(), moved.boardFields[0].options.begin() + 3,
+                moved.boardFields[0].options.end());
+    const auto stored = [](const char *id, const char *option, qint64 position) {
+        IssueRecord record = issue(QString::fromLatin1(id), "2025-05-01T00:00:00Z");
+        IssueProjectFields fields{kBoard, QStringLiteral("Roadmap"), {}};
+        fields.values.insert(QStringLiteral("Status"), IssueFieldValue::option(QString::fromLatin1(option), position));
+        record.projectFields = {fields};
+        return record;
+    };
+    const QList<IssueRecord> issues{
+        stored("I1", "Done", 3),        // before the move
+        stored("I2", "Ready", 1),       // before the move
+        stored("I3", "In Progress", 3), // after the move: the place Done had
+        stored("I4", "Done", 0),        // after the move
+        stored("I5", "Blocked", 1),     // an option the board no longer lists
+        onBoard("I6", {}),
+    };
+    const FieldKey status = FieldKey::boardField(QStringLiteral("Status"));
+    FieldView view;
+    view.projectNumber = kBoard;
+    view.dimensions = {status, FieldKey::of(Case::repository)};
+    const auto names = [](const QList<FieldValue> &values) {
+        QStringList out;
+        for (const FieldValue &value : values)
+            out.append(value.name.value_or(QStringLiteral("-")));
+        return out;
+    };
+    struct Row
+    {
+        const char *what;
+        const Board *record;
+        QStringList values;
+        QList<qsizetype> groupSizes;
+    };
+    const Row rows[] = {
+        {"board record: current order by name, one value per option, unlisted ones after", &moved,
+         {"Done", "Ready", "In Progress", "Blocked", "-"}, {2, 1, 1, 1, 1}},
+        {"board record of another board: the stored places", nullptr,
+         {"Done", "Blocked", "Ready", "Done", "In Progress", "-"}, {1, 1, 1, 1, 1, 1}},
+    };
+    Board other = moved;
+    other.number = kBoard + 1;
+    for (const Row &row : rows) {
+        FieldContext context = boardContext();
+        context.setBoardRecord(row.record ? row.record : &other);
+        EXPECT_EQ(names(fieldviewmodels::orderedFieldValues(status, issues, context)), row.values) << row.what;
+        const fieldgrid::Grid grid = fieldgrid::build(issues, view, context);
+        EXPECT_EQ(names(grid.rows), row.values) << row.what;
+        EXPECT_EQ(grid.rowTotals, row.groupSizes) << row.what;
+        QStringList groupNames;
+        QList<qsizetype> sizes;
+        for (const FieldGroup &group : fieldviewmodels::buildFieldGroups(issues, {status}, context, FieldGroupOrder::value,
+                                                                         FieldMeasure::count)) {
+            groupNames.append(group.path.last().name.value_or(QStringLiteral("-")));
+            sizes.append(group.issues.size());
+        }
+        EXPECT_EQ(groupNames, row.values) << row.what;
+        EXPECT_EQ(sizes, row.groupSizes) << row.what;
+    }
 }
 
 TEST(FieldBoardLayout, LanesAreTheIssuesValuesWithNoValueLastAndAnIssueWithTwoLabelsInBoth)

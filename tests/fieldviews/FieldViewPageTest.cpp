@@ -6,6 +6,7 @@
 #include "details/DetailStore.h"
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
+#include "fieldviews/views/FieldFillInSheet.h"
 #include "fieldviews/views/FieldLayoutViews.h"
 
 #include "boards/BoardLayout.h"
@@ -16,13 +17,22 @@
 #include "issues/IssueWorkflow.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QStyle>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QPainterPath>
+#include <QSignalSpy>
+#include <QTest>
 #include <QHeaderView>
+#include <QLabel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QThread>
@@ -357,7 +367,49 @@ protected:
     QStringList m_opened;
 };
 
+//! The symbols of the empty states the user sees on `widget`.
+QStringList shownEmptySymbols(const QWidget *widget)
+{
+    QStringList out;
+    for (const kit::SymbolView *symbol : widget->findChildren<kit::SymbolView *>(QStringLiteral("emptySymbol"))) {
+        if (symbol->isVisibleTo(widget))
+            out.append(symbol->symbol());
+    }
+    return out;
+}
+
 } // namespace
+
+TEST_F(FieldViewPageTest, EachEmptyStateShowsItsSymbol)
+{
+    FieldView ungrouped = storeView({});
+    FieldView columns = storeView({FieldKey::of(Case::label)});
+    columns.layout = FieldViewLayout::grid;
+    FieldView grid = storeView({FieldKey::of(Case::label), FieldKey::of(Case::repository)});
+    grid.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&](FieldViewSettings &s) {
+        s.saveFieldView(columns);
+        s.saveFieldView(grid);
+    });
+    labelledIssues();
+    struct Row
+    {
+        QUuid id;
+        const char *state;
+        QStringList symbols;
+    };
+    const Row rows[] = {
+        {QUuid::createUuid(), "missing", {QStringLiteral("square.grid.3x3")}},
+        {ungrouped.id, "ungrouped", {QStringLiteral("square.grid.3x3")}},
+        {columns.id, "columns", {QStringLiteral("square.grid.3x3")}},
+        {grid.id, "grid", {QStringLiteral("square.grid.3x3.middle.filled")}},
+    };
+    for (const Row &row : rows) {
+        auto p = page(row.id);
+        ASSERT_EQ(p->state(), QString::fromLatin1(row.state));
+        EXPECT_EQ(shownEmptySymbols(p.get()), row.symbols) << row.state;
+    }
+}
 
 TEST_F(FieldViewPageTest, AMissingViewAndAViewWithoutGroupings)
 {
@@ -549,6 +601,7 @@ TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
 {
     auto l = landing();
     EXPECT_EQ(l->state(), QStringLiteral("empty"));
+    EXPECT_EQ(shownEmptySymbols(l.get()), QStringList{QStringLiteral("square.grid.3x3")});
     const FieldView draft = l->draft();
     EXPECT_EQ(draft.name, QStringLiteral("New View"));
     EXPECT_FALSE(draft.projectNumber);
@@ -739,6 +792,31 @@ TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
     const QModelIndex bugIssue = p->outline().index(0, 0, p->outline().index(0, 0));
     EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipsRole).toStringList(), (QStringList{"bug", "ui"}));
     EXPECT_EQ(bugIssue.data(FieldOutlineModel::ChipHelpRole).toStringList(), (QStringList{"Label: bug", "Label: ui"}));
+
+    // Hovering tells each chip's key and value; the rest of the row has no help.
+    p->resize(900, 700);
+    p->show();
+    p->expandButton()->click();
+    QTreeView *tree = nullptr;
+    for (QTreeView *each : p->findChildren<QTreeView *>()) {
+        if (each->model() == &p->outline())
+            tree = each;
+    }
+    ASSERT_TRUE(tree);
+    tree->doItemsLayout();
+    const QModelIndex shown = p->outline().index(0, 0, p->outline().index(0, 0));
+    const QRect row = tree->visualRect(shown);
+    ASSERT_FALSE(row.isEmpty());
+    QStringList helps;
+    for (int y = row.top(); y <= row.bottom(); y += 2) {
+        for (int x = row.left(); x <= row.right(); x += 2) {
+            const QString help = fieldRowHelpAt(tree, shown, QPoint(x, y));
+            if (!help.isEmpty() && !helps.contains(help))
+                helps.append(help);
+        }
+    }
+    EXPECT_EQ(helps, (QStringList{"Label: bug", "Label: ui"}));
+    EXPECT_EQ(fieldRowHelpAt(tree, shown, row.topLeft() + QPoint(8, 6)), QString()) << "the title has none";
 }
 
 TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
@@ -953,6 +1031,7 @@ TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
     FieldFillInSheet *sheet = p->fillInSheet();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->stage(), QStringLiteral("setup"));
+    EXPECT_EQ(sheet->size(), QSize(440, 520));
     ASSERT_EQ(sheet->fieldSwitches().size(), 2) << "a field without options is not offered";
     EXPECT_EQ(sheet->fieldSwitches().at(0)->text(), QStringLiteral("Status\n2 missing"));
     EXPECT_FALSE(sheet->startButton()->isEnabled());
@@ -980,6 +1059,60 @@ TEST(FieldViewInspector, WidthFollowsTheLayoutsWidth)
     EXPECT_LT(fieldviewpage::inspectorWidth(1285), 900);
 }
 
+TEST(FieldViewInspector, ShapeRoundsOnlyTheLeadingCorners)
+{
+    const QPainterPath shape = fieldviewpage::inspectorShape(QRectF(0, 0, 400, 300));
+    struct Row
+    {
+        QPointF point;
+        bool inside;
+    };
+    const Row rows[] = {
+        {{1, 1}, false},     // top-left: rounded away
+        {{1, 299}, false},   // bottom-left
+        {{399.5, 0.5}, true}, // top-right: square
+        {{399.5, 299.5}, true},
+        {{12, 1}, true},     // past the curve
+        {{200, 150}, true},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(shape.contains(row.point), row.inside) << row.point.x() << ',' << row.point.y();
+}
+
+TEST_F(FieldViewPageTest, TheInspectorIsFramedAgainstTheTrailingEdgeAndABackdropClickClosesIt)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {}, {},
+        [](const IssueReference &, const IssueViews::SheetActions &, QWidget *parent) { return new QWidget(parent); }});
+    p->resize(1400, 800);
+    p->show();
+    p->openSelection({QStringLiteral("I4")});
+    QWidget *panel = p->inspectorPanel();
+    ASSERT_TRUE(panel);
+    QWidget *frame = panel->parentWidget();
+    ASSERT_EQ(frame->objectName(), QStringLiteral("inspectorFrame"));
+    QWidget *layer = frame->parentWidget();
+    const int width = int(fieldviewpage::inspectorWidth(layer->width()));
+    // The slide-in ends where the frame belongs.
+    QTRY_COMPARE_WITH_TIMEOUT(frame->geometry(), QRect(layer->width() - width, 0, width, layer->height()), 2000);
+    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(frame->graphicsEffect());
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->blurRadius(), 24);
+    EXPECT_EQ(shadow->offset(), QPointF(-4, 0));
+    EXPECT_NEAR(shadow->color().alphaF(), 0.25, 0.01);
+
+    QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(width / 2, 10));
+    EXPECT_TRUE(p->inspected()) << "a click on the panel keeps it";
+    const QPointer<QWidget> leaving = frame;
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(p->inspected()) << "a click beside the panel closes it";
+    EXPECT_FALSE(layer->isVisible()) << "the layer lets clicks through at once";
+    // The panel slides out past the trailing edge, then goes.
+    QTRY_VERIFY_WITH_TIMEOUT(!leaving, 2000);
+}
+
 TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});
@@ -1005,6 +1138,10 @@ TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
     actions.next();
     EXPECT_EQ(p->inspected()->id, QStringLiteral("I2"));
     EXPECT_TRUE(actions.previous);
+    const QWidget *panel = p->inspectorPanel();
+    p->searchField()->setText(QStringLiteral("Issue"));
+    EXPECT_EQ(p->inspectorPanel(), panel) << "a redraw that changes nothing about the panel keeps it";
+    p->searchField()->clear();
     p->inspect(bareIssue(QStringLiteral("I5"), 5));
     EXPECT_EQ(p->inspectorPosition(), (std::pair{5, 5}));
     EXPECT_FALSE(actions.next) << "the last issue has no next";
@@ -1036,9 +1173,66 @@ TEST(FieldFillInRules, TheCardsSummaryAndOtherValues)
     issue.author = QStringLiteral("amy");
     issue.issueType = QStringLiteral("Bug");
     issue.closedAt = issue.createdAt.addDays(1);
-    parts = fieldfillin::summary(issue, QStringLiteral("Amy Adams"));
-    EXPECT_EQ(parts.mid(0, 3), (QStringList{"Closed", "Amy Adams", "opened"}));
+    parts = fieldfillin::summary(issue, QStringLiteral("Amy Adams"), QTimeZone::utc(), QLocale(QLocale::English));
+    EXPECT_EQ(parts.mid(0, 4), (QStringList{"Closed", "Amy Adams", "opened", "Mar 1, 2025"})) << "an abbreviated date";
     EXPECT_EQ(parts.last(), QStringLiteral("Bug"));
+}
+
+TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)
+{
+    Board board = roadmap();
+    // Eleven options, the second with a description: numbers stop at 9.
+    BoardField &status = board.boardFields[0];
+    status.options.clear();
+    for (int i = 1; i <= 11; ++i) {
+        BoardOption option;
+        option.id = QStringLiteral("O%1").arg(i);
+        option.name = QStringLiteral("Option %1").arg(i);
+        status.options.append(option);
+    }
+    status.options[1].description = QStringLiteral("Waiting for someone outside the team");
+    const QList<IssueRecord> issues{bareIssue(QStringLiteral("A"), 1)};
+    struct Row
+    {
+        QStringList fields;
+        const char *what;
+        QStringList numbers; // of Status's options, "" where none
+        int height;
+    };
+    QStringList oneToNine;
+    for (int i = 1; i <= 9; ++i)
+        oneToNine.append(QString::number(i));
+    const Row rows[] = {
+        {{QStringLiteral("Status")}, "one field: live", oneToNine + QStringList{QString(), QString()}, 620},
+        {{QStringLiteral("Priority"), QStringLiteral("Status")}, "a field after the active one: no numbers",
+         QStringList(11, QString()), 720},
+    };
+    for (const Row &row : rows) {
+        FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), row.fields, issues}, board, [](QList<FieldChange>) {},
+                               [] {});
+        EXPECT_EQ(sheet.minimumSize(), QSize(720, row.height)) << row.what;
+        EXPECT_EQ(sheet.maximumSize(), QSize(720, row.height)) << "a fixed size";
+        const QList<QPushButton *> options = sheet.optionButtons(QStringLiteral("Status"));
+        ASSERT_EQ(options.size(), 11) << row.what;
+        QStringList numbers;
+        for (QPushButton *option : options) {
+            const QLabel *number = option->findChild<QLabel *>(QStringLiteral("optionNumber"));
+            numbers.append(number ? number->text() : QString());
+        }
+        EXPECT_EQ(numbers, row.numbers) << row.what;
+        const QLabel *description = options.at(1)->findChild<QLabel *>(QStringLiteral("optionDescription"));
+        ASSERT_TRUE(description) << row.what;
+        EXPECT_EQ(description->text(), QStringLiteral("Waiting for someone outside the team"));
+        EXPECT_FALSE(options.at(0)->findChild<QLabel *>(QStringLiteral("optionDescription"))) << "none without one";
+        EXPECT_EQ(options.at(0)->findChild<QLabel *>(QStringLiteral("optionName"))->text(), QStringLiteral("Option 1"));
+        // 720 wide: three columns of at least 180, the fourth option opens the second row.
+        const QWidget *section = options.at(0)->parentWidget();
+        auto *grid = section->findChild<QGridLayout *>();
+        ASSERT_TRUE(grid) << row.what;
+        int r = -1, c = -1, rs = 0, cs = 0;
+        grid->getItemPosition(grid->indexOf(options.at(3)), &r, &c, &rs, &cs);
+        EXPECT_EQ(std::pair(r, c), std::pair(1, 0)) << row.what;
+    }
 }
 
 namespace {
@@ -1243,6 +1437,83 @@ TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
     p->pickCell(0, 1);
     ASSERT_TRUE(p->hasPickedCell());
     EXPECT_TRUE(p->gridModel()->index(0, 2).data(FieldGridModel::PickedRole).toBool());
+}
+
+TEST_F(FieldLayoutsPageTest, OutlineAndGridOrderOptionsAsTheBoardDoesNow)
+{
+    // Every option here was stored at place 0, as when the board's options were since reordered:
+    // the board lists Todo before Done.
+    cacheRoadmap();
+    const QList<IssueRecord> issues{onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Done")),
+                                    onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                                    onBoard(record(QStringLiteral("I3"), 3, 3), 4, QStringLiteral("Status"), QStringLiteral("Done"))};
+    const FieldKey status = FieldKey::boardField(QStringLiteral("Status"));
+    struct Row
+    {
+        FieldViewLayout layout;
+        const char *state;
+    };
+    for (const Row &row : {Row{FieldViewLayout::outline, "outline"}, Row{FieldViewLayout::grid, "grid"}}) {
+        const FieldView view = boardView({status, FieldKey::of(Case::repository)}, row.layout);
+        setIssues(issues);
+        auto p = page(view.id);
+        ASSERT_EQ(p->state(), QString::fromLatin1(row.state));
+        if (row.layout == FieldViewLayout::outline) {
+            EXPECT_EQ(topGroups(p->outline()), (QStringList{"Todo=1/3", "Done=2/3"}));
+        } else {
+            const FieldGridModel *grid = p->gridModel();
+            ASSERT_EQ(grid->rowCount(), 3);
+            EXPECT_EQ(grid->index(0, 0).data().toString(), QStringLiteral("Todo"));
+            EXPECT_EQ(grid->index(1, 0).data().toString(), QStringLiteral("Done"));
+        }
+    }
+}
+
+TEST_F(FieldLayoutsPageTest, GridColumnHeadersTakeUpToTwoLines)
+{
+    FieldView view = storeView({FieldKey::of(Case::assignee), FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    const QString shortName = QStringLiteral("bug");
+    const QString twoLines = QStringLiteral("needs a design review");
+    const QString many = QStringLiteral("waiting on the customer to answer all of our open questions");
+    // Labels order as file names do: bug, needs…, waiting….
+    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann")}, {shortName, twoLines, many})});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    const FieldGridModel *grid = p->gridModel();
+    ASSERT_EQ(grid->columnCount(), 5); // corner, three labels, Total
+    const QFontMetrics caption(grid->headerData(1, Qt::Horizontal, Qt::FontRole).value<QFont>());
+    const int width = 84 - 2 * QApplication::style()->pixelMetric(QStyle::PM_HeaderMargin);
+    ASSERT_GT(caption.horizontalAdvance(twoLines), width) << "the fixture needs a name wider than a column";
+    struct Row
+    {
+        int section;
+        QString name;
+        int lines;
+        bool cut;
+    };
+    const Row rows[] = {
+        {1, shortName, 1, false},
+        {2, twoLines, 2, false},
+        {3, many, 2, true},
+        {4, QStringLiteral("Total"), 1, false},
+    };
+    for (const Row &row : rows) {
+        const QStringList lines = grid->headerData(row.section, Qt::Horizontal, Qt::DisplayRole).toString().split(u'\n');
+        ASSERT_EQ(lines.size(), row.lines) << row.name.toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(caption.horizontalAdvance(line), width) << line.toStdString();
+        if (row.cut) {
+            EXPECT_TRUE(lines.last().endsWith(QStringLiteral("\u2026"))) << lines.last().toStdString();
+            EXPECT_TRUE(row.name.startsWith(lines.first()));
+        } else {
+            EXPECT_EQ(lines.join(u' '), row.name) << "nothing lost";
+        }
+    }
+
+    QHeaderView *header = p->gridView()->header();
+    EXPECT_GE(header->sizeHint().height(), 2 * caption.height()) << "the header is tall enough for both lines";
 }
 
 TEST_F(FieldLayoutsPageTest, AgingPlotsEveryIssueAndListsNothingWithoutLines)

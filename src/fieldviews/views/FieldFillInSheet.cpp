@@ -2,6 +2,7 @@
 
 #include "boards/BoardLayout.h"
 #include "fieldviews/FieldViewPageRules.h"
+#include "issues/IssueWindowFacts.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "details/DetailStore.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -41,6 +43,53 @@ QColor dotColor(const Board &board, const QString &field, const QString &value)
     QColor gray = theme::color(ThemeColor::TextSecondary);
     gray.setAlphaF(gray.alphaF() * 0.5);
     return gray;
+}
+
+//! One option of a field section: a dot in the option's colour, its name with its description
+//! under it (up to two lines), and its number where a key picks it; on a rounded plate, tinted
+//! with the accent when it is the pick (or, without one, the present value).
+QPushButton *optionButton(const BoardOption &option, bool selected, std::optional<int> number, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("fillInOption"));
+    button->setCheckable(true);
+    button->setChecked(selected);
+    button->setFlat(true);
+    button->setAccessibleName(kit::outsideName(option.name));
+    QColor plate = theme::color(selected ? ThemeColor::Accent : ThemeColor::TextSecondary);
+    plate.setAlphaF(selected ? 0.25 : 0.1);
+    button->setStyleSheet(QStringLiteral("QPushButton#fillInOption { border: none; border-radius: 8px; background: %1; }")
+                              .arg(plate.name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(button);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    auto *dot = new kit::SymbolView(QStringLiteral("circle.fill"), boardlayout::optionColor(option.color), 10, button);
+    row->addWidget(dot, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *name = kit::label(kit::outsideName(option.name), TextStyle::Body);
+    name->setObjectName(QStringLiteral("optionName"));
+    texts->addWidget(name);
+    if (option.description && !option.description->isEmpty()) {
+        QLabel *description = kit::label(kit::outsideName(*option.description), TextStyle::Caption, ThemeColor::TextSecondary);
+        description->setObjectName(QStringLiteral("optionDescription"));
+        description->setWordWrap(true);
+        description->setMaximumHeight(2 * description->fontMetrics().lineSpacing());
+        texts->addWidget(description);
+    }
+    row->addLayout(texts, 1);
+    row->addSpacing(4);
+    if (number) {
+        QLabel *digit = kit::label(QString::number(*number), TextStyle::Caption, ThemeColor::TextSecondary);
+        digit->setObjectName(QStringLiteral("optionNumber"));
+        row->addWidget(digit, 0, Qt::AlignVCenter);
+    }
+    // The labels draw; the button takes every click on its area.
+    for (QWidget *child : button->findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    button->setMinimumHeight(row->sizeHint().height());
+    button->setMinimumWidth(180);
+    return button;
 }
 
 //! The issue's other board values as chips that flow onto further lines as the width needs: a
@@ -203,9 +252,10 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
     m_stack->addWidget(walk);
 
     // Without fields the set-up comes first, when the board is known to offer them.
-    if (m_request.fields.isEmpty() && m_board)
+    if (m_request.fields.isEmpty() && m_board) {
         m_stack->setCurrentIndex(0);
-    else
+        setFixedSize(440, 520);
+    } else
         showWalk();
 }
 
@@ -272,7 +322,7 @@ QString FieldFillInSheet::stage() const
 void FieldFillInSheet::showWalk()
 {
     m_stack->setCurrentIndex(1);
-    setMinimumSize(720, m_request.fields.size() < 2 ? 620 : 720);
+    setFixedSize(720, m_request.fields.size() < 2 ? 620 : 720);
     renderWalk();
 }
 
@@ -342,7 +392,7 @@ void FieldFillInSheet::renderWalk()
             line->addWidget(who);
         }
         line->addWidget(secondaryText(issue->author ? QStringLiteral("opened") : QStringLiteral("Opened")));
-        line->addWidget(secondaryText(QLocale().toString(issue->createdAt.toLocalTime().date(), QLocale::ShortFormat)));
+        line->addWidget(secondaryText(issuewindow::abbreviatedDate(issue->createdAt, QTimeZone::systemTimeZone(), QLocale())));
         line->addWidget(secondaryText(u'(' + relative::dateText(issue->createdAt, relative::now(), QTimeZone::systemTimeZone()) + u')'));
         line->addWidget(secondaryText(QStringLiteral("\u00B7")));
         auto *link = new kit::LinkButton(kit::outsideName(issue->repo) + u'#' + QString::number(issue->number), page);
@@ -376,10 +426,13 @@ void FieldFillInSheet::renderWalk()
             sectionColumn->setSpacing(8);
             if (several) {
                 sectionColumn->setContentsMargins(10, 10, 10, 10);
-                section->setFrameShape(QFrame::StyledPanel);
+                // The active field's outline in the accent, the others' in the separator colour.
+                QColor edge = theme::color(isActive ? ThemeColor::Accent : ThemeColor::Separator);
                 if (isActive)
-                    section->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 10px; }")
-                                               .arg(theme::color(ThemeColor::Accent).name()));
+                    edge.setAlphaF(0.6);
+                section->setObjectName(QStringLiteral("fillInSection"));
+                section->setStyleSheet(QStringLiteral("QFrame#fillInSection { border: 1px solid %1; border-radius: 10px; }")
+                                           .arg(edge.name(QColor::HexArgb)));
                 auto *head = new QHBoxLayout;
                 head->addWidget(kit::label(kit::outsideName(field), TextStyle::Headline));
                 if (value && !pick)
@@ -398,29 +451,30 @@ void FieldFillInSheet::renderWalk()
             }
             const bool live = isActive || !several;
             QList<QPushButton *> buttons;
+            // Columns at least 180 wide, 8 apart, as many as the walk's width holds.
+            const int width = 720 - 2 * 16 - (several ? 2 * 10 : 0);
+            const int columns = std::max(1, (width + 8) / (180 + 8));
+            auto *grid = new QGridLayout;
+            grid->setSpacing(8);
+            for (int c = 0; c < columns; ++c)
+                grid->setColumnStretch(c, 1);
             for (qsizetype p = 0; p < options.size(); ++p) {
                 const BoardOption &option = options.at(p);
                 const bool selected = pick ? *pick == option.name : value == option.name;
-                QString text = kit::outsideName(option.name);
-                if (live && p < 9)
-                    text += QStringLiteral("    ") + QString::number(p + 1);
-                auto *button = new QPushButton(text, section);
-                button->setIcon(Symbols::icon(u"circle.fill", boardlayout::optionColor(option.color)));
-                button->setCheckable(true);
-                button->setChecked(selected);
-                if (option.description)
-                    button->setToolTip(kit::outsideName(*option.description));
-                if (live && p < 9)
-                    button->setShortcut(QKeySequence(Qt::Key_1 + int(p)));
+                const std::optional<int> number = live && p < 9 ? std::optional<int>(int(p) + 1) : std::nullopt;
+                QPushButton *button = optionButton(option, selected, number, section);
+                if (number)
+                    button->setShortcut(QKeySequence(Qt::Key_0 + *number));
                 const QString name = option.name;
                 const IssueRecord shown = *issue;
                 connect(button, &QPushButton::clicked, this, [this, name, field, shown] {
                     m_walk->choose(name, field, shown);
                     renderWalk();
                 });
-                sectionColumn->addWidget(button);
+                grid->addWidget(button, int(p) / columns, int(p) % columns);
                 buttons.append(button);
             }
+            sectionColumn->addLayout(grid);
             m_options.insert(field, buttons);
             if (options.isEmpty())
                 sectionColumn->addWidget(kit::label(QStringLiteral("The board's options for ") + kit::outsideName(field)

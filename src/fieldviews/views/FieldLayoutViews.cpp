@@ -14,6 +14,7 @@
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QTreeView>
@@ -1198,7 +1200,10 @@ QVariant FieldGridModel::headerData(int section, Qt::Orientation orientation, in
         return kit::outsideName(m_corner, outside::wholeName);
     if (section == columnCount() - 1)
         return QStringLiteral("Total");
-    return kit::outsideName(m_grid.columns.value(section - 1).name.value_or(noValueText));
+    // A column is 84 wide: a long value wraps onto a second line, and is cut there.
+    const QString name = kit::outsideName(m_grid.columns.value(section - 1).name.value_or(noValueText));
+    const int margin = QApplication::style()->pixelMetric(QStyle::PM_HeaderMargin);
+    return wrapped(name, styled(TextStyle::Caption), 84 - 2 * margin, 2).join(QLatin1Char('\n'));
 }
 
 Qt::ItemFlags FieldGridModel::flags(const QModelIndex &index) const

@@ -397,6 +397,8 @@ QList<FieldValue> FieldViewEditor::candidatesFor(const FieldKey &key) const
         m_stores.harness.combinedIndex(m_org, config.get<HarnessSettings>().harnesses());
     const IssueHistory *history = m_stores.issues.history(m_org);
     FieldContext context(m_draft.projectNumber, workflow, QDateTime::currentDateTimeUtc(), history, index.get());
+    const BoardCache *cache = m_draft.projectNumber ? m_stores.projects.cache(m_org, *m_draft.projectNumber) : nullptr;
+    context.setBoardRecord(cache ? &cache->board : nullptr);
     return fieldviewediting::candidates(m_draft, key, history, context);
 }
 

@@ -35,6 +35,8 @@
 #include "ui/Kit.h"
 
 #include <QButtonGroup>
+#include <QGraphicsDropShadowEffect>
+#include <QPropertyAnimation>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -43,6 +45,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
+#include <QRegion>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -52,10 +56,98 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cmath>
+
+namespace {
+
+//! An empty state: its symbol over its title, description and actions, centred.
+QWidget *emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets)
+{
+    auto *mark = new kit::SymbolView(symbol, theme::color(ThemeColor::TextSecondary), 40);
+    mark->setObjectName(QStringLiteral("emptySymbol"));
+    widgets.prepend(mark);
+    return kit::centredColumn(parent, widgets);
+}
+
+//! The inspector's frame: the window background within its shape, a separator line inside the
+//! edge, a soft shadow to the left; the panel inside is clipped to the shape.
+class InspectorFrame final : public QWidget
+{
+public:
+    explicit InspectorFrame(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("inspectorFrame"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 0, 1);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 64));
+        shadow->setBlurRadius(24);
+        shadow->setOffset(-4, 0);
+        setGraphicsEffect(shadow);
+    }
+
+    void setContent(QWidget *content)
+    {
+        content->setParent(this);
+        layout()->addWidget(content);
+        m_content = content;
+        clipContent();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = fieldviewpage::inspectorShape(QRectF(rect()).adjusted(0.5, 0.5, 0.5, -0.5));
+        painter.fillPath(shape, theme::color(ThemeColor::WindowBackground));
+        painter.setPen(QPen(theme::color(ThemeColor::Separator), 1));
+        painter.drawPath(shape);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        clipContent();
+    }
+
+    // A click on the panel stays there: only the backdrop beside it closes the inspector.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    void clipContent()
+    {
+        if (m_content && !m_content->size().isEmpty())
+            m_content->setMask(QRegion(fieldviewpage::inspectorShape(QRectF(m_content->rect())).toFillPolygon().toPolygon()));
+    }
+
+    QPointer<QWidget> m_content;
+};
+
+} // namespace
+
+QPainterPath fieldviewpage::inspectorShape(const QRectF &rect)
+{
+    // Continuous corners approximated by a squircle-ish curve: cubic arcs reaching further than a
+    // circle's, as the platform draws them.
+    const double r = std::min({12.0, rect.width() / 2, rect.height() / 2});
+    const double k = r * 0.75;
+    QPainterPath path;
+    path.moveTo(rect.right(), rect.top());
+    path.lineTo(rect.right(), rect.bottom());
+    path.lineTo(rect.left() + r, rect.bottom());
+    path.cubicTo(rect.left() + r - k, rect.bottom(), rect.left(), rect.bottom() - r + k, rect.left(), rect.bottom() - r);
+    path.lineTo(rect.left(), rect.top() + r);
+    path.cubicTo(rect.left(), rect.top() + r - k, rect.left() + r - k, rect.top(), rect.left() + r, rect.top());
+    path.closeSubpath();
+    return path;
+}
 
 namespace {
 
@@ -83,9 +175,6 @@ public:
         const int line = option.fontMetrics.height();
         if (index.data(FieldOutlineModel::KindRole).toString() == groupKind)
             return {200, line + 10};
-        const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
-        if (chips.isEmpty())
-            return {200, line * 2 + 10};
         // The chips flow onto as many lines as the row's width needs.
         int width = option.rect.width();
         if (width <= 0) {
@@ -95,10 +184,73 @@ public:
                 ++depth;
             width = view ? view->viewport()->width() - view->indentation() * depth : 400;
         }
-        const QList<QRect> placed = chipRects(chips, index.data(FieldOutlineModel::ChipSymbolsRole).toStringList(),
-                                              option.fontMetrics, QRect(0, 0, std::max(60, width - 12), line));
-        const int chipsHeight = placed.isEmpty() ? 0 : placed.constLast().bottom() + 1;
-        return {200, line * 2 + 6 + chipsHeight + 4};
+        const IssueRowParts parts = issueRowParts(option, QRect(0, 0, width, 0).adjusted(4, 2, -8, 0), index);
+        const int bottom = parts.chips.isEmpty() ? parts.detail.bottom() : parts.chips.constLast().bottom();
+        return {200, bottom + 1 + 4};
+    }
+
+    //! Where an issue row's parts go within `r` (the row less its padding): the title line, the
+    //! detail line in the caption font, the chips in the smaller caption font, the attention mark.
+    struct IssueRowParts
+    {
+        QRect title;
+        QRect detail;
+        QList<QRect> chips;
+        QRect badge;
+    };
+
+    static IssueRowParts issueRowParts(const QStyleOptionViewItem &option, const QRect &r, const QModelIndex &index)
+    {
+        IssueRowParts parts;
+        const int line = option.fontMetrics.height();
+        const int detailLine = QFontMetrics(theme::font(TextStyle::Caption)).height();
+        const QFontMetrics chipMetrics(theme::font(TextStyle::Caption2));
+        const int chipLine = chipMetrics.height() + 4; // 2 above and below
+        int right = r.right();
+        if (!index.data(FieldOutlineModel::FlagsHelpRole).toString().isEmpty()) {
+            parts.badge = QRect(right - 14, r.top() + 2, 14, 14);
+            right -= 22;
+        }
+        const qsizetype assignees = index.data(FieldOutlineModel::AssigneesRole).toStringList().size();
+        if (assignees > 0)
+            right -= int(std::ceil(fieldlayoutviews::avatarsWidth(assignees, 18))) + 10;
+        parts.title = QRect(r.left(), r.top(), right - r.left(), line);
+        parts.detail = QRect(r.left(), parts.title.bottom() + 1 + 3, r.width(), detailLine);
+        const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
+        if (!chips.isEmpty())
+            parts.chips = chipRects(chips, index.data(FieldOutlineModel::ChipSymbolsRole).toStringList(), chipMetrics,
+                                    QRect(r.left(), parts.detail.bottom() + 1 + 3, std::max(60, right - r.left()), chipLine));
+        return parts;
+    }
+
+    static QString helpAt(const QStyleOptionViewItem &option, const QModelIndex &index, const QPoint &pos)
+    {
+        if (!index.isValid() || index.data(FieldOutlineModel::KindRole).toString() != issueKind)
+            return {};
+        const IssueRowParts parts = issueRowParts(option, option.rect.adjusted(4, 2, -8, -2), index);
+        if (parts.badge.contains(pos))
+            return index.data(FieldOutlineModel::FlagsHelpRole).toString();
+        const QStringList chipHelp = index.data(FieldOutlineModel::ChipHelpRole).toStringList();
+        for (qsizetype i = 0; i < parts.chips.size(); ++i) {
+            if (parts.chips.at(i).contains(pos))
+                return chipHelp.value(i);
+        }
+        return {};
+    }
+
+    //! The hover help of the part under the pointer: a chip's key and value, or the attention
+    //! mark's flags; none elsewhere on the row.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        const QString help = event ? helpAt(option, index, event->pos()) : QString();
+        if (help.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), help, view);
+        return true;
     }
 
     //! Each chip's rectangle from `first` (its left, top and line height) across `first`'s width,
@@ -149,8 +301,10 @@ public:
             painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, name);
             x += fm.horizontalAdvance(name) + 8;
             painter->setPen(tertiary);
+            painter->setFont(theme::font(TextStyle::Caption));
             painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter,
                               index.data(FieldOutlineModel::KeyLabelRole).toString());
+            painter->setFont(opt.font);
             // From the trailing edge: the count, the bar, the measure.
             int right = r.right();
             painter->setPen(secondary);
@@ -170,51 +324,47 @@ public:
             right -= 98;
             const QString measure = index.data(FieldOutlineModel::MeasureRole).toString();
             if (!measure.isEmpty()) {
+                painter->setFont(theme::font(TextStyle::Caption));
                 painter->setPen(secondary);
                 painter->drawText(QRect(r.left(), r.top(), right - r.left(), r.height()), Qt::AlignVCenter | Qt::AlignRight,
                                   measure);
             }
         } else {
-            const int line = fm.height();
-            int right = r.right();
-            if (!index.data(FieldOutlineModel::FlagsHelpRole).toString().isEmpty()) {
-                Symbols::icon(u"exclamationmark.triangle.fill", chart::amber())
-                    .paint(painter, QRect(right - 14, r.top() + 2, 14, 14));
-                right -= 22;
-            }
+            const IssueRowParts parts = issueRowParts(opt, r, index);
+            if (!parts.badge.isNull())
+                Symbols::icon(u"exclamationmark.triangle.fill", chart::amber()).paint(painter, parts.badge);
             const QStringList assignees = index.data(FieldOutlineModel::AssigneesRole).toStringList();
             if (!assignees.isEmpty()) {
                 const int w = int(std::ceil(fieldlayoutviews::avatarsWidth(assignees.size(), 18)));
+                const int right = parts.badge.isNull() ? r.right() : parts.badge.left() - 8;
                 fieldlayoutviews::paintAvatars(painter, QRectF(right - w, r.top(), w, 18), assignees, 18, m_avatars);
-                right -= w + 10;
             }
             painter->setPen(opt.state & QStyle::State_Selected ? theme::color(ThemeColor::TextOnAccent) : primary);
-            painter->drawText(QRect(r.left(), r.top(), right - r.left(), line), Qt::AlignVCenter,
-                              fm.elidedText(index.data().toString(), Qt::ElideRight, right - r.left()));
+            painter->drawText(parts.title, Qt::AlignVCenter,
+                              fm.elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+            painter->setFont(theme::font(TextStyle::Caption));
             painter->setPen(secondary);
-            painter->drawText(QRect(r.left(), r.top() + line + 3, r.width(), line), Qt::AlignVCenter,
-                              index.data(FieldOutlineModel::DetailRole).toString());
+            painter->drawText(parts.detail, Qt::AlignVCenter, index.data(FieldOutlineModel::DetailRole).toString());
+            painter->setFont(theme::font(TextStyle::Caption2));
             const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
             const QVariantList colours = index.data(FieldOutlineModel::ChipColorsRole).toList();
             const QStringList symbols = index.data(FieldOutlineModel::ChipSymbolsRole).toStringList();
-            const QList<QRect> placed = chipRects(chips, symbols, fm, QRect(r.left(), r.top() + 2 * line + 6, r.width(), line));
-            for (qsizetype i = 0; i < chips.size(); ++i) {
+            for (qsizetype i = 0; i < chips.size() && i < parts.chips.size(); ++i) {
                 const QString symbol = symbols.value(i);
-                const int x = placed.at(i).left();
-                const int top = placed.at(i).top();
-                const int w = placed.at(i).width();
+                const QRect chip = parts.chips.at(i);
                 QColor back = theme::color(ThemeColor::TextQuaternary);
                 back.setAlphaF(back.alphaF() * 0.6);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(back);
-                painter->drawRoundedRect(QRectF(x, top, w, line), line / 2.0, line / 2.0);
+                painter->drawRoundedRect(QRectF(chip), chip.height() / 2.0, chip.height() / 2.0);
+                const int side = chip.height() - 4;
                 if (!symbol.isEmpty()) {
-                    Symbols::icon(symbol, secondary).paint(painter, QRect(x + 6, top + 1, line - 2, line - 2));
+                    Symbols::icon(symbol, secondary).paint(painter, QRect(chip.left() + 6, chip.top() + 2, side, side));
                 } else {
                     painter->setBrush(colours.value(i).value<QColor>());
-                    painter->drawEllipse(QRectF(x + 6, top + line / 2.0 - 3, 6, 6));
+                    painter->drawEllipse(QRectF(chip.left() + 6, chip.center().y() - 2.5, 6, 6));
                     painter->setPen(primary);
-                    painter->drawText(QRect(x + 16, top, w - 16, line), Qt::AlignVCenter, chips.at(i));
+                    painter->drawText(chip.adjusted(16, 0, -6, 0), Qt::AlignVCenter, chips.at(i));
                 }
             }
         }
@@ -236,6 +386,16 @@ protected:
 };
 
 } // namespace
+
+QString fieldRowHelpAt(const QAbstractItemView *view, const QModelIndex &index, const QPoint &pos)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    return FieldRowDelegate::helpAt(option, index, pos);
+}
 
 QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars)
 {
@@ -482,7 +642,6 @@ QVariant FieldOutlineModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return kit::outsideName(n->issue->title);
-    case Qt::ToolTipRole:
     case FlagsHelpRole:
         return n->flags;
     case KindRole:
@@ -530,7 +689,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     // 0: the view is gone.
     auto *missingTitle = kit::label(QStringLiteral("No such view"), TextStyle::Title3);
     auto *missingText = kit::label(QStringLiteral("It was deleted."), TextStyle::Body, ThemeColor::TextSecondary);
-    m_stack->addWidget(kit::centredColumn(m_stack, {missingTitle, missingText}));
+    m_stack->addWidget(emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, missingText}));
 
     // 1: the page column.
     auto *column = new QWidget(m_stack);
@@ -650,7 +809,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     auto *ungroupedTitle = kit::label(QStringLiteral("Nothing to group by"), TextStyle::Title3);
     auto *ungroupedEdit = new QPushButton(QStringLiteral("Edit View"));
     connect(ungroupedEdit, &QPushButton::clicked, this, [this] { editView(); });
-    m_area->addWidget(kit::centredColumn(m_area, {ungroupedTitle, ungroupedEdit}));
+    m_area->addWidget(emptyState(m_area, QStringLiteral("square.grid.3x3"), {ungroupedTitle, ungroupedEdit}));
 
     // Area 1: the outline with its header and the selection bar.
     auto *outline = new QWidget(m_area);
@@ -680,9 +839,10 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     gridColumn->addWidget(m_grid);
     gridColumn->addWidget(kit::divider());
     out->addWidget(m_gridPart);
-    m_pickCell = kit::centredColumn(outline, {kit::label(QStringLiteral("Pick a cell"), TextStyle::Title3),
-                                              kit::label(QStringLiteral("Its issues are listed here, to open or change."),
-                                                         TextStyle::Body, ThemeColor::TextSecondary)});
+    m_pickCell = emptyState(outline, QStringLiteral("square.grid.3x3.middle.filled"),
+                            {kit::label(QStringLiteral("Pick a cell"), TextStyle::Title3),
+                             kit::label(QStringLiteral("Its issues are listed here, to open or change."), TextStyle::Body,
+                                        ThemeColor::TextSecondary)});
     out->addWidget(m_pickCell, 1);
     m_listPart = new QWidget(outline);
     out->addWidget(m_listPart, 1);
@@ -825,8 +985,9 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_columns = new QToolButton(m_area);
     m_columns->setText(QStringLiteral("Columns"));
     m_columns->setPopupMode(QToolButton::InstantPopup);
-    m_area->addWidget(kit::centredColumn(m_area, {kit::label(QStringLiteral("Pick the grid's columns"), TextStyle::Title3),
-                                                  m_columnsText, m_columns}));
+    m_area->addWidget(emptyState(m_area, QStringLiteral("square.grid.3x3"),
+                                 {kit::label(QStringLiteral("Pick the grid's columns"), TextStyle::Title3), m_columnsText,
+                                  m_columns}));
 
     m_stack->addWidget(column);
 
@@ -891,6 +1052,7 @@ QList<IssueRecord> FieldViewPage::orderedIssues() const
     const OrgConfig config = m_in.configs.config(m_in.org);
     FieldContext context(m_view->projectNumber, config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
                          QDateTime::currentDateTimeUtc(), m_in.issues.history(m_in.org));
+    context.setBoardRecord(cachedBoard());
     return fieldviewpage::orderedIssues(*m_view, m_pageIssues, context);
 }
 
@@ -914,6 +1076,7 @@ void FieldViewPage::render()
     // One context per drawing, so each issue's signals are worked out once and never go stale.
     FieldContext context(view.projectNumber, config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
                          QDateTime::currentDateTimeUtc(), history, index.get());
+    context.setBoardRecord(cachedBoard());
     m_pageIssues = fieldviewpage::searched(fieldviewmodels::viewIssues(view, history, context), m_search->text());
 
     if (QAbstractButton *button = m_layouts->button(int(view.layout)))
@@ -1446,9 +1609,6 @@ std::optional<std::pair<int, int>> FieldViewPage::inspectorPosition() const
 
 void FieldViewPage::rebuildInspector()
 {
-    if (m_panel)
-        m_panel->deleteLater();
-    m_panel = nullptr;
     if (!m_backdrop) {
         // A clear layer over the layout takes the clicks beside the panel, which close it.
         m_backdrop = new QWidget(m_area);
@@ -1456,35 +1616,96 @@ void FieldViewPage::rebuildInspector()
         m_backdrop->installEventFilter(this);
         m_area->installEventFilter(this);
     }
-    if (!m_inspected || !m_in.makeInspector || !m_view) {
+    const bool open = m_inspected && m_in.makeInspector && m_view;
+    std::optional<int> index;
+    qsizetype count = 0;
+    if (open) {
+        const QList<IssueRecord> ordered = orderedIssues();
+        count = ordered.size();
+        for (qsizetype i = 0; i < ordered.size(); ++i) {
+            if (ordered.at(i).id == m_inspected->id) {
+                index = int(i);
+                break;
+            }
+        }
+    }
+    const bool hasPrevious = index && *index >= 1;
+    const bool hasNext = index && *index + 1 < count;
+    const bool wide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
+    // The panel is made again only when what it was made with changes: another issue, previous or
+    // next coming or going, the width class. Otherwise it keeps its own state (scroll, focus) as
+    // the page redraws around it.
+    const InspectorShape shape{open ? m_inspected->id : QString(), hasPrevious, hasNext, wide};
+    if (open && m_inspectorFrame && shape == m_inspectorShape) {
+        placeInspector();
+        return;
+    }
+    m_inspectorShape = shape;
+
+    const bool wasOpen = m_inspectorFrame != nullptr;
+    if (m_inspectorFrame && !open && m_area->isVisible()) {
+        // Closing slides the panel out to the trailing edge; the layer stops taking clicks at once.
+        QWidget *leaving = m_inspectorFrame;
+        const QRect at = leaving->geometry();
+        leaving->setParent(m_area);
+        leaving->setGeometry(at);
+        leaving->show();
+        leaving->raise();
+        auto *slide = new QPropertyAnimation(leaving, "pos", leaving);
+        slide->setDuration(250);
+        slide->setEasingCurve(QEasingCurve::InCubic);
+        slide->setEndValue(QPoint(m_area->width(), at.top()));
+        connect(slide, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (m_inspectorFrame) {
+        m_inspectorFrame->deleteLater();
+    }
+    m_inspectorFrame = nullptr;
+    m_panel = nullptr;
+    if (!open) {
         m_backdrop->hide();
         return;
     }
-    const QList<IssueRecord> ordered = orderedIssues();
-    std::optional<int> index;
-    for (qsizetype i = 0; i < ordered.size(); ++i) {
-        if (ordered.at(i).id == m_inspected->id) {
-            index = int(i);
-            break;
-        }
-    }
     IssueViews::SheetActions actions;
     actions.close = [this] { closeInspector(); };
-    if (index && *index >= 1) {
-        const IssueRecord before = ordered.at(*index - 1);
-        actions.previous = [this, before] { inspect(before); };
-    }
-    if (index && *index + 1 < ordered.size()) {
-        const IssueRecord after = ordered.at(*index + 1);
-        actions.next = [this, after] { inspect(after); };
-    }
-    actions.isWide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
-    m_panel = m_in.makeInspector(*m_inspected, actions, m_backdrop);
+    // The neighbours are looked up when asked: the order may have moved since the panel was made.
+    if (hasPrevious)
+        actions.previous = [this] { stepInspector(-1); };
+    if (hasNext)
+        actions.next = [this] { stepInspector(1); };
+    actions.isWide = wide;
+    auto *frame = new InspectorFrame(m_backdrop);
+    m_inspectorFrame = frame;
+    m_panel = m_in.makeInspector(*m_inspected, actions, frame);
+    if (m_panel)
+        frame->setContent(m_panel);
     placeInspector();
     m_backdrop->show();
     m_backdrop->raise();
-    if (m_panel)
-        m_panel->show();
+    frame->show();
+    if (!wasOpen) {
+        // Opening slides the panel in from the trailing edge; another issue replaces it in place.
+        auto *slide = new QPropertyAnimation(frame, "pos", frame);
+        slide->setDuration(250);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->setStartValue(QPoint(m_area->width(), 0));
+        slide->setEndValue(frame->pos());
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void FieldViewPage::stepInspector(int step)
+{
+    if (!m_inspected)
+        return;
+    const QList<IssueRecord> ordered = orderedIssues();
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (ordered.at(i).id == m_inspected->id) {
+            if (i + step >= 0 && i + step < ordered.size())
+                inspect(ordered.at(i + step));
+            return;
+        }
+    }
 }
 
 void FieldViewPage::placeInspector()
@@ -1492,9 +1713,9 @@ void FieldViewPage::placeInspector()
     if (!m_backdrop)
         return;
     m_backdrop->setGeometry(m_area->rect());
-    if (m_panel) {
+    if (m_inspectorFrame) {
         const int width = int(fieldviewpage::inspectorWidth(m_area->width()));
-        m_panel->setGeometry(m_area->width() - width, 0, width, m_area->height());
+        m_inspectorFrame->setGeometry(m_area->width() - width, 0, width, m_area->height());
     }
 }
 
@@ -1690,7 +1911,7 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
     emptyText->setAlignment(Qt::AlignHCenter);
     auto *emptyNew = new QPushButton(QStringLiteral("New View"));
     connect(emptyNew, &QPushButton::clicked, this, [this] { newView(); });
-    m_stack->addWidget(kit::centredColumn(m_stack, {emptyTitle, emptyText, emptyNew}));
+    m_stack->addWidget(emptyState(m_stack, QStringLiteral("square.grid.3x3"), {emptyTitle, emptyText, emptyNew}));
 
     m_list = new QWidget(m_stack);
     new QVBoxLayout(m_list);

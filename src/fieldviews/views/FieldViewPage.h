@@ -22,6 +22,8 @@
 #include <optional>
 #include <vector>
 
+class QPainterPath;
+class QRectF;
 class AuthStore;
 class AvatarCache;
 class DetailStore;
@@ -32,6 +34,8 @@ class OrgConfigStore;
 class OrgStore;
 class Preferences;
 class ProjectStore;
+class QAbstractItemView;
+class QPoint;
 class QButtonGroup;
 class QComboBox;
 class QHBoxLayout;
@@ -52,6 +56,15 @@ QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board
 //! Draws the outline's rows (a group's dot, value, key, measure, bar and count; an issue's title,
 //! detail line, chips, attention mark and assignees' faces), for every list of a field view.
 QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars = {});
+//! The hover help at `pos` (in the viewport) of an issue row drawn by that delegate: a chip's key
+//! and value, or the attention mark's flags; empty elsewhere.
+QString fieldRowHelpAt(const QAbstractItemView *view, const QModelIndex &index, const QPoint &pos);
+
+namespace fieldviewpage {
+//! The inspector panel's outline in `rect`: continuous corners of 12 on the leading side, square
+//! on the trailing side where it meets the page's edge.
+QPainterPath inspectorShape(const QRectF &rect);
+} // namespace fieldviewpage
 
 //! The outline: the view's groups, opening and closing, each with its issues beneath; or the issues
 //! as plain rows when there are no keys. Rows carry what the delegate draws in the roles below.
@@ -261,6 +274,8 @@ protected:
 private:
     void render();
     void rebuildInspector();
+    //! Inspects the issue `step` places from the inspected one in the layout's order.
+    void stepInspector(int step);
     void placeInspector();
     void rebuildSelectionBar();
     void rebuildMenus();
@@ -331,6 +346,18 @@ private:
     std::optional<IssueReference> m_inspected;
     QWidget *m_backdrop = nullptr;
     QPointer<QWidget> m_panel;
+    //! The panel's frame: its background, border and shadow; slides in from the trailing edge.
+    QPointer<QWidget> m_inspectorFrame;
+    //! What the shown panel was made with: the issue, whether it has a previous and a next, wide.
+    struct InspectorShape
+    {
+        QString id;
+        bool previous = false;
+        bool next = false;
+        bool wide = false;
+        friend bool operator==(const InspectorShape &, const InspectorShape &) = default;
+    };
+    InspectorShape m_inspectorShape;
     QToolButton *m_fillIn = nullptr;
     QPointer<FieldFillInSheet> m_fillInSheet;
 };
