@@ -19,6 +19,7 @@
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
+#include "harness/HarnessPromptLibrary.h"
 #include "harness/IssueLookup.h"
 #include "harness/HarnessTeamStore.h"
 #include "boards/BoardWrites.h"
@@ -33,6 +34,7 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsSections.h"
 #include "platform/OpenUrl.h"
+#include "platform/Preferences.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
@@ -41,7 +43,9 @@
 #include "ui/SearchablePicker.h"
 #include "org/RepoProject.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
@@ -168,7 +172,8 @@ QCoro::Task<> openResolved(QPointer<HarnessReferenceCache> cache, QString org, Q
 {
     if (!cache)
         co_return;
-    co_await cache->resolve(repo, number);
+    auto resolving = cache->resolve(repo, number);
+    co_await std::move(resolving);
     const std::optional<ResolvedReference> item = cache ? cache->item(repo, number) : std::nullopt;
     if (item && navigate) {
         const IssueReference reference{org, item->id, number, item->title, repo, item->url};
@@ -291,15 +296,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
         if (m_navigate)
             m_navigate(HarnessDocumentSelection{path});
     });
-    m_table->setContextMenu([this](QMenu &menu, const QString &path) {
-        if (!m_edit || (m_kind != HarnessKind::skills && m_kind != HarnessKind::prompts))
-            return;
-        const auto found = harnessAndDocument(path);
-        if (!found)
-            return;
-        menu.addAction(m_kind == HarnessKind::skills ? QStringLiteral("Edit Skill") : QStringLiteral("Edit Prompt"), this,
-                       [this, found = *found] { m_edit(found.first, found.second); });
-    });
+    m_table->setContextMenu([this](QMenu &menu, const QString &path) { fillRowMenu(menu, path); });
     m_empty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, content)->wrapping();
     m_empty->setContentsMargins(14, 0, 14, 0);
     stack->addWidget(m_empty);
@@ -367,6 +364,22 @@ std::optional<std::pair<HarnessConfig, HarnessDocument>> HarnessPage::harnessAnd
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+void HarnessPage::fillRowMenu(QMenu &menu, const QString &path)
+{
+    if (m_edit && (m_kind == HarnessKind::skills || m_kind == HarnessKind::prompts)) {
+        // A prompt is edited only when its copy reads as one.
+        const auto found = harnessAndDocument(path);
+        if (found && (m_kind == HarnessKind::skills || HarnessPrompt::fromDocument(found->second)))
+            menu.addAction(m_kind == HarnessKind::skills ? QStringLiteral("Edit Skill") : QStringLiteral("Edit Prompt"), this,
+                           [this, found = *found] { m_edit(found.first, found.second); });
+    }
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    const std::shared_ptr<const HarnessIndex> index = harnesses.isEmpty() ? nullptr : m_store.combinedIndex(m_org, harnesses);
+    const HarnessDocument *document = index && !m_webRoot.isEmpty() ? index->documentAtPath(path) : nullptr;
+    if (const std::optional<QUrl> url = document ? index->documentURL(*document, m_webRoot) : std::nullopt)
+        menu.addAction(QStringLiteral("Open on GitHub"), this, [url = *url] { desktop::openUrl(url); });
 }
 
 void HarnessPage::setPlanWithClaude(std::function<void()> plan)
@@ -636,39 +649,45 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             m_plan();
     });
     heading->addWidget(m_planButton, 0, Qt::AlignTop);
+    m_openInWindow = new QPushButton(QStringLiteral("Open in Window"), content);
+    m_openInWindow->hide();
+    connect(m_openInWindow, &QPushButton::clicked, this, [this] {
+        if (m_openWindow)
+            m_openWindow();
+    });
+    heading->addWidget(m_openInWindow, 0, Qt::AlignTop);
     column->addLayout(heading);
 
     // The facts, one line each.
-    QStringList facts;
-    facts.append(QStringLiteral("Status: ") + document.statusLabel().value_or(QStringLiteral("No status")));
-    QString kind = harnesstable::singular(document.kind);
-    kind[0] = kind[0].toUpper();
-    facts.append(QStringLiteral("Kind: ") + kind);
-    if (document.tasks > 0)
-        facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
-    if (document.date)
-        facts.append(QStringLiteral("Date: ") + QLocale().toString(document.date->toUTC().date(), QStringLiteral("MMM d, yyyy")));
-    if (document.owner)
-        facts.append(QStringLiteral("Owner: ") + *document.owner);
-    if (document.branch)
-        facts.append(QStringLiteral("Branch: ") + *document.branch);
-    if (document.domains && !document.domains->isEmpty()) {
-        QStringList labels;
-        for (const QString &domain : *document.domains)
-            labels.append(harnesstable::domainLabel(domain));
-        facts.append((labels.size() == 1 ? QStringLiteral("Domain: ") : QStringLiteral("Domains: ")) + labels.join(QStringLiteral(", ")));
-    }
-    column->addWidget(kit::label(facts.join(u'\n'), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
+    m_facts = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable();
+    column->addWidget(m_facts);
+    refreshFacts();
+
+    // The reading size, shared by every document page.
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    column->addLayout(toolbar);
+    const auto sizeButton = [content](const QString &title, const QString &help) {
+        auto *button = new QToolButton(content);
+        button->setText(title);
+        button->setToolTip(help);
+        button->setAutoRaise(true);
+        return button;
+    };
+    m_smaller = sizeButton(QStringLiteral("Smaller"), QStringLiteral("Make the text smaller"));
+    m_bigger = sizeButton(QStringLiteral("Bigger"), QStringLiteral("Make the text bigger"));
+    connect(m_smaller, &QToolButton::clicked, this, [this] { setReadingSize(std::max(m_size - 1, smallestReadingSize)); });
+    connect(m_bigger, &QToolButton::clicked, this, [this] { setReadingSize(std::min(m_size + 1, biggestReadingSize)); });
 
     if (document.summary) {
         column->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
-        column->addWidget(kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable());
+        m_summary = kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable();
+        column->addWidget(m_summary);
     }
 
     // The body in sections, each folding under its heading.
     const QList<HarnessDocumentSection> sections = harnesssections::split(document.linkedBody(index.primaryRepository()));
-    auto *contentsRow = new QHBoxLayout;
-    column->addLayout(contentsRow);
+    QHBoxLayout *contentsRow = toolbar;
     for (const HarnessDocumentSection &section : sections) {
         auto *header = new QToolButton(content);
         header->setAutoRaise(true);
@@ -717,30 +736,51 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         contentsRow->addWidget(m_contents);
     }
     contentsRow->addStretch(1);
+    toolbar->addWidget(m_smaller);
+    toolbar->addWidget(m_bigger);
+    setReadingSize(m_size);
 
     // The issues it is about, and the issues it mentions.
-    column->addWidget(kit::label(QStringLiteral("Issues"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+    m_issuesHeading = sideHeading(QString(), content);
+    column->addWidget(m_issuesHeading);
     m_issuesBox = new QWidget(content);
     new QVBoxLayout(m_issuesBox);
     m_issuesBox->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_issuesBox);
+    if (document.requirement) {
+        column->addWidget(sideHeading(QStringLiteral("Requirement"), content));
+        column->addWidget(documentLink(*document.requirement, content), 0, Qt::AlignLeft);
+    }
     if (document.dependsOn && !document.dependsOn->isEmpty()) {
-        column->addWidget(kit::label(QStringLiteral("Depends on"), TextStyle::Headline, ThemeColor::TextPrimary, content));
-        column->addWidget(kit::label(document.dependsOn->join(u'\n'), TextStyle::Callout, ThemeColor::TextSecondary, content)
-                              ->wrapping()->selectable());
+        column->addWidget(sideHeading(QStringLiteral("Depends on  %1").arg(document.dependsOn->size()), content));
+        for (const QString &entry : *document.dependsOn) {
+            if (entry.endsWith(QStringLiteral(".md"))) {
+                column->addWidget(documentLink(entry, content), 0, Qt::AlignLeft);
+                continue;
+            }
+            // Any other entry lists the issues its text names.
+            QWidget *list = referenceList(harnesstext::findIssueReferences(entry, false), &m_linkRows);
+            list->setParent(content);
+            column->addWidget(list);
+        }
     }
     if (document.touches && !document.touches->isEmpty()) {
-        column->addWidget(kit::label(QStringLiteral("Touches (%1)").arg(document.touches->size()), TextStyle::Headline,
-                                     ThemeColor::TextPrimary, content));
-        column->addWidget(kit::label(document.touches->join(u'\n'), TextStyle::Callout, ThemeColor::TextSecondary, content)
-                              ->wrapping()->selectable());
+        column->addWidget(sideHeading(QStringLiteral("Touches  %1").arg(document.touches->size()), content));
+        for (const QString &touched : *document.touches) {
+            QLabel *line = kit::label(touched, TextStyle::Callout, ThemeColor::TextPrimary, content);
+            line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            line->setToolTip(touched);
+            column->addWidget(line);
+        }
     }
+    m_mentionsHeading = sideHeading(QString(), content);
+    column->addWidget(m_mentionsHeading);
     m_mentionsBox = new QWidget(content);
     new QVBoxLayout(m_mentionsBox);
     m_mentionsBox->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_mentionsBox);
 
-    column->addWidget(kit::label(QStringLiteral("File"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+    column->addWidget(sideHeading(QStringLiteral("File"), content));
     column->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
     if (const std::optional<QUrl> url = index.documentURL(document, webRoot)) {
         auto *onGitHub = new kit::LinkButton(QStringLiteral("Open on GitHub"), content);
@@ -767,6 +807,12 @@ void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
 {
     m_plan = std::move(plan);
     m_planButton->setVisible(m_plan != nullptr);
+}
+
+void HarnessDocumentPage::setOpenInWindow(std::function<void()> open)
+{
+    m_openWindow = std::move(open);
+    m_openInWindow->setVisible(m_openWindow != nullptr);
 }
 
 void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
@@ -863,6 +909,7 @@ void HarnessDocumentPage::refreshReferences()
         layout->addWidget(list);
     };
     const QList<HarnessReference> subjects = m_document.subjectReferences();
+    m_issuesHeading->setText(QStringLiteral("Issues  %1").arg(subjects.size()));
     refill(m_issuesBox, subjects, &m_issueRows, {},
            harnesstable::isLinkable(m_document.kind) ? QStringLiteral("Not linked to an issue") : QStringLiteral("None"));
     QList<HarnessReference> mentions;
@@ -871,12 +918,116 @@ void HarnessDocumentPage::refreshReferences()
             mentions.append(reference);
     }
     m_mentionsBox->setVisible(!mentions.isEmpty());
-    refill(m_mentionsBox, mentions, &m_mentionRows, QStringLiteral("Mentions (%1)").arg(mentions.size()), {});
+    m_mentionsHeading->setVisible(!mentions.isEmpty());
+    m_mentionsHeading->setText(QStringLiteral("Mentions  %1").arg(mentions.size()));
+    refill(m_mentionsBox, mentions, &m_mentionRows, {}, {});
+}
+
+QLabel *HarnessDocumentPage::sideHeading(const QString &text, QWidget *parent)
+{
+    QLabel *heading = kit::label(text, TextStyle::Headline, ThemeColor::TextPrimary, parent);
+    m_sideHeadings.append(heading);
+    return heading;
+}
+
+QStringList HarnessDocumentPage::sideHeadings() const
+{
+    QStringList out;
+    for (const QLabel *heading : m_sideHeadings) {
+        if (!heading->isHidden())
+            out.append(heading->text());
+    }
+    return out;
+}
+
+QWidget *HarnessDocumentPage::documentLink(const QString &path, QWidget *parent)
+{
+    // In a combined index the other documents of this harness carry its prefix too.
+    const HarnessPath split = splitHarnessPath(m_document.path);
+    const HarnessDocument *target = m_index.documentAtPath(path);
+    if (!target && split.repo)
+        target = m_index.documentAtPath(*split.repo + u':' + path);
+    if (!target) {
+        m_linkRows.append(path);
+        QLabel *line = kit::label(path, TextStyle::Callout, ThemeColor::TextSecondary, parent);
+        line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        return line;
+    }
+    m_linkRows.append(target->title + QStringLiteral(" — ") + target->path);
+    auto *row = new QPushButton(target->title, parent);
+    row->setFlat(true);
+    row->setStyleSheet(QStringLiteral("text-align: left;"));
+    row->setToolTip(target->path);
+    connect(row, &QPushButton::clicked, this, [this, targetPath = target->path] {
+        if (m_navigate)
+            m_navigate(HarnessDocumentSelection{targetPath});
+    });
+    return row;
+}
+
+void HarnessDocumentPage::setMembers(const QList<Person> &members)
+{
+    m_members = members;
+    refreshFacts();
+}
+
+QString HarnessDocumentPage::factsText() const
+{
+    return m_facts->text();
+}
+
+void HarnessDocumentPage::refreshFacts()
+{
+    const HarnessDocument &document = m_document;
+    QStringList facts;
+    facts.append(QStringLiteral("Status: ") + document.statusLabel().value_or(QStringLiteral("No status")));
+    QString kind = harnesstable::singular(document.kind);
+    kind[0] = kind[0].toUpper();
+    facts.append(QStringLiteral("Kind: ") + kind);
+    if (document.tasks > 0)
+        facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
+    if (document.date)
+        facts.append(QStringLiteral("Date: ") + QLocale().toString(document.date->toUTC().date(), QStringLiteral("MMM d, yyyy")));
+    if (document.owner)
+        facts.append(QStringLiteral("Owner: ") + harnesstable::ownerName(*document.owner, m_members));
+    if (document.branch)
+        facts.append(QStringLiteral("Branch: ") + *document.branch);
+    if (document.domains && !document.domains->isEmpty()) {
+        QStringList labels;
+        for (const QString &domain : *document.domains)
+            labels.append(harnesstable::domainLabel(domain));
+        facts.append((labels.size() == 1 ? QStringLiteral("Domain: ") : QStringLiteral("Domains: ")) + labels.join(QStringLiteral(", ")));
+    }
+    m_facts->setText(facts.join(u'\n'));
+}
+
+void HarnessDocumentPage::setPreferences(Preferences *preferences)
+{
+    m_preferences = preferences;
+    if (preferences)
+        setReadingSize(preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble());
+}
+
+void HarnessDocumentPage::setReadingSize(double size)
+{
+    m_size = size;
+    if (m_preferences && m_preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble() != size)
+        m_preferences->setValue(QStringLiteral("harnessReadingSize"), size);
+    m_smaller->setEnabled(m_size > smallestReadingSize);
+    m_bigger->setEnabled(m_size < biggestReadingSize);
+    for (const Section &section : m_sections)
+        section.text->setReading(m_size);
+    if (m_summary) {
+        QFont font = m_summary->font();
+        font.setPointSizeF(m_size);
+        m_summary->setFont(font);
+    }
 }
 
 void HarnessDocumentPage::openLink(const QUrl &url)
 {
-    if (url.scheme() == u"dovrin-issue") {
+    if (url.scheme() == u"dovrin-issue" && !url.host().isEmpty()) {
+        // Anything but a repository and a number is dropped.
         if (const auto link = harnesstext::parseIssueLink(url.toString()); link && m_openIssue)
             m_openIssue(link->repo, link->number);
         return;
@@ -891,6 +1042,83 @@ void HarnessDocumentPage::openLink(const QUrl &url)
     }
     // Everything else goes to the system, behind its allow-list of schemes.
     desktop::openUrl(url);
+}
+
+HarnessDocumentHost::HarnessDocumentHost(HarnessStore &store, OrgConfigStore &configs, QString org, QString path, Make make,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_configs(configs)
+    , m_org(std::move(org))
+    , m_path(std::move(path))
+    , m_make(std::move(make))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(&store, &HarnessStore::indexChanged, this, [this](const QString &changed, const QString &) {
+        if (changed.isEmpty() || changed == m_org)
+            follow();
+    });
+    connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed == m_org)
+            follow();
+    });
+    follow();
+}
+
+void HarnessDocumentHost::follow()
+{
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    const std::shared_ptr<const HarnessIndex> index = harnesses.isEmpty() ? nullptr : m_store.combinedIndex(m_org, harnesses);
+    const HarnessDocument *document = index ? index->documentAtPath(m_path) : nullptr;
+    const std::optional<HarnessDocument> now = document ? std::optional(*document) : std::nullopt;
+    // An unchanged document keeps its page, with its folded sections and open sheets.
+    if (m_shown && now == m_document)
+        return;
+    delete m_shown;
+    m_page = nullptr;
+    m_document = now;
+    if (document)
+        m_page = m_make(index, *document, this);
+    if (m_page) {
+        m_shown = m_page;
+        setObjectName(QStringLiteral("detailPage"));
+        setProperty("selectionTitle", document->title);
+    } else {
+        m_shown = new QWidget(this);
+        auto *panel = new QVBoxLayout(m_shown);
+        panel->addStretch(1);
+        QLabel *title = kit::label(QStringLiteral("Not in the harness"), TextStyle::Title2, ThemeColor::TextPrimary, m_shown);
+        title->setAlignment(Qt::AlignCenter);
+        title->setObjectName(QStringLiteral("panelTitle"));
+        QLabel *description = kit::label(m_path + QStringLiteral(" isn't in the harness as last fetched."), TextStyle::Body,
+                                         ThemeColor::TextSecondary, m_shown)->wrapping();
+        description->setAlignment(Qt::AlignCenter);
+        description->setObjectName(QStringLiteral("panelDescription"));
+        panel->addWidget(title);
+        panel->addWidget(description);
+        panel->addStretch(1);
+        setObjectName(QStringLiteral("placeholder"));
+        setProperty("selectionTitle", QStringLiteral("Not in the harness"));
+    }
+    layout()->addWidget(m_shown);
+}
+
+QString HarnessDocumentHost::panelText() const
+{
+    if (m_page || !m_shown)
+        return {};
+    const auto *title = m_shown->findChild<QLabel *>(QStringLiteral("panelTitle"));
+    const auto *description = m_shown->findChild<QLabel *>(QStringLiteral("panelDescription"));
+    return title->text() + QStringLiteral(" · ") + description->text();
+}
+
+void HarnessDocumentHost::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    if (!harnesses.isEmpty())
+        async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
 }
 
 HarnessIssueSection::HarnessIssueSection(HarnessStore &store, OrgConfigStore &configs, QString org, QString repo,
@@ -976,6 +1204,13 @@ void HarnessIssueSection::rebuild()
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         const std::optional<QUrl> url = index->documentURL(document, m_web);
+        // Its menu: the document on GitHub, when an address can be formed.
+        button->setContextMenuPolicy(Qt::ActionsContextMenu);
+        if (url) {
+            auto *onGitHub = new QAction(QStringLiteral("Open on GitHub"), button);
+            connect(onGitHub, &QAction::triggered, button, [url = *url] { desktop::openUrl(url); });
+            button->addAction(onGitHub);
+        }
         connect(button, &QPushButton::clicked, this, [this, path = document.path, url] {
             if (m_navigate)
                 m_navigate(HarnessDocumentSelection{path});
@@ -1412,11 +1647,12 @@ void registerViews(Shell &context)
                                        }});
     OrgStore &orgs = context.get<OrgStore>();
     context.pages().add({harnessitems::page,
-                         [&context, &store, &configs, &avatars, &issues, &orgs](const PageEnvironment &environment, QWidget *parent) {
+                         [&context, &store, &configs, &avatars, &issues, &orgs, &preferences](const PageEnvironment &environment, QWidget *parent) {
                              auto *page = new HarnessPage(store, configs, avatars, environment.org,
                                                           harnessitems::documents(environment.item).value_or(HarnessKind::plans),
                                                           environment.navigate, parent);
                              page->setSources(&issues, &orgs);
+                             page->setWebRoot(github::webUrl(preferences));
                              const QString org = environment.org;
                              if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
                                  page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
@@ -1449,16 +1685,10 @@ void registerViews(Shell &context)
     };
     // Issue references GitHub resolved, for the signed-in account.
     HarnessReferenceCache &references = context.adopt(std::make_unique<HarnessReferenceCache>(context.get<AuthStore>()));
-    context.detailPages().add<HarnessDocumentSelection>([&context, &store, &configs, &issues, &preferences, &references](
-                                              const HarnessDocumentSelection &selection,
-                                              const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
-        const QString &org = environment.org;
-        const auto &navigate = environment.navigate;
-        const QList<HarnessConfig> harnesses = harness::configured(configs, org);
-        const std::shared_ptr<const HarnessIndex> index = store.combinedIndex(org, harnesses);
-        const HarnessDocument *document = index ? index->documentAtPath(selection.path) : nullptr;
-        if (!document)
-            return nullptr;
+    const auto makeDocumentPage = [&context, &configs, &issues, &preferences, &references, &orgs](
+                                      const QString &org, const std::function<void(const DetailSelection &)> &navigate,
+                                      const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument *document,
+                                      QWidget *parent) -> HarnessDocumentPage * {
         const QUrl web = github::webUrl(preferences);
         // Looked up in the history as it is when asked: the lookup is made once per revision.
         const auto recordOf = [&issues, org](const QString &repo, qint64 number) -> std::optional<IssueLookup::Entry> {
@@ -1534,7 +1764,33 @@ void registerViews(Shell &context)
         });
         QObject::connect(&references, &HarnessReferenceCache::itemsChanged, page, &HarnessDocumentPage::refreshReferences);
         QObject::connect(&issues, &IssueStore::historyChanged, page, &HarnessDocumentPage::refreshReferences);
+        page->setPreferences(&preferences);
+        const auto members = [&orgs, org] {
+            const OrgSnapshot *snapshot = orgs.snapshot(org);
+            return snapshot ? snapshot->members : QList<Person>();
+        };
+        page->setMembers(members());
+        QObject::connect(&orgs, &OrgStore::snapshotChanged, page, [page, members, org](const QString &login) {
+            if (login.isEmpty() || login == org)
+                page->setMembers(members());
+        });
         return page;
+    };
+    context.detailPages().add<HarnessDocumentSelection>([makeDocumentPage, &store, &configs](const HarnessDocumentSelection &selection,
+                                                                                        const DetailEnvironment &environment,
+                                                                                        QWidget *parent) -> QWidget * {
+        return new HarnessDocumentHost(store, configs, environment.org, selection.path,
+                                       [makeDocumentPage, org = environment.org, navigate = environment.navigate,
+                                        elsewhere = environment.openElsewhere](const std::shared_ptr<const HarnessIndex> &index,
+                                                                               const HarnessDocument &document, QWidget *host) {
+                                           HarnessDocumentPage *page = makeDocumentPage(org, navigate, index, &document, host);
+                                           if (elsewhere && elsewhere->open)
+                                               page->setOpenInWindow([open = elsewhere->open, path = document.path] {
+                                                   open(HarnessDocumentSelection{path}, OpenPlacement::Window);
+                                               });
+                                           return page;
+                                       },
+                                       parent);
     });
 }
 
