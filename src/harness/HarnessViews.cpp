@@ -657,16 +657,33 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     });
     heading->addWidget(m_openInWindow, 0, Qt::AlignTop);
     column->addLayout(heading);
+    column->addWidget(kit::divider(Qt::Horizontal, content));
+
+    // The reading column, and beside it (or, when narrow, below it) the facts and links.
+    m_columns = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_columns->setSpacing(0);
+    column->addLayout(m_columns, 1);
+    m_readingColumn = new QWidget(content);
+    auto *reading = new QVBoxLayout(m_readingColumn);
+    reading->setContentsMargins(0, 12, 0, 0);
+    m_readingColumn->setMinimumWidth(readingMinimumWidth);
+    m_columnDivider = kit::divider(Qt::Vertical, content);
+    m_sideColumn = new QWidget(content);
+    auto *side = new QVBoxLayout(m_sideColumn);
+    side->setContentsMargins(0, 12, 0, 0);
+    m_columns->addWidget(m_readingColumn, 1);
+    m_columns->addWidget(m_columnDivider);
+    m_columns->addWidget(m_sideColumn);
 
     // The facts, one line each.
     m_facts = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable();
-    column->addWidget(m_facts);
+    side->addWidget(m_facts);
     refreshFacts();
 
     // The reading size, shared by every document page.
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(8);
-    column->addLayout(toolbar);
+    reading->addLayout(toolbar);
     const auto sizeButton = [content](const QString &title, const QString &help) {
         auto *button = new QToolButton(content);
         button->setText(title);
@@ -680,9 +697,9 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     connect(m_bigger, &QToolButton::clicked, this, [this] { setReadingSize(std::min(m_size + 1, biggestReadingSize)); });
 
     if (document.summary) {
-        column->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+        reading->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
         m_summary = kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable();
-        column->addWidget(m_summary);
+        reading->addWidget(m_summary);
     }
 
     // The body in sections, each folding under its heading.
@@ -695,12 +712,12 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         header->setArrowType(Qt::DownArrow);
         header->setText(section.title.value_or(QStringLiteral("Overview")));
         header->setToolTip(QStringLiteral("Fold this section"));
-        column->addWidget(header, 0, Qt::AlignLeft);
+        reading->addWidget(header, 0, Qt::AlignLeft);
         auto *text = new MarkdownText(section.body, content);
         text->setReflows(true);
         text->setContentsMargins(0, 4, 0, 4);
         text->setLinkOpener([this](const QUrl &url) { openLink(url); });
-        column->addWidget(text);
+        reading->addWidget(text);
         const int id = section.id;
         connect(header, &QToolButton::clicked, this, [this, id] { setFolded(id, !isFolded(id)); });
         m_sections.append({header, text});
@@ -742,55 +759,57 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
 
     // The issues it is about, and the issues it mentions.
     m_issuesHeading = sideHeading(QString(), content);
-    column->addWidget(m_issuesHeading);
+    side->addWidget(m_issuesHeading);
     m_issuesBox = new QWidget(content);
     new QVBoxLayout(m_issuesBox);
     m_issuesBox->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_issuesBox);
+    side->addWidget(m_issuesBox);
     if (document.requirement) {
-        column->addWidget(sideHeading(QStringLiteral("Requirement"), content));
-        column->addWidget(documentLink(*document.requirement, content), 0, Qt::AlignLeft);
+        side->addWidget(sideHeading(QStringLiteral("Requirement"), content));
+        side->addWidget(documentLink(*document.requirement, content), 0, Qt::AlignLeft);
     }
     if (document.dependsOn && !document.dependsOn->isEmpty()) {
-        column->addWidget(sideHeading(QStringLiteral("Depends on  %1").arg(document.dependsOn->size()), content));
+        side->addWidget(sideHeading(QStringLiteral("Depends on  %1").arg(document.dependsOn->size()), content));
         for (const QString &entry : *document.dependsOn) {
             if (entry.endsWith(QStringLiteral(".md"))) {
-                column->addWidget(documentLink(entry, content), 0, Qt::AlignLeft);
+                side->addWidget(documentLink(entry, content), 0, Qt::AlignLeft);
                 continue;
             }
             // Any other entry lists the issues its text names.
             QWidget *list = referenceList(harnesstext::findIssueReferences(entry, false), &m_linkRows);
             list->setParent(content);
-            column->addWidget(list);
+            side->addWidget(list);
         }
     }
     if (document.touches && !document.touches->isEmpty()) {
-        column->addWidget(sideHeading(QStringLiteral("Touches  %1").arg(document.touches->size()), content));
+        side->addWidget(sideHeading(QStringLiteral("Touches  %1").arg(document.touches->size()), content));
         for (const QString &touched : *document.touches) {
             QLabel *line = kit::label(touched, TextStyle::Callout, ThemeColor::TextPrimary, content);
             line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
             line->setToolTip(touched);
-            column->addWidget(line);
+            side->addWidget(line);
         }
     }
     m_mentionsHeading = sideHeading(QString(), content);
-    column->addWidget(m_mentionsHeading);
+    side->addWidget(m_mentionsHeading);
     m_mentionsBox = new QWidget(content);
     new QVBoxLayout(m_mentionsBox);
     m_mentionsBox->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_mentionsBox);
+    side->addWidget(m_mentionsBox);
 
-    column->addWidget(sideHeading(QStringLiteral("File"), content));
-    column->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
+    side->addWidget(sideHeading(QStringLiteral("File"), content));
+    side->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
     if (const std::optional<QUrl> url = index.documentURL(document, webRoot)) {
         auto *onGitHub = new kit::LinkButton(QStringLiteral("Open on GitHub"), content);
         connect(onGitHub, &QPushButton::clicked, this, [url = *url] { desktop::openUrl(url); });
-        column->addWidget(onGitHub, 0, Qt::AlignLeft);
+        side->addWidget(onGitHub, 0, Qt::AlignLeft);
     }
     if (!document.hasFrontMatter.value_or(false) || !document.summary)
-        column->addWidget(kit::label(QStringLiteral("Written before the harness's STANDARDS.md, so it has no front matter yet."),
+        side->addWidget(kit::label(QStringLiteral("Written before the harness's STANDARDS.md, so it has no front matter yet."),
                                      TextStyle::Caption, ThemeColor::Orange, content)->wrapping());
-    column->addStretch(1);
+    reading->addStretch(1);
+    side->addStretch(1);
+    setWidth(m_width);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     refreshReferences();
@@ -807,6 +826,37 @@ void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
 {
     m_plan = std::move(plan);
     m_planButton->setVisible(m_plan != nullptr);
+}
+
+void HarnessDocumentPage::setWidth(int width)
+{
+    m_width = width;
+    const bool two = twoColumns();
+    m_columns->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_columnDivider->setVisible(two);
+    m_readingColumn->setMinimumWidth(two ? readingMinimumWidth : 0);
+    if (two)
+        m_sideColumn->setFixedWidth(sideWidth);
+    else {
+        m_sideColumn->setMinimumWidth(0);
+        m_sideColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    // The facts head the side panel, or the single column.
+    auto *target = qobject_cast<QVBoxLayout *>((two ? m_sideColumn : m_readingColumn)->layout());
+    if (m_facts->parentWidget() != (two ? m_sideColumn : m_readingColumn) || target->indexOf(m_facts) != 0) {
+        if (QLayout *from = m_facts->parentWidget()->layout())
+            from->removeWidget(m_facts);
+        m_facts->setParent(two ? m_sideColumn : m_readingColumn);
+        target->insertWidget(0, m_facts);
+        m_facts->show();
+    }
+}
+
+void HarnessDocumentPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_width)
+        setWidth(width());
 }
 
 void HarnessDocumentPage::setOpenInWindow(std::function<void()> open)

@@ -36,6 +36,7 @@ class IssueStore;
 class OrgConfigStore;
 class Preferences;
 class QLabel;
+class QBoxLayout;
 class QMenu;
 class RowListView;
 class MarkdownText;
@@ -201,6 +202,16 @@ public:
     //! The rows of the Requirement and Depends on sections, as shown.
     QStringList linkRows() const { return m_linkRows; }
 
+    //! From this width on, the facts and links stand beside the text, in a panel this wide.
+    static constexpr int twoColumnWidth = 900;
+    static constexpr int sideWidth = 340;
+    static constexpr int readingMinimumWidth = 480;
+    //! Lays the page out for `width` (what a resize does).
+    void setWidth(int width);
+    bool twoColumns() const { return m_width >= twoColumnWidth; }
+    QWidget *sideColumn() const { return m_sideColumn; }
+    QWidget *readingColumn() const { return m_readingColumn; }
+
     static constexpr double defaultReadingSize = 14;
     static constexpr double smallestReadingSize = 11;
     static constexpr double biggestReadingSize = 20;
@@ -215,6 +226,7 @@ private:
     //! A row that opens another document of the harness, or its path when the index lacks it.
     QWidget *documentLink(const QString &path, QWidget *parent);
     void refreshFacts();
+    void resizeEvent(QResizeEvent *event) override;
     QLabel *sideHeading(const QString &text, QWidget *parent);
 
     HarnessIndex m_index;
@@ -245,6 +257,12 @@ private:
     double m_size = defaultReadingSize;
     QToolButton *m_smaller = nullptr;
     QToolButton *m_bigger = nullptr;
+    // The page's last width: two columns from the start.
+    int m_width = 1000;
+    QBoxLayout *m_columns = nullptr;
+    QWidget *m_readingColumn = nullptr;
+    QWidget *m_sideColumn = nullptr;
+    QWidget *m_columnDivider = nullptr;
 };
 
 //! One document's page as the organisation's harness index holds it: the page while the index has

@@ -31,6 +31,8 @@
 #include "issues/IssueFilterBar.h"
 #include "stats/StatsTable.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -799,6 +801,29 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsItsFactsAndSideSections)
     EXPECT_FALSE(page.openInWindowButton()->isHidden());
     page.openInWindowButton()->click();
     EXPECT_EQ(windows, 1);
+
+    // Two columns from 900 points, the side panel 340 wide with the facts on top; below, one
+    // column with the facts first. The first layout is the wide one.
+    EXPECT_TRUE(page.twoColumns());
+    const QLabel *facts = nullptr;
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        if (label->text().startsWith(u"Status: "))
+            facts = label;
+    }
+    ASSERT_NE(facts, nullptr);
+    for (const int width : {899, 900, 640, 1400}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.twoColumns(), width >= 900);
+        const QWidget *column = width >= 900 ? page.sideColumn() : page.readingColumn();
+        EXPECT_EQ(facts->parentWidget(), column);
+        EXPECT_EQ(column->layout()->indexOf(const_cast<QLabel *>(facts)), 0);
+        if (width >= 900) {
+            EXPECT_EQ(page.sideColumn()->width(), 340);
+        }
+    }
 }
 
 // The reading size: steps of one point between 11 and 20, kept for every document page.
