@@ -53,6 +53,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -210,6 +211,13 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_panelDescription = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_panel)->wrapping();
     m_panelDescription->setAlignment(Qt::AlignCenter);
     m_panelButton = new QPushButton(m_panel);
+    // A busy bar while the first harness is being indexed.
+    m_panelProgress = new QProgressBar(m_panel);
+    m_panelProgress->setRange(0, 0);
+    m_panelProgress->setTextVisible(false);
+    m_panelProgress->setMaximumWidth(240);
+    m_panelProgress->hide();
+    panel->addWidget(m_panelProgress, 0, Qt::AlignCenter);
     panel->addWidget(m_panelTitle);
     panel->addWidget(m_panelDescription);
     panel->addWidget(m_panelButton, 0, Qt::AlignCenter);
@@ -472,6 +480,8 @@ void HarnessPage::refresh()
     const std::shared_ptr<const HarnessIndex> index = harnesses.isEmpty() ? nullptr : m_store.combinedIndex(m_org, harnesses);
     m_panel->setVisible(!index);
     m_listArea->setVisible(index != nullptr);
+    m_panelProgress->setVisible(!index && !harnesses.isEmpty() && !m_store.error(m_org, harnesses.first().repo)
+                                && m_store.isLoading(m_org, harnesses.first().repo));
     if (harnesses.isEmpty()) {
         m_panelTitle->setText(QStringLiteral("No harness"));
         m_panelDescription->setText(

@@ -36,6 +36,7 @@ class IssueStore;
 class OrgConfigStore;
 class Preferences;
 class QLabel;
+class QProgressBar;
 class QBoxLayout;
 class QMenu;
 class RowListView;
@@ -115,6 +116,7 @@ private:
     QLabel *m_panelTitle = nullptr;
     QLabel *m_panelDescription = nullptr;
     QPushButton *m_panelButton = nullptr;
+    QProgressBar *m_panelProgress = nullptr;
     QWidget *m_listArea = nullptr;
     FilterSearchField *m_search = nullptr;
     QComboBox *m_harnessPicker = nullptr;
