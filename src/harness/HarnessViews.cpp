@@ -1740,8 +1740,12 @@ void registerViews(Shell &context)
     context.get<IssueViews>().makeHarnessSection = [&store, &configs, &preferences](const IssueReference &reference,
                                                                       const std::function<void(const DetailSelection &)> &navigate,
                                                                       QWidget *parent) -> QWidget * {
-        return new HarnessIssueSection(store, configs, reference.org, reference.repo, reference.number, false, navigate,
-                                       github::webUrl(preferences), parent);
+        auto *section = new HarnessIssueSection(store, configs, reference.org, reference.repo, reference.number, false, navigate,
+                                                github::webUrl(preferences), parent);
+        // The window or sheet keeps the organisation's harnesses loaded while it is shown; the
+        // section itself stays hidden until a document names the issue, so the host is watched.
+        harnessviews::loadWhileShown(parent ? parent : section, store, configs, reference.org);
+        return section;
     };
     // Issue references GitHub resolved, for the signed-in account.
     HarnessReferenceCache &references = context.adopt(std::make_unique<HarnessReferenceCache>(context.get<AuthStore>()));
@@ -1852,6 +1856,36 @@ void registerViews(Shell &context)
                                        },
                                        parent);
     });
+}
+
+void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs, const QString &org)
+{
+    struct Loader final : QObject
+    {
+        Loader(QWidget *view, HarnessStore &store, OrgConfigStore &configs, QString org)
+            : QObject(view), store(store), configs(configs), org(std::move(org))
+        {
+            view->installEventFilter(this);
+            if (view->isVisible())
+                load();
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                load();
+            return false;
+        }
+        void load()
+        {
+            const QList<HarnessConfig> harnesses = harness::configured(configs, org);
+            if (!harnesses.isEmpty())
+                async::detach(store.loadConfigs(org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
+        }
+        HarnessStore &store;
+        OrgConfigStore &configs;
+        QString org;
+    };
+    new Loader(view, store, configs, org);
 }
 
 } // namespace harnessviews

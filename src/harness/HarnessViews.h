@@ -412,4 +412,8 @@ namespace harnessviews {
 //! The harness page for each kind, and the page of a harness document.
 void registerViews(Shell &context);
 
+//! Keeps the organisation's harness indexes loaded (without forcing a fetch) whenever `view` is
+//! shown, as the Harness page does.
+void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs, const QString &org);
+
 } // namespace harnessviews
