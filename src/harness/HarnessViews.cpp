@@ -1764,7 +1764,7 @@ void registerViews(Shell &context)
             // The issue's own page when the history holds it; else as GitHub resolves it; else its
             // page on GitHub.
             if (const std::optional<IssueLookup::Entry> record = recordOf(repo, number); record && navigate) {
-                navigate(IssueReferenceSelection{IssueReference{org, record->id, record->number, record->title, record->repo, QUrl()}});
+                navigate(IssueReferenceSelection{IssueReference{org, record->id, record->number, record->title, record->repo, record->url}});
                 return;
             }
             async::detach(openResolved(&references, org, repo, number, navigate, web), lcHarness(), QStringLiteral("opening an issue"));

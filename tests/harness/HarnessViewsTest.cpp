@@ -575,6 +575,7 @@ IssueRecord issueRecord(const QString &id, const QString &repo, qint64 number, c
     record.number = number;
     record.title = title;
     record.createdAt = QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone::utc());
+    record.url = QUrl(u"https://github.com/"_qs + repo + u"/issues/"_qs + QString::number(number));
     if (closedAs) {
         record.closedAt = record.createdAt.addDays(2);
         record.stateReason = *closedAs;
@@ -619,6 +620,8 @@ TEST_F(HarnessViewsTest, TheIssueLookupFindsRecordsAndColoursThemByState)
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->title, c.title);
         EXPECT_EQ(found->color, c.color);
+        EXPECT_EQ(found->url.toUrl(), QUrl(u"https://github.com/"_qs + found->repo + u"/issues/"_qs + QString::number(c.number)))
+            << "the page an issue link opens carries its address";
     }
     EXPECT_EQ(IssueLookup(nullptr).size(), 0) << "no history: an empty lookup";
 
