@@ -1120,9 +1120,16 @@ HarnessDocumentHost::HarnessDocumentHost(HarnessStore &store, OrgConfigStore &co
             follow();
     });
     connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-        if (changed == m_org)
-            follow();
+        if (changed != m_org)
+            return;
+        // A harness added, removed or re-pointed is read while the page is shown.
+        const QList<HarnessConfig> now = harness::configured(m_configs, m_org);
+        if (isVisible() && now != m_harnesses && !now.isEmpty())
+            async::detach(m_store.loadConfigs(m_org, now), lcHarness(), QStringLiteral("reading the harnesses"));
+        m_harnesses = now;
+        follow();
     });
+    m_harnesses = harness::configured(m_configs, m_org);
     follow();
 }
 

@@ -297,6 +297,7 @@ private:
     QWidget *m_shown = nullptr;
     HarnessDocumentPage *m_page = nullptr;
     std::optional<HarnessDocument> m_document;
+    QList<HarnessConfig> m_harnesses;
 };
 
 //! The harness documents (written to the standards) that name an issue, subjects first: a row
