@@ -1013,16 +1013,26 @@ QWidget *HarnessDocumentPage::documentLink(const QString &path, QWidget *parent)
         line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         return line;
     }
-    m_linkRows.append(target->title + QStringLiteral(" — ") + target->path);
-    auto *row = new QPushButton(target->title, parent);
-    row->setFlat(true);
-    row->setStyleSheet(QStringLiteral("text-align: left;"));
-    row->setToolTip(target->path);
-    connect(row, &QPushButton::clicked, this, [this, targetPath = target->path] {
+    const std::optional<QString> status = target->shortStatus();
+    m_linkRows.append(target->title + (status ? QStringLiteral(" [") + *status + u']' : QString()) + QStringLiteral(" — ")
+                      + target->path);
+    // The document's title, then its short status as a pill.
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *title = new QPushButton(target->title, line);
+    title->setFlat(true);
+    title->setStyleSheet(QStringLiteral("text-align: left;"));
+    title->setToolTip(target->path);
+    connect(title, &QPushButton::clicked, this, [this, targetPath = target->path] {
         if (m_navigate)
             m_navigate(HarnessDocumentSelection{targetPath});
     });
-    return row;
+    row->addWidget(title);
+    if (status)
+        row->addWidget(kit::label(*status, TextStyle::Caption, ThemeColor::TextSecondary, line));
+    return line;
 }
 
 void HarnessDocumentPage::setMembers(const QList<Person> &members)

@@ -753,7 +753,7 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsItsFactsAndSideSections)
         {{u"plans/2025-04-01-cache.md"_qs,
           u"---\nsummary: Cache pages\nowner: alice\ndomains: [ui]\nrequirement: requirements/speed.md\n"
           u"depends-on: [plans/gone.md, \"after acme/app#5\"]\ntouches: [src/app/cache.cpp]\n---\n# Cache\nSee acme/app#9.\n"_qs},
-         {u"requirements/speed.md"_qs, u"---\nsummary: Fast\nowner: Bob\ndomains: [data-platform, api]\n---\n# Speed\n"_qs}},
+         {u"requirements/speed.md"_qs, u"---\nsummary: Fast\nstatus: agreed\nowner: Bob\ndomains: [data-platform, api]\n---\n# Speed\n"_qs}},
         u"c9"_qs);
     const QList<Person> members{Person{u"alice"_qs, u"Alice Liddell"_qs, {}}, Person{u"bob"_qs, std::nullopt, {}}};
     struct Case
@@ -767,10 +767,10 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsItsFactsAndSideSections)
         {u"plans/2025-04-01-cache.md"_qs,
          {u"Status: No status"_qs, u"Kind: Plan"_qs, u"Date: Apr 1, 2025"_qs, u"Owner: Alice Liddell"_qs, u"Domain: UI"_qs},
          {u"Issues  0"_qs, u"Requirement"_qs, u"Depends on  2"_qs, u"Touches  1"_qs, u"Mentions  2"_qs, u"File"_qs},
-         {u"Speed — requirements/speed.md"_qs, u"plans/gone.md"_qs, u"#5 — acme/app"_qs}},
+         {u"Speed [Agreed] — requirements/speed.md"_qs, u"plans/gone.md"_qs, u"#5 — acme/app"_qs}},
         // "Bob" is not the login "bob": the owner shows as written.
         {u"requirements/speed.md"_qs,
-         {u"Status: No status"_qs, u"Kind: Requirement"_qs, u"Owner: Bob"_qs, u"Domains: Data platform, API"_qs},
+         {u"Status: Agreed"_qs, u"Kind: Requirement"_qs, u"Owner: Bob"_qs, u"Domains: Data platform, API"_qs},
          {u"Issues  0"_qs, u"File"_qs},
          {}},
     };
