@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Heard piecesHeard;
     const auto pieces = makeScreen(rows, cols, piecesHeard);
     for (qsizetype at = 0; at < stream.size(); at += step)
-        pieces->feed(stream.mid(at, step));
+        pieces->feedRead(stream.mid(at, step));
+    // What the view does once no more output waits.
+    pieces->flush();
 
     fuzz::check(whole->scrollbackLines() <= scrollbackLimit, "the scrollback grew past its limit", stream);
     fuzz::check(piecesHeard.messages == wholeHeard.messages, "fed in pieces, other messages", stream);

@@ -235,6 +235,39 @@ QString summary(const QList<WorkflowRun> &runs)
 
 } // namespace outcomestrip
 
+namespace workflowgroups {
+
+QList<Group> groups(const QList<WorkflowStats> &workflows)
+{
+    QList<Group> out;
+    QHash<QString, qsizetype> at;
+    for (const WorkflowStats &workflow : workflows) {
+        auto found = at.constFind(workflow.repo);
+        if (found == at.cend()) {
+            found = at.insert(workflow.repo, out.size());
+            out.append(Group{workflow.repo, {}, 0, 0});
+        }
+        Group &group = out[*found];
+        group.workflows.append(workflow);
+        group.runs += workflow.runs.size();
+        if (workflow.defaultBranch && workflow.defaultBranch->isRed)
+            ++group.red;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Group &a, const Group &b) {
+        return a.runs != b.runs ? a.runs > b.runs : a.repo < b.repo;
+    });
+    return out;
+}
+
+QString countsText(const Group &group)
+{
+    return QString::number(group.workflows.size())
+         + (group.workflows.size() == 1 ? QStringLiteral(" workflow") : QStringLiteral(" workflows")) + QStringLiteral(" \u00b7 ")
+         + QString::number(group.runs) + QStringLiteral(" runs");
+}
+
+} // namespace workflowgroups
+
 namespace attentionmarks {
 
 QString word(ActionsAttention::Kind kind)
@@ -1105,43 +1138,3 @@ QList<StatTile> tiles(const JobStats &stats, const QLocale &locale)
 }
 
 } // namespace jobpage
-
-namespace textcharts {
-
-namespace {
-
-QString blocks(const QList<std::optional<double>> &values)
-{
-    static const QString levels = QStringLiteral("\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588");
-    double largest = 0;
-    for (const std::optional<double> &value : values)
-        if (value)
-            largest = std::max(largest, *value);
-    QString text;
-    for (const std::optional<double> &value : values) {
-        if (!value || !(largest > 0) || *value <= 0) {
-            text += value && largest > 0 ? levels[0] : u' ';
-            continue;
-        }
-        const auto level = qsizetype(std::lround(*value / largest * double(levels.size() - 1)));
-        text += levels[std::clamp<qsizetype>(level, 0, levels.size() - 1)];
-    }
-    return text;
-}
-
-} // namespace
-
-QString histogram(const DurationHistogram &histogram)
-{
-    QList<std::optional<double>> values;
-    for (qint64 count : histogram.counts)
-        values.append(count > 0 ? std::optional(double(count)) : std::nullopt);
-    return blocks(values);
-}
-
-QString sparkline(const QList<std::optional<double>> &values)
-{
-    return blocks(values);
-}
-
-} // namespace textcharts

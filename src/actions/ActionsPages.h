@@ -57,6 +57,26 @@ QString summary(const QList<WorkflowRun> &runs);
 
 } // namespace outcomestrip
 
+//! The CI page's workflows gathered by repository.
+namespace workflowgroups {
+
+struct Group
+{
+    QString repo;
+    QList<WorkflowStats> workflows;
+    qint64 runs = 0;
+    //! Workflows whose default branch is red.
+    qint64 red = 0;
+    friend bool operator==(const Group &, const Group &) = default;
+};
+//! One group per repository, the workflows in their given order; the most runs first, equal totals
+//! by repository name.
+QList<Group> groups(const QList<WorkflowStats> &workflows);
+//! "1 workflow · 1 runs", "3 workflows · 40 runs".
+QString countsText(const Group &group);
+
+} // namespace workflowgroups
+
 namespace attentionmarks {
 
 //! "Red", "Flaky", "Slower", "Often failing".
@@ -326,12 +346,3 @@ QList<StatTile> tiles(const JobStats &stats, const QLocale &locale = QLocale());
 
 } // namespace jobpage
 
-//! A histogram or a trend as a row of block characters, for the cells of a table.
-namespace textcharts {
-
-//! One block per bucket, the highest for the largest count, a space for none.
-QString histogram(const DurationHistogram &histogram);
-//! One block per value, the highest for the largest, a space where a value is missing.
-QString sparkline(const QList<std::optional<double>> &values);
-
-} // namespace textcharts

@@ -8,6 +8,8 @@
 #include <QHashFunctions>
 #include <QString>
 
+struct ActionsHistory;
+
 //! The Actions page of the sidebar ("CI").
 inline const PageId actionsPage{QStringLiteral("Actions")};
 
@@ -77,3 +79,11 @@ struct WorkflowJobSelection
         return qHashMulti(seed, selection.workflow, selection.job);
     }
 };
+
+namespace actionstitles {
+
+//! The titles of the opened Actions pages from an organisation's history: each workflow by its
+//! name, each run by its name, " #" and its number.
+void add(const ActionsHistory &history, PageTitles &titles);
+
+} // namespace actionstitles

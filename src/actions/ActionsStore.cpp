@@ -71,7 +71,12 @@ ActionsStore::ActionsStore(AuthStore &auth, SyncActivity &activity, Preferences 
         lcActions);
 }
 
-ActionsStore::~ActionsStore() = default;
+ActionsStore::~ActionsStore()
+{
+    // The requests under way are aborted from the event loop, never inside this call; each sync
+    // then finds its guard gone and ends without reaching the store.
+    m_lifetime.cancel();
+}
 
 QString ActionsStore::defaultFolder()
 {
@@ -239,6 +244,8 @@ QCoro::Task<std::vector<ActionsStore::RepoResult>> ActionsStore::fetchPlan(GitHu
         run->setStepCount(stepId, sum);
     };
     const SyncContext::Step step{run.get(), stepId};
+    // Asked before the store is read in a lane: it may have gone while a request ran.
+    const async::Guard alive(this);
     TaskGroup group(token);
     const std::size_t workers = std::min<std::size_t>(inFlight, plan.size());
     for (std::size_t w = 0; w < workers; ++w) {
@@ -263,7 +270,7 @@ QCoro::Task<std::vector<ActionsStore::RepoResult>> ActionsStore::fetchPlan(GitHu
                             RequestContext{childToken, step});
                         result.runs.append(co_await std::move(fetching));
                     } catch (const APIError &error) {
-                        if (error.kind() != APIError::Kind::Http
+                        if (error.kind() != APIError::Kind::Http || !alive
                             || !isIgnorableRepoError(error.status(), error.body(), m_auth.restRateLimit()))
                             throw;
                         tolerated = error.status();
@@ -318,30 +325,42 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
                  QStringLiteral("Created since ") + QLocale().toString(since.toLocalTime().date(), QLocale::ShortFormat)
                      + QStringLiteral(", the window and the one before"));
     const OwnerKind owner = m_ownerKind(org);
+    // The work ends with its asker or with the store, whichever goes first.
+    const CancellationToken work = m_lifetime.child();
+    const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
 
     std::exception_ptr failure;
     QStringList skipped;
     try {
-        QList<ActionsRepository> listed = co_await run->performStep(
-            reposStep, token,
+        auto listing = run->performStep(
+            reposStep, work,
             [&](SyncContext::Step step) {
-                return actionsrequests::fetchRepositories(*api, org, owner, since.addSecs(-5184000), {token, step});
+                return actionsrequests::fetchRepositories(*api, org, owner, since.addSecs(-5184000), {work, step});
             },
             [](const QList<ActionsRepository> &repositories) { return std::optional<qint64>(repositories.size()); });
+        QList<ActionsRepository> listed = co_await std::move(listing);
+        if (!guard) {
+            // Gone, signed out or cleared while listing: nothing more is asked or written.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
         std::vector<PlanEntry> plan;
         for (const ActionsRepository &repository : std::as_const(listed))
             if (!excludedRepos.contains(repository.name))
                 plan.push_back({repository, fetchWindows(history, repository.name, since, now)});
 
-        std::vector<RepoResult> results = co_await run->performStep(
-            runsStep, token,
-            [&](SyncContext::Step) { return fetchPlan(*api, plan, token, run, runsStep); },
+        auto fetching = run->performStep(
+            runsStep, work,
+            [&](SyncContext::Step) { return fetchPlan(*api, plan, work, run, runsStep); },
             [](const std::vector<RepoResult> &all) {
                 qint64 count = 0;
                 for (const RepoResult &result : all)
                     count += result.runs.size();
                 return std::optional<qint64>(count);
             });
+        std::vector<RepoResult> results = co_await std::move(fetching);
         if (!guard) {
             // Cleared while it ran (a sign-out): nothing of it is kept.
             run->finish();

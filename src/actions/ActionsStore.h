@@ -147,6 +147,8 @@ private:
     std::function<OwnerKind(const QString &)> m_ownerKind;
     std::function<QDateTime()> m_clock;
     async::Generation m_generation;
+    //! Cancelled as the store goes: every sync it started ends with it.
+    CancellationToken m_lifetime;
     QHash<QString, ActionsHistory> m_histories;
     QSet<QString> m_syncing;
     QHash<QString, QString> m_errors;

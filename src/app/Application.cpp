@@ -25,6 +25,7 @@
 #include "investments/InvestmentSettings.h"
 #include "investments/views/InvestmentsFeature.h"
 #include "metrics/MetricsSettings.h"
+#include "metrics/SettingsHistoryFeed.h"
 #include "harness/HarnessStore.h"
 #include "insights/views/InsightsFeature.h"
 #include "harness/HarnessViews.h"
@@ -208,6 +209,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     // that have no registration of their own yet come next.
     Shell &shell = context.shell();
     orgsettings::registerFeature(shell);
+    settingshistory::registerFeature(shell);
     context.configs().addSlices(metricssettings::registerSlices);
     context.configs().addSlices(investments::registerSlices);
     context.configs().addSlices(fieldviews::registerSlices);

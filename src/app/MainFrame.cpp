@@ -159,6 +159,12 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
         if (changed.isEmpty() || changed == m_org)
             refreshDerived();
     });
+    connect(&m_context.shell().pageTitleSources(), &PageTitleSources::changed, this, [this](const QString &changed) {
+        if (changed.isEmpty() || changed == m_org) {
+            m_titleSourcesMoved = true;
+            refreshDerived();
+        }
+    });
 
     // The first frame shows the organisation rather than a blank page followed by it a moment
     // later: the cache's decode, under way since start-up, is given a little while to end. It is
@@ -433,9 +439,15 @@ void MainFrame::refreshDerived(bool force)
         m_configRevision = configRevision;
         m_hasDerived = true;
         ++m_computations;
+    } else if (m_titleSourcesMoved) {
+        m_titles = pagetitles::fromSnapshot(snapshot);
     } else if (!force) {
         return;
     }
+    const bool titlesMoved = inputsMoved || m_titleSourcesMoved;
+    if (titlesMoved && !m_org.isEmpty())
+        m_context.shell().pageTitleSources().apply(m_org, m_titles);
+    m_titleSourcesMoved = false;
 
     pagetitles::RootLookups lookups;
     lookups.fieldViewName = [configs, org = m_org](const QUuid &id) -> std::optional<QString> {
@@ -456,7 +468,7 @@ void MainFrame::refreshDerived(bool force)
     m_rootTitle = pagetitles::rootTitle(org, m_selection, m_titles, lookups);
     if (m_stack) {
         // The pages are brought up to date where they stand; none is built again for a refresh.
-        if (inputsMoved)
+        if (titlesMoved)
             m_stack->setData(snapshot, m_titles);
         m_stack->setRoot(m_selection, m_rootTitle, rootPage());
         renderToolbar();

@@ -185,6 +185,8 @@ private:
     quint64 m_snapshotRevision = 0;
     quint64 m_configRevision = 0;
     bool m_hasDerived = false;
+    //! A feature's part of the page titles may read differently.
+    bool m_titleSourcesMoved = false;
     int m_computations = 0;
     PageTitles m_titles;
     QString m_rootTitle;

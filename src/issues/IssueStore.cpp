@@ -90,7 +90,12 @@ IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &pre
 }
 
 // The cache write queue goes first (it is declared last) and writes what is still waiting.
-IssueStore::~IssueStore() = default;
+IssueStore::~IssueStore()
+{
+    // A sync's requests are aborted from the event loop, never inside this call; each sync then
+    // finds its guard gone and ends without reaching the store.
+    m_lifetime.cancel();
+}
 
 std::optional<CacheWriteQueue::Job> IssueStore::cacheJob(const QString &login) const
 {

@@ -84,7 +84,8 @@ public:
                QObject *parent = nullptr);
     IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, const PersonalAccounts &accounts,
                Dependencies dependencies, QObject *parent = nullptr);
-    //! Writes what is still waiting to be written before it goes.
+    //! Writes what is still waiting to be written before it goes, and cancels the syncs under way:
+    //! they end later, from the event loop, and touch nothing of the store.
     ~IssueStore() override;
 
     // --- State ----------------------------------------------------------------------------------
@@ -295,6 +296,8 @@ private:
     QHash<QString, QDateTime> m_earliest;
 
     async::Generation m_generation;
+    //! Cancelled as the store goes: every sync and request it started ends with it.
+    CancellationToken m_lifetime;
     // Last: it goes first, writing what is still waiting while the histories are still there.
     CacheWriteQueue m_cacheWrites;
 };

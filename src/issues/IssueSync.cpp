@@ -259,6 +259,9 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
     setSyncing(org, true);
 
     const async::Guard guard(this, m_generation);
+    // The work ends with its asker or with the store, whichever goes first.
+    const CancellationToken work = m_lifetime.child();
+    const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
     const QString base = issuesync::baseText(org, m_accounts.ownerKind(org));
     const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Issues, org);
     run->addStep(issuesync::stepId, QStringLiteral("Issues"), plan.detail());
@@ -268,13 +271,20 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
         CountedSearches counted{plan.searches, std::nullopt};
         try {
             auto counting = run->perform([&](SyncContext::Step step) {
-                return countAndSplit(*api, org, plan.searches, now, RequestContext{token, step});
+                return countAndSplit(*api, org, plan.searches, now, RequestContext{work, step});
             });
             counted = co_await std::move(counting);
         } catch (const AppError &error) {
             // Counting only sets the step's total and splits what is too large; without it the
             // plan's searches are fetched as they are.
             qCInfo(lcIssues).noquote() << "The issue searches could not be counted:" << error.message();
+        }
+        if (!guard) {
+            // Gone, signed out or cleared while counting: nothing more is asked or written.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
         }
         if (counted.total)
             run->setStepTotal(issuesync::stepId, *counted.total);
@@ -283,9 +293,9 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
         for (const IssueSearch &search : std::as_const(counted.searches))
             queries.push_back(search.text(base));
         auto fetching = run->performStep(
-            issuesync::stepId, token,
+            issuesync::stepId, work,
             [&](SyncContext::Step step, SyncRun::Reporter report) {
-                return fetchRecords(*api, queries, RequestContext{token, step}, std::move(report));
+                return fetchRecords(*api, queries, RequestContext{work, step}, std::move(report));
             },
             [](const QList<FetchedSearch> &fetched) {
                 qint64 records = 0;

@@ -8,6 +8,7 @@
 #include "leave/LeaveSections.h"
 #include "leave/LeaveTable.h"
 #include "org/OrgConfigStore.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/Kit.h"
@@ -195,11 +196,13 @@ LeaveYearStepper::LeaveYearStepper(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_earlier = new QPushButton(QStringLiteral("\u2039 Earlier"), this);
+    m_earlier = new QPushButton(Symbols::icon(QStringLiteral("chevron.left")), QStringLiteral("Earlier"), this);
     m_earlier->setToolTip(QStringLiteral("Previous leave year"));
     m_thisYear = new QPushButton(QStringLiteral("This Year"), this);
-    m_later = new QPushButton(QStringLiteral("Later \u203A"), this);
+    m_later = new QPushButton(Symbols::icon(QStringLiteral("chevron.right")), QStringLiteral("Later"), this);
     m_later->setToolTip(QStringLiteral("Next leave year"));
+    // The chevron after the word, as it points.
+    m_later->setLayoutDirection(Qt::RightToLeft);
     row->addWidget(m_earlier);
     row->addWidget(m_thisYear);
     row->addWidget(m_later);
@@ -225,6 +228,8 @@ FigureTile::FigureTile(const QString &caption, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     m_value = semibold(kit::label(QString(), TextStyle::Title2, ThemeColor::TextPrimary, this));
+    // Room for the semibold digits' fractional advance, which the whole-point measure rounds away.
+    m_value->setContentsMargins(0, 0, 2, 0);
     m_caption = kit::label(caption, TextStyle::Caption, ThemeColor::TextSecondary, this);
     column->addWidget(m_value);
     column->addWidget(m_caption);
@@ -255,13 +260,19 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     column->setContentsMargins(20, 14, 20, 28);
     column->setSpacing(14);
 
-    auto *bar = new QHBoxLayout;
-    m_yearTitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    // The leave year and its stepper stand above the scrolling part, until a page takes them into
+    // its toolbar.
+    m_header = new QWidget(this);
+    auto *bar = new QHBoxLayout(m_header);
+    bar->setContentsMargins(20, 8, 20, 8);
+    m_yearTitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_header);
+    m_yearTitle->setContentsMargins(10, 0, 10, 0);
+    m_yearTitle->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     bar->addWidget(m_yearTitle);
     bar->addStretch(1);
-    m_stepper = new LeaveYearStepper(this);
+    m_stepper = new LeaveYearStepper(m_header);
     bar->addWidget(m_stepper);
-    column->addLayout(bar);
+    outer->insertWidget(0, m_header);
 
     auto *strip = new QHBoxLayout;
     strip->setSpacing(28);
@@ -277,6 +288,7 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     column->addWidget(m_notice);
 
     m_table = new StatsTable(this);
+    m_table->setAvatars(m_env.avatars);
     // The page scrolls, not the table: it is as tall as its rows.
     m_table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_table);

@@ -20,6 +20,8 @@ class QVBoxLayout;
 class StatsTable;
 
 //! Everything the leave pages read and how they open a person's dates.
+class AvatarCache;
+
 struct LeaveEnvironment
 {
     PeopleDatesStore &store;
@@ -29,6 +31,8 @@ struct LeaveEnvironment
     std::function<void(const QString &org, const Person &person, QWidget *parent)> showDates = {};
     //! Opens an absence's sheet for editing over `parent`; unset: rows open nothing.
     std::function<void(const QString &org, const Person &person, const Absence &absence, QWidget *parent)> editAbsence = {};
+    //! People's pictures in the leave table; none: names alone.
+    AvatarCache *avatars = nullptr;
 };
 
 //! "Earlier", "This Year", "Later": the leave year shown as an offset from the current one.
@@ -83,6 +87,8 @@ public:
     LeaveYear shownYear() const;
     LeaveYearStepper *stepper() const { return m_stepper; }
     QLabel *yearTitle() const { return m_yearTitle; }
+    //! The row of the leave year and its stepper, above the scrolling part.
+    QWidget *header() const { return m_header; }
     StatsTable *table() const { return m_table; }
     const QList<leave::ReportRow> &rows() const { return m_rows; }
     FigureTile *tile(const QString &caption) const;
@@ -99,6 +105,7 @@ private:
     void loadHolidays();
 
     LeaveEnvironment m_env;
+    QWidget *m_header = nullptr;
     QString m_org;
     QList<Person> m_people;
     QTimeZone m_zone = QTimeZone::systemTimeZone();

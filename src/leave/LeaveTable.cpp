@@ -27,15 +27,16 @@ QList<StatsColumn<ReportRow>> columns(const QDateTime &now, const QTimeZone &zon
                200),
          [](const ReportRow &row) { return StatsSortKey::text(displayName(row.person).toLower()); },
          [now, zone](const ReportRow &row) {
-             return StatsCell{PersonCell{row.person, false}, employmentNote(row.dates, now, zone).value_or(QString())};
+             return StatsCell{PersonCell{row.person, false, employmentNote(row.dates, now, zone).value_or(QString())},
+                              QString()};
          }},
         {shape("allowance", "Allowance", holiday, "Days for this leave year, pro-rated, plus carried over", 90),
          [](const ReportRow &row) { return StatsSortKey::number(row.summary.allowance); },
          [](const ReportRow &row) {
-             QString text = formatLeaveDays(row.summary.allowance);
+             TextCell cell{formatLeaveDays(row.summary.allowance), ThemeColor::TextPrimary, false};
              if (hasAllowanceNote(row))
-                 text += QStringLiteral(" *");
-             return StatsCell{TextCell{text, ThemeColor::TextPrimary, false}, explanation(row.summary)};
+                 cell.trailingSymbol = QStringLiteral("info.circle");
+             return StatsCell{cell, explanation(row.summary)};
          }},
         {shape("taken", "Taken", holiday, "Holiday days up to today", 70),
          [](const ReportRow &row) { return StatsSortKey::number(row.summary.taken); },

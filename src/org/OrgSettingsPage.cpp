@@ -3,6 +3,7 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/RepoProjectsEditor.h"
+#include "org/SettingsHistory.h"
 #include "org/SettingsPaneModels.h"
 #include "shell/Shell.h"
 #include "ui/AvatarCache.h"
@@ -227,6 +228,15 @@ void OrgSettingsPage::setHistory(std::optional<MergedHistory> history)
         m_repositories->setHistory(m_history);
     if (m_people)
         m_people->setHistory(m_history);
+}
+
+void OrgSettingsPage::followHistory(const SettingsHistorySource &source)
+{
+    setHistory(source.read(m_org));
+    connect(&source, &SettingsHistorySource::changed, this, [this, &source](const QString &org) {
+        if (org.isEmpty() || org == m_org)
+            setHistory(source.read(m_org));
+    });
 }
 
 QAbstractButton *OrgSettingsPage::paneButton(OrgSettingsPane pane) const
@@ -456,12 +466,15 @@ void OrgSettingsPage::buildSections(QVBoxLayout *page)
 namespace orgsettings {
 
 void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
-                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars)
+                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, const SettingsHistorySource *history)
 {
     configs.addSlices(registerSlices);
     pages.add({orgsettings::page,
-               [&configs, &orgs, &hidden, &sections, &avatars](const PageEnvironment &environment, QWidget *parent) {
-                   return new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars, parent);
+               [&configs, &orgs, &hidden, &sections, &avatars, history](const PageEnvironment &environment, QWidget *parent) {
+                   auto *page = new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars, parent);
+                   if (history)
+                       page->followHistory(*history);
+                   return page;
                }});
 }
 
@@ -493,8 +506,9 @@ void registerFeature(Shell &shell)
 {
     auto &sections = shell.get<OrgSettingsSectionRegistry>();
     registerPendingSections(sections);
+    const SettingsHistorySource &history = shell.adopt(std::make_unique<SettingsHistorySource>());
     registerPages(shell.pages(), shell.get<OrgConfigStore>(), shell.get<OrgStore>(), shell.get<HiddenStore>(), sections,
-                  shell.get<AvatarCache>());
+                  shell.get<AvatarCache>(), &history);
 }
 
 } // namespace orgsettings

@@ -29,6 +29,7 @@ class QPushButton;
 class QVBoxLayout;
 class RepoProjectsSection;
 class RepositoryRowsModel;
+class SettingsHistorySource;
 
 
 //! One organisation's settings, a pane at a time: which repositories and people count, the
@@ -63,6 +64,9 @@ public:
 
     //! The merged pull-request history from the delivery metrics, or none until they have synced.
     void setHistory(std::optional<MergedHistory> history);
+    //! Takes the history from `source` now and again whenever it changes for this organisation;
+    //! `source` outlives the page.
+    void followHistory(const SettingsHistorySource &source);
 
     //! Whether the person counts as left out here: excluded by the settings, or hidden.
     bool isPersonLeftOut(const QString &login) const;
@@ -142,14 +146,17 @@ namespace orgsettings {
 //! The organisation settings page of the sidebar.
 inline const PageId page{QStringLiteral("Settings")};
 
-//! Registers the organisation settings as the "Settings" top-level page. The stores and the
-//! sections must outlive every page built.
+//! Registers the organisation settings as the "Settings" top-level page, whose panes follow the
+//! merged history of `history` when given. The stores, the sections and the source must outlive
+//! every page built.
 void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
-                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars);
+                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars,
+                   const SettingsHistorySource *history = nullptr);
 //! Stands in for the sections whose features are not built yet, each saying so ("Goals are not
 //! available yet."); a feature's own section replaces its stand-in by registering the same id.
 void registerPendingSections(OrgSettingsSectionRegistry &sections);
-//! Both, over the stores and the sections' registry the shell provides. Registered before the
+//! Both, over the stores and the sections' registry the shell provides, and provides the pages'
+//! `SettingsHistorySource` for the delivery metrics to read through. Registered before the
 //! features whose sections replace the stand-ins.
 void registerFeature(Shell &shell);
 

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-//! What the settings lists read of one merged pull request of the delivery history. The metrics
-//! sync fills it; until that exists the page is handed no history and lists only the snapshot.
+//! What the settings lists read of one merged pull request of the delivery history, which the
+//! delivery metrics hand over through `SettingsHistorySource`.
 struct MergedPullRequestFacts
 {
     QString id;

@@ -24,6 +24,7 @@
 #include "ui/Spinner.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -75,6 +76,7 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     stack->addStretch(1);
 
     connect(m_model.get(), &OverviewModel::windowChanged, this, &OverviewView::applyCards);
+    connect(m_model.get(), &OverviewModel::windowChanged, this, &OverviewView::syncInvestments);
     if (m_environment.reads.watchActions)
         m_environment.reads.watchActions(this, [this](const QString &org) {
             if (org == m_model->org())
@@ -88,7 +90,44 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     setWidget(body);
 }
 
-OverviewView::~OverviewView() = default;
+OverviewView::~OverviewView()
+{
+    stopInvestmentsSync();
+}
+
+void OverviewView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    syncInvestments();
+}
+
+void OverviewView::hideEvent(QHideEvent *event)
+{
+    QScrollArea::hideEvent(event);
+    // A window minimised still has its page; one the page stack or tab hid does not show it.
+    if (!event->spontaneous())
+        stopInvestmentsSync();
+}
+
+void OverviewView::syncInvestments()
+{
+    if (!m_investments || !m_environment.reads.syncInvestments || !isVisible())
+        return;
+    const MetricsWindow window = m_model->window();
+    const QString key = m_model->org() + u' ' + QString::number(window.code);
+    if (m_investmentsSync && key == m_investmentsSyncKey)
+        return;
+    stopInvestmentsSync();
+    m_investmentsSyncKey = key;
+    m_investmentsSync = CancellationToken();
+    m_environment.reads.syncInvestments(m_model->org(), window, *m_investmentsSync);
+}
+
+void OverviewView::stopInvestmentsSync()
+{
+    if (m_investmentsSync)
+        std::exchange(m_investmentsSync, std::nullopt)->cancel();
+}
 
 OverviewSectionHeader *OverviewView::addSection(QVBoxLayout *stack, const QString &title, QWidget *content)
 {

@@ -92,6 +92,10 @@ public:
     //! The opacity the numbers are drawn at once the fade ends: 0.5 while the organisation syncs.
     double bodyOpacity() const;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void buildOverviewPart(QVBoxLayout *stack);
     void buildDeliveryPart(QVBoxLayout *stack);
@@ -104,6 +108,10 @@ private:
     void apply();
     void applyNotes(const OverviewContent &content);
     void applyCards();
+    //! Starts the Investments card's sync for the organisation and window unless one for them is
+    //! under way; only while the page shows.
+    void syncInvestments();
+    void stopInvestmentsSync();
     void open(const MetricDrill &drill);
 
     std::unique_ptr<OverviewModel> m_model;
@@ -145,6 +153,9 @@ private:
     WeeklyThroughputChart *m_throughput = nullptr;
     WeeklyCycleTimeChart *m_cycleTime = nullptr;
     InvestmentsSummaryCard *m_investments = nullptr;
+    //! The card's sync under way (cancelled when the page hides or goes) and what it is for.
+    std::optional<CancellationToken> m_investmentsSync;
+    QString m_investmentsSyncKey;
     ActionsSummaryCard *m_actions = nullptr;
 };
 

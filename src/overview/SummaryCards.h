@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Async.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgRecords.h"
 #include "overview/StatTiles.h"
@@ -80,6 +81,10 @@ struct SummaryCardReads
     std::function<void(QObject *receiver, const std::function<void()> &changed)> watchInvestments;
     //! The Investments card's retry: the organisation's issue sync again, forced.
     std::function<void(const QString &org)> retryInvestments;
+    //! The Investments card's own sync of the organisation's issues for the window, started when
+    //! the card is shown and whenever the organisation or window changes; `token` is cancelled when
+    //! the card goes away or they change.
+    std::function<void(const QString &org, const MetricsWindow &window, CancellationToken token)> syncInvestments;
 };
 
 //! Opens the weekly digest of an organisation, or of the team the page narrows to; provided by the

@@ -58,7 +58,7 @@ InboxIssueSignals signalsFromStatusChanges(const IssueRecord &record, const Issu
     if (!last)
         return {};
     const QDateTime end = record.closedAt.value_or(now);
-    return {last->status, std::max(0.0, double(last->at.msecsTo(end)) / 1000.0)};
+    return {last->status, std::max(0.0, double(last->at.msecsTo(end)) / 1000.0), {}};
 }
 
 QString shortReference(const QString &repo, qint64 number)
@@ -272,6 +272,12 @@ bool SectionChoice::isCustomised() const
 
 } // namespace inbox
 
+std::optional<QString> InboxRow::pullRequestId() const
+{
+    const PullRequestSelection *pull = page ? page->as<PullRequestSelection>() : nullptr;
+    return pull ? std::optional(pull->id) : std::nullopt;
+}
+
 QString InboxRow::repository() const
 {
     const QStringList parts = reference.split(u'#', Qt::SkipEmptyParts);
@@ -406,6 +412,7 @@ InboxRow assignedIssueRow(const Inbox::AssignedIssue &issue, const QString &org)
     row.tint = issue.inProgress ? chart::paletteColor(0) : faded(secondary(), 0.4);
     row.since = record.statusChanges.isEmpty() ? record.createdAt : record.statusChanges.last().at;
     row.sinceLabel = QStringLiteral("Last moved");
+    row.flags = issue.signals.flags;
     return row;
 }
 

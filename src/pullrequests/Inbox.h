@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -34,6 +35,8 @@ struct InboxIssueSignals
     std::optional<QString> status;
     //! Seconds; none without a status.
     std::optional<double> timeInStatus;
+    //! The titles of its attention flags ("Quiet in progress", …), in their order.
+    QStringList flags;
 
     friend bool operator==(const InboxIssueSignals &, const InboxIssueSignals &) = default;
 };
@@ -99,6 +102,9 @@ enum class InboxSection : quint8 { Sessions, Reviews, PullRequests, Issues, Open
 
 namespace inbox {
 
+//! The user preference that keeps the inbox table's columns, for every organisation and window.
+inline const QString columnsKey = QStringLiteral("inboxColumns");
+
 inline constexpr std::array allSections{InboxSection::Sessions, InboxSection::Reviews, InboxSection::PullRequests,
                                         InboxSection::Issues, InboxSection::Opened, InboxSection::Plans,
                                         InboxSection::Uncategorised};
@@ -157,7 +163,12 @@ struct InboxRow
     std::optional<std::pair<qint64, qint64>> size;
     std::optional<DetailSelection> page;
     std::optional<QUuid> session;
+    //! The titles of an assigned issue's attention flags, shown before its state.
+    QStringList flags;
 
+    //! The pull request the row opens, by its node id; none for any other row. The "Claude"
+    //! column shows its review badge.
+    std::optional<QString> pullRequestId() const;
     //! The repository the reference names: before its "#", after its last "/".
     QString repository() const;
     //! The number after the reference's "#"; none without one.

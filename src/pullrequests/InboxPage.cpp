@@ -21,7 +21,9 @@
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "pullrequests/TableCellDelegate.h"
 #include "sessions/SessionStore.h"
+#include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
 
@@ -30,47 +32,35 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
-//! The title led by the row's tint dot; the state in its colour; the section headings bold.
-class InboxCellDelegate final : public QStyledItemDelegate
+//! A section's entry in the chooser: its check box and title, and the drag handle at its end.
+class ChooserEntryDelegate final : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyleOptionViewItem cell = option;
-        if (!index.parent().isValid()) {
-            cell.font.setBold(true);
-            QStyledItemDelegate::paint(painter, cell, index);
-            return;
-        }
-        using Column = InboxTableModel::Column;
-        if (index.column() == int(Column::Title)) {
-            const int size = 8;
-            const QRect dot(option.rect.left() + 4, option.rect.center().y() - size / 2, size, size);
-            painter->save();
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(index.data(InboxTableModel::TintRole).value<QColor>());
-            painter->drawEllipse(dot);
-            painter->restore();
-            cell.rect.setLeft(dot.right() + 8);
-        } else if (index.column() == int(Column::State)) {
-            cell.palette.setColor(QPalette::Text, index.data(InboxTableModel::StateColorRole).value<QColor>());
-        } else if (index.column() != int(Column::Who)) {
-            cell.palette.setColor(QPalette::Text, theme::color(ThemeColor::TextSecondary));
-        }
-        QStyledItemDelegate::paint(painter, cell, index);
+        QStyledItemDelegate::paint(painter, option, index);
+        const int size = 14;
+        const QRect handle(option.rect.right() - 8 - size, option.rect.center().y() - size / 2, size, size);
+        const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(handle, Symbols::pixmap(u"line.3.horizontal", theme::color(ThemeColor::TextTertiary), handle.size(), ratio));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), 30};
     }
 };
 
@@ -135,17 +125,26 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     m_table = new QTreeView(content);
     m_table->setObjectName(QStringLiteral("inboxTable"));
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new InboxCellDelegate(m_table));
+    m_table->setItemDelegate(new TableCellDelegate(m_table, nullptr));
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
-    m_table->header()->setSectionsMovable(true);
-    static constexpr int ideal[] = {420, 110, 100, 70, 70, 90, 200, 100, 90};
-    for (int i = 0; i < InboxTableModel::columns; ++i)
-        m_table->header()->resizeSection(i, ideal[i]);
+    m_table->header()->setStretchLastSection(false);
+    m_table->header()->setMinimumSectionSize(20);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QList<HeaderColumns::Column> columnList;
+    for (int i = 0; i < InboxTableModel::columns; ++i) {
+        const auto which = InboxTableModel::Column(i);
+        const auto [minimum, ideal] = InboxTableModel::widths(which);
+        columnList.append({InboxTableModel::header(which), InboxTableModel::identifier(which), minimum, ideal, InboxTableModel::sorts(which)});
+    }
+    Preferences &preferences = m_stores.preferences;
+    m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList),
+                                        {[&preferences] { return preferences.bytesValue(inbox::columnsKey); },
+                                         [&preferences](const QByteArray &data) { preferences.setValue(inbox::columnsKey, data); }});
     column->addWidget(m_table, 1);
     m_states->addWidget(content);
 
@@ -160,11 +159,25 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
         if (const InboxRow *item = m_model->row(index))
             openRows({item->id});
     });
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+        const QModelIndex index = m_table->indexAt(point);
+        const InboxRow *clicked = m_model->row(index);
+        if (!clicked)
+            return;
+        QSet<QString> ids{clicked->id};
+        if (m_table->selectionModel()->isRowSelected(index.row(), index.parent()))
+            for (const QModelIndex &selected : m_table->selectionModel()->selectedRows())
+                if (const InboxRow *item = m_model->row(selected))
+                    ids.insert(item->id);
+        if (std::unique_ptr<QMenu> menu = rowMenu(ids))
+            menu->exec(m_table->viewport()->mapToGlobal(point));
+    });
     connect(m_table, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         const InboxRow *item = m_model->row(index);
-        if (item && index.column() == int(InboxTableModel::Column::Claude) && m_badges && m_badges->status && m_badges->open
-            && m_badges->status(item->id))
-            m_badges->open(item->id);
+        const std::optional<QString> pull = item ? item->pullRequestId() : std::nullopt;
+        if (pull && index.column() == int(InboxTableModel::Column::Claude) && m_badges && m_badges->status && m_badges->open
+            && m_badges->status(*pull))
+            m_badges->open(*pull);
     });
     connect(&m_stores.auth, &AuthStore::viewerChanged, this, &InboxPage::rebuild);
     connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
@@ -237,7 +250,10 @@ void InboxPage::rebuild()
     const inbox::SignalsOf signalsOf = [](const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &at) {
         const std::optional<qint64> board = workflow.projectNumber ? std::optional<qint64>(*workflow.projectNumber) : std::nullopt;
         const IssueSignals signals = issuesignals::computeSignals(record, board, workflow, at);
-        return InboxIssueSignals{signals.status, signals.timeInStatus};
+        QStringList flags;
+        for (IssueSignals::Flag flag : signals.flags)
+            flags.append(issuesignals::rawText(flag));
+        return InboxIssueSignals{signals.status, signals.timeInStatus, flags};
     };
     const Inbox built = Inbox::build(viewer->login, *m_workload, history, workflowOf(m_stores.configs, m_org), now, signalsOf);
     const OrgConfig &config = m_stores.configs.config(m_org);
@@ -327,6 +343,26 @@ void InboxPage::openRows(const QSet<QString> &ids)
         m_navigate(*item->page);
 }
 
+std::unique_ptr<QMenu> InboxPage::rowMenu(const QSet<QString> &ids)
+{
+    // A session's row opens only in the sessions window: it has no menu.
+    const InboxRow *item = m_model->firstOf(ids);
+    if (!item || !item->page || !m_openElsewhere)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    m_openElsewhere(*menu, *item->page);
+    if (menu->isEmpty())
+        return nullptr;
+    return menu;
+}
+
+void InboxPage::setAvatars(AvatarCache *avatars)
+{
+    QAbstractItemDelegate *old = m_table->itemDelegate();
+    m_table->setItemDelegate(new TableCellDelegate(m_table, avatars));
+    delete old;
+}
+
 QWidget *InboxPage::sectionChooser()
 {
     if (m_chooser)
@@ -340,6 +376,7 @@ QWidget *InboxPage::sectionChooser()
     column->addWidget(kit::label(QStringLiteral("Sections"), TextStyle::Headline, ThemeColor::TextPrimary, m_chooser));
     m_chooserList = new QListWidget(m_chooser);
     m_chooserList->setDragDropMode(QAbstractItemView::InternalMove);
+    m_chooserList->setItemDelegate(new ChooserEntryDelegate(m_chooserList));
     m_chooserList->setFixedHeight(30 * int(inbox::allSections.size()) + 8);
     column->addWidget(m_chooserList);
     auto *footer = new QHBoxLayout;

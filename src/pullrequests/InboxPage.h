@@ -13,6 +13,9 @@
 #include <memory>
 
 class AuthStore;
+class AvatarCache;
+class HeaderColumns;
+class QMenu;
 class DetailStore;
 class FilterSearchField;
 class HarnessStore;
@@ -84,6 +87,16 @@ public:
     QPushButton *usualSectionsButton() const { return m_usual; }
     //! Opens the first row of `ids` in section order.
     void openRows(const QSet<QString> &ids);
+    //! Adds "Open in New Tab" and "Open in New Window" for a destination; unset: rows have no menu.
+    using OpenElsewhere = std::function<void(QMenu &, const DetailSelection &)>;
+    void setOpenElsewhere(OpenElsewhere add) { m_openElsewhere = std::move(add); }
+    //! The menu of the rows with `ids`: opening the first of them, in section order, elsewhere;
+    //! null for a session's row, or ids that name no row.
+    std::unique_ptr<QMenu> rowMenu(const QSet<QString> &ids);
+    //! The header's columns ("inboxColumns"), which its context menu shows and hides.
+    HeaderColumns &headerColumns() const { return *m_headerColumns; }
+    //! Where the people's pictures come from; none: placeholders. Not owned.
+    void setAvatars(AvatarCache *avatars);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -100,6 +113,7 @@ private:
     Navigate m_navigate;
     StartSync m_startSync;
     std::function<void()> m_openSessions;
+    OpenElsewhere m_openElsewhere;
     std::shared_ptr<const Workload> m_workload;
     CancellationToken m_sync;
     bool m_synced = false;
@@ -110,6 +124,7 @@ private:
     QToolButton *m_sectionsButton = nullptr;
     QTreeView *m_table = nullptr;
     InboxTableModel *m_model = nullptr;
+    HeaderColumns *m_headerColumns = nullptr;
     QWidget *m_chooser = nullptr;
     QListWidget *m_chooserList = nullptr;
     QPushButton *m_usual = nullptr;

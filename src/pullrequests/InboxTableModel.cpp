@@ -1,10 +1,16 @@
 #include "pullrequests/InboxTableModel.h"
 
 #include "foundation/NaturalOrder.h"
+#include "details/DetailTexts.h"
+#include "platform/Theme.h"
 #include "pullrequests/PullRequestFilters.h"
+#include "pullrequests/TableCells.h"
+#include "ui/ChartPalette.h"
 #include "ui/RelativeDateText.h"
 
 #include <QLocale>
+#include <QPoint>
+#include <QUrl>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -55,16 +61,11 @@ bool InboxTableModel::lessThan(Column column, const InboxRow &a, const InboxRow 
     return false;
 }
 
-QString InboxTableModel::checksText(ItemDetail::CheckState state)
+std::pair<int, int> InboxTableModel::widths(Column column)
 {
-    switch (state) {
-    case ItemDetail::CheckState::Failure:
-    case ItemDetail::CheckState::Error: return QStringLiteral("Failing");
-    case ItemDetail::CheckState::Pending:
-    case ItemDetail::CheckState::Expected: return QStringLiteral("Running");
-    case ItemDetail::CheckState::Success: return QStringLiteral("Passing");
-    }
-    return {};
+    static constexpr std::pair<int, int> widths[] = {{220, 420}, {60, 110}, {60, 100}, {50, 70}, {50, 70},
+                                                     {60, 90},   {100, 200}, {70, 100}, {70, 90}};
+    return widths[int(column)];
 }
 
 void InboxTableModel::setSections(QList<InboxTableSection> sections, const QDateTime &now)
@@ -147,45 +148,90 @@ QVariant InboxTableModel::data(const QModelIndex &index, int role) const
     if (!item)
         return {};
     const auto column = Column(index.column());
+    // A review badge belongs to a pull request: keyed by its node id, not the row's.
     if (column == Column::Claude && m_badges)
-        if (const std::optional<QVariant> badge = m_badges->cell(item->id, role))
-            return *badge;
-    switch (role) {
-    case IdRole: return item->id;
-    case TintRole: return item->tint;
-    case StateColorRole: return item->stateColor;
-    case Qt::DisplayRole:
-        switch (column) {
-        case Column::Title: return item->title;
-        case Column::Claude: return QString();
-        case Column::Repository: return item->repository();
-        case Column::Number: return item->number() ? u'#' + QString::number(*item->number()) : QString();
-        case Column::Who: {
+        if (const std::optional<QString> pull = item->pullRequestId())
+            if (const std::optional<QVariant> badge = m_badges->cell(*pull, role))
+                return *badge;
+    if (role == IdRole)
+        return item->id;
+    switch (column) {
+    case Column::Title:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: return item->title;
+        case tablecells::DotRole: return item->tint;
+        default: return {};
+        }
+    case Column::Claude: return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    case Column::Repository:
+    case Column::Number:
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column == Column::Repository)
+                return item->repository();
+            return item->number() ? u'#' + QString::number(*item->number()) : QString();
+        case Qt::ForegroundRole: return theme::color(ThemeColor::TextSecondary);
+        default: return {};
+        }
+    case Column::Who:
+        switch (role) {
+        case Qt::DisplayRole: return QString();
+        case Qt::ToolTipRole: {
             QStringList names;
             for (const Person &person : item->people)
                 names.append(pullrequestfilters::displayName(person));
             return names.join(QStringLiteral(", "));
         }
-        case Column::Checks: return item->checks ? checksText(*item->checks) : QString();
-        case Column::State: return item->state;
-        case Column::Since: return item->since ? relative::dateText(*item->since, m_now, QTimeZone::systemTimeZone()) : QString();
-        case Column::Size:
-            return item->size ? u'+' + QString::number(item->size->first) + QStringLiteral(" \u2212") + QString::number(item->size->second)
-                              : QString();
+        case tablecells::AvatarsRole: {
+            QVariantList pictures;
+            for (const Person &person : item->people)
+                pictures.append(person.avatarUrl ? person.avatarUrl->toUrl() : QUrl());
+            return pictures;
         }
-        return {};
-    case Qt::ToolTipRole:
-        switch (column) {
-        case Column::Title: return item->title;
-        case Column::State: return item->state;
-        case Column::Who: return data(index, Qt::DisplayRole);
-        case Column::Since:
-            return item->since ? item->sinceLabel + u' ' + relative::helpText(*item->since, QTimeZone::systemTimeZone(), QLocale())
-                               : QString();
         default: return {};
         }
-    default: return {};
+    case Column::Checks: {
+        if (!item->checks)
+            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        const detailtexts::ChecksLook look = detailtexts::checksLook(*item->checks);
+        switch (role) {
+        case Qt::DisplayRole: return look.text;
+        case Qt::ForegroundRole:
+        case tablecells::SymbolColorRole: return tablecells::checksColor(*item->checks);
+        case tablecells::SymbolRole: return look.symbol;
+        default: return {};
+        }
     }
+    case Column::State:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: return item->state;
+        case Qt::ForegroundRole: return item->stateColor;
+        case tablecells::SymbolRole: return item->flags.isEmpty() ? QVariant() : QVariant(tablecells::flagSymbol);
+        case tablecells::SymbolColorRole: return item->flags.isEmpty() ? QVariant() : QVariant(chart::amber());
+        case tablecells::SymbolHelpRole: return item->flags.isEmpty() ? QVariant() : QVariant(item->flags.join(u'\n'));
+        default: return {};
+        }
+    case Column::Since:
+        if (!item->since)
+            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        switch (role) {
+        case Qt::DisplayRole: return relative::dateText(*item->since, m_now, QTimeZone::systemTimeZone());
+        case Qt::ForegroundRole: return theme::color(ThemeColor::TextSecondary);
+        case Qt::ToolTipRole: return item->sinceLabel + u' ' + relative::helpText(*item->since, QTimeZone::systemTimeZone(), QLocale());
+        default: return {};
+        }
+    case Column::Size:
+        if (!item->size)
+            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        switch (role) {
+        case Qt::DisplayRole: return tablecells::addedText(item->size->first) + u' ' + tablecells::removedText(item->size->second);
+        case tablecells::LinesRole: return QPoint(int(item->size->first), int(item->size->second));
+        default: return {};
+        }
+    }
+    return {};
 }
 
 QVariant InboxTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -199,10 +245,27 @@ void InboxTableModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= columns || !sorts(Column(column)))
         return;
-    beginResetModel();
+    // A change of layout, not a reset: the sections stay open and the selection follows its rows.
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QStringList ids;
+    for (const QModelIndex &each : before)
+        ids.append(row(each) ? row(each)->id : QString());
     m_sort = std::pair{column, order};
     applySort();
-    endResetModel();
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        QModelIndex moved = before[i];
+        if (!ids[i].isEmpty()) {
+            const int section = before[i].parent().row();
+            const QList<InboxRow> &rows = m_sections[section].rows;
+            const auto found = std::find_if(rows.cbegin(), rows.cend(), [&](const InboxRow &each) { return each.id == ids[i]; });
+            moved = index(int(found - rows.cbegin()), before[i].column(), index(section, 0));
+        }
+        after.append(moved);
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
 }
 
 void InboxTableModel::applySort()

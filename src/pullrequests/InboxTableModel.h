@@ -11,7 +11,7 @@
 #include <optional>
 
 //! The inbox table as a tree: a row per section (its header), and under it a row per item with a
-//! column each. Sorting by a column re-orders rows within each section, ties in their own order.
+//! column each, painted through the `tablecells` roles. Sorting by a column re-orders rows within each section, ties in their own order.
 class InboxTableModel final : public QAbstractItemModel
 {
     Q_OBJECT
@@ -19,11 +19,10 @@ class InboxTableModel final : public QAbstractItemModel
 public:
     enum class Column : quint8 { Title, Claude, Repository, Number, Who, Checks, State, Since, Size };
     static constexpr int columns = 9;
+    //! Besides the painted cells' roles (`tablecells`).
     enum Role
     {
         IdRole = Qt::UserRole + 1,
-        TintRole,
-        StateColorRole,
     };
 
     explicit InboxTableModel(QObject *parent = nullptr);
@@ -32,8 +31,8 @@ public:
     static QString identifier(Column column);
     static bool sorts(Column column);
     static bool lessThan(Column column, const InboxRow &a, const InboxRow &b);
-    //! "Failing", "Running", "Passing".
-    static QString checksText(ItemDetail::CheckState state);
+    //! Minimum and ideal widths.
+    static std::pair<int, int> widths(Column column);
 
     void setSections(QList<InboxTableSection> sections, const QDateTime &now);
     //! Where the "Claude" column's badges come from; null: none. Not owned.

@@ -4,11 +4,12 @@
 #include "details/SnapshotItems.h"
 #include "foundation/NaturalOrder.h"
 #include "platform/Theme.h"
+#include "pullrequests/TableCells.h"
+#include "ui/ColumnChoice.h"
 #include "ui/RelativeDateText.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QPoint>
+#include <QUrl>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -156,36 +157,28 @@ bool lessThan(Column column, const PullRequestTableRow &a, const PullRequestTabl
     return false;
 }
 
+QStringList identifiers()
+{
+    QStringList all;
+    for (const ColumnInfo &each : columns)
+        all.append(QString::fromLatin1(each.identifier));
+    return all;
+}
+
 QList<Column> decodeColumns(const QByteArray &data)
 {
-    QList<Column> all;
-    for (const ColumnInfo &each : columns)
-        all.append(each.column);
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (data.isEmpty() || error.error != QJsonParseError::NoError || !document.isObject())
-        return all;
-    const QJsonValue shown = document.object().value(QStringLiteral("shown"));
-    if (!shown.isArray())
-        return all;
-    QList<Column> result;
-    for (const QJsonValue &value : shown.toArray()) {
-        const auto found = std::find_if(columns.cbegin(), columns.cend(), [&value](const ColumnInfo &each) {
-            return value.toString() == QLatin1String(each.identifier);
-        });
-        if (found == columns.cend() || result.contains(found->column))
-            return all;
-        result.append(found->column);
-    }
-    return result.isEmpty() ? all : result;
+    QList<Column> shown;
+    for (int column : columnchoice::decode(data, identifiers()))
+        shown.append(Column(column));
+    return shown;
 }
 
 QByteArray encodeColumns(const QList<Column> &shown)
 {
-    QJsonArray list;
+    QList<int> indexes;
     for (Column column : shown)
-        list.append(identifier(column));
-    return QJsonDocument(QJsonObject{{QStringLiteral("shown"), list}}).toJson(QJsonDocument::Compact);
+        indexes.append(int(column));
+    return columnchoice::encode(indexes, identifiers());
 }
 
 QString linkedHelp(const PullRequest &pull)
@@ -312,52 +305,98 @@ QVariant PullRequestTableModel::data(const QModelIndex &index, int role) const
     if (column == Column::Claude && m_badges)
         if (const std::optional<QVariant> badge = m_badges->cell(pull->id, role))
             return *badge;
+    const bool hidden = m_hidden.contains(pull->id);
     switch (role) {
     case IdRole: return pull->id;
-    case HiddenRole: return m_hidden.contains(pull->id);
-    case StatusColorRole: return int(pull->statusColorRole());
+    case HiddenRole:
+    case tablecells::FadedRole: return hidden;
     case StaleRole: return column == Column::Status && isStale(*pull, m_now);
-    case PeopleRole: {
-        QStringList logins;
-        if (column == Column::Author && pull->author)
-            logins.append(pull->author->login);
-        if (column == Column::Reviewers)
-            for (const Person &person : row.allReviewers())
-                logins.append(person.login);
-        return logins;
+    default: break;
     }
-    case Qt::DisplayRole:
-        switch (column) {
-        case Column::Title: return pull->title;
-        case Column::Claude: return QString();
-        case Column::Repository: return row.repository();
-        case Column::Number: return u'#' + QString::number(pull->number);
-        case Column::Author: return pull->author ? pullrequestfilters::displayName(*pull->author) : QString();
-        case Column::Reviewers: return QString();
-        case Column::Status: return pull->statusLabel();
-        case Column::Linked: return pull->linkedIssues.isEmpty() ? QString() : QString::number(pull->linkedIssues.size());
-        case Column::Updated: return relative::dateText(row.updated(), m_now, QTimeZone::systemTimeZone());
-        case Column::Size:
-            return u'+' + QString::number(pull->additions) + QStringLiteral(" \u2212") + QString::number(pull->deletions);
+    const auto people = [](const QList<Person> &list) {
+        QVariantList pictures;
+        for (const Person &person : list)
+            pictures.append(person.avatarUrl ? person.avatarUrl->toUrl() : QUrl());
+        return pictures;
+    };
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    switch (column) {
+    case Column::Title:
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: return pull->title;
+        case tablecells::DotRole: return theme::color(pull->statusColorRole());
+        default: return {};
         }
-        return {};
-    case Qt::ToolTipRole:
-        switch (column) {
-        case Column::Title: return pull->title;
-        case Column::Author: return pull->author ? pullrequestfilters::displayName(*pull->author) : QString();
-        case Column::Reviewers: {
+    case Column::Claude: return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    case Column::Repository:
+    case Column::Number:
+        switch (role) {
+        case Qt::DisplayRole: return column == Column::Repository ? row.repository() : u'#' + QString::number(pull->number);
+        case Qt::ForegroundRole: return secondary;
+        default: return {};
+        }
+    case Column::Author: {
+        if (!pull->author)
+            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        const QString name = pullrequestfilters::displayName(*pull->author);
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole: return name;
+        case tablecells::AvatarsRole: return people({*pull->author});
+        default: return {};
+        }
+    }
+    case Column::Reviewers:
+        switch (role) {
+        case Qt::DisplayRole: return QString();
+        case Qt::ToolTipRole: {
             QStringList names;
             for (const Person &person : row.allReviewers())
                 names.append(pullrequestfilters::displayName(person));
             return names.join(QStringLiteral(", "));
         }
-        case Column::Status: return isStale(*pull, m_now) ? staleHelp() : QString();
-        case Column::Linked: return linkedHelp(*pull);
-        case Column::Updated: return pull->isMerged() ? QStringLiteral("Merged") : QStringLiteral("Last updated");
+        case tablecells::AvatarsRole: return people(row.allReviewers());
         default: return {};
         }
-    default: return {};
+    case Column::Status: {
+        const bool stale = isStale(*pull, m_now);
+        switch (role) {
+        case Qt::DisplayRole: return pull->statusLabel();
+        case Qt::ForegroundRole: return theme::color(pull->statusColorRole());
+        case Qt::ToolTipRole:
+        case tablecells::TrailingHelpRole: return stale ? staleHelp() : QString();
+        case tablecells::TrailingSymbolRole: return stale ? QVariant(tablecells::staleSymbol) : QVariant();
+        case tablecells::TrailingColorRole: return stale ? QVariant(theme::color(ThemeColor::Orange)) : QVariant();
+        default: return {};
+        }
     }
+    case Column::Linked:
+        if (pull->linkedIssues.isEmpty())
+            return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+        switch (role) {
+        case Qt::DisplayRole: return QString::number(pull->linkedIssues.size());
+        case Qt::ForegroundRole:
+        case tablecells::SymbolColorRole: return secondary;
+        case tablecells::SymbolRole: return QStringLiteral("link");
+        case Qt::ToolTipRole: return linkedHelp(*pull);
+        default: return {};
+        }
+    case Column::Updated:
+        switch (role) {
+        case Qt::DisplayRole: return relative::dateText(row.updated(), m_now, QTimeZone::systemTimeZone());
+        case Qt::ForegroundRole: return secondary;
+        case Qt::ToolTipRole: return pull->isMerged() ? QStringLiteral("Merged") : QStringLiteral("Last updated");
+        default: return {};
+        }
+    case Column::Size:
+        switch (role) {
+        case Qt::DisplayRole: return tablecells::addedText(pull->additions) + u' ' + tablecells::removedText(pull->deletions);
+        case tablecells::LinesRole: return QPoint(int(pull->additions), int(pull->deletions));
+        default: return {};
+        }
+    }
+    return {};
 }
 
 QVariant PullRequestTableModel::headerData(int section, Qt::Orientation orientation, int role) const

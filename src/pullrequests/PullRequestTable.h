@@ -89,6 +89,8 @@ bool sorts(Column column);
 //! Whether `a` sorts before `b` by the column's key (text in the file-browser order).
 bool lessThan(Column column, const PullRequestTableRow &a, const PullRequestTableRow &b);
 
+//! The identifiers of every column in the default order, as the stored choice names them.
+QStringList identifiers();
 //! The columns shown and their order, from the stored data; empty or unreadable data, or data that
 //! names no column, gives every column in the default order.
 QList<Column> decodeColumns(const QByteArray &data);
@@ -110,17 +112,14 @@ class PullRequestTableModel final : public QAbstractItemModel
     Q_OBJECT
 
 public:
+    //! Besides the painted cells' roles (`tablecells`).
     enum Role
     {
         IdRole = Qt::UserRole + 1,
-        //! A ThemeColor of the status, as an int.
-        StatusColorRole,
-        //! Whether the row's id is hidden (drawn faded).
+        //! Whether the row's id is hidden (every cell drawn faded).
         HiddenRole,
         //! Whether the status shows the stale mark.
         StaleRole,
-        //! The logins of the reviewers or the author, for the avatars.
-        PeopleRole,
     };
 
     explicit PullRequestTableModel(QObject *parent = nullptr);

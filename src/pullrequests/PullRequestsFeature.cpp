@@ -58,13 +58,14 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                            const QPointer<const TeamChoice> team = environment.team;
                            const QString windowId = environment.windowId;
                            const auto navigate = environment.navigate;
+                           const auto openElsewhere = environment.addOpenElsewhere;
                            const WorkloadFrame::Refresh refresh = [&shell](const QString &login) {
                                async::detach(shell.get<OrgStore>().refresh(login, OrgStore::RefreshMode::Manual), lcApp(),
                                              QStringLiteral("refreshing the organisation from the inbox"));
                            };
                            return new WorkloadFrame(
                                shell.get<WorkloadCache>(), shell.get<OrgStore>(), org, team ? team->id() : std::nullopt, inboxPage,
-                               [&shell, org, team, windowId, navigate, openSessions](QWidget *host) {
+                               [&shell, org, team, windowId, navigate, openSessions, openElsewhere](QWidget *host) {
                                    // The issue sync covers the window's metrics window and the period before it.
                                    const InboxPage::StartSync sync = [&shell, windowId](const QString &login, CancellationToken token) {
                                        const MetricsWindow window = chosenMetricsWindow(shell.get<Preferences>(), windowId);
@@ -77,6 +78,8 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                                                                shell.get<HiddenStore>(), shell.find<HarnessStore>()},
                                                               org, navigate, sync, host, windowId);
                                    page->setOpenSessions(openSessions);
+                                   page->setOpenElsewhere(openElsewhere);
+                                   page->setAvatars(shell.find<AvatarCache>());
                                    page->setReviewBadges(shell.find<ReviewBadges>());
                                    followWorkload(shell, page, org, team);
                                    return page;
@@ -150,6 +153,7 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
                                                                      StoredPullRequestFilters(std::move(window)), std::move(columns),
                                                                      navigate, host);
                                    page->setOpenElsewhere(openElsewhere);
+                                   page->setAvatars(shell.find<AvatarCache>());
                                    page->setReviewBadges(shell.find<ReviewBadges>());
                                    followWorkload(shell, page, org, team);
                                    return page;

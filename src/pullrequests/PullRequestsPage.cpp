@@ -5,7 +5,9 @@
 #include "org/OrgSelections.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "pullrequests/TableCellDelegate.h"
 #include "storage/HiddenStore.h"
+#include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
 
@@ -15,60 +17,12 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QPainter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 using pullrequesttable::Column;
-
-namespace {
-
-//! Hidden rows faded; the title led by its status dot; the status in its colour.
-class PullRequestCellDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        if (!index.parent().isValid()) {
-            QStyleOptionViewItem heading = option;
-            heading.font.setBold(true);
-            QStyledItemDelegate::paint(painter, heading, index);
-            return;
-        }
-        painter->save();
-        if (index.data(PullRequestTableModel::HiddenRole).toBool())
-            painter->setOpacity(0.45);
-        QStyleOptionViewItem cell = option;
-        const auto color = ThemeColor(index.data(PullRequestTableModel::StatusColorRole).toInt());
-        if (index.column() == int(Column::Title)) {
-            const int size = 8;
-            const QRect dot(option.rect.left() + 4, option.rect.center().y() - size / 2, size, size);
-            painter->setRenderHint(QPainter::Antialiasing);
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(theme::color(color));
-            painter->drawEllipse(dot);
-            cell.rect.setLeft(dot.right() + 8);
-        } else if (index.column() == int(Column::Status)) {
-            cell.palette.setColor(QPalette::Text, theme::color(color));
-        } else if (index.column() != int(Column::Author)) {
-            cell.palette.setColor(QPalette::Text, theme::color(ThemeColor::TextSecondary));
-        }
-        QStyledItemDelegate::paint(painter, cell, index);
-        if (index.data(PullRequestTableModel::StaleRole).toBool()) {
-            const QIcon icon = Symbols::icon(QStringLiteral("clock.badge.exclamationmark"));
-            const QRect mark(option.rect.right() - 16, option.rect.center().y() - 6, 12, 12);
-            icon.paint(painter, mark);
-        }
-        painter->restore();
-    }
-};
-
-} // namespace
 
 PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredPullRequestFilters stored, Columns columns,
                                    Navigate navigate, QWidget *parent)
@@ -145,7 +99,7 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     m_table = new QTreeView(m_body);
     m_table->setObjectName(QStringLiteral("pullRequestTable"));
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new PullRequestCellDelegate(m_table));
+    m_table->setItemDelegate(new TableCellDelegate(m_table, nullptr));
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);
     m_table->setUniformRowHeights(true);
@@ -154,15 +108,16 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     // No column sorts until the user clicks a header: each section keeps its own order first.
     m_table->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
-    m_table->header()->setSectionsMovable(true);
     m_table->header()->setStretchLastSection(false);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->header()->setMinimumSectionSize(20);
+    QList<HeaderColumns::Column> columnList;
     for (int i = 0; i < pullrequesttable::columnCount; ++i) {
         const auto [minimum, ideal] = pullrequesttable::widths(Column(i));
-        m_table->header()->resizeSection(i, ideal);
-        Q_UNUSED(minimum);
+        columnList.append({pullrequesttable::header(Column(i)), pullrequesttable::identifier(Column(i)), minimum, ideal,
+                           pullrequesttable::sorts(Column(i))});
     }
-    m_table->header()->setMinimumSectionSize(50);
+    m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList), {m_columns.read, m_columns.write});
     m_body->addWidget(m_table);
     auto *empty = new QWidget(m_body);
     auto *emptyColumn = new QVBoxLayout(empty);
@@ -202,14 +157,9 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
         if (std::unique_ptr<QMenu> menu = menuFor(ids))
             menu->exec(m_table->viewport()->mapToGlobal(point));
     });
-    connect(m_table->header(), &QHeaderView::sectionMoved, this, [this] {
-        if (m_columns.write)
-            m_columns.write(pullrequesttable::encodeColumns(shownColumns()));
-    });
     connect(&m_hidden, &HiddenStore::keysChanged, this, [this] { m_model->setHidden(m_hidden.keys()); });
     connect(&m_auth, &AuthStore::viewerChanged, this, &PullRequestsPage::rebuild);
 
-    applyColumns(pullrequesttable::decodeColumns(m_columns.read ? m_columns.read() : QByteArray()));
     rebuild();
 }
 
@@ -317,28 +267,22 @@ std::unique_ptr<QMenu> PullRequestsPage::menuFor(const QSet<QString> &ids)
 QList<Column> PullRequestsPage::shownColumns() const
 {
     QList<Column> shown;
-    const QHeaderView *header = m_table->header();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (!header->isSectionHidden(logical))
-            shown.append(Column(logical));
-    }
+    for (int logical : m_headerColumns->shown())
+        shown.append(Column(logical));
     return shown;
 }
 
 void PullRequestsPage::setShownColumns(const QList<Column> &columns)
 {
-    applyColumns(columns);
-    if (m_columns.write)
-        m_columns.write(pullrequesttable::encodeColumns(shownColumns()));
+    QList<int> logical;
+    for (Column column : columns)
+        logical.append(int(column));
+    m_headerColumns->setShown(logical);
 }
 
-void PullRequestsPage::applyColumns(const QList<Column> &columns)
+void PullRequestsPage::setAvatars(AvatarCache *avatars)
 {
-    QHeaderView *header = m_table->header();
-    const QSignalBlocker quiet(header);
-    for (int logical = 0; logical < pullrequesttable::columnCount; ++logical)
-        header->setSectionHidden(logical, !columns.contains(Column(logical)));
-    for (int place = 0; place < columns.size(); ++place)
-        header->moveSection(header->visualIndex(int(columns[place])), place);
+    QAbstractItemDelegate *old = m_table->itemDelegate();
+    m_table->setItemDelegate(new TableCellDelegate(m_table, avatars));
+    delete old;
 }

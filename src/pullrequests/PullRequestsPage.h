@@ -14,6 +14,8 @@
 #include <optional>
 
 class AuthStore;
+class AvatarCache;
+class HeaderColumns;
 class FilterMenu;
 class FilterSearchField;
 class HiddenStore;
@@ -79,12 +81,15 @@ public:
     QList<pullrequesttable::Column> shownColumns() const;
     //! Shows `columns` in that order and stores the choice.
     void setShownColumns(const QList<pullrequesttable::Column> &columns);
+    //! The header's columns, which its context menu shows and hides.
+    HeaderColumns &headerColumns() const { return *m_headerColumns; }
+    //! Where the people's pictures come from; none: placeholders. Not owned.
+    void setAvatars(AvatarCache *avatars);
 
 private:
     void rebuild();
     void refreshBar(const PullRequestTableContent &content, const PullRequestFilters &filters);
     void selectionChanged();
-    void applyColumns(const QList<pullrequesttable::Column> &columns);
 
     AuthStore &m_auth;
     HiddenStore &m_hidden;
@@ -104,5 +109,6 @@ private:
     QTreeView *m_table = nullptr;
     kit::Label *m_empty = nullptr;
     PullRequestTableModel *m_model = nullptr;
+    HeaderColumns *m_headerColumns = nullptr;
     bool m_restoringSelection = false;
 };

@@ -1,17 +1,22 @@
 #include "pullrequests/ReviewBadges.h"
 
 #include "platform/Symbols.h"
+#include "pullrequests/TableCells.h"
 
 #include <QAbstractItemModel>
 
 std::optional<QVariant> ReviewBadges::cell(const QString &pullRequestId, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::DecorationRole && role != Qt::ToolTipRole)
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::DecorationRole && role != Qt::ToolTipRole
+        && role != tablecells::CapsuleRole && role != tablecells::SymbolRole && role != tablecells::SymbolColorRole)
         return std::nullopt;
     const std::optional<Badge> badge = status ? status(pullRequestId) : std::nullopt;
     switch (role) {
     case Qt::DisplayRole: return badge ? badge->label : QString();
-    case Qt::ForegroundRole: return badge ? QVariant(badge->color) : QVariant();
+    case tablecells::CapsuleRole: return badge.has_value();
+    case tablecells::SymbolRole: return badge ? QVariant(badge->symbol) : QVariant();
+    case Qt::ForegroundRole:
+    case tablecells::SymbolColorRole: return badge ? QVariant(badge->color) : QVariant();
     case Qt::DecorationRole: return badge ? QVariant(Symbols::icon(badge->symbol)) : QVariant();
     default: return badge ? QVariant(helpText) : QVariant();
     }

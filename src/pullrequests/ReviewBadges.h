@@ -41,8 +41,9 @@ public:
 
     inline static const QString helpText = QStringLiteral("Open Claude's review of this PR");
 
-    //! What a table's "Claude" cell of the pull request holds for `role`: the label, its colour,
-    //! symbol and help; none for other roles (an empty label for none).
+    //! What a table's "Claude" cell of the pull request holds for `role`: the label drawn as a
+    //! capsule (`tablecells`), its colour, symbol and help; none for other roles (an empty label
+    //! for none).
     std::optional<QVariant> cell(const QString &pullRequestId, int role) const;
     //! Redraws `column` of every row of a table of sections (top-level rows holding the table's
     //! rows) whenever a badge may read differently, for as long as both live.

@@ -43,7 +43,8 @@ QCheckBox *toggle(const QString &title, const Setting<bool> &setting, Preference
 
 } // namespace
 
-GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences, QWidget *parent)
+GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences,
+                                 const GeneralSettingsParts *parts, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_storage(storage)
@@ -154,10 +155,15 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Pref
         sessions.form->addRow(elsewhere);
     }
 
-    // 6. Editor and saved prompts.
-    {
-        settingsform::Section prompts = settingsform::section(QStringLiteral("Editor and saved prompts"), page);
-        prompts.form->addRow(settingsform::notAvailableYet(QStringLiteral("The editor and saved prompts are")));
+    // 6. What features add: the sessions' code editor and saved prompts. Each sits within this
+    // page's margins rather than its own.
+    for (const GeneralSettingsPart &part : parts ? parts->entries() : QList<GeneralSettingsPart>{}) {
+        QWidget *section = part.make();
+        if (!section)
+            continue;
+        if (QLayout *own = section->layout())
+            own->setContentsMargins(0, 0, 0, 0);
+        page->addWidget(section);
     }
     page->addStretch();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/GeneralSettingsParts.h"
+
 #include <QWidget>
 
 #include <array>
@@ -26,8 +28,10 @@ public:
     static inline constexpr std::array jobRunLimits{ 0, 500, 200, 100, 50, 20 };
 
     //! Reads the viewer from `auth`; signs out through `storage` (the organisation cache goes too);
-    //! reads and writes its settings in `preferences`.
-    GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences, QWidget *parent = nullptr);
+    //! reads and writes its settings in `preferences`; places below its own sections what features
+    //! added to `parts` (none when null).
+    GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences,
+                    const GeneralSettingsParts *parts = nullptr, QWidget *parent = nullptr);
     ~GeneralSettings() override;
 
 private:

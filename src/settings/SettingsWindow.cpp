@@ -61,10 +61,11 @@ QString SettingsWindow::currentSection() const
 namespace settings {
 
 void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
-                      Preferences &preferences, Updater *updater)
+                      Preferences &preferences, Updater *updater, const GeneralSettingsParts *parts)
 {
-    sections.add({QStringLiteral("General"), QStringLiteral("gearshape"),
-                  [&auth, &storage, &preferences] { return new GeneralSettings(auth, storage, preferences); }});
+    sections.add({QStringLiteral("General"), QStringLiteral("gearshape"), [&auth, &storage, &preferences, parts] {
+                      return new GeneralSettings(auth, storage, preferences, parts);
+                  }});
     sections.add({QStringLiteral("Storage"), QStringLiteral("internaldrive"),
                   [&storage] { return new StorageSettingsView(storage); }});
     sections.add({QStringLiteral("Server"), QStringLiteral("server.rack"),
@@ -73,8 +74,9 @@ void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, Storag
 
 void registerFeature(Shell &shell)
 {
+    GeneralSettingsParts &parts = shell.adopt(std::make_unique<GeneralSettingsParts>());
     registerSections(shell.settingsSections(), shell.get<AuthStore>(), shell.get<StorageSettings>(),
-                     shell.get<Preferences>(), shell.find<Updater>());
+                     shell.get<Preferences>(), shell.find<Updater>(), &parts);
 }
 
 } // namespace settings

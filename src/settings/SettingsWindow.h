@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "shell/GeneralSettingsParts.h"
 #include "shell/Registries.h"
 
 class Preferences;
@@ -39,11 +40,12 @@ namespace settings {
 
 //! Registers the window's own sections: "General" (the account, sign-out and the general
 //! preferences), "Storage" (caches and your data) and "Server" (where GitHub is, the update feed,
-//! kept in `preferences`; `updater`, when given, adds "Check for Updates…"). Every reference must
-//! outlive the windows.
+//! kept in `preferences`; `updater`, when given, adds "Check for Updates…"). The General page
+//! also shows what features added to `parts`. Every reference must outlive the windows.
 void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
-                      Preferences &preferences, Updater *updater = nullptr);
-//! The same over the stores the shell provides (the updater where one was provided).
+                      Preferences &preferences, Updater *updater = nullptr, const GeneralSettingsParts *parts = nullptr);
+//! The same over the stores the shell provides (the updater where one was provided), and provides
+//! the General page's `GeneralSettingsParts` for the features registered after it.
 void registerFeature(Shell &shell);
 
 } // namespace settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Navigation.h"
+#include "shell/PageTitleSources.h"
 #include "shell/Registries.h"
 #include "shell/SidebarCounts.h"
 
@@ -72,6 +73,9 @@ public:
     //! The counts of the pages' sidebar rows.
     SidebarCounts &sidebarCounts() { return m_sidebarCounts; }
     const SidebarCounts &sidebarCounts() const { return m_sidebarCounts; }
+    //! What features add to the titles of opened pages.
+    PageTitleSources &pageTitleSources() { return m_pageTitleSources; }
+    const PageTitleSources &pageTitleSources() const { return m_pageTitleSources; }
     //! The place the next main window opens at.
     PendingNavigation &pendingNavigation() { return m_pendingNavigation; }
     //! The rows a feature adds to the sidebar's Agents section (the sessions'); null: none. The
@@ -91,6 +95,7 @@ private:
     QHash<const void *, void *> m_objects;
     std::vector<std::shared_ptr<void>> m_adopted;
     SidebarCounts m_sidebarCounts;
+    PageTitleSources m_pageTitleSources;
     PageRegistry m_pages;
     IssueListRegistry m_issueListPages;
     DetailPageRegistry m_detailPages;

@@ -57,6 +57,13 @@ struct TextCell
     std::optional<QColor> dot = std::nullopt;
     //! A symbol (by name) in a colour before the text, in a frame 16 points wide.
     std::optional<std::pair<QString, QColor>> symbol = std::nullopt;
+    //! A second text after it, 6 points on, in the secondary colour (a job's runner labels).
+    QString trailing = {};
+    //! A symbol (by name) after the text, 4 points on, in the caption size and the secondary
+    //! colour: there is more in the tooltip.
+    QString trailingSymbol = {};
+    //! The colour of `trailing` (a change against the period before that is for the worse).
+    ThemeColor trailingColor = ThemeColor::TextSecondary;
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };
@@ -67,6 +74,8 @@ struct PersonCell
     Person person;
     //! A slow or unresponsive reviewer: a warning sign after the name.
     bool warning = false;
+    //! A note after the name, in the caption size and the secondary colour ("started 3 Mar 2025").
+    QString note = {};
 
     friend bool operator==(const PersonCell &, const PersonCell &) = default;
 };
@@ -80,10 +89,27 @@ struct WaitingCell
     friend bool operator==(const WaitingCell &, const WaitingCell &) = default;
 };
 
+//! A tiny chart without axes: a histogram's counts or a value per week as bars, a line through
+//! values with a gap where one is missing, or coloured ticks (their shapes are spark::histogramBars,
+//! bars, line and ticks).
+struct SparkCell
+{
+    enum class Kind { Histogram, Bars, Line, Ticks };
+    Kind kind = Kind::Bars;
+    //! Missing values are gaps of a line; bars take a missing value as 0; ticks are as many points
+    //! tall as their value.
+    QList<std::optional<double>> values;
+    QColor color;
+    //! Ticks: each its own colour (a run's outcome); none: `color`.
+    QList<QColor> colors = {};
+
+    friend bool operator==(const SparkCell &, const SparkCell &) = default;
+};
+
 //! One cell: what it shows and its tooltip (none: no tooltip).
 struct StatsCell
 {
-    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell> content;
+    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell, SparkCell> content;
     QString tooltip;
 
     friend bool operator==(const StatsCell &, const StatsCell &) = default;

@@ -4,9 +4,12 @@
 
 #include "metrics/DurationFormat.h"
 #include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
+#include "ui/SparkCharts.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -108,6 +111,16 @@ void StatsTable::setSelectedID(std::optional<QString> id)
         return;
     m_selectedID = std::move(id);
     viewport()->update();
+}
+
+void StatsTable::setAvatars(AvatarCache *avatars)
+{
+    m_avatars = avatars;
+    if (avatars)
+        connect(avatars, &AvatarCache::loaded, viewport(), [this](const QUrl &url) {
+            if (m_requestedPictures.contains(url))
+                viewport()->update();
+        });
 }
 
 void StatsTable::setContextMenu(std::function<void(QMenu &, const QString &)> fill)
@@ -331,8 +344,22 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             painter.drawPixmap(QPointF(textRect.left() + 1, rect.center().y() - 7), picture);
             textRect.setLeft(textRect.left() + 24);
         }
-        drawText(painter, textRect, text->text, text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body,
-                 theme::color(text->color));
+        const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body;
+        drawText(painter, textRect, text->text, font, theme::color(text->color));
+        if (!text->trailingSymbol.isEmpty()) {
+            const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 4;
+            const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
+            if (used + side <= textRect.width()) {
+                const QPixmap symbol = Symbols::pixmap(text->trailingSymbol, theme::color(ThemeColor::TextSecondary),
+                                                       QSize(side, side), devicePixelRatioF());
+                painter.drawPixmap(QPointF(textRect.left() + used, rect.center().y() - side / 2.0), symbol);
+            }
+        }
+        if (!text->trailing.isEmpty()) {
+            const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 6;
+            if (used < textRect.width())
+                drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, body, theme::color(text->trailingColor));
+        }
     } else if (const auto *number = std::get_if<NumberCell>(&cell.content)) {
         drawText(painter, rect, number->text, body,
                  theme::color(number->dimmed ? ThemeColor::TextTertiary : ThemeColor::TextPrimary));
@@ -361,14 +388,34 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
     } else if (const auto *person = std::get_if<PersonCell>(&cell.content)) {
         const QString name = person->person.name && !person->person.name->isEmpty() ? *person->person.name
                                                                                        : person->person.login;
-        drawText(painter, rect, name, body, theme::color(ThemeColor::TextPrimary));
+        QRectF nameRect = rect;
+        if (m_avatars) {
+            constexpr double side = 22;
+            QImage picture;
+            if (const std::optional<QUrl> &url = person->person.avatarUrl; url && url->isValid()) {
+                if (std::optional<QImage> cached = m_avatars->cached(*url))
+                    picture = *cached;
+                else if (!m_requestedPictures.contains(*url)) {
+                    m_requestedPictures.insert(*url);
+                    m_avatars->load(*url);
+                }
+            }
+            Avatar::paintPicture(painter, QRectF(rect.left(), rect.center().y() - side / 2, side, side), picture,
+                                 devicePixelRatioF());
+            nameRect.setLeft(rect.left() + side + 8);
+        }
+        drawText(painter, nameRect, name, body, theme::color(ThemeColor::TextPrimary));
+        double used = QFontMetricsF(body).horizontalAdvance(name) + 8;
         if (person->warning) {
             // A slow or unresponsive reviewer.
-            const double used = QFontMetricsF(body).horizontalAdvance(name) + 8;
-            if (used < rect.width())
-                drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("\u26a0\ufe0e"), body,
+            if (used < nameRect.width())
+                drawText(painter, nameRect.adjusted(used, 0, 0, 0), QStringLiteral("\u26a0\ufe0e"), body,
                          theme::color(ThemeColor::Orange));
+            used += QFontMetricsF(body).horizontalAdvance(QStringLiteral("\u26a0\ufe0e")) + 8;
         }
+        if (!person->note.isEmpty() && used < nameRect.width())
+            drawText(painter, nameRect.adjusted(used, 0, 0, 0), person->note, theme::font(TextStyle::Caption),
+                     theme::color(ThemeColor::TextSecondary));
     } else if (const auto *waiting = std::get_if<WaitingCell>(&cell.content)) {
         const qint64 pending = waiting->reviewer ? waiting->reviewer->pending : 0;
         const QString count = QString::number(pending);
@@ -380,7 +427,67 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("· oldest ") + formatDuration(age), body,
                      theme::color(ThemeColor::TextSecondary));
         }
+    } else if (const auto *chart = std::get_if<SparkCell>(&cell.content)) {
+        paintSpark(painter, *chart, rect);
     }
+}
+
+void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect)
+{
+    // The chart's frame, 22 points tall, centred in the row.
+    const QPointF origin(rect.left(), rect.center().y() - spark::kHeight / 2);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect);
+    if (cell.kind == SparkCell::Kind::Line) {
+        // The line's canvas is 100 points wide; a narrower cell squeezes it rather than cut it off.
+        const double squeeze = std::min(1.0, rect.width() / spark::kLineWidth);
+        painter.translate(origin);
+        painter.scale(squeeze, 1);
+        painter.translate(-origin);
+        const spark::Line line = spark::line(cell.values);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(cell.color);
+        for (const QPointF &dot : line.dots)
+            painter.drawEllipse(dot + origin, 1.5, 1.5);
+        QPainterPath path;
+        for (const QList<QPointF> &segment : line.segments) {
+            path.moveTo(segment.first() + origin);
+            for (qsizetype i = 1; i < segment.size(); ++i)
+                path.lineTo(segment[i] + origin);
+        }
+        QPen pen(cell.color, 1.5);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.strokePath(path, pen);
+    } else if (cell.kind == SparkCell::Kind::Ticks) {
+        QList<double> heights;
+        for (const std::optional<double> &value : cell.values)
+            heights.append(value.value_or(0));
+        const QList<QRectF> ticks = spark::ticks(heights, 4);
+        double frame = 0;
+        for (double height : heights)
+            frame = std::max(frame, height);
+        const QPointF at(rect.left(), rect.center().y() - frame / 2);
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            QPainterPath path;
+            path.addRoundedRect(ticks[i].translated(at), 1, 1);
+            painter.fillPath(path, i < cell.colors.size() ? cell.colors[i] : cell.color);
+        }
+    } else {
+        QList<double> values;
+        for (const std::optional<double> &value : cell.values)
+            values.append(value.value_or(0));
+        const QList<spark::Bar> bars
+            = cell.kind == SparkCell::Kind::Histogram ? spark::histogramBars(values) : spark::bars(values);
+        const QColor faint = theme::color(ThemeColor::TextQuaternary);
+        for (const spark::Bar &bar : bars) {
+            QPainterPath path;
+            path.addRoundedRect(bar.rect.translated(origin), 1.5, 1.5);
+            painter.fillPath(path, bar.empty ? faint : cell.color);
+        }
+    }
+    painter.restore();
 }
 
 void StatsTable::paintEvent(QPaintEvent *)

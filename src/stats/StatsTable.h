@@ -3,10 +3,13 @@
 #include "stats/StatsCells.h"
 
 #include <QAbstractScrollArea>
+#include <QSet>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
 
+class AvatarCache;
 class QMenu;
 
 //! The one sortable table of the stats pages: a row of group headings (when any column has a
@@ -29,6 +32,10 @@ public:
     //! The row to tint; none, or an id of no row, tints nothing.
     void setSelectedID(std::optional<QString> id);
     const std::optional<QString> &selectedID() const { return m_selectedID; }
+
+    //! Person cells show the person's picture (22 points) from `avatars`, which outlives the table;
+    //! without, the name alone.
+    void setAvatars(AvatarCache *avatars);
 
     //! Fills a row's context menu; without it, a secondary click opens nothing.
     void setContextMenu(std::function<void(QMenu &menu, const QString &rowID)> fill);
@@ -74,10 +81,13 @@ private:
     std::optional<qsizetype> positionAt(const QPoint &point) const;
     std::optional<qsizetype> columnAt(const QPoint &point) const;
     void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;
+    static void paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect);
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;
     std::optional<QString> m_selectedID;
     std::function<void(QMenu &, const QString &)> m_contextMenu;
+    AvatarCache *m_avatars = nullptr;
+    mutable QSet<QUrl> m_requestedPictures;
     QList<qsizetype> m_order;
 };

@@ -203,6 +203,14 @@ void Pty::readOutput()
     }
 }
 
+qsizetype Pty::pendingOutput() const
+{
+    int waiting = 0;
+    if (m_master < 0 || ::ioctl(m_master, FIONREAD, &waiting) != 0)
+        return 0;
+    return waiting;
+}
+
 void Pty::setReadingPaused(bool paused)
 {
     m_readingPaused = paused;

@@ -44,6 +44,9 @@ public:
     //! Hangs up the program's process group, and kills it when it is still there after the grace.
     void terminate();
 
+    //! Bytes of output the terminal holds that have not been read yet.
+    qsizetype pendingOutput() const;
+
     qint64 pid() const { return m_pid; }
     //! True from start() until finished() has been emitted.
     bool isRunning() const { return m_pid > 0 || m_finishing; }

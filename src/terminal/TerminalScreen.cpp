@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include <QChar>
+
 #include <algorithm>
 #include <cstring>
 
@@ -203,11 +205,54 @@ bool isContinuation(unsigned char c)
     return (c & 0xc0) == 0x80;
 }
 
+// Whether libvterm may join the character to the one before it: the marks, the format characters
+// and the medial and final jamo (libvterm's own table is narrower; counting more here only holds
+// back a little more text).
+bool joinsTheOneBefore(char32_t c)
+{
+    if (c >= 0x1160 && c <= 0x11ff)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the last character of `text` begins, with the marks after it: the start of the text that
+// a mark in the next read would join. The end of the text when it ends in a control character (a
+// mark after it joins nothing in one write either) or the character is longer than `longest`.
+qsizetype lastCharacterStart(const QByteArray &text, qsizetype longest)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.constData());
+    qsizetype at = text.size();
+    while (at > 0 && text.size() - at <= longest) {
+        qsizetype start = at - 1;
+        if (bytes[start] < 0x20 || bytes[start] == 0x7f)
+            return at;
+        while (start > 0 && isContinuation(bytes[start]) && at - start < 4)
+            --start;
+        // The text is whole UTF-8 here: what was not became U+FFFD on its way in.
+        const qsizetype length = at - start;
+        char32_t c = length == 1 ? bytes[start] : bytes[start] & (0x7f >> length);
+        for (qsizetype i = 1; i < length; ++i)
+            c = c << 6 | (bytes[start + i] & 0x3f);
+        at = start;
+        if (!joinsTheOneBefore(c))
+            return text.size() - at <= longest ? at : text.size();
+    }
+    return text.size() - at <= longest ? at : text.size();
+}
+
 } // namespace
 
 void TerminalScreen::passGraphics(const char *bytes, qsizetype length)
 {
-    pass(bytes, length);
+    m_text.append(bytes, length);
     // The last graphic character, for a repeat (REP) to repeat: from its lead byte to the end of
     // the write, unless only control characters follow it.
     for (qsizetype at = length - 1; at >= 0; --at) {
@@ -220,6 +265,41 @@ void TerminalScreen::passGraphics(const char *bytes, qsizetype length)
         m_lastGraphic = QByteArray(bytes + start, at - start + 1);
         return;
     }
+}
+
+void TerminalScreen::writeText(bool keepLast)
+{
+    // A character with more marks than this is handed over as it is.
+    constexpr qsizetype longestHeld = 64;
+    const qsizetype upTo = keepLast ? lastCharacterStart(m_text, longestHeld) : m_text.size();
+    if (upTo == 0)
+        return;
+    // libvterm reads a write's text in the character set its first byte picks, so ASCII after a
+    // UTF-8 character in one write missed the line-drawing set a program chose: each run of ASCII
+    // starts a write of its own, and the screen does not depend on where the reads were cut.
+    const char *text = m_text.constData();
+    qsizetype start = 0;
+    for (qsizetype at = 1; at < upTo; ++at) {
+        if (static_cast<unsigned char>(text[at - 1]) >= 0x80 && static_cast<unsigned char>(text[at]) < 0x80) {
+            pass(text + start, at - start);
+            start = at;
+        }
+    }
+    pass(text + start, upTo - start);
+    m_text.remove(0, upTo);
+}
+
+void TerminalScreen::feedRead(const QByteArray &bytes)
+{
+    feed(bytes, true);
+}
+
+void TerminalScreen::flush()
+{
+    if (m_text.isEmpty())
+        return;
+    writeText(false);
+    vterm_screen_flush_damage(m_screen);
 }
 
 void TerminalScreen::endText()
@@ -288,6 +368,11 @@ void TerminalScreen::passText(const char *bytes, qsizetype length)
 // keyboard protocol. The scan only looks for ESC, so plain text goes through in one piece.
 void TerminalScreen::feed(const QByteArray &bytes)
 {
+    feed(bytes, false);
+}
+
+void TerminalScreen::feed(const QByteArray &bytes, bool holdLast)
+{
     const char *p = bytes.constData();
     const char *const end = p + bytes.size();
     while (p < end) {
@@ -300,6 +385,8 @@ void TerminalScreen::feed(const QByteArray &bytes)
             } else {
                 passText(p, escape - p);
                 endText();
+                // Whatever the escape begins comes after the text.
+                writeText(false);
                 p = escape + 1;
                 m_scan = Scan::Escape;
             }
@@ -441,6 +528,7 @@ void TerminalScreen::feed(const QByteArray &bytes)
             break;
         }
     }
+    writeText(holdLast);
     vterm_screen_flush_damage(m_screen);
 }
 
@@ -459,6 +547,8 @@ void TerminalScreen::finishCsi()
     }
     if (leader == '?' && (final == 'h' || final == 'l') && plainParameters)
         trackModes(parameters(body), final == 'h');
+    if (!hasLeader && (final == 'r' || (final == 's' && m_leftRightMarginMode)))
+        m_marginsSet = true;
     if (final == 'b' && !hasLeader && sequence.size() == body.size() + 1) {
         // A repeat of the last character: libvterm loops for ever when that character takes no
         // cell (or there is none yet), so it is written out here, at most a screen's worth.
@@ -555,6 +645,8 @@ void TerminalScreen::trackModes(const std::vector<int> &args, bool set)
             m_bracketedPaste = set;
         else if (mode == 1)
             m_applicationCursorKeys = set;
+        else if (mode == 69)
+            m_leftRightMarginMode = set;
     }
 }
 
@@ -562,6 +654,7 @@ void TerminalScreen::resetModes()
 {
     m_bracketedPaste = false;
     m_applicationCursorKeys = false;
+    m_leftRightMarginMode = false;
     m_keyboardFlags.assign(1, 0);
 }
 
@@ -582,6 +675,7 @@ void TerminalScreen::setTitle(const QString &title)
 
 void TerminalScreen::resize(int rows, int cols)
 {
+    flush();
     rows = std::max(rows, 1);
     cols = std::max(cols, minCols);
     if (rows == m_rows && cols == m_cols)
@@ -589,6 +683,24 @@ void TerminalScreen::resize(int rows, int cols)
     m_rows = rows;
     m_cols = cols;
     vterm_set_size(m_vterm, rows, cols);
+    // libvterm 0.1 keeps the scrolling region and margins of the old size, where the next line feed
+    // moves memory of a negative size, and moves the cursor up with the lines a shorter screen
+    // pushes to the scrollback, past the top when there was text below it, where the next erase
+    // writes outside the screen. The region goes back to the whole screen (as xterm's does on a
+    // resize; the program sets its own again when it redraws) and the cursor into it.
+    VTermPos at;
+    vterm_state_get_cursorpos(m_state, &at);
+    QByteArray settle;
+    if (std::exchange(m_marginsSet, false)) {
+        settle += "\x1b[r";
+        if (m_leftRightMarginMode)
+            settle += "\x1b[s";
+    }
+    if (!settle.isEmpty() || at.row < 0 || at.col < 0) {
+        settle += "\x1b[" + QByteArray::number(std::clamp(at.row, 0, rows - 1) + 1) + ';'
+            + QByteArray::number(std::clamp(at.col, 0, cols - 1) + 1) + 'H';
+        pass(settle.constData(), settle.size());
+    }
     vterm_screen_flush_damage(m_screen);
     damage(0, m_rows, 0, m_cols);
 }
@@ -690,6 +802,10 @@ bool TerminalScreen::popScrollback(int cols, void *cells)
         if (std::size_t(i) >= line.cells.size())
             continue;
         const TerminalCell &in = line.cells[std::size_t(i)];
+        // A line comes back into a narrower screen: a wide character that no longer fits whole, and
+        // the second half of one, come back blank (libvterm would reach past the row for them).
+        if (in.width != 1 && (in.width == 0 || i + in.width > cols))
+            continue;
         out.chars[0] = in.ch;
         out.width = char(in.width);
         out.attrs.bold = in.has(Bold);

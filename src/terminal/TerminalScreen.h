@@ -65,8 +65,16 @@ public:
     TerminalScreen(const TerminalScreen &) = delete;
     TerminalScreen &operator=(const TerminalScreen &) = delete;
 
-    //! Bytes from the program.
+    //! Bytes from the program, shown at once.
     void feed(const QByteArray &bytes);
+    //! Bytes of one read of the program's output. A character the read ends in waits for the next
+    //! read, which may bring combining marks for it (libvterm joins a mark that comes in a later
+    //! write to its character everywhere but at a line's end): flush() shows it when no read follows.
+    void feedRead(const QByteArray &bytes);
+    //! Shows the character the last read held back; nothing when there is none.
+    void flush();
+    //! Whether a character waits for the next read or flush().
+    bool holdsText() const { return !m_text.isEmpty(); }
     void resize(int rows, int cols);
 
     int rows() const { return m_rows; }
@@ -127,6 +135,8 @@ private:
     bool resolve(const void *vtermColour, bool isDefault, std::uint32_t &rgb) const;
 
     void pass(const char *bytes, qsizetype length);
+    //! feed() and feedRead(): with `holdLast`, the last character waits for the next read.
+    void feed(const QByteArray &bytes, bool holdLast);
     void finishCsi();
     void finishOsc();
     void handleKeyboardCsi(char leader, const std::vector<int> &args);
@@ -147,8 +157,12 @@ private:
     void passText(const char *bytes, qsizetype length);
     //! Something other than text follows: a character still waiting is broken off.
     void endText();
-    //! Text for libvterm, noting its last graphic character.
+    //! Text for libvterm, noting its last graphic character. It waits in m_text until something
+    //! else comes or the read ends.
     void passGraphics(const char *bytes, qsizetype length);
+    //! Hands libvterm the text waiting, all of it or (`keepLast`) all but the last character with
+    //! the marks that follow it.
+    void writeText(bool keepLast);
 
 
     VTerm *m_vterm = nullptr;
@@ -168,6 +182,7 @@ private:
     QByteArray m_sequence; //!< the control sequence or message being read
     QByteArray m_escape; //!< the intermediate bytes of the escape being read
     QByteArray m_lastGraphic; //!< the last graphic character written, which a repeat repeats
+    QByteArray m_text; //!< text not yet handed to libvterm, in the order it came
     char m_utf8[4] = {}; //!< the start of a UTF-8 character the last text ended in
     int m_utf8Have = 0;
     int m_utf8Need = 0; //!< bytes it still lacks
@@ -175,6 +190,8 @@ private:
     int m_csiSeparators = 0; //!< parameter separators of the control sequence being read
     bool m_bracketedPaste = false;
     bool m_applicationCursorKeys = false;
+    bool m_leftRightMarginMode = false; //!< DECLRMM, under which CSI s sets the left and right margins
+    bool m_marginsSet = false; //!< the program set a scrolling region or margins since the last resize
     std::vector<int> m_keyboardFlags {0}; //!< a stack; the back is in force
 
     std::map<int, std::function<void(const QByteArray &)>> m_oscHandlers;

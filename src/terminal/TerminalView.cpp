@@ -82,6 +82,9 @@ TerminalView::TerminalView(QWidget *parent)
     m_feed.setSingleShot(true);
     m_feed.setInterval(0);
     connect(&m_feed, &QTimer::timeout, this, &TerminalView::feedBacklog);
+    m_flush.setSingleShot(true);
+    m_flush.setInterval(0);
+    connect(&m_flush, &QTimer::timeout, this, &TerminalView::flushHeld);
     connect(&m_pty, &Pty::finished, this, [this](int exitCode, bool) {
         m_exitCode = exitCode;
         endWhenFed();
@@ -186,15 +189,21 @@ void TerminalView::feedBacklog()
     QElapsedTimer clock;
     clock.start();
     qsizetype fed = 0;
+    // A read's last character waits for the next read, whose combining marks it may take.
+    m_flush.stop();
     while (fed < m_backlog.size() && clock.nsecsElapsed() < feedBudgetMs * 1'000'000LL) {
         const qsizetype length = std::min(piece, m_backlog.size() - fed);
-        m_screen.feed(QByteArray::fromRawData(m_backlog.constData() + fed, length));
+        m_screen.feedRead(QByteArray::fromRawData(m_backlog.constData() + fed, length));
         fed += length;
     }
     m_backlog.remove(0, fed);
     if (m_backlog.isEmpty()) {
         m_backlog.squeeze();
         m_pty.setReadingPaused(false);
+        if (m_screen.holdsText()) {
+            m_flushWaits = 0;
+            m_flush.start();
+        }
     } else {
         m_pty.setReadingPaused(true);
         m_feed.start();
@@ -217,10 +226,28 @@ void TerminalView::feedBacklog()
     endWhenFed();
 }
 
+void TerminalView::flushHeld()
+{
+    // Output the terminal holds already is read on this turn or the next: the character waits for
+    // it, a few turns at most, never a frame.
+    constexpr int mostWaits = 2;
+    if (m_pty.pendingOutput() > 0 && m_flushWaits++ < mostWaits) {
+        m_flush.start();
+        return;
+    }
+    m_screen.flush();
+    m_pendingDamage |= m_screen.takeDamage();
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
 void TerminalView::endWhenFed()
 {
     if (!m_exitCode || !m_backlog.isEmpty())
         return;
+    m_flush.stop();
+    m_screen.flush();
+    m_pendingDamage |= m_screen.takeDamage();
     const int exitCode = *std::exchange(m_exitCode, std::nullopt);
     drawPending();
     Q_EMIT processEnded(exitCode);

@@ -109,6 +109,8 @@ private:
     const QFont &fontFor(const TerminalCell &cell) const;
     void receive(const QByteArray &bytes);
     void feedBacklog();
+    //! Shows the character the last read held back, once no more output waits.
+    void flushHeld();
     void endWhenFed();
     void drawPending();
     void updateCells(const QRect &cells);
@@ -135,6 +137,10 @@ private:
     bool m_fullRedraw = false;
     QTimer m_frame;
     QTimer m_feed;
+    //! Zero-delay: the held character shows on the next turn of the event loop.
+    QTimer m_flush;
+    //! Turns the held character has waited for output the terminal already holds.
+    int m_flushWaits = 0;
     QByteArray m_backlog;
     std::optional<int> m_exitCode;
     std::optional<Place> m_anchor;

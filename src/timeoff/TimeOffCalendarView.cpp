@@ -9,10 +9,12 @@
 #include "leave/LeaveSections.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
+#include "ui/PinnedHeader.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -747,20 +749,24 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(20, 8, 20, 8);
+    // The header controls, in one group: the people page puts them in its toolbar, a person's
+    // calendar in its pinned header.
+    m_controls = new QWidget(this);
+    m_controls->setObjectName(QStringLiteral("calendarControls"));
+    m_controls->setFont(theme::font(TextStyle::Body));
+    auto *header = new QHBoxLayout(m_controls);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    if (m_fixed)
-        header->addWidget(kit::label(QStringLiteral("Time off"), TextStyle::Title3, ThemeColor::TextPrimary, this));
     m_title = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
     m_title->setObjectName(QStringLiteral("rangeTitle"));
-    header->addWidget(m_title);
-    header->addStretch(1);
-    m_add = new QPushButton(this);
+    m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_add = new QPushButton(m_controls);
     m_add->setToolTip(QStringLiteral("Click a day to pick it, Shift-click to pick a run of days"));
     connect(m_add, &QPushButton::clicked, this, [this] { addTimeOff(std::nullopt, std::nullopt); });
     header->addWidget(m_add);
-    m_holidaysButton = new QToolButton(this);
+    m_holidaysButton = new QToolButton(m_controls);
+    m_holidaysButton->setIcon(Symbols::icon(QStringLiteral("flag")));
+    m_holidaysButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_holidaysButton->setText(QStringLiteral("Bank Holidays"));
     m_holidaysButton->setPopupMode(QToolButton::InstantPopup);
     m_holidaysMenu = new QMenu(m_holidaysButton);
@@ -768,7 +774,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     connect(m_holidaysMenu, &QMenu::aboutToShow, this, &TimeOffCalendarView::fillHolidaysMenu);
     header->addWidget(m_holidaysButton);
     if (!m_fixed) {
-        m_personPicker = new QComboBox(this);
+        m_personPicker = new QComboBox(m_controls);
         m_personPicker->setAccessibleName(QStringLiteral("Person"));
         m_personPicker->addItem(QStringLiteral("Everyone"));
         m_personPicker->insertSeparator(1);
@@ -784,7 +790,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     scales->setSpacing(0);
     m_scales = new QButtonGroup(this);
     for (CalendarScale s : {CalendarScale::Year, CalendarScale::Month, CalendarScale::Week}) {
-        auto *button = new QPushButton(teamcalendar::scaleName(s), this);
+        auto *button = new QPushButton(teamcalendar::scaleName(s), m_controls);
         button->setCheckable(true);
         m_scales->addButton(button, int(s));
         scales->addWidget(button);
@@ -793,10 +799,10 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     header->addLayout(scales);
     auto *navigation = new QHBoxLayout;
     navigation->setSpacing(0);
-    m_earlier = new QPushButton(QStringLiteral("\u2039"), this);
+    m_earlier = new QPushButton(Symbols::icon(QStringLiteral("chevron.left")), QString(), m_controls);
     m_earlier->setToolTip(QStringLiteral("Earlier"));
-    m_today = new QPushButton(QStringLiteral("Today"), this);
-    m_later = new QPushButton(QStringLiteral("\u203A"), this);
+    m_today = new QPushButton(QStringLiteral("Today"), m_controls);
+    m_later = new QPushButton(Symbols::icon(QStringLiteral("chevron.right")), QString(), m_controls);
     m_later->setToolTip(QStringLiteral("Later"));
     connect(m_earlier, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_today, &QPushButton::clicked, this,
@@ -806,8 +812,33 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     navigation->addWidget(m_today);
     navigation->addWidget(m_later);
     header->addLayout(navigation);
-    outer->addLayout(header);
-    outer->addWidget(kit::divider(Qt::Horizontal, this));
+    if (m_fixed) {
+        auto *row = new QWidget(this);
+        auto *items = new QHBoxLayout(row);
+        items->setContentsMargins(0, 0, 0, 0);
+        items->setSpacing(12);
+        items->addWidget(kit::label(QStringLiteral("Time off"), TextStyle::Title3, ThemeColor::TextPrimary, row));
+        m_title->setParent(row);
+        items->addWidget(m_title);
+        items->addStretch(1);
+        items->addSpacing(8);
+        m_controls->setParent(row);
+        items->addWidget(m_controls);
+        m_header = new PinnedHeader(row, this);
+        outer->addWidget(m_header);
+    } else {
+        // Standing alone until a page takes the title and controls into its toolbar.
+        m_header = new QWidget(this);
+        auto *items = new QHBoxLayout(m_header);
+        items->setContentsMargins(20, 8, 20, 8);
+        items->setSpacing(12);
+        m_title->setParent(m_header);
+        items->addWidget(m_title);
+        items->addStretch(1);
+        m_controls->setParent(m_header);
+        items->addWidget(m_controls);
+        outer->addWidget(m_header);
+    }
 
     m_undo = new QWidget(this);
     auto *undoRow = new QHBoxLayout(m_undo);

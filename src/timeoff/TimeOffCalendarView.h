@@ -82,6 +82,8 @@ public:
     std::unique_ptr<QMenu> menuAt(const QPointF &point);
     //! Lays out again for the frame shown.
     void relayout();
+    //! Whether a single click still waits out the double-click interval.
+    bool hasPendingClick() const { return m_clickTimer.isActive(); }
 
     QSize sizeHint() const override;
 
@@ -170,6 +172,11 @@ public:
 
     // Parts, for tests
     QLabel *rangeTitle() const { return m_title; }
+    //! The header controls in one group (add, bank holidays, person, scale, navigation).
+    QWidget *controls() const { return m_controls; }
+    //! The header the view shows itself: a person's pinned header, or, on the people page, the
+    //! row that holds the title and controls until the page takes them into its toolbar.
+    QWidget *header() const { return m_header; }
     QPushButton *addButton() const { return m_add; }
     QToolButton *holidaysButton() const { return m_holidaysButton; }
     QMenu *holidaysMenu() const { return m_holidaysMenu; }
@@ -217,6 +224,8 @@ private:
     std::optional<std::pair<std::pair<int, int>, QList<BankHolidayRegion>>> m_loadKey;
 
     QLabel *m_title = nullptr;
+    QWidget *m_controls = nullptr;
+    QWidget *m_header = nullptr;
     QPushButton *m_add = nullptr;
     QToolButton *m_holidaysButton = nullptr;
     QMenu *m_holidaysMenu = nullptr;

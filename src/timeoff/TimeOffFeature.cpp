@@ -53,6 +53,7 @@ QWidget *openAbsence(Shell &shell, const QString &org, const Absence &absence, c
 LeaveEnvironment leaveEnvironment(Shell &shell)
 {
     LeaveEnvironment environment{shell.get<PeopleDatesStore>(), shell.get<OrgConfigStore>(), shell.get<BankHolidayStore>()};
+    environment.avatars = shell.find<AvatarCache>();
     environment.showDates = [&shell](const QString &org, const Person &person, QWidget *parent) {
         openDates(shell, org, person, parent);
     };

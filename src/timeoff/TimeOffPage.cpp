@@ -1,9 +1,12 @@
 #include "timeoff/TimeOffPage.h"
 
 #include "platform/Preferences.h"
+#include "ui/Kit.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,20 +33,37 @@ TimeOffPage::TimeOffPage(CalendarEnvironment calendar, LeaveEnvironment leave, Q
 {
     setObjectName(QStringLiteral("timeOffPage"));
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 8, 0, 0);
+    m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
+    // The page's toolbar, pinned above whichever tab is shown: the tab's title leading, the tab
+    // picker in the middle, the tab's controls trailing.
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("timeOffToolbar"));
+    // Three columns of equal stretch either side of the picker keep it in the middle whatever the
+    // tab puts beside it.
+    auto *bar = new QGridLayout(m_toolbar);
+    bar->setContentsMargins(10, 8, 10, 8);
+    bar->setHorizontalSpacing(12);
+    m_leading = new QHBoxLayout;
+    m_leading->setContentsMargins(0, 0, 0, 0);
+    bar->addLayout(m_leading, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     auto *picker = new QHBoxLayout;
     picker->setSpacing(0);
-    picker->addStretch(1);
     m_tabs = new QButtonGroup(this);
     for (Tab tab : {Tab::Calendar, Tab::Allowance}) {
-        auto *button = new QPushButton(tabName(tab), this);
+        auto *button = new QPushButton(tabName(tab), m_toolbar);
         button->setCheckable(true);
         m_tabs->addButton(button, int(tab));
         picker->addWidget(button);
     }
-    picker->addStretch(1);
-    m_column->addLayout(picker);
+    bar->addLayout(picker, 0, 1, Qt::AlignCenter);
+    m_trailing = new QHBoxLayout;
+    m_trailing->setContentsMargins(0, 0, 0, 0);
+    bar->addLayout(m_trailing, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    bar->setColumnStretch(0, 1);
+    bar->setColumnStretch(2, 1);
+    m_column->addWidget(m_toolbar);
+    m_column->addWidget(kit::divider(Qt::Horizontal, this));
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) {
         m_calendar.preferences.setValue(tabKey, tabName(Tab(id)));
     });
@@ -75,11 +95,37 @@ void TimeOffPage::show(Tab tab)
         return;
     m_tab = tab;
     m_tabs->button(int(tab))->setChecked(true);
-    if (m_content)
+    if (m_content) {
+        // The leaving tab's title and controls go with it (later: it may be what is calling).
+        for (QWidget *item : {m_title.data(), m_controls.data()}) {
+            if (item) {
+                item->hide();
+                item->setParent(m_content);
+            }
+        }
+        m_content->hide();
         m_content->deleteLater();
-    if (tab == Tab::Allowance)
-        m_content = new LeaveReportView(m_leave, m_org, m_people, this);
-    else
-        m_content = new TimeOffCalendarView(m_calendar, m_org, m_people, std::nullopt, this);
+    }
+    QWidget *header = nullptr;
+    if (tab == Tab::Allowance) {
+        auto *report = new LeaveReportView(m_leave, m_org, m_people, this);
+        m_title = report->yearTitle();
+        m_controls = report->stepper();
+        header = report->header();
+        m_content = report;
+    } else {
+        auto *calendar = new TimeOffCalendarView(m_calendar, m_org, m_people, std::nullopt, this);
+        m_title = calendar->rangeTitle();
+        m_controls = calendar->controls();
+        header = calendar->header();
+        m_content = calendar;
+    }
+    m_title->setParent(m_toolbar);
+    m_leading->addWidget(m_title);
+    m_controls->setParent(m_toolbar);
+    m_trailing->addWidget(m_controls);
+    m_title->show();
+    m_controls->show();
+    header->hide();
     m_column->addWidget(m_content, 1);
 }

@@ -3,9 +3,11 @@
 #include "leave/LeavePages.h"
 #include "timeoff/TimeOffCalendarView.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QButtonGroup;
+class QHBoxLayout;
 class QPushButton;
 class QStackedLayout;
 
@@ -29,6 +31,8 @@ public:
     QPushButton *tabButton(Tab tab) const;
     //! The view shown: a TimeOffCalendarView or a LeaveReportView.
     QWidget *content() const { return m_content; }
+    //! The toolbar pinned above the tab: the tab's title, the tab picker and the tab's controls.
+    QWidget *toolbar() const { return m_toolbar; }
     //! The workload's people changed: both tabs follow, keeping what the user chose.
     void setPeople(QList<Person> people);
 
@@ -43,4 +47,9 @@ private:
     QButtonGroup *m_tabs = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_column = nullptr;
+    QWidget *m_toolbar = nullptr;
+    QHBoxLayout *m_leading = nullptr;
+    QHBoxLayout *m_trailing = nullptr;
+    QPointer<QWidget> m_title;
+    QPointer<QWidget> m_controls;
 };

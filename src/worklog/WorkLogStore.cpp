@@ -145,7 +145,12 @@ WorkLogStore::WorkLogStore(AuthStore &auth, SyncActivity &activity, QString fold
         lcWorkLog);
 }
 
-WorkLogStore::~WorkLogStore() = default;
+WorkLogStore::~WorkLogStore()
+{
+    // The requests under way are aborted from the event loop, never inside this call; each sync
+    // then finds its guard gone and ends without reaching the store.
+    m_lifetime.cancel();
+}
 
 QString WorkLogStore::defaultFolder()
 {
@@ -229,13 +234,13 @@ void WorkLogStore::setSyncing(const QString &org, bool syncing)
 
 QCoro::Task<QList<worklogsync::Search>> WorkLogStore::countAndSplit(GitHubAPI api, QString org,
                                                                    QList<worklogsync::Search> searches, QDateTime now,
-                                                                   std::shared_ptr<SyncRun> run)
+                                                                   CancellationToken token, std::shared_ptr<SyncRun> run)
 {
     const OwnerKind owner = m_ownerKind(org);
     QList<std::optional<qint64>> counts(searches.size());
     QList<bool> asked(searches.size(), false);
     // The counts are the run's overhead, not the step's.
-    const RequestContext ctx{CancellationToken(), SyncContext::Step{run.get(), QString()}};
+    const RequestContext ctx{std::move(token), SyncContext::Step{run.get(), QString()}};
     for (int round = 0; round <= worklogsync::maxSplitRounds; ++round) {
         QMap<QString, QString> texts;
         for (qsizetype i = 0; i < searches.size(); ++i)
@@ -338,13 +343,16 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
     const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::WorkLog, org);
     run->addStep(prsStep, QStringLiteral("PR activity"), plan.detail);
     const OwnerKind owner = m_ownerKind(org);
+    // The work ends with its asker or with the store, whichever goes first.
+    const CancellationToken work = m_lifetime.child();
+    const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
 
     std::exception_ptr failure;
     try {
         QList<worklogsync::Search> searches = plan.searches;
         std::exception_ptr countFailure;
         try {
-            auto counting = countAndSplit(*api, org, searches, now, run);
+            auto counting = countAndSplit(*api, org, searches, now, work, run);
             searches = co_await std::move(counting);
         } catch (const CancelledError &) {
             throw;
@@ -355,13 +363,21 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
         if (countFailure)
             qCInfo(lcWorkLog) << "The work-log searches could not be counted:"
                               << SyncStep::failureText(countFailure).value_or(QString());
+        if (!guard) {
+            // Gone, signed out or cleared while counting: nothing more is asked or written.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
         QStringList texts;
         for (const worklogsync::Search &search : std::as_const(searches))
             texts.append(worklogqueries::searchQuery(org, owner, search.from, search.to));
 
-        QList<WorkLogPullRequest> fetched = co_await run->performStep(
-            prsStep, token, [&](SyncContext::Step) { return runSearches(*api, texts, token, run); },
+        auto searching = run->performStep(
+            prsStep, work, [&](SyncContext::Step) { return runSearches(*api, texts, work, run); },
             [](const QList<WorkLogPullRequest> &all) { return std::optional<qint64>(all.size()); });
+        QList<WorkLogPullRequest> fetched = co_await std::move(searching);
         if (!guard) {
             // Cleared while it ran (a sign-out or the storage pane): nothing of it is kept.
             run->finish();

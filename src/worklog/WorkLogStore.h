@@ -138,7 +138,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<QList<worklogsync::Search>> countAndSplit(GitHubAPI api, QString org, QList<worklogsync::Search> searches,
-                                                          QDateTime now, std::shared_ptr<SyncRun> run);
+                                                          QDateTime now, CancellationToken token,
+                                                          std::shared_ptr<SyncRun> run);
     QCoro::Task<QList<WorkLogPullRequest>> runSearches(GitHubAPI api, QStringList texts, CancellationToken token,
                                                        std::shared_ptr<SyncRun> run);
     void setError(const QString &org, std::optional<QString> sentence);
@@ -152,6 +153,8 @@ private:
     std::function<QDateTime()> m_clock;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     async::Generation m_generation;
+    //! Cancelled as the store goes: every sync it started ends with it.
+    CancellationToken m_lifetime;
     QHash<QString, WorkLogHistory> m_histories;
     QHash<QString, quint64> m_revisions;
     QSet<QString> m_syncing;

@@ -7,6 +7,8 @@
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsDetailPages.h"
+#include "actions/views/ActionsPage.h"
+#include "actions/views/WorkflowGroups.h"
 #include "actions/views/ActionsFeature.h"
 
 #include "foundation/Files.h"
@@ -29,11 +31,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -256,11 +261,217 @@ TEST(JobsTableContent, ElevenColumnsWhoseCellsAndKeysFollowTheJobGroups)
     EXPECT_TRUE(number("p90", 0).dimmed);
     EXPECT_EQ(content.cell(column("p90trend"), 0).tooltip, QStringLiteral("3 Mar: -"));
     EXPECT_EQ(std::get<BarCell>(content.cell(column("median"), 0).content).scale.full, 1) << "no medians: full at 1";
-    EXPECT_EQ(std::get<TextCell>(content.cell(column("job"), 1).content).text, QStringLiteral("Build  ubuntu-latest, gpu"));
-    EXPECT_EQ(content.cell(column("job"), 2).tooltip, QString()) << "no runner labels";
+    const TextCell job = std::get<TextCell>(content.cell(column("job"), 1).content);
+    EXPECT_EQ(job.text, QStringLiteral("Build"));
+    EXPECT_EQ(job.trailing, QStringLiteral("ubuntu-latest, gpu")) << "the runner labels follow, in the secondary style";
+    EXPECT_EQ(std::get<TextCell>(content.cell(column("job"), 2).content).trailing, QString()) << "no runner labels";
+    // The distribution and the p90 trend are small charts painted in the cell, their numbers in the tooltip.
+    const SparkCell histogram = std::get<SparkCell>(content.cell(column("distribution"), 0).content);
+    EXPECT_EQ(histogram.kind, SparkCell::Kind::Histogram);
+    EXPECT_EQ(histogram.values, (QList<std::optional<double>>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}));
+    EXPECT_EQ(histogram.color, actionscolors::runningBlue());
+    EXPECT_EQ(content.cell(column("distribution"), 0).tooltip.split(u'\n'),
+              (QStringList{"60s: 0", "5min: 0", "10min: 0", "20min: 0", "60min: 0", "60min+: 0"}));
+    const SparkCell trend = std::get<SparkCell>(content.cell(column("p90trend"), 0).content);
+    EXPECT_EQ(trend.kind, SparkCell::Kind::Line);
+    EXPECT_EQ(trend.values, (QList<std::optional<double>>{std::nullopt})) << "a week without a p90 is a gap";
     // By name, letter case aside.
     EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("job"), true}), (QList<qsizetype>{2, 1, 0}));
     EXPECT_EQ(stats::displayOrder(content, std::nullopt), (QList<qsizetype>{0, 1, 2}));
+}
+
+TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedKingdom);
+    WorkflowStats quiet;
+    quiet.id = QStringLiteral("acme/api#1");
+    quiet.repo = QStringLiteral("acme/api");
+    quiet.name = QStringLiteral("Lint");
+    quiet.path = QStringLiteral(".github/workflows/lint.yml");
+    quiet.runTime = 600;
+    quiet.previous.runTime = 300;
+    WorkflowStats red = quiet;
+    red.id = QStringLiteral("acme/api#2");
+    red.name = QStringLiteral("CI");
+    red.counts.failed = 1;
+    red.counts.succeeded = 3;
+    red.counts.cancelled = 2;
+    red.passedOnRetry = 1;
+    red.mixedCommits = 2;
+    red.duration.median = 300;
+    red.defaultBranch = BranchHealth{};
+    red.defaultBranch->isRed = true;
+    red.defaultBranch->recoveries = {600, 60, 3600};
+    red.histogram.counts = {1, 2, 0, 0, 0, 0};
+    // Newest first: the latest failed, the one before passed.
+    WorkflowRun failedRun;
+    failedRun.id = 12;
+    failedRun.status = QStringLiteral("completed");
+    failedRun.conclusion = QStringLiteral("failure");
+    WorkflowRun passedRun = failedRun;
+    passedRun.id = 11;
+    passedRun.conclusion = QStringLiteral("success");
+    red.runs = {failedRun, passedRun};
+    WorkflowStats green = quiet;
+    green.id = QStringLiteral("acme/api#3");
+    green.defaultBranch = BranchHealth{};
+
+    const struct
+    {
+        bool hasPrevious;
+        const char *trailing;
+    } modes[] = {{false, ""}, {true, "+100%"}};
+    for (const auto &mode : modes) {
+        SCOPED_TRACE(mode.hasPrevious ? "with the period before" : "without it");
+        const StatsTableContent content = workflowsTableContent({quiet, red, green}, mode.hasPrevious, std::nullopt, english);
+        QStringList ids;
+        for (const StatsColumnShape &column : content.columns)
+            ids.append(column.id);
+        EXPECT_EQ(ids, (QStringList{"workflow", "branch", "runs", "failed", "median", "p90", "time",
+                                    "distribution", "p90trend", "flaky", "recent"}));
+        const auto column = [&](const char *id) { return qsizetype(ids.indexOf(QString::fromLatin1(id))); };
+        const auto cell = [&](const char *id, qsizetype row) { return content.cell(column(id), row); };
+        EXPECT_EQ(cell("workflow", 0).tooltip, QStringLiteral(".github/workflows/lint.yml"));
+        // The default branch: none, red with its recoveries, green.
+        EXPECT_EQ(std::get<NumberCell>(cell("branch", 0).content).text, QStringLiteral("-"));
+        EXPECT_EQ(cell("branch", 0).tooltip, QStringLiteral("No runs on the default branch outside PRs"));
+        EXPECT_EQ(std::get<TextCell>(cell("branch", 1).content).text, QStringLiteral("Red"));
+        EXPECT_EQ(cell("branch", 1).tooltip,
+                  QStringLiteral("Failing on the default branch. Back to green in a median 10m over 3 breakages in the window."));
+        EXPECT_EQ(std::get<TextCell>(cell("branch", 2).content).text, QStringLiteral("OK"));
+        EXPECT_EQ(cell("branch", 2).tooltip, QStringLiteral("Passing on the default branch"));
+        EXPECT_EQ(stats::displayOrder(content, StatsSort{QStringLiteral("branch"), true}), (QList<qsizetype>{0, 2, 1}));
+        // Failed and flaky say what they count.
+        EXPECT_EQ(std::get<NumberCell>(cell("failed", 0).content).text, QStringLiteral("-"));
+        EXPECT_TRUE(std::get<NumberCell>(cell("failed", 0).content).dimmed);
+        EXPECT_EQ(cell("failed", 1).tooltip, QStringLiteral("1 failed, 3 succeeded, 2 cancelled"));
+        EXPECT_EQ(std::get<NumberCell>(cell("flaky", 1).content).text, QStringLiteral("3"));
+        EXPECT_EQ(cell("flaky", 1).tooltip, QStringLiteral("1 passed on a re-run, 2 commits both failed and passed"));
+        EXPECT_TRUE(std::get<NumberCell>(cell("flaky", 0).content).dimmed);
+        // The median is a bar; the spread and the weekly p90 are painted charts.
+        EXPECT_EQ(std::get<BarCell>(cell("median", 1).content).value, 300);
+        EXPECT_EQ(std::get<SparkCell>(cell("distribution", 1).content).values,
+                  (QList<std::optional<double>>{1.0, 2.0, 0.0, 0.0, 0.0, 0.0}));
+        EXPECT_EQ(std::get<SparkCell>(cell("p90trend", 1).content).kind, SparkCell::Kind::Line);
+        // The latest runs as ticks, oldest at the left, failures tall and red.
+        const SparkCell recent = std::get<SparkCell>(cell("recent", 1).content);
+        EXPECT_EQ(recent.kind, SparkCell::Kind::Ticks);
+        EXPECT_EQ(recent.values, (QList<std::optional<double>>{9.0, 16.0}));
+        EXPECT_EQ(recent.colors, (QList<QColor>{actionscolors::successGreen(), actionscolors::failureRed()}));
+        EXPECT_EQ(cell("recent", 1).tooltip, QStringLiteral("Last 2 runs, oldest first: 1 succeeded, 1 failed, 0 cancelled"));
+        EXPECT_EQ(content.key(column("recent"), 1), StatsSortKey::number(1));
+        EXPECT_EQ(cell("recent", 0).tooltip, QStringLiteral("Last 0 runs, oldest first: 0 succeeded, 0 failed, 0 cancelled"));
+        // Run time, with its change against the period before only when there is one.
+        const TextCell time = std::get<TextCell>(cell("time", 0).content);
+        EXPECT_EQ(time.text, QStringLiteral("10m"));
+        EXPECT_EQ(time.trailing, QString::fromLatin1(mode.trailing));
+        if (mode.hasPrevious) {
+            EXPECT_EQ(time.trailingColor, ThemeColor::Red) << "more run time is worse";
+        }
+    }
+}
+
+TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
+{
+    const auto workflow = [](const char *repo, int number, int runs, bool red, double median) {
+        WorkflowStats w;
+        w.repo = QString::fromLatin1(repo);
+        w.id = w.repo + u'#' + QString::number(number);
+        w.name = QStringLiteral("W") + QString::number(number);
+        for (int i = 0; i < runs; ++i) {
+            WorkflowRun run;
+            run.id = number * 100 + i;
+            w.runs.append(run);
+        }
+        if (red) {
+            w.defaultBranch = BranchHealth{};
+            w.defaultBranch->isRed = true;
+        }
+        w.duration.median = median;
+        return w;
+    };
+    // acme/web and acme/api both run 5 times: by name; acme/big runs most.
+    const QList<WorkflowStats> workflows{workflow("acme/web", 1, 5, true, 60), workflow("acme/api", 2, 2, false, 600),
+                                         workflow("acme/api", 3, 3, true, 120), workflow("acme/big", 4, 9, false, 30)};
+    QList<DetailSelection> opened;
+    QList<std::pair<QString, QString>> asked;
+    WorkflowGroups groups([&opened](const DetailSelection &s) { opened.append(s); }, std::nullopt,
+                          [&asked](QMenu &, const QString &repo, const QString &key) { asked.append({repo, key}); });
+    groups.resize(1400, 800);
+    groups.setContent(workflows, false);
+    groups.show();
+    EXPECT_EQ(groups.repositories(), (QStringList{"acme/big", "acme/api", "acme/web"}));
+
+    const auto texts = [&groups](const QString &repo) {
+        QStringList out;
+        for (const QLabel *label : groups.header(repo)->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                out.append(label->text());
+        return out;
+    };
+    const struct
+    {
+        const char *repo;
+        QStringList texts;
+        QList<QString> rows;
+    } cases[] = {
+        {"acme/big", {"big", "1 workflow \u00b7 9 runs"}, {"acme/big#4"}},
+        {"acme/api", {"api", "2 workflows \u00b7 5 runs", "1 red"}, {"acme/api#2", "acme/api#3"}},
+        {"acme/web", {"web", "1 workflow \u00b7 5 runs", "1 red"}, {"acme/web#1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.repo);
+        const QString repo = QString::fromLatin1(c.repo);
+        QStringList shown = texts(repo);
+        shown.removeAll(QStringLiteral("Repository page"));
+        EXPECT_EQ(shown, c.texts);
+        EXPECT_EQ(groups.header(repo)->toolTip(), repo);
+        EXPECT_EQ(groups.table(repo)->displayedIDs(), c.rows);
+    }
+    // One scale for every group's bars: the 90th percentile of all the medians.
+    EXPECT_EQ(std::get<BarCell>(groups.table("acme/big")->cell(0, QStringLiteral("median")).content).scale,
+              std::get<BarCell>(groups.table("acme/api")->cell(0, QStringLiteral("median")).content).scale);
+
+    // A sort in one group sorts them all and moves no group.
+    StatsTable *api = groups.table("acme/api");
+    QTest::mouseClick(api->viewport(), Qt::LeftButton, {}, api->headingRect(QStringLiteral("median")).center());
+    EXPECT_EQ(groups.table("acme/web")->sort(), api->sort());
+    EXPECT_EQ(api->displayedIDs(), (QList<QString>{"acme/api#2", "acme/api#3"})) << "longest median first";
+    EXPECT_EQ(groups.repositories(), (QStringList{"acme/big", "acme/api", "acme/web"}));
+
+    // Folding hides the table only; the header stays.
+    QTest::mouseClick(groups.header("acme/api"), Qt::LeftButton, {}, QPoint(4, groups.header("acme/api")->height() / 2));
+    EXPECT_TRUE(groups.isCollapsed("acme/api"));
+    EXPECT_FALSE(groups.table("acme/api")->isVisible());
+    EXPECT_TRUE(groups.header("acme/api")->isVisible());
+    groups.setContent(workflows, false);
+    EXPECT_FALSE(groups.table("acme/api")->isVisible()) << "new numbers keep what was folded";
+    groups.toggle("acme/api");
+    EXPECT_TRUE(groups.table("acme/api")->isVisible());
+
+    // A row's menu and a header's ask the page for its items, naming the repository (and the workflow).
+    const auto openMenu = [](QWidget *target, const QPoint &at) {
+        QTimer::singleShot(0, [] {
+            if (auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                shown->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &event);
+    };
+    openMenu(groups.table("acme/big")->viewport(), groups.table("acme/big")->rowRect(0).center());
+    openMenu(groups.header("acme/web"), QPoint(4, 4));
+    EXPECT_EQ(asked, (QList<std::pair<QString, QString>>{{"acme/big", "acme/big#4"}, {"acme/web", ""}}));
+
+    // The header's link opens the repository's page; a row opens its workflow's.
+    auto *link = groups.header("acme/web")->findChild<QPushButton *>();
+    ASSERT_NE(link, nullptr);
+    link->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.last().as<ActionsRepositorySelection>()->name, QStringLiteral("acme/web"));
+    StatsTable *web = groups.table("acme/web");
+    QTest::mouseClick(web->viewport(), Qt::LeftButton, {}, web->rowRect(0).center());
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/web#1"));
 }
 
 TEST(ActionsOpenElsewhere, ARowsMenuOpensItsPageInANewTabOrWindowWhenTheWindowOffersIt)

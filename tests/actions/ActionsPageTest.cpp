@@ -5,6 +5,7 @@
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsPage.h"
 #include "actions/views/ActionsPageParts.h"
+#include "actions/views/WorkflowGroups.h"
 
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
@@ -23,6 +24,11 @@
 
 #include <QAbstractButton>
 #include <QPushButton>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QApplication>
+#include <QAction>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,8 +151,32 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     clickRow(page->repositoriesTable(), QStringLiteral("acme/web"));
     ASSERT_NE(m_opened.last().as<ActionsRepositorySelection>(), nullptr);
     EXPECT_EQ(m_opened.last().as<ActionsRepositorySelection>()->name, QStringLiteral("acme/web"));
-    clickRow(page->workflowsTable(), QStringLiteral("acme/web#3"));
+    clickRow(page->workflowGroups()->table(QStringLiteral("acme/web")), QStringLiteral("acme/web#3"));
     EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/web#3"));
+
+    // A workflow's menu opens it on GitHub and leaves its repository out of the stats.
+    {
+        StatsTable *web = page->workflowGroups()->table(QStringLiteral("acme/web"));
+        QStringList items;
+        QTimer::singleShot(0, [&items] {
+            auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!shown)
+                return;
+            for (QAction *action : shown->actions())
+                if (!action->isSeparator())
+                    items.append(action->text());
+            if (!shown->actions().isEmpty())
+                shown->actions().constLast()->trigger();
+            shown->close();
+        });
+        const QPoint at = web->rowRect(0).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, web->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(web->viewport(), &event);
+        EXPECT_EQ(items, (QStringList{"Open on GitHub", "Exclude acme/web from Stats"}));
+        EXPECT_TRUE(m_configs.config(QStringLiteral("acme")).excludedRepos.contains(QStringLiteral("acme/web")));
+        m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/web"));
+        waitForNumbers(*page);
+    }
     EXPECT_EQ(page->eventsTable()->displayedIDs(), QList<QString>{"push"});
     EXPECT_FALSE(page->runTimeChart()->chart().bars.isEmpty());
 }

@@ -3,6 +3,7 @@
 // buckets, the scatter's and the timeline's hit rules, the step list, a run's jobs and earlier
 // attempts, and a job's instances and slowest steps.
 #include "actions/ActionsPages.h"
+#include "actions/ActionsSelections.h"
 
 #include "support/QtPrinters.h"
 #include "ui/ChartScale.h"
@@ -616,15 +617,6 @@ TEST(JobPageValues, InstancesAreTheGroupsJobsOfLatestAttemptsAndStepsSortByMedia
     EXPECT_FALSE(jobpage::stats(six, counted, QStringLiteral("nothing"), t0));
 }
 
-TEST(TextCharts, BlocksRiseWithTheValueAndGapsStayBlank)
-{
-    DurationHistogram histogram;
-    histogram.counts = {0, 1, 8, 0, 4, 0};
-    EXPECT_EQ(textcharts::histogram(histogram), QStringLiteral(" \u2582\u2588 \u2585 "));
-    EXPECT_EQ(textcharts::sparkline({2, std::nullopt, 4}), QStringLiteral("\u2585 \u2588"));
-    EXPECT_EQ(textcharts::sparkline({}), QString());
-}
-
 TEST(PeriodChartValues, RunsStackByOutcomeAndDurationsLeaveRoomAboveTheHighestPoint)
 {
     ActionsBucket first;
@@ -724,4 +716,50 @@ TEST(OutsideNamesOnThePages, ANameThatCanTurnTheTextsDirectionIsIsolated)
     EXPECT_TRUE(line.branch.startsWith(QChar(outside::firstStrongIsolate)));
     EXPECT_FALSE(line.trigger.contains(u'\n')) << "on one line";
     EXPECT_TRUE(runpage::facts(r, english)[1].value.startsWith(QChar(outside::firstStrongIsolate)));
+}
+
+TEST(ActionsPageTitles, WorkflowsAndRunsAreNamedFromTheHistoryAndFallBackToAFixedWord)
+{
+    WorkflowRun run;
+    run.id = 5001;
+    run.repo = QStringLiteral("acme/app");
+    run.workflowID = 77;
+    run.name = QStringLiteral("CI");
+    run.runNumber = 42;
+    ActionsHistory history;
+    history.runs.insert(run.id, run);
+    PageTitles titles;
+    actionstitles::add(history, titles);
+    const struct
+    {
+        DetailSelection selection;
+        const char *title;
+    } cases[] = {
+        {WorkflowSelection{QStringLiteral("acme/app#77")}, "CI"},
+        {WorkflowSelection{QStringLiteral("acme/app#78")}, "Workflow"},
+        {WorkflowSelection{QStringLiteral("acme/web#77")}, "Workflow"},
+        {WorkflowRunSelection{5001}, "CI #42"},
+        {WorkflowRunSelection{5002}, "Run"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(titles.title(c.selection), QString::fromUtf8(c.title));
+    }
+}
+
+TEST(WorkflowGroupCounts, OneWorkflowIsSingularAndRunsAreAlwaysPlural)
+{
+    const struct
+    {
+        int workflows;
+        qint64 runs;
+        const char *text;
+    } cases[] = {{1, 1, "1 workflow \u00b7 1 runs"}, {2, 0, "2 workflows \u00b7 0 runs"}, {3, 40, "3 workflows \u00b7 40 runs"}};
+    for (const auto &c : cases) {
+        workflowgroups::Group group;
+        group.workflows.resize(c.workflows);
+        group.runs = c.runs;
+        EXPECT_EQ(workflowgroups::countsText(group), QString::fromUtf8(c.text));
+    }
+    EXPECT_TRUE(workflowgroups::groups({}).isEmpty());
 }

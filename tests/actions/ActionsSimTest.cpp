@@ -376,4 +376,20 @@ TEST_F(ActionsOverlapSimTest, JobsFetchedWhileASyncRunsAreKeptByTheHistoryItStor
     EXPECT_EQ(history->jobsAttempt.value(chosen.id), chosen.attempt);
 }
 
+// A store that goes while its sync waits on GitHub (the application closing) cancels the request:
+// the sync ends at once, not when GitHub answers, and reaches nothing of the store.
+TEST_F(ActionsSimTest, AStoreThatGoesEndsItsSyncAtOnce)
+{
+    auto store = std::make_unique<ActionsStore>(m_auth, m_activity, m_preferences, m_folder.filePath(QStringLiteral("gone")));
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 30000}}));
+    auto syncing = store->sync(QStringLiteral("acme"), 30, {}, false);
+    ASSERT_TRUE(store->isSyncing(QStringLiteral("acme")));
+    const std::shared_ptr<SyncRun> stopped = run();
+    store.reset();
+    async::runToCompletion(std::move(syncing), std::chrono::seconds(10));
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->isFinished());
+    EXPECT_EQ(stopped->failure(), std::nullopt) << "stopped, not failed";
+}
+
 } // namespace

@@ -1,10 +1,15 @@
 #include "app/Application.h"
+#include "app/DetailKinds.h"
 #include "boards/ProjectStore.h"
 #include "details/PersonViews.h"
 #include "org/OrgSettingsPage.h"
 #include "org/OrgSettingsSections.h"
+#include "org/SettingsHistory.h"
+#include "metrics/MetricsStore.h"
+#include "pullrequests/PullRequestViews.h"
 #include "shell/Pages.h"
 #include "workload/PeopleItems.h"
+#include "sessions/views/SessionsFeature.h"
 #include "sessions/views/SessionsWindow.h"
 
 #include "GitHubSim.h"
@@ -42,6 +47,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
@@ -188,6 +195,93 @@ TEST_F(ApplicationTest, EveryRegisteredPageIsOneOfTheDescribedPagesAndEveryStore
     const QStringList refreshed = shell.get<ManualRefresh>().names();
     for (const char *store : {"OrgStore", "MetricsStore", "ProjectStore", "IssueStore", "HarnessStore"})
         EXPECT_TRUE(refreshed.contains(QLatin1String(store))) << store;
+}
+
+TEST_F(ApplicationTest, NothingTheWindowsOfferIsLeftStandingIn)
+{
+    // While a feature is missing, its page, people view, settings or organisation settings say
+    // they are not available yet, and an item window shows only its title. With every feature
+    // registered none of them is left.
+    Application app;
+    async::runToCompletion(app.start());
+    Shell &shell = app.context().shell();
+    const auto standsIn = [](const QWidget &widget) {
+        QList<const QLabel *> labels;
+        if (const auto *self = qobject_cast<const QLabel *>(&widget))
+            labels.append(self);
+        for (const QLabel *label : widget.findChildren<QLabel *>())
+            labels.append(label);
+        return std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+            return label->objectName() == u"notAvailableYet" || label->text().contains(u"not available yet");
+        });
+    };
+
+    for (const PageId &tab : pages::all())
+        EXPECT_NE(shell.pages().find(tab), nullptr) << tab.name().toStdString();
+
+    const TopLevelPage *people = shell.pages().find(peopleitems::peoplePage);
+    ASSERT_NE(people, nullptr);
+    for (const PeopleView view : {PeopleView::Activity, PeopleView::Standup, PeopleView::TimeOff}) {
+        const SidebarItem item = peopleitems::view(view);
+        SCOPED_TRACE(item.value.toStdString());
+        ASSERT_TRUE(people->shows(item));
+        PageEnvironment environment{QStringLiteral("acme"), {}, {}, item};
+        std::unique_ptr<QWidget> page(people->make(environment, nullptr));
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(standsIn(*page));
+    }
+
+    bool promptsOnGeneral = false;
+    for (const SettingsSection &section : shell.settingsSections().entries()) {
+        SCOPED_TRACE(section.title.toStdString());
+        EXPECT_NE(section.title.toStdString(), "Prompts") << "the saved prompts have one editor, on the General page";
+        std::unique_ptr<QWidget> page(section.make());
+        EXPECT_FALSE(standsIn(*page));
+        if (section.title == u"General")
+            promptsOnGeneral = page->findChild<QWidget *>(QStringLiteral("sessionPromptSettings")) != nullptr;
+    }
+    EXPECT_TRUE(promptsOnGeneral) << "the code editor and saved prompts close the General page";
+
+    for (const OrgSettingsSection &section : shell.get<OrgSettingsSectionRegistry>().entries()) {
+        SCOPED_TRACE(section.id.toStdString());
+        std::unique_ptr<QWidget> widget(section.make(QStringLiteral("acme")));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_FALSE(standsIn(*widget));
+    }
+
+    // The kinds of page the snapshot does not show are shown by their features.
+    for (const DetailSelection &selection :
+         {DetailSelection(ActionsRepositorySelection{QStringLiteral("acme/web")}),
+          DetailSelection(WorkflowSelection{QStringLiteral("acme/web#1")}), DetailSelection(WorkflowRunSelection{7}),
+          DetailSelection(WorkflowJobSelection{QStringLiteral("acme/web#1"), QStringLiteral("build")}),
+          DetailSelection(HarnessDocumentSelection{QStringLiteral("plans/launch.md")}),
+          DetailSelection(MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/web"))}),
+          DetailSelection(PullRequestReferenceSelection{})})
+        EXPECT_TRUE(shell.detailPages().has(selection)) << selection.describe().toStdString();
+
+    // The organisation settings' Repositories and People panes count the delivery history.
+    const auto *merged = shell.find<SettingsHistorySource>();
+    ASSERT_NE(merged, nullptr);
+    MetricsHistory history = MetricsHistory::empty(QStringLiteral("acme"), QDateTime::currentDateTimeUtc().addDays(-30));
+    MetricPullRequest pr;
+    pr.id = QStringLiteral("PR_1");
+    pr.repo = QStringLiteral("acme/web");
+    pr.mergedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    pr.createdAt = pr.mergedAt.addDays(-1);
+    history.pullRequests.insert(pr.id, pr);
+    QDir().mkpath(MetricsStore::cacheFolder());
+    files::writeAtomically(MetricsStore::cachePath(QStringLiteral("acme")), json::encode(history));
+    async::runToCompletion(app.context().metrics().load(QStringLiteral("acme")));
+    const std::optional<MergedHistory> read = merged->read(QStringLiteral("acme"));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->size(), 1);
+    app.context().metrics().removeAll();
+
+    EXPECT_NE(sessionsviews::environment(shell).reviewPage, nullptr) << "a review session's tab is its review page";
+    EXPECT_NE(app.context().issueViews().make, nullptr) << "an issue window shows the issue";
+    const auto *pulls = shell.find<PullRequestViews>();
+    ASSERT_NE(pulls, nullptr);
+    EXPECT_NE(pulls->make, nullptr) << "a pull request window shows the pull request";
 }
 
 TEST_F(ApplicationTest, AHeldTokenReadBeginsWhenTakenAndCountsAsUnderWayUntilThen)

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 #include "app/PageTable.h"
+#include "actions/ActionsSelections.h"
 #include "boards/BoardItems.h"
 #include "harness/HarnessItems.h"
 #include "workload/PeopleItems.h"
@@ -1152,4 +1153,33 @@ TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
         frame.setSelection(item);
         EXPECT_EQ(stack->currentPage(), built.data()) << "shown again, not built again";
     }
+}
+
+TEST_F(MainWindowViewTest, AFeaturesTitlesNameItsOpenedPagesOnceItSaysTheyMayHaveChanged)
+{
+    fetchAcme();
+    // A feature's store that does not know the workflow yet, then does.
+    std::optional<QString> known;
+    m_context.shell().pageTitleSources().add([&known](const QString &org, PageTitles &titles) {
+        if (org == QLatin1String("acme") && known)
+            titles.workflowNames.insert(QStringLiteral("acme/app#7"), *known);
+    });
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    stack->model().navigate(0, WorkflowSelection{QStringLiteral("acme/app#7")});
+    ASSERT_EQ(stack->breadcrumbs().size(), 2);
+    EXPECT_EQ(stack->breadcrumbs().last(), QStringLiteral("Workflow")) << "nothing known: the fixed word";
+
+    const int computed = frame.derivedComputations();
+    known = QStringLiteral("Deploy");
+    m_context.shell().pageTitleSources().notify(QStringLiteral("elsewhere"));
+    EXPECT_EQ(stack->breadcrumbs().last(), QStringLiteral("Workflow")) << "another organisation's change";
+    m_context.shell().pageTitleSources().notify(QStringLiteral("acme"));
+    EXPECT_EQ(stack->breadcrumbs().last(), QStringLiteral("Deploy"));
+    EXPECT_EQ(frame.automaticTitle(), QStringLiteral("Deploy"));
+    EXPECT_EQ(frame.derivedComputations(), computed) << "the snapshot's numbers are not worked out again";
 }

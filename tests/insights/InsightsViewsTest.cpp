@@ -12,6 +12,9 @@
 #include "insights/views/DigestSheet.h"
 #include "insights/views/GoalsSettingsSection.h"
 #include "insights/views/RecapPage.h"
+#include "issues/IssueFilterBar.h"
+#include "issues/ItemSelections.h"
+#include "ui/PinnedHeader.h"
 #include "insights/views/ScorecardPage.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsSettings.h"
@@ -25,8 +28,16 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -204,6 +215,116 @@ TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
     EXPECT_EQ(rows->data(rows->index(2, 4), Qt::ToolTipRole).toString(), QStringLiteral("Change this week's value"));
 }
 
+TEST_F(InsightsViewsTest, ARowsMenuDuplicatesTheMeasurableItWasOpenedOn)
+{
+    metricssettings::updateScorecard(*m_configs, acme, [](QList<Measurable> &list) {
+        Measurable costs = scorecard::blank(ScorecardCadence::Weekly);
+        costs.name = QStringLiteral("Costs");
+        list = {costs};
+    });
+    ScorecardPage page({*m_configs, m_orgs, m_metrics, m_issues, m_hidden, m_preferences}, acme);
+    page.resize(1200, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTableView *table = page.findChildren<QTableView *>().value(0);
+    ASSERT_NE(table, nullptr);
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!shown)
+            return;
+        for (QAction *action : shown->actions())
+            items.append(action->text());
+        // Duplicating changes the scorecard, which lays the tables out afresh while the menu is up.
+        shown->actions().value(1)->trigger();
+        shown->close();
+    });
+    const QPoint at = table->visualRect(table->model()->index(0, 1)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &event);
+    QApplication::processEvents();
+    EXPECT_EQ(items, (QStringList{"Edit", "Duplicate", "Delete"}));
+    const QList<Measurable> stored = *config().get<ScorecardSettings>().scorecard;
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[1].name, QStringLiteral("Costs copy"));
+    EXPECT_EQ(page.models().first()->rowCount(), 2);
+}
+
+TEST_F(InsightsViewsTest, AHandEnteredCellIsTypedInAPopoverUnderIt)
+{
+    metricssettings::updateScorecard(*m_configs, acme, [](QList<Measurable> &list) {
+        Measurable costs = scorecard::blank(ScorecardCadence::Weekly);
+        costs.name = QStringLiteral("Costs");
+        costs.unit = MeasurableUnit::Hours;
+        list = {costs};
+    });
+    ScorecardPage page({*m_configs, m_orgs, m_metrics, m_issues, m_hidden, m_preferences}, acme);
+    page.resize(1400, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto stored = [&]() -> QMap<QString, double> { return config().get<ScorecardSettings>().scorecard->first().values; };
+    const auto clickLastWeek = [&] {
+        // The tables of the page as it stands (those it replaced go once the event loop turns).
+        QList<QTableView *> tables = page.findChildren<QTableView *>();
+        tables.removeIf([](const QTableView *t) { return !t->isVisible(); });
+        EXPECT_EQ(tables.size(), 1);
+        QTableView *table = tables.first();
+        const QModelIndex cell = table->model()->index(0, ScorecardTableModel::fixedColumns + 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(cell).center());
+        return page.entryPopover();
+    };
+    const scorecard::Period lastWeek = page.models().first()->periods().at(1);
+    const QString key = scorecard::valueKey(lastWeek.start);
+
+    struct Step
+    {
+        const char *what;
+        QString typed;
+        bool clear;
+        bool saves;
+        std::optional<double> after;
+        bool clearShown;
+    };
+    const QList<Step> steps{
+        {"a value typed and Return", QStringLiteral("12.5"), false, true, 12.5, false},
+        {"closed by a click outside: nothing stored", QStringLiteral("99"), false, false, 12.5, true},
+        {"a text that is no number keeps the value", QStringLiteral("lots"), false, true, 12.5, true},
+        {"an empty field removes the value", QString(), false, true, std::nullopt, true},
+        {"a new value", QStringLiteral("3"), false, true, 3, false},
+        {"Clear removes it", QString(), true, true, std::nullopt, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        QPointer<ScorecardEntryPopover> popover = clickLastWeek();
+        ASSERT_TRUE(popover);
+        EXPECT_TRUE(popover->isVisible());
+        EXPECT_TRUE(popover->title().startsWith(QStringLiteral("Costs, ")));
+        EXPECT_FALSE(popover->title().contains(u'\n'));
+        EXPECT_EQ(popover->unit(), QStringLiteral("hours"));
+        EXPECT_EQ(popover->clearButton() != nullptr, step.clearShown);
+        if (step.clear) {
+            ASSERT_NE(popover->clearButton(), nullptr);
+            QTest::mouseClick(popover->clearButton(), Qt::LeftButton);
+        } else if (step.saves) {
+            popover->field()->selectAll();
+            if (step.typed.isEmpty())
+                QTest::keyClick(popover->field(), Qt::Key_Delete);
+            else
+                QTest::keyClicks(popover->field(), step.typed);
+            QTest::keyClick(popover->field(), Qt::Key_Return);
+        } else {
+            QTest::keyClicks(popover->field(), step.typed);
+            popover->close();
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(!popover || !popover->isVisible()) << "the popover closes";
+        if (step.after)
+            EXPECT_EQ(stored().value(key), *step.after);
+        else
+            EXPECT_FALSE(stored().contains(key));
+    }
+}
+
 IssueRecord closed(const QString &id, const QDateTime &at, QStringList labels, QStringList assignees = {"ann"},
                    const QString &reason = QStringLiteral("COMPLETED"))
 {
@@ -248,6 +369,26 @@ TEST_F(InsightsViewsTest, TheRecapShowsTheLastWholePeriodByCategory)
     EXPECT_TRUE(speech.key.endsWith(QStringLiteral("||0")));
     EXPECT_EQ(speech.previousCompleted, 1);
     EXPECT_FALSE(speech.speaker);
+
+    // The people picker counts each assignee's closed issues, and "Unassigned" the rest.
+    FilterMenu *picker = page.peoplePicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->options().leading, (QList<FilterOption>{{QString(), "Unassigned", 1}})) << "no viewer: no Me";
+    EXPECT_EQ(picker->options().others, (QList<FilterOption>{{"ann", "Ann Lee", 2}, {"bob", "bob", 1}}));
+    QAction *bobToggle = nullptr;
+    for (QAction *entry : picker->entries())
+        if (entry->text() == QStringLiteral("bob (1)"))
+            bobToggle = entry;
+    ASSERT_NE(bobToggle, nullptr);
+    bobToggle->trigger();
+    EXPECT_EQ(page.picked(), QSet<QString>{"bob"});
+    EXPECT_EQ(picker->text(), QStringLiteral("Person: bob"));
+    EXPECT_EQ(picker->toolTip(), QStringLiteral("Only the issues assigned to the people picked"));
+    page.setPicked({QStringLiteral("cy")});
+    EXPECT_TRUE(std::any_of(picker->options().others.cbegin(), picker->options().others.cend(),
+                            [](const FilterOption &o) { return o.value == "cy" && o.count == 0; }))
+        << "a person picked with nothing closed stays in the menu";
+    page.setPicked({});
 
     page.setGrouping(recap::Grouping::Person);
     EXPECT_EQ(page.model()->headings(), (QStringList{"Ann Lee 2", "bob 1", "Closed as not planned 1"}));
@@ -386,3 +527,99 @@ TEST_F(InsightsViewsTest, TheDigestGathersTheWeekAndTheTeamsGoals)
 }
 
 } // namespace
+
+TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAPinnedHeader)
+{
+    const recap::Period last = recap::period(RecapCadence{}, QDateTime::currentDateTime(), -1);
+    IssueHistory history;
+    history.orgLogin = acme;
+    history.coveredFrom = last.start.addDays(-60);
+    IssueRecord shipped = closed("i1", last.start.addDays(1), {"feature"}, {"ann", "zed"});
+    shipped.issueType = QStringLiteral("Bug");
+    shipped.author = QStringLiteral("bob");
+    IssueLinkedPullRequest merged;
+    merged.number = 41;
+    merged.url = LazyUrl(QStringLiteral("https://github.com/acme/app/pull/41"));
+    merged.mergedAt = last.start.addDays(1);
+    IssueLinkedPullRequest abandoned;
+    abandoned.number = 40;
+    abandoned.url = LazyUrl(QStringLiteral("https://github.com/acme/app/pull/40"));
+    shipped.linkedPullRequests = {abandoned, merged};
+    for (const IssueRecord &i : {shipped, closed("i3", last.start.addDays(3), {}, {}, QStringLiteral("NOT_PLANNED"))})
+        history.issues.insert(i.id, i);
+    m_issues.setHistory(history);
+
+    QList<DetailSelection> opened;
+    QList<QUrl> browsed;
+    claude::ClaudeRunner runner{{}};
+    RecapPage page({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, {}, runner, acme, QString(),
+                   [&opened](const DetailSelection &s) { opened.append(s); });
+    page.list()->setOpenUrl([&browsed](const QUrl &url) { browsed.append(url); });
+    page.resize(900, 220);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ClosedIssuesModel *model = page.model();
+
+    struct Row
+    {
+        ClosedIssuesModel::Entry::Kind kind;
+        QString text;
+    };
+    QList<Row> rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.append({model->entryAt(r)->kind, model->entryAt(r)->text});
+    using Kind = ClosedIssuesModel::Entry::Kind;
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].kind, Kind::Heading);
+    EXPECT_EQ(rows[1].kind, Kind::Issue);
+    EXPECT_EQ(rows[2].text, QStringLiteral("Closed as not planned"));
+    EXPECT_TRUE(model->entryAt(0)->swatch) << "a category's heading shows its colour";
+    EXPECT_FALSE(model->entryAt(2)->swatch) << "the not-planned block has none";
+
+    const ClosedIssuesModel::Entry *row = model->entryAt(1);
+    EXPECT_TRUE(row->completed);
+    EXPECT_FALSE(model->entryAt(3)->completed);
+    EXPECT_EQ(row->caption, (QStringList{"app#1", "· Bug", "· opened by bob"}));
+    ASSERT_EQ(row->merged.size(), 1) << "a pull request closed without merging is no link";
+    EXPECT_EQ(row->merged.first().number, 41);
+    ASSERT_EQ(row->people.size(), 2);
+    EXPECT_EQ(row->people[0].name, QStringLiteral("Ann Lee"));
+    EXPECT_EQ(row->people[1].avatarUrl, QUrl(QStringLiteral("https://github.com/zed.png?size=64")))
+        << "someone outside the organisation gets GitHub's picture of the login";
+    EXPECT_FALSE(row->when.isEmpty());
+
+    // Clicks where a user clicks: the pull request's link, the caption beside it, the title.
+    ClosedIssuesList *list = page.list();
+    const QRect rect = list->visualRect(model->index(1, 0));
+    const ClosedIssuesDelegate::Geometry g = list->delegate()->geometry(rect, *row, true);
+    ASSERT_EQ(g.links.size(), 1);
+    EXPECT_LE(g.titleLines.size(), 2);
+    QTest::mouseMove(list->viewport(), g.title.center());
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor) << "a title opens its issue";
+    QTest::mouseMove(list->viewport(), QPoint(g.caption.left() + 2, g.caption.center().y()));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.links.first().center());
+    EXPECT_EQ(browsed, QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/app/pull/41"))});
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(g.caption.left() + 2, g.caption.center().y()));
+    EXPECT_TRUE(opened.isEmpty()) << "the caption opens nothing";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, g.title.center());
+    ASSERT_EQ(opened.size(), 1);
+    const auto *reference = opened.first().as<IssueReferenceSelection>();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->reference.id, QStringLiteral("i1"));
+
+    // The header stays where it is while the list scrolls under it.
+    ASSERT_NE(page.pinnedHeader(), nullptr);
+    const QPoint headerAt = page.pinnedHeader()->mapTo(&page, QPoint(0, 0));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list is taller than the page";
+    EXPECT_EQ(page.pinnedHeader()->mapTo(&page, QPoint(0, 0)), headerAt);
+    EXPECT_TRUE(page.pinnedHeader()->isVisible());
+
+    // Grouped by person, the headings have no colour.
+    page.setGrouping(recap::Grouping::Person);
+    EXPECT_FALSE(page.model()->entryAt(0)->swatch);
+}
+

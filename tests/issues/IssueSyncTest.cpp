@@ -585,6 +585,49 @@ TEST_F(FakeIssueSyncTest, ASyncStoppedWhileAnotherAskedStartsAgain)
     }
 }
 
+// The store goes while its sync waits on GitHub (the application closing): the request under way
+// is cancelled, and the sync ends without reaching the store again, whether the count or a search
+// was under way. A count that fails is no reason to go on with the searches of a store that has gone.
+TEST_F(FakeIssueSyncTest, AStoreThatGoesCancelsItsSyncAndIsNotReachedAgain)
+{
+    enum class Waiting { Count, Search };
+    for (const Waiting waiting : {Waiting::Count, Waiting::Search}) {
+        SCOPED_TRACE(waiting == Waiting::Count ? "counting" : "searching");
+        m_started.clear();
+        m_finished.clear();
+        IssueStore::Dependencies dependencies = fakes();
+        std::optional<CancellationToken> countToken;
+        if (waiting == Waiting::Count) {
+            // The count fails once it has waited, as a refused or broken reply would.
+            dependencies.fetchCounts = [&countToken](GitHubAPI, QMap<QString, QString>, OwnerKind,
+                                                     RequestContext ctx) -> QCoro::Task<QMap<QString, qint64>> {
+                countToken = ctx.cancel;
+                QCoro::Task<> answering = async::sleepFor(std::chrono::milliseconds(200), ctx.cancel);
+                co_await std::move(answering);
+                throw APIError::network(QStringLiteral("connection closed"));
+            };
+        }
+        m_delays = {-1, -1, -1, -1, -1, -1};
+        IssueStore &issues = store(std::move(dependencies));
+        QCoro::Task<> syncing = issues.sync(acme, 14);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return waiting == Waiting::Count ? countToken.has_value() : !m_started.isEmpty(); }));
+        const qsizetype startedBefore = m_started.size();
+        const std::shared_ptr<SyncRun> stopped = run();
+        m_store.reset();
+
+        // Well before the searches' own minute: only the cancellation ends them this soon.
+        async::runToCompletion(std::move(syncing), std::chrono::seconds(10));
+        if (countToken) {
+            EXPECT_TRUE(countToken->isCancelled());
+        }
+        EXPECT_EQ(m_started.size(), startedBefore) << "nothing was asked after the store went";
+        EXPECT_TRUE(m_finished.isEmpty());
+        EXPECT_EQ(m_inFlight, 0);
+        ASSERT_TRUE(stopped);
+        EXPECT_TRUE(stopped->isFinished());
+    }
+}
+
 TEST_F(FakeIssueSyncTest, ASecondCallWhileOneRunsDoesNothing)
 {
     IssueStore &issues = store(fakes());

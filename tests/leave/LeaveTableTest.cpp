@@ -51,14 +51,25 @@ TEST(LeaveTable, ColumnsKeysAndCells)
             return n->text;
         return QString();
     };
-    EXPECT_EQ(text(1, 0), "25 *") << "an own allowance is marked, even at the policy's figure";
+    const auto mark = [&content](qsizetype row) { return std::get<TextCell>(content.cell(1, row).content).trailingSymbol; };
+    EXPECT_EQ(text(1, 0), "25");
+    EXPECT_EQ(mark(0), "info.circle") << "an own allowance is marked, even at the policy's figure";
     EXPECT_EQ(text(1, 2), "25");
+    EXPECT_EQ(mark(2), "") << "a full year at the policy's allowance has nothing to explain";
     EXPECT_EQ(content.cell(1, 0).tooltip, "25 days a year = 25");
     EXPECT_EQ(text(4, 1), "-4");
     EXPECT_EQ(std::get<TextCell>(content.cell(4, 1).content).color, ThemeColor::Red);
     EXPECT_EQ(content.cell(4, 1).tooltip, "8 taken, 6 booked, -4 left of 10");
     EXPECT_TRUE(std::get<NumberCell>(content.cell(2, 2).content).dimmed) << "nothing taken is dimmed";
     EXPECT_TRUE(std::get<NumberCell>(content.cell(6, 0).content).dimmed);
+
+    // The person's note stands beside the name, not only in a tooltip.
+    leave::ReportRow leaving = row("di", "Di", 25, 0, 0);
+    leaving.dates.endDate = QDateTime(QDate(2026, 9, 30), QTime(0, 0), london);
+    const StatsTableContent withNote = leave::tableContent({leaving, plain}, now, london);
+    EXPECT_TRUE(std::get<PersonCell>(withNote.cell(0, 0).content).note.startsWith("leaves "));
+    EXPECT_EQ(std::get<PersonCell>(withNote.cell(0, 1).content).note, "");
+    EXPECT_EQ(withNote.cell(0, 0).tooltip, "");
 
     // "Left" first sorts the most days left first, then the most overdrawn; spells sort as numbers.
     EXPECT_EQ(stats::displayOrder(content, StatsSort{"remaining", false}), (QList<qsizetype>{2, 0, 1}));

@@ -2,6 +2,8 @@
 // steps, its checkpoints, its cache files, and a clear that no sync under way can undo.
 #include "metrics/MetricsStore.h"
 #include "metrics/DeliveryReport.h"
+#include "metrics/SettingsHistoryFeed.h"
+#include "org/SettingsHistory.h"
 
 #include "foundation/AsyncSignals.h"
 #include "foundation/Files.h"
@@ -18,6 +20,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimeZone>
 
 #include <atomic>
@@ -480,6 +483,60 @@ TEST_F(MetricsStoreTest, AReportFollowingTheStoreComputesFromItsCurrentHistory)
     report.settle();
     EXPECT_EQ(report.numbers(), nullptr);
     EXPECT_EQ(changes, afterSync + 1);
+}
+
+
+TEST_F(MetricsStoreTest, TheSettingsPanesReadTheMergedHistoryAndHearOfItsChanges)
+{
+    SettingsHistorySource source;
+    EXPECT_EQ(source.read(acme), std::nullopt) << "nobody reads a history yet";
+    settingshistory::feed(source, *m_store);
+    QSignalSpy changed(&source, &SettingsHistorySource::changed);
+    EXPECT_EQ(source.read(acme), std::nullopt) << "acme has no history yet";
+
+    // A cached history: one pull request with two reviews by one reviewer and one by another, one
+    // by a bot, one without an author.
+    MetricsHistory cached = MetricsHistory::empty(acme, utc(2026, 1, 5));
+    cached.syncedAt = m_now;
+    const auto merged = [](const QString &id, const QString &repo, std::optional<Person> author, bool bot,
+                           QStringList reviewers) {
+        MetricPullRequest pr;
+        pr.id = id;
+        pr.repo = repo;
+        pr.author = std::move(author);
+        pr.authorIsBot = bot;
+        pr.mergedAt = utc(2026, 2, 2);
+        pr.createdAt = utc(2026, 2, 1);
+        for (const QString &login : reviewers)
+            pr.reviews.append({login, QStringLiteral("COMMENTED"), utc(2026, 2, 1, 12)});
+        return pr;
+    };
+    for (const MetricPullRequest &pr :
+         {merged(QStringLiteral("PR_A"), QStringLiteral("acme/web"), Person{QStringLiteral("dana"), std::nullopt, std::nullopt},
+                 false, {QStringLiteral("eli"), QStringLiteral("eli"), QStringLiteral("fay")}),
+          merged(QStringLiteral("PR_B"), QStringLiteral("acme/docs"),
+                 Person{QStringLiteral("renovate"), std::nullopt, std::nullopt}, true, {}),
+          merged(QStringLiteral("PR_C"), QStringLiteral("acme/web"), std::nullopt, false, {QStringLiteral("dana")})})
+        cached.pullRequests.insert(pr.id, pr);
+    QDir().mkpath(MetricsStore::cacheFolder());
+    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(cached));
+    async::runToCompletion(m_store->load(acme));
+
+    ASSERT_FALSE(changed.isEmpty()) << "the load is announced";
+    EXPECT_EQ(changed.last().at(0).toString(), acme);
+    const std::optional<MergedHistory> history = source.read(acme);
+    ASSERT_TRUE(history.has_value());
+    ASSERT_EQ(history->size(), 3) << "bots' pull requests too";
+    QStringList read;
+    for (const MergedPullRequestFacts &pr : *history)
+        read.append(pr.id + u' ' + pr.repo + u' ' + (pr.author ? pr.author->login : QStringLiteral("-"))
+                    + (pr.authorIsBot ? QStringLiteral(" bot ") : QStringLiteral(" ")) + pr.reviewerLogins.join(u','));
+    EXPECT_EQ(read, (QStringList{"PR_A acme/web dana eli,fay", "PR_B acme/docs renovate bot ", "PR_C acme/web - dana"}));
+    EXPECT_EQ(source.read(QStringLiteral("globex")), std::nullopt);
+
+    m_store->removeAll();
+    EXPECT_EQ(source.read(acme), std::nullopt) << "a cleared history is read as none";
+    EXPECT_EQ(changed.last().at(0).toString(), QString()) << "every organisation's went";
 }
 
 } // namespace

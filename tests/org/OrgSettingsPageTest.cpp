@@ -8,6 +8,7 @@
 #include "SettingsViewsFixture.h"
 #include "org/RepoProjectsEditor.h"
 #include "org/RepoProjectsModel.h"
+#include "org/SettingsHistory.h"
 #include "org/SettingsPaneModels.h"
 #include "ui/RowList.h"
 
@@ -281,6 +282,53 @@ TEST_F(OrgSettingsPageTest, PersonRowsFollowExclusionBotsAndHiding)
     EXPECT_TRUE(m_configs->config(acme).isEmpty());
     EXPECT_TRUE(ticked("carol"));
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QStringLiteral("1 excluded"));
+}
+
+TEST_F(OrgSettingsPageTest, TheListsFollowTheMergedHistoryOfTheirOwnOrganisation)
+{
+    // What the delivery metrics hold, by organisation; the source reads it afresh when asked.
+    QHash<QString, MergedHistory> histories;
+    const auto merged = [](const char *id, const char *repo, const char *author, QStringList reviewers) {
+        return MergedPullRequestFacts{QString::fromLatin1(id), QString::fromLatin1(repo),
+                                      Person{QString::fromLatin1(author), std::nullopt, std::nullopt}, false, reviewers};
+    };
+    SettingsHistorySource source;
+    auto page = makePage();
+    page->followHistory(source);
+    EXPECT_EQ(shownRow(*page, QStringLiteral("Acme/API")).detail, QStringLiteral("1 open PR")) << "nothing reads yet";
+
+    histories.insert(acme, {merged("M1", "Acme/API", "alice", {QStringLiteral("dave")}),
+                            merged("M2", "acme/docs", "erin", {})});
+    histories.insert(QStringLiteral("globex"), {merged("G1", "globex/app", "gus", {})});
+    source.setRead([&histories](const QString &org) -> std::optional<MergedHistory> {
+        if (!histories.contains(org))
+            return std::nullopt;
+        return histories.value(org);
+    });
+    EXPECT_EQ(rowNames(*page), (QStringList{"Acme/API", "acme/docs", "acme/web"}));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("Acme/API")).detail, QStringLiteral("1 open PR \u00b7 1 merged"));
+    EXPECT_EQ(shownRow(*page, QStringLiteral("acme/docs")).detail, QStringLiteral("1 merged"));
+    choosePane(*page, OrgSettingsPane::People);
+    // An author and a reviewer from outside the organisation join its members.
+    EXPECT_EQ(rowNames(*page), (QStringList{"alice", "bob", "carol", "dave", "erin", "Renovate-Bot"}));
+
+    // Another organisation's change leaves the page as it is; its own is shown at once.
+    struct Case
+    {
+        const char *announced;
+        QStringList people;
+    };
+    histories[acme].append(merged("M3", "acme/web", "finn", {}));
+    for (const Case &step : {Case{"globex", {"alice", "bob", "carol", "dave", "erin", "Renovate-Bot"}},
+                             Case{"acme", {"alice", "bob", "carol", "dave", "erin", "finn", "Renovate-Bot"}}}) {
+        SCOPED_TRACE(step.announced);
+        Q_EMIT source.changed(QString::fromLatin1(step.announced));
+        EXPECT_EQ(rowNames(*page), step.people);
+    }
+    // A cleared history takes the outsiders away again.
+    histories.clear();
+    Q_EMIT source.changed(QString());
+    EXPECT_EQ(rowNames(*page), (QStringList{"alice", "bob", "carol", "Renovate-Bot"}));
 }
 
 TEST_F(OrgSettingsPageTest, TheKeyboardTogglesTheCurrentRow)

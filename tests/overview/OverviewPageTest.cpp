@@ -7,6 +7,8 @@
 #include "GitHubSim.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
+#include "investments/views/InvestmentsFeature.h"
+#include "issues/IssueStore.h"
 #include "metrics/MetricsSettings.h"
 #include "org/OrgConfigStore.h"
 #include "metrics/MetricsStore.h"
@@ -147,6 +149,43 @@ TEST_F(OverviewPageTest, TheOverviewOfTheDemoWorldShowsItsNumbers)
     ASSERT_EQ(frame.pageStack()->model().path().size(), 1);
     EXPECT_EQ(frame.pageStack()->model().path().first(),
               DetailSelection(MetricDrillSelection{*delivery[0]->tile().drill}));
+}
+
+// The Investments card syncs the organisation's issues when the overview shows, and shows what the
+// sync brought. A window closed while that sync waits on GitHub stops it; the store goes later with
+// the program and nothing is left running against it.
+TEST_F(OverviewPageTest, TheInvestmentsCardSyncsTheIssuesWhileItShows)
+{
+    investmentsviews::registerFeature(m_context.shell());
+    IssueStore &issues = m_context.issues();
+    WindowNavigation navigation(acme);
+    {
+        MainFrame frame(m_context, navigation);
+        frame.resize(1200, 900);
+        frame.show();
+        OverviewView *page = shownPage(frame);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return issues.history(acme) && issues.syncing().isEmpty(); }, 60000));
+        EXPECT_EQ(issues.error(acme), std::nullopt);
+        page->model().report().settle();
+        settleLayouts();
+        EXPECT_TRUE(page->investmentsCard()->summaryText().contains(QStringLiteral("in progress now")))
+            << page->investmentsCard()->message().toStdString();
+    }
+
+    // Cleared, the history is fetched again by the next window's card, and GitHub is slow to answer.
+    issues.removeAll();
+    ASSERT_TRUE(GitHubSim::shared().addFault(QJsonObject{{QStringLiteral("delayMs"), 30000}}));
+    {
+        MainFrame frame(m_context, navigation);
+        frame.resize(1200, 900);
+        frame.show();
+        ASSERT_NE(shownPage(frame), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return issues.syncing().contains(acme); }));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return issues.syncing().isEmpty(); }, 5000)) << "stopped with its window";
+    EXPECT_EQ(issues.error(acme), IssueStore::unfinishedSentence);
+    GitHubSim::shared().clearFaults();
 }
 
 TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)

@@ -1,7 +1,9 @@
 // The overview's widgets offscreen: tiles as buttons, the adaptive grid, the flow layout, the stage
 // bar and legend, and the summary cards' states.
 #include "overview/FlowLayout.h"
+#include "overview/OverviewModel.h"
 #include "overview/OverviewSections.h"
+#include "overview/OverviewView.h"
 #include "overview/StageBlock.h"
 #include "overview/StatTileView.h"
 #include "ui/ChartPalette.h"
@@ -207,6 +209,61 @@ TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)
     investments.setContent(balance, MetricsWindow{30});
     EXPECT_EQ(investments.message(), QStringLiteral("Nothing completed in the window."));
     EXPECT_EQ(investments.summaryText(), QStringLiteral("0 issues completed · 2 in progress now"));
+}
+
+// The Investments card syncs its organisation's issues while it shows: once when it appears, again
+// for another window (the one before cancelled), never twice for the same window, and what runs is
+// cancelled when the page is hidden or goes.
+TEST(InvestmentsCardSyncTest, TheCardSyncsWhileItShowsAndCancelsWhenItGoes)
+{
+    struct Started
+    {
+        QString org;
+        qint64 window = 0;
+        CancellationToken token;
+    };
+    QList<Started> started;
+    OverviewModel::Sources sources;
+    auto model = std::make_unique<OverviewModel>(sources, QStringLiteral("acme"));
+    OverviewModel &windows = *model;
+    windows.setWindow(MetricsWindow{30});
+    OverviewView::Environment environment;
+    environment.org = QStringLiteral("acme");
+    environment.reads.syncInvestments = [&started](const QString &org, const MetricsWindow &window, CancellationToken token) {
+        started.append({org, window.code, std::move(token)});
+    };
+    auto page = std::make_unique<OverviewView>(std::move(model), OverviewPart::Overview, environment);
+    EXPECT_TRUE(started.isEmpty()) << "not before it shows";
+
+    page->show();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0].org, QStringLiteral("acme"));
+    EXPECT_EQ(started[0].window, 30);
+    page->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started.size(), 1) << "drawn again, it starts nothing";
+
+    windows.setWindow(MetricsWindow{7});
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_TRUE(started[0].token.isCancelled());
+    EXPECT_EQ(started[1].window, 7);
+    EXPECT_FALSE(started[1].token.isCancelled());
+
+    page->hide();
+    EXPECT_TRUE(started[1].token.isCancelled());
+    windows.setWindow(MetricsWindow{30});
+    EXPECT_EQ(started.size(), 2) << "hidden, it starts nothing";
+    page->show();
+    ASSERT_EQ(started.size(), 3);
+    EXPECT_EQ(started[2].window, 30);
+
+    page.reset();
+    EXPECT_TRUE(started[2].token.isCancelled());
+
+    // The delivery part has no card, and so no sync.
+    OverviewView delivery(std::make_unique<OverviewModel>(sources, QStringLiteral("acme")), OverviewPart::Delivery, environment);
+    delivery.show();
+    EXPECT_EQ(started.size(), 3);
 }
 
 } // namespace

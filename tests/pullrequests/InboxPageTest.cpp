@@ -18,9 +18,12 @@
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
 #include "support/QtPrinters.h"
+#include "ui/HeaderColumns.h"
 #include "workload/Workload.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QTest>
 #include <QPushButton>
@@ -62,6 +65,19 @@ protected:
             InboxPage::Stores{m_auth, m_issues, m_configs, m_sessions, m_details, m_preferences, m_hidden, &m_harnesses}, QStringLiteral("acme"),
             [this](const DetailSelection &selection) { m_opened.append(selection); }, nullptr);
         m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
+    }
+
+    InboxPage::Stores stores()
+    {
+        return {m_auth, m_issues, m_configs, m_sessions, m_details, m_preferences, m_hidden, &m_harnesses};
+    }
+
+    static QAction *entry(const QMenu &menu, const QString &title)
+    {
+        for (QAction *action : menu.actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
     }
 
     QStringList headers() const
@@ -121,6 +137,98 @@ TEST_F(InboxPageTest, TheChooserHidesASectionAndTheFirstRowOpens)
     EXPECT_EQ(m_opened.first(), DetailSelection(PullRequestSelection{QStringLiteral("PR_1")}));
     m_page->openRows({QStringLiteral("nothing")});
     EXPECT_EQ(m_opened.size(), 1);
+}
+
+TEST_F(InboxPageTest, TheHeaderMenuHidesAColumnAndANewPageKeepsIt)
+{
+    using Column = InboxTableModel::Column;
+    QList<int> every;
+    for (int i = 0; i < InboxTableModel::columns; ++i)
+        every.append(i);
+    std::unique_ptr<QMenu> menu = m_page->headerColumns().menu();
+    ASSERT_EQ(menu->actions().size(), InboxTableModel::columns);
+    QAction *checks = entry(*menu, QStringLiteral("Checks"));
+    ASSERT_TRUE(checks);
+    EXPECT_TRUE(checks->isChecked());
+    checks->trigger();
+    EXPECT_TRUE(m_page->table()->header()->isSectionHidden(int(Column::Checks)));
+    EXPECT_FALSE(m_preferences.bytesValue(inbox::columnsKey).isEmpty());
+
+    // One choice for every organisation: another page starts with it.
+    InboxPage other(stores(), QStringLiteral("globex"), {}, nullptr);
+    EXPECT_TRUE(other.table()->header()->isSectionHidden(int(Column::Checks)));
+    std::unique_ptr<QMenu> otherMenu = other.headerColumns().menu();
+    EXPECT_FALSE(entry(*otherMenu, QStringLiteral("Checks"))->isChecked());
+    // Shown again, it comes back where it stood.
+    entry(*otherMenu, QStringLiteral("Checks"))->trigger();
+    EXPECT_EQ(other.headerColumns().shown(), every);
+
+    // The last shown column cannot be hidden.
+    other.headerColumns().setShown({int(Column::State)});
+    std::unique_ptr<QMenu> one = other.headerColumns().menu();
+    EXPECT_FALSE(entry(*one, QStringLiteral("State"))->isEnabled());
+    EXPECT_TRUE(entry(*one, QStringLiteral("Title"))->isEnabled());
+
+    // Forgetting the choice gives every column in the default order.
+    m_preferences.remove(inbox::columnsKey);
+    InboxPage fresh(stores(), QStringLiteral("acme"), {}, nullptr);
+    EXPECT_EQ(fresh.headerColumns().shown(), every);
+}
+
+TEST_F(InboxPageTest, ARowsMenuOpensItsPageElsewhere)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    EXPECT_EQ(m_page->rowMenu({QStringLiteral("review-PR_1")}), nullptr);
+    m_page->setOpenElsewhere([](QMenu &into, const DetailSelection &destination) {
+        into.addAction(QStringLiteral("Open in New Tab"))->setData(destination.describe());
+    });
+    // The first row of the set in section order.
+    const std::unique_ptr<QMenu> menu = m_page->rowMenu({QStringLiteral("pr-PR_2"), QStringLiteral("review-PR_3")});
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->data().toString(), DetailSelection(PullRequestSelection{QStringLiteral("PR_3")}).describe());
+    EXPECT_EQ(m_page->rowMenu({QStringLiteral("nothing")}), nullptr);
+}
+
+TEST_F(InboxPageTest, SortingByAHeaderKeepsTheSectionsOpenAndTheSelection)
+{
+    using Column = InboxTableModel::Column;
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    m_page->resize(1600, 500);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    QTreeView *table = m_page->table();
+    QHeaderView *header = table->header();
+    const auto click = [header](Column column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(int(column)) + 10, header->height() / 2));
+    };
+    const QModelIndex reviews = m_page->model().index(0, 0);
+    const auto ids = [this, &reviews] {
+        QStringList result;
+        for (int i = 0; i < m_page->model().rowCount(reviews); ++i)
+            result.append(m_page->model().index(i, 0, reviews).data(InboxTableModel::IdRole).toString());
+        return result;
+    };
+    const auto selected = [table] {
+        QStringList result;
+        for (const QModelIndex &index : table->selectionModel()->selectedRows())
+            result.append(index.data(InboxTableModel::IdRole).toString());
+        return result;
+    };
+    table->selectionModel()->select(m_page->model().index(0, 0, reviews), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QStringList chosen = selected();
+
+    click(Column::Number);
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("review-PR_1"), QStringLiteral("review-PR_3")}));
+    click(Column::Number);
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("review-PR_3"), QStringLiteral("review-PR_1")}));
+    EXPECT_TRUE(table->isExpanded(reviews));
+    EXPECT_EQ(selected(), chosen);
+    // The "Claude" column does not sort: its header leaves the order and the indicator.
+    click(Column::Claude);
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("review-PR_3"), QStringLiteral("review-PR_1")}));
+    EXPECT_EQ(header->sortIndicatorSection(), int(Column::Number));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
+#include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
 
@@ -184,6 +185,40 @@ TEST_F(PullRequestsPageTest, ColumnsAreStoredAndRead)
                            PullRequestsPage::Columns{[] { return QByteArrayLiteral("junk"); }, {}}, {});
     EXPECT_EQ(fresh.shownColumns().size(), pullrequesttable::columnCount);
     EXPECT_EQ(fresh.emptyTitle(), QStringLiteral("No pull requests"));
+}
+
+TEST_F(PullRequestsPageTest, TheHeaderMenuHidesAColumnAndANewPageKeepsIt)
+{
+    using pullrequesttable::Column;
+    std::unique_ptr<QMenu> menu = m_page->headerColumns().menu();
+    ASSERT_EQ(menu->actions().size(), pullrequesttable::columnCount);
+    QAction *reviewers = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Reviewers"))
+            reviewers = action;
+    ASSERT_TRUE(reviewers);
+    reviewers->trigger();
+    EXPECT_TRUE(m_page->table()->header()->isSectionHidden(int(Column::Reviewers)));
+    // Moving a column is kept too.
+    m_page->table()->header()->moveSection(m_page->table()->header()->visualIndex(int(Column::Status)), 0);
+    const QList<Column> chosen = pullrequesttable::decodeColumns(m_columns);
+    ASSERT_FALSE(chosen.isEmpty());
+    EXPECT_EQ(chosen.first(), Column::Status);
+    EXPECT_FALSE(chosen.contains(Column::Reviewers));
+    EXPECT_EQ(chosen.size(), pullrequesttable::columnCount - 1);
+
+    PullRequestsPage again(m_auth, m_hidden, StoredPullRequestFilters(std::nullopt),
+                           PullRequestsPage::Columns{[this] { return m_columns; }, {}}, {});
+    EXPECT_EQ(again.shownColumns(), chosen);
+    EXPECT_TRUE(again.table()->header()->isSectionHidden(int(Column::Reviewers)));
+
+    // A column starts at its ideal width and is never made narrower than its minimum.
+    QHeaderView *header = again.table()->header();
+    EXPECT_EQ(header->sectionSize(int(Column::Title)), 440);
+    header->resizeSection(int(Column::Title), 100);
+    EXPECT_EQ(header->sectionSize(int(Column::Title)), 220);
+    header->resizeSection(int(Column::Title), 300);
+    EXPECT_EQ(header->sectionSize(int(Column::Title)), 300);
 }
 
 class PullRequestWindowTest : public testing::Test

@@ -4,6 +4,7 @@
 
 #include "reviews/views/ReviewPage.h"
 
+#include "org/OrgSelections.h"
 #include "pullrequests/InboxTableModel.h"
 #include "pullrequests/PullRequestTable.h"
 #include "reviews/views/ReviewsFeature.h"
@@ -278,10 +279,12 @@ TEST(ReviewBadge, ThePullRequestTableShowsThePostedState)
     EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), QStringLiteral("Open Claude's review of this PR"));
     // The inbox's table shows the same badge.
     InboxTableModel inbox;
+    // As the inbox builds an own pull request's row: the badge is that of the pull request it opens.
     InboxRow row;
-    row.id = QStringLiteral("PR_7");
+    row.id = QStringLiteral("pr-PR_7");
     row.title = QStringLiteral("t");
     row.reference = QStringLiteral("acme/api#7");
+    row.page = PullRequestSelection{QStringLiteral("PR_7")};
     inbox.setSections({InboxTableSection{InboxSection::PullRequests, {row}}}, QDateTime::currentDateTimeUtc());
     inbox.setReviewBadges(badges.get());
     EXPECT_EQ(inbox.index(0, int(InboxTableModel::Column::Claude), inbox.index(0, 0)).data().toString(), QStringLiteral("Commented"));

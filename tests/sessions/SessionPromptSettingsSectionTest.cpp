@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -81,4 +82,48 @@ TEST(SessionPromptSettingsSection, TheEditorPickerAndItsCaption)
     EXPECT_EQ(section.editorCaption()->text(), QStringLiteral("Files of a session on a server open there through Zed's SSH remote."));
     preferences.setValue(codeeditor::preferenceKey, QStringLiteral("xcode"));
     EXPECT_EQ(section.editorPicker()->currentText(), QStringLiteral("Visual Studio Code"));
+}
+
+TEST(SessionPromptSettingsSection, APromptsFieldGrowsWithItsWrappedLinesUpToFour)
+{
+    // The fields are made before the section has a width, as the settings window makes them.
+    Preferences preferences;
+    const QString paragraph = QStringLiteral("Run the tests for what you have changed and fix anything that fails. ").repeated(2);
+    SessionPromptSettingsSection section(preferences, {{QUuid::createUuid(), QStringLiteral("Tests"), paragraph},
+                                                       {QUuid::createUuid(), QStringLiteral("Short"), QStringLiteral("Commit")},
+                                                       {QUuid::createUuid(), QStringLiteral("Long"),
+                                                        QStringLiteral("a\nb\nc\nd\ne\nf\ng")}});
+    section.resize(440, 700);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    QList<QPlainTextEdit *> fields;
+    for (QWidget *entry : section.entries())
+        fields.append(entry->findChild<QPlainTextEdit *>(QStringLiteral("promptText")));
+    ASSERT_EQ(fields.size(), 3);
+    const auto shownLines = [](const QPlainTextEdit *field) {
+        const int chrome = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2;
+        return (field->height() - chrome) / field->fontMetrics().lineSpacing();
+    };
+
+    const int wide = shownLines(fields[0]);
+    EXPECT_GE(wide, 2) << "a paragraph wider than its field shows its wrapped lines";
+    EXPECT_LE(wide, 3);
+    EXPECT_EQ(shownLines(fields[1]), 1);
+    EXPECT_EQ(shownLines(fields[2]), 4) << "beyond four lines the field scrolls";
+    EXPECT_EQ(fields[2]->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+    // Narrower, the paragraph wraps to more lines, up to four; wider again, back.
+    struct Case
+    {
+        int width;
+        int lines;
+    };
+    for (const Case &step : {Case{260, 4}, Case{440, wide}}) {
+        SCOPED_TRACE(step.width);
+        section.resize(step.width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownLines(fields[0]), step.lines);
+        EXPECT_EQ(shownLines(fields[1]), 1);
+        EXPECT_EQ(shownLines(fields[2]), 4);
+    }
 }

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,6 +35,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -186,8 +188,8 @@ TEST_F(SettingsWindowTest, PagesAreGeneralStorageAndServer)
     EXPECT_EQ(general()->width(), 440);
     EXPECT_EQ(storagePage()->width(), 560);
     EXPECT_GE(storagePage()->minimumHeight(), 520);
-    // Only the editor and saved prompts are still to come; the session settings are on their page.
-    EXPECT_EQ(general()->findChildren<QLabel *>(QStringLiteral("notAvailableYet")).size(), 1);
+    // Nothing on the page stands in for settings to come; the session settings are on their page.
+    EXPECT_TRUE(general()->findChildren<QLabel *>(QStringLiteral("notAvailableYet")).isEmpty());
     QLabel *elsewhere = general()->findChild<QLabel *>(QStringLiteral("sessionSettingsElsewhere"));
     ASSERT_NE(elsewhere, nullptr);
     EXPECT_TRUE(elsewhere->text().contains(QStringLiteral("Claude page")));
@@ -212,6 +214,47 @@ TEST_F(SettingsWindowTest, AFeaturesSectionJoinsInTheOrderItRegistered)
     EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("sessionsSection")), nullptr);
     window.showSection(QStringLiteral("No Such Page"));
     EXPECT_EQ(window.currentSection(), QStringLiteral("Sessions")) << "an unknown title changes nothing";
+}
+
+TEST_F(SettingsWindowTest, TheGeneralPageEndsWithThePartsFeaturesAdded)
+{
+    // A part with margins of its own, as a feature's section has; a second one; the first again
+    // under the same id, which replaces it in its place.
+    const auto part = [](const QString &name) {
+        return [name] {
+            auto *section = new QWidget;
+            section->setObjectName(name);
+            (new QVBoxLayout(section))->setContentsMargins(20, 20, 20, 20);
+            return section;
+        };
+    };
+    GeneralSettingsParts parts;
+    parts.add({QStringLiteral("prompts"), part(QStringLiteral("first"))});
+    parts.add({QStringLiteral("other"), part(QStringLiteral("second"))});
+    parts.add({QStringLiteral("prompts"), part(QStringLiteral("prompts"))});
+    parts.add({QStringLiteral("none"), [] { return static_cast<QWidget *>(nullptr); }});
+    SettingsSectionRegistry sections;
+    settings::registerSections(sections, auth, storageModel, preferences, nullptr, &parts);
+    window = std::make_unique<SettingsWindow>(sections);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    EXPECT_EQ(general()->findChild<QWidget *>(QStringLiteral("first")), nullptr) << "replaced by its id";
+    QWidget *prompts = general()->findChild<QWidget *>(QStringLiteral("prompts"));
+    QWidget *second = general()->findChild<QWidget *>(QStringLiteral("second"));
+    ASSERT_NE(prompts, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(prompts->layout()->contentsMargins(), QMargins()) << "a part sits within the page's margins";
+    // Below the page's own sections, in registration order, all within the page's width.
+    const QList<QGroupBox *> own = general()->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(own.isEmpty());
+    int lowest = 0;
+    for (const QGroupBox *box : own)
+        lowest = std::max(lowest, box->geometry().bottom());
+    EXPECT_GT(prompts->y(), lowest);
+    EXPECT_GT(second->y(), prompts->y());
+    EXPECT_LE(prompts->geometry().right(), general()->width());
+    EXPECT_EQ(general()->width(), 440);
 }
 
 TEST_F(SettingsWindowTest, FirstLaunchShowsTheDefaults)

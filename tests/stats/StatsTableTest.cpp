@@ -127,3 +127,47 @@ TEST(StatsTable, TheContextMenuHoldsWhatThePageAdds)
     QApplication::sendEvent(table.viewport(), &event);
     EXPECT_EQ(asked, QStringList{QStringLiteral("r3")});
 }
+
+TEST(StatsTable, ASparkCellPaintsItsChartInsideItsOwnColumn)
+{
+    const QColor blue(10, 90, 250);
+    struct Case
+    {
+        const char *name;
+        SparkCell cell;
+        bool painted;
+    };
+    const QList<Case> cases{
+        {"histogram", {SparkCell::Kind::Histogram, {4.0, 0.0, 1.0, 0.0, 0.0, 2.0}, blue}, true},
+        {"line", {SparkCell::Kind::Line, {1.0, 3.0, std::nullopt, 2.0, 4.0}, blue}, true},
+        {"line of one value", {SparkCell::Kind::Line, {1.0}, blue}, false},
+        {"ticks", {SparkCell::Kind::Ticks, {9.0, 16.0}, blue}, true},
+        {"ticks of their own colours", {SparkCell::Kind::Ticks, {9.0, 16.0}, blue, {Qt::red, Qt::green}}, false},
+    };
+    for (const Case &c : cases) {
+        QList<StatsColumn<Row>> columns{
+            {{QStringLiteral("name"), QStringLiteral("Name"), QString(), std::nullopt, 120, std::nullopt},
+             [](const Row &row) { return StatsSortKey::text(row.name); },
+             [](const Row &row) { return StatsCell{TextCell{row.name}, {}}; }},
+            {{QStringLiteral("chart"), QStringLiteral("Chart"), QString(), 110, 0, std::nullopt},
+             [](const Row &) { return StatsSortKey::number(0); },
+             [cell = c.cell](const Row &) { return StatsCell{cell, QStringLiteral("help")}; }},
+        };
+        StatsTable table;
+        table.setContent(statsTableContent(QList<Row>{{QStringLiteral("r1"), 1}}, columns, [](const Row &row) { return row.name; }));
+        table.resize(400, table.sizeHint().height());
+        const QImage image = table.viewport()->grab().toImage();
+        const QRect row = table.rowRect(0);
+        const QRect chart(table.headingRect(QStringLiteral("chart")).left(), row.top(),
+                          table.headingRect(QStringLiteral("chart")).width(), row.height());
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)) == blue)
+                    ++(chart.contains(QPoint(x, y) * image.devicePixelRatio()) ? inside : outside);
+        EXPECT_EQ(inside > 0, c.painted) << c.name;
+        EXPECT_EQ(outside, 0) << c.name;
+        EXPECT_EQ(table.cell(0, QStringLiteral("chart")).tooltip, QStringLiteral("help")) << c.name;
+    }
+}

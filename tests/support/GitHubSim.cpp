@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -22,8 +21,9 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60'000; // the large world takes a few seconds to build
-constexpr int kRequestTimeoutMs = 30'000;
+// Only for the process to start; its world takes a few seconds to build, many more on a busy
+// machine, and the port is waited for as long as the simulator runs.
+constexpr int kStartTimeoutMs = 60'000;
 
 QString simulatorDir()
 {
@@ -153,14 +153,13 @@ bool GitHubSim::start(QString *error)
     if (!m_process->waitForStarted(kStartTimeoutMs))
         return fail(QStringLiteral("could not run %1: %2").arg(node, m_process->errorString()));
 
+    // The port comes once the world is built, however long that takes; a simulator that cannot
+    // build it exits (and a hung one is ended by the test's own time limit).
     QByteArray line;
-    QElapsedTimer clock;
-    clock.start();
     while (!m_process->canReadLine()) {
-        const int left = kStartTimeoutMs - static_cast<int>(clock.elapsed());
-        if (left <= 0 || m_process->state() != QProcess::Running)
+        if (m_process->state() != QProcess::Running)
             return fail(QStringLiteral("the simulator gave no port"));
-        m_process->waitForReadyRead(left);
+        m_process->waitForReadyRead(-1);
     }
     line = m_process->readLine().trimmed();
     bool ok = false;
@@ -242,8 +241,9 @@ GitHubSim::Reply GitHubSim::send(const QByteArray &method, const QString &path, 
     Reply result;
     if (!isRunning())
         return result;
+    // No time-out: a reset rebuilds the world before it answers, which takes long on a busy
+    // machine; the simulator closes the connection if it goes.
     QNetworkRequest request(apiUrl().resolved(QUrl(path)));
-    request.setTransferTimeout(kRequestTimeoutMs);
     if (!body.isEmpty() || method == "POST")
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     if (!token.isEmpty())

@@ -143,6 +143,96 @@ TEST(TerminalScreen, CombiningMarksStayWithTheirCell)
     EXPECT_EQ(screen.cell(0, 1).ch, U'!');
 }
 
+struct JoinCase
+{
+    const char *name;
+    int cols;
+    QByteArray bytes;
+    int row;
+    int col;
+    QString cell;
+};
+
+class MarksInALaterRead : public testing::TestWithParam<JoinCase>
+{
+};
+
+// A combining mark that comes in a later read than its character joins it, at a line's end too
+// (where libvterm, handed them in two writes, leaves the mark out): fed as reads cut anywhere, the
+// screen is the one the bytes make at once.
+TEST_P(MarksInALaterRead, JoinTheirCharacter)
+{
+    const JoinCase &c = GetParam();
+    TerminalScreen whole(3, c.cols);
+    whole.feed(c.bytes);
+    ASSERT_EQ(whole.cellText(c.row, c.col), c.cell);
+    for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+        TerminalScreen screen(3, c.cols);
+        screen.feedRead(c.bytes.left(cut));
+        screen.feedRead(c.bytes.mid(cut));
+        screen.flush();
+        EXPECT_EQ(screen.cellText(c.row, c.col), c.cell) << "cut at " << cut;
+        EXPECT_EQ(screen.cursor(), whole.cursor()) << "cut at " << cut;
+    }
+    TerminalScreen bytewise(3, c.cols);
+    for (const char byte : c.bytes)
+        bytewise.feedRead(QByteArray(1, byte));
+    bytewise.flush();
+    EXPECT_EQ(bytewise.cellText(c.row, c.col), c.cell) << "a byte at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Combining, MarksInALaterRead,
+    testing::Values(
+        // What a fuzzing run found: U+05AE after the "t" that fills a two-column line.
+        JoinCase {"line_end", 2, "\xae" "t\xd6\xae", 0, 1, QString::fromUtf8("t\xd6\xae")},
+        JoinCase {"mid_line", 10, "e\xcc\x81!", 0, 0, QString::fromUtf8("e\xcc\x81")},
+        JoinCase {"two_marks", 3, "abe\xcc\x81\xcc\xa3", 0, 2, QString::fromUtf8("e\xcc\x81\xcc\xa3")},
+        JoinCase {"wide_at_line_end", 4, "ab\xe6\xbc\xa2\xcc\x81", 0, 2, QString::fromUtf8("\xe6\xbc\xa2\xcc\x81")},
+        JoinCase {"after_a_wrap", 2, "abc\xcc\x81", 1, 0, QString::fromUtf8("c\xcc\x81")}),
+    [](const testing::TestParamInfo<JoinCase> &p) { return std::string(p.param.name); });
+
+// A read's last character waits for the next read or flush(); a read that ends in a control
+// character, or anything else after the text, leaves nothing waiting.
+TEST(TerminalScreen, AReadHoldsOnlyItsLastCharacterUntilFlushed)
+{
+    TerminalScreen screen(3, 10);
+    screen.feedRead("ab");
+    EXPECT_TRUE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("a"));
+    screen.flush();
+    EXPECT_FALSE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("ab"));
+    screen.feedRead("c\r\n");
+    EXPECT_FALSE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("abc"));
+    screen.feedRead("d\x1b[1m");
+    EXPECT_FALSE(screen.holdsText());
+    EXPECT_EQ(screen.rowText(1), QStringLiteral("d"));
+    screen.feedRead("e");
+    screen.feed("f");
+    EXPECT_FALSE(screen.holdsText()) << "a feed shows everything";
+    EXPECT_EQ(screen.rowText(1), QStringLiteral("def"));
+}
+
+// The line-drawing set a program chose draws its ASCII the same however the reads were cut and
+// whatever came before it in a read (libvterm picks a write's set by its first byte).
+TEST(TerminalScreen, TheLineDrawingSetDrawsAfterUtf8TooWhereverTheReadsAreCut)
+{
+    const QByteArray bytes("\x1b(0\xc3\xa9q\xe2p");
+    TerminalScreen whole(3, 20);
+    whole.feed(bytes);
+    EXPECT_EQ(whole.cellText(0, 1), QString::fromUtf8("\xe2\x94\x80")) << "q after a UTF-8 character";
+    EXPECT_EQ(whole.cellText(0, 3), QString::fromUtf8("\xe2\x8e\xbb")) << "p after a broken one";
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        TerminalScreen screen(3, 20);
+        screen.feedRead(bytes.left(cut));
+        screen.feedRead(bytes.mid(cut));
+        screen.flush();
+        EXPECT_EQ(screen.rowText(0), whole.rowText(0)) << "cut at " << cut;
+    }
+}
+
 struct TextCase
 {
     const char *name;
@@ -461,6 +551,53 @@ TEST(TerminalScreen, ScrollbackKeepsColoursAndIsBounded)
     ASSERT_EQ(coloured.scrollbackLines(), 1);
     EXPECT_EQ(coloured.cell(-1, 0).foreground, 0x090807u);
     EXPECT_FALSE(coloured.cell(-1, 0).has(DefaultForeground));
+}
+
+// Made shorter with text below the cursor, the screen pushes lines to the scrollback and libvterm
+// moves the cursor up past the top; it stays on the screen, where what follows is written.
+TEST(TerminalScreen, AShorterScreenKeepsTheCursorOnIt)
+{
+    TerminalScreen screen(10, 4);
+    screen.feed("a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\x1b[2;2H");
+    ASSERT_EQ(screen.cursor(), QPoint(1, 1));
+    screen.resize(3, 4);
+    EXPECT_EQ(screen.cursor(), QPoint(1, 0));
+    screen.feed("\x1b[3Xz");
+    EXPECT_EQ(screen.cursor(), QPoint(2, 0));
+    EXPECT_EQ(screen.cell(0, 1).ch, U'z');
+}
+
+// A line with a wide character comes back from the scrollback into a screen too narrow for it
+// there: the character that no longer fits comes back blank, and the rest of the line as it was.
+TEST(TerminalScreen, ALineComingBackIntoANarrowerScreenDropsTheWideCharacterThatNoLongerFits)
+{
+    TerminalScreen screen(2, 20);
+    screen.feed("x\xe4\xb8\xad\r\n\r\n");
+    ASSERT_EQ(screen.scrollbackLines(), 1);
+    screen.resize(6, 2);
+    EXPECT_EQ(screen.scrollbackLines(), 0);
+    EXPECT_EQ(screen.cellText(0, 0), QStringLiteral("x"));
+    EXPECT_EQ(screen.cell(0, 1).ch, 0U);
+    EXPECT_EQ(screen.cell(0, 1).width, 1);
+    screen.feed("\x1b[Hyz");
+    EXPECT_EQ(screen.rowText(0), QStringLiteral("yz"));
+}
+
+// A scrolling region set for a taller screen does not outlive a resize (libvterm kept it, and the
+// next line feed in it moved memory of a negative size): the whole screen scrolls again, and the
+// cursor stays where it was.
+TEST(TerminalScreen, AResizeGivesTheScrollingRegionBackToTheWholeScreen)
+{
+    for (const QByteArray &margins : {QByteArray("\x1b[7;20r"), QByteArray("\x1b[?69h\x1b[3;8s\x1b[7;20r")}) {
+        SCOPED_TRACE(margins.toStdString());
+        TerminalScreen screen(24, 10);
+        screen.feed(margins + "\x1b[2;3H");
+        screen.resize(2, 11);
+        EXPECT_EQ(screen.cursor(), QPoint(2, 1));
+        screen.feed("\r\n\r\nabcdefghijk");
+        EXPECT_EQ(screen.rowText(1), QStringLiteral("abcdefghijk")) << "the whole width";
+        EXPECT_EQ(screen.cursor().y(), 1);
+    }
 }
 
 TEST(TerminalScreen, GrowingTallerBringsLinesBackAndLosesNone)

@@ -128,6 +128,19 @@ TEST(TerminalView, DrawsTheProgramsTextAndColours)
     EXPECT_FALSE(run.cellHasColour(image, 0, 4, QColor(20, 220, 60)));
 }
 
+// The last character of a read waits for the next one only while more output is on its way: a
+// prompt the program then waits at shows whole while it waits.
+TEST(TerminalView, TheLastCharacterOfAReadShowsWhileTheProgramWaits)
+{
+    ViewRun run;
+    ASSERT_TRUE(run.bash(QStringLiteral("printf 'ready>'; sleep 20")));
+    ASSERT_TRUE(run.waitForScreen(QStringLiteral("ready>")));
+    EXPECT_TRUE(run.view.isRunning()) << "shown before any more output";
+    EXPECT_FALSE(run.view.screen().holdsText());
+    run.view.terminate();
+    ASSERT_TRUE(run.waitForEnd());
+}
+
 TEST(TerminalView, ReportsTheExitCodeOnce)
 {
     ViewRun run;

@@ -26,6 +26,8 @@
 #include "shell/Shell.h"
 #include "workload/PeopleItems.h"
 
+#include "ui/PinnedHeader.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -92,12 +94,14 @@ protected:
         };
         return environment;
     }
-    //! A click as the user makes it; the single click lands once the double-click interval is over.
-    static void click(QWidget *widget, const QRectF &rect, Qt::KeyboardModifiers modifiers = {})
+    //! A click as the user makes it; the single click lands once the double-click interval is over,
+    //! however late the event loop gets to it.
+    static void click(CalendarCanvas *canvas, const QRectF &rect, Qt::KeyboardModifiers modifiers = {})
     {
         ASSERT_FALSE(rect.isEmpty());
-        QTest::mouseClick(widget, Qt::LeftButton, modifiers, rect.center().toPoint());
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(canvas, Qt::LeftButton, modifiers, rect.center().toPoint());
+        ASSERT_TRUE(canvas->hasPendingClick());
+        ASSERT_TRUE(QTest::qWaitFor([canvas] { return !canvas->hasPendingClick(); }));
     }
 
     const QTimeZone m_zone = QTimeZone::systemTimeZone();
@@ -326,6 +330,78 @@ TEST_F(TimeOffViewsTest, TheTabPreferenceChoosesTheView)
     EXPECT_TRUE(qobject_cast<LeaveReportView *>(page.content()));
 }
 
+TEST_F(TimeOffViewsTest, EachTabsTitleAndControlsStandInThePagesToolbarAboveWhatScrolls)
+{
+    TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, {ann, bob});
+    page.resize(1200, 500);
+    static_cast<QWidget &>(page).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto inToolbar = [&page](const QWidget *widget) { return widget && page.toolbar()->isAncestorOf(widget); };
+    const auto scrolls = [](const QWidget *widget) {
+        for (const QWidget *w = widget; w; w = w->parentWidget())
+            if (qobject_cast<const QAbstractScrollArea *>(w))
+                return true;
+        return false;
+    };
+    struct Case
+    {
+        TimeOffPage::Tab tab;
+        std::function<std::pair<QLabel *, QWidget *>(QWidget *)> items;
+    };
+    const QList<Case> cases{
+        {TimeOffPage::Tab::Calendar,
+         [](QWidget *content) -> std::pair<QLabel *, QWidget *> {
+             auto *calendar = qobject_cast<TimeOffCalendarView *>(content);
+             return {calendar ? calendar->rangeTitle() : nullptr, calendar ? calendar->controls() : nullptr};
+         }},
+        {TimeOffPage::Tab::Allowance,
+         [](QWidget *content) -> std::pair<QLabel *, QWidget *> {
+             auto *report = qobject_cast<LeaveReportView *>(content);
+             return {report ? report->yearTitle() : nullptr, report ? report->stepper() : nullptr};
+         }},
+        {TimeOffPage::Tab::Calendar, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(TimeOffPage::tabName(c.tab).toStdString());
+        page.tabButton(c.tab)->click();
+        QApplication::processEvents();
+        const auto [title, controls] = c.items ? c.items(page.content()) : cases[0].items(page.content());
+        ASSERT_TRUE(title && controls);
+        EXPECT_TRUE(inToolbar(title));
+        EXPECT_TRUE(inToolbar(controls));
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_TRUE(controls->isVisible());
+        EXPECT_FALSE(scrolls(page.toolbar())) << "the toolbar does not scroll with the tab";
+        EXPECT_LT(page.toolbar()->geometry().bottom(), page.content()->geometry().top());
+        EXPECT_FALSE(title->text().isEmpty());
+        // The leaving tab's items went with it: the toolbar holds one title and one group of controls.
+        QApplication::processEvents();
+        EXPECT_EQ(page.toolbar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    }
+    // The calendar's controls still work from the toolbar.
+    auto *calendar = qobject_cast<TimeOffCalendarView *>(page.content());
+    ASSERT_TRUE(calendar);
+    const QString before = calendar->rangeTitle()->text();
+    calendar->laterButton()->click();
+    EXPECT_NE(calendar->rangeTitle()->text(), before);
+}
+
+TEST_F(TimeOffViewsTest, APersonsCalendarHasItsTitleAndControlsInAPinnedHeader)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {}, ann);
+    view.resize(1000, 500);
+    view.show();
+    auto *header = qobject_cast<PinnedHeader *>(view.header());
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->isAncestorOf(view.rangeTitle()));
+    EXPECT_TRUE(header->isAncestorOf(view.controls()));
+    EXPECT_EQ(view.personPicker(), nullptr) << "one person: no one to pick";
+    QStringList texts;
+    for (const QLabel *label : header->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Time off")));
+}
+
 TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
 {
     TimeOffCalendarView view(calendarEnvironment(), acme, {bob, ann});
@@ -482,6 +558,7 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     const QPoint inside = view.canvas()->dayRect(day(monday.addDays(1)), bob.login).center().toPoint();
     QTest::mouseClick(view.canvas(), Qt::LeftButton, {}, inside);
     QTest::mouseDClick(view.canvas(), Qt::LeftButton, {}, inside);
+    EXPECT_FALSE(view.canvas()->hasPendingClick()) << "the double click took the single one back";
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     EXPECT_EQ(view.pick().range(), std::pair(day(monday), day(monday.addDays(2)))) << "the run is kept";
     EXPECT_EQ(view.adding()->absence.start, day(monday));

@@ -162,6 +162,22 @@ TEST_F(WorkLogSimTest, AClearDuringASyncKeepsNothingOfIt)
     EXPECT_FALSE(m_store.isSyncing(acme));
 }
 
+// A store that goes while its sync waits on GitHub (the application closing) cancels the request:
+// the sync ends at once, not when GitHub answers, and reaches nothing of the store.
+TEST_F(WorkLogSimTest, AStoreThatGoesEndsItsSyncAtOnce)
+{
+    auto store = std::make_unique<WorkLogStore>(m_auth, m_activity, m_folder.filePath(QStringLiteral("gone")));
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 30000}}));
+    auto syncing = store->sync(acme, std::nullopt, false);
+    ASSERT_TRUE(store->isSyncing(acme));
+    const std::shared_ptr<SyncRun> stopped = run();
+    store.reset();
+    async::runToCompletion(std::move(syncing), std::chrono::seconds(10));
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(stopped->isFinished());
+    EXPECT_EQ(stopped->failure(), std::nullopt) << "stopped, not failed";
+}
+
 TEST_F(WorkLogSimTest, PullRequestsByAddressKeepTheirOrderAndSkipOtherNodes)
 {
     sync();

@@ -120,8 +120,9 @@ StatsTableContent jobsTableContent(const QList<JobStats> &jobs, const QLocale &l
                  std::nullopt, 200),
           [](const JobStats &j) { return StatsSortKey::text(j.name.toLower()); },
           [](const JobStats &j) {
-              return StatsCell{TextCell{j.name + QStringLiteral("  ") + j.labels.join(QStringLiteral(", "))},
-                               j.labels.join(QStringLiteral(", "))};
+              TextCell cell{j.name};
+              cell.trailing = j.labels.join(QStringLiteral(", "));
+              return StatsCell{cell, {}};
           }},
          {column(QStringLiteral("time"), QStringLiteral("Run time"), QStringLiteral("Job time summed over runs"), 76),
           [](const JobStats &j) { return StatsSortKey::number(j.runTime); },
@@ -137,13 +138,7 @@ StatsTableContent jobsTableContent(const QList<JobStats> &jobs, const QLocale &l
          {column(QStringLiteral("distribution"), QStringLiteral("Distribution"),
                  QStringLiteral("Jobs by how long they took: up to 60s, 5, 10, 20, 60 minutes, and longer"), 96),
           [](const JobStats &j) { return stats::durationKey(j.duration.median); },
-          [](const JobStats &j) {
-              QStringList counts;
-              for (qsizetype i = 0; i < 6; ++i)
-                  counts.append(actionspagecharts::durationBucketLabels()[i] + QStringLiteral(": ")
-                                + QString::number(j.histogram.counts[size_t(i)]));
-              return numberCell(textcharts::histogram(j.histogram), false, counts.join(u'\n'));
-          }},
+          [](const JobStats &j) { return actionscells::histogram(j.histogram); }},
          {column(QStringLiteral("median"), QStringLiteral("Median"), QStringLiteral("Median job duration"), 170),
           [](const JobStats &j) { return stats::durationKey(j.duration.median); },
           [scale](const JobStats &j) { return StatsCell{BarCell{j.duration.median, scale}, {}}; }},
@@ -151,14 +146,10 @@ StatsTableContent jobsTableContent(const QList<JobStats> &jobs, const QLocale &l
                  QStringLiteral("90th percentile job duration, week by week"), 110),
           [](const JobStats &j) { return stats::durationKey(j.duration.p90); },
           [locale](const JobStats &j) {
-              QList<std::optional<double>> values;
-              QStringList lines;
-              for (const auto &[start, stat] : j.weeks) {
-                  values.append(stat.p90);
-                  lines.append(chart::dayMonthText(start, locale, IsoCalendar::shared().zone) + QStringLiteral(": ")
-                               + (stat.p90 ? formatDuration(*stat.p90, locale) : QStringLiteral("-")));
-              }
-              return numberCell(textcharts::sparkline(values), false, lines.join(u'\n'));
+              QList<std::pair<QDateTime, std::optional<double>>> weeks;
+              for (const auto &[start, stat] : j.weeks)
+                  weeks.append({start, stat.p90});
+              return actionscells::p90Trend(weeks, locale);
           }},
          {column(QStringLiteral("p90"), QStringLiteral("p90"), QStringLiteral("90th percentile job duration"), 60),
           [](const JobStats &j) { return stats::durationKey(j.duration.p90); },
@@ -529,7 +520,7 @@ ActionsRepositoryPage::ActionsRepositoryPage(Preferences &preferences, ActionsPa
     drawRunTime();
 
     m_workflows = new StatsTable(page);
-    m_workflows->setContent(workflowsTableContent(stats.workflows));
+    m_workflows->setContent(workflowsTableContent(stats.workflows, m_metrics->hasPrevious));
     connect(m_workflows, &StatsTable::sortChanged, m_workflows, [table = m_workflows](const StatsSort &sort) { table->setSort(sort); });
     connect(m_workflows, &StatsTable::rowClicked, this, [this](const QString &id) { m_environment.open(WorkflowSelection{id}); });
     m_workflows->setContextMenu([this](QMenu &menu, const QString &id) { m_environment.addOpenElsewhere(menu, WorkflowSelection{id}); });

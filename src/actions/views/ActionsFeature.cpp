@@ -173,6 +173,14 @@ void registerFeature(Shell &shell)
             QObject::connect(&store, signal, context, changed);
     };
 
+    // The breadcrumbs of the workflow and run pages name them once the history holds them.
+    shell.pageTitleSources().add([&store](const QString &org, PageTitles &titles) {
+        if (const ActionsHistory *history = store.history(org))
+            actionstitles::add(*history, titles);
+    });
+    QObject::connect(&store, &ActionsStore::historyChanged, &shell.pageTitleSources(),
+                     [&shell](const QString &org) { shell.pageTitleSources().notify(org); });
+
     shell.pages().add({actionsPage, [&shell, &store, &configs](const PageEnvironment &environment, QWidget *parent) {
                            return new ActionsPage(store, configs, shell.get<Preferences>(),
                                                   {environment.org, environment.navigate, environment.windowId, {}, environment.openElsewhere},

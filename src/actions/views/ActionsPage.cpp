@@ -7,11 +7,14 @@
 #include "actions/ActionsPages.h"
 #include "actions/ActionsSummary.h"
 #include "actions/views/ActionsPageParts.h"
+#include "actions/views/WorkflowGroups.h"
 #include "foundation/AsyncGuard.h"
+#include "github/GitHubHosts.h"
 #include "metrics/DurationFormat.h"
 #include "org/OrgConfigStore.h"
 #include "overview/OverviewTexts.h"
 #include "overview/StatTileView.h"
+#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
 #include "shell/DetailSelection.h"
@@ -20,6 +23,7 @@
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/ChartWeeks.h"
 #include "ui/Kit.h"
 #include "ui/ScrollBars.h"
 
@@ -75,41 +79,142 @@ StatsColumnShape shape(const QString &id, const QString &title, const QString &h
 
 } // namespace
 
-StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows)
+namespace actionscells {
+
+StatsCell histogram(const DurationHistogram &histogram)
 {
+    QStringList counts;
+    SparkCell bars{SparkCell::Kind::Histogram, {}, actionscolors::runningBlue()};
+    const QStringList labels = actionspagecharts::durationBucketLabels();
+    for (qsizetype i = 0; i < qsizetype(histogram.counts.size()) && i < labels.size(); ++i) {
+        counts.append(labels[i] + QStringLiteral(": ") + QString::number(histogram.counts[size_t(i)]));
+        bars.values.append(double(histogram.counts[size_t(i)]));
+    }
+    return StatsCell{bars, counts.join(u'\n')};
+}
+
+StatsCell p90Trend(const QList<std::pair<QDateTime, std::optional<double>>> &weeks, const QLocale &locale)
+{
+    QList<std::optional<double>> values;
+    QStringList lines;
+    for (const auto &[start, p90] : weeks) {
+        values.append(p90);
+        lines.append(chart::dayMonthText(start, locale, IsoCalendar::shared().zone) + QStringLiteral(": ")
+                     + (p90 ? formatDuration(*p90, locale) : QStringLiteral("-")));
+    }
+    return StatsCell{SparkCell{SparkCell::Kind::Line, values, actionscolors::runningBlue()}, lines.join(u'\n')};
+}
+
+StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &locale)
+{
+    if (!health)
+        return StatsCell{NumberCell{QStringLiteral("-"), true}, QStringLiteral("No runs on the default branch outside PRs")};
+    QString help = health->isRed ? QStringLiteral("Failing on the default branch") : QStringLiteral("Passing on the default branch");
+    if (health->isRed && health->redSince)
+        help += QStringLiteral(" since ") + locale.toString(health->redSince->toLocalTime(), QLocale::ShortFormat);
+    QList<double> recoveries = health->recoveries;
+    std::sort(recoveries.begin(), recoveries.end());
+    if (const std::optional<double> median
+        = interpolatedPercentile(std::span<const double>(recoveries.constData(), size_t(recoveries.size())), 0.5))
+        help += QStringLiteral(". Back to green in a median ") + formatDuration(*median, locale) + QStringLiteral(" over ")
+                + QString::number(recoveries.size()) + QStringLiteral(" breakages in the window.");
+    TextCell cell{health->isRed ? QStringLiteral("Red") : QStringLiteral("OK"), ThemeColor::TextSecondary, false};
+    cell.symbol = health->isRed ? std::pair(QStringLiteral("xmark.circle.fill"), actionscolors::failureRed())
+                                : std::pair(QStringLiteral("checkmark.circle.fill"), actionscolors::successGreen());
+    return StatsCell{cell, help};
+}
+
+StatsCell recent(const QList<WorkflowRun> &runs)
+{
+    // Newest first in, oldest at the left out.
+    SparkCell ticks{SparkCell::Kind::Ticks, {}, actionscolors::neutralGray()};
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        ticks.values.append(outcomestrip::tickHeight(run->outcome()));
+        ticks.colors.append(outcomemarks::color(run->outcome()));
+    }
+    return StatsCell{ticks, outcomestrip::summary(runs)};
+}
+
+} // namespace actionscells
+
+StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious,
+                                        std::optional<BarScale> sharedScale, const QLocale &locale)
+{
+    QList<double> medians;
+    for (const WorkflowStats &w : workflows)
+        if (w.duration.median)
+            medians.append(*w.duration.median);
+    const BarScale scale = sharedScale.value_or(BarScale::of(medians));
+    const auto failureRate = [](const WorkflowStats &w) { return w.counts.failureRate(); };
     return statsTableContent<WorkflowStats>(
         workflows,
-        {{shape(QStringLiteral("workflow"), QStringLiteral("Workflow"), QString(), std::nullopt, 160),
-          [](const WorkflowStats &w) { return StatsSortKey::text(w.name); },
-          [](const WorkflowStats &w) { return text(w.name, ThemeColor::TextPrimary, true); }},
-         {shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), 120),
-          [](const WorkflowStats &w) { return StatsSortKey::text(w.repoName()); },
-          [](const WorkflowStats &w) { return text(w.repoName(), ThemeColor::TextSecondary); }},
-         {shape(QStringLiteral("main"), QStringLiteral("Main"), QStringLiteral("Latest default-branch run outside PRs"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 1 : 0) : -1); },
-          [](const WorkflowStats &w) {
-              if (!w.defaultBranch)
-                  return number(QStringLiteral("-"), true);
-              return w.defaultBranch->isRed ? text(QStringLiteral("Red"), ThemeColor::Red, true)
-                                                : text(QStringLiteral("Green"), ThemeColor::Green);
-          }},
-         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
+        {{shape(QStringLiteral("workflow"), QStringLiteral("Workflow"), QStringLiteral("Workflows with runs in the window"),
+                std::nullopt, 220),
+          [](const WorkflowStats &w) { return StatsSortKey::text(w.name.toLower()); },
+          [](const WorkflowStats &w) { return StatsCell{TextCell{w.name, ThemeColor::TextPrimary, true}, w.path}; }},
+         {shape(QStringLiteral("branch"), QStringLiteral("Main"), QStringLiteral("The latest run on the default branch, outside PRs"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(w.defaultBranch ? (w.defaultBranch->isRed ? 2 : 1) : 0); },
+          [locale](const WorkflowStats &w) { return actionscells::branch(w.defaultBranch, locale); }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("Runs created in the window"), 60),
           [](const WorkflowStats &w) { return StatsSortKey::number(double(w.runs.size())); },
           [](const WorkflowStats &w) { return number(QString::number(w.runs.size())); }},
-         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Failed of those that passed or failed"), 60),
-          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.counts.failureRate())); },
-          [](const WorkflowStats &w) { return number(overviewtext::percentText(w.counts.failureRate())); }},
-         {shape(QStringLiteral("median"), QStringLiteral("Median \u00b7 p90"), QStringLiteral("Run duration, start to finish"), 110),
-          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
-          [](const WorkflowStats &w) {
-              return number(durationText(w.duration.median) + QStringLiteral(" \u00b7 ") + durationText(w.duration.p90));
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Share of runs that failed, of those that passed or failed"), 64),
+          [failureRate](const WorkflowStats &w) { return StatsSortKey::number(orMissing(failureRate(w))); },
+          [failureRate, locale](const WorkflowStats &w) {
+              const std::optional<double> rate = failureRate(w);
+              return StatsCell{NumberCell{overviewtext::percentText(rate, locale), !rate || *rate == 0},
+                               QString::number(w.counts.failed) + QStringLiteral(" failed, ") + QString::number(w.counts.succeeded)
+                                   + QStringLiteral(" succeeded, ") + QString::number(w.counts.cancelled)
+                                   + QStringLiteral(" cancelled")};
           }},
-         {shape(QStringLiteral("flaky"), QStringLiteral("Flaky"), QStringLiteral("Passed on re-run, or a commit that did both"), 60),
+         {shape(QStringLiteral("median"), QStringLiteral("Median"), QStringLiteral("Median run duration"), 170),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
+          [scale](const WorkflowStats &w) { return StatsCell{BarCell{w.duration.median, scale}, {}}; }},
+         {shape(QStringLiteral("p90"), QStringLiteral("p90"), QStringLiteral("90th percentile run duration: the slow runs people wait on"), 60),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.p90)); },
+          [](const WorkflowStats &w) { return number(durationText(w.duration.p90), !w.duration.p90); }},
+         {shape(QStringLiteral("time"), QStringLiteral("Run time"), QStringLiteral("Wall-clock time summed over runs, and its change on the period before"), 110),
+          [](const WorkflowStats &w) { return StatsSortKey::number(w.runTime); },
+          [hasPrevious, locale](const WorkflowStats &w) {
+              TextCell cell{formatDuration(w.runTime, locale)};
+              if (hasPrevious) {
+                  if (const std::optional<StatChange> change = StatChange::percent(true, w.runTime, w.previous.runTime)) {
+                      cell.trailing = change->text;
+                      cell.trailingColor = change->isWorse == true    ? ThemeColor::Red
+                                           : change->isWorse == false ? ThemeColor::Green
+                                                                      : ThemeColor::TextSecondary;
+                  }
+              }
+              return StatsCell{cell, {}};
+          }},
+         {shape(QStringLiteral("distribution"), QStringLiteral("Distribution"),
+                QStringLiteral("Runs by how long they took: up to 60s, 5, 10, 20, 60 minutes, and longer"), 96),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.median)); },
+          [](const WorkflowStats &w) { return actionscells::histogram(w.histogram); }},
+         {shape(QStringLiteral("p90trend"), QStringLiteral("p90 trend"), QStringLiteral("90th percentile run duration, week by week"), 110),
+          [](const WorkflowStats &w) { return StatsSortKey::number(orMissing(w.duration.p90)); },
+          [locale](const WorkflowStats &w) {
+              QList<std::pair<QDateTime, std::optional<double>>> weeks;
+              for (const ActionsBucket &bucket : w.weeks)
+                  weeks.append({bucket.start, bucket.duration.p90});
+              return actionscells::p90Trend(weeks, locale);
+          }},
+         {shape(QStringLiteral("flaky"), QStringLiteral("Flaky"), QStringLiteral("Runs that passed only on a re-run, plus commits that both failed and passed"), 56),
           [](const WorkflowStats &w) { return StatsSortKey::number(double(w.passedOnRetry + w.mixedCommits)); },
           [](const WorkflowStats &w) {
               const qint64 flaky = w.passedOnRetry + w.mixedCommits;
-              return number(QString::number(flaky), flaky == 0);
-          }}},
+              return StatsCell{NumberCell{QString::number(flaky), flaky == 0},
+                               QString::number(w.passedOnRetry) + QStringLiteral(" passed on a re-run, ")
+                                   + QString::number(w.mixedCommits) + QStringLiteral(" commits both failed and passed")};
+          }},
+         {shape(QStringLiteral("recent"), QStringLiteral("Recent"),
+                QStringLiteral("The latest 20 runs, oldest first: tall red ticks failed, short green ones passed"), 130),
+          [](const WorkflowStats &w) {
+              const QList<WorkflowRun> latest = w.runs.mid(0, 20);
+              return StatsSortKey::number(
+                  double(OutcomeCounts::of(std::span<const WorkflowRun>(latest.constData(), size_t(latest.size()))).failed));
+          },
+          [](const WorkflowStats &w) { return actionscells::recent(w.runs.mid(0, 20)); }}},
         [](const WorkflowStats &w) { return w.id; });
 }
 
@@ -201,7 +306,24 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     sections->addWidget(m_repositories);
     m_workflowsHeading = heading(QStringLiteral("Workflows by repository"), m_sections);
     sections->addWidget(m_workflowsHeading);
-    m_workflows = new StatsTable(m_sections);
+    m_workflows = new WorkflowGroups(
+        m_environment.navigate, m_environment.openElsewhere,
+        [this](QMenu &menu, const QString &repo, const QString &key) {
+            const QUrl webHost = github::webUrl(m_preferences);
+            std::optional<QUrl> page;
+            if (key.isEmpty()) {
+                page = actionslinks::repositoryActions(repo, webHost);
+            } else if (m_metrics) {
+                for (const WorkflowStats &workflow : m_metrics->workflows)
+                    if (workflow.id == key)
+                        page = workflow.actionsURL(webHost);
+            }
+            if (page)
+                menu.addAction(QStringLiteral("Open on GitHub"), this, [url = *page] { desktop::openUrl(url); });
+            menu.addAction(QStringLiteral("Exclude ") + repo + QStringLiteral(" from Stats"), this,
+                           [this, repo] { m_configs.toggleExcludedRepo(m_environment.org, repo); });
+        },
+        m_sections);
     sections->addWidget(m_workflows);
     sections->addWidget(heading(QStringLiteral("By trigger"), m_sections));
     m_events = new StatsTable(m_sections);
@@ -214,15 +336,8 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
         if (m_environment.navigate)
             m_environment.navigate(ActionsRepositorySelection{repo});
     });
-    connect(m_workflows, &StatsTable::rowClicked, this, [this](const QString &key) {
-        if (m_environment.navigate)
-            m_environment.navigate(WorkflowSelection{key});
-    });
     m_repositories->setContextMenu([this](QMenu &menu, const QString &repo) {
         actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, ActionsRepositorySelection{repo});
-    });
-    m_workflows->setContextMenu([this](QMenu &menu, const QString &key) {
-        actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{key});
     });
 
     const auto ours = [this](const QString &org) {
@@ -441,7 +556,7 @@ void ActionsPage::showContent()
         [](const RepoStats &r) { return r.repo; }));
 
     m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
-    m_workflows->setContent(workflowsTableContent(metrics.workflows));
+    m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
 
     m_events->setContent(statsTableContent<EventStats>(
         metrics.events,

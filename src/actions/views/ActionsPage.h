@@ -4,8 +4,10 @@
 #include "flow/Granularity.h"
 #include "metrics/MetricsWindow.h"
 #include "shell/Navigation.h"
+#include "stats/StatsCells.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QScrollArea>
 #include <QString>
 
@@ -23,8 +25,25 @@ class QVBoxLayout;
 class StatsTable;
 class TileGrid;
 
-//! The table of workflows: name, repository, default branch, runs, failures, durations, flakiness.
-struct StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows);
+//! The table of workflows: name, repository, default branch, runs, failures, durations, run time
+//! (against the period before when `hasPrevious`), their spread and p90 week by week, flakiness.
+//! `scale`: the bars' scale when the table is one of several that share it; none: its own rows'.
+StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious = false,
+                                        std::optional<BarScale> scale = std::nullopt, const QLocale &locale = QLocale());
+
+namespace actionscells {
+
+//! A histogram of durations painted in its cell, each bucket's count in the tooltip ("60s: 4").
+StatsCell histogram(const DurationHistogram &histogram);
+//! The p90 of each week as a line painted in its cell, a gap where a week has none; the tooltip has
+//! a line per week ("3 Mar: 5m", "10 Mar: -").
+StatsCell p90Trend(const QList<std::pair<QDateTime, std::optional<double>>> &weeks, const QLocale &locale);
+//! The default branch's health ("OK", "Red", "-") with its summary as the tooltip.
+StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &locale);
+//! The runs (newest first) as ticks of their outcomes, oldest at the left, with the strip's summary.
+StatsCell recent(const QList<WorkflowRun> &runs);
+
+} // namespace actionscells
 
 //! "actionsGranularity": the period of the Actions trend charts, "Day" or "Week".
 QString actionsGranularityKey();
@@ -65,7 +84,7 @@ public:
     Banner *banner() const { return m_banner; }
     QList<QWidget *> attentionItems() const { return m_attentionItems; }
     StatsTable *repositoriesTable() const { return m_repositories; }
-    StatsTable *workflowsTable() const { return m_workflows; }
+    class WorkflowGroups *workflowGroups() const { return m_workflows; }
     StatsTable *eventsTable() const { return m_events; }
     class ChartView *runTimeChart() const { return m_runTimeChart; }
     class ChartBlock *runsChart() const { return m_runsChart; }
@@ -118,6 +137,6 @@ private:
     QLabel *m_repositoriesHeading = nullptr;
     QLabel *m_workflowsHeading = nullptr;
     StatsTable *m_repositories = nullptr;
-    StatsTable *m_workflows = nullptr;
+    class WorkflowGroups *m_workflows = nullptr;
     StatsTable *m_events = nullptr;
 };

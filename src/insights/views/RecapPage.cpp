@@ -6,6 +6,7 @@
 #include "github/AuthStore.h"
 #include "insights/DeliveryInsights.h"
 #include "insights/views/InsightsLogging.h"
+#include "issues/IssueFilterBar.h"
 #include "issues/IssueFilters.h"
 #include "issues/ItemSelections.h"
 #include "issues/IssueStore.h"
@@ -19,7 +20,12 @@
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "ui/ChartPalette.h"
+#include "github/GitHubHosts.h"
+#include "platform/Symbols.h"
+#include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/PinnedHeader.h"
+#include "ui/AvatarCache.h"
 #include "ui/Spinner.h"
 
 #include <QComboBox>
@@ -45,101 +51,6 @@ const QString peopleKey = QStringLiteral("recapPeople");
 const PageId recapPageId{QStringLiteral("Recap")};
 
 } // namespace
-
-// --- Closed issues -------------------------------------------------------------------------------
-
-ClosedIssuesModel::ClosedIssuesModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
-
-void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList<IssueRecord> &notPlanned,
-                                  const QString &emptyText, bool showsDay)
-{
-    beginResetModel();
-    m_entries.clear();
-    const QLocale locale;
-    const auto row = [&](const IssueRecord &issue) {
-        QString when;
-        if (issue.closedAt)
-            when = showsDay ? insights::abbreviatedDate(issue.closedAt->toLocalTime().date(), locale, false, true)
-                            : locale.toString(issue.closedAt->toLocalTime().time(), QLocale::ShortFormat);
-        QString caption = recap::shortReference(issue.repo, issue.number);
-        if (issue.issueType)
-            caption += QStringLiteral(" · ") + *issue.issueType;
-        if (issue.author)
-            caption += QStringLiteral(" · opened by ") + *issue.author;
-        QStringList merged;
-        for (const IssueLinkedPullRequest &pr : issue.linkedPullRequests)
-            if (pr.mergedAt)
-                merged.append(QStringLiteral("#") + QString::number(pr.number));
-        if (!merged.isEmpty())
-            caption += QStringLiteral(" · via ") + merged.join(QLatin1Char(' '));
-        const QString mark = issue.isCompleted() ? QStringLiteral("✓") : QStringLiteral("⊘");
-        m_entries.append({mark + QLatin1Char(' ') + when + QStringLiteral("  ") + issue.title + QLatin1Char('\n')
-                              + caption,
-                          issue, std::nullopt, false});
-    };
-    for (const recap::Group &group : groups) {
-        std::optional<QColor> swatch;
-        if (group.slot)
-            swatch = chart::paletteColor(*group.slot);
-        m_entries.append({group.name + QLatin1Char(' ') + QString::number(group.issues.size()), std::nullopt, swatch, true});
-        for (const IssueRecord &issue : group.issues)
-            row(issue);
-    }
-    if (!notPlanned.isEmpty()) {
-        m_entries.append({QStringLiteral("Closed as not planned ") + QString::number(notPlanned.size()), std::nullopt,
-                          std::nullopt, true});
-        for (const IssueRecord &issue : notPlanned)
-            row(issue);
-    }
-    if (m_entries.isEmpty())
-        m_entries.append({emptyText, std::nullopt, std::nullopt, false});
-    endResetModel();
-}
-
-int ClosedIssuesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-QVariant ClosedIssuesModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_entries.size())
-        return {};
-    const Entry &entry = m_entries[index.row()];
-    switch (role) {
-    case Qt::DisplayRole: return entry.text;
-    case Qt::DecorationRole: return entry.swatch ? QVariant(*entry.swatch) : QVariant();
-    case Qt::FontRole:
-        if (entry.heading) {
-            QFont font;
-            font.setBold(true);
-            return font;
-        }
-        return {};
-    case Qt::ToolTipRole: return entry.issue ? entry.issue->url.toString() : QString();
-    case IsHeadingRole: return entry.heading;
-    default: return {};
-    }
-}
-
-const IssueRecord *ClosedIssuesModel::issueAt(int row) const
-{
-    if (row < 0 || row >= m_entries.size() || !m_entries[row].issue)
-        return nullptr;
-    return &*m_entries[row].issue;
-}
-
-QStringList ClosedIssuesModel::headings() const
-{
-    QStringList out;
-    for (const Entry &entry : m_entries)
-        if (entry.heading)
-            out.append(entry.text);
-    return out;
-}
 
 // --- Cadence editor ------------------------------------------------------------------------------
 
@@ -384,19 +295,18 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
 {
     setObjectName(QStringLiteral("recapPage"));
     auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
     auto *toolbar = new QHBoxLayout;
-    m_people = new QToolButton(this);
-    m_people->setText(QStringLiteral("Person"));
-    m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
-    m_people->setPopupMode(QToolButton::InstantPopup);
-    m_people->setMenu(new QMenu(m_people));
-    connect(m_people->menu(), &QMenu::aboutToShow, this, &RecapPage::fillPeopleMenu);
+    toolbar->setContentsMargins(12, 8, 12, 8);
+    m_people = new FilterMenu(this);
+    connect(m_people, &FilterMenu::pickedEdited, this, &RecapPage::setPicked);
     toolbar->addWidget(m_people);
-    m_speech = new QPushButton(QStringLiteral("Speech"), this);
+    m_speech = new QPushButton(Symbols::icon(QStringLiteral("text.bubble")), QStringLiteral("Speech"), this);
     m_speech->setToolTip(QStringLiteral("Have Claude write the period up as a casual spoken update, to read out at the meeting"));
     connect(m_speech, &QPushButton::clicked, this, [this] { openSpeech(); });
     toolbar->addWidget(m_speech);
-    auto *notes = new QPushButton(QStringLiteral("Notes"), this);
+    auto *notes = new QPushButton(Symbols::icon(QStringLiteral("note.text")), QStringLiteral("Notes"), this);
     notes->setToolTip(QStringLiteral("The period as notes, to copy, rewrite with Claude, or commit to the harness"));
     connect(notes, &QPushButton::clicked, this, [this] { openNotes(); });
     toolbar->addWidget(notes);
@@ -405,19 +315,27 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     for (recap::Grouping g : {recap::Grouping::Category, recap::Grouping::Person, recap::Grouping::Repository, recap::Grouping::Epic})
         m_grouping->addItem(recap::groupingText(g), int(g));
     connect(m_grouping, &QComboBox::activated, this, [this] { setGrouping(recap::Grouping(m_grouping->currentData().toInt())); });
+    toolbar->addWidget(kit::label(QStringLiteral("Group by"), TextStyle::Body, ThemeColor::TextSecondary, this));
     toolbar->addWidget(m_grouping);
     m_cadence = new QPushButton(this);
     m_cadence->setToolTip(QStringLiteral("How long a period is, and when one starts, for everyone in ") + m_org);
+    m_cadence->setIcon(Symbols::icon(QStringLiteral("calendar.badge.clock")));
     connect(m_cadence, &QPushButton::clicked, this, [this] {
-        auto *popup = new QDialog(this);
+        // A popover under the button: a click outside closes it.
+        auto *popup = new QFrame(this, Qt::Popup);
+        popup->setObjectName(QStringLiteral("recapCadencePopover"));
         popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->setFrameShape(QFrame::StyledPanel);
         auto *layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(14, 14, 14, 14);
         layout->addWidget(new RecapCadenceEditor(m_stores.configs, m_org, popup));
-        popup->open();
+        popup->adjustSize();
+        popup->move(m_cadence->mapToGlobal(QPoint(0, m_cadence->height())));
+        popup->show();
     });
     toolbar->addWidget(m_cadence);
     toolbar->addStretch(1);
-    auto *earlier = new QPushButton(QStringLiteral("Earlier"), this);
+    auto *earlier = new QPushButton(Symbols::icon(QStringLiteral("chevron.left")), QStringLiteral("Earlier"), this);
     earlier->setToolTip(QStringLiteral("The period before"));
     connect(earlier, &QPushButton::clicked, this, [this] { setOffset(m_offset - 1); });
     toolbar->addWidget(earlier);
@@ -429,55 +347,55 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     m_this->setToolTip(QStringLiteral("The period under way, so far"));
     connect(m_this, &QPushButton::clicked, this, [this] { setOffset(0); });
     toolbar->addWidget(m_this);
-    m_later = new QPushButton(QStringLiteral("Later"), this);
+    m_later = new QPushButton(Symbols::icon(QStringLiteral("chevron.right")), QStringLiteral("Later"), this);
+    m_later->setLayoutDirection(Qt::RightToLeft);
     m_later->setToolTip(QStringLiteral("The period after, up to the one under way"));
     connect(m_later, &QPushButton::clicked, this, [this] { setOffset(m_offset + 1); });
     toolbar->addWidget(m_later);
     page->addLayout(toolbar);
 
-    auto *header = new QHBoxLayout;
-    m_header = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, this);
+    // The period's header stays pinned above the list while the list scrolls.
+    auto *headerRow = new QWidget(this);
+    auto *header = new QHBoxLayout(headerRow);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(10);
+    m_header = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, headerRow);
+    m_header->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
     m_header->setObjectName(QStringLiteral("recapHeader"));
     header->addWidget(m_header);
-    m_summary = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_soFar = kit::label(QStringLiteral("so far"), TextStyle::Title3, ThemeColor::TextSecondary, headerRow);
+    header->addWidget(m_soFar);
+    m_summary = kit::label(QString(), TextStyle::Title3, ThemeColor::TextSecondary, headerRow);
     m_summary->setObjectName(QStringLiteral("recapSummary"));
     header->addWidget(m_summary);
-    m_spinner = new Spinner(14, this);
+    m_spinner = new Spinner(14, headerRow);
     header->addWidget(m_spinner);
     header->addStretch(1);
-    page->addLayout(header);
-    m_content = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
-    page->addWidget(m_content);
-    m_model = new ClosedIssuesModel(this);
-    m_list = new QListView(this);
-    m_list->setModel(m_model);
-    m_list->setObjectName(QStringLiteral("closedIssues"));
-    m_list->setWordWrap(true);
-    m_list->setSpacing(3);
-    // The merged pull requests that closed an issue open on GitHub from the row's menu.
-    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
-        const IssueRecord *issue = m_model->issueAt(m_list->indexAt(at).row());
-        if (!issue)
-            return;
-        QMenu menu(this);
-        for (const IssueLinkedPullRequest &pr : issue->linkedPullRequests) {
-            if (!pr.mergedAt)
-                continue;
-            const QUrl url = pr.url.toUrl();
-            QAction *open = menu.addAction(QStringLiteral("Open PR #") + QString::number(pr.number) + QStringLiteral(" on GitHub"));
-            connect(open, &QAction::triggered, this, [url] { desktop::openUrl(url); });
-        }
-        if (!menu.isEmpty())
-            menu.exec(m_list->viewport()->mapToGlobal(at));
-    });
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        const IssueRecord *issue = m_model->issueAt(index.row());
-        if (issue && m_navigate)
-            m_navigate(IssueReferenceSelection{
-                IssueReference{m_org, issue->id, issue->number, issue->title, issue->repo, issue->url.toUrl()}});
-    });
-    page->addWidget(m_list, 1);
+    m_pinned = new PinnedHeader(headerRow, this);
+    page->addWidget(m_pinned);
+
+    auto *content = new QWidget(this);
+    m_contentColumn = new QVBoxLayout(content);
+    m_contentColumn->setContentsMargins(0, 0, 0, 0);
+    m_fetching = new QWidget(content);
+    auto *fetching = new QHBoxLayout(m_fetching);
+    fetching->setContentsMargins(20, 14, 20, 28);
+    fetching->setSpacing(8);
+    fetching->addWidget(new Spinner(14, m_fetching));
+    fetching->addWidget(kit::label(QStringLiteral("Fetching the issue history."), TextStyle::Body, ThemeColor::TextSecondary,
+                                   m_fetching));
+    fetching->addStretch(1);
+    m_contentColumn->addWidget(m_fetching);
+    m_errorHolder = new QWidget(content);
+    auto *errorColumn = new QVBoxLayout(m_errorHolder);
+    errorColumn->setContentsMargins(20, 14, 20, 28);
+    m_errorHolder->hide();
+    m_contentColumn->addWidget(m_errorHolder);
+    m_list = new ClosedIssuesList(m_org, m_stores.avatars, content);
+    m_list->setNavigate(m_navigate);
+    m_contentColumn->addWidget(m_list, 1);
+    m_contentColumn->addStretch(0);
+    page->addWidget(content, 1);
 
     connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
         if (login == m_org || login.isEmpty())
@@ -514,7 +432,7 @@ recap::Period RecapPage::period() const
 
 QString RecapPage::header() const
 {
-    return m_header->text();
+    return m_soFar->isHidden() ? m_header->text() : m_header->text() + QStringLiteral("  ") + m_soFar->text();
 }
 
 QStringList RecapPage::summary() const
@@ -552,7 +470,9 @@ void RecapPage::setPicked(const QSet<QString> &people)
 
 QString RecapPage::contentText() const
 {
-    return m_content->isHidden() ? QString() : m_content->text();
+    if (m_error)
+        return m_error->message();
+    return m_fetching->isHidden() ? QString() : QStringLiteral("Fetching the issue history.");
 }
 
 bool RecapPage::speechEnabled() const
@@ -580,16 +500,18 @@ void RecapPage::rebuild()
     m_speech->setEnabled(history != nullptr);
     m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
     m_spinner->setVisible(m_stores.issues.syncing().contains(m_org));
+    m_people->setContent(QStringLiteral("Person"), peopleOptions(), people);
+    m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
 
-    QString title = recap::rangeTitle(shown);
-    if (m_offset == 0)
-        title += QStringLiteral("  so far");
-    m_header->setText(title);
+    m_header->setText(recap::rangeTitle(shown));
+    m_soFar->setVisible(m_offset == 0);
     m_summaryTexts.clear();
+    delete m_error;
     if (history) {
         m_summaryTexts = recap::summaryTexts(shown, recap::period(cadence, shown.start, -1), m_offset == 0, *history,
                                              config, people);
-        m_content->hide();
+        m_fetching->hide();
+        m_errorHolder->hide();
         m_list->show();
         const QList<IssueRecord> closed = recap::closedIssues(shown, *history, config, people);
         QList<IssueRecord> completed;
@@ -598,16 +520,21 @@ void RecapPage::rebuild()
             (issue.isCompleted() ? completed : rest).append(issue);
         const QString emptyText = !people.isEmpty() ? QStringLiteral("None closed by the people picked.")
                                                     : QStringLiteral("No issues closed in this period.");
-        m_model->setIssues(recap::groupClosedIssues(completed, grouping(), *history, config, members(), people), rest,
-                           emptyText, true);
+        m_list->model()->setIssues(recap::groupClosedIssues(completed, grouping(), *history, config, members(), people),
+                                   rest, emptyText, true, grouping() == recap::Grouping::Category, members(),
+                                   github::webUrl(m_stores.preferences));
     } else {
         m_list->hide();
-        m_content->show();
         const auto error = m_stores.issues.errors().constFind(m_org);
         const bool failed = error != m_stores.issues.errors().cend();
-        m_content->setText(failed ? QStringLiteral("Couldn't load issues: ") + *error
-                                  : QStringLiteral("Fetching the issue history."));
-        m_content->setColor(failed ? ThemeColor::Red : ThemeColor::TextSecondary);
+        m_fetching->setVisible(!failed);
+        if (failed) {
+            m_error = new Banner(QStringLiteral("Couldn't load issues: ") + *error,
+                                 QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red), {},
+                                 m_errorHolder);
+            m_errorHolder->layout()->addWidget(m_error);
+        }
+        m_errorHolder->setVisible(failed);
     }
     m_summary->setText(m_summaryTexts.join(QStringLiteral("   ")));
     startSync();
@@ -629,12 +556,11 @@ void RecapPage::startSync()
                   QStringLiteral("syncing the recap's issues"));
 }
 
-void RecapPage::fillPeopleMenu()
+FilterOptions RecapPage::peopleOptions() const
 {
-    QMenu *menu = m_people->menu();
-    menu->clear();
+    FilterOptions options;
     const IssueHistory *history = m_stores.issues.history(m_org);
-    QHash<QString, qint64> counts;
+    QHash<QString, int> counts;
     if (history)
         for (const IssueRecord &issue : recap::closedIssues(period(), *history, m_stores.configs.config(m_org), {})) {
             if (issue.assignees.isEmpty())
@@ -642,43 +568,25 @@ void RecapPage::fillPeopleMenu()
             for (const QString &login : QSet<QString>(issue.assignees.cbegin(), issue.assignees.cend()))
                 ++counts[login];
         }
-    const QSet<QString> chosen = picked();
-    const auto add = [&](const QString &value, const QString &title) {
-        QAction *action = menu->addAction(title + QStringLiteral(" (") + QString::number(counts.value(value)) + QLatin1Char(')'));
-        action->setCheckable(true);
-        action->setChecked(chosen.contains(value));
-        connect(action, &QAction::toggled, this, [this, value](bool on) {
-            QSet<QString> next = picked();
-            if (on)
-                next.insert(value);
-            else
-                next.remove(value);
-            setPicked(next);
-        });
-    };
     const std::optional<QString> viewer = m_stores.auth && m_stores.auth->viewer()
                                               ? std::optional(m_stores.auth->viewer()->login)
                                               : std::nullopt;
     if (viewer)
-        add(*viewer, QStringLiteral("Me"));
-    add(QString(), QStringLiteral("Unassigned"));
-    QSet<QString> others = chosen;
+        options.leading.append({*viewer, QStringLiteral("Me"), counts.value(*viewer)});
+    options.leading.append({QString(), QStringLiteral("Unassigned"), counts.value(QString())});
+    // A person picked with nothing closed in the period stays in the menu, with 0.
+    QSet<QString> others = picked();
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         others.insert(it.key());
     others.remove(QString());
     if (viewer)
         others.remove(*viewer);
-    QList<std::pair<QString, QString>> rows;
     const QList<Person> people = members();
     for (const QString &login : others)
-        rows.append({login, recap::displayName(login, people)});
-    std::stable_sort(rows.begin(), rows.end(), [&counts](const auto &a, const auto &b) {
-        if (counts.value(a.first) != counts.value(b.first))
-            return counts.value(a.first) > counts.value(b.first);
-        return QString::localeAwareCompare(a.second, b.second) < 0;
-    });
-    for (const auto &[login, title] : rows)
-        add(login, title);
+        options.others.append({login, recap::displayName(login, people), counts.value(login)});
+    std::stable_sort(options.others.begin(), options.others.end(),
+                     [](const FilterOption &a, const FilterOption &b) { return a.sortsBefore(b, true); });
+    return options;
 }
 
 QString RecapPage::notesText() const
@@ -738,10 +646,13 @@ namespace recappage {
 void registerPage(Shell &shell, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner)
 {
     shell.pages().add({recapPageId, [&shell, services, &runner](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
-                           return new RecapPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(), shell.get<OrgStore>(),
-                                                 shell.find<AuthStore>(), shell.get<Preferences>()},
-                                                services, runner, environment.org, environment.windowId,
-                                                environment.navigate, parent);
+                           auto *page = new RecapPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
+                                                       shell.get<OrgStore>(), shell.find<AuthStore>(),
+                                                       shell.get<Preferences>(), shell.find<AvatarCache>()},
+                                                      services, runner, environment.org, environment.windowId,
+                                                      environment.navigate, parent);
+                           page->setOpenElsewhere(environment.addOpenElsewhere);
+                           return page;
                        }});
 }
 

@@ -2,8 +2,10 @@
 
 #include "foundation/Async.h"
 #include "insights/Recap.h"
+#include "insights/views/ClosedIssuesList.h"
 #include "insights/views/NotesSheet.h"
 #include "shell/DetailSelection.h"
+#include "ui/Banner.h"
 
 #include <QAbstractListModel>
 #include <QDialog>
@@ -16,6 +18,10 @@
 #include <functional>
 
 class AuthStore;
+class FilterMenu;
+struct FilterOptions;
+class AvatarCache;
+class PinnedHeader;
 class IssueStore;
 class OrgConfigStore;
 class OrgStore;
@@ -23,6 +29,8 @@ class Preferences;
 class QComboBox;
 class QLabel;
 class QListView;
+class QMenu;
+class QVBoxLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
@@ -36,38 +44,6 @@ class Label;
 namespace claude {
 class ClaudeRunner;
 }
-
-//! The closed issues of a period as rows: a heading per group, its issues, then those closed as not
-//! planned. Worked out when set, never while painting.
-class ClosedIssuesModel final : public QAbstractListModel
-{
-    Q_OBJECT
-
-public:
-    enum Role { IsHeadingRole = Qt::UserRole + 1 };
-
-    explicit ClosedIssuesModel(QObject *parent = nullptr);
-    //! `showsDay`: the row shows the closing day (several days) rather than the time.
-    void setIssues(const QList<recap::Group> &groups, const QList<IssueRecord> &notPlanned, const QString &emptyText,
-                   bool showsDay);
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    //! The issue of a row; null for a heading or the empty text.
-    const IssueRecord *issueAt(int row) const;
-    //! The headings, for tests: "Keeping the lights on 2".
-    QStringList headings() const;
-
-private:
-    struct Entry
-    {
-        QString text;
-        std::optional<IssueRecord> issue;
-        std::optional<QColor> swatch;
-        bool heading = false;
-    };
-    QList<Entry> m_entries;
-};
 
 //! Edits the organisation's recap cadence: its length and a day one period began.
 class RecapCadenceEditor final : public QWidget
@@ -159,6 +135,8 @@ public:
         OrgStore &orgs;
         AuthStore *auth = nullptr;
         Preferences &preferences;
+        //! The assignees' pictures; none: placeholders.
+        AvatarCache *avatars = nullptr;
     };
 
     RecapPage(Stores stores, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner, QString org,
@@ -174,7 +152,14 @@ public:
     void setGrouping(recap::Grouping grouping);
     QSet<QString> picked() const;
     void setPicked(const QSet<QString> &people);
-    ClosedIssuesModel *model() const { return m_model; }
+    ClosedIssuesModel *model() const { return m_list->model(); }
+    ClosedIssuesList *list() const { return m_list; }
+    FilterMenu *peoplePicker() const { return m_people; }
+    //! Puts "Open in New Tab" and "Open in New Window" into a title's menu.
+    void setOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add) { m_list->setOpenElsewhere(std::move(add)); }
+    //! The banner of a history that failed to load; null otherwise.
+    Banner *errorBanner() const { return m_error; }
+    PinnedHeader *pinnedHeader() const { return m_pinned; }
     QString contentText() const;
     bool speechEnabled() const;
 
@@ -186,7 +171,9 @@ public:
 private:
     void rebuild();
     void startSync();
-    void fillPeopleMenu();
+    //! The people picker's options: "Me" and "Unassigned" first, then everyone with an issue
+    //! closed in the period (or picked), most first.
+    FilterOptions peopleOptions() const;
     QList<Person> members() const;
 
     Stores m_stores;
@@ -198,11 +185,15 @@ private:
     int m_offset = -1;
     QLabel *m_header = nullptr;
     QLabel *m_summary = nullptr;
+    QLabel *m_soFar = nullptr;
+    PinnedHeader *m_pinned = nullptr;
     Spinner *m_spinner = nullptr;
-    kit::Label *m_content = nullptr;
-    QListView *m_list = nullptr;
-    ClosedIssuesModel *m_model = nullptr;
-    QToolButton *m_people = nullptr;
+    QWidget *m_fetching = nullptr;
+    QPointer<Banner> m_error;
+    QWidget *m_errorHolder = nullptr;
+    QVBoxLayout *m_contentColumn = nullptr;
+    ClosedIssuesList *m_list = nullptr;
+    FilterMenu *m_people = nullptr;
     QPushButton *m_speech = nullptr;
     QComboBox *m_grouping = nullptr;
     QPushButton *m_cadence = nullptr;

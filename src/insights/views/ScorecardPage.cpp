@@ -22,7 +22,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,51 +64,153 @@ std::optional<double> parseNumber(const QString &text)
     return ok ? std::optional(value) : std::nullopt;
 }
 
-//! The small sheet a hand-entered cell opens: the value, Clear and Save.
-std::optional<std::optional<double>> askValue(QWidget *parent, const QString &title, const QString &unit,
-                                              std::optional<double> current)
+} // namespace
+
+// --- The entry popover -------------------------------------------------------------------------
+
+ScorecardEntryPopover::ScorecardEntryPopover(const QString &title, const QString &unit, std::optional<double> current,
+                                             QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+    , m_current(current)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    dialog.setMinimumWidth(280);
-    auto *stack = new QVBoxLayout(&dialog);
+    setObjectName(QStringLiteral("scorecardEntry"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(280);
+    auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
-    stack->addWidget(kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, &dialog));
+    m_title = kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, this)->wrapping();
+    stack->addWidget(m_title);
     auto *line = new QHBoxLayout;
-    auto *field = new QLineEdit(&dialog);
-    field->setPlaceholderText(QStringLiteral("Value"));
-    field->setFixedWidth(140);
+    line->setSpacing(8);
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(QStringLiteral("Value"));
+    m_field->setFixedWidth(140);
     if (current)
-        field->setText(QLocale().toString(*current));
-    line->addWidget(field);
-    line->addWidget(kit::label(unit, TextStyle::Body, ThemeColor::TextSecondary, &dialog));
+        m_field->setText(QLocale().toString(*current, 'g', 15));
+    line->addWidget(m_field);
+    m_unit = kit::label(unit, TextStyle::Body, ThemeColor::TextSecondary, this);
+    line->addWidget(m_unit);
     line->addStretch(1);
     stack->addLayout(line);
     auto *buttons = new QHBoxLayout;
-    bool cleared = false;
     if (current) {
-        auto *clear = new QPushButton(QStringLiteral("Clear"), &dialog);
-        QObject::connect(clear, &QPushButton::clicked, &dialog, [&] {
-            cleared = true;
-            dialog.accept();
-        });
-        buttons->addWidget(clear);
+        m_clear = new QPushButton(QStringLiteral("Clear"), this);
+        kit::setTextStyle(m_clear, TextStyle::Body, ThemeColor::Red);
+        connect(m_clear, &QPushButton::clicked, this, &ScorecardEntryPopover::clear);
+        buttons->addWidget(m_clear);
     }
     buttons->addStretch(1);
-    auto *save = new QPushButton(QStringLiteral("Save"), &dialog);
-    save->setDefault(true);
-    QObject::connect(save, &QPushButton::clicked, &dialog, &QDialog::accept);
-    buttons->addWidget(save);
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setDefault(true);
+    connect(m_save, &QPushButton::clicked, this, &ScorecardEntryPopover::save);
+    buttons->addWidget(m_save);
     stack->addLayout(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    if (cleared)
-        return std::optional<double>{};
-    return parseNumber(field->text());
+    connect(m_field, &QLineEdit::returnPressed, this, &ScorecardEntryPopover::save);
 }
 
-} // namespace
+void ScorecardEntryPopover::showAt(const QPoint &globalTopLeft)
+{
+    adjustSize();
+    move(globalTopLeft);
+    show();
+    m_field->setFocus(Qt::PopupFocusReason);
+    m_field->selectAll();
+}
+
+QString ScorecardEntryPopover::title() const
+{
+    return m_title->text();
+}
+
+QString ScorecardEntryPopover::unit() const
+{
+    return m_unit->text();
+}
+
+std::optional<double> ScorecardEntryPopover::draft() const
+{
+    const QString text = m_field->text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale().toDouble(text, &ok);
+    // A text that reads as no number leaves the value as it was rather than clearing it.
+    return ok ? std::optional(value) : m_current;
+}
+
+void ScorecardEntryPopover::save()
+{
+    const std::optional<double> value = draft();
+    Q_EMIT saved(value);
+    close();
+}
+
+void ScorecardEntryPopover::clear()
+{
+    m_field->clear();
+    save();
+}
+
+// --- The name column ---------------------------------------------------------------------------
+
+void MeasurableNameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    // The row's background as the view draws it, without the text.
+    base.text.clear();
+    base.icon = QIcon();
+    const QWidget *widget = option.widget;
+    (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    const QString name = index.data(ScorecardTableModel::NameRole).toString();
+    const QString subtitle = index.data(ScorecardTableModel::SubtitleRole).toString();
+    const bool byHand = index.data(ScorecardTableModel::ByHandRole).toBool();
+    const QRect area = option.rect.adjusted(14, 0, -6, 0);
+    const QFont nameFont = theme::font(TextStyle::Callout);
+    const QFont subtitleFont = theme::font(TextStyle::Caption);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics subtitleMetrics(subtitleFont);
+    const int height = nameMetrics.height() + 2 + subtitleMetrics.height();
+    const int top = area.top() + (area.height() - height) / 2;
+    painter->save();
+    painter->setFont(nameFont);
+    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    const int pencil = byHand ? 6 + subtitleMetrics.height() : 0;
+    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, std::max(0, area.width() - pencil));
+    painter->drawText(QRect(area.left(), top, area.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    if (byHand) {
+        // Entered by hand: a pencil after the name.
+        const int side = subtitleMetrics.height() - 2;
+        const int x = area.left() + nameMetrics.horizontalAdvance(shownName) + 6;
+        painter->drawPixmap(QPoint(x, top + (nameMetrics.height() - side) / 2),
+                            Symbols::pixmap(QStringLiteral("pencil"), theme::color(ThemeColor::TextSecondary),
+                                            QSize(side, side), widget ? widget->devicePixelRatioF() : 1.0));
+    }
+    painter->setFont(subtitleFont);
+    painter->setPen(theme::color(ThemeColor::TextSecondary));
+    painter->drawText(QRect(area.left(), top + nameMetrics.height() + 2, area.width(), subtitleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, area.width()));
+    painter->restore();
+}
+
+bool MeasurableNameDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    const QRect area = option.rect.adjusted(14, 0, -6, 0);
+    const QFont nameFont = theme::font(TextStyle::Callout);
+    const QFontMetrics nameMetrics(nameFont);
+    if (index.data(ScorecardTableModel::ByHandRole).toBool()) {
+        const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
+        const int x = area.left() + nameMetrics.horizontalAdvance(index.data(ScorecardTableModel::NameRole).toString()) + 6;
+        if (QRect(x, area.top(), side, area.height()).contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), QStringLiteral("Entered by hand"), view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 // --- The table model ---------------------------------------------------------------------------
 
@@ -177,8 +283,14 @@ QVariant ScorecardTableModel::data(const QModelIndex &index, int role) const
         }
         if (role == Qt::ToolTipRole && column == 0)
             return m.notes.value_or(QStringLiteral("Edit this measurable"));
-        if (role == Qt::DecorationRole && column == 0 && !m.metric)
-            return Symbols::icon(QStringLiteral("pencil"), theme::color(ThemeColor::TextSecondary));
+        if (column == 0 && role == NameRole)
+            return m.name;
+        if (column == 0 && role == SubtitleRole)
+            return scorecard::subtitle(m, row.teamName);
+        if (column == 0 && role == ByHandRole)
+            return !m.metric.has_value();
+        if (role == Qt::TextAlignmentRole)
+            return int((column == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
         if (role == Qt::ForegroundRole && (column == 2 || (column == 1 && !m.target)))
             return theme::color(ThemeColor::TextSecondary);
         return {};
@@ -196,11 +308,7 @@ QVariant ScorecardTableModel::data(const QModelIndex &index, int role) const
         if (adding)
             return theme::color(ThemeColor::Accent);
         return shown.status == true ? chart::green() : shown.status == false ? chart::red() : theme::color(ThemeColor::TextSecondary);
-    case Qt::FontRole: {
-        QFont font;
-        font.setBold(shown.status.has_value());
-        return font;
-    }
+    case Qt::FontRole: return theme::font(TextStyle::Callout, shown.status ? QFont::DemiBold : QFont::Normal);
     case Qt::BackgroundRole:
         if (period == 0) {
             QColor tint = theme::color(ThemeColor::TextSecondary);
@@ -226,6 +334,12 @@ QVariant ScorecardTableModel::headerData(int section, Qt::Orientation orientatio
         if (section - fixedColumns < m_periods.size())
             return scorecard::periodLabel(m_cadence, m_periods[section - fixedColumns]);
     }
+    if (role == Qt::TextAlignmentRole)
+        return int((section < 2 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+    if (role == Qt::FontRole)
+        return theme::font(TextStyle::Caption, QFont::DemiBold);
+    if (role == Qt::ForegroundRole)
+        return theme::color(ThemeColor::TextSecondary);
     if (role == Qt::ToolTipRole) {
         if (section == 2)
             return QStringLiteral("Whole periods on target, of those measured");
@@ -500,6 +614,7 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     for (ScorecardCadence c : allScorecardCadences)
         m_cadence->addTab(cadenceTitle(c));
     toolbar->addWidget(m_cadence);
+    m_cadence->setToolTip(QStringLiteral("Each cadence has its own measurables and targets"));
     m_range = new QComboBox(this);
     m_range->setToolTip(QStringLiteral("How far back. All time goes back to the org's first issue, which takes a "
                                        "while to fetch the first time."));
@@ -510,8 +625,9 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     toolbar->addWidget(kit::label(QStringLiteral("Group by"), TextStyle::Body, ThemeColor::TextSecondary, this));
     toolbar->addWidget(m_grouping);
     toolbar->addStretch(1);
-    auto *add = new QPushButton(QStringLiteral("Add Measurable"), this);
+    auto *add = new QPushButton(Symbols::icon(QStringLiteral("plus")), QStringLiteral("Add Measurable"), this);
     add->setObjectName(QStringLiteral("addMeasurable"));
+    m_add = add;
     connect(add, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
     toolbar->addWidget(add);
     page->addLayout(toolbar);
@@ -670,6 +786,8 @@ void ScorecardPage::rebuild()
     const QList<Team> teams = snapshot ? snapshot->teams : QList<Team>{};
     const QList<Person> members = snapshot ? snapshot->members : QList<Person>{};
 
+    m_add->setToolTip(QStringLiteral("Something to track each ") + cadenceNoun(shownCadence)
+                      + QStringLiteral(": a delivery number or one you enter"));
     m_updatingControls = true;
     for (int i = 0; i < int(allScorecardCadences.size()); ++i)
         m_cadence->setTabText(i, scorecard::cadenceSegment(allScorecardCadences[std::size_t(i)], all));
@@ -681,8 +799,12 @@ void ScorecardPage::rebuild()
     m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
     m_updatingControls = false;
 
+    // Later: the change may come from a row's menu, still open in its table's handler.
     while (QLayoutItem *item = m_sections->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_models.clear();
@@ -705,7 +827,17 @@ void ScorecardPage::rebuild()
         auto *column = new QVBoxLayout(block);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
-        column->addWidget(kit::label(section.title, TextStyle::Title3, ThemeColor::TextPrimary, block));
+        auto *heading = new QHBoxLayout;
+        heading->setSpacing(8);
+        auto *symbol = new QLabel(block);
+        symbol->setPixmap(Symbols::pixmap(section.symbol, theme::color(ThemeColor::TextSecondary), QSize(16, 16),
+                                          devicePixelRatioF()));
+        heading->addWidget(symbol);
+        auto *title = kit::label(section.title, TextStyle::Title3, ThemeColor::TextPrimary, block);
+        title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+        heading->addWidget(title);
+        heading->addStretch(1);
+        column->addLayout(heading);
         auto *model = new ScorecardTableModel(block);
         QList<ScorecardTableModel::Row> rows;
         for (const Measurable &m : section.measurables)
@@ -713,6 +845,10 @@ void ScorecardPage::rebuild()
         model->setRows(std::move(rows), periods, shownCadence);
         auto *table = new QTableView(block);
         table->setModel(model);
+        table->setItemDelegateForColumn(0, new MeasurableNameDelegate(table));
+        table->setFrameShape(QFrame::NoFrame);
+        table->setShowGrid(false);
+        table->horizontalHeader()->setHighlightSections(false);
         table->verticalHeader()->hide();
         table->setSelectionMode(QAbstractItemView::NoSelection);
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -728,7 +864,8 @@ void ScorecardPage::rebuild()
         table->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(table, &QTableView::customContextMenuRequested, this,
                 [this, model, table](const QPoint &at) { showContextMenu(model, table, at); });
-        connect(table, &QTableView::clicked, this, [this, model](const QModelIndex &index) { cellClicked(model, index); });
+        connect(table, &QTableView::clicked, this,
+                [this, model, table](const QModelIndex &index) { cellClicked(model, table, index); });
         table->setMouseTracking(true);
         connect(table, &QTableView::entered, model, &ScorecardTableModel::setHovered);
         column->addWidget(table);
@@ -832,7 +969,7 @@ void ScorecardPage::showContextMenu(ScorecardTableModel *model, QTableView *tabl
     menu.exec(table->viewport()->mapToGlobal(at));
 }
 
-void ScorecardPage::cellClicked(ScorecardTableModel *model, const QModelIndex &index)
+void ScorecardPage::cellClicked(ScorecardTableModel *model, QTableView *table, const QModelIndex &index)
 {
     const ScorecardTableModel::Row row = model->rows().at(index.row());
     if (index.column() == 0) {
@@ -843,11 +980,16 @@ void ScorecardPage::cellClicked(ScorecardTableModel *model, const QModelIndex &i
     if (period < 0 || row.measurable.metric || period >= model->periods().size())
         return;
     const scorecard::Period chosen = model->periods().at(period);
-    const std::optional<std::optional<double>> typed
-        = askValue(this, scorecard::entryTitle(row.measurable, chosen), scorecard::unitLabel(row.measurable),
-                   row.cells.value(period).value);
-    if (typed)
-        enterValue(row.measurable, chosen, *typed);
+    if (m_entry)
+        m_entry->close();
+    m_entry = new ScorecardEntryPopover(scorecard::entryTitle(row.measurable, chosen), scorecard::unitLabel(row.measurable),
+                                        row.cells.value(period).value, this);
+    const Measurable measurable = row.measurable;
+    connect(m_entry, &ScorecardEntryPopover::saved, this,
+            [this, measurable, chosen](std::optional<double> value) { enterValue(measurable, chosen, value); });
+    // Anchored under the cell.
+    const QRect cell = table->visualRect(index);
+    m_entry->showAt(table->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
 namespace scorecardpage {

@@ -5,6 +5,9 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QFrame>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -44,6 +47,8 @@ public:
     };
     //! The columns before the periods.
     static constexpr int fixedColumns = 3;
+    //! The name column's parts: the name, the line under it, and whether values are typed in.
+    enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, ByHandRole };
 
     explicit ScorecardTableModel(QObject *parent = nullptr);
     void setRows(QList<Row> rows, QList<scorecard::Period> periods, ScorecardCadence cadence);
@@ -69,6 +74,55 @@ private:
     ScorecardCadence m_cadence = ScorecardCadence::Weekly;
     QList<QList<Shown>> m_shown;
     QPersistentModelIndex m_hovered;
+};
+
+//! Paints a measurable's name block: its name (with a pencil when its values are typed in) over its
+//! subtitle in the caption size and the secondary colour.
+class MeasurableNameDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+};
+
+//! The popover a hand-entered cell opens under itself: the value, "Clear" when the cell has one,
+//! and "Save" (or Return). A click outside closes it and stores nothing.
+class ScorecardEntryPopover final : public QFrame
+{
+    Q_OBJECT
+
+public:
+    ScorecardEntryPopover(const QString &title, const QString &unit, std::optional<double> current,
+                          QWidget *parent = nullptr);
+    void showAt(const QPoint &globalTopLeft);
+
+    QString title() const;
+    QString unit() const;
+    QLineEdit *field() const { return m_field; }
+    //! Null when the cell has no value.
+    QPushButton *clearButton() const { return m_clear; }
+    QPushButton *saveButton() const { return m_save; }
+    //! What the field holds: none when empty.
+    std::optional<double> draft() const;
+    void save();
+    void clear();
+
+Q_SIGNALS:
+    void saved(std::optional<double> value);
+
+private:
+    std::optional<double> m_current;
+    QLabel *m_title = nullptr;
+    QLabel *m_unit = nullptr;
+    QLineEdit *m_field = nullptr;
+    QPushButton *m_clear = nullptr;
+    QPushButton *m_save = nullptr;
 };
 
 //! The sheet that adds, changes or deletes a measurable. It edits a copy; the organisation's
@@ -156,18 +210,21 @@ public:
     void duplicate(const Measurable &measurable);
     void remove(const Measurable &measurable, bool confirmed = false);
     void enterValue(const Measurable &measurable, const scorecard::Period &period, std::optional<double> value);
+    //! The entry popover of the hand-entered cell last clicked, while it is open.
+    ScorecardEntryPopover *entryPopover() const { return m_entry; }
 
 private:
     void rebuild();
     void startSync();
     void showContextMenu(ScorecardTableModel *model, QTableView *table, const QPoint &at);
-    void cellClicked(ScorecardTableModel *model, const QModelIndex &index);
+    void cellClicked(ScorecardTableModel *model, QTableView *table, const QModelIndex &index);
 
     Stores m_stores;
     QString m_org;
     QTabBar *m_cadence = nullptr;
     QComboBox *m_range = nullptr;
     QComboBox *m_grouping = nullptr;
+    QPushButton *m_add = nullptr;
     QStackedWidget *m_body = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyDetail = nullptr;
@@ -180,6 +237,7 @@ private:
     CancellationToken m_syncToken;
     int m_computations = 0;
     bool m_updatingControls = false;
+    QPointer<ScorecardEntryPopover> m_entry;
 };
 
 namespace scorecardpage {

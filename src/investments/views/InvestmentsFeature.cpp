@@ -38,8 +38,6 @@ void registerFeature(Shell &shell)
     SummaryCardReads *reads = shell.find<SummaryCardReads>();
     if (!reads)
         reads = &shell.adopt(std::make_unique<SummaryCardReads>());
-    // The card shows the history as the issue pages and Ctrl+R keep it; it starts no sync of its own
-    // (a sync started while drawing, as the window goes, outlives what it reports to).
     reads->investments = [&issues, &configs](const QString &org, const MetricsWindow &window) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         return investmentscard::content(issues.history(org), issues.syncing().contains(org), issues.error(org),
@@ -50,6 +48,12 @@ void registerFeature(Shell &shell)
         QObject::connect(&issues, &IssueStore::syncingChanged, receiver, [changed] { changed(); });
         QObject::connect(&issues, &IssueStore::errorsChanged, receiver, [changed] { changed(); });
         QObject::connect(&configs, &OrgConfigStore::configChanged, receiver, [changed](const QString &) { changed(); });
+    };
+    // The card's own sync, for as long as the card shows the organisation and window.
+    reads->syncInvestments = [&issues](const QString &org, const MetricsWindow &window, CancellationToken token) {
+        const int days = int(window.fetchDays(QDateTime::currentDateTimeUtc()));
+        async::detach(issues.sync(org, days, false, std::move(token)), lcStorage(),
+                      QStringLiteral("syncing issues for the Investments card"));
     };
     reads->retryInvestments = [&issues](const QString &org) {
         async::detach(issues.sync(org, 30, true), lcStorage(), QStringLiteral("retrying the issue sync for the Investments card"));

@@ -4,11 +4,13 @@
 #include "platform/Symbols.h"
 #include "ui/SettingsForm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -27,17 +29,37 @@ namespace {
 // The editors the picker offers, in its order. Xcode has no Linux build, so it is not among them.
 const QList<CodeEditor> pickerEditors{CodeEditor::vscode, CodeEditor::cursor, CodeEditor::zed};
 
-// A prompt's text field: one line to four as its text grows, scrolling beyond.
+// A prompt's text field: one line to four as its text grows or wraps at the field's width,
+// scrolling beyond.
 void fitToLines(QPlainTextEdit *field)
 {
+    QAbstractTextDocumentLayout *layout = field->document()->documentLayout();
     int lines = 0;
-    for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
+        // Lays out a block not laid out at the current width yet, so its wrapped lines count.
+        layout->blockBoundingRect(block);
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    }
     field->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     lines = std::clamp(lines, 1, 4);
     const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2;
     field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + margins);
 }
+
+// The prompt's field, fitted again once a new width has laid its text out anew.
+class PromptField final : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            fitToLines(this);
+    }
+};
 
 } // namespace
 
@@ -123,7 +145,7 @@ void SessionPromptSettingsSection::rebuildEntries()
         minus->setToolTip(QStringLiteral("Remove this prompt"));
         row->addWidget(minus);
         column->addLayout(row);
-        auto *text = new QPlainTextEdit(snippet.prompt);
+        auto *text = new PromptField(snippet.prompt);
         text->setObjectName(QStringLiteral("promptText"));
         text->setPlaceholderText(QStringLiteral("Prompt"));
         kit::setTextColor(text, ThemeColor::TextSecondary);

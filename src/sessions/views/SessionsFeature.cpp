@@ -3,7 +3,7 @@
 #include "shell/Shell.h"
 #include "issues/IssueViews.h"
 #include "org/OrgSettingsSections.h"
-#include "org/OrgSettingsSections.h"
+#include "shell/GeneralSettingsParts.h"
 #include "foundation/AsyncGuard.h"
 #include "platform/OpenUrl.h"
 #include "github/AuthStore.h"
@@ -107,9 +107,12 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
     Preferences &preferences = context.get<Preferences>();
     context.settingsSections().add({QStringLiteral("Claude"), QStringLiteral("terminal"),
                                     [&preferences] { return new SessionSettingsSection(preferences); }});
-    context.settingsSections().add({QStringLiteral("Prompts"), QStringLiteral("text.badge.plus"), [&preferences] {
-                                        return new SessionPromptSettingsSection(preferences, PromptSnippet::load(preferences));
-                                    }});
+    // The code editor and saved prompts close the General page; one editor of them, so no two
+    // lists of the same prompts can overwrite each other.
+    if (auto *general = context.find<GeneralSettingsParts>())
+        general->add({QStringLiteral("sessionPrompts"), [&preferences] {
+                          return new SessionPromptSettingsSection(preferences, PromptSnippet::load(preferences));
+                      }});
     OrgConfigStore &configs = context.get<OrgConfigStore>();
     context.get<OrgSettingsSectionRegistry>().add(
         {QStringLiteral("harnessCheckouts"), OrgSettingsPane::Harness, [&configs, &preferences](const QString &org) {

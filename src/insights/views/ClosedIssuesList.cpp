@@ -1,0 +1,505 @@
+#include "insights/views/ClosedIssuesList.h"
+
+#include "insights/DeliveryInsights.h"
+#include "issues/ItemSelections.h"
+#include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/Avatar.h"
+#include "ui/ChartPalette.h"
+#include "ui/RowList.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+
+namespace {
+
+constexpr int kInset = 20;
+constexpr int kIconWidth = 18;
+constexpr int kSpacing = 10;
+constexpr int kAvatar = 18;
+constexpr int kAvatarStep = 14;
+constexpr int kMaxAvatars = 4;
+constexpr int kRowPadding = 6;
+constexpr int kCaptionGap = 6;
+
+QFont rowFont()
+{
+    return theme::font(TextStyle::Callout);
+}
+
+QFont captionFont()
+{
+    return theme::font(TextStyle::Caption);
+}
+
+QFont headingFont()
+{
+    return theme::font(TextStyle::Headline);
+}
+
+int lineHeight(const QFont &font)
+{
+    return QFontMetrics(font).height();
+}
+
+//! `text` broken into lines of `width`, at most `most` of them, the last cut with an ellipsis.
+QStringList wrapped(const QString &text, const QFont &font, int width, int most)
+{
+    QStringList lines;
+    if (width <= 0)
+        return {text};
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == most - 1) {
+            lines.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+QString displayName(const Person &person)
+{
+    return person.name && !person.name->isEmpty() ? *person.name : person.login;
+}
+
+} // namespace
+
+// --- The model ---------------------------------------------------------------------------------
+
+ClosedIssuesModel::ClosedIssuesModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList<IssueRecord> &notPlanned,
+                                  const QString &emptyText, bool showsDay, bool swatches, const QList<Person> &members,
+                                  const QUrl &webRoot)
+{
+    beginResetModel();
+    m_entries.clear();
+    m_showsDay = showsDay;
+    const QLocale locale;
+    QString root = webRoot.toString();
+    if (!root.isEmpty() && !root.endsWith(u'/'))
+        root += u'/';
+    const auto person = [&](const QString &login) {
+        for (const Person &member : members)
+            if (member.login == login)
+                return member;
+        // Not a member: the picture GitHub keeps for every login.
+        std::optional<QUrl> avatar;
+        if (!root.isEmpty()) {
+            const QUrl url(root + login + QStringLiteral(".png?size=64"), QUrl::StrictMode);
+            if (url.isValid())
+                avatar = url;
+        }
+        return Person{login, std::nullopt, avatar};
+    };
+    const auto row = [&](const IssueRecord &issue) {
+        Entry entry;
+        entry.kind = Entry::Kind::Issue;
+        entry.text = issue.title;
+        entry.issue = issue;
+        entry.completed = issue.isCompleted();
+        if (issue.closedAt)
+            entry.when = showsDay ? insights::abbreviatedDate(issue.closedAt->toLocalTime().date(), locale, false, true)
+                                  : locale.toString(issue.closedAt->toLocalTime().time(), QLocale::ShortFormat);
+        entry.caption.append(recap::shortReference(issue.repo, issue.number));
+        if (issue.issueType)
+            entry.caption.append(QStringLiteral("· ") + *issue.issueType);
+        if (issue.author)
+            entry.caption.append(QStringLiteral("· opened by ") + *issue.author);
+        for (const IssueLinkedPullRequest &pr : issue.linkedPullRequests)
+            if (pr.mergedAt)
+                entry.merged.append({pr.number, pr.url.toUrl()});
+        for (const QString &login : issue.assignees)
+            entry.people.append(person(login));
+        m_entries.append(std::move(entry));
+    };
+    const auto heading = [&](const QString &name, qint64 count, std::optional<QColor> swatch) {
+        Entry entry;
+        entry.kind = Entry::Kind::Heading;
+        entry.text = name;
+        entry.count = count;
+        entry.swatch = swatch;
+        entry.gapAbove = m_entries.isEmpty() ? 14 : 22;
+        m_entries.append(std::move(entry));
+    };
+    for (const recap::Group &group : groups) {
+        // A slot outside the palette, and "Uncategorised" without one, take the grey.
+        std::optional<QColor> swatch;
+        if (swatches)
+            swatch = group.slot ? chart::paletteColor(*group.slot) : chart::neutralColor();
+        heading(group.name, group.issues.size(), swatch);
+        for (const IssueRecord &issue : group.issues)
+            row(issue);
+    }
+    if (!notPlanned.isEmpty()) {
+        heading(QStringLiteral("Closed as not planned"), notPlanned.size(), std::nullopt);
+        for (const IssueRecord &issue : notPlanned)
+            row(issue);
+    }
+    if (m_entries.isEmpty()) {
+        Entry empty;
+        empty.kind = Entry::Kind::Empty;
+        empty.text = emptyText;
+        empty.gapAbove = 14;
+        m_entries.append(std::move(empty));
+    }
+    m_entries.last().gapBelow = 28;
+    endResetModel();
+}
+
+int ClosedIssuesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant ClosedIssuesModel::data(const QModelIndex &index, int role) const
+{
+    const Entry *entry = entryAt(index.row());
+    if (!index.isValid() || !entry)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return entry->kind == Entry::Kind::Heading ? entry->text + u' ' + QString::number(entry->count) : entry->text;
+    case IsHeadingRole: return entry->kind == Entry::Kind::Heading;
+    default: return {};
+    }
+}
+
+const ClosedIssuesModel::Entry *ClosedIssuesModel::entryAt(int row) const
+{
+    return row >= 0 && row < m_entries.size() ? &m_entries[row] : nullptr;
+}
+
+const IssueRecord *ClosedIssuesModel::issueAt(int row) const
+{
+    const Entry *entry = entryAt(row);
+    return entry && entry->issue ? &*entry->issue : nullptr;
+}
+
+QStringList ClosedIssuesModel::headings() const
+{
+    QStringList out;
+    for (const Entry &entry : m_entries)
+        if (entry.kind == Entry::Kind::Heading)
+            out.append(entry.text + u' ' + QString::number(entry.count));
+    return out;
+}
+
+// --- The delegate ------------------------------------------------------------------------------
+
+ClosedIssuesDelegate::ClosedIssuesDelegate(QListView *view, AvatarCache *avatars)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+    if (avatars)
+        m_pictures = new RowPictures(view, *avatars, this);
+}
+
+int ClosedIssuesDelegate::rowWidth() const
+{
+    return m_view->viewport()->width();
+}
+
+ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRect, const ClosedIssuesModel::Entry &entry,
+                                                              bool showsDay) const
+{
+    using Kind = ClosedIssuesModel::Entry::Kind;
+    Geometry g;
+    const int left = rowRect.left() + kInset;
+    const int right = rowRect.right() - kInset;
+    const int top = rowRect.top() + entry.gapAbove;
+    if (entry.kind == Kind::Heading) {
+        const QFont font = headingFont();
+        const int height = lineHeight(font);
+        int x = left;
+        if (entry.swatch) {
+            g.swatch = QRect(x, top + (height - 12) / 2, 12, 12);
+            x += 12 + 8;
+        }
+        g.name = QRect(x, top, QFontMetrics(font).horizontalAdvance(entry.text) + 1, height);
+        x = g.name.right() + 1 + 8;
+        const QFont body = theme::font(TextStyle::Body);
+        g.count = QRect(x, top, QFontMetrics(body).horizontalAdvance(QString::number(entry.count)) + 1, height);
+        return g;
+    }
+    if (entry.kind == Kind::Empty) {
+        g.title = QRect(left, top, right - left, lineHeight(rowFont()));
+        g.titleLines = {entry.text};
+        return g;
+    }
+    const QFont font = rowFont();
+    const int line = lineHeight(font);
+    const int y = top + kRowPadding;
+    int x = left;
+    g.icon = QRect(x, y, kIconWidth, line);
+    x += kIconWidth + kSpacing;
+    g.when = QRect(x, y, showsDay ? 84 : 44, line);
+    x = g.when.right() + 1 + kSpacing;
+    const int shown = int(std::min<qsizetype>(entry.people.size(), kMaxAvatars));
+    int textRight = right;
+    if (shown > 0) {
+        const int width = kAvatar + (shown - 1) * kAvatarStep;
+        const int avatarsLeft = right - width + 1;
+        for (int i = 0; i < shown; ++i)
+            g.avatars.append(QRect(avatarsLeft + i * kAvatarStep, y + (line - kAvatar) / 2, kAvatar, kAvatar));
+        textRight = avatarsLeft - 8;
+    }
+    const int width = std::max(40, textRight - x);
+    g.titleLines = wrapped(entry.text, font, width, 2);
+    const QFontMetrics titleMetrics(font);
+    int titleWidth = 0;
+    for (const QString &text : g.titleLines)
+        titleWidth = std::max(titleWidth, titleMetrics.horizontalAdvance(text));
+    g.title = QRect(x, y, std::min(width, titleWidth + 1), line * int(g.titleLines.size()));
+    const QFont small = captionFont();
+    const QFontMetrics captionMetrics(small);
+    g.caption = QRect(x, g.title.bottom() + 1 + 2, width, lineHeight(small));
+    int cx = x;
+    for (const QString &part : entry.caption)
+        cx += captionMetrics.horizontalAdvance(part) + kCaptionGap;
+    if (!entry.merged.isEmpty()) {
+        cx += captionMetrics.horizontalAdvance(QStringLiteral("· via")) + kCaptionGap;
+        for (const ClosedIssuesModel::PullLink &link : entry.merged) {
+            const int w = captionMetrics.horizontalAdvance(u'#' + QString::number(link.number));
+            g.links.append(QRect(cx, g.caption.top(), w + 1, g.caption.height()));
+            cx += w + kCaptionGap;
+        }
+    }
+    return g;
+}
+
+QSize ClosedIssuesDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ClosedIssuesModel *>(index.model());
+    const ClosedIssuesModel::Entry *entry = model ? model->entryAt(index.row()) : nullptr;
+    if (!entry)
+        return QStyledItemDelegate::sizeHint(option, index);
+    const int width = rowWidth();
+    const Geometry g = geometry(QRect(0, 0, width, 1000), *entry, model->showsDay());
+    int bottom = 0;
+    switch (entry->kind) {
+    case ClosedIssuesModel::Entry::Kind::Heading: bottom = g.name.bottom() + 1 + 8; break;
+    case ClosedIssuesModel::Entry::Kind::Empty: bottom = g.title.bottom() + 1; break;
+    case ClosedIssuesModel::Entry::Kind::Issue: bottom = g.caption.bottom() + 1 + kRowPadding; break;
+    }
+    return {width, bottom + entry->gapBelow};
+}
+
+void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ClosedIssuesModel *>(index.model());
+    const ClosedIssuesModel::Entry *entry = model ? model->entryAt(index.row()) : nullptr;
+    if (!entry)
+        return;
+    const Geometry g = geometry(option.rect, *entry, model->showsDay());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor primary = theme::color(ThemeColor::TextPrimary);
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    switch (entry->kind) {
+    case ClosedIssuesModel::Entry::Kind::Heading: {
+        if (entry->swatch) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(g.swatch), 3, 3);
+            painter->fillPath(path, *entry->swatch);
+        }
+        painter->setFont(headingFont());
+        painter->setPen(primary);
+        painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, entry->text);
+        painter->setFont(theme::font(TextStyle::Body));
+        painter->setPen(secondary);
+        painter->drawText(g.count, Qt::AlignLeft | Qt::AlignVCenter, QString::number(entry->count));
+        break;
+    }
+    case ClosedIssuesModel::Entry::Kind::Empty:
+        painter->setFont(rowFont());
+        painter->setPen(secondary);
+        painter->drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, entry->text);
+        break;
+    case ClosedIssuesModel::Entry::Kind::Issue: {
+        const QString symbol = entry->completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("slash.circle");
+        const QColor tint = entry->completed ? theme::color(ThemeColor::Purple) : secondary;
+        const int side = 14;
+        painter->drawPixmap(QPoint(g.icon.left() + (g.icon.width() - side) / 2, g.icon.top() + (g.icon.height() - side) / 2),
+                            Symbols::pixmap(symbol, tint, QSize(side, side), m_view->devicePixelRatioF()));
+        painter->setFont(rowFont());
+        painter->setPen(secondary);
+        painter->drawText(g.when, Qt::AlignLeft | Qt::AlignVCenter, entry->when);
+        painter->setPen(primary);
+        const int line = lineHeight(rowFont());
+        for (qsizetype i = 0; i < g.titleLines.size(); ++i)
+            painter->drawText(QRect(g.title.left(), g.title.top() + int(i) * line, g.title.width() + 40, line),
+                              Qt::AlignLeft | Qt::AlignVCenter, g.titleLines[i]);
+        painter->setFont(captionFont());
+        painter->setClipRect(g.caption);
+        const QFontMetrics captionMetrics(captionFont());
+        int x = g.caption.left();
+        const auto part = [&](const QString &text, const QColor &color) {
+            painter->setPen(color);
+            painter->drawText(QRect(x, g.caption.top(), captionMetrics.horizontalAdvance(text) + 1, g.caption.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, text);
+            x += captionMetrics.horizontalAdvance(text) + kCaptionGap;
+        };
+        for (const QString &text : entry->caption)
+            part(text, secondary);
+        if (!entry->merged.isEmpty()) {
+            part(QStringLiteral("· via"), secondary);
+            for (const ClosedIssuesModel::PullLink &link : entry->merged)
+                part(u'#' + QString::number(link.number), theme::color(ThemeColor::Link));
+        }
+        painter->setClipping(false);
+        for (qsizetype i = 0; i < g.avatars.size(); ++i) {
+            const Person &person = entry->people[i];
+            const QImage image = m_pictures && person.avatarUrl ? m_pictures->picture(*person.avatarUrl) : QImage();
+            Avatar::paintPicture(*painter, QRectF(g.avatars[i]), image, m_view->devicePixelRatioF());
+        }
+        break;
+    }
+    }
+    painter->restore();
+}
+
+bool ClosedIssuesDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                       const QModelIndex &index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    const auto *closed = qobject_cast<const ClosedIssuesModel *>(model);
+    const ClosedIssuesModel::Entry *entry = closed ? closed->entryAt(index.row()) : nullptr;
+    if (mouse->button() != Qt::LeftButton || !entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue)
+        return false;
+    const Geometry g = geometry(option.rect, *entry, closed->showsDay());
+    const QPoint at = mouse->position().toPoint();
+    for (qsizetype i = 0; i < g.links.size(); ++i) {
+        if (g.links[i].contains(at)) {
+            Q_EMIT linkClicked(entry->merged[i].url);
+            return true;
+        }
+    }
+    if (g.title.contains(at)) {
+        Q_EMIT titleClicked(index.row());
+        return true;
+    }
+    return false;
+}
+
+bool ClosedIssuesDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    const auto *closed = qobject_cast<const ClosedIssuesModel *>(index.model());
+    const ClosedIssuesModel::Entry *entry = closed ? closed->entryAt(index.row()) : nullptr;
+    if (!entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue)
+        return false;
+    const Geometry g = geometry(option.rect, *entry, closed->showsDay());
+    QString help;
+    for (qsizetype i = 0; i < g.links.size(); ++i)
+        if (g.links[i].contains(event->pos()))
+            help = QStringLiteral("Open PR #") + QString::number(entry->merged[i].number) + QStringLiteral(" on GitHub");
+    for (qsizetype i = 0; i < g.avatars.size(); ++i)
+        if (g.avatars[i].contains(event->pos()))
+            help = displayName(entry->people[i]);
+    if (help.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), help, view);
+    return true;
+}
+
+// --- The list ----------------------------------------------------------------------------------
+
+ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *parent)
+    : QListView(parent)
+    , m_org(std::move(org))
+    , m_model(new ClosedIssuesModel(this))
+    , m_delegate(new ClosedIssuesDelegate(this, avatars))
+{
+    setObjectName(QStringLiteral("closedIssues"));
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setResizeMode(QListView::Adjust);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    m_openUrl = [](const QUrl &url) { desktop::openUrl(url); };
+    connect(m_delegate, &ClosedIssuesDelegate::titleClicked, this, [this](int row) {
+        const std::optional<DetailSelection> to = destination(row);
+        if (to && m_navigate)
+            m_navigate(*to);
+    });
+    connect(m_delegate, &ClosedIssuesDelegate::linkClicked, this, [this](const QUrl &url) {
+        if (m_openUrl)
+            m_openUrl(url);
+    });
+}
+
+std::optional<DetailSelection> ClosedIssuesList::destination(int row) const
+{
+    const IssueRecord *issue = m_model->issueAt(row);
+    if (!issue)
+        return std::nullopt;
+    return DetailSelection(IssueReferenceSelection{
+        IssueReference{m_org, issue->id, issue->number, issue->title, issue->repo, issue->url.toUrl()}});
+}
+
+void ClosedIssuesList::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    const ClosedIssuesModel::Entry *entry = m_model->entryAt(index.row());
+    if (!entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue || !m_openElsewhere)
+        return;
+    const ClosedIssuesDelegate::Geometry g = m_delegate->geometry(visualRect(index), *entry, m_model->showsDay());
+    const std::optional<DetailSelection> to = destination(index.row());
+    if (!g.title.contains(event->pos()) || !to)
+        return;
+    QMenu menu(this);
+    m_openElsewhere(menu, *to);
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+}
+
+void ClosedIssuesList::mouseMoveEvent(QMouseEvent *event)
+{
+    QListView::mouseMoveEvent(event);
+    // A hand over what opens something: a title that navigates, a pull request's link.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const ClosedIssuesModel::Entry *entry = m_model->entryAt(index.row());
+    bool link = false;
+    if (entry && entry->kind == ClosedIssuesModel::Entry::Kind::Issue) {
+        const ClosedIssuesDelegate::Geometry g = m_delegate->geometry(visualRect(index), *entry, m_model->showsDay());
+        const QPoint at = event->position().toPoint();
+        link = (m_navigate && g.title.contains(at))
+            || std::any_of(g.links.cbegin(), g.links.cend(), [&at](const QRect &r) { return r.contains(at); });
+    }
+    viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void ClosedIssuesList::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Titles wrap to the new width.
+    scheduleDelayedItemsLayout();
+}

@@ -1,0 +1,213 @@
+#include "pullrequests/TableCellDelegate.h"
+
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "pullrequests/TableCells.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarStack.h"
+#include "ui/ChartPalette.h"
+#include "ui/RowList.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QUrl>
+
+namespace {
+
+constexpr int padding = 4;
+constexpr int dotSize = 8;
+constexpr int symbolSize = 13;
+//! The badge's capsule: caption text of medium weight with its symbol, padded 6 by 1.
+constexpr int capsulePadding = 6;
+constexpr double capsuleFill = 0.14;
+
+QFont capsuleFont()
+{
+    return theme::font(TextStyle::Caption, QFont::Medium);
+}
+
+QColor colorOf(const QModelIndex &index, int role, const QColor &otherwise)
+{
+    const QVariant value = index.data(role);
+    return value.canConvert<QColor>() && value.value<QColor>().isValid() ? value.value<QColor>() : otherwise;
+}
+
+QRect centred(int left, const QRect &cell, QSize size)
+{
+    return {QPoint(left, cell.top() + (cell.height() - size.height()) / 2), size};
+}
+
+} // namespace
+
+TableCellDelegate::TableCellDelegate(QAbstractItemView *view, AvatarCache *avatars)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+    , m_pictures(avatars ? new RowPictures(view, *avatars, this) : nullptr)
+{
+}
+
+TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const QModelIndex &index) const
+{
+    Layout at;
+    const QRect inner = cell.adjusted(padding, 0, -padding, 0);
+    int left = inner.left();
+    if (index.data(tablecells::CapsuleRole).toBool()) {
+        const QFontMetrics metrics(capsuleFont());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int icon = metrics.height() - 2;
+        const int width = capsulePadding + icon + 3 + metrics.horizontalAdvance(text) + capsulePadding;
+        at.capsule = centred(left, inner, QSize(width, metrics.height() + 2));
+        return at;
+    }
+    if (index.data(tablecells::DotRole).canConvert<QColor>()) {
+        at.dot = centred(left, inner, QSize(dotSize, dotSize));
+        left = at.dot.right() + 1 + 8;
+    }
+    const QVariantList pictures = index.data(tablecells::AvatarsRole).toList();
+    if (!pictures.isEmpty()) {
+        const int size = tablecells::avatarSize;
+        const int step = size - size / 3;
+        for (qsizetype i = 0; i < pictures.size() && i < AvatarStack::kMaxShown; ++i)
+            at.avatars.append(centred(left + int(i) * step, inner, QSize(size, size)));
+        left = at.avatars.last().right() + 1 + 6;
+    }
+    if (!index.data(tablecells::SymbolRole).toString().isEmpty()) {
+        at.symbol = centred(left, inner, QSize(symbolSize, symbolSize));
+        left = at.symbol.right() + 1 + 4;
+    }
+    const QVariant lines = index.data(tablecells::LinesRole);
+    if (lines.isValid()) {
+        at.lines = QRect(left, inner.top(), std::max(0, inner.right() + 1 - left), inner.height());
+        return at;
+    }
+    const bool trailing = !index.data(tablecells::TrailingSymbolRole).toString().isEmpty();
+    const int room = std::max(0, inner.right() + 1 - left - (trailing ? symbolSize + 4 : 0));
+    const int width = std::min(room, m_view->fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString()));
+    at.text = QRect(left, inner.top(), width, inner.height());
+    if (trailing)
+        at.trailing = centred(at.text.right() + 1 + 4, inner, QSize(symbolSize, symbolSize));
+    return at;
+}
+
+QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
+{
+    const Layout at = layout(cell, index);
+    if (at.symbol.contains(pos))
+        if (const QString help = index.data(tablecells::SymbolHelpRole).toString(); !help.isEmpty())
+            return help;
+    if (at.trailing.contains(pos))
+        if (const QString help = index.data(tablecells::TrailingHelpRole).toString(); !help.isEmpty())
+            return help;
+    return index.data(Qt::ToolTipRole).toString();
+}
+
+void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : m_view->style();
+    if (!index.parent().isValid()) {
+        base.font.setBold(true);
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+        return;
+    }
+    // The style draws the row's background and selection; the cell's content is drawn here.
+    base.text.clear();
+    base.icon = QIcon();
+    base.features &= ~QStyleOptionViewItem::HasDecoration;
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (index.data(tablecells::FadedRole).toBool())
+        painter->setOpacity(tablecells::fadedOpacity);
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QColor plain = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor ink = colorOf(index, Qt::ForegroundRole, plain);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    const Layout at = layout(option.rect, index);
+
+    if (!at.capsule.isEmpty()) {
+        QColor fill = ink;
+        fill.setAlphaF(float(ink.alphaF() * capsuleFill));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(at.capsule), at.capsule.height() / 2.0, at.capsule.height() / 2.0);
+        const QFont font = capsuleFont();
+        const int icon = QFontMetrics(font).height() - 2;
+        const QRect symbol(at.capsule.left() + capsulePadding, at.capsule.center().y() - icon / 2, icon, icon);
+        const QString name = index.data(tablecells::SymbolRole).toString();
+        if (!name.isEmpty())
+            painter->drawPixmap(symbol, Symbols::pixmap(name, ink, symbol.size(), ratio));
+        painter->setFont(font);
+        painter->setPen(ink);
+        painter->drawText(at.capsule.adjusted(capsulePadding + icon + 3, 0, -capsulePadding, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter->restore();
+        return;
+    }
+    if (!at.dot.isEmpty()) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(index.data(tablecells::DotRole).value<QColor>());
+        painter->drawEllipse(QRectF(at.dot));
+    }
+    const QVariantList pictures = index.data(tablecells::AvatarsRole).toList();
+    for (qsizetype i = 0; i < at.avatars.size(); ++i) {
+        const QUrl url = pictures[i].toUrl();
+        const QRectF square(at.avatars[i]);
+        Avatar::paintPicture(*painter, square, m_pictures && !url.isEmpty() ? m_pictures->picture(url) : QImage(), ratio);
+        if (at.avatars.size() > 1) {
+            // Separated as the stack of pictures is, by a ring in the window's colour.
+            painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(square);
+        }
+    }
+    if (!at.symbol.isEmpty())
+        painter->drawPixmap(at.symbol, Symbols::pixmap(index.data(tablecells::SymbolRole).toString(),
+                                                       colorOf(index, tablecells::SymbolColorRole, ink), at.symbol.size(), ratio));
+    if (index.data(tablecells::LinesRole).isValid()) {
+        const QPoint counts = index.data(tablecells::LinesRole).toPoint();
+        const QFont font = theme::font(TextStyle::Caption);
+        const QFontMetrics metrics(font);
+        const QString added = tablecells::addedText(counts.x());
+        painter->setFont(font);
+        painter->setPen(chart::green());
+        painter->drawText(at.lines, Qt::AlignVCenter | Qt::AlignLeft, added);
+        painter->setPen(chart::red());
+        painter->drawText(at.lines.adjusted(metrics.horizontalAdvance(added) + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          tablecells::removedText(counts.y()));
+    } else if (!text.isEmpty()) {
+        painter->setFont(option.font);
+        painter->setPen(ink);
+        painter->drawText(at.text, Qt::AlignVCenter | Qt::AlignLeft,
+                          option.fontMetrics.elidedText(text, Qt::ElideRight, at.text.width() + 1));
+    }
+    if (!at.trailing.isEmpty())
+        painter->drawPixmap(at.trailing, Symbols::pixmap(index.data(tablecells::TrailingSymbolRole).toString(),
+                                                         colorOf(index, tablecells::TrailingColorRole, ink), at.trailing.size(), ratio));
+    painter->restore();
+}
+
+QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(size.height(), tablecells::avatarSize + 6));
+    return size;
+}
+
+bool TableCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (!event || event->type() != QEvent::ToolTip || !index.parent().isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString help = helpAt(option.rect, index, event->pos());
+    if (help.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), help, view->viewport(), option.rect);
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class AvatarCache;
+class QAbstractItemView;
+class RowPictures;
+
+//! Paints the cells of the inbox and pull-request tables from their models' `tablecells` roles:
+//! a section's row as its bold heading; an item's cell as, left to right, the dot, the people's
+//! pictures, a symbol, the text in its colour (or the lines added and removed), and a trailing
+//! symbol; or the text and symbol on a capsule (the Claude review badge). A hidden item's cells
+//! are faded. Hovering a symbol with help of its own shows that help, anywhere else the cell's.
+class TableCellDelegate final : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    //! Pictures come from `avatars` (which outlives the delegate); none: every picture is the
+    //! placeholder.
+    TableCellDelegate(QAbstractItemView *view, AvatarCache *avatars);
+
+    //! Where each part of the cell of `index` is drawn within `cell`; empty for a part it lacks.
+    struct Layout
+    {
+        QRect dot;
+        QList<QRect> avatars;
+        QRect symbol;
+        QRect text;
+        QRect lines;
+        QRect trailing;
+        QRect capsule;
+    };
+    Layout layout(const QRect &cell, const QModelIndex &index) const;
+    //! The help shown at `pos` (within the cell drawn in `cell`).
+    QString helpAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+private:
+    QAbstractItemView *m_view;
+    RowPictures *m_pictures = nullptr;
+};

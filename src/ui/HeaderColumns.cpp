@@ -1,0 +1,128 @@
+#include "ui/HeaderColumns.h"
+
+#include "ui/ColumnChoice.h"
+
+#include <QHeaderView>
+#include <QMenu>
+
+namespace {
+
+QStringList identifiersOf(const QList<HeaderColumns::Column> &columns)
+{
+    QStringList identifiers;
+    for (const HeaderColumns::Column &column : columns)
+        identifiers.append(column.identifier);
+    return identifiers;
+}
+
+} // namespace
+
+HeaderColumns::HeaderColumns(QHeaderView *header, QList<Column> columns, Storage storage)
+    : QObject(header)
+    , m_header(header)
+    , m_columns(std::move(columns))
+    , m_storage(std::move(storage))
+{
+    header->setSectionsMovable(true);
+    for (int logical = 0; logical < m_columns.size(); ++logical)
+        header->resizeSection(logical, std::max(m_columns[logical].ideal, m_columns[logical].minimum));
+    apply(columnchoice::decode(m_storage.read ? m_storage.read() : QByteArray(), identifiersOf(m_columns)));
+
+    connect(header, &QHeaderView::sectionMoved, this, [this] { store(); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical >= 0 && logical < m_columns.size() && size > 0 && size < m_columns[logical].minimum)
+            m_header->resizeSection(logical, m_columns[logical].minimum);
+    });
+    m_sort = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
+        if (logical >= 0 && logical < m_columns.size() && !m_columns[logical].sorts) {
+            // Put back at once: the table sorts again by what it sorted by, which keeps its order.
+            m_header->setSortIndicator(m_sort.first, m_sort.second);
+            return;
+        }
+        m_sort = {logical, order};
+    });
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
+        if (const std::unique_ptr<QMenu> shown = menu())
+            shown->exec(m_header->viewport()->mapToGlobal(point));
+    });
+}
+
+QList<int> HeaderColumns::shown() const
+{
+    QList<int> shown;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int logical = m_header->logicalIndex(visual);
+        if (logical < m_columns.size() && !m_header->isSectionHidden(logical))
+            shown.append(logical);
+    }
+    return shown;
+}
+
+void HeaderColumns::setShown(const QList<int> &columns)
+{
+    apply(columns);
+    store();
+}
+
+void HeaderColumns::setVisible(int column, bool visible)
+{
+    if (column < 0 || column >= m_columns.size() || m_header->isSectionHidden(column) != visible)
+        return;
+    if (!visible && shown().size() <= 1)
+        return;
+    m_header->setSectionHidden(column, !visible);
+    if (visible && m_header->sectionSize(column) < m_columns[column].minimum)
+        m_header->resizeSection(column, std::max(m_columns[column].ideal, m_columns[column].minimum));
+    store();
+}
+
+std::unique_ptr<QMenu> HeaderColumns::menu() const
+{
+    auto menu = std::make_unique<QMenu>(m_header);
+    const QList<int> visible = shown();
+    for (int logical = 0; logical < m_columns.size(); ++logical) {
+        QAction *action = menu->addAction(m_columns[logical].title);
+        action->setCheckable(true);
+        action->setChecked(visible.contains(logical));
+        action->setEnabled(!(visible.size() == 1 && visible.contains(logical)));
+        auto *self = const_cast<HeaderColumns *>(this);
+        connect(action, &QAction::toggled, self, [self, logical](bool on) { self->setVisible(logical, on); });
+    }
+    return menu;
+}
+
+void HeaderColumns::apply(const QList<int> &columns)
+{
+    // The shown columns in their order; each hidden one waits after the column it follows by
+    // default, so that showing it again brings it back there.
+    QList<int> order;
+    for (int column : columns)
+        if (column >= 0 && column < m_columns.size() && !order.contains(column))
+            order.append(column);
+    for (int hidden = 0; hidden < m_columns.size(); ++hidden) {
+        if (order.contains(hidden))
+            continue;
+        qsizetype place = 0;
+        for (int before = hidden - 1; before >= 0; --before)
+            if (const qsizetype at = order.indexOf(before); at >= 0) {
+                place = at + 1;
+                break;
+            }
+        order.insert(place, hidden);
+    }
+    // Not silenced: the table follows the header's moves; only storing waits for the end.
+    m_applying = true;
+    for (int logical = 0; logical < m_columns.size(); ++logical)
+        m_header->setSectionHidden(logical, !columns.contains(logical));
+    for (int place = 0; place < order.size(); ++place)
+        m_header->moveSection(m_header->visualIndex(order[place]), place);
+    m_applying = false;
+}
+
+void HeaderColumns::store() const
+{
+    if (m_storage.write && !m_applying)
+        m_storage.write(columnchoice::encode(shown(), identifiersOf(m_columns)));
+}

@@ -1,0 +1,276 @@
+// The painted cells of the inbox and pull-request tables: what each model hands the delegate
+// through its roles (a table of cases), what the delegate paints of the Claude review badge, and
+// whose help a hover over a symbol shows.
+#include "pullrequests/InboxTableModel.h"
+#include "pullrequests/PullRequestTable.h"
+#include "pullrequests/ReviewBadges.h"
+#include "pullrequests/TableCellDelegate.h"
+#include "pullrequests/TableCells.h"
+
+#include "harness/HarnessModels.h"
+#include "platform/Theme.h"
+#include "support/QtPrinters.h"
+#include "ui/ChartPalette.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QPoint>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime now = QDateTime::currentDateTimeUtc();
+const QUrl bobPicture(QStringLiteral("https://avatars.example/bob.png"));
+
+Person person(const QString &login, std::optional<QString> name = std::nullopt)
+{
+    return Person{login, std::move(name), std::nullopt};
+}
+
+PullRequest pull(qint64 number, std::optional<ItemDetail::CheckState> checks, int updatedDaysAgo = 1)
+{
+    PullRequest made;
+    made.id = QStringLiteral("PR_") + QString::number(number);
+    made.number = number;
+    made.title = QStringLiteral("Change ") + QString::number(number);
+    made.repo = QStringLiteral("acme/api");
+    made.author = Person{QStringLiteral("bob"), QStringLiteral("Bob Brown"), LazyUrl(bobPicture)};
+    made.state = QStringLiteral("OPEN");
+    made.createdAt = now.addDays(-20);
+    made.updatedAt = now.addDays(-updatedDaysAgo);
+    made.checks = checks;
+    made.additions = 12;
+    made.deletions = 3;
+    return made;
+}
+
+//! The badge the review feature gives: "Commented" in blue for PR_1, none for any other.
+std::unique_ptr<ReviewBadges> commentedBadge()
+{
+    auto badges = std::make_unique<ReviewBadges>();
+    badges->status = [](const QString &id) -> std::optional<ReviewBadges::Badge> {
+        if (id == QStringLiteral("PR_1"))
+            return ReviewBadges::Badge{QStringLiteral("Commented"), QColor(42, 120, 214), QStringLiteral("eye")};
+        return std::nullopt;
+    };
+    return badges;
+}
+
+class InboxCellsTest : public testing::Test
+{
+protected:
+    InboxCellsTest()
+    {
+        m_review = pull(1, ItemDetail::CheckState::Failure);
+        m_own = pull(2, ItemDetail::CheckState::Pending);
+        m_own.requestedReviewers = {person(QStringLiteral("ana")), person(QStringLiteral("bo"), QStringLiteral("Bo"))};
+        m_own.reviewers = {person(QStringLiteral("bo")), person(QStringLiteral("cy"), QString())};
+        m_issue.id = QStringLiteral("I_7");
+        m_issue.number = 7;
+        m_issue.title = QStringLiteral("Flaky export");
+        m_issue.repo = QStringLiteral("acme/api");
+        m_issue.createdAt = now.addDays(-9);
+        m_plan.path = QStringLiteral("plans/launch.md");
+        m_plan.title = QStringLiteral("Launch");
+        const inboxrows::ChecksOf own = [](const PullRequest &each) { return each.checks; };
+        InboxIssueSignals signals{QStringLiteral("In Progress"), std::nullopt, {QStringLiteral("Quiet in progress"), QStringLiteral("Closed, not done")}};
+        QList<InboxRow> rows{inboxrows::reviewRow(Inbox::Review{&m_review, now.addDays(-2)}, own),
+                             inboxrows::pullRequestRow(m_own, true, own, now),
+                             inboxrows::assignedIssueRow(Inbox::AssignedIssue{&m_issue, signals, true}, QStringLiteral("acme")),
+                             inboxrows::planRow(m_plan)};
+        m_model.setSections({InboxTableSection{InboxSection::Reviews, rows}}, now);
+        m_model.setReviewBadges(m_badges.get());
+    }
+
+    QModelIndex cell(int row, InboxTableModel::Column column) const
+    {
+        return m_model.index(row, int(column), m_model.index(0, 0));
+    }
+
+    PullRequest m_review;
+    PullRequest m_own;
+    IssueRecord m_issue;
+    HarnessDocument m_plan;
+    std::unique_ptr<ReviewBadges> m_badges = commentedBadge();
+    InboxTableModel m_model;
+};
+
+TEST_F(InboxCellsTest, EachCellHandsItsPartsToTheDelegate)
+{
+    using Column = InboxTableModel::Column;
+    enum Row { Review, Own, Issue, Plan };
+    const struct
+    {
+        const char *name;
+        int row;
+        Column column;
+        int role;
+        QVariant expected;
+    } cases[] = {
+        {"the review's dot is the first palette colour", Review, Column::Title, tablecells::DotRole, chart::paletteColor(0)},
+        {"failing checks read Failing", Review, Column::Checks, Qt::DisplayRole, QStringLiteral("Failing")},
+        {"failing checks are red", Review, Column::Checks, Qt::ForegroundRole, chart::red()},
+        {"failing checks show a cross", Review, Column::Checks, tablecells::SymbolRole, QStringLiteral("xmark.circle.fill")},
+        {"running checks read Running", Own, Column::Checks, Qt::DisplayRole, QStringLiteral("Running")},
+        {"running checks are amber", Own, Column::Checks, tablecells::SymbolColorRole, chart::amber()},
+        {"a plan has no checks", Plan, Column::Checks, tablecells::SymbolRole, QVariant()},
+        {"the author's picture", Review, Column::Who, tablecells::AvatarsRole, QVariantList{bobPicture}},
+        {"the author by name", Review, Column::Who, Qt::ToolTipRole, QStringLiteral("Bob Brown")},
+        {"pictures only, no names", Review, Column::Who, Qt::DisplayRole, QString()},
+        {"requested, then the other reviewers, once each", Own, Column::Who, Qt::ToolTipRole, QStringLiteral("ana, Bo, cy")},
+        {"one picture a person", Own, Column::Who, tablecells::AvatarsRole, QVariantList{QUrl(), QUrl(), QUrl()}},
+        {"lines added and removed", Review, Column::Size, tablecells::LinesRole, QPoint(12, 3)},
+        {"their text", Review, Column::Size, Qt::DisplayRole, QStringLiteral("+12 -3")},
+        {"an issue has no size", Issue, Column::Size, tablecells::LinesRole, QVariant()},
+        {"flags lead the state", Issue, Column::State, tablecells::SymbolRole, tablecells::flagSymbol},
+        {"in amber", Issue, Column::State, tablecells::SymbolColorRole, chart::amber()},
+        {"each flag a line of its help", Issue, Column::State, tablecells::SymbolHelpRole,
+         QStringLiteral("Quiet in progress\nClosed, not done")},
+        {"the state's own help", Issue, Column::State, Qt::ToolTipRole, QStringLiteral("In Progress")},
+        {"no flags, no symbol", Own, Column::State, tablecells::SymbolRole, QVariant()},
+        {"a plan has no number", Plan, Column::Number, Qt::DisplayRole, QString()},
+        {"the number", Issue, Column::Number, Qt::DisplayRole, QStringLiteral("#7")},
+        {"the badge is a capsule", Review, Column::Claude, tablecells::CapsuleRole, true},
+        {"reading its state", Review, Column::Claude, Qt::DisplayRole, QStringLiteral("Commented")},
+        {"in its colour", Review, Column::Claude, Qt::ForegroundRole, QColor(42, 120, 214)},
+        {"with its symbol", Review, Column::Claude, tablecells::SymbolRole, QStringLiteral("eye")},
+        {"and its help", Review, Column::Claude, Qt::ToolTipRole, ReviewBadges::helpText},
+        {"no review session: no capsule", Own, Column::Claude, tablecells::CapsuleRole, false},
+        {"and no text", Own, Column::Claude, Qt::DisplayRole, QString()},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(cell(each.row, each.column).data(each.role), each.expected) << each.name;
+}
+
+TEST(PullRequestCellsTest, EachCellHandsItsPartsToTheDelegate)
+{
+    using pullrequesttable::Column;
+    PullRequest stale = pull(1, std::nullopt, 10);
+    stale.requestedReviewers = {person(QStringLiteral("ana"))};
+    stale.reviewers = {person(QStringLiteral("ana")), Person{QStringLiteral("bob"), std::nullopt, LazyUrl(bobPicture)}};
+    stale.linkedIssues = {LinkedItem{}};
+    stale.linkedIssues[0].number = 4;
+    PullRequest fresh = pull(2, std::nullopt, 1);
+    fresh.author.reset();
+    QList<const PullRequest *> open{&stale, &fresh};
+    PullRequestTableModel model;
+    model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {QStringLiteral("PR_2")}, now);
+    // Open rows newest first: the fresh one, then the stale one.
+    const auto cell = [&model](int row, Column column) { return model.index(row, int(column), model.index(0, 0)); };
+    const struct
+    {
+        const char *name;
+        int row;
+        Column column;
+        int role;
+        QVariant expected;
+    } cases[] = {
+        {"the author's picture", 1, Column::Author, tablecells::AvatarsRole, QVariantList{bobPicture}},
+        {"beside the author's name", 1, Column::Author, Qt::DisplayRole, QStringLiteral("Bob Brown")},
+        {"no author, no picture", 0, Column::Author, tablecells::AvatarsRole, QVariant()},
+        {"a reviewer who was asked counts once", 1, Column::Reviewers, tablecells::AvatarsRole, QVariantList{QUrl(), bobPicture}},
+        {"the dot in the status colour", 1, Column::Title, tablecells::DotRole, theme::color(ThemeColor::Blue)},
+        {"the status in its colour", 1, Column::Status, Qt::ForegroundRole, theme::color(ThemeColor::Blue)},
+        {"a stale one is marked after its status", 1, Column::Status, tablecells::TrailingSymbolRole, tablecells::staleSymbol},
+        {"in orange", 1, Column::Status, tablecells::TrailingColorRole, theme::color(ThemeColor::Orange)},
+        {"naming the days", 1, Column::Status, tablecells::TrailingHelpRole, QStringLiteral("No activity for 7 days")},
+        {"a fresh one is not", 0, Column::Status, tablecells::TrailingSymbolRole, QVariant()},
+        {"linked issues with the link symbol", 1, Column::Linked, tablecells::SymbolRole, QStringLiteral("link")},
+        {"none linked, no symbol", 0, Column::Linked, tablecells::SymbolRole, QVariant()},
+        {"lines added and removed", 1, Column::Size, tablecells::LinesRole, QPoint(12, 3)},
+        {"a hidden one is faded in every cell", 0, Column::Size, tablecells::FadedRole, true},
+        {"another is not", 1, Column::Title, tablecells::FadedRole, false},
+    };
+    for (const auto &each : cases)
+        EXPECT_EQ(cell(each.row, each.column).data(each.role), each.expected) << each.name;
+}
+
+//! A colour's distance from another, channel by channel.
+int distance(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+QColor blend(const QColor &under, const QColor &over, double alpha)
+{
+    return QColor::fromRgbF(float(under.redF() * (1 - alpha) + over.redF() * alpha), float(under.greenF() * (1 - alpha) + over.greenF() * alpha),
+                            float(under.blueF() * (1 - alpha) + over.blueF() * alpha));
+}
+
+TEST(TableCellDelegateTest, TheBadgeIsPaintedAsACapsuleOfItsColourAndNothingWithoutOne)
+{
+    PullRequest reviewed = pull(1, std::nullopt, 1);
+    PullRequest plain = pull(2, std::nullopt, 2);
+    QList<const PullRequest *> open{&reviewed, &plain};
+    PullRequestTableModel model;
+    model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {}, now);
+    const std::unique_ptr<ReviewBadges> badges = commentedBadge();
+    model.setReviewBadges(badges.get());
+    QTreeView view;
+    view.setModel(&model);
+    auto *delegate = new TableCellDelegate(&view, nullptr);
+    view.setItemDelegate(delegate);
+    view.setRootIsDecorated(false);
+    view.expandAll();
+    view.resize(1400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage image = view.viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto pixel = [&image, ratio](QPoint at) { return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio)); };
+
+    const QModelIndex badge = model.index(0, int(pullrequesttable::Column::Claude), model.index(0, 0));
+    const QRect cell = view.visualRect(badge);
+    const QRect capsule = delegate->layout(cell, badge).capsule;
+    ASSERT_FALSE(capsule.isEmpty());
+    EXPECT_TRUE(cell.contains(capsule));
+    const QColor background = pixel(QPoint(cell.right() - 2, cell.center().y()));
+    const QColor ink(42, 120, 214);
+    // The capsule's fill is the badge's colour, faint, over the row.
+    EXPECT_LE(distance(pixel(QPoint(capsule.left() + 3, capsule.center().y())), blend(background, ink, 0.14)), 12);
+    // Its symbol and text are drawn in the colour itself.
+    int inked = 0;
+    for (int x = capsule.left(); x <= capsule.right(); ++x)
+        for (int y = capsule.top(); y <= capsule.bottom(); ++y)
+            inked += distance(pixel(QPoint(x, y)), ink) < 60 ? 1 : 0;
+    EXPECT_GT(inked, 10);
+
+    // Without a review session the cell is left as the row is.
+    const QModelIndex none = model.index(1, int(pullrequesttable::Column::Claude), model.index(0, 0));
+    EXPECT_TRUE(delegate->layout(view.visualRect(none), none).capsule.isEmpty());
+    const QRect empty = view.visualRect(none);
+    const QColor rowColour = pixel(QPoint(empty.right() - 2, empty.center().y()));
+    for (int x = empty.left() + 2; x < empty.right() - 2; x += 3)
+        EXPECT_EQ(pixel(QPoint(x, empty.center().y())), rowColour) << x;
+}
+
+TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellItsHelp)
+{
+    IssueRecord record;
+    record.id = QStringLiteral("I_1");
+    record.number = 1;
+    record.title = QStringLiteral("Flaky export");
+    record.repo = QStringLiteral("acme/api");
+    record.createdAt = now.addDays(-3);
+    InboxIssueSignals signals{QStringLiteral("In Progress"), std::nullopt, {QStringLiteral("Quiet in progress")}};
+    InboxTableModel model;
+    model.setSections({InboxTableSection{InboxSection::Issues,
+                                         {inboxrows::assignedIssueRow(Inbox::AssignedIssue{&record, signals, true}, QStringLiteral("acme"))}}},
+                      now);
+    QTreeView view;
+    view.setModel(&model);
+    TableCellDelegate delegate(&view, nullptr);
+    const QModelIndex state = model.index(0, int(InboxTableModel::Column::State), model.index(0, 0));
+    const QRect cell(0, 0, 200, 24);
+    const TableCellDelegate::Layout at = delegate.layout(cell, state);
+    ASSERT_FALSE(at.symbol.isEmpty());
+    EXPECT_LT(at.symbol.right(), at.text.left());
+    EXPECT_EQ(delegate.helpAt(cell, state, at.symbol.center()), QStringLiteral("Quiet in progress"));
+    EXPECT_EQ(delegate.helpAt(cell, state, at.text.center()), QStringLiteral("In Progress"));
+}
+
+} // namespace
