@@ -62,7 +62,8 @@ QCoro::Task<std::optional<ResolvedReference>> fetchIssueOrPullRequest(GitHubAPI 
     variables.insert(QStringLiteral("owner"), pieces[0]);
     variables.insert(QStringLiteral("name"), pieces[1]);
     variables.insert(QStringLiteral("number"), number);
-    const Reply reply = co_await api.graphQL<Reply>(issueOrPullRequestQuery, std::move(variables));
+    auto request = api.graphQL<Reply>(issueOrPullRequestQuery, std::move(variables));
+    const Reply reply = co_await std::move(request);
     if (!reply.repository || !reply.repository->issueOrPullRequest)
         co_return std::nullopt;
     const ItemNode &node = *reply.repository->issueOrPullRequest;
@@ -114,7 +115,8 @@ QCoro::Task<> HarnessReferenceCache::resolve(QString repo, qint64 number)
     QPointer<HarnessReferenceCache> self(this);
     std::optional<ResolvedReference> answer;
     try {
-        answer = co_await harnessrefs::fetchIssueOrPullRequest(*api, repo, number);
+        auto fetching = harnessrefs::fetchIssueOrPullRequest(*api, repo, number);
+        answer = co_await std::move(fetching);
     } catch (const APIError &) {
         answer.reset();
     }

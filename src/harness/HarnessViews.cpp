@@ -19,6 +19,7 @@
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
+#include "harness/HarnessPromptLibrary.h"
 #include "harness/IssueLookup.h"
 #include "harness/HarnessTeamStore.h"
 #include "boards/BoardWrites.h"
@@ -33,6 +34,7 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsSections.h"
 #include "platform/OpenUrl.h"
+#include "platform/Preferences.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
@@ -41,7 +43,9 @@
 #include "ui/SearchablePicker.h"
 #include "org/RepoProject.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
@@ -49,6 +53,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -168,7 +173,8 @@ QCoro::Task<> openResolved(QPointer<HarnessReferenceCache> cache, QString org, Q
 {
     if (!cache)
         co_return;
-    co_await cache->resolve(repo, number);
+    auto resolving = cache->resolve(repo, number);
+    co_await std::move(resolving);
     const std::optional<ResolvedReference> item = cache ? cache->item(repo, number) : std::nullopt;
     if (item && navigate) {
         const IssueReference reference{org, item->id, number, item->title, repo, item->url};
@@ -205,6 +211,13 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_panelDescription = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_panel)->wrapping();
     m_panelDescription->setAlignment(Qt::AlignCenter);
     m_panelButton = new QPushButton(m_panel);
+    // A busy bar while the first harness is being indexed.
+    m_panelProgress = new QProgressBar(m_panel);
+    m_panelProgress->setRange(0, 0);
+    m_panelProgress->setTextVisible(false);
+    m_panelProgress->setMaximumWidth(240);
+    m_panelProgress->hide();
+    panel->addWidget(m_panelProgress, 0, Qt::AlignCenter);
     panel->addWidget(m_panelTitle);
     panel->addWidget(m_panelDescription);
     panel->addWidget(m_panelButton, 0, Qt::AlignCenter);
@@ -291,15 +304,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
         if (m_navigate)
             m_navigate(HarnessDocumentSelection{path});
     });
-    m_table->setContextMenu([this](QMenu &menu, const QString &path) {
-        if (!m_edit || (m_kind != HarnessKind::skills && m_kind != HarnessKind::prompts))
-            return;
-        const auto found = harnessAndDocument(path);
-        if (!found)
-            return;
-        menu.addAction(m_kind == HarnessKind::skills ? QStringLiteral("Edit Skill") : QStringLiteral("Edit Prompt"), this,
-                       [this, found = *found] { m_edit(found.first, found.second); });
-    });
+    m_table->setContextMenu([this](QMenu &menu, const QString &path) { fillRowMenu(menu, path); });
     m_empty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, content)->wrapping();
     m_empty->setContentsMargins(14, 0, 14, 0);
     stack->addWidget(m_empty);
@@ -367,6 +372,22 @@ std::optional<std::pair<HarnessConfig, HarnessDocument>> HarnessPage::harnessAnd
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+void HarnessPage::fillRowMenu(QMenu &menu, const QString &path)
+{
+    if (m_edit && (m_kind == HarnessKind::skills || m_kind == HarnessKind::prompts)) {
+        // A prompt is edited only when its copy reads as one.
+        const auto found = harnessAndDocument(path);
+        if (found && (m_kind == HarnessKind::skills || HarnessPrompt::fromDocument(found->second)))
+            menu.addAction(m_kind == HarnessKind::skills ? QStringLiteral("Edit Skill") : QStringLiteral("Edit Prompt"), this,
+                           [this, found = *found] { m_edit(found.first, found.second); });
+    }
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    const std::shared_ptr<const HarnessIndex> index = harnesses.isEmpty() ? nullptr : m_store.combinedIndex(m_org, harnesses);
+    const HarnessDocument *document = index && !m_webRoot.isEmpty() ? index->documentAtPath(path) : nullptr;
+    if (const std::optional<QUrl> url = document ? index->documentURL(*document, m_webRoot) : std::nullopt)
+        menu.addAction(QStringLiteral("Open on GitHub"), this, [url = *url] { desktop::openUrl(url); });
 }
 
 void HarnessPage::setPlanWithClaude(std::function<void()> plan)
@@ -459,6 +480,8 @@ void HarnessPage::refresh()
     const std::shared_ptr<const HarnessIndex> index = harnesses.isEmpty() ? nullptr : m_store.combinedIndex(m_org, harnesses);
     m_panel->setVisible(!index);
     m_listArea->setVisible(index != nullptr);
+    m_panelProgress->setVisible(!index && !harnesses.isEmpty() && !m_store.error(m_org, harnesses.first().repo)
+                                && m_store.isLoading(m_org, harnesses.first().repo));
     if (harnesses.isEmpty()) {
         m_panelTitle->setText(QStringLiteral("No harness"));
         m_panelDescription->setText(
@@ -636,39 +659,62 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             m_plan();
     });
     heading->addWidget(m_planButton, 0, Qt::AlignTop);
+    m_openInWindow = new QPushButton(QStringLiteral("Open in Window"), content);
+    m_openInWindow->hide();
+    connect(m_openInWindow, &QPushButton::clicked, this, [this] {
+        if (m_openWindow)
+            m_openWindow();
+    });
+    heading->addWidget(m_openInWindow, 0, Qt::AlignTop);
     column->addLayout(heading);
+    column->addWidget(kit::divider(Qt::Horizontal, content));
+
+    // The reading column, and beside it (or, when narrow, below it) the facts and links.
+    m_columns = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_columns->setSpacing(0);
+    column->addLayout(m_columns, 1);
+    m_readingColumn = new QWidget(content);
+    auto *reading = new QVBoxLayout(m_readingColumn);
+    reading->setContentsMargins(0, 12, 0, 0);
+    m_readingColumn->setMinimumWidth(readingMinimumWidth);
+    m_columnDivider = kit::divider(Qt::Vertical, content);
+    m_sideColumn = new QWidget(content);
+    auto *side = new QVBoxLayout(m_sideColumn);
+    side->setContentsMargins(0, 12, 0, 0);
+    m_columns->addWidget(m_readingColumn, 1);
+    m_columns->addWidget(m_columnDivider);
+    m_columns->addWidget(m_sideColumn);
 
     // The facts, one line each.
-    QStringList facts;
-    facts.append(QStringLiteral("Status: ") + document.statusLabel().value_or(QStringLiteral("No status")));
-    QString kind = harnesstable::singular(document.kind);
-    kind[0] = kind[0].toUpper();
-    facts.append(QStringLiteral("Kind: ") + kind);
-    if (document.tasks > 0)
-        facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
-    if (document.date)
-        facts.append(QStringLiteral("Date: ") + QLocale().toString(document.date->toUTC().date(), QStringLiteral("MMM d, yyyy")));
-    if (document.owner)
-        facts.append(QStringLiteral("Owner: ") + *document.owner);
-    if (document.branch)
-        facts.append(QStringLiteral("Branch: ") + *document.branch);
-    if (document.domains && !document.domains->isEmpty()) {
-        QStringList labels;
-        for (const QString &domain : *document.domains)
-            labels.append(harnesstable::domainLabel(domain));
-        facts.append((labels.size() == 1 ? QStringLiteral("Domain: ") : QStringLiteral("Domains: ")) + labels.join(QStringLiteral(", ")));
-    }
-    column->addWidget(kit::label(facts.join(u'\n'), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
+    m_facts = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable();
+    side->addWidget(m_facts);
+    refreshFacts();
+
+    // The reading size, shared by every document page.
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    reading->addLayout(toolbar);
+    const auto sizeButton = [content](const QString &title, const QString &help) {
+        auto *button = new QToolButton(content);
+        button->setText(title);
+        button->setToolTip(help);
+        button->setAutoRaise(true);
+        return button;
+    };
+    m_smaller = sizeButton(QStringLiteral("Smaller"), QStringLiteral("Make the text smaller"));
+    m_bigger = sizeButton(QStringLiteral("Bigger"), QStringLiteral("Make the text bigger"));
+    connect(m_smaller, &QToolButton::clicked, this, [this] { setReadingSize(std::max(m_size - 1, smallestReadingSize)); });
+    connect(m_bigger, &QToolButton::clicked, this, [this] { setReadingSize(std::min(m_size + 1, biggestReadingSize)); });
 
     if (document.summary) {
-        column->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
-        column->addWidget(kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable());
+        reading->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+        m_summary = kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable();
+        reading->addWidget(m_summary);
     }
 
     // The body in sections, each folding under its heading.
     const QList<HarnessDocumentSection> sections = harnesssections::split(document.linkedBody(index.primaryRepository()));
-    auto *contentsRow = new QHBoxLayout;
-    column->addLayout(contentsRow);
+    QHBoxLayout *contentsRow = toolbar;
     for (const HarnessDocumentSection &section : sections) {
         auto *header = new QToolButton(content);
         header->setAutoRaise(true);
@@ -676,12 +722,12 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         header->setArrowType(Qt::DownArrow);
         header->setText(section.title.value_or(QStringLiteral("Overview")));
         header->setToolTip(QStringLiteral("Fold this section"));
-        column->addWidget(header, 0, Qt::AlignLeft);
+        reading->addWidget(header, 0, Qt::AlignLeft);
         auto *text = new MarkdownText(section.body, content);
         text->setReflows(true);
         text->setContentsMargins(0, 4, 0, 4);
         text->setLinkOpener([this](const QUrl &url) { openLink(url); });
-        column->addWidget(text);
+        reading->addWidget(text);
         const int id = section.id;
         connect(header, &QToolButton::clicked, this, [this, id] { setFolded(id, !isFolded(id)); });
         m_sections.append({header, text});
@@ -717,40 +763,63 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         contentsRow->addWidget(m_contents);
     }
     contentsRow->addStretch(1);
+    toolbar->addWidget(m_smaller);
+    toolbar->addWidget(m_bigger);
+    setReadingSize(m_size);
 
     // The issues it is about, and the issues it mentions.
-    column->addWidget(kit::label(QStringLiteral("Issues"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+    m_issuesHeading = sideHeading(QString(), content);
+    side->addWidget(m_issuesHeading);
     m_issuesBox = new QWidget(content);
     new QVBoxLayout(m_issuesBox);
     m_issuesBox->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_issuesBox);
+    side->addWidget(m_issuesBox);
+    if (document.requirement) {
+        side->addWidget(sideHeading(QStringLiteral("Requirement"), content));
+        side->addWidget(documentLink(*document.requirement, content), 0, Qt::AlignLeft);
+    }
     if (document.dependsOn && !document.dependsOn->isEmpty()) {
-        column->addWidget(kit::label(QStringLiteral("Depends on"), TextStyle::Headline, ThemeColor::TextPrimary, content));
-        column->addWidget(kit::label(document.dependsOn->join(u'\n'), TextStyle::Callout, ThemeColor::TextSecondary, content)
-                              ->wrapping()->selectable());
+        side->addWidget(sideHeading(QStringLiteral("Depends on  %1").arg(document.dependsOn->size()), content));
+        for (const QString &entry : *document.dependsOn) {
+            if (entry.endsWith(QStringLiteral(".md"))) {
+                side->addWidget(documentLink(entry, content), 0, Qt::AlignLeft);
+                continue;
+            }
+            // Any other entry lists the issues its text names.
+            QWidget *list = referenceList(harnesstext::findIssueReferences(entry, false), &m_linkRows);
+            list->setParent(content);
+            side->addWidget(list);
+        }
     }
     if (document.touches && !document.touches->isEmpty()) {
-        column->addWidget(kit::label(QStringLiteral("Touches (%1)").arg(document.touches->size()), TextStyle::Headline,
-                                     ThemeColor::TextPrimary, content));
-        column->addWidget(kit::label(document.touches->join(u'\n'), TextStyle::Callout, ThemeColor::TextSecondary, content)
-                              ->wrapping()->selectable());
+        side->addWidget(sideHeading(QStringLiteral("Touches  %1").arg(document.touches->size()), content));
+        for (const QString &touched : *document.touches) {
+            QLabel *line = kit::label(touched, TextStyle::Callout, ThemeColor::TextPrimary, content);
+            line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            line->setToolTip(touched);
+            side->addWidget(line);
+        }
     }
+    m_mentionsHeading = sideHeading(QString(), content);
+    side->addWidget(m_mentionsHeading);
     m_mentionsBox = new QWidget(content);
     new QVBoxLayout(m_mentionsBox);
     m_mentionsBox->layout()->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_mentionsBox);
+    side->addWidget(m_mentionsBox);
 
-    column->addWidget(kit::label(QStringLiteral("File"), TextStyle::Headline, ThemeColor::TextPrimary, content));
-    column->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
+    side->addWidget(sideHeading(QStringLiteral("File"), content));
+    side->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
     if (const std::optional<QUrl> url = index.documentURL(document, webRoot)) {
         auto *onGitHub = new kit::LinkButton(QStringLiteral("Open on GitHub"), content);
         connect(onGitHub, &QPushButton::clicked, this, [url = *url] { desktop::openUrl(url); });
-        column->addWidget(onGitHub, 0, Qt::AlignLeft);
+        side->addWidget(onGitHub, 0, Qt::AlignLeft);
     }
     if (!document.hasFrontMatter.value_or(false) || !document.summary)
-        column->addWidget(kit::label(QStringLiteral("Written before the harness's STANDARDS.md, so it has no front matter yet."),
+        side->addWidget(kit::label(QStringLiteral("Written before the harness's STANDARDS.md, so it has no front matter yet."),
                                      TextStyle::Caption, ThemeColor::Orange, content)->wrapping());
-    column->addStretch(1);
+    reading->addStretch(1);
+    side->addStretch(1);
+    setWidth(m_width);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     refreshReferences();
@@ -767,6 +836,43 @@ void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
 {
     m_plan = std::move(plan);
     m_planButton->setVisible(m_plan != nullptr);
+}
+
+void HarnessDocumentPage::setWidth(int width)
+{
+    m_width = width;
+    const bool two = twoColumns();
+    m_columns->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_columnDivider->setVisible(two);
+    m_readingColumn->setMinimumWidth(two ? readingMinimumWidth : 0);
+    if (two)
+        m_sideColumn->setFixedWidth(sideWidth);
+    else {
+        m_sideColumn->setMinimumWidth(0);
+        m_sideColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    // The facts head the side panel, or the single column.
+    auto *target = qobject_cast<QVBoxLayout *>((two ? m_sideColumn : m_readingColumn)->layout());
+    if (m_facts->parentWidget() != (two ? m_sideColumn : m_readingColumn) || target->indexOf(m_facts) != 0) {
+        if (QLayout *from = m_facts->parentWidget()->layout())
+            from->removeWidget(m_facts);
+        m_facts->setParent(two ? m_sideColumn : m_readingColumn);
+        target->insertWidget(0, m_facts);
+        m_facts->show();
+    }
+}
+
+void HarnessDocumentPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_width)
+        setWidth(width());
+}
+
+void HarnessDocumentPage::setOpenInWindow(std::function<void()> open)
+{
+    m_openWindow = std::move(open);
+    m_openInWindow->setVisible(m_openWindow != nullptr);
 }
 
 void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
@@ -863,6 +969,7 @@ void HarnessDocumentPage::refreshReferences()
         layout->addWidget(list);
     };
     const QList<HarnessReference> subjects = m_document.subjectReferences();
+    m_issuesHeading->setText(QStringLiteral("Issues  %1").arg(subjects.size()));
     refill(m_issuesBox, subjects, &m_issueRows, {},
            harnesstable::isLinkable(m_document.kind) ? QStringLiteral("Not linked to an issue") : QStringLiteral("None"));
     QList<HarnessReference> mentions;
@@ -871,12 +978,126 @@ void HarnessDocumentPage::refreshReferences()
             mentions.append(reference);
     }
     m_mentionsBox->setVisible(!mentions.isEmpty());
-    refill(m_mentionsBox, mentions, &m_mentionRows, QStringLiteral("Mentions (%1)").arg(mentions.size()), {});
+    m_mentionsHeading->setVisible(!mentions.isEmpty());
+    m_mentionsHeading->setText(QStringLiteral("Mentions  %1").arg(mentions.size()));
+    refill(m_mentionsBox, mentions, &m_mentionRows, {}, {});
+}
+
+QLabel *HarnessDocumentPage::sideHeading(const QString &text, QWidget *parent)
+{
+    QLabel *heading = kit::label(text, TextStyle::Headline, ThemeColor::TextPrimary, parent);
+    m_sideHeadings.append(heading);
+    return heading;
+}
+
+QStringList HarnessDocumentPage::sideHeadings() const
+{
+    QStringList out;
+    for (const QLabel *heading : m_sideHeadings) {
+        if (!heading->isHidden())
+            out.append(heading->text());
+    }
+    return out;
+}
+
+QWidget *HarnessDocumentPage::documentLink(const QString &path, QWidget *parent)
+{
+    // In a combined index the other documents of this harness carry its prefix too.
+    const HarnessPath split = splitHarnessPath(m_document.path);
+    const HarnessDocument *target = m_index.documentAtPath(path);
+    if (!target && split.repo)
+        target = m_index.documentAtPath(*split.repo + u':' + path);
+    if (!target) {
+        m_linkRows.append(path);
+        QLabel *line = kit::label(path, TextStyle::Callout, ThemeColor::TextSecondary, parent);
+        line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        return line;
+    }
+    const std::optional<QString> status = target->shortStatus();
+    m_linkRows.append(target->title + (status ? QStringLiteral(" [") + *status + u']' : QString()) + QStringLiteral(" — ")
+                      + target->path);
+    // The document's title, then its short status as a pill.
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *title = new QPushButton(target->title, line);
+    title->setFlat(true);
+    title->setStyleSheet(QStringLiteral("text-align: left;"));
+    title->setToolTip(target->path);
+    connect(title, &QPushButton::clicked, this, [this, targetPath = target->path] {
+        if (m_navigate)
+            m_navigate(HarnessDocumentSelection{targetPath});
+    });
+    row->addWidget(title);
+    if (status)
+        row->addWidget(kit::label(*status, TextStyle::Caption, ThemeColor::TextSecondary, line));
+    return line;
+}
+
+void HarnessDocumentPage::setMembers(const QList<Person> &members)
+{
+    m_members = members;
+    refreshFacts();
+}
+
+QString HarnessDocumentPage::factsText() const
+{
+    return m_facts->text();
+}
+
+void HarnessDocumentPage::refreshFacts()
+{
+    const HarnessDocument &document = m_document;
+    QStringList facts;
+    facts.append(QStringLiteral("Status: ") + document.statusLabel().value_or(QStringLiteral("No status")));
+    QString kind = harnesstable::singular(document.kind);
+    kind[0] = kind[0].toUpper();
+    facts.append(QStringLiteral("Kind: ") + kind);
+    if (document.tasks > 0)
+        facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
+    if (document.date)
+        facts.append(QStringLiteral("Date: ") + QLocale().toString(document.date->toUTC().date(), QStringLiteral("MMM d, yyyy")));
+    if (document.owner)
+        facts.append(QStringLiteral("Owner: ") + harnesstable::ownerName(*document.owner, m_members));
+    if (document.branch)
+        facts.append(QStringLiteral("Branch: ") + *document.branch);
+    if (document.domains && !document.domains->isEmpty()) {
+        QStringList labels;
+        for (const QString &domain : *document.domains)
+            labels.append(harnesstable::domainLabel(domain));
+        facts.append((labels.size() == 1 ? QStringLiteral("Domain: ") : QStringLiteral("Domains: ")) + labels.join(QStringLiteral(", ")));
+    }
+    m_facts->setText(facts.join(u'\n'));
+}
+
+void HarnessDocumentPage::setPreferences(Preferences *preferences)
+{
+    m_preferences = preferences;
+    if (preferences)
+        setReadingSize(preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble());
+}
+
+void HarnessDocumentPage::setReadingSize(double size)
+{
+    m_size = size;
+    if (m_preferences && m_preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble() != size)
+        m_preferences->setValue(QStringLiteral("harnessReadingSize"), size);
+    m_smaller->setEnabled(m_size > smallestReadingSize);
+    m_bigger->setEnabled(m_size < biggestReadingSize);
+    for (const Section &section : m_sections)
+        section.text->setReading(m_size);
+    if (m_summary) {
+        QFont font = m_summary->font();
+        font.setPointSizeF(m_size);
+        m_summary->setFont(font);
+    }
 }
 
 void HarnessDocumentPage::openLink(const QUrl &url)
 {
-    if (url.scheme() == u"dovrin-issue") {
+    if (url.scheme() == u"dovrin-issue" && !url.host().isEmpty()) {
+        // Anything but a repository and a number is dropped.
         if (const auto link = harnesstext::parseIssueLink(url.toString()); link && m_openIssue)
             m_openIssue(link->repo, link->number);
         return;
@@ -891,6 +1112,90 @@ void HarnessDocumentPage::openLink(const QUrl &url)
     }
     // Everything else goes to the system, behind its allow-list of schemes.
     desktop::openUrl(url);
+}
+
+HarnessDocumentHost::HarnessDocumentHost(HarnessStore &store, OrgConfigStore &configs, QString org, QString path, Make make,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_configs(configs)
+    , m_org(std::move(org))
+    , m_path(std::move(path))
+    , m_make(std::move(make))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(&store, &HarnessStore::indexChanged, this, [this](const QString &changed, const QString &) {
+        if (changed.isEmpty() || changed == m_org)
+            follow();
+    });
+    connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed != m_org)
+            return;
+        // A harness added, removed or re-pointed is read while the page is shown.
+        const QList<HarnessConfig> now = harness::configured(m_configs, m_org);
+        if (isVisible() && now != m_harnesses && !now.isEmpty())
+            async::detach(m_store.loadConfigs(m_org, now), lcHarness(), QStringLiteral("reading the harnesses"));
+        m_harnesses = now;
+        follow();
+    });
+    m_harnesses = harness::configured(m_configs, m_org);
+    follow();
+}
+
+void HarnessDocumentHost::follow()
+{
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    const std::shared_ptr<const HarnessIndex> index = harnesses.isEmpty() ? nullptr : m_store.combinedIndex(m_org, harnesses);
+    const HarnessDocument *document = index ? index->documentAtPath(m_path) : nullptr;
+    const std::optional<HarnessDocument> now = document ? std::optional(*document) : std::nullopt;
+    // An unchanged document keeps its page, with its folded sections and open sheets.
+    if (m_shown && now == m_document)
+        return;
+    delete m_shown;
+    m_page = nullptr;
+    m_document = now;
+    if (document)
+        m_page = m_make(index, *document, this);
+    if (m_page) {
+        m_shown = m_page;
+        setObjectName(QStringLiteral("detailPage"));
+        setProperty("selectionTitle", document->title);
+    } else {
+        m_shown = new QWidget(this);
+        auto *panel = new QVBoxLayout(m_shown);
+        panel->addStretch(1);
+        QLabel *title = kit::label(QStringLiteral("Not in the harness"), TextStyle::Title2, ThemeColor::TextPrimary, m_shown);
+        title->setAlignment(Qt::AlignCenter);
+        title->setObjectName(QStringLiteral("panelTitle"));
+        QLabel *description = kit::label(m_path + QStringLiteral(" isn't in the harness as last fetched."), TextStyle::Body,
+                                         ThemeColor::TextSecondary, m_shown)->wrapping();
+        description->setAlignment(Qt::AlignCenter);
+        description->setObjectName(QStringLiteral("panelDescription"));
+        panel->addWidget(title);
+        panel->addWidget(description);
+        panel->addStretch(1);
+        setObjectName(QStringLiteral("placeholder"));
+        setProperty("selectionTitle", QStringLiteral("Not in the harness"));
+    }
+    layout()->addWidget(m_shown);
+}
+
+QString HarnessDocumentHost::panelText() const
+{
+    if (m_page || !m_shown)
+        return {};
+    const auto *title = m_shown->findChild<QLabel *>(QStringLiteral("panelTitle"));
+    const auto *description = m_shown->findChild<QLabel *>(QStringLiteral("panelDescription"));
+    return title->text() + QStringLiteral(" · ") + description->text();
+}
+
+void HarnessDocumentHost::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    if (!harnesses.isEmpty())
+        async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
 }
 
 HarnessIssueSection::HarnessIssueSection(HarnessStore &store, OrgConfigStore &configs, QString org, QString repo,
@@ -976,6 +1281,13 @@ void HarnessIssueSection::rebuild()
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         const std::optional<QUrl> url = index->documentURL(document, m_web);
+        // Its menu: the document on GitHub, when an address can be formed.
+        button->setContextMenuPolicy(Qt::ActionsContextMenu);
+        if (url) {
+            auto *onGitHub = new QAction(QStringLiteral("Open on GitHub"), button);
+            connect(onGitHub, &QAction::triggered, button, [url = *url] { desktop::openUrl(url); });
+            button->addAction(onGitHub);
+        }
         connect(button, &QPushButton::clicked, this, [this, path = document.path, url] {
             if (m_navigate)
                 m_navigate(HarnessDocumentSelection{path});
@@ -1412,11 +1724,12 @@ void registerViews(Shell &context)
                                        }});
     OrgStore &orgs = context.get<OrgStore>();
     context.pages().add({harnessitems::page,
-                         [&context, &store, &configs, &avatars, &issues, &orgs](const PageEnvironment &environment, QWidget *parent) {
+                         [&context, &store, &configs, &avatars, &issues, &orgs, &preferences](const PageEnvironment &environment, QWidget *parent) {
                              auto *page = new HarnessPage(store, configs, avatars, environment.org,
                                                           harnessitems::documents(environment.item).value_or(HarnessKind::plans),
                                                           environment.navigate, parent);
                              page->setSources(&issues, &orgs);
+                             page->setWebRoot(github::webUrl(preferences));
                              const QString org = environment.org;
                              if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
                                  page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
@@ -1444,21 +1757,19 @@ void registerViews(Shell &context)
     context.get<IssueViews>().makeHarnessSection = [&store, &configs, &preferences](const IssueReference &reference,
                                                                       const std::function<void(const DetailSelection &)> &navigate,
                                                                       QWidget *parent) -> QWidget * {
-        return new HarnessIssueSection(store, configs, reference.org, reference.repo, reference.number, false, navigate,
-                                       github::webUrl(preferences), parent);
+        auto *section = new HarnessIssueSection(store, configs, reference.org, reference.repo, reference.number, false, navigate,
+                                                github::webUrl(preferences), parent);
+        // The window or sheet keeps the organisation's harnesses loaded while it is shown; the
+        // section itself stays hidden until a document names the issue, so the host is watched.
+        harnessviews::loadWhileShown(parent ? parent : section, store, configs, reference.org);
+        return section;
     };
     // Issue references GitHub resolved, for the signed-in account.
     HarnessReferenceCache &references = context.adopt(std::make_unique<HarnessReferenceCache>(context.get<AuthStore>()));
-    context.detailPages().add<HarnessDocumentSelection>([&context, &store, &configs, &issues, &preferences, &references](
-                                              const HarnessDocumentSelection &selection,
-                                              const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
-        const QString &org = environment.org;
-        const auto &navigate = environment.navigate;
-        const QList<HarnessConfig> harnesses = harness::configured(configs, org);
-        const std::shared_ptr<const HarnessIndex> index = store.combinedIndex(org, harnesses);
-        const HarnessDocument *document = index ? index->documentAtPath(selection.path) : nullptr;
-        if (!document)
-            return nullptr;
+    const auto makeDocumentPage = [&context, &configs, &issues, &preferences, &references, &orgs](
+                                      const QString &org, const std::function<void(const DetailSelection &)> &navigate,
+                                      const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument *document,
+                                      QWidget *parent) -> HarnessDocumentPage * {
         const QUrl web = github::webUrl(preferences);
         // Looked up in the history as it is when asked: the lookup is made once per revision.
         const auto recordOf = [&issues, org](const QString &repo, qint64 number) -> std::optional<IssueLookup::Entry> {
@@ -1470,7 +1781,7 @@ void registerViews(Shell &context)
             // The issue's own page when the history holds it; else as GitHub resolves it; else its
             // page on GitHub.
             if (const std::optional<IssueLookup::Entry> record = recordOf(repo, number); record && navigate) {
-                navigate(IssueReferenceSelection{IssueReference{org, record->id, record->number, record->title, record->repo, QUrl()}});
+                navigate(IssueReferenceSelection{IssueReference{org, record->id, record->number, record->title, record->repo, record->url}});
                 return;
             }
             async::detach(openResolved(&references, org, repo, number, navigate, web), lcHarness(), QStringLiteral("opening an issue"));
@@ -1534,8 +1845,64 @@ void registerViews(Shell &context)
         });
         QObject::connect(&references, &HarnessReferenceCache::itemsChanged, page, &HarnessDocumentPage::refreshReferences);
         QObject::connect(&issues, &IssueStore::historyChanged, page, &HarnessDocumentPage::refreshReferences);
+        page->setPreferences(&preferences);
+        const auto members = [&orgs, org] {
+            const OrgSnapshot *snapshot = orgs.snapshot(org);
+            return snapshot ? snapshot->members : QList<Person>();
+        };
+        page->setMembers(members());
+        QObject::connect(&orgs, &OrgStore::snapshotChanged, page, [page, members, org](const QString &login) {
+            if (login.isEmpty() || login == org)
+                page->setMembers(members());
+        });
         return page;
+    };
+    context.detailPages().add<HarnessDocumentSelection>([makeDocumentPage, &store, &configs](const HarnessDocumentSelection &selection,
+                                                                                        const DetailEnvironment &environment,
+                                                                                        QWidget *parent) -> QWidget * {
+        return new HarnessDocumentHost(store, configs, environment.org, selection.path,
+                                       [makeDocumentPage, org = environment.org, navigate = environment.navigate,
+                                        elsewhere = environment.openElsewhere](const std::shared_ptr<const HarnessIndex> &index,
+                                                                               const HarnessDocument &document, QWidget *host) {
+                                           HarnessDocumentPage *page = makeDocumentPage(org, navigate, index, &document, host);
+                                           if (elsewhere && elsewhere->open)
+                                               page->setOpenInWindow([open = elsewhere->open, path = document.path] {
+                                                   open(HarnessDocumentSelection{path}, OpenPlacement::Window);
+                                               });
+                                           return page;
+                                       },
+                                       parent);
     });
+}
+
+void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs, const QString &org)
+{
+    struct Loader final : QObject
+    {
+        Loader(QWidget *view, HarnessStore &store, OrgConfigStore &configs, QString org)
+            : QObject(view), store(store), configs(configs), org(std::move(org))
+        {
+            view->installEventFilter(this);
+            if (view->isVisible())
+                load();
+        }
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                load();
+            return false;
+        }
+        void load()
+        {
+            const QList<HarnessConfig> harnesses = harness::configured(configs, org);
+            if (!harnesses.isEmpty())
+                async::detach(store.loadConfigs(org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
+        }
+        HarnessStore &store;
+        OrgConfigStore &configs;
+        QString org;
+    };
+    new Loader(view, store, configs, org);
 }
 
 } // namespace harnessviews

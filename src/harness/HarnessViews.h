@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -35,6 +36,9 @@ class IssueStore;
 class OrgConfigStore;
 class Preferences;
 class QLabel;
+class QProgressBar;
+class QBoxLayout;
+class QMenu;
 class RowListView;
 class MarkdownText;
 
@@ -63,6 +67,10 @@ public:
     void setEdit(std::function<void(const HarnessConfig &, const HarnessDocument &)> edit);
     //! A listed document's harness and the document as that harness's index holds it.
     std::optional<std::pair<HarnessConfig, HarnessDocument>> harnessAndDocument(const QString &listedPath) const;
+    //! The GitHub web host, for "Open on GitHub" in a row's menu.
+    void setWebRoot(QUrl webRoot) { m_webRoot = std::move(webRoot); }
+    //! A row's own context-menu items: "Edit Skill" or "Edit Prompt", then "Open on GitHub".
+    void fillRowMenu(QMenu &menu, const QString &listedPath);
 
     HarnessKind kind() const { return m_kind; }
     //! Shows another kind: the chosen column values are emptied, the rest of the filters stay.
@@ -108,6 +116,7 @@ private:
     QLabel *m_panelTitle = nullptr;
     QLabel *m_panelDescription = nullptr;
     QPushButton *m_panelButton = nullptr;
+    QProgressBar *m_panelProgress = nullptr;
     QWidget *m_listArea = nullptr;
     FilterSearchField *m_search = nullptr;
     QComboBox *m_harnessPicker = nullptr;
@@ -119,6 +128,7 @@ private:
     std::function<void()> m_plan;
     std::function<void(const HarnessConfig &)> m_write;
     std::function<void(const HarnessConfig &, const HarnessDocument &)> m_edit;
+    QUrl m_webRoot;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
     StatsTable *m_table = nullptr;
@@ -161,6 +171,9 @@ public:
     //! What "Plan with Claude" does (every kind); unset: the button is not shown.
     void setPlanWithClaude(std::function<void()> plan);
     QPushButton *planButton() const { return m_planButton; }
+    //! What "Open in Window" does; unset (no way to open elsewhere): the button is not shown.
+    void setOpenInWindow(std::function<void()> open);
+    QPushButton *openInWindowButton() const { return m_openInWindow; }
 
     //! The first section's text.
     MarkdownText *body() const { return m_sections.isEmpty() ? nullptr : m_sections.first().text; }
@@ -176,6 +189,35 @@ public:
     //! Where a link the body shows leads: an issue, another document of the harness, or the system.
     void openLink(const QUrl &url);
 
+    //! The organisation's members, for the owner's name; without them the owner shows as written.
+    void setMembers(const QList<Person> &members);
+    //! The facts under the title, one "Label: value" line each.
+    QString factsText() const;
+    //! Where the reading size is kept ("harnessReadingSize", shared by every document page).
+    void setPreferences(Preferences *preferences);
+    double readingSize() const { return m_size; }
+    void setReadingSize(double size);
+    QToolButton *smallerButton() const { return m_smaller; }
+    QToolButton *biggerButton() const { return m_bigger; }
+    //! The side sections' headings as shown ("Issues  2", "Requirement", "Depends on  1", ...).
+    QStringList sideHeadings() const;
+    //! The rows of the Requirement and Depends on sections, as shown.
+    QStringList linkRows() const { return m_linkRows; }
+
+    //! From this width on, the facts and links stand beside the text, in a panel this wide.
+    static constexpr int twoColumnWidth = 900;
+    static constexpr int sideWidth = 340;
+    static constexpr int readingMinimumWidth = 480;
+    //! Lays the page out for `width` (what a resize does).
+    void setWidth(int width);
+    bool twoColumns() const { return m_width >= twoColumnWidth; }
+    QWidget *sideColumn() const { return m_sideColumn; }
+    QWidget *readingColumn() const { return m_readingColumn; }
+
+    static constexpr double defaultReadingSize = 14;
+    static constexpr double smallestReadingSize = 11;
+    static constexpr double biggestReadingSize = 20;
+
 private:
     struct Section
     {
@@ -183,6 +225,11 @@ private:
         MarkdownText *text = nullptr;
     };
     QWidget *referenceList(const QList<HarnessReference> &references, QStringList *rows);
+    //! A row that opens another document of the harness, or its path when the index lacks it.
+    QWidget *documentLink(const QString &path, QWidget *parent);
+    void refreshFacts();
+    void resizeEvent(QResizeEvent *event) override;
+    QLabel *sideHeading(const QString &text, QWidget *parent);
 
     HarnessIndex m_index;
     HarnessDocument m_document;
@@ -195,10 +242,62 @@ private:
     std::function<void()> m_draft;
     QPushButton *m_planButton = nullptr;
     std::function<void()> m_plan;
+    QPushButton *m_openInWindow = nullptr;
+    std::function<void()> m_openWindow;
     QWidget *m_issuesBox = nullptr;
     QWidget *m_mentionsBox = nullptr;
     QStringList m_issueRows;
     QStringList m_mentionRows;
+    QStringList m_linkRows;
+    QList<Person> m_members;
+    QLabel *m_facts = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_issuesHeading = nullptr;
+    QLabel *m_mentionsHeading = nullptr;
+    QList<QLabel *> m_sideHeadings;
+    Preferences *m_preferences = nullptr;
+    double m_size = defaultReadingSize;
+    QToolButton *m_smaller = nullptr;
+    QToolButton *m_bigger = nullptr;
+    // The page's last width: two columns from the start.
+    int m_width = 1000;
+    QBoxLayout *m_columns = nullptr;
+    QWidget *m_readingColumn = nullptr;
+    QWidget *m_sideColumn = nullptr;
+    QWidget *m_columnDivider = nullptr;
+};
+
+//! One document's page as the organisation's harness index holds it: the page while the index has
+//! the path, "Not in the harness" until then (or once a refresh drops it), drawn again when the
+//! document changes. Keeps the organisation's harnesses loaded while it is shown.
+class HarnessDocumentHost final : public QWidget
+{
+public:
+    using Make = std::function<HarnessDocumentPage *(const std::shared_ptr<const HarnessIndex> &, const HarnessDocument &,
+                                                     QWidget *parent)>;
+    HarnessDocumentHost(HarnessStore &store, OrgConfigStore &configs, QString org, QString path, Make make,
+                        QWidget *parent = nullptr);
+
+    //! The page, or none while the path is not in the index.
+    HarnessDocumentPage *page() const { return m_page; }
+    //! The "Not in the harness" panel's title and description; empty while the page shows.
+    QString panelText() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void follow();
+
+    HarnessStore &m_store;
+    OrgConfigStore &m_configs;
+    QString m_org;
+    QString m_path;
+    Make m_make;
+    QWidget *m_shown = nullptr;
+    HarnessDocumentPage *m_page = nullptr;
+    std::optional<HarnessDocument> m_document;
+    QList<HarnessConfig> m_harnesses;
 };
 
 //! The harness documents (written to the standards) that name an issue, subjects first: a row
@@ -313,5 +412,9 @@ namespace harnessviews {
 
 //! The harness page for each kind, and the page of a harness document.
 void registerViews(Shell &context);
+
+//! Keeps the organisation's harness indexes loaded (without forcing a fetch) whenever `view` is
+//! shown, as the Harness page does.
+void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs, const QString &org);
 
 } // namespace harnessviews

@@ -50,7 +50,7 @@ IssueLookup::IssueLookup(const IssueHistory *history)
             continue;
         const ThemeColor color = record.isOpen() ? ThemeColor::Green : record.isNotPlanned() ? ThemeColor::TextSecondary : ThemeColor::Purple;
         m_byReference.insert(reference, m_entries.size());
-        m_entries.append(Entry{record.id, record.number, record.title, record.repo, color});
+        m_entries.append(Entry{record.id, record.number, record.title, record.repo, color, record.url});
     }
 }
 

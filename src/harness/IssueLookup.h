@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/LazyUrl.h"
+
 #include "platform/Theme.h"
 
 #include <QHash>
@@ -27,6 +29,8 @@ public:
         //! Green while open, the secondary colour when closed as not planned or a duplicate,
         //! else purple.
         ThemeColor color = ThemeColor::Purple;
+        //! The issue's web address, for the issue page opened from a reference.
+        LazyUrl url = {};
     };
 
     IssueLookup() = default;

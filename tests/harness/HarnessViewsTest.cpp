@@ -31,6 +31,8 @@
 #include "issues/IssueFilterBar.h"
 #include "stats/StatsTable.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -573,6 +575,7 @@ IssueRecord issueRecord(const QString &id, const QString &repo, qint64 number, c
     record.number = number;
     record.title = title;
     record.createdAt = QDateTime(QDate(2026, 1, 5), QTime(9, 0), QTimeZone::utc());
+    record.url = QUrl(u"https://github.com/"_qs + repo + u"/issues/"_qs + QString::number(number));
     if (closedAs) {
         record.closedAt = record.createdAt.addDays(2);
         record.stateReason = *closedAs;
@@ -617,6 +620,8 @@ TEST_F(HarnessViewsTest, TheIssueLookupFindsRecordsAndColoursThemByState)
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->title, c.title);
         EXPECT_EQ(found->color, c.color);
+        EXPECT_EQ(found->url.toUrl(), QUrl(u"https://github.com/"_qs + found->repo + u"/issues/"_qs + QString::number(c.number)))
+            << "the page an issue link opens carries its address";
     }
     EXPECT_EQ(IssueLookup(nullptr).size(), 0) << "no history: an empty lookup";
 
@@ -737,6 +742,226 @@ TEST_F(HarnessViewsTest, KeepingTheTeamsDataInAnotherHarness)
     EXPECT_TRUE(section.moveError().isEmpty());
     const QList<HarnessConfig> order = m_configs.config(acme).get<HarnessSettings>().harnesses();
     EXPECT_EQ(order[1].repo, u"acme/ops"_qs) << "the former primary goes first among the others";
+}
+
+// The document page's facts and side sections: the owner by the member's name (exact login,
+// else as written), one domain or several, each side heading with its count, and the rows of
+// a requirement and of dependencies (a document of the index, its path, or the issues named).
+TEST_F(HarnessViewsTest, TheDocumentPageShowsItsFactsAndSideSections)
+{
+    const HarnessIndex index = indexWith(
+        {{u"plans/2025-04-01-cache.md"_qs,
+          u"---\nsummary: Cache pages\nowner: alice\ndomains: [ui]\nrequirement: requirements/speed.md\n"
+          u"depends-on: [plans/gone.md, \"after acme/app#5\"]\ntouches: [src/app/cache.cpp]\n---\n# Cache\nSee acme/app#9.\n"_qs},
+         {u"requirements/speed.md"_qs, u"---\nsummary: Fast\nstatus: agreed\nowner: Bob\ndomains: [data-platform, api]\n---\n# Speed\n"_qs}},
+        u"c9"_qs);
+    const QList<Person> members{Person{u"alice"_qs, u"Alice Liddell"_qs, {}}, Person{u"bob"_qs, std::nullopt, {}}};
+    struct Case
+    {
+        QString path;
+        QStringList facts;
+        QStringList headings;
+        QStringList links;
+    };
+    const QList<Case> cases{
+        {u"plans/2025-04-01-cache.md"_qs,
+         {u"Status: No status"_qs, u"Kind: Plan"_qs, u"Date: Apr 1, 2025"_qs, u"Owner: Alice Liddell"_qs, u"Domain: UI"_qs},
+         {u"Issues  0"_qs, u"Requirement"_qs, u"Depends on  2"_qs, u"Touches  1"_qs, u"Mentions  2"_qs, u"File"_qs},
+         {u"Speed [Agreed] — requirements/speed.md"_qs, u"plans/gone.md"_qs, u"#5 — acme/app"_qs}},
+        // "Bob" is not the login "bob": the owner shows as written.
+        {u"requirements/speed.md"_qs,
+         {u"Status: Agreed"_qs, u"Kind: Requirement"_qs, u"Owner: Bob"_qs, u"Domains: Data platform, API"_qs},
+         {u"Issues  0"_qs, u"File"_qs},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        HarnessDocumentPage page(index, *index.documentAtPath(c.path), QUrl(u"https://github.com"_qs), {});
+        page.setMembers(members);
+        EXPECT_EQ(page.factsText().split(u'\n'), c.facts);
+        EXPECT_EQ(page.sideHeadings(), c.headings);
+        EXPECT_EQ(page.linkRows(), c.links);
+    }
+
+    // The requirement's row opens its page.
+    HarnessDocumentPage page(index, *index.documentAtPath(u"plans/2025-04-01-cache.md"_qs), QUrl(u"https://github.com"_qs), {});
+    std::optional<DetailSelection> opened;
+    page.setNavigate([&opened](const DetailSelection &selection) { opened = selection; });
+    QPushButton *requirement = nullptr;
+    for (QPushButton *button : page.findChildren<QPushButton *>()) {
+        if (button->text() == u"Speed")
+            requirement = button;
+    }
+    ASSERT_NE(requirement, nullptr);
+    requirement->click();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"requirements/speed.md"_qs}));
+
+    // "Open in Window" only where the window can open a page elsewhere.
+    EXPECT_TRUE(page.openInWindowButton()->isHidden());
+    int windows = 0;
+    page.setOpenInWindow([&windows] { ++windows; });
+    EXPECT_FALSE(page.openInWindowButton()->isHidden());
+    page.openInWindowButton()->click();
+    EXPECT_EQ(windows, 1);
+
+    // Two columns from 900 points, the side panel 340 wide with the facts on top; below, one
+    // column with the facts first. The first layout is the wide one.
+    EXPECT_TRUE(page.twoColumns());
+    const QLabel *facts = nullptr;
+    for (const QLabel *label : page.findChildren<QLabel *>()) {
+        if (label->text().startsWith(u"Status: "))
+            facts = label;
+    }
+    ASSERT_NE(facts, nullptr);
+    for (const int width : {899, 900, 640, 1400}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page.twoColumns(), width >= 900);
+        const QWidget *column = width >= 900 ? page.sideColumn() : page.readingColumn();
+        EXPECT_EQ(facts->parentWidget(), column);
+        EXPECT_EQ(column->layout()->indexOf(const_cast<QLabel *>(facts)), 0);
+        if (width >= 900) {
+            EXPECT_EQ(page.sideColumn()->width(), 340);
+        }
+    }
+}
+
+// The reading size: steps of one point between 11 and 20, kept for every document page.
+TEST_F(HarnessViewsTest, TheReadingSizeMovesInStepsAndIsKept)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"---\nsummary: A\n---\n# A\nText.\n"_qs}}, u"c9"_qs);
+    struct Case
+    {
+        QVariant stored;
+        const char *press;
+        double after;
+        bool smallerEnabled;
+        bool biggerEnabled;
+    };
+    const QList<Case> cases{
+        {QVariant(), "Bigger", 15, true, true},  {QVariant(), "Smaller", 13, true, true},
+        {QVariant(12.0), "Smaller", 11, false, true}, {QVariant(19.5), "Bigger", 20, true, false},
+        {QVariant(20.0), "Smaller", 19, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.press) + " from " + c.stored.toString().toStdString());
+        Preferences preferences;
+        if (c.stored.isValid())
+            preferences.setValue(u"harnessReadingSize"_qs, c.stored);
+        else
+            preferences.remove(u"harnessReadingSize"_qs);
+        HarnessDocumentPage page(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(), {});
+        page.setPreferences(&preferences);
+        EXPECT_EQ(page.readingSize(), c.stored.isValid() ? c.stored.toDouble() : 14.0);
+        (qstrcmp(c.press, "Bigger") == 0 ? page.biggerButton() : page.smallerButton())->click();
+        EXPECT_EQ(page.readingSize(), c.after);
+        EXPECT_EQ(page.smallerButton()->isEnabled(), c.smallerEnabled);
+        EXPECT_EQ(page.biggerButton()->isEnabled(), c.biggerEnabled);
+        EXPECT_EQ(preferences.value(u"harnessReadingSize"_qs).toDouble(), c.after);
+        EXPECT_EQ(page.body()->reading(), std::optional<double>(c.after));
+    }
+}
+
+// Links in the body: an issue link needs a host, a repository and a number; a document link
+// opens the document the index holds; the rest go to the system and never to the issue opener.
+TEST_F(HarnessViewsTest, TheDocumentPageSendsEachLinkWhereItBelongs)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"# A\n"_qs}, {u"requirements/b.md"_qs, u"# B\n"_qs}}, u"c9"_qs);
+    struct Case
+    {
+        QString link;
+        std::optional<std::pair<QString, qint64>> issue;
+        std::optional<QString> document;
+    };
+    const QList<Case> cases{
+        {u"dovrin-issue://acme/app/12"_qs, std::pair{u"acme/app"_qs, qint64(12)}, std::nullopt},
+        {u"dovrin-issue://acme/app"_qs, std::nullopt, std::nullopt},
+        {u"dovrin-issue://acme/app/x"_qs, std::nullopt, std::nullopt},
+        {u"dovrin-issue:12"_qs, std::nullopt, std::nullopt},
+        {u"../requirements/b.md"_qs, std::nullopt, u"requirements/b.md"_qs},
+        {u"/requirements/b.md"_qs, std::nullopt, u"requirements/b.md"_qs},
+        {u"../requirements/missing.md"_qs, std::nullopt, std::nullopt},
+        {u"file:///etc/passwd"_qs, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        std::optional<std::pair<QString, qint64>> issue;
+        std::optional<DetailSelection> opened;
+        HarnessDocumentPage page(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(),
+                                 [&issue](const QString &repo, qint64 number) { issue = std::pair{repo, number}; });
+        page.setNavigate([&opened](const DetailSelection &selection) { opened = selection; });
+        page.openLink(QUrl(c.link));
+        EXPECT_EQ(issue, c.issue);
+        EXPECT_EQ(opened, c.document ? std::optional(DetailSelection(HarnessDocumentSelection{*c.document})) : std::nullopt);
+    }
+}
+
+// The page of a path follows the index: the document while the index holds it, "Not in the
+// harness" with the path once it does not.
+TEST_F(HarnessViewsTest, TheDocumentHostSaysWhenThePathIsNotInTheHarness)
+{
+    int made = 0;
+    const auto make = [&made](const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument &document, QWidget *parent) {
+        ++made;
+        return new HarnessDocumentPage(*index, document, QUrl(), {}, parent);
+    };
+    HarnessDocumentHost missing(*m_store, m_configs, acme, u"plans/nowhere.md"_qs, make);
+    EXPECT_EQ(missing.page(), nullptr);
+    EXPECT_EQ(missing.panelText(), u"Not in the harness · plans/nowhere.md isn't in the harness as last fetched."_qs);
+    EXPECT_EQ(missing.property("selectionTitle").toString(), u"Not in the harness"_qs);
+
+    HarnessDocumentHost shown(*m_store, m_configs, acme, u"plans/2024-05-01-search.md"_qs, make);
+    ASSERT_NE(shown.page(), nullptr);
+    EXPECT_EQ(shown.objectName(), u"detailPage"_qs);
+    EXPECT_EQ(shown.property("selectionTitle").toString(), u"Search"_qs);
+    EXPECT_TRUE(shown.panelText().isEmpty());
+    EXPECT_EQ(made, 1);
+    m_store->reset();
+    EXPECT_EQ(shown.page(), nullptr);
+    EXPECT_EQ(shown.panelText(), u"Not in the harness · plans/2024-05-01-search.md isn't in the harness as last fetched."_qs);
+}
+
+// A row's menu on the Harness page and in an issue's section: the editors where they apply,
+// then the document on GitHub.
+TEST_F(HarnessViewsTest, RowMenusOfferTheDocumentOnGitHub)
+{
+    write(indexWith({{u"skills/deploy.md"_qs, u"---\nname: deploy\nsummary: Ship it\n---\n# Deploy\n"_qs},
+                     {u"plans/a.md"_qs, u"---\nsummary: About it\nissue: acme/app#12\n---\n# Alpha\n"_qs}},
+                    u"c7"_qs));
+    HarnessStore store(m_auth);
+    struct Case
+    {
+        HarnessKind kind;
+        QString path;
+        QUrl web;
+        QStringList items;
+    };
+    const QList<Case> cases{
+        {HarnessKind::skills, u"skills/deploy.md"_qs, QUrl(u"https://github.com"_qs), {u"Edit Skill"_qs, u"Open on GitHub"_qs}},
+        {HarnessKind::plans, u"plans/a.md"_qs, QUrl(u"https://github.com"_qs), {u"Open on GitHub"_qs}},
+        {HarnessKind::plans, u"plans/a.md"_qs, QUrl(), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        HarnessPage page(store, m_configs, m_avatars, acme, c.kind, {});
+        page.setEdit([](const HarnessConfig &, const HarnessDocument &) {});
+        page.setWebRoot(c.web);
+        QMenu menu;
+        page.fillRowMenu(menu, c.path);
+        QStringList items;
+        for (const QAction *action : menu.actions())
+            items.append(action->text());
+        EXPECT_EQ(items, c.items);
+    }
+
+    HarnessIssueSection section(store, m_configs, acme, u"acme/app"_qs, 12, false, {}, QUrl(u"https://github.com"_qs));
+    ASSERT_EQ(section.rowButtons().size(), 1);
+    const QList<QAction *> actions = section.rowButtons().first()->actions();
+    ASSERT_EQ(actions.size(), 1);
+    EXPECT_EQ(actions.first()->text(), u"Open on GitHub"_qs);
 }
 
 } // namespace
