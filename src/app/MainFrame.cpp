@@ -14,6 +14,7 @@
 #include "boards/BoardItems.h"
 #include "harness/HarnessItems.h"
 #include "issues/IssueLists.h"
+#include "issues/ItemSelections.h"
 #include "workload/PeopleItems.h"
 #include "app/SidebarRows.h"
 #include "app/TopLevelPages.h"
@@ -338,23 +339,32 @@ std::optional<Team> MainFrame::team() const
     return std::nullopt;
 }
 
-std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection) const
+std::optional<DetailSelection> MainFrame::referenceSelection(const DetailSelection &selection) const
 {
     const OrgSnapshot *snapshot = !m_org.isEmpty() ? m_context.orgs().snapshot(m_org) : nullptr;
     if (!snapshot)
         return std::nullopt;
-    const auto keyOf = [](const auto &item) { return item.repo + u'#' + QString::number(item.number); };
+    const auto referenceOf = [this](const auto &item) {
+        return IssueReference{m_org, item.id, item.number, item.title, item.repo, item.url.toUrl()};
+    };
     if (const auto *wantedPull = selection.as<PullRequestSelection>()) {
         for (const QList<PullRequest> *list : {&snapshot->openPullRequests, &snapshot->mergedPullRequests})
             for (const PullRequest &pull : *list)
                 if (pull.id == wantedPull->id)
-                    return keyOf(pull);
+                    return PullRequestReferenceSelection{referenceOf(pull)};
     } else if (const auto *wantedIssue = selection.as<IssueSelection>()) {
         for (const Issue &issue : snapshot->issues)
             if (issue.id == wantedIssue->id)
-                return keyOf(issue);
+                return IssueReferenceSelection{referenceOf(issue)};
     }
     return std::nullopt;
+}
+
+std::optional<QString> MainFrame::referenceKey(const DetailSelection &selection) const
+{
+    const std::optional<DetailSelection> reference = referenceSelection(selection);
+    const std::optional<OwnWindow> own = reference ? reference->ownWindow() : std::nullopt;
+    return own ? own->key : std::nullopt;
 }
 
 void MainFrame::showPerson(const QString &login)

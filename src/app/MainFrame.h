@@ -78,6 +78,9 @@ public:
     //! The key ("owner/repo#12") of a pull request or issue of the shown snapshot given by node
     //! id; none for other selections or items not in the snapshot.
     std::optional<QString> referenceKey(const DetailSelection &selection) const;
+    //! The same item as a reference selection, which its own window can show without the
+    //! snapshot; none where `referenceKey` finds none.
+    std::optional<DetailSelection> referenceSelection(const DetailSelection &selection) const;
 
     //! The sync footer, or null while no organisation is known.
     SyncFooter *footer() const;

@@ -143,8 +143,13 @@ std::optional<OpenElsewhereAction> MainTab::openElsewhere() const
         return shown ? shown->referenceKey(selection) : std::nullopt;
     };
     action.open = [self, place, resolve](const DetailSelection &destination, OpenPlacement placement) {
-        if (self)
-            self->m_openTarget(navigation::openElsewhere(place(), destination, placement, resolve));
+        if (!self)
+            return;
+        // A window of its own shows a reference: given the node id alone it had nothing to show.
+        std::optional<DetailSelection> reference;
+        if (placement == OpenPlacement::Window && self->frame())
+            reference = self->frame()->referenceSelection(destination);
+        self->m_openTarget(navigation::openElsewhere(place(), reference.value_or(destination), placement, resolve));
     };
     action.openSidebar = [self, place](const SidebarItem &item, OpenPlacement placement) {
         if (self)

@@ -1,6 +1,8 @@
 #include "app/MenuBarExtra.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "app/AppContext.h"
@@ -30,8 +32,11 @@ MenuBarExtra::MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *paren
         m_panel->setWindowFlag(Qt::Popup);
         m_panel->setAttribute(Qt::WA_DeleteOnClose);
         m_panel->adjustSize();
-        const QRect icon = m_icon->geometry();
-        m_panel->move(icon.isValid() ? icon.bottomLeft() : QCursor::pos());
+        const QRect icon = m_icon->geometry().isValid() ? m_icon->geometry() : QRect(QCursor::pos(), QSize(1, 1));
+        const QScreen *screen = QGuiApplication::screenAt(icon.center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        m_panel->move(screen ? panelPosition(icon, m_panel->size(), screen->availableGeometry()) : icon.bottomLeft());
         m_panel->show();
     });
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
@@ -49,6 +54,16 @@ MenuBarExtra::~MenuBarExtra()
 bool MenuBarExtra::isShown() const
 {
     return m_icon->isVisible();
+}
+
+QPoint MenuBarExtra::panelPosition(const QRect &icon, const QSize &size, const QRect &screen)
+{
+    const int below = icon.bottom() + 1;
+    const int y = below + size.height() <= screen.bottom() + 1 || icon.top() - size.height() < screen.top()
+                      ? below
+                      : icon.top() - size.height();
+    const int x = std::max(screen.left(), std::min(icon.left(), screen.right() + 1 - size.width()));
+    return {x, std::max(screen.top(), std::min(y, screen.bottom() + 1 - size.height()))};
 }
 
 QString MenuBarExtra::toolTip(int count)

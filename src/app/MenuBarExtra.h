@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QPointer>
 
 #include <functional>
@@ -37,6 +40,10 @@ public:
     //! What a click on the icon opens beside it: the panel of the user's work (made afresh each
     //! time, a popup that goes when it loses focus); unset, the click does nothing.
     void setPanel(std::function<QWidget *()> make);
+    //! Where the panel of `size` goes beside the icon at `icon` on a screen whose free area is
+    //! `screen`: under the icon, or above it when the tray is at the screen's foot, and kept on
+    //! the screen.
+    static QPoint panelPosition(const QRect &icon, const QSize &size, const QRect &screen);
     QSystemTrayIcon *trayIcon() const { return m_icon; }
     QMenu *menu() const { return m_menu; }
 

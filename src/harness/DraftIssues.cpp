@@ -7,6 +7,7 @@
 #include "harness/HarnessTable.h"
 #include "org/RepoProject.h"
 
+#include <algorithm>
 #include <QHash>
 
 #include <QJsonArray>
@@ -270,6 +271,30 @@ QCoro::Task<> DraftIssuesModel::askClaude(claude::ClaudeRunner &runner)
     Q_EMIT changed();
 }
 
+std::optional<HarnessReference> DraftIssuesModel::existingParent() const
+{
+    const QList<HarnessReference> subjects = m_document.subjectReferences();
+    if (!m_useExistingParent || subjects.isEmpty())
+        return std::nullopt;
+    HarnessReference subject = subjects.first();
+    subject.repo = subject.repo ? *subject.repo : m_index.primaryRepository().value_or(QString());
+    return subject;
+}
+
+QString DraftIssuesModel::confirmationMessage(bool toBoard) const
+{
+    const qsizetype toMake
+        = std::count_if(m_drafts.cbegin(), m_drafts.cend(), [](const DraftIssue &d) { return d.include && !d.made; });
+    QString text = QString::number(toMake) + QStringLiteral(" issues are made");
+    if (const std::optional<HarnessReference> subject = existingParent())
+        text += QStringLiteral(" as sub-issues of ") + *subject->repo + u'#' + QString::number(subject->number);
+    else if (m_newParent)
+        text += QStringLiteral(", under a new parent issue");
+    if (toBoard)
+        text += QStringLiteral(", and added to the board for triage");
+    return text + u'.';
+}
+
 QCoro::Task<> DraftIssuesModel::createDraftedIssues(std::optional<GitHubAPI> api, RecordLookup records, BoardAdd boardAdd)
 {
     if (!api)
@@ -281,16 +306,15 @@ QCoro::Task<> DraftIssuesModel::createDraftedIssues(std::optional<GitHubAPI> api
     QStringList notes;
 
     std::optional<QString> parentId;
-    const QList<HarnessReference> subjects = m_document.subjectReferences();
-    if (m_useExistingParent && !subjects.isEmpty()) {
-        const HarnessReference &subject = subjects.first();
-        const QString repo = subject.repo ? *subject.repo : m_index.primaryRepository().value_or(QString());
-        parentId = records ? records(repo, subject.number) : std::nullopt;
+    const std::optional<HarnessReference> subject = existingParent();
+    if (subject) {
+        const QString repo = subject->repo.value_or(QString());
+        parentId = records ? records(repo, subject->number) : std::nullopt;
         if (!parentId) {
-            const QString key = harnessrefs::referenceKey(repo, subject.number);
+            const QString key = harnessrefs::referenceKey(repo, subject->number);
             try {
                 const std::optional<ResolvedReference> item
-                    = co_await harnessrefs::fetchIssueOrPullRequest(*api, repo, subject.number);
+                    = co_await harnessrefs::fetchIssueOrPullRequest(*api, repo, subject->number);
                 if (!self)
                     co_return;
                 if (!item)

@@ -97,6 +97,10 @@ public:
     bool working() const { return m_working; }
     bool creating() const { return m_creating; }
     const QString &status() const { return m_status; }
+    //! The confirmation's sentence: how many issues are made and where they go, as in "3 issues
+    //! are made as sub-issues of acme/api#12, and added to the board for triage." `toBoard`: the
+    //! organisation's workflow names a board.
+    QString confirmationMessage(bool toBoard) const;
     //! The node id of the parent an earlier run made, kept so a second run reuses it.
     const std::optional<QString> &madeParentId() const { return m_madeParentId; }
 
@@ -120,6 +124,9 @@ Q_SIGNALS:
 private:
     QString firstRepo() const { return m_repos.isEmpty() ? QString() : m_repos.first(); }
     QString note() const;
+    //! The document's first subject, with the harness's primary repository where it names none,
+    //! while the drafts go under the document's issue; none otherwise.
+    std::optional<HarnessReference> existingParent() const;
 
     HarnessIndex m_index;
     HarnessDocument m_document;

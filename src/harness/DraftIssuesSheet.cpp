@@ -243,10 +243,8 @@ void DraftIssuesSheet::rebuild()
 
 void DraftIssuesSheet::confirm()
 {
-    const qsizetype toMake = std::count_if(m_model.drafts().cbegin(), m_model.drafts().cend(),
-                                           [](const DraftIssue &d) { return d.include && !d.made; });
     QMessageBox box(QMessageBox::Question, QStringLiteral("Create these issues on GitHub?"),
-                    QStringLiteral("%1 issues will be made on GitHub.").arg(toMake), QMessageBox::Cancel, this);
+                    m_model.confirmationMessage(bool(m_creation.boardAdd)), QMessageBox::Cancel, this);
     QPushButton *create = box.addButton(QStringLiteral("Create Issues"), QMessageBox::AcceptRole);
     box.exec();
     if (box.clickedButton() == create)

@@ -63,6 +63,7 @@ TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions act
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll);
     column->addWidget(kit::divider(Qt::Horizontal, this));
 
@@ -188,7 +189,9 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
     button->setIcon(QIcon(tinted(row.symbol, row.tint, 16)));
     button->setText(row.title + u'\n' + row.detail);
     button->setStyleSheet(QStringLiteral("text-align: left"));
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The row gets the panel's width, whatever its title's: a long title is cut, and the row's
+    // buttons stay in sight rather than past the panel's edge.
+    button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(button, 1);
     connect(button, &QPushButton::clicked, this, [this, row] { activateRow(row); });
     if (row.kind == TrayRow::Kind::Review && row.pull) {

@@ -184,6 +184,28 @@ TEST(KeyedWindows, ANewKeyShowsWhatItsContentBuildsAtTheGroupsSize)
     EXPECT_EQ(issues.count(), 0);
 }
 
+TEST(MenuBarExtra, ThePanelOpensBesideTheIconAndOnTheScreen)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize panel(400, 600);
+    const struct
+    {
+        const char *name;
+        QRect icon;
+        QPoint expected;
+    } cases[] = {
+        {"a tray at the top: under the icon", QRect(1000, 0, 24, 24), QPoint(1000, 24)},
+        {"a tray at the foot: above the icon", QRect(1000, 972, 24, 28), QPoint(1000, 372)},
+        {"at the right edge: kept on the screen", QRect(1577, 0, 22, 26), QPoint(1200, 26)},
+        {"at the foot's right corner: above and kept on", QRect(1577, 973, 22, 26), QPoint(1200, 373)},
+        {"room neither above nor under: from the top", QRect(10, 500, 24, 24), QPoint(10, 400)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MenuBarExtra::panelPosition(c.icon, panel, screen), c.expected) << c.name;
+    EXPECT_EQ(MenuBarExtra::panelPosition(QRect(10, 10, 24, 24), QSize(400, 1200), screen), QPoint(10, 0))
+        << "taller than the screen: its top stays on it";
+}
+
 TEST(MenuBarExtra, FollowsThePreference)
 {
     Preferences preferences;

@@ -5,6 +5,7 @@
 #include "harness/HarnessItems.h"
 #include "workload/PeopleItems.h"
 #include "issues/IssueLists.h"
+#include "issues/ItemSelections.h"
 
 #include "GitHubSim.h"
 #include "ScopedEnvironment.h"
@@ -723,6 +724,11 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets.last().kind, navigation::OpenTarget::Kind::PullRequestWindow);
     EXPECT_EQ(targets.last().key, pull.repo + u'#' + QString::number(pull.number));
+    // The window is handed the pull request by reference: its node id alone leaves it nothing to show.
+    const auto *handed = targets.last().selection.as<PullRequestReferenceSelection>();
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(handed->reference, (PullRequestReference{QStringLiteral("acme"), pull.id, pull.number, pull.title, pull.repo,
+                                                       pull.url.toUrl()}));
 
     struct Case
     {
@@ -748,6 +754,14 @@ TEST_F(MainWindowViewTest, APullRequestOrIssueOfTheSnapshotOpensInItsOwnWindow)
         action->open(c.selection, c.placement);
         EXPECT_EQ(targets.last().kind, c.kind) << c.name;
         EXPECT_EQ(targets.last().key, c.key) << c.name;
+        if (c.kind == navigation::OpenTarget::Kind::IssueWindow) {
+            const auto *reference = targets.last().selection.as<IssueReferenceSelection>();
+            ASSERT_NE(reference, nullptr) << c.name;
+            EXPECT_EQ(reference->reference.id, issue.id) << c.name;
+        } else {
+            ASSERT_FALSE(targets.last().request.path.isEmpty()) << c.name;
+            EXPECT_EQ(targets.last().request.path.last(), c.selection) << c.name << ": on top as it came";
+        }
     }
 
     // A row of a repository's page offers the same, first in its menu, for its own item.

@@ -130,6 +130,58 @@ TEST(DraftIssues, TheReplyBecomesDraftsAndAParent)
     EXPECT_EQ(under.drafts()[0].repo, QString());
 }
 
+TEST(DraftIssues, TheConfirmationSaysHowManyAndWhereTheyGo)
+{
+    const DraftReply reply{std::nullopt,
+                           {{u"One"_qs, u"Do one"_qs, u"acme/web"_qs, std::nullopt},
+                            {u"Two"_qs, u"Do two"_qs, u"acme/web"_qs, std::nullopt},
+                            {u"Three"_qs, u"Do three"_qs, u"acme/web"_qs, std::nullopt}}};
+    const HarnessDocument linked = document(u"summary: Cache\nissue: acme/api#12"_qs, u"# Cache\n"_qs);
+    HarnessDocument bare = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    bare.references = {HarnessReference{std::nullopt, 7, true}};
+    HarnessIndex bareIndex = indexWith(bare);
+    HarnessDocument other = document(u"summary: Other"_qs, u"# Other\n"_qs);
+    other.references = {HarnessReference{u"acme/web"_qs, 3, false}};
+    bareIndex.documents.append(other);
+    const HarnessDocument unlinked = document(u"summary: Cache pages"_qs, u"# Cache\n"_qs);
+
+    const struct
+    {
+        const char *name;
+        HarnessIndex index;
+        HarnessDocument doc;
+        bool useExisting;
+        bool toBoard;
+        QString expected;
+    } cases[] = {
+        {"under the document's issue, onto the board", indexWith(linked), linked, true, true,
+         u"3 issues are made as sub-issues of acme/api#12, and added to the board for triage."_qs},
+        {"the issue's repository from the harness", bareIndex, bare, true, false,
+         u"3 issues are made as sub-issues of acme/web#7."_qs},
+        {"a new parent, no board", indexWith(unlinked), unlinked, true, false,
+         u"3 issues are made, under a new parent issue."_qs},
+        {"not under the document's issue, and no new parent", indexWith(linked), linked, false, true,
+         u"3 issues are made, and added to the board for triage."_qs},
+    };
+    for (const auto &c : cases) {
+        DraftIssuesModel model(c.index, c.doc, {u"acme/web"_qs}, QUrl(u"https://github.com"_qs));
+        model.applyReply(reply);
+        model.setUseExistingParent(c.useExisting);
+        EXPECT_EQ(model.confirmationMessage(c.toBoard), c.expected) << c.name;
+    }
+
+    DraftIssuesModel counted(indexWith(unlinked), unlinked, {u"acme/web"_qs}, QUrl(u"https://github.com"_qs));
+    counted.applyReply(reply);
+    DraftIssue excluded = counted.drafts()[0];
+    excluded.include = false;
+    counted.setDraft(0, excluded);
+    DraftIssue made = counted.drafts()[1];
+    made.made = QUrl(u"https://github.com/acme/web/issues/9"_qs);
+    counted.setDraft(1, made);
+    EXPECT_EQ(counted.confirmationMessage(false), u"1 issues are made, under a new parent issue."_qs)
+        << "neither excluded nor made drafts count, nor the parent";
+}
+
 TEST(DraftIssues, TheStandInClaudeDraftsOneIssuePerOpenStep)
 {
     FakeClaude fake;

@@ -93,9 +93,13 @@ TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadC
                                   u"requirements/billing/plans/2025-04-02-tax-numbers.md"_qs, u"requirements/search.md"_qs,
                                   u"skills/release.md"_qs, u"skills/review/SKILL.md"_qs}));
     ASSERT_TRUE(index->dataFiles.has_value());
-    // The goals, a person's dates and the saved views.
-    ASSERT_EQ(index->dataFiles->size(), 3);
+    // The goals, a person's dates, the saved views and the issue workflow.
+    ASSERT_EQ(index->dataFiles->size(), 4);
     EXPECT_EQ(index->dataFiles->at(0).path, u".dovrin/goals.json"_qs);
+    QStringList dataPaths;
+    for (const auto &file : *index->dataFiles)
+        dataPaths.append(file.path);
+    EXPECT_TRUE(dataPaths.contains(u".dovrin/workflow.json"_qs));
     const HarnessDocument *rollout = index->documentAtPath(u"plans/2025-05-01-search-rollout.md"_qs);
     ASSERT_NE(rollout, nullptr);
     EXPECT_EQ(rollout->tasks, 3);
@@ -106,7 +110,7 @@ TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadC
     const QList<QJsonObject> first = requestsSince(before);
     ASSERT_EQ(first.size(), 4) << "head, tree, one batch of data files, one of documents";
     EXPECT_TRUE(first[1][u"path"_qs].toString().startsWith(u"/repos/acme/harness/git/trees/"_qs));
-    EXPECT_EQ(expressionsOf(first[2]), 3);
+    EXPECT_EQ(expressionsOf(first[2]), 4) << "one for each data file";
     EXPECT_EQ(expressionsOf(first[3]), 10);
     for (const QJsonObject &entry : first)
         EXPECT_EQ(entry[u"status"_qs].toInt(), 200);
@@ -203,7 +207,7 @@ TEST_F(HarnessStoreSimTest, AnIndexOfAnOlderParserIsParsedAgainAndOneWithoutData
     const auto fresh = reopened.index(acme, config());
     EXPECT_EQ(fresh->parserVersion, HarnessIndex::currentParserVersion);
     EXPECT_NE(fresh->documents.first().title, u"Stale title"_qs);
-    EXPECT_EQ(fresh->dataFiles->size(), 3);
+    EXPECT_EQ(fresh->dataFiles->size(), 4);
 }
 
 TEST_F(HarnessStoreSimTest, FailuresAreKeptAsTheHarnesssSentence)

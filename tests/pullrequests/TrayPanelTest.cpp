@@ -11,7 +11,9 @@
 #include "support/QtPrinters.h"
 #include "ui/Kit.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -76,6 +78,31 @@ TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
     dismiss->click();
     EXPECT_TRUE(panel.content().allClear);
     EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("Nothing waiting · checked ")));
+}
+
+TEST(TrayPanelViewTest, ALongTitleKeepsTheRowsButtonsInsideThePanel)
+{
+    Preferences preferences;
+    preferences.remove(ReviewWatcher::dismissedKey);
+    AuthStore auth(preferences);
+    HarnessStore harnesses(auth);
+    SessionStore sessions(preferences, &harnesses);
+    WatchItems items;
+    WatchPullRequest wide = request(QStringLiteral("PR_8"));
+    wide.title = QStringLiteral("Harden webhook delivery when the receiving end answers slowly and retries pile up");
+    items.reviewRequests = {wide};
+    ReviewWatcher watcher(preferences, [] { return std::optional(GitHubAPI(QStringLiteral("token"))); },
+                          [&items](GitHubAPI) -> QCoro::Task<WatchItems> { co_return WatchItems(items); });
+    TrayPanel panel(watcher, sessions, TrayPanel::Actions{});
+    async::runToCompletion(watcher.checkNow());
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *scroll = panel.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "nothing to scroll sideways";
+    auto *dismiss = panel.findChild<QToolButton *>(QStringLiteral("dismiss"));
+    ASSERT_TRUE(dismiss);
+    EXPECT_LE(dismiss->mapTo(&panel, QPoint(dismiss->width(), 0)).x(), panel.width());
 }
 
 } // namespace

@@ -322,6 +322,8 @@ void BoardHygieneView::rebuildHeaders()
         m_list->setFirstColumnSpanned(row, {}, true);
 
         auto *header = new QWidget;
+        // Painted over the row, whose own title would show through the texts otherwise.
+        header->setAutoFillBackground(true);
         auto *line = new QHBoxLayout(header);
         line->setContentsMargins(4, 4, 8, 4);
         auto *texts = new QVBoxLayout;

@@ -8,6 +8,12 @@ const assert = require('node:assert/strict');
 const { buildWorld } = require('../src/world');
 const { NOW } = require('./helpers');
 
+function harnessFile(world, path) {
+  const repo = world.repository('acme', 'harness');
+  const sha = repo.git.resolve('main').files.get(path);
+  return sha === undefined ? undefined : repo.git.blobs.get(sha);
+}
+
 function viewsFile(world) {
   const repo = world.repository('acme', 'harness');
   const head = repo.git.resolve('main');
@@ -29,4 +35,13 @@ test("the demo world's harness views", () => {
 test('other worlds keep their harness views as they were', () => {
   const world = buildWorld({ preset: 'small', seed: 1, now: NOW });
   assert.equal(viewsFile(world), '{\n  "views": []\n}\n');
+  assert.equal(harnessFile(world, '.dovrin/workflow.json'), undefined, 'and name no workflow board');
+});
+
+test("the demo world's workflow board is board 1", () => {
+  const world = buildWorld({ preset: 'demo', seed: 1, now: NOW });
+  const workflow = JSON.parse(harnessFile(world, '.dovrin/workflow.json'));
+  assert.equal(workflow.projectNumber, 1);
+  assert.deepEqual(workflow.inProgressStatuses, ['In Progress']);
+  assert.ok(world.organization('acme').boards.some((b) => b.number === 1));
 });

@@ -172,11 +172,17 @@ function demoViews() {
   };
 }
 
+// The demo's issue workflow: board 1 is the board issues move across (triage, committed dates).
+// The file holds the workflow as the program stores it.
+function demoWorkflow() {
+  return { '.dovrin/workflow.json': teamFileText({ projectNumber: 1, inProgressStatuses: ['In Progress'], fallBackToPullRequests: true }) };
+}
+
 function addHarnesses(world) {
   const org = world.organization('acme');
   if (!org) return;
   const documents = acmeDocuments(org);
-  if (world.presetName === 'demo') Object.assign(documents, demoTeamData(world, org), demoViews());
+  if (world.presetName === 'demo') Object.assign(documents, demoTeamData(world, org), demoViews(), demoWorkflow());
   Object.assign(documents, teamDateFiles(world, org));
   harnessRepository(world, org, 'harness', documents, world.now - 30 * 86400000);
   // A second, nearly empty harness: where the team's data can be copied to.
