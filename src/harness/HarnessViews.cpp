@@ -266,15 +266,10 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_newDocument = new QPushButton(m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
-        if (m_kind == HarnessKind::plans) {
-            if (m_plan)
-                m_plan();
-            return;
-        }
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
         // With several harnesses the button's menu picks one.
-        if (m_write && harnesses.size() == 1)
-            m_write(harnesses.first());
+        if (const auto &act = newDocumentAction(); act && harnesses.size() == 1)
+            act(harnesses.first());
     });
     bar->addWidget(m_newDocument);
     list->addLayout(bar);
@@ -390,7 +385,12 @@ void HarnessPage::fillRowMenu(QMenu &menu, const QString &path)
         menu.addAction(QStringLiteral("Open on GitHub"), this, [url = *url] { desktop::openUrl(url); });
 }
 
-void HarnessPage::setPlanWithClaude(std::function<void()> plan)
+const std::function<void(const HarnessConfig &)> &HarnessPage::newDocumentAction() const
+{
+    return m_kind == HarnessKind::plans ? m_plan : m_write;
+}
+
+void HarnessPage::setPlanWithClaude(std::function<void(const HarnessConfig &)> plan)
 {
     m_plan = std::move(plan);
     refresh();
@@ -528,18 +528,12 @@ void HarnessPage::refresh()
         m_notLinked->setChecked(m_filters.unlinkedOnly);
         m_notLinked->setToolTip(QStringLiteral("Only the %1 that name no issue").arg(harness::kindTitle(m_kind).toLower()));
         m_clearAll->setVisible(m_filters.anySet());
-        // Writing a new one. A plan is written by Claude in a planning session, which the
-        // planning sheet starts; the other kinds have their editors, in a harness picked from a
-        // menu when there are several.
-        const bool writable = m_write && m_kind != HarnessKind::plans;
-        const bool planning = m_plan && m_kind == HarnessKind::plans;
-        m_newDocument->setVisible(writable || planning);
-        if (planning) {
-            m_newDocument->setMenu(nullptr);
-            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
-            m_newDocument->setToolTip(QStringLiteral("Write a new plan and commit it to %1").arg(first));
-            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
-        } else if (writable) {
+        // Writing a new one, in a harness picked from a menu when there are several. A plan is
+        // written by Claude in a planning session, which the planning sheet starts; the other
+        // kinds have their editors.
+        const bool writable = newDocumentAction() != nullptr;
+        m_newDocument->setVisible(writable);
+        if (writable) {
             m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
             if (harnesses.size() == 1) {
                 m_newDocument->setMenu(nullptr);
@@ -555,8 +549,8 @@ void HarnessPage::refresh()
                 menu->clear();
                 for (const HarnessConfig &harness : harnesses) {
                     QAction *entry = menu->addAction(harness.repo, this, [this, harness] {
-                        if (m_write)
-                            m_write(harness);
+                        if (const auto &act = newDocumentAction())
+                            act(harness);
                     });
                     entry->setEnabled(m_store.index(m_org, harness) != nullptr);
                 }
@@ -1732,7 +1726,10 @@ void registerViews(Shell &context)
                              page->setWebRoot(github::webUrl(preferences));
                              const QString org = environment.org;
                              if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
-                                 page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
+                                 // The planning sheet settles the harness itself, in its own picker.
+                                 page->setPlanWithClaude([start = planning->start, org, page](const HarnessConfig &) {
+                                     start(org, std::nullopt, QString(), page);
+                                 });
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
                                  QDialog *sheet = harnesseditors::newDocumentSheet(store, configs, context.find<claude::ClaudeRunner>(),
                                                                                    page->kind(), org, harness, page);

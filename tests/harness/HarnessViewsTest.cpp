@@ -136,13 +136,30 @@ TEST_F(HarnessViewsTest, ThePlansPagesNewDocumentIsPlanWithClaude)
     HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans, {});
     page.show();
     EXPECT_FALSE(page.newDocumentButton()->isVisible()) << "nothing to start planning with";
-    int planned = 0;
-    page.setPlanWithClaude([&planned] { ++planned; });
+    QList<QString> plannedIn;
+    page.setPlanWithClaude([&plannedIn](const HarnessConfig &harness) { plannedIn.append(harness.repo); });
     ASSERT_TRUE(page.newDocumentButton()->isVisible());
     EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
     EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan and commit it to acme/harness"_qs);
+    EXPECT_EQ(page.newDocumentButton()->menu(), nullptr);
     page.newDocumentButton()->click();
-    EXPECT_EQ(planned, 1);
+    EXPECT_EQ(plannedIn, QList<QString>{u"acme/harness"_qs});
+
+    // With two harnesses it is a menu of them, as for the other kinds; clicking alone starts nothing.
+    harnesssettings::addHarness(m_configs, acme, u"acme/unread"_qs);
+    ASSERT_TRUE(page.newDocumentButton()->isVisible());
+    EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
+    EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan in one of the harnesses"_qs);
+    ASSERT_NE(page.newDocumentButton()->menu(), nullptr);
+    const QList<QAction *> entries = page.newDocumentButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), u"acme/harness"_qs);
+    EXPECT_EQ(entries[1]->text(), u"acme/unread"_qs);
+    EXPECT_TRUE(entries[0]->isEnabled());
+    EXPECT_FALSE(entries[1]->isEnabled()) << "no index yet";
+    entries[0]->trigger();
+    EXPECT_EQ(plannedIn, (QList<QString>{u"acme/harness"_qs, u"acme/harness"_qs}));
+
     page.setKind(HarnessKind::skills);
     EXPECT_FALSE(page.newDocumentButton()->isVisible());
 }
