@@ -66,6 +66,9 @@ class Preferences;
 
 namespace {
 
+//! The user-wide reading size of every document page.
+const QString readingSizeKey = QStringLiteral("harnessReadingSize");
+
 StatsCell textCell(QString text, ThemeColor color = ThemeColor::TextPrimary, QString tooltip = {})
 {
     return StatsCell{TextCell{std::move(text), color, false}, std::move(tooltip)};
@@ -1067,16 +1070,29 @@ void HarnessDocumentPage::refreshFacts()
 
 void HarnessDocumentPage::setPreferences(Preferences *preferences)
 {
+    if (m_preferences)
+        disconnect(m_preferences, nullptr, this, nullptr);
     m_preferences = preferences;
-    if (preferences)
-        setReadingSize(preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble());
+    if (!preferences)
+        return;
+    // Every open document page reads at the size last chosen on any of them.
+    connect(preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == readingSizeKey)
+            showReadingSize(m_preferences->value(readingSizeKey, defaultReadingSize).toDouble());
+    });
+    showReadingSize(preferences->value(readingSizeKey, defaultReadingSize).toDouble());
 }
 
 void HarnessDocumentPage::setReadingSize(double size)
 {
+    showReadingSize(size);
+    if (m_preferences && m_preferences->value(readingSizeKey, defaultReadingSize).toDouble() != size)
+        m_preferences->setValue(readingSizeKey, size);
+}
+
+void HarnessDocumentPage::showReadingSize(double size)
+{
     m_size = size;
-    if (m_preferences && m_preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble() != size)
-        m_preferences->setValue(QStringLiteral("harnessReadingSize"), size);
     m_smaller->setEnabled(m_size > smallestReadingSize);
     m_bigger->setEnabled(m_size < biggestReadingSize);
     for (const Section &section : m_sections)

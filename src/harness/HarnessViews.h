@@ -200,6 +200,7 @@ public:
     //! Where the reading size is kept ("harnessReadingSize", shared by every document page).
     void setPreferences(Preferences *preferences);
     double readingSize() const { return m_size; }
+    //! Shows `size` and keeps it, so that the other open document pages follow.
     void setReadingSize(double size);
     QToolButton *smallerButton() const { return m_smaller; }
     QToolButton *biggerButton() const { return m_bigger; }
@@ -259,6 +260,9 @@ private:
     QLabel *m_issuesHeading = nullptr;
     QLabel *m_mentionsHeading = nullptr;
     QList<QLabel *> m_sideHeadings;
+    //! Draws the text at `size` without keeping it.
+    void showReadingSize(double size);
+
     Preferences *m_preferences = nullptr;
     double m_size = defaultReadingSize;
     QToolButton *m_smaller = nullptr;

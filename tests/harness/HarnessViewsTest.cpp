@@ -882,6 +882,47 @@ TEST_F(HarnessViewsTest, TheReadingSizeMovesInStepsAndIsKept)
     }
 }
 
+// Two open document pages read at one size: pressing a button on one redraws the other, and a
+// page let go of its preferences follows no longer.
+TEST_F(HarnessViewsTest, OpenDocumentPagesFollowAReadingSizeChosenOnAnother)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"---\nsummary: A plan\n---\n# A\nText.\n"_qs},
+                                          {u"plans/b.md"_qs, u"---\nsummary: B plan\n---\n# B\nText.\n"_qs}},
+                                         u"c9"_qs);
+    Preferences preferences;
+    preferences.setValue(u"harnessReadingSize"_qs, 14.0);
+    HarnessDocumentPage first(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(), {});
+    HarnessDocumentPage second(index, *index.documentAtPath(u"plans/b.md"_qs), QUrl(), {});
+    first.setPreferences(&preferences);
+    second.setPreferences(&preferences);
+    first.show();
+    second.show();
+
+    first.biggerButton()->click();
+    first.biggerButton()->click();
+    EXPECT_EQ(second.readingSize(), 16.0);
+    EXPECT_EQ(second.body()->reading(), std::optional<double>(16.0));
+
+    // Down to the smallest on the second: the first follows, buttons and all.
+    for (int i = 0; i < 6; ++i)
+        second.smallerButton()->click();
+    EXPECT_EQ(second.readingSize(), 11.0);
+    EXPECT_EQ(first.readingSize(), 11.0);
+    EXPECT_EQ(first.body()->reading(), std::optional<double>(11.0));
+    EXPECT_FALSE(first.smallerButton()->isEnabled());
+    EXPECT_TRUE(first.biggerButton()->isEnabled());
+
+    // The stored value gone: back to the default everywhere.
+    preferences.remove(u"harnessReadingSize"_qs);
+    EXPECT_EQ(first.readingSize(), 14.0);
+    EXPECT_EQ(second.readingSize(), 14.0);
+
+    second.setPreferences(nullptr);
+    first.biggerButton()->click();
+    EXPECT_EQ(first.readingSize(), 15.0);
+    EXPECT_EQ(second.readingSize(), 14.0);
+}
+
 // Links in the body: an issue link needs a host, a repository and a number; a document link
 // opens the document the index holds; the rest go to the system and never to the issue opener.
 TEST_F(HarnessViewsTest, TheDocumentPageSendsEachLinkWhereItBelongs)
