@@ -345,9 +345,14 @@ std::optional<IssueLink> parseIssueLink(const QString &link)
     const QStringList parts = link.mid(scheme.size()).split(u'/', Qt::SkipEmptyParts);
     if (parts.size() != 3)
         return std::nullopt;
+    // A whole decimal number, with one optional sign in front: a hand-written "+12" is issue 12.
+    const QString &text = parts[2];
+    const qsizetype digits = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    if (text.size() == digits || !std::all_of(text.cbegin() + digits, text.cend(), isDigit))
+        return std::nullopt;
     bool ok = false;
-    const qint64 number = parts[2].toLongLong(&ok);
-    if (!ok || number < 0 || !std::all_of(parts[2].cbegin(), parts[2].cend(), isDigit))
+    const qint64 number = text.toLongLong(&ok);
+    if (!ok)
         return std::nullopt;
     return IssueLink{parts[0] + u'/' + parts[1], number};
 }

@@ -37,7 +37,8 @@ QString linkIssueReferencesInLine(const QString &line, const std::optional<QStri
 //! repository text, then number.
 QList<HarnessReference> mergedReferences(const QList<HarnessReference> &references);
 
-//! The issue a "dovrin-issue://owner/name/12" link opens; none for a link of another shape.
+//! The issue a "dovrin-issue://owner/name/12" link opens (the number may carry a sign, as in
+//! "+12"); none for a link of another shape.
 struct IssueLink
 {
     QString repo;

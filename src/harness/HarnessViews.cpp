@@ -66,6 +66,9 @@ class Preferences;
 
 namespace {
 
+//! The user-wide reading size of every document page.
+const QString readingSizeKey = QStringLiteral("harnessReadingSize");
+
 StatsCell textCell(QString text, ThemeColor color = ThemeColor::TextPrimary, QString tooltip = {})
 {
     return StatsCell{TextCell{std::move(text), color, false}, std::move(tooltip)};
@@ -266,15 +269,10 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_newDocument = new QPushButton(m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
-        if (m_kind == HarnessKind::plans) {
-            if (m_plan)
-                m_plan();
-            return;
-        }
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
         // With several harnesses the button's menu picks one.
-        if (m_write && harnesses.size() == 1)
-            m_write(harnesses.first());
+        if (const auto &act = newDocumentAction(); act && harnesses.size() == 1)
+            act(harnesses.first());
     });
     bar->addWidget(m_newDocument);
     list->addLayout(bar);
@@ -390,7 +388,12 @@ void HarnessPage::fillRowMenu(QMenu &menu, const QString &path)
         menu.addAction(QStringLiteral("Open on GitHub"), this, [url = *url] { desktop::openUrl(url); });
 }
 
-void HarnessPage::setPlanWithClaude(std::function<void()> plan)
+const std::function<void(const HarnessConfig &)> &HarnessPage::newDocumentAction() const
+{
+    return m_kind == HarnessKind::plans ? m_plan : m_write;
+}
+
+void HarnessPage::setPlanWithClaude(std::function<void(const HarnessConfig &)> plan)
 {
     m_plan = std::move(plan);
     refresh();
@@ -528,18 +531,12 @@ void HarnessPage::refresh()
         m_notLinked->setChecked(m_filters.unlinkedOnly);
         m_notLinked->setToolTip(QStringLiteral("Only the %1 that name no issue").arg(harness::kindTitle(m_kind).toLower()));
         m_clearAll->setVisible(m_filters.anySet());
-        // Writing a new one. A plan is written by Claude in a planning session, which the
-        // planning sheet starts; the other kinds have their editors, in a harness picked from a
-        // menu when there are several.
-        const bool writable = m_write && m_kind != HarnessKind::plans;
-        const bool planning = m_plan && m_kind == HarnessKind::plans;
-        m_newDocument->setVisible(writable || planning);
-        if (planning) {
-            m_newDocument->setMenu(nullptr);
-            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
-            m_newDocument->setToolTip(QStringLiteral("Write a new plan and commit it to %1").arg(first));
-            m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
-        } else if (writable) {
+        // Writing a new one, in a harness picked from a menu when there are several. A plan is
+        // written by Claude in a planning session, which the planning sheet starts; the other
+        // kinds have their editors.
+        const bool writable = newDocumentAction() != nullptr;
+        m_newDocument->setVisible(writable);
+        if (writable) {
             m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
             if (harnesses.size() == 1) {
                 m_newDocument->setMenu(nullptr);
@@ -555,8 +552,8 @@ void HarnessPage::refresh()
                 menu->clear();
                 for (const HarnessConfig &harness : harnesses) {
                     QAction *entry = menu->addAction(harness.repo, this, [this, harness] {
-                        if (m_write)
-                            m_write(harness);
+                        if (const auto &act = newDocumentAction())
+                            act(harness);
                     });
                     entry->setEnabled(m_store.index(m_org, harness) != nullptr);
                 }
@@ -1073,16 +1070,29 @@ void HarnessDocumentPage::refreshFacts()
 
 void HarnessDocumentPage::setPreferences(Preferences *preferences)
 {
+    if (m_preferences)
+        disconnect(m_preferences, nullptr, this, nullptr);
     m_preferences = preferences;
-    if (preferences)
-        setReadingSize(preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble());
+    if (!preferences)
+        return;
+    // Every open document page reads at the size last chosen on any of them.
+    connect(preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == readingSizeKey)
+            showReadingSize(m_preferences->value(readingSizeKey, defaultReadingSize).toDouble());
+    });
+    showReadingSize(preferences->value(readingSizeKey, defaultReadingSize).toDouble());
 }
 
 void HarnessDocumentPage::setReadingSize(double size)
 {
+    showReadingSize(size);
+    if (m_preferences && m_preferences->value(readingSizeKey, defaultReadingSize).toDouble() != size)
+        m_preferences->setValue(readingSizeKey, size);
+}
+
+void HarnessDocumentPage::showReadingSize(double size)
+{
     m_size = size;
-    if (m_preferences && m_preferences->value(QStringLiteral("harnessReadingSize"), defaultReadingSize).toDouble() != size)
-        m_preferences->setValue(QStringLiteral("harnessReadingSize"), size);
     m_smaller->setEnabled(m_size > smallestReadingSize);
     m_bigger->setEnabled(m_size < biggestReadingSize);
     for (const Section &section : m_sections)
@@ -1732,7 +1742,10 @@ void registerViews(Shell &context)
                              page->setWebRoot(github::webUrl(preferences));
                              const QString org = environment.org;
                              if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
-                                 page->setPlanWithClaude([start = planning->start, org, page] { start(org, std::nullopt, QString(), page); });
+                                 // The planning sheet settles the harness itself, in its own picker.
+                                 page->setPlanWithClaude([start = planning->start, org, page](const HarnessConfig &) {
+                                     start(org, std::nullopt, QString(), page);
+                                 });
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
                                  QDialog *sheet = harnesseditors::newDocumentSheet(store, configs, context.find<claude::ClaudeRunner>(),
                                                                                    page->kind(), org, harness, page);

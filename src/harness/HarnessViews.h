@@ -59,8 +59,9 @@ public:
     void setSources(IssueStore *issues, OrgStore *orgs);
     //! What the new-document button does for a harness (requirements and findings); unset: no button.
     void setNewDocument(std::function<void(const HarnessConfig &)> write);
-    //! What the new-document button does for plans ("Plan with Claude"); unset: no button there.
-    void setPlanWithClaude(std::function<void()> plan);
+    //! What the new-document button does for plans ("Plan with Claude") in a harness; unset: no
+    //! button there.
+    void setPlanWithClaude(std::function<void(const HarnessConfig &)> plan);
     QPushButton *newDocumentButton() const { return m_newDocument; }
     //! What the rows' "Edit Skill" and "Edit Prompt" do, given the harness that holds the document
     //! and the document as its own index has it.
@@ -125,7 +126,10 @@ private:
     QToolButton *m_notLinked = nullptr;
     kit::LinkButton *m_clearAll = nullptr;
     QPushButton *m_newDocument = nullptr;
-    std::function<void()> m_plan;
+    //! What the new-document control does for the page's kind: planning for plans, else writing.
+    const std::function<void(const HarnessConfig &)> &newDocumentAction() const;
+
+    std::function<void(const HarnessConfig &)> m_plan;
     std::function<void(const HarnessConfig &)> m_write;
     std::function<void(const HarnessConfig &, const HarnessDocument &)> m_edit;
     QUrl m_webRoot;
@@ -196,6 +200,7 @@ public:
     //! Where the reading size is kept ("harnessReadingSize", shared by every document page).
     void setPreferences(Preferences *preferences);
     double readingSize() const { return m_size; }
+    //! Shows `size` and keeps it, so that the other open document pages follow.
     void setReadingSize(double size);
     QToolButton *smallerButton() const { return m_smaller; }
     QToolButton *biggerButton() const { return m_bigger; }
@@ -255,6 +260,9 @@ private:
     QLabel *m_issuesHeading = nullptr;
     QLabel *m_mentionsHeading = nullptr;
     QList<QLabel *> m_sideHeadings;
+    //! Draws the text at `size` without keeping it.
+    void showReadingSize(double size);
+
     Preferences *m_preferences = nullptr;
     double m_size = defaultReadingSize;
     QToolButton *m_smaller = nullptr;

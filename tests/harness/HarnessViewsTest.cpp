@@ -136,13 +136,30 @@ TEST_F(HarnessViewsTest, ThePlansPagesNewDocumentIsPlanWithClaude)
     HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans, {});
     page.show();
     EXPECT_FALSE(page.newDocumentButton()->isVisible()) << "nothing to start planning with";
-    int planned = 0;
-    page.setPlanWithClaude([&planned] { ++planned; });
+    QList<QString> plannedIn;
+    page.setPlanWithClaude([&plannedIn](const HarnessConfig &harness) { plannedIn.append(harness.repo); });
     ASSERT_TRUE(page.newDocumentButton()->isVisible());
     EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
     EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan and commit it to acme/harness"_qs);
+    EXPECT_EQ(page.newDocumentButton()->menu(), nullptr);
     page.newDocumentButton()->click();
-    EXPECT_EQ(planned, 1);
+    EXPECT_EQ(plannedIn, QList<QString>{u"acme/harness"_qs});
+
+    // With two harnesses it is a menu of them, as for the other kinds; clicking alone starts nothing.
+    harnesssettings::addHarness(m_configs, acme, u"acme/unread"_qs);
+    ASSERT_TRUE(page.newDocumentButton()->isVisible());
+    EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
+    EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan in one of the harnesses"_qs);
+    ASSERT_NE(page.newDocumentButton()->menu(), nullptr);
+    const QList<QAction *> entries = page.newDocumentButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), u"acme/harness"_qs);
+    EXPECT_EQ(entries[1]->text(), u"acme/unread"_qs);
+    EXPECT_TRUE(entries[0]->isEnabled());
+    EXPECT_FALSE(entries[1]->isEnabled()) << "no index yet";
+    entries[0]->trigger();
+    EXPECT_EQ(plannedIn, (QList<QString>{u"acme/harness"_qs, u"acme/harness"_qs}));
+
     page.setKind(HarnessKind::skills);
     EXPECT_FALSE(page.newDocumentButton()->isVisible());
 }
@@ -865,6 +882,47 @@ TEST_F(HarnessViewsTest, TheReadingSizeMovesInStepsAndIsKept)
     }
 }
 
+// Two open document pages read at one size: pressing a button on one redraws the other, and a
+// page let go of its preferences follows no longer.
+TEST_F(HarnessViewsTest, OpenDocumentPagesFollowAReadingSizeChosenOnAnother)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"---\nsummary: A plan\n---\n# A\nText.\n"_qs},
+                                          {u"plans/b.md"_qs, u"---\nsummary: B plan\n---\n# B\nText.\n"_qs}},
+                                         u"c9"_qs);
+    Preferences preferences;
+    preferences.setValue(u"harnessReadingSize"_qs, 14.0);
+    HarnessDocumentPage first(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(), {});
+    HarnessDocumentPage second(index, *index.documentAtPath(u"plans/b.md"_qs), QUrl(), {});
+    first.setPreferences(&preferences);
+    second.setPreferences(&preferences);
+    first.show();
+    second.show();
+
+    first.biggerButton()->click();
+    first.biggerButton()->click();
+    EXPECT_EQ(second.readingSize(), 16.0);
+    EXPECT_EQ(second.body()->reading(), std::optional<double>(16.0));
+
+    // Down to the smallest on the second: the first follows, buttons and all.
+    for (int i = 0; i < 6; ++i)
+        second.smallerButton()->click();
+    EXPECT_EQ(second.readingSize(), 11.0);
+    EXPECT_EQ(first.readingSize(), 11.0);
+    EXPECT_EQ(first.body()->reading(), std::optional<double>(11.0));
+    EXPECT_FALSE(first.smallerButton()->isEnabled());
+    EXPECT_TRUE(first.biggerButton()->isEnabled());
+
+    // The stored value gone: back to the default everywhere.
+    preferences.remove(u"harnessReadingSize"_qs);
+    EXPECT_EQ(first.readingSize(), 14.0);
+    EXPECT_EQ(second.readingSize(), 14.0);
+
+    second.setPreferences(nullptr);
+    first.biggerButton()->click();
+    EXPECT_EQ(first.readingSize(), 15.0);
+    EXPECT_EQ(second.readingSize(), 14.0);
+}
+
 // Links in the body: an issue link needs a host, a repository and a number; a document link
 // opens the document the index holds; the rest go to the system and never to the issue opener.
 TEST_F(HarnessViewsTest, TheDocumentPageSendsEachLinkWhereItBelongs)
@@ -881,6 +939,14 @@ TEST_F(HarnessViewsTest, TheDocumentPageSendsEachLinkWhereItBelongs)
         {u"dovrin-issue://acme/app"_qs, std::nullopt, std::nullopt},
         {u"dovrin-issue://acme/app/x"_qs, std::nullopt, std::nullopt},
         {u"dovrin-issue:12"_qs, std::nullopt, std::nullopt},
+        // One sign in front of the number is part of it; anything else is not a number.
+        {u"dovrin-issue://acme/app/+12"_qs, std::pair{u"acme/app"_qs, qint64(12)}, std::nullopt},
+        {u"dovrin-issue://acme/app/-12"_qs, std::pair{u"acme/app"_qs, qint64(-12)}, std::nullopt},
+        {u"dovrin-issue://acme/app/+"_qs, std::nullopt, std::nullopt},
+        {u"dovrin-issue://acme/app/+-12"_qs, std::nullopt, std::nullopt},
+        {u"dovrin-issue://acme/app/12a"_qs, std::nullopt, std::nullopt},
+        {u"dovrin-issue://acme/app/0x12"_qs, std::nullopt, std::nullopt},
+        {u"dovrin-issue://acme/app/99999999999999999999"_qs, std::nullopt, std::nullopt},
         {u"../requirements/b.md"_qs, std::nullopt, u"requirements/b.md"_qs},
         {u"/requirements/b.md"_qs, std::nullopt, u"requirements/b.md"_qs},
         {u"../requirements/missing.md"_qs, std::nullopt, std::nullopt},
