@@ -7,7 +7,12 @@
 #include "issues/IssueWorkflow.h"
 
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
 #include <QTreeView>
+
+#include <atomic>
 
 namespace {
 
@@ -37,6 +42,12 @@ protected:
         return r;
     }
 
+    //! Lets the checks' worker finish and its result arrive.
+    static bool settled(BoardHygieneView &view)
+    {
+        return QTest::qWaitFor([&view] { return !view.computing(); }, 5000);
+    }
+
     ProjectStore m_projects{m_auth, m_activity, m_accounts};
     QStringList m_opened;
 };
@@ -53,6 +64,8 @@ TEST_F(BoardHygieneViewTest, SaysSoWithoutAWorkflowBoardAndWaitsForTheFirstHisto
     EXPECT_EQ(p->state(), QStringLiteral("progress"));
 
     setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Todo"))});
+    EXPECT_EQ(p->state(), QStringLiteral("progress")) << "the checks are worked out on a worker";
+    ASSERT_TRUE(settled(*p));
     EXPECT_EQ(p->state(), QStringLiteral("placeholder"));
     EXPECT_EQ(p->placeholderTitle(), QStringLiteral("The board matches the code"));
 }
@@ -70,6 +83,7 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), merged,
                onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
     auto p = page();
+    ASSERT_TRUE(settled(*p));
     ASSERT_EQ(p->state(), QStringLiteral("list"));
     EXPECT_EQ(p->model().rowCount(), 3) << "one section per check with issues";
 
@@ -103,4 +117,64 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     // A click on a row opens its issue.
     Q_EMIT p->list()->clicked(row.siblingAtColumn(BoardChecksModel::Title));
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
+}
+
+TEST_F(BoardHygieneViewTest, WorksOutTheChecksOncePerChangeOfHistoryOrSettings)
+{
+    setWorkflowBoard(4);
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
+    auto p = page();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    p->setChecksFunction([calls](const OrgConfig &config, const IssueHistory &history, const QDateTime &now) {
+        ++*calls;
+        return boardhygiene::compute(config, history, now);
+    });
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    EXPECT_EQ(calls->load(), 1);
+
+    // A cleared box, a board cache change, a history signal that brings no new revision and a resize
+    // change nothing the checks are made of: the kept checks stay, and so does the cleared box.
+    const QModelIndex doneSection = p->model().index(1, 0);
+    ASSERT_EQ(p->model().checkAt(doneSection), IssueSignals::Flag::doneButOpen);
+    ASSERT_TRUE(p->model().setData(p->model().index(0, BoardChecksModel::Issue, doneSection), Qt::Unchecked, Qt::CheckStateRole));
+    Q_EMIT m_projects.cacheChanged(acme);
+    Q_EMIT m_issues.historyChanged(acme);
+    p->resize(700, 500);
+    ASSERT_TRUE(settled(*p));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls->load(), 1);
+    EXPECT_EQ(p->fixButton(IssueSignals::Flag::doneButOpen), (std::pair{QStringLiteral("Close (0)"), false}));
+
+    // A new history is worked out again; so are new settings.
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done"))});
+    ASSERT_TRUE(settled(*p));
+    EXPECT_EQ(calls->load(), 2);
+    EXPECT_EQ(p->model().rowCount(), 1);
+    m_configs.updateSlice<IssueWorkflowSettings>(acme, [](IssueWorkflowSettings &settings) { settings.issueWorkflow->fallBackToPullRequests = false; });
+    ASSERT_TRUE(settled(*p));
+    EXPECT_EQ(calls->load(), 3);
+}
+
+TEST_F(BoardHygieneViewTest, APageClosedWhileItsChecksAreWorkedOutIsLeftAlone)
+{
+    setWorkflowBoard(4);
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done"))});
+    auto p = page();
+    ASSERT_TRUE(settled(*p));
+    auto release = std::make_shared<QSemaphore>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    p->setChecksFunction([release, finished](const OrgConfig &config, const IssueHistory &history, const QDateTime &now) {
+        release->acquire();
+        boardhygiene::Checks checks = boardhygiene::compute(config, history, now);
+        *finished = true;
+        return checks;
+    });
+    EXPECT_TRUE(p->computing());
+    p.reset();
+    release->release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(finished->load()) << "the worker ran to its end after the page had gone, and its result was dropped";
 }

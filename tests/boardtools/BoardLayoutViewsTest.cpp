@@ -134,4 +134,32 @@ TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)
     EXPECT_EQ(std::get<TextCell>(first.content).dot, boardlayout::optionColor(status->options.first().color));
 }
 
+TEST_F(BoardLayoutViewsTest, InsightsAreWorkedOutOncePerChangeOfTheirInputs)
+{
+    auto p = page();
+    p->layoutButtons().at(2)->click();
+    auto *insights = dynamic_cast<BoardInsightsView *>(p->currentPane());
+    ASSERT_NE(insights, nullptr);
+    int calls = 0;
+    insights->setRowsFunction([&calls](const Board &board, const QList<BoardItem> &items, const IssueHistory *history,
+                                       const QDateTime &windowStart) {
+        ++calls;
+        return boardinsights::rows(board, items, history, windowStart);
+    });
+    EXPECT_EQ(calls, 1);
+    const qsizetype shown = insights->table()->displayedIDs().size();
+
+    // The same page shown again, a history signal without a new revision and a resize keep the rows.
+    insights->showPage(p->model());
+    Q_EMIT m_issues.historyChanged(acme);
+    insights->resize(640, 480);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(insights->table()->displayedIDs().size(), shown);
+
+    // A new history is worked out again.
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(insights->showsLoading());
+}
+
 } // namespace

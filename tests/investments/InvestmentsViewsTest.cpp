@@ -14,7 +14,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,48 @@ TEST(InvestmentsCardTest, WhatTheCardShowsForEachStateOfTheHistory)
     // The same minute gives the same drill.
     EXPECT_EQ(investmentscard::content(&history, false, std::nullopt, settings, window, now.addSecs(10), calendar).rows,
               content.rows);
+}
+
+TEST(InvestmentsCardTest, TheCacheWorksOutEachCardOncePerChangeOnAWorker)
+{
+    IssueHistory history;
+    history.coveredFrom = at(1, 1);
+    history.issues.insert(QStringLiteral("I1"), issueOf("I1", {"bug"}, at(3, 20)));
+    const QDateTime now = at(3, 31, 12);
+    const OrgConfig settings;
+    const QString org = QStringLiteral("acme");
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    InvestmentsCardCache cache([calls](const IssueHistory *shown, bool syncing, const std::optional<QString> &error,
+                                       const OrgConfig &config, const MetricsWindow &window, const QDateTime &at) {
+        ++*calls;
+        return investmentscard::content(shown, syncing, error, config, window, at);
+    });
+    int ready = 0;
+    QObject::connect(&cache, &InvestmentsCardCache::ready, [&ready] { ++ready; });
+    const auto ask = [&](quint64 revision, const QDateTime &at, const MetricsWindow &window = MetricsWindow{30}) {
+        return cache.content(org, revision, &history, false, std::nullopt, settings, window, at);
+    };
+
+    const InvestmentsCardContent loading = ask(1, now);
+    EXPECT_FALSE(loading.hasHistory) << "the loading state until the first card arrives";
+    EXPECT_TRUE(loading.syncing);
+    ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 1; }, 5000));
+    EXPECT_EQ(ask(1, now).completed, 1);
+    EXPECT_EQ(ask(1, now.addSecs(40)).completed, 1) << "the same minute";
+    EXPECT_EQ(calls->load(), 1);
+
+    // A new revision: the last card meanwhile, then the new one.
+    history.issues.insert(QStringLiteral("I2"), issueOf("I2", {"bug"}, at(3, 21)));
+    EXPECT_EQ(ask(2, now).completed, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 2; }, 5000));
+    EXPECT_EQ(ask(2, now).completed, 2);
+    EXPECT_EQ(calls->load(), 2);
+
+    // Another window is a card of its own; the first one is still kept.
+    EXPECT_FALSE(ask(2, now, MetricsWindow{7}).hasHistory);
+    ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 3; }, 5000));
+    EXPECT_EQ(ask(2, now).completed, 2);
+    EXPECT_EQ(calls->load(), 3);
 }
 
 TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
@@ -249,6 +295,14 @@ protected:
         return page;
     }
 
+    //! Lets the balance's worker finish and its result arrive.
+    static bool settled(InvestmentsPage &page)
+    {
+        const bool done = QTest::qWaitFor([&page] { return !page.computing(); }, 5000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return done;
+    }
+
     static QStringList texts(QWidget *page, const QString &name)
     {
         QStringList out;
@@ -271,7 +325,7 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
 
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)), issueOf("I3", {}, at(3, 12)),
                issueOf("I4", {"bug"}, at(2, 1))});
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(settled(*page));
     auto *summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->text(), QStringLiteral("3 issues \u00b7 67% categorised"));
@@ -303,6 +357,7 @@ TEST_F(InvestmentsPageViewTest, AShareRowOpensItsIssuesWhichOpenThemselves)
 {
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"bug"}, at(3, 5))});
     auto page = makePage();
+    ASSERT_TRUE(settled(*page));
     QPushButton *lights = nullptr;
     for (auto *row : page->findChildren<QPushButton *>(QStringLiteral("investmentShareRow")))
         if (row->text().startsWith(QStringLiteral("Keeping the lights on")))
@@ -337,6 +392,7 @@ TEST_F(InvestmentsPageViewTest, AssignToCategoriesHandsTheShareToTheTriageOpenIs
 {
     setIssues({issueOf("I1", {}, at(3, 4)), issueOf("I2", {}, at(3, 9)), issueOf("I3", {})});
     auto page = makePage();
+    ASSERT_TRUE(settled(*page));
     // Everything, so that the open issue is in the uncategorised share beside the closed ones.
     page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -368,6 +424,7 @@ TEST_F(InvestmentsPageViewTest, HoveringThePlotDescribesAPeriodAndLeavingReturns
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});
     auto page = makePage();
     page->show();
+    ASSERT_TRUE(settled(*page));
     auto *view = page->findChild<ChartView *>(QStringLiteral("investmentChart"));
     ASSERT_NE(view, nullptr);
     auto *caption = page->findChild<QLabel *>(QStringLiteral("investmentChartCaption"));
@@ -385,6 +442,85 @@ TEST_F(InvestmentsPageViewTest, HoveringThePlotDescribesAPeriodAndLeavingReturns
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(view, &leave);
     EXPECT_EQ(caption->text(), QStringLiteral("Hover a period for values, click it to see its breakdown above."));
+}
+
+TEST_F(InvestmentsPageViewTest, WorksOutTheBalanceOncePerChangeAndKeepsItForTheRedrawsBetween)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20)), issueOf("I3", {})});
+    auto page = makePage();
+    page->show();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    page->setBalanceFunction([calls](const IssueHistory &history, const OrgConfig &settings, const Team *team,
+                                     const InvestmentBalance::Range &range, Granularity period, const QDateTime &now) {
+        ++*calls;
+        return InvestmentBalance::compute(history, settings, team, range, period, now);
+    });
+    EXPECT_TRUE(page->computing());
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(calls->load(), 1);
+    auto *summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), QStringLiteral("2 issues \u00b7 100% categorised"));
+
+    // Redraws that change neither the history, the settings nor the range and period: another scope,
+    // a share's list, a period picked on the chart, a hover and a resize.
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
+    page->showShare(InvestmentBalance::Key::uncategorised());
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *view = page->findChild<ChartView *>(QStringLiteral("investmentChart"));
+    ASSERT_NE(view, nullptr);
+    const QPointF inside(view->chartLayout().plot().right() - 1, view->chartLayout().plot().center().y());
+    QMouseEvent move(QEvent::MouseMove, inside, view->mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &move);
+    QTest::mouseClick(view, Qt::LeftButton, {}, inside.toPoint());
+    page->resize(800, 1200);
+    ASSERT_TRUE(settled(*page));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->selectedBucket().has_value()) << "the click picked a period";
+    EXPECT_EQ(calls->load(), 1);
+    EXPECT_FALSE(page->computing());
+
+    // Another period, new settings and a new history are each worked out again.
+    auto *period = page->findChild<QComboBox *>(QStringLiteral("investmentPeriod"));
+    period->setCurrentIndex(period->findData(int(Granularity::Month)));
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(calls->load(), 2);
+    m_configs.updateSlice<InvestmentSettings>(acme, [](InvestmentSettings &settings) {
+        settings.investments = investments::effectiveConfig(settings.investments);
+        settings.investments->categories.removeLast();
+    });
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(calls->load(), 3);
+    setIssues({issueOf("I1", {"bug"}, at(3, 4))});
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(calls->load(), 4);
+    summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), QStringLiteral("1 issue \u00b7 100% categorised"));
+}
+
+TEST_F(InvestmentsPageViewTest, APageClosedWhileItsBalanceIsWorkedOutIsLeftAlone)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4))});
+    auto page = makePage();
+    ASSERT_TRUE(settled(*page));
+    auto release = std::make_shared<QSemaphore>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    page->setBalanceFunction([release, finished](const IssueHistory &history, const OrgConfig &settings, const Team *team,
+                                                 const InvestmentBalance::Range &range, Granularity period, const QDateTime &now) {
+        release->acquire();
+        InvestmentBalance balance = InvestmentBalance::compute(history, settings, team, range, period, now);
+        *finished = true;
+        return balance;
+    });
+    EXPECT_TRUE(page->computing());
+    page.reset();
+    release->release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(finished->load()) << "the worker ran to its end after the page had gone, and its result was dropped";
 }
 
 } // namespace

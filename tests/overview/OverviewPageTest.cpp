@@ -167,10 +167,13 @@ TEST_F(OverviewPageTest, TheInvestmentsCardSyncsTheIssuesWhileItShows)
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return issues.history(acme) && issues.syncing().isEmpty(); }, 60000));
         EXPECT_EQ(issues.error(acme), std::nullopt);
-        page->model().report().settle();
-        settleLayouts();
-        EXPECT_TRUE(page->investmentsCard()->summaryText().contains(QStringLiteral("in progress now")))
-            << page->investmentsCard()->message().toStdString();
+        // The card's balance is worked out on a worker once the history is in.
+        const bool arrived = QTest::qWaitFor([&] {
+            page->model().report().settle();
+            settleLayouts();
+            return page->investmentsCard()->summaryText().contains(QStringLiteral("in progress now"));
+        }, 10000);
+        EXPECT_TRUE(arrived) << page->investmentsCard()->message().toStdString();
     }
 
     // Cleared, the history is fetched again by the next window's card, and GitHub is slow to answer.

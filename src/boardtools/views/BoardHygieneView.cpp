@@ -188,11 +188,32 @@ Qt::ItemFlags BoardChecksModel::flags(const QModelIndex &index) const
     return flags;
 }
 
+namespace boardhygiene {
+
+Checks compute(const OrgConfig &config, const IssueHistory &history, const QDateTime &now)
+{
+    Checks result{boardchecks::checkGroups(config, &history, now), {}};
+    if (result.checks.total == 0)
+        return result;
+    // What the rows show of each listed issue, under the same board and workflow as the checks.
+    FieldContext context(boardchecks::workflowBoardNumber(config), *config.get<IssueWorkflowSettings>().issueWorkflow, now,
+                         &history);
+    for (const boardchecks::CheckGroup &group : std::as_const(result.checks.groups)) {
+        for (const IssueRecord &issue : group.issues)
+            result.signals.insert(issue.id, context.signals(issue));
+    }
+    return result;
+}
+
+} // namespace boardhygiene
+
 BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     : QWidget(parent)
     , m_in(std::move(inputs))
     , m_model(new BoardChecksModel(this))
     , m_stack(new QStackedWidget(this))
+    , m_computeChecks(&boardhygiene::compute)
+    , m_checks(lcUi(), QStringLiteral("working out the board checks"))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -282,34 +303,46 @@ void BoardHygieneView::recompute()
         m_placeholderTitle->setText(QStringLiteral("No workflow board"));
         m_placeholderText->setText(QStringLiteral("Pick the board issues move across in the org's Settings, under Issues."));
         m_stack->setCurrentIndex(0);
+        m_checks.invalidate(); // what was under way would show a board no longer chosen
         return;
     }
     const IssueHistory *history = m_in.issues.history(m_in.org);
     if (!history) {
         m_stack->setCurrentIndex(1);
+        m_checks.invalidate();
         return;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    boardchecks::CheckGroups checks = boardchecks::checkGroups(config, history, now);
-    if (checks.total == 0) {
+    // Longer than a frame on a large history: worked out on a worker from copies (the history shares
+    // its records), while the last checks, or the spinner, stay shown.
+    m_checks.request(
+        this, boardhygiene::ChecksKey{m_in.issues.revision(m_in.org), config},
+        [compute = m_computeChecks, config, history = *history] { return compute(config, history, QDateTime::currentDateTimeUtc()); },
+        [this] { showChecks(); });
+    if (!m_checks.value())
+        m_stack->setCurrentIndex(1);
+}
+
+void BoardHygieneView::showChecks()
+{
+    const boardhygiene::Checks &result = *m_checks.value();
+    if (result.checks.total == 0) {
         m_placeholderTitle->setText(QStringLiteral("The board matches the code"));
         m_placeholderText->setText(QStringLiteral("No issue is out of step with its PRs or its state."));
         m_stack->setCurrentIndex(0);
         m_model->setChecks({}, {});
         return;
     }
-    // What the rows show of each listed issue, under the same board and workflow as the checks.
-    FieldContext context(boardchecks::workflowBoardNumber(config), *config.get<IssueWorkflowSettings>().issueWorkflow, now,
-                         history);
-    QHash<QString, IssueSignals> signals;
-    for (const boardchecks::CheckGroup &group : std::as_const(checks.groups)) {
-        for (const IssueRecord &issue : group.issues)
-            signals.insert(issue.id, context.signals(issue));
-    }
-    m_model->setChecks(std::move(checks.groups), std::move(signals));
+    m_model->setChecks(result.checks.groups, result.signals);
     m_stack->setCurrentIndex(2);
     m_list->expandAll();
     rebuildHeaders();
+}
+
+void BoardHygieneView::setChecksFunction(boardhygiene::ChecksFunction compute)
+{
+    m_computeChecks = std::move(compute);
+    m_checks.invalidate();
+    recompute();
 }
 
 void BoardHygieneView::rebuildHeaders()

@@ -2,6 +2,8 @@
 
 #include "boardtools/BoardChecks.h"
 #include "boards/BulkWriteSheet.h"
+#include "foundation/LatestResult.h"
+#include "org/OrgConfig.h"
 
 #include <QAbstractItemModel>
 #include <QCoro/QCoroTask>
@@ -61,6 +63,29 @@ private:
     QSet<QString> m_unticked;
 };
 
+namespace boardhygiene {
+
+//! The checks and what the rows show of each listed issue, worked out together.
+struct Checks
+{
+    boardchecks::CheckGroups checks;
+    QHash<QString, IssueSignals> signals;
+};
+//! What the checks are made of: they are worked out again only when one of these changes.
+struct ChecksKey
+{
+    quint64 revision = 0;
+    OrgConfig config;
+
+    friend bool operator==(const ChecksKey &, const ChecksKey &) = default;
+};
+//! How the page works out its checks; compute() unless a test counts its calls. Runs on a worker.
+using ChecksFunction = std::function<Checks(const OrgConfig &, const IssueHistory &, const QDateTime &)>;
+//! The checks of `history` under `config`'s workflow board at `now`, with each listed issue's signals.
+Checks compute(const OrgConfig &config, const IssueHistory &history, const QDateTime &now);
+
+} // namespace boardhygiene
+
 //! The Board Hygiene page: the workflow board's checks against the code, with the fixes that move
 //! the ticked issues to the board's done status or close them, confirmed in the write sheet.
 class BoardHygieneView final : public QWidget
@@ -99,12 +124,17 @@ public:
 
     //! Syncs the issue history for the window's metrics window, then loads the workflow board.
     void refreshChecks();
+    //! Replaces how the checks are worked out, and works them out again with it.
+    void setChecksFunction(boardhygiene::ChecksFunction compute);
+    //! Checks are being worked out for the history and settings of now.
+    bool computing() const { return !m_checks.isCurrent(); }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void recompute();
+    void showChecks();
     void rebuildHeaders();
     const Board *workflowBoard() const;
     QCoro::Task<> writeFixRow(boardchecks::Fix fix, const Board *board, QString issueId);
@@ -119,6 +149,8 @@ private:
     QPointer<BulkWriteSheet> m_sheet;
     quint64 m_refresh = 0;
     bool m_refreshed = false;
+    boardhygiene::ChecksFunction m_computeChecks;
+    async::LatestResult<boardhygiene::ChecksKey, boardhygiene::Checks> m_checks;
 };
 
 namespace boardtoolsviews {

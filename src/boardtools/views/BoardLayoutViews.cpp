@@ -441,6 +441,7 @@ BoardInsightsView::BoardInsightsView(IssueStore &issues, Preferences &preference
     , m_preferences(preferences)
     , m_org(std::move(org))
     , m_windowId(std::move(windowId))
+    , m_rows(&boardinsights::rows)
 {
     setObjectName(QStringLiteral("BoardInsightsView"));
     auto *outer = new QVBoxLayout(this);
@@ -494,6 +495,13 @@ void BoardInsightsView::showEvent(QShowEvent *event)
     async::detach(m_issues.sync(m_org, int(days), false, m_sync), lcApp(), QStringLiteral("the board insights' refresh"));
 }
 
+void BoardInsightsView::setRowsFunction(RowsFunction rows)
+{
+    m_rows = std::move(rows);
+    m_shownRows.reset();
+    redraw();
+}
+
 void BoardInsightsView::redraw()
 {
     const MetricsWindow window = chosenMetricsWindow(m_preferences, m_windowId);
@@ -507,11 +515,18 @@ void BoardInsightsView::redraw()
     const Board *board = m_model ? m_model->board() : nullptr;
     const BoardItems *items = m_model ? m_model->items() : nullptr;
     if (!board) {
+        m_shownRows.reset();
         m_table->setContent({});
         return;
     }
-    const QList<boardinsights::Row> rows = boardinsights::rows(*board, items ? items->items : QList<BoardItem>(), history,
-                                                               window.interval(QDateTime::currentDateTimeUtc()).start);
+    // Whole minutes, so that the redraws of one minute that change nothing else keep the table.
+    const QDateTime minute = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 60 * 60, QTimeZone::utc());
+    RowsKey key{*board, items ? items->items : QList<BoardItem>(), m_issues.revision(m_org), history != nullptr,
+                window.interval(minute).start};
+    if (m_shownRows == key)
+        return;
+    const QList<boardinsights::Row> rows = m_rows(key.board, key.items, history, key.windowStart);
+    m_shownRows = std::move(key);
     QList<double> medians;
     for (const boardinsights::Row &row : rows)
         if (row.time.median)

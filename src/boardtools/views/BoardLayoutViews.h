@@ -2,6 +2,7 @@
 
 #include "boards/ProjectBoardView.h"
 #include "boardtools/BoardCells.h"
+#include "boardtools/BoardInsights.h"
 #include "foundation/Async.h"
 
 #include <QLayout>
@@ -104,11 +105,29 @@ public:
     QString caption() const;
     bool showsLoading() const;
 
+    //! How the rows are worked out; boardinsights::rows unless a test counts its calls.
+    using RowsFunction = std::function<QList<boardinsights::Row>(const Board &, const QList<BoardItem> &, const IssueHistory *,
+                                                                 const QDateTime &)>;
+    //! Replaces how the rows are worked out, and works them out again with it.
+    void setRowsFunction(RowsFunction rows);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void redraw();
+
+    //! What the rows are made of: they are worked out again only when one of these changes.
+    struct RowsKey
+    {
+        Board board;
+        QList<BoardItem> items;
+        quint64 revision = 0;
+        bool hasHistory = false;
+        QDateTime windowStart;
+
+        friend bool operator==(const RowsKey &, const RowsKey &) = default;
+    };
 
     IssueStore &m_issues;
     Preferences &m_preferences;
@@ -119,6 +138,8 @@ private:
     QWidget *m_loading = nullptr;
     StatsTable *m_table = nullptr;
     CancellationToken m_sync;
+    RowsFunction m_rows;
+    std::optional<RowsKey> m_shownRows;
 };
 
 namespace boardtoolsviews {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "foundation/LatestResult.h"
 #include "investments/InvestmentBalance.h"
 #include "metrics/MetricsWindow.h"
+#include "org/OrgConfig.h"
 #include "overview/SummaryCards.h"
 
-#include <optional>
+#include <QObject>
 
-class OrgConfig;
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace investmentscard {
 
@@ -18,3 +23,53 @@ InvestmentsCardContent content(const IssueHistory *history, bool syncing, const 
                                const IsoCalendar &calendar = IsoCalendar::shared());
 
 } // namespace investmentscard
+
+//! The overview's Investments cards, each worked out on a worker once per change of its history
+//! revision, sync state, error, settings, window or minute, and kept for the drawings between.
+//! Main thread only.
+class InvestmentsCardCache final : public QObject
+{
+    Q_OBJECT
+
+public:
+    //! How a card is worked out; investmentscard::content unless a test counts its calls. Runs on a
+    //! worker.
+    using Content = std::function<InvestmentsCardContent(const IssueHistory *, bool, const std::optional<QString> &,
+                                                         const OrgConfig &, const MetricsWindow &, const QDateTime &)>;
+
+    explicit InvestmentsCardCache(Content content = {}, QObject *parent = nullptr);
+
+    //! The card of `org` and `window` for what is given: the one worked out for it, else the last
+    //! one of the same card, else the loading state, while a worker works it out (then ready()).
+    InvestmentsCardContent content(const QString &org, quint64 revision, const IssueHistory *history, bool syncing,
+                                   const std::optional<QString> &error, const OrgConfig &settings, const MetricsWindow &window,
+                                   const QDateTime &now);
+
+Q_SIGNALS:
+    //! A card was worked out: the overview asks again.
+    void ready();
+
+private:
+    struct Key
+    {
+        quint64 revision = 0;
+        bool hasHistory = false;
+        bool syncing = false;
+        std::optional<QString> error;
+        OrgConfig settings;
+        qint64 minute = 0;
+
+        friend bool operator==(const Key &, const Key &) = default;
+    };
+    struct Card
+    {
+        Card(QString org, MetricsWindow window);
+
+        QString org;
+        MetricsWindow window;
+        async::LatestResult<Key, InvestmentsCardContent> result;
+    };
+
+    Content m_content;
+    std::vector<std::unique_ptr<Card>> m_cards;
+};

@@ -38,12 +38,15 @@ void registerFeature(Shell &shell)
     SummaryCardReads *reads = shell.find<SummaryCardReads>();
     if (!reads)
         reads = &shell.adopt(std::make_unique<SummaryCardReads>());
-    reads->investments = [&issues, &configs](const QString &org, const MetricsWindow &window) {
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        return investmentscard::content(issues.history(org), issues.syncing().contains(org), issues.error(org),
-                                        configs.config(org), window, now);
+    // The overview asks at every drawing; the balance behind a card is longer than a frame.
+    InvestmentsCardCache *found = shell.find<InvestmentsCardCache>();
+    InvestmentsCardCache &cards = found ? *found : shell.adopt(std::make_unique<InvestmentsCardCache>());
+    reads->investments = [&issues, &configs, &cards](const QString &org, const MetricsWindow &window) {
+        return cards.content(org, issues.revision(org), issues.history(org), issues.syncing().contains(org), issues.error(org),
+                             configs.config(org), window, QDateTime::currentDateTimeUtc());
     };
-    reads->watchInvestments = [&issues, &configs](QObject *receiver, const std::function<void()> &changed) {
+    reads->watchInvestments = [&issues, &configs, &cards](QObject *receiver, const std::function<void()> &changed) {
+        QObject::connect(&cards, &InvestmentsCardCache::ready, receiver, [changed] { changed(); });
         QObject::connect(&issues, &IssueStore::historyChanged, receiver, [changed](const QString &) { changed(); });
         QObject::connect(&issues, &IssueStore::syncingChanged, receiver, [changed] { changed(); });
         QObject::connect(&issues, &IssueStore::errorsChanged, receiver, [changed] { changed(); });

@@ -279,7 +279,8 @@ const QString chartValuesKey = QStringLiteral("investmentChartValues");
 InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences,
                                  PageEnvironment environment, std::function<std::optional<Team>()> team, QWidget *parent)
     : QWidget(parent), m_issues(issues), m_configs(configs), m_preferences(preferences), m_environment(std::move(environment)),
-      m_team(std::move(team))
+      m_team(std::move(team)), m_computeBalance(&InvestmentBalance::compute),
+      m_balance(lcUi(), QStringLiteral("working out the investment balance"))
 {
     setObjectName(QStringLiteral("investmentsPage"));
     auto *column = new QVBoxLayout(this);
@@ -411,6 +412,13 @@ void InvestmentsPage::showShare(const std::optional<InvestmentBalance::Key> &key
     rebuild();
 }
 
+void InvestmentsPage::setBalanceFunction(investmentspage::BalanceFunction compute)
+{
+    m_computeBalance = std::move(compute);
+    m_balance.invalidate();
+    rebuild();
+}
+
 void InvestmentsPage::startTriage(const InvestmentBalance::Share &share)
 {
     if (m_openTriage)
@@ -451,10 +459,24 @@ void InvestmentsPage::rebuild()
         m_sections->addStretch(1);
         return;
     }
-    const std::optional<Team> team = m_team ? m_team() : std::nullopt;
-    const InvestmentBalance balance = InvestmentBalance::compute(*history, m_configs.config(m_environment.org),
-                                                                 team ? &*team : nullptr, shownRange, period(),
-                                                                 QDateTime::currentDateTimeUtc());
+    const investmentspage::BalanceKey asked{m_issues.revision(m_environment.org), m_configs.config(m_environment.org),
+                                    m_team ? m_team() : std::nullopt, shownRange, period()};
+    // Longer than a frame on a large history: worked out on a worker from copies (the history shares
+    // its records), while the last balance, or the line below, stays shown.
+    m_balance.request(
+        this, asked,
+        [compute = m_computeBalance, history = *history, key = asked] {
+            return compute(history, key.settings, key.team ? &*key.team : nullptr, key.range, key.period,
+                           QDateTime::currentDateTimeUtc());
+        },
+        [this] { rebuild(); });
+    if (!m_balance.value()) {
+        m_sections->addWidget(kit::label(QStringLiteral("Working out the balance\u2026"), TextStyle::Body,
+                                         ThemeColor::TextSecondary, m_body));
+        m_sections->addStretch(1);
+        return;
+    }
+    const InvestmentBalance &balance = *m_balance.value();
     const InvestmentBalance::Scope shownScope = scope();
     const QList<InvestmentBalance::Share> shares = balance.shares(shownScope, m_selectedBucket);
     const InvestmentConfig investments

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/LatestResult.h"
 #include "investments/InvestmentBalance.h"
+#include "org/OrgConfig.h"
+#include "org/OrgRecords.h"
 #include "shell/Registries.h"
 #include "ui/ChartModel.h"
 
@@ -74,11 +77,29 @@ QString targetHelp(double diff);
 //! "12 issues · 75% categorised", of the shares shown.
 QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale = QLocale());
 
+//! What the balance is made of: it is worked out again only when one of these changes.
+struct BalanceKey
+{
+    quint64 revision = 0;
+    OrgConfig settings;
+    std::optional<Team> team;
+    InvestmentBalance::Range range;
+    Granularity period = Granularity::Week;
+
+    friend bool operator==(const BalanceKey &, const BalanceKey &) = default;
+};
+
+//! How the page works out a balance; InvestmentBalance::compute unless a test counts its calls.
+//! Runs on a worker.
+using BalanceFunction = std::function<InvestmentBalance(const IssueHistory &, const OrgConfig &, const Team *,
+                                                        const InvestmentBalance::Range &, Granularity, const QDateTime &)>;
+
 } // namespace investmentspage
 
 //! The Investments page: how an organisation's issues split across its investment categories over
 //! a chosen range. Its range, scope and period are the window's; what the chart plots is the user's.
-//! The balance is worked out again from the issue history at every change.
+//! The balance is worked out on a worker once per change of the history, the settings, the team,
+//! the range or the period, and kept for the redraws that change none of them.
 class InvestmentsPage final : public QWidget
 {
     Q_OBJECT
@@ -104,6 +125,10 @@ public:
     void setTriageOpener(std::function<void(const QList<IssueRecord> &)> open) { m_openTriage = std::move(open); }
     //! Opens the triage on a share's issues, in the order of its list.
     void startTriage(const InvestmentBalance::Share &share);
+    //! Replaces how the balance is worked out, and works it out again with it.
+    void setBalanceFunction(investmentspage::BalanceFunction compute);
+    //! A balance is being worked out for what the page shows now.
+    bool computing() const { return !m_balance.isCurrent(); }
 
 private:
     QString key(const QString &name) const;
@@ -127,6 +152,8 @@ private:
     std::optional<QDateTime> m_hoveredBucket;
     std::optional<InvestmentBalance::Key> m_shown;
     QString m_syncedKey;
+    investmentspage::BalanceFunction m_computeBalance;
+    async::LatestResult<investmentspage::BalanceKey, InvestmentBalance> m_balance;
     InvestmentPrompt *m_prompt = nullptr;
     std::function<void(const QList<IssueRecord> &)> m_openTriage;
 };
