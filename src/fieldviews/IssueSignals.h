@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issues/IssueRecords.h"
+#include "issues/IssueSignals.h"
 #include "issues/IssueWorkflow.h"
 
 #include <QDateTime>
@@ -10,39 +11,12 @@
 #include <array>
 #include <optional>
 
-//! What the field views, the inbox and the board checks show beside an issue: its status on a
-//! board, how long it has stood there, how long it was in progress in all, and what looks wrong.
-struct IssueSignals
-{
-    //! In the order they are raised and listed.
-    enum class Flag : quint8
-    {
-        quiet,
-        mergedNotDone,
-        reviewWithoutPR,
-        doneButOpen,
-        closedNotDone
-    };
-
-    //! As written on the board; none when no status is known.
-    std::optional<QString> status;
-    //! Seconds since the issue entered its status, to its close or to now; none without a start.
-    std::optional<double> timeInStatus;
-    //! Seconds spent in in-progress statuses in all; none when it never was in progress.
-    std::optional<double> inProgress;
-    QList<Flag> flags;
-
-    friend bool operator==(const IssueSignals &, const IssueSignals &) = default;
-};
-
 namespace issuesignals {
 
 inline constexpr std::array allFlags{IssueSignals::Flag::quiet, IssueSignals::Flag::mergedNotDone,
                                      IssueSignals::Flag::reviewWithoutPR, IssueSignals::Flag::doneButOpen,
                                      IssueSignals::Flag::closedNotDone};
 
-//! "Quiet in progress", "PR merged, not done", …: the flag's stored text and its label.
-QString rawText(IssueSignals::Flag flag);
 //! What the flag means: "In progress, with nothing on its PRs for five days", …
 QString explanation(IssueSignals::Flag flag);
 //! The flag whose text is exactly `text`.

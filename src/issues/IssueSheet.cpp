@@ -89,6 +89,24 @@ IssueSheet::IssueSheet(IssueWindow::Stores stores, IssueReference reference, std
     rebuild();
 }
 
+IssueSheet *IssueSheet::fromActions(IssueWindow::Stores stores, const IssueReference &reference,
+                                    const IssueViews::SheetActions &actions, QWidget *parent)
+{
+    auto *sheet = new IssueSheet(std::move(stores), reference, actions.signals, actions.isWide, parent);
+    if (actions.position)
+        sheet->setPosition(actions.position);
+    if (actions.navigate)
+        sheet->setNavigate(actions.navigate);
+    if (actions.openAsPage)
+        sheet->setOpenAsPage(actions.openAsPage);
+    if (actions.openWindow)
+        sheet->setOpenWindow(actions.openWindow);
+    sheet->setOnClose(actions.close);
+    sheet->setOnPrevious(actions.previous);
+    sheet->setOnNext(actions.next);
+    return sheet;
+}
+
 IssueSheet::~IssueSheet()
 {
     m_load.cancel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issues/IssueSheetCells.h"
+#include "issues/IssueViews.h"
 #include "issues/IssueWindow.h"
 
 #include <QPointer>
@@ -25,18 +26,16 @@ class IssueSheet final : public QWidget
 {
     Q_OBJECT
 public:
-    //! Where the issue stands in the caller's list, counted from 1.
-    struct Position
-    {
-        int index = 0;
-        int count = 0;
-    };
+    using Position = IssueViews::SheetActions::Position;
     using Action = std::function<void()>;
     using Navigate = std::function<void(const DetailSelection &)>;
 
     IssueSheet(IssueWindow::Stores stores, IssueReference reference, std::optional<IssueSignals> signals,
                bool isWide, QWidget *parent = nullptr);
     ~IssueSheet() override;
+    //! The sheet a caller beside a page asks for: its place, signals, steps and buttons as given.
+    static IssueSheet *fromActions(IssueWindow::Stores stores, const IssueReference &reference,
+                                   const IssueViews::SheetActions &actions, QWidget *parent = nullptr);
 
     //! Shows another issue (the caller's step): drawn again, its detail loaded, focus taken.
     void setReference(IssueReference reference, std::optional<IssueSignals> signals);

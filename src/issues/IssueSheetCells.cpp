@@ -2,18 +2,6 @@
 
 #include "issues/IssueWindowFacts.h"
 
-QString flagText(IssueSignals::Flag flag)
-{
-    switch (flag) {
-    case IssueSignals::Flag::Quiet: return QStringLiteral("Quiet in progress");
-    case IssueSignals::Flag::MergedNotDone: return QStringLiteral("PR merged, not done");
-    case IssueSignals::Flag::ReviewWithoutPR: return QStringLiteral("In review, no open PR");
-    case IssueSignals::Flag::DoneButOpen: return QStringLiteral("Done, still open");
-    case IssueSignals::Flag::ClosedNotDone: return QStringLiteral("Closed, not done");
-    }
-    return {};
-}
-
 namespace issuesheet {
 
 QList<Cell> cells(const IssueRecord &record, const std::optional<IssueSignals> &signals, const QLocale &locale,
@@ -38,7 +26,7 @@ QList<Cell> cells(const IssueRecord &record, const std::optional<IssueSignals> &
     if (signals && !signals->flags.isEmpty()) {
         QStringList texts;
         for (IssueSignals::Flag flag : signals->flags)
-            texts.append(flagText(flag));
+            texts.append(issuesignals::rawText(flag));
         out.append(Cell{QStringLiteral("Attention"), texts.join(QStringLiteral(", ")), {}, false});
     }
     return out;

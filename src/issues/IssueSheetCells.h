@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issues/IssueRecords.h"
+#include "issues/IssueSignals.h"
 
 #include <QList>
 #include <QLocale>
@@ -10,25 +11,6 @@
 
 #include <functional>
 #include <optional>
-
-//! The state of one issue as the list it was opened from worked it out: its board status, how
-//! long it has been in it and in progress, and what needs attention. The issue sheet only shows it.
-struct IssueSignals
-{
-    enum class Flag : quint8 { Quiet, MergedNotDone, ReviewWithoutPR, DoneButOpen, ClosedNotDone };
-
-    std::optional<QString> status;
-    //! Seconds.
-    std::optional<double> timeInStatus;
-    //! Seconds.
-    std::optional<double> inProgress;
-    QList<Flag> flags;
-
-    friend bool operator==(const IssueSignals &, const IssueSignals &) = default;
-};
-
-//! "Quiet in progress", "PR merged, not done", …
-QString flagText(IssueSignals::Flag flag);
 
 namespace issuesheet {
 

@@ -4,12 +4,14 @@
 #include "issues/WorkLogRecords.h"
 
 #include "issues/IssueReference.h"
+#include "issues/IssueSignals.h"
 #include "shell/DetailSelection.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 class QWidget;
@@ -28,6 +30,13 @@ struct IssueViews
     //! (previous and next) or does nothing more than close.
     struct SheetActions
     {
+        //! Where the issue stands in the caller's list, counted from 1.
+        struct Position
+        {
+            int index = 0;
+            int count = 0;
+            friend bool operator==(const Position &, const Position &) = default;
+        };
         std::function<void(const DetailSelection &)> navigate;
         std::function<void(const DetailSelection &)> openAsPage;
         std::function<void(const IssueReference &)> openWindow;
@@ -36,6 +45,10 @@ struct IssueViews
         std::function<void()> next;
         //! Two columns side by side rather than one form.
         bool isWide = false;
+        //! None: no "N of M" between previous and next, and neither is offered.
+        std::optional<Position> position;
+        //! What the caller worked out about the issue; none: its fields alone.
+        std::optional<IssueSignals> signals;
     };
     //! The issue beside a page that stays in view; unset: it is shown as a page there too.
     std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>

@@ -496,17 +496,7 @@ void registerViews(Shell &context)
     context.get<IssueViews>().makeSheet = [&context](const IssueReference &reference,
                                                 const IssueViews::SheetActions &actions,
                                                 QWidget *parent) -> QWidget * {
-        auto *sheet = new IssueSheet(stores(context), reference, std::nullopt, actions.isWide, parent);
-        if (actions.navigate)
-            sheet->setNavigate(actions.navigate);
-        if (actions.openAsPage)
-            sheet->setOpenAsPage(actions.openAsPage);
-        if (actions.openWindow)
-            sheet->setOpenWindow(actions.openWindow);
-        sheet->setOnClose(actions.close);
-        sheet->setOnPrevious(actions.previous);
-        sheet->setOnNext(actions.next);
-        return sheet;
+        return IssueSheet::fromActions(stores(context), reference, actions, parent);
     };
 }
 

@@ -14,6 +14,9 @@
 #include "boards/ProjectStore.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueListFixture.h"
+#include "issues/IssueSheet.h"
+#include "support/ScopedEnvironment.h"
+#include "ui/AvatarCache.h"
 #include "issues/IssueWorkflow.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
@@ -1621,4 +1624,67 @@ TEST_F(FieldLayoutsPageTest, RowChipsFlowOntoMoreLinesWhenNarrow)
     EXPECT_EQ(height(plain, 300), height(plain, 3000)) << "no chips, no chip lines";
     EXPECT_LT(height(plain, 3000), height(chipped, 3000)) << "one line of chips";
     EXPECT_LT(height(chipped, 3000), height(chipped, 300)) << "more lines when narrow";
+}
+
+TEST_F(FieldLayoutsPageTest, TheInspectorsSheetShowsItsPlaceAndSignalsAndStepsThroughThem)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::of(Case::label)}, FieldViewLayout::outline);
+    // Outline order: bug (4, 2, 1), ui (3), no value (5); only 2 has a status on the view's board.
+    const auto onRoadmap = [](IssueRecord r) { return onBoard(std::move(r), 4, QStringLiteral("Priority"), QStringLiteral("P1")); };
+    setIssues({onRoadmap(record(QStringLiteral("I1"), 1, 1, {}, {QStringLiteral("bug")})),
+               onBoard(record(QStringLiteral("I2"), 2, 2, {}, {QStringLiteral("bug")}), 4, QStringLiteral("Status"),
+                       QStringLiteral("In Review")),
+               onRoadmap(record(QStringLiteral("I3"), 3, 3, {}, {QStringLiteral("ui")})),
+               onRoadmap(record(QStringLiteral("I4"), 4, 4, {}, {QStringLiteral("bug"), QStringLiteral("ui")})),
+               onRoadmap(record(QStringLiteral("I5"), 5, 5))});
+    ScopedEnvironment web{"DOVRIN_GITHUB_WEB_URL", "http://127.0.0.1:9"};
+    DetailStore details{m_auth, DetailStore::Dependencies{
+                                    [](GitHubAPI, QString, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
+                                        co_return std::nullopt;
+                                    },
+                                    [](const QString &, const QByteArray &) {}}};
+    AvatarCache avatars;
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {}, {},
+        [&](const IssueReference &reference, const IssueViews::SheetActions &actions, QWidget *parent) -> QWidget * {
+            return IssueSheet::fromActions({m_issues, m_configs, details, m_orgs, avatars}, reference, actions, parent);
+        }});
+    p->resize(1400, 800);
+    p->show();
+    const auto sheet = [&p] { return qobject_cast<IssueSheet *>(p->inspectorPanel()); };
+    const auto cellText = [](const IssueSheet *shown, const QString &title) -> std::optional<QString> {
+        for (const issuesheet::Cell &cell : shown->cells()) {
+            if (cell.title == title)
+                return cell.text;
+        }
+        return std::nullopt;
+    };
+
+    p->openSelection({QStringLiteral("I4")});
+    ASSERT_TRUE(sheet());
+    ASSERT_TRUE(sheet()->positionLabel());
+    EXPECT_EQ(sheet()->positionLabel()->text(), QStringLiteral("1 of 5"));
+    EXPECT_FALSE(sheet()->previousButton()->isEnabled()) << "the first issue has no previous";
+    EXPECT_FALSE(cellText(sheet(), QStringLiteral("Status"))) << "no status on the board: no signals to show";
+
+    QTest::mouseClick(sheet()->nextButton(), Qt::LeftButton);
+    ASSERT_EQ(p->inspected()->id, QStringLiteral("I2"));
+    ASSERT_TRUE(sheet() && sheet()->positionLabel());
+    EXPECT_EQ(sheet()->positionLabel()->text(), QStringLiteral("2 of 5"));
+    EXPECT_TRUE(sheet()->previousButton()->isEnabled());
+    EXPECT_EQ(cellText(sheet(), QStringLiteral("Status")), QStringLiteral("In Review")) << "the page's signals reach the sheet";
+
+    QTest::mouseClick(sheet()->previousButton(), Qt::LeftButton);
+    ASSERT_EQ(p->inspected()->id, QStringLiteral("I4"));
+    EXPECT_EQ(sheet()->positionLabel()->text(), QStringLiteral("1 of 5"));
+
+    p->inspect(bareIssue(QStringLiteral("I5"), 5));
+    ASSERT_TRUE(sheet() && sheet()->positionLabel());
+    EXPECT_EQ(sheet()->positionLabel()->text(), QStringLiteral("5 of 5"));
+    EXPECT_FALSE(sheet()->nextButton()->isEnabled()) << "the last issue has no next";
+
+    p->searchField()->setText(QStringLiteral("#3"));
+    ASSERT_TRUE(sheet()) << "a search that hides the issue keeps it shown";
+    EXPECT_FALSE(sheet()->positionLabel()) << "but without a place";
 }

@@ -175,7 +175,7 @@ TEST_F(IssueSheetTest, StateFieldsAndLinkedPullRequests)
     IssueSignals signals;
     signals.status = u"In Review"_qs;
     signals.timeInStatus = 7200;
-    signals.flags = {IssueSignals::Flag::Quiet, IssueSignals::Flag::ReviewWithoutPR};
+    signals.flags = {IssueSignals::Flag::quiet, IssueSignals::Flag::reviewWithoutPR};
     auto view = sheet(referenceTo(dup), signals, [](double seconds) { return QStringLiteral("%1h").arg(seconds / 3600); });
     present(*view);
 
@@ -243,9 +243,9 @@ TEST(IssueSheetCells, CompletedAndPlainCells)
         << "no way to write the duration yet: no In progress cell";
     EXPECT_EQ(issuesheet::cells(record, signals, QLocale(), QTimeZone::utc(), [](double) { return u"1m"_qs; }).at(0),
               (issuesheet::Cell{u"In progress"_qs, u"1m"_qs, {}, false}));
-    EXPECT_EQ(flagText(IssueSignals::Flag::MergedNotDone), u"PR merged, not done"_qs);
-    EXPECT_EQ(flagText(IssueSignals::Flag::DoneButOpen), u"Done, still open"_qs);
-    EXPECT_EQ(flagText(IssueSignals::Flag::ClosedNotDone), u"Closed, not done"_qs);
+    EXPECT_EQ(issuesignals::rawText(IssueSignals::Flag::mergedNotDone), u"PR merged, not done"_qs);
+    EXPECT_EQ(issuesignals::rawText(IssueSignals::Flag::doneButOpen), u"Done, still open"_qs);
+    EXPECT_EQ(issuesignals::rawText(IssueSignals::Flag::closedNotDone), u"Closed, not done"_qs);
 }
 
 TEST_F(IssueSheetTest, TheBoardFieldsOutliveRedrawsAndFollowTheIssue)

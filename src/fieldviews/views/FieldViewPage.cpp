@@ -1619,8 +1619,15 @@ void FieldViewPage::rebuildInspector()
     const bool open = m_inspected && m_in.makeInspector && m_view;
     std::optional<int> index;
     qsizetype count = 0;
+    std::optional<IssueSignals> signals;
     if (open) {
-        const QList<IssueRecord> ordered = orderedIssues();
+        const OrgConfig config = m_in.configs.config(m_in.org);
+        const IssueHistory *history = m_in.issues.history(m_in.org);
+        FieldContext context(m_view->projectNumber,
+                             config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
+                             QDateTime::currentDateTimeUtc(), history);
+        context.setBoardRecord(cachedBoard());
+        const QList<IssueRecord> ordered = fieldviewpage::orderedIssues(*m_view, m_pageIssues, context);
         count = ordered.size();
         for (qsizetype i = 0; i < ordered.size(); ++i) {
             if (ordered.at(i).id == m_inspected->id) {
@@ -1628,14 +1635,30 @@ void FieldViewPage::rebuildInspector()
                 break;
             }
         }
+        // Signals come from the synced record, so an issue the history lacks is shown without them.
+        if (history) {
+            const auto record = history->issues.constFind(m_inspected->id);
+            if (record != history->issues.constEnd())
+                signals = context.signals(*record);
+        }
     }
     const bool hasPrevious = index && *index >= 1;
     const bool hasNext = index && *index + 1 < count;
     const bool wide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
-    // The panel is made again only when what it was made with changes: another issue, previous or
-    // next coming or going, the width class. Otherwise it keeps its own state (scroll, focus) as
-    // the page redraws around it.
-    const InspectorShape shape{open ? m_inspected->id : QString(), hasPrevious, hasNext, wide};
+    std::optional<IssueViews::SheetActions::Position> position;
+    if (index)
+        position = IssueViews::SheetActions::Position{*index + 1, int(count)};
+    // The panel is made again only when what it was made with changes: another issue, its place,
+    // its signals (durations to the minute, so a redraw moments later keeps it), the width class.
+    // Otherwise it keeps its own state (scroll, focus) as the page redraws around it.
+    std::optional<IssueSignals> shownSignals = signals;
+    if (shownSignals) {
+        for (std::optional<double> *seconds : {&shownSignals->timeInStatus, &shownSignals->inProgress}) {
+            if (*seconds)
+                **seconds = std::floor(**seconds / 60);
+        }
+    }
+    const InspectorShape shape{open ? m_inspected->id : QString(), position, shownSignals, hasPrevious, hasNext, wide};
     if (open && m_inspectorFrame && shape == m_inspectorShape) {
         placeInspector();
         return;
@@ -1674,6 +1697,8 @@ void FieldViewPage::rebuildInspector()
     if (hasNext)
         actions.next = [this] { stepInspector(1); };
     actions.isWide = wide;
+    actions.position = position;
+    actions.signals = signals;
     auto *frame = new InspectorFrame(m_backdrop);
     m_inspectorFrame = frame;
     m_panel = m_in.makeInspector(*m_inspected, actions, frame);
@@ -1858,14 +1883,15 @@ void FieldViewPage::loadBoards()
         return;
     m_boardTaskKey = m_view->projectNumber;
     async::detach(
-        [](ProjectStore &projects, QString org, std::optional<qint64> number) -> QCoro::Task<> {
-            auto list = projects.loadBoardList(org);
+        // The task outlives the page, and the list load may end after the store has gone.
+        [](QPointer<ProjectStore> projects, QString org, std::optional<qint64> number) -> QCoro::Task<> {
+            auto list = projects->loadBoardList(org);
             co_await std::move(list);
-            if (number) {
-                auto board = projects.loadBoard(org, *number, false);
+            if (number && projects) {
+                auto board = projects->loadBoard(org, *number, false);
                 co_await std::move(board);
             }
-        }(m_in.projects, m_in.org, m_view->projectNumber),
+        }(QPointer<ProjectStore>(&m_in.projects), m_in.org, m_view->projectNumber),
         lcApp(), QStringLiteral("the field view's board"));
 }
 

@@ -348,10 +348,13 @@ private:
     QPointer<QWidget> m_panel;
     //! The panel's frame: its background, border and shadow; slides in from the trailing edge.
     QPointer<QWidget> m_inspectorFrame;
-    //! What the shown panel was made with: the issue, whether it has a previous and a next, wide.
+    //! What the shown panel was made with: the issue, its place and signals, whether it has a
+    //! previous and a next, wide.
     struct InspectorShape
     {
         QString id;
+        std::optional<IssueViews::SheetActions::Position> position;
+        std::optional<IssueSignals> signals;
         bool previous = false;
         bool next = false;
         bool wide = false;
