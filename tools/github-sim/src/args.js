@@ -21,6 +21,10 @@ const USAGE = `Usage: node tools/github-sim [options]
   --team-dates         demo and large: acme's harness holds a working week, a leave policy and people's dates
   --harness-library    demo and large: acme's harness holds prompts, skills and plans about acme's issues;
                        large also a second harness, acme/handbook, of 1,000 documents
+  --board-checks       demo and large: issues each board check catches on acme's board 1, which the
+                       harness names as the issue workflow's board
+  --committed-dates    demo and large: acme's board 1 gets a date field "Committed" on open issues
+                       (overdue, this week, later) and items without a Status
   --help               this text`;
 
 function parseArgs(argv) {
@@ -57,6 +61,8 @@ function parseArgs(argv) {
       case '--fault': opts.faults.push(parseFlag(value(i, a))); i++; break;
       case '--team-dates': opts.teamDates = true; break;
       case '--harness-library': opts.harnessLibrary = true; break;
+      case '--board-checks': opts.boardChecks = true; break;
+      case '--committed-dates': opts.committedDates = true; break;
       case '--help': case '-h': opts.help = true; break;
       default: throw new Error(`unknown option ${a}`);
     }

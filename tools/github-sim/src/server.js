@@ -86,7 +86,8 @@ class Simulator {
 
   build() {
     const now = this.options.now !== null && this.options.now !== undefined ? this.options.now : Date.now();
-    this.world = buildWorld({ seed: this.options.seed, preset: this.options.preset, now, teamDates: Boolean(this.options.teamDates), harnessLibrary: Boolean(this.options.harnessLibrary) });
+    this.world = buildWorld({ seed: this.options.seed, preset: this.options.preset, now, teamDates: Boolean(this.options.teamDates), harnessLibrary: Boolean(this.options.harnessLibrary),
+      boardChecks: Boolean(this.options.boardChecks), committedDates: Boolean(this.options.committedDates) });
     for (const record of this.tokens.byToken.values()) if (record.login === undefined) record.login = this.world.viewerLogin;
     return this.world;
   }

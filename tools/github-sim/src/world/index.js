@@ -14,12 +14,15 @@ const { addHarnessLibrary } = require('./harnessLibrary');
 const { decorateSessionPull } = require('./sessionPull');
 const { decorateWatchPulls } = require('./watchPulls');
 const { decorateReviewPulls } = require('./reviewPulls');
+const { addBoardCheckIssues, addCommittedDates } = require('./boardDemoData');
 
 class World {
-  constructor({ seed, preset, now, teamDates = false, harnessLibrary = false }) {
+  constructor({ seed, preset, now, teamDates = false, harnessLibrary = false, boardChecks = false, committedDates = false }) {
     this.seed = seed >>> 0;
     this.teamDates = teamDates;
     this.harnessLibrary = harnessLibrary;
+    this.boardChecks = boardChecks;
+    this.committedDates = committedDates;
     this.presetName = preset;
     this.preset = PRESETS[preset];
     if (!this.preset) throw new Error(`unknown preset "${preset}" (known: ${Object.keys(PRESETS).join(', ')})`);
@@ -93,8 +96,8 @@ class World {
   }
 }
 
-function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = false, harnessLibrary = false } = {}) {
-  const world = new World({ seed, preset, now, teamDates, harnessLibrary });
+function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = false, harnessLibrary = false, boardChecks = false, committedDates = false } = {}) {
+  const world = new World({ seed, preset, now, teamDates, harnessLibrary, boardChecks, committedDates });
   const p = world.preset;
   const root = new Random(world.seed);
   const span = p.days * DAY;
@@ -146,6 +149,9 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   decorateWatchPulls(world);
   decorateReviewPulls(world);
   addHarnessLibrary(world);
+  // Last, so that what they add shifts nothing else.
+  addBoardCheckIssues(world);
+  addCommittedDates(world);
   return world;
 }
 
