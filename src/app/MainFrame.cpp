@@ -201,6 +201,16 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
 
 MainFrame::~MainFrame()
 {
+    // The pages go before the window's sync is cancelled: a cancelled sync tells its store at once,
+    // and a page still here would rebuild itself inside a window that is being taken apart.
+    // Nor may the stores' signals reach this frame once its pages are gone.
+    m_context.preferences().disconnect(this);
+    m_context.orgs().disconnect(this);
+    m_context.configs().disconnect(this);
+    m_context.shell().pageTitleSources().disconnect(this);
+    const QList<QWidget *> children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(children);
+    m_stack = nullptr;
     // The window's sync lives as long as the page that asked for it.
     if (m_windowSync)
         m_windowSync->cancel();
