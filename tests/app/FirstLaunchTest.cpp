@@ -205,4 +205,28 @@ TEST_F(FirstLaunchTest, ANewUserSignsInAndSeesDeliveryNumbersAndIssuesThenTheCac
     EXPECT_EQ(sim.requestLog().size(), logged) << "nothing reached GitHub";
 }
 
+// A window that goes while its delivery sync waits on GitHub: the cancelled sync tells the store at
+// once, and nothing of the window being taken apart may rebuild itself on that news.
+TEST_F(FirstLaunchTest, AWindowClosedWhileItsDeliverySyncWaitsGoesQuietly)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    ASSERT_TRUE(sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 30000}, {QStringLiteral("match"), QStringLiteral("is:merged")}}));
+    {
+        Application app;
+        async::runToCompletion(app.start());
+        MainTab *tab = onlyTab(app);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(waitFor([&] { return tab->rootView()->signInView() != nullptr; }));
+        auto *signIn = tab->rootView()->signInView()->findChild<QPushButton *>(QStringLiteral("signInButton"));
+        ASSERT_NE(signIn, nullptr);
+        QTest::mouseClick(signIn, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return tab->frame() != nullptr && !tab->frame()->org().isEmpty(); }));
+        MainFrame &frame = *tab->frame();
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<OverviewView *>(frame.pageStack()->currentPage()) != nullptr; }));
+        const QString org = frame.org();
+        ASSERT_TRUE(waitFor([&] { return app.context().metrics().syncing().contains(org); })) << "the window's sync waits on GitHub";
+    }
+    EXPECT_TRUE(sim.clearFaults());
+}
+
 #include "FirstLaunchTest.moc"
