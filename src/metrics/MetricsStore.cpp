@@ -148,13 +148,17 @@ quint64 MetricsStore::claim(const QString &login)
     return m_lastClaim;
 }
 
-void MetricsStore::release(const QString &login, quint64 claim)
+void MetricsStore::release(const QString &login, quint64 claim, Announce announce)
 {
     const auto held = m_claims.constFind(login);
     if (held == m_claims.cend() || *held != claim)
         return;
     m_claims.erase(held);
-    setSyncing(login, false);
+    if (announce == Announce::now) {
+        setSyncing(login, false);
+    } else if (m_syncing.remove(login)) {
+        QMetaObject::invokeMethod(this, &MetricsStore::syncingChanged, Qt::QueuedConnection);
+    }
 }
 
 void MetricsStore::setError(const QString &login, std::optional<QString> sentence)
@@ -258,9 +262,11 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
     const quint64 claimed = claim(org);
     // A cancelled sync stops claiming the organisation there and then, not once its request has
     // wound down: the sync that replaces it would otherwise find it still syncing and give up.
+    // The news goes out from the event loop, though: a cancel often comes from a page or window
+    // being destroyed, which must not hear of it while it is taken apart.
     const CancellationRegistration releasing = token.onCancel([self = QPointer<MetricsStore>(this), org, claimed] {
         if (self)
-            self->release(org, claimed);
+            self->release(org, claimed, Announce::later);
     });
 
     const async::Guard guard(this, m_generation);

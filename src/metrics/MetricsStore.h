@@ -181,8 +181,14 @@ private:
     void setSyncing(const QString &login, bool syncing);
     //! Takes the organisation for one sync; the number names the claim.
     quint64 claim(const QString &login);
+    //! When the organisation's change of syncing is told: now, or from the event loop.
+    enum class Announce
+    {
+        now,
+        later
+    };
     //! Gives the organisation up, unless a later sync has claimed it since.
-    void release(const QString &login, quint64 claim);
+    void release(const QString &login, quint64 claim, Announce announce = Announce::now);
     void setError(const QString &login, std::optional<QString> sentence);
 
     AuthStore &m_auth;
