@@ -12,7 +12,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -26,6 +29,49 @@ QPixmap tinted(const QString &symbol, const QColor &color, int size)
     painter.fillRect(pixmap.rect(), color);
     return pixmap;
 }
+
+//! A row's clickable part: its title over at most two lines, the second cut with "…", then its
+//! detail. The title is wrapped again whenever the row's width changes.
+class RowButton final : public QPushButton
+{
+public:
+    RowButton(QString title, QString detail, QWidget *parent)
+        : QPushButton(parent)
+        , m_title(std::move(title))
+        , m_detail(std::move(detail))
+    {
+        // The whole title until the row is given its width.
+        setText(m_title + u'\n' + m_detail);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            fit();
+    }
+
+private:
+    //! The width the label's text is drawn in: the contents less the icon and the gap after it.
+    int textWidth() const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        return std::max(1, contents.width() - (icon().isNull() ? 0 : iconSize().width() + 8));
+    }
+
+    void fit()
+    {
+        const QString text = traypanel::titleLines(m_title, font(), textWidth()).join(u'\n') + u'\n' + m_detail;
+        if (text != QPushButton::text())
+            setText(text);
+    }
+
+    QString m_title;
+    QString m_detail;
+};
 
 } // namespace
 
@@ -175,7 +221,22 @@ void TrayPanel::rebuild()
     column->addStretch(1);
     m_scroll->setWidget(list);
     m_list = list;
-    m_scroll->setFixedHeight(std::clamp(list->sizeHint().height(), 80, 560));
+    // Rows grow when their titles wrap once they know their width: follow the content's height.
+    list->installEventFilter(this);
+    fitListHeight();
+}
+
+void TrayPanel::fitListHeight()
+{
+    if (m_list)
+        m_scroll->setFixedHeight(std::clamp(m_list->sizeHint().height(), 80, 560));
+}
+
+bool TrayPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::LayoutRequest)
+        fitListHeight();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
@@ -184,13 +245,12 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(6, 5, 6, 5);
     line->setSpacing(10);
-    auto *button = new QPushButton(box);
+    auto *button = new RowButton(row.title, row.detail, box);
     button->setFlat(true);
     button->setIcon(QIcon(tinted(row.symbol, row.tint, 16)));
-    button->setText(row.title + u'\n' + row.detail);
     button->setStyleSheet(QStringLiteral("text-align: left"));
-    // The row gets the panel's width, whatever its title's: a long title is cut, and the row's
-    // buttons stay in sight rather than past the panel's edge.
+    // The row gets the panel's width, whatever its title's: a long title wraps to two lines and is
+    // cut there, and the row's buttons stay in sight rather than past the panel's edge.
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(button, 1);
     connect(button, &QPushButton::clicked, this, [this, row] { activateRow(row); });

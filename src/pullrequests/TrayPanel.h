@@ -44,8 +44,12 @@ public:
     //! The rows' buttons as built, in order, by their title (tests click them).
     QList<QPushButton *> rowButtons() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
+    void fitListHeight();
     QWidget *rowWidget(const TrayRow &row, QWidget *parent);
     void activateRow(const TrayRow &row);
 

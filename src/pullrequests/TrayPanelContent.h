@@ -3,6 +3,7 @@
 #include "pullrequests/ReviewWatcher.h"
 
 #include <QColor>
+#include <QFont>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -72,6 +73,11 @@ QString countText(int count);
 
 //! The panel from the watcher and the sessions waiting on the user (longest waiting first).
 TrayPanelContent build(const ReviewWatcher &watcher, QList<WaitingSession> waiting, const QDateTime &now);
+
+//! A row's title as it is shown in `width` pixels of `font`: wrapped at word boundaries over at
+//! most `maxLines` lines, the last cut with "…" when more follows. The whole title on one line
+//! while there is no width yet (before the row is laid out).
+QStringList titleLines(const QString &title, const QFont &font, int width, int maxLines = 2);
 
 //! The sessions of `sessions` with an attention time, longest waiting first.
 QList<WaitingSession> waitingSessions(const QHash<QUuid, CodeSession> &sessions, const QHash<QUuid, QDateTime> &attention,

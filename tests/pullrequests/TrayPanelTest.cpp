@@ -1,5 +1,6 @@
 // The tray panel offscreen: all clear, then a check's review request with Review and dismiss; the
-// dismiss button takes the section away and lowers the status line's count at once.
+// dismiss button takes the section away and lowers the status line's count at once; a long title
+// wraps to two lines, cut on the second, and keeps the row's buttons inside the panel.
 #include "pullrequests/TrayPanel.h"
 
 #include "foundation/Async.h"
@@ -33,17 +34,33 @@ WatchPullRequest request(const QString &id)
     return made;
 }
 
-TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
+bool cleared(Preferences &preferences)
 {
-    Preferences preferences;
     preferences.remove(ReviewWatcher::dismissedKey);
     preferences.remove(ReviewWatcher::minutesKey);
-    AuthStore auth(preferences);
-    HarnessStore harnesses(auth);
-    SessionStore sessions(preferences, &harnesses);
+    return true;
+}
+
+//! What a panel stands on: preferences with nothing dismissed and the check interval at its
+//! default, no session, and a watcher whose checks find `items`.
+struct Setting
+{
+    Preferences preferences;
+    bool fresh = cleared(preferences);
+    AuthStore auth{preferences};
+    HarnessStore harnesses{auth};
+    SessionStore sessions{preferences, &harnesses};
     WatchItems items;
-    ReviewWatcher watcher(preferences, [] { return std::optional(GitHubAPI(QStringLiteral("token"))); },
-                          [&items](GitHubAPI) -> QCoro::Task<WatchItems> { co_return WatchItems(items); });
+    ReviewWatcher watcher{preferences, [] { return std::optional(GitHubAPI(QStringLiteral("token"))); },
+                          [this](GitHubAPI) -> QCoro::Task<WatchItems> { co_return WatchItems(items); }};
+};
+
+TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
+{
+    Setting setting;
+    ReviewWatcher &watcher = setting.watcher;
+    SessionStore &sessions = setting.sessions;
+    WatchItems &items = setting.items;
     QList<QUrl> opened;
     std::optional<PullRequestReference> started;
     watcher.setStartReview([&started](const PullRequestReference &reference) { started = reference; });
@@ -82,19 +99,12 @@ TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
 
 TEST(TrayPanelViewTest, ALongTitleKeepsTheRowsButtonsInsideThePanel)
 {
-    Preferences preferences;
-    preferences.remove(ReviewWatcher::dismissedKey);
-    AuthStore auth(preferences);
-    HarnessStore harnesses(auth);
-    SessionStore sessions(preferences, &harnesses);
-    WatchItems items;
+    Setting setting;
     WatchPullRequest wide = request(QStringLiteral("PR_8"));
     wide.title = QStringLiteral("Harden webhook delivery when the receiving end answers slowly and retries pile up");
-    items.reviewRequests = {wide};
-    ReviewWatcher watcher(preferences, [] { return std::optional(GitHubAPI(QStringLiteral("token"))); },
-                          [&items](GitHubAPI) -> QCoro::Task<WatchItems> { co_return WatchItems(items); });
-    TrayPanel panel(watcher, sessions, TrayPanel::Actions{});
-    async::runToCompletion(watcher.checkNow());
+    setting.items.reviewRequests = {wide};
+    TrayPanel panel(setting.watcher, setting.sessions, TrayPanel::Actions{});
+    async::runToCompletion(setting.watcher.checkNow());
     panel.show();
     QCoreApplication::processEvents();
     auto *scroll = panel.findChild<QScrollArea *>();
@@ -103,6 +113,53 @@ TEST(TrayPanelViewTest, ALongTitleKeepsTheRowsButtonsInsideThePanel)
     auto *dismiss = panel.findChild<QToolButton *>(QStringLiteral("dismiss"));
     ASSERT_TRUE(dismiss);
     EXPECT_LE(dismiss->mapTo(&panel, QPoint(dismiss->width(), 0)).x(), panel.width());
+}
+
+TEST(TrayPanelViewTest, ATitleWrapsToTwoLinesAndIsCutOnTheSecond)
+{
+    struct Case
+    {
+        QString title;
+        qsizetype lines;
+        bool cut;
+    };
+    const QString longTitle = QStringLiteral("Harden webhook delivery when the receiving end answers slowly, retries pile up "
+                                             "behind one another and the queue of deliveries waiting for a slot keeps growing "
+                                             "until the oldest of them are dropped without a word");
+    const QList<Case> cases{{QStringLiteral("Faster sync"), 1, false}, {longTitle, 2, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Setting setting;
+        WatchPullRequest pull = request(QStringLiteral("PR_9"));
+        pull.title = c.title;
+        setting.items.reviewRequests = {pull};
+        TrayPanel panel(setting.watcher, setting.sessions, TrayPanel::Actions{});
+        async::runToCompletion(setting.watcher.checkNow());
+        panel.show();
+        QCoreApplication::processEvents();
+        QPushButton *row = nullptr;
+        for (QPushButton *button : panel.rowButtons())
+            if (button->text().endsWith(QStringLiteral("api#7 · bob · now")))
+                row = button;
+        ASSERT_TRUE(row);
+        QStringList lines = row->text().split(u'\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines.takeLast(), QStringLiteral("api#7 · bob · now"));
+        EXPECT_EQ(lines.size(), c.lines) << row->text().toStdString();
+        EXPECT_EQ(lines.last().endsWith(QStringLiteral("…")), c.cut) << row->text().toStdString();
+        QString shown = lines.join(u' ');
+        if (c.cut)
+            shown.chop(1);
+        EXPECT_TRUE(c.title.startsWith(shown.trimmed())) << shown.toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(row->fontMetrics().horizontalAdvance(line), row->width()) << line.toStdString();
+        auto *scroll = panel.findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll && scroll->widget());
+        EXPECT_GE(scroll->viewport()->height(), scroll->widget()->sizeHint().height()) << "the list follows its rows' height";
+        auto *dismiss = panel.findChild<QToolButton *>(QStringLiteral("dismiss"));
+        ASSERT_TRUE(dismiss);
+        EXPECT_LE(dismiss->mapTo(&panel, QPoint(dismiss->width(), 0)).x(), panel.width());
+    }
 }
 
 } // namespace
