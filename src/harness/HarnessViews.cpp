@@ -1742,10 +1742,7 @@ void registerViews(Shell &context)
                              page->setWebRoot(github::webUrl(preferences));
                              const QString org = environment.org;
                              if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
-                                 // The planning sheet settles the harness itself, in its own picker.
-                                 page->setPlanWithClaude([start = planning->start, org, page](const HarnessConfig &) {
-                                     start(org, std::nullopt, QString(), page);
-                                 });
+                                 page->setPlanWithClaude(harnessplanning::planInHarness(*planning, org, page));
                              page->setNewDocument([&context, &store, &configs, org, page](const HarnessConfig &harness) {
                                  QDialog *sheet = harnesseditors::newDocumentSheet(store, configs, context.find<claude::ClaudeRunner>(),
                                                                                    page->kind(), org, harness, page);
@@ -1816,7 +1813,7 @@ void registerViews(Shell &context)
         });
         if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
             page->setPlanWithClaude([start = planning->start, org, path = document->path, topic = document->title, page] {
-                start(org, path, topic, page);
+                start(org, std::nullopt, path, topic, page);
             });
         page->setDraftIssues([&context, &issues, &configs, recordOf, org, web, index, documentCopy = *document, page] {
             auto *runner = context.find<claude::ClaudeRunner>();

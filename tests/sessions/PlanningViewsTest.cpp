@@ -11,6 +11,7 @@
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessParsing.h"
+#include "harness/HarnessPlanning.h"
 #include "harness/HarnessSettings.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
@@ -184,6 +185,56 @@ TEST_F(PlanningViewsTest, ADocumentOfTheSecondHarnessPicksItUntilAnotherIsChosen
     for (const CodeSession &session : sessions->sessions())
         found = found || session.planning->documentPath == u"plans/a.md"_qs;
     EXPECT_TRUE(found);
+}
+
+// The Plans page's menu names a harness; the sheet it opens has that harness picked, and without
+// one the sheet is as before.
+TEST_F(PlanningViewsTest, AHarnessChosenInThePlansPagesMenuIsPickedInTheSheet)
+{
+    for (const char *repo : {"acme/harness", "acme/infra"})
+        harnesssettings::addHarness(configs, acme, QString::fromUtf8(repo));
+    const PlanWithClaude planning = NewPlanningSheet::planWithClaude(*sessions, configs, [this] { ++windowsOpened; });
+    QWidget page;
+    const auto opened = [&page] {
+        QList<NewPlanningSheet *> sheets = page.findChildren<NewPlanningSheet *>();
+        return sheets.isEmpty() ? nullptr : sheets.last();
+    };
+
+    harnessplanning::planInHarness(planning, acme, &page)(HarnessConfig{u"acme/infra"_qs, {}, {}, {}});
+    NewPlanningSheet *second = opened();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->harnessPicker()->currentText(), u"acme/infra"_qs);
+    EXPECT_EQ(second->currentHarness()->repo, u"acme/infra"_qs);
+    EXPECT_EQ(second->choice().skills, QSet<QString>{}) << "the second harness's defaults, not the first's";
+    EXPECT_EQ(second->choice().prompts, QSet<QString>{});
+    second->topicField()->setPlainText(u"Network"_qs);
+    second->start();
+    ASSERT_EQ(sessions->sessions().size(), 1);
+    EXPECT_EQ(sessions->sessions().begin()->repo, u"acme/infra"_qs);
+    EXPECT_EQ(windowsOpened, 1);
+    delete second;
+
+    // The picker still chooses over the harness asked for.
+    harnessplanning::planInHarness(planning, acme, &page)(HarnessConfig{u"acme/infra"_qs, {}, {}, {}});
+    NewPlanningSheet *repicked = opened();
+    ASSERT_NE(repicked, nullptr);
+    repicked->harnessPicker()->setCurrentIndex(0);
+    Q_EMIT repicked->harnessPicker()->activated(0);
+    EXPECT_EQ(repicked->currentHarness()->repo, u"acme/harness"_qs);
+    delete repicked;
+
+    // Without a harness named: the document's, else the first.
+    planning.start(acme, std::nullopt, u"acme/infra:plans/network.md"_qs, u"Network"_qs, &page);
+    NewPlanningSheet *fromDocument = opened();
+    ASSERT_NE(fromDocument, nullptr);
+    EXPECT_EQ(fromDocument->harnessPicker()->currentText(), u"acme/infra"_qs);
+    delete fromDocument;
+    planning.start(acme, std::nullopt, std::nullopt, QString(), &page);
+    NewPlanningSheet *plain = opened();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->harnessPicker()->currentText(), u"acme/harness"_qs);
+    EXPECT_EQ(plain->choice().prompts, QSet<QString>{u"prompts/plan.md"_qs});
+    delete plain;
 }
 
 TEST_F(PlanningViewsTest, OnAServerTheCheckoutThereMustBeSet)

@@ -116,6 +116,15 @@ NewPlanningSheet *NewPlanningSheet::present(Inputs inputs, QWidget *over)
     return sheet;
 }
 
+PlanWithClaude NewPlanningSheet::planWithClaude(SessionStore &sessions, OrgConfigStore &configs, std::function<void()> openWindow)
+{
+    return {[&sessions, &configs, openWindow = std::move(openWindow)](
+                const QString &org, const std::optional<QString> &harnessRepo, const std::optional<QString> &documentPath,
+                const QString &topic, QWidget *over) {
+        present({sessions, configs, org, documentPath, topic, openWindow, harnessRepo}, over);
+    }};
+}
+
 QList<HarnessConfig> NewPlanningSheet::harnesses() const
 {
     return harness::configured(m_inputs.configs, m_inputs.org);
@@ -126,9 +135,10 @@ std::optional<HarnessConfig> NewPlanningSheet::currentHarness() const
     const QList<HarnessConfig> all = harnesses();
     if (all.isEmpty())
         return std::nullopt;
-    const std::optional<QString> wanted = m_picked ? m_picked
-                                        : m_inputs.documentPath ? splitHarnessPath(*m_inputs.documentPath).repo
-                                                                : std::nullopt;
+    const std::optional<QString> wanted = m_picked                ? m_picked
+                                        : m_inputs.harnessRepo    ? m_inputs.harnessRepo
+                                        : m_inputs.documentPath   ? splitHarnessPath(*m_inputs.documentPath).repo
+                                                                  : std::nullopt;
     if (wanted)
         for (const HarnessConfig &harness : all)
             if (harness.repo == *wanted)

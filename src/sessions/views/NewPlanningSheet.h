@@ -1,6 +1,7 @@
 #pragma once
 
 #include "harness/HarnessConfig.h"
+#include "harness/HarnessPlanning.h"
 #include "harness/HarnessPromptLibrary.h"
 
 #include <QDialog>
@@ -36,6 +37,9 @@ public:
         QString topic = {};
         //! Opens or brings forward the sessions window.
         std::function<void()> openWindow = {};
+        //! The harness the sheet opens with picked, as a page's menu names it; unset: the
+        //! document's, else the first.
+        std::optional<QString> harnessRepo = {};
     };
 
     explicit NewPlanningSheet(Inputs inputs, QWidget *parent = nullptr);
@@ -43,7 +47,11 @@ public:
     //! Opens a sheet of its own over `over`, gone once it closes.
     static NewPlanningSheet *present(Inputs inputs, QWidget *over);
 
-    //! The harness the session would run in: the picked one, else the document's, else the first.
+    //! What the harness pages start planning with: a sheet of its own over the page.
+    static PlanWithClaude planWithClaude(SessionStore &sessions, OrgConfigStore &configs, std::function<void()> openWindow);
+
+    //! The harness the session would run in: the picked one, else the one asked for, else the
+    //! document's, else the first.
     std::optional<HarnessConfig> currentHarness() const;
     const PromptChoice &choice() const { return m_choice; }
     //! Chooses a harness as the picker does: its planning defaults replace the ticks.

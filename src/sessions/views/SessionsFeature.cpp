@@ -72,11 +72,7 @@ void registerFeature(Shell &context, std::function<void()> openWindow)
     // The harness pages start planning sessions through the sheet of this feature.
     OrgConfigStore &planningConfigs = context.get<OrgConfigStore>();
     SessionStore &planningSessions = context.get<SessionStore>();
-    context.adopt(std::make_unique<PlanWithClaude>(PlanWithClaude{
-        [&planningSessions, &planningConfigs](const QString &org, const std::optional<QString> &documentPath,
-                                              const QString &topic, QWidget *over) {
-            NewPlanningSheet::present({planningSessions, planningConfigs, org, documentPath, topic, sessionsWindow}, over);
-        }}));
+    context.adopt(std::make_unique<PlanWithClaude>(NewPlanningSheet::planWithClaude(planningSessions, planningConfigs, sessionsWindow)));
     context.adopt(std::make_unique<SessionPullRequestWatcher>(context.get<SessionStore>(), pullRequests))
         .startWatchingPullRequests();
     context.pages().add({agentsPage, [&context, openWindow](const PageEnvironment &page, QWidget *parent) -> QWidget * {
