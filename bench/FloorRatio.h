@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace floorratio {
@@ -20,6 +21,24 @@ namespace floorratio {
 inline double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+//! The floor of the work over an issue history: one pass over its records (values or pointers),
+//! comparing one string with each title.
+template <typename Records>
+double titleScanFloor(const Records &records)
+{
+    static const QString probe = QStringLiteral("Fix the login flow when paging");
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype equal = 0;
+    for (const auto &record : records) {
+        if constexpr (std::is_pointer_v<std::decay_t<decltype(record)>>)
+            equal += record->title == probe ? 1 : 0;
+        else
+            equal += record.title == probe ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(equal);
+    return secondsSince(start);
 }
 
 inline double median(std::vector<double> values)

@@ -79,13 +79,7 @@ void prepare()
 
 double timeFloor()
 {
-    static const QString probe = QStringLiteral("Fix the login flow when paging");
-    const auto start = std::chrono::steady_clock::now();
-    qsizetype equal = 0;
-    for (const IssueRecord &record : std::as_const(g_records))
-        equal += record.title == probe ? 1 : 0;
-    benchmark::DoNotOptimize(equal);
-    return floorratio::secondsSince(start);
+    return floorratio::titleScanFloor(g_records);
 }
 
 const QString over = QStringLiteral("30,000 issues");

@@ -22,13 +22,7 @@ const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
 
 double historyFloor()
 {
-    static const QString probe = QStringLiteral("Fix the login flow when paging");
-    const auto start = std::chrono::steady_clock::now();
-    qsizetype equal = 0;
-    for (const IssueRecord &record : std::as_const(g_history.issues))
-        equal += record.title == probe ? 1 : 0;
-    benchmark::DoNotOptimize(equal);
-    return floorratio::secondsSince(start);
+    return floorratio::titleScanFloor(g_history.issues);
 }
 
 void pageNumbers(qint64 window)

@@ -8,6 +8,7 @@
 // in the same run: one pass over the same items reading one field of each. Each runs twice: on
 // inputs as the cache files give them (equal texts shared), and as a fetch gives them (every text
 // its own copy).
+#include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "foundation/Json.h"
@@ -236,10 +237,7 @@ void prepare()
     std::fflush(stdout);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using floorratio::secondsSince;
 
 //! The snapshot's floor: one pass over every item comparing one string with its id.
 double snapshotFloor(const OrgSnapshot &snapshot)
@@ -260,13 +258,7 @@ double snapshotFloor(const OrgSnapshot &snapshot)
 //! The history's floor: one pass over every record comparing one string with its title.
 double historyFloor(const IssueHistory &history)
 {
-    static const QString probe = QStringLiteral("Fix the login flow when paging");
-    const auto start = std::chrono::steady_clock::now();
-    qsizetype equal = 0;
-    for (const IssueRecord &record : std::as_const(history.issues))
-        equal += record.title == probe ? 1 : 0;
-    benchmark::DoNotOptimize(equal);
-    return secondsSince(start);
+    return floorratio::titleScanFloor(history.issues);
 }
 
 double median(std::vector<double> values)
