@@ -1113,35 +1113,32 @@ void FieldViewPage::render()
     }
     if (view.layout != FieldViewLayout::outline && !grid)
         m_listIssues = m_pageIssues;
-    if (view.layout == FieldViewLayout::board) {
-        m_boardView->setInputs({m_pageIssues, view, board ? std::optional<Board>(*board) : std::nullopt, layoutActions(), avatars()},
-                               context);
-        m_layoutArea->setCurrentWidget(m_boardView);
+    // The board, table and aging layouts each stand in the layout area with the selection bar and
+    // the inspector kept current.
+    const auto showLayout = [this](QWidget *layout) {
+        m_layoutArea->setCurrentWidget(layout);
         m_area->setCurrentIndex(2);
         rebuildSelectionBar();
         if (m_inspected)
             rebuildInspector();
+    };
+    if (view.layout == FieldViewLayout::board) {
+        m_boardView->setInputs({m_pageIssues, view, board ? std::optional<Board>(*board) : std::nullopt, layoutActions(), avatars()},
+                               context);
+        showLayout(m_boardView);
         return;
     }
     if (view.layout == FieldViewLayout::table) {
         m_tableView->setInputs(m_pageIssues, view, context);
         m_tableView->setSelectedIds(m_selected);
-        m_layoutArea->setCurrentWidget(m_tableView);
-        m_area->setCurrentIndex(2);
-        rebuildSelectionBar();
-        if (m_inspected)
-            rebuildInspector();
+        showLayout(m_tableView);
         return;
     }
     if (view.layout == FieldViewLayout::aging) {
         m_agingView->setInputs({m_pageIssues, view, history,
                                 config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}), layoutActions()},
                                context);
-        m_layoutArea->setCurrentWidget(m_agingView);
-        m_area->setCurrentIndex(2);
-        rebuildSelectionBar();
-        if (m_inspected)
-            rebuildInspector();
+        showLayout(m_agingView);
         return;
     }
     m_area->setCurrentIndex(1);
