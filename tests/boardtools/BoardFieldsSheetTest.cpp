@@ -159,9 +159,8 @@ TEST_F(BoardFieldsSheetTest, EscapeWhileWritingWaitsForTheWriteToEnd)
 
     QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();
-    ASSERT_FALSE(sheet.isNull());
-    EXPECT_TRUE(sheet->isVisible()) << "the sheet stays while GitHub is written";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->pane() == u"form"; }, waitMs));
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet stays while GitHub is written";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->pane() == u"form"; }, waitMs));
     EXPECT_EQ(sheet->nameField()->text(), u"Remarks");
 
     // Once the write has ended, Escape closes it as before.

@@ -100,7 +100,7 @@ TEST(FieldView, WritesBackWhatThisBuildCouldNotReadWhereItStood)
                             R"("filters":{"later":true},"sort":{"by":{"mood":{}},"descending":false},)"
                             R"("shownFields":[{"repository":{}},{"colour":{}}]})");
     FieldView view = json::decode<FieldView>(stored);
-    EXPECT_EQ(view.dimensions, (QList<FieldKey>{FieldKey::of(FieldKey::Case::label), FieldKey::of(FieldKey::Case::assignee)}));
+    ASSERT_EQ(view.dimensions, (QList<FieldKey>{FieldKey::of(FieldKey::Case::label), FieldKey::of(FieldKey::Case::assignee)}));
     EXPECT_EQ(view.shownFields, QList<FieldKey>{FieldKey::of(FieldKey::Case::repository)});
     const QByteArray written = json::encode(view);
     EXPECT_TRUE(written.contains(R"("dimensions":[{"colour":{}},{"label":{}},{"shade":{"_0":1}},{"assignee":{}}])")) << written.constData();
