@@ -145,9 +145,11 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
     menu->actions()[0]->trigger();
     EXPECT_TRUE(m_hidden.isHidden(column->model().rowAt(1)->target));
     EXPECT_TRUE(column->model().index(1, 0).data(DrillRowsModel::HiddenRole).toBool());
-    // The window's numbers are worked out again without it; the column still lists it in place.
+    // The window's numbers are worked out again without it (on a worker); the column still lists
+    // it in place.
     ASSERT_TRUE(waitFor([&] { return redrawn.count() > 0; }));
-    ASSERT_EQ(column->content().sections.first().rows.size(), listed);
+    EXPECT_FALSE(waitFor([&] { return column->content().sections.first().rows.size() != listed; }, 3000))
+        << "the hidden pull request left the list";
     ASSERT_EQ(column->model().rowAt(1)->target, hiddenTarget);
     EXPECT_TRUE(column->model().index(1, 0).data(DrillRowsModel::HiddenRole).toBool());
     std::unique_ptr<QMenu> again = column->menuFor(1);
