@@ -114,6 +114,8 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
                                   m_sidebar);
     auto *pending = new TeamPendingRow(m_context.teamData(), m_context.configs());
     m_orgSidebar->addFootRow(pending, [pending](const QString &org) { pending->setOrg(org); });
+    // Ctrl+R and the footer refresh the window this frame shows, not the default one.
+    m_orgSidebar->setWindowDays(int(windowCode()));
     connect(m_orgSidebar, &OrgSidebar::selectedOrgChanged, this, &MainFrame::selectOrg);
     connect(m_orgSidebar, &OrgSidebar::selectionChanged, this, &MainFrame::setSelection);
     connect(m_orgSidebar, &OrgSidebar::settingsWindowRequested, this, &MainFrame::settingsWindowRequested);
@@ -147,6 +149,7 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
         if (key != windowKey())
             return;
         m_picker->setCode(windowCode());
+        m_orgSidebar->setWindowDays(int(windowCode()));
         if (m_shownOnce)
             syncWindow();
     });

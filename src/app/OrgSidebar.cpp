@@ -516,11 +516,19 @@ void OrgSidebar::syncFooterFor(const QString &org)
     }
     if (!m_syncFooter) {
         m_syncFooter = new SyncFooter(m_activity, m_auth, m_refresh, org, m_bottom);
+        m_syncFooter->setWindowDays(m_windowDays);
         static_cast<QVBoxLayout *>(m_bottom->layout())->insertWidget(int(m_footRows.size()), m_syncFooter);
     } else {
         m_syncFooter->setOrg(org);
     }
     kit::showChild(m_syncFooter);
+}
+
+void OrgSidebar::setWindowDays(int windowDays)
+{
+    m_windowDays = windowDays;
+    if (m_syncFooter)
+        m_syncFooter->setWindowDays(windowDays);
 }
 
 SidebarInput OrgSidebar::readInput() const

@@ -3,6 +3,7 @@
 #include "shell/Navigation.h"
 #include "app/DetailKinds.h"
 #include "app/SidebarRows.h"
+#include "storage/SyncRefresh.h"
 
 #include <QHash>
 #include <QList>
@@ -16,7 +17,6 @@
 class AvatarCache;
 
 class AuthStore;
-class ManualRefresh;
 class OrgConfigStore;
 class OrgStore;
 class Preferences;
@@ -79,6 +79,9 @@ public:
     SidebarFooter *footer() const { return m_footer; }
     //! Null while no organisation is selected.
     SyncFooter *syncFooter() const { return m_syncFooter; }
+    //! The window's metrics window code, which the sync footer's refresh asks for (now and for a
+    //! footer made later).
+    void setWindowDays(int windowDays);
 
     //! Adds a copy of the view named "<name> copy" at the end of the organisation's field views.
     void duplicateFieldView(const FieldView &view);
@@ -158,6 +161,7 @@ private:
     SidebarModel *m_model = nullptr;
     QWidget *m_bottom = nullptr;
     SyncFooter *m_syncFooter = nullptr;
+    int m_windowDays = ManualRefresh::defaultWindowDays;
     QList<std::function<void(const QString &)>> m_footRows;
     SidebarFooter *m_footer = nullptr;
 };

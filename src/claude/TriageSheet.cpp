@@ -447,7 +447,7 @@ void TriageSheet::rebuildHeader()
     m_columnButtons.clear();
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const QString column = columns[c];
-        auto *button = new QPushButton(columnTitle(column));
+        auto *button = new QPushButton(kit::buttonText(columnTitle(column)));
         button->setFlat(true);
         button->setToolTip(QStringLiteral("Tick or untick ") + columnTitle(column) + QStringLiteral(" for every issue"));
         connect(button, &QPushButton::clicked, this, [this, column] { m_rows->toggleColumn(column); });

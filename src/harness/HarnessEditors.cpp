@@ -468,7 +468,7 @@ HarnessPromptEditor::HarnessPromptEditor(HarnessStore &store, claude::ClaudeRunn
     if (!m_library.skills.isEmpty()) {
         QGroupBox *skills = section(QStringLiteral("Skills it brings"), this);
         for (const HarnessSkill &skill : m_library.skills) {
-            auto *box = new QCheckBox(skill.name, skills);
+            auto *box = new QCheckBox(kit::buttonText(skill.name), skills);
             box->setProperty("skill", skill.name);
             skills->layout()->addWidget(box);
             if (skill.summary) {

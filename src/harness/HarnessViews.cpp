@@ -930,7 +930,7 @@ QWidget *HarnessDocumentPage::referenceList(const QList<HarnessReference> &refer
         if (info && info->isPullRequest)
             second += QStringLiteral(" · pull request");
         rows->append(text + QStringLiteral(" — ") + second);
-        auto *button = new QPushButton(QStringLiteral("\u25CF ") + text + u'\n' + second, list);
+        auto *button = new QPushButton(kit::buttonText(QStringLiteral("\u25CF ") + text + u'\n' + second), list);
         button->setFlat(true);
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         button->setToolTip(info && !info->title.isEmpty() ? info->title : harnessrefs::referenceKey(*repo, reference.number));
@@ -1018,7 +1018,7 @@ QWidget *HarnessDocumentPage::documentLink(const QString &path, QWidget *parent)
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto *title = new QPushButton(target->title, line);
+    auto *title = new QPushButton(kit::buttonText(target->title), line);
     title->setFlat(true);
     title->setStyleSheet(QStringLiteral("text-align: left;"));
     title->setToolTip(target->path);
@@ -1283,9 +1283,9 @@ void HarnessIssueSection::rebuild()
         if (document.tasks > 0)
             line += QStringLiteral(" — %1/%2").arg(document.tasksDone).arg(document.tasks);
         m_rows.append(line);
-        auto *button = new QPushButton(document.title + u'\n' + second
-                                           + (document.tasks > 0 ? QStringLiteral("  %1/%2").arg(document.tasksDone).arg(document.tasks)
-                                                                 : QString()),
+        auto *button = new QPushButton(kit::buttonText(document.title + u'\n' + second
+                                                       + (document.tasks > 0 ? QStringLiteral("  %1/%2").arg(document.tasksDone).arg(document.tasks)
+                                                                             : QString())),
                                        m_content);
         button->setObjectName(QStringLiteral("harnessIssueRow"));
         button->setFlat(true);

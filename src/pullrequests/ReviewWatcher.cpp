@@ -380,9 +380,8 @@ void ReviewWatcher::forgetAccount()
 
 void ReviewWatcher::notifyChanges(const QList<WatchPullRequest> &requests, const QList<WatchPullRequest> &mine)
 {
-    const bool notify = m_preferences.value(notifyKey, true).typeId() == QMetaType::Bool
-                            ? m_preferences.boolValue(notifyKey, true)
-                            : true;
+    // After a restart the file gives the flag back as text: read it through the typed getter.
+    const bool notify = m_preferences.boolValue(notifyKey, true);
     if (m_known && notify) {
         registerCategories();
         const auto post = [this](const reviewwatch::Notice &notice) {

@@ -399,10 +399,9 @@ void SessionStore::notify(const QUuid &id, const QString &title, const QString &
     }
     updateBadge();
 
-    // Only a stored false turns notifications off; anything else is on.
-    const QVariant setting = m_preferences.value(notifyKey);
-    if ((setting.typeId() == QMetaType::Bool && !setting.toBool())
-        || (setting.typeId() == QMetaType::QString && setting.toString() == u"false"))
+    // Only a stored false (in any of the forms the file gives back) turns notifications off;
+    // anything else is on.
+    if (!m_preferences.boolValue(notifyKey, true))
         return;
     const CodeSession *session = this->session(id);
     if (!session || !m_post)

@@ -214,6 +214,9 @@ std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
 
 void MetricColumn::setContent(drills::Content content)
 {
+    if (m_hiddenStore)
+        content = drills::keepingHiddenRows(std::move(content), m_content,
+                                            [this](const QString &key) { return m_hiddenStore->isHidden(key); });
     m_content = std::move(content);
     m_title->setText(m_content.title);
     m_help->setText(m_content.help.value_or(QString()));

@@ -1,5 +1,7 @@
 #include "stats/DrillContent.h"
 
+#include <algorithm>
+
 #include "investments/InvestmentBalance.h"
 
 #include "metrics/PullRequestTiming.h"
@@ -163,6 +165,25 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
         break;
     }
     return content;
+}
+
+Content keepingHiddenRows(Content fresh, const Content &shown, const std::function<bool(const QString &)> &isHidden)
+{
+    for (Section &section : fresh.sections) {
+        const auto before = std::find_if(shown.sections.cbegin(), shown.sections.cend(),
+                                         [&](const Section &old) { return old.title == section.title; });
+        if (before == shown.sections.cend())
+            continue;
+        for (qsizetype at = 0; at < before->rows.size(); ++at) {
+            const Row &row = before->rows[at];
+            const bool listed = std::any_of(section.rows.cbegin(), section.rows.cend(),
+                                            [&](const Row &kept) { return kept.target == row.target; });
+            if (listed || !isHidden(row.target))
+                continue;
+            section.rows.insert(std::min(at, section.rows.size()), row);
+        }
+    }
+    return fresh;
 }
 
 } // namespace drills

@@ -14,6 +14,8 @@
 
 // What a drill-down column lists, as values: its heading and help, then sections of rows, each row
 // with what it shows and where choosing it leads.
+#include <functional>
+
 namespace drills {
 
 struct Row
@@ -64,6 +66,12 @@ QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const
 
 //! The rows of an investment list: open issues first, then closed ones, latest closing first.
 Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const IsoCalendar &calendar);
+
+//! `fresh` with the rows of `shown` (the content on screen before) that `isHidden` names and
+//! `fresh` no longer lists put back in their sections at the places they had: the window's numbers
+//! leave hidden items out, yet a row hidden from a drill stays there, dimmed, so that it can be
+//! unhidden. Sections are matched by title.
+Content keepingHiddenRows(Content fresh, const Content &shown, const std::function<bool(const QString &)> &isHidden);
 
 //! The caption of a merged pull request's row: "acme/api#12", "by ana", "·", "merged 2 days ago".
 QStringList mergedCaption(const MetricPullRequest &pr, const QDateTime &now);

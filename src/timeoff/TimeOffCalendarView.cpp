@@ -1163,6 +1163,18 @@ void TimeOffCalendarView::showDates(const Person &person)
         m_env.showDates(m_org, person, this);
 }
 
+bool TimeOffCalendarView::event(QEvent *event)
+{
+    // The page stack's Escape (close a drawer, go back) is a window shortcut, which would take the
+    // key before it reached the calendar: while days are picked, Escape is the calendar's.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && !(m_pick == DayPick{})) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void TimeOffCalendarView::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {

@@ -200,6 +200,8 @@ Q_SIGNALS:
     void frameChanged();
 
 protected:
+    //! Takes Escape ahead of the window's shortcut while days are picked, so that it clears them.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -91,6 +91,11 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
 // come back.
 void setTextColor(QWidget *widget, ThemeColor color)
 {
+    // A label keeps its role, so that it follows the appearance in that colour.
+    if (auto *label = qobject_cast<Label *>(widget)) {
+        label->setColor(color);
+        return;
+    }
     const QColor shade = theme::color(color);
     QPalette palette = widget->palette();
     for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
@@ -127,7 +132,11 @@ void Label::setColor(ThemeColor color)
 
 void Label::applyColor()
 {
-    setTextColor(this, m_color);
+    m_applied = theme::color(m_color);
+    QPalette shades = palette();
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        shades.setColor(role, m_applied);
+    setPalette(shades);
 }
 
 Label *Label::wrapping()
@@ -145,7 +154,9 @@ Label *Label::selectable()
 void Label::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
+    // The theme's colour follows the appearance; a colour someone gave the label's palette (a
+    // failure's red) stays as given.
+    if (event->type() == QEvent::PaletteChange && palette().color(QPalette::WindowText) == m_applied)
         applyColor();
     if (event->type() == QEvent::FontChange)
         fitName();
@@ -272,8 +283,14 @@ Label *label(const QString &text, TextStyle style, ThemeColor color, QWidget *pa
     return new Label(text, style, color, parent);
 }
 
+QString buttonText(const QString &text)
+{
+    QString shown = text;
+    return shown.replace(u'&', QStringLiteral("&&"));
+}
+
 LinkButton::LinkButton(const QString &text, QWidget *parent)
-    : QPushButton(text, parent)
+    : QPushButton(buttonText(text), parent)
 {
     setFlat(true);
     setCursor(Qt::PointingHandCursor);

@@ -109,6 +109,8 @@ private:
     QSize linesSize() const;
 
     ThemeColor m_color;
+    //! The shade of m_color last put in the palette.
+    QColor m_applied;
     std::optional<QString> m_name;
     mutable Measure m_measured;
     //! Heights given for widths since the measure last changed, the latest last.
@@ -143,6 +145,11 @@ void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color);
 //! it, which a window waiting on something else can do beforehand instead of while it lays out.
 void prepareWindowFonts(const std::function<bool()> &enough);
 
+//! `text` as a button's text that shows it as it stands: a button reads "&" as the mark of its
+//! mnemonic (the letter after it underlined, Alt and that letter a shortcut), so a title from
+//! outside ("Harden team & permissions") has each one doubled.
+QString buttonText(const QString &text);
+
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click
 //! that pressed it, for links where Alt-click does more.
@@ -150,7 +157,9 @@ class LinkButton final : public QPushButton
 {
     Q_OBJECT
 public:
+    //! Shows `text` as it stands: an "&" in it is no mnemonic (see buttonText()).
     explicit LinkButton(const QString &text = {}, QWidget *parent = nullptr);
+    void setText(const QString &text) { QPushButton::setText(buttonText(text)); }
 
     //! The colour of the text; ThemeColor::Link until set.
     void setTint(ThemeColor color);

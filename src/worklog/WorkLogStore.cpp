@@ -324,6 +324,7 @@ QCoro::Task<QList<WorkLogPullRequest>> WorkLogStore::runSearches(GitHubAPI api, 
 
 QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bool force, CancellationToken token)
 {
+    m_askedFor.insert(org);
     load(org);
     const async::Guard guard(this, m_generation);
     // A page may ask before the token has been read from the keychain at start-up.
@@ -343,8 +344,8 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
     const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::WorkLog, org);
     run->addStep(prsStep, QStringLiteral("PR activity"), plan.detail);
     const OwnerKind owner = m_ownerKind(org);
-    // The work ends with its asker or with the store, whichever goes first.
-    const CancellationToken work = m_lifetime.child();
+    // The work ends with its asker, a clear or the store, whichever comes first.
+    const CancellationToken work = m_untilCleared.child();
     const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
 
     std::exception_ptr failure;
@@ -364,10 +365,9 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
             qCInfo(lcWorkLog) << "The work-log searches could not be counted:"
                               << SyncStep::failureText(countFailure).value_or(QString());
         if (!guard) {
-            // Gone, signed out or cleared while counting: nothing more is asked or written.
+            // Gone, signed out or cleared while counting: nothing more is asked or written (the
+            // clear has dropped its mark already).
             run->finish();
-            if (guard.ownerAlive())
-                setSyncing(org, false);
             co_return;
         }
         QStringList texts;
@@ -381,8 +381,6 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
         if (!guard) {
             // Cleared while it ran (a sign-out or the storage pane): nothing of it is kept.
             run->finish();
-            if (guard.ownerAlive())
-                setSyncing(org, false);
             co_return;
         }
         const WorkLogHistory *held = history(org);
@@ -406,7 +404,8 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
                 setError(org, *kept);
         }
     }
-    if (guard.ownerAlive())
+    // A clear has dropped the mark of a sync it cancelled; a sync started after it has its own.
+    if (guard)
         setSyncing(org, false);
 }
 
@@ -456,6 +455,12 @@ QCoro::Task<> WorkLogStore::loadPullRequests(QList<QUrl> urls, QString org)
 void WorkLogStore::clearCache()
 {
     m_generation.bump();
+    ++m_clearCount;
+    // The syncs under way stop now rather than after their searches, so that a page can ask
+    // again at once.
+    m_untilCleared.cancel();
+    m_untilCleared = m_lifetime.child();
+    const QSet<QString> syncing = std::exchange(m_syncing, {});
     m_writes->dropAll();
     const QStringList orgs = m_histories.keys();
     m_histories.clear();
@@ -470,5 +475,7 @@ void WorkLogStore::clearCache()
         Q_EMIT historyChanged(org);
     for (const QString &org : erred)
         Q_EMIT errorChanged(org);
+    for (const QString &org : syncing)
+        Q_EMIT syncingChanged(org);
     Q_EMIT linkedChanged();
 }

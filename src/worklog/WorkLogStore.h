@@ -122,9 +122,14 @@ public:
     //! Fetches, in one request, those of `urls` neither cached nor already being fetched.
     QCoro::Task<> loadPullRequests(QList<QUrl> urls, QString org);
 
-    //! Forgets every history, error and fetched pull request, drops a sync under way (which then
-    //! writes nothing) and deletes the cache folder.
+    //! Forgets every history, error and fetched pull request, drops a sync under way (cancelled; it
+    //! then writes nothing) and deletes the cache folder.
     void clearCache();
+    //! Bumped by every clearCache(): a page that synced before asks again.
+    quint64 clearCount() const { return m_clearCount; }
+    //! Whether a sync of the organisation was asked for since the store was made (also before a
+    //! clear): the manual refresh brings such a work log back.
+    bool wasAskedFor(const QString &org) const { return m_askedFor.contains(org); }
 
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setZone(QTimeZone zone) { m_zone = std::move(zone); }
@@ -155,6 +160,10 @@ private:
     async::Generation m_generation;
     //! Cancelled as the store goes: every sync it started ends with it.
     CancellationToken m_lifetime;
+    //! Cancelled by a clear (and with the store): the syncs under way end with it.
+    CancellationToken m_untilCleared = m_lifetime.child();
+    quint64 m_clearCount = 0;
+    QSet<QString> m_askedFor;
     QHash<QString, WorkLogHistory> m_histories;
     QHash<QString, quint64> m_revisions;
     QSet<QString> m_syncing;

@@ -951,6 +951,30 @@ TEST_F(MainWindowViewTest, TheToolbarsWindowPickerSyncsTheDeliveryHistoryOfItsWi
     EXPECT_FALSE(pickerShown());
 }
 
+TEST_F(MainWindowViewTest, TheManualRefreshAsksForTheWindowTheFrameShows)
+{
+    fetchAcme();
+    // A window chosen in an earlier run reaches the footer the frame is made with.
+    m_context.preferences().setValue(QStringLiteral("metricsWindowDays"), 90);
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    ASSERT_NE(frame.footer(), nullptr);
+    EXPECT_EQ(frame.footer()->windowDays(), 90);
+
+    // A window picked in the toolbar reaches it too, and so does a footer made for another
+    // organisation.
+    QAction *quarter = nullptr;
+    for (QAction *entry : frame.windowPicker()->entries())
+        if (entry->data().toLongLong() == -3)
+            quarter = entry;
+    ASSERT_NE(quarter, nullptr);
+    quarter->trigger();
+    EXPECT_EQ(frame.footer()->windowDays(), -3);
+    frame.sidebar()->setSelectedOrg(QStringLiteral("other-org"));
+    ASSERT_NE(frame.sidebar()->syncFooter(), nullptr);
+    EXPECT_EQ(frame.sidebar()->syncFooter()->windowDays(), -3);
+}
+
 TEST_F(MainWindowViewTest, TheChosenTeamReachesTheWorkloadPagesWhereTheyStand)
 {
     const OrgSnapshot &snapshot = fetchAcme();

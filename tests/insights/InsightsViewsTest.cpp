@@ -123,6 +123,57 @@ TEST_F(InsightsViewsTest, GoalBoxesStoreWhatTheyShow)
     EXPECT_FALSE(config().get<GoalSettings>().goals) << "no goal left anywhere";
 }
 
+TEST_F(InsightsViewsTest, AGoalBoxStoresWhatWasTypedNotTheRoundedTextItShows)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    section.show();
+    section.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&section));
+    QLineEdit *rework = section.box(goalrows::Field::ReworkShare);
+    QLineEdit *size = section.box(goalrows::Field::PrSizeLines);
+    ASSERT_NE(rework, nullptr);
+    ASSERT_NE(size, nullptr);
+    // Typed, Return, then the focus moves on: the second end of the edit stores nothing again.
+    const auto typeIn = [](QLineEdit *box, const QString &text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    struct Case
+    {
+        QString typed;
+        double stored;
+        QString shown;
+    };
+    const Case cases[] = {{QStringLiteral("12.34"), 0.1234, QStringLiteral("12.3")},
+                          {QStringLiteral("33.33"), 0.3333, QStringLiteral("33.3")}};
+    for (const Case &c : cases) {
+        typeIn(rework, c.typed);
+        ASSERT_TRUE(goals().org.reworkShare.has_value()) << c.typed.toStdString();
+        EXPECT_DOUBLE_EQ(*goals().org.reworkShare, c.stored) << "on Return";
+        size->setFocus();
+        EXPECT_FALSE(rework->hasFocus());
+        EXPECT_DOUBLE_EQ(*goals().org.reworkShare, c.stored) << "after the focus left";
+        EXPECT_EQ(rework->text(), c.shown);
+    }
+
+    // A line count that rounds to nothing is no goal, and the box says so while it keeps the focus.
+    typeIn(size, QStringLiteral("0.4"));
+    EXPECT_FALSE(goals().org.prSizeLines);
+    EXPECT_EQ(size->text(), QString());
+    EXPECT_EQ(size->placeholderText(), QStringLiteral("None"));
+
+    // The clear button empties the box that has the focus; leaving it stores nothing again.
+    rework->setFocus();
+    QTest::mouseClick(section.clearButton(goalrows::Field::ReworkShare), Qt::LeftButton);
+    EXPECT_FALSE(goals().org.reworkShare);
+    EXPECT_EQ(rework->text(), QString());
+    size->setFocus();
+    EXPECT_FALSE(goals().org.reworkShare);
+    EXPECT_EQ(rework->text(), QString());
+}
+
 MetricPullRequest merged(const QString &id, const QDateTime &at, double hours, const QString &author)
 {
     MetricPullRequest p;

@@ -3,6 +3,7 @@
 // private bus), forgetting an account, the loop's waits, and the search against the simulated
 // GitHub.
 #include "pullrequests/ReviewWatcher.h"
+#include "support/RestartedPreferences.h"
 #include "pullrequests/TrayPanelContent.h"
 
 #include "GitHubSim.h"
@@ -17,6 +18,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -193,8 +195,14 @@ protected:
                 }))
                 m_serviceBus.reset();
         }
-        m_watcher = std::make_unique<ReviewWatcher>(
-            m_preferences, [this] { return m_signedIn ? std::optional(GitHubAPI(u"token"_qs)) : std::nullopt; },
+        m_watcher = makeWatcher(m_preferences);
+    }
+
+    //! A watcher over `preferences` that fetches m_items and posts through the fake service.
+    std::unique_ptr<ReviewWatcher> makeWatcher(Preferences &preferences)
+    {
+        auto watcher = std::make_unique<ReviewWatcher>(
+            preferences, [this] { return m_signedIn ? std::optional(GitHubAPI(u"token"_qs)) : std::nullopt; },
             [this](GitHubAPI) -> QCoro::Task<WatchItems> {
                 ++m_fetches;
                 if (m_failure)
@@ -202,8 +210,9 @@ protected:
                 // A copy: the task's return moves what it is given.
                 co_return WatchItems(m_items);
             });
-        m_watcher->setNotifications(&m_notifications);
-        m_watcher->setOpenUrl([this](const QUrl &url) { m_opened.append(url); });
+        watcher->setNotifications(&m_notifications);
+        watcher->setOpenUrl([this](const QUrl &url) { m_opened.append(url); });
+        return watcher;
     }
 
     void TearDown() override
@@ -293,6 +302,35 @@ TEST_F(ReviewWatcherTest, NotificationsOffPostNothingYetKeepUp)
     m_preferences.setValue(ReviewWatcher::notifyKey, true);
     check();
     EXPECT_TRUE(shown(1).isEmpty());
+}
+
+TEST_F(ReviewWatcherTest, NotificationsTurnedOffStayOffAfterARestart)
+{
+    if (!m_serviceBus)
+        GTEST_SKIP() << "no private bus for a notification service";
+    // What the settings write, read back by the next launch, where the file gives it as text.
+    struct Case
+    {
+        QVariant stored;
+        bool posts;
+    };
+    const Case cases[] = {{false, false}, {0, false}, {true, true}, {QStringLiteral("not a flag"), true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        m_preferences.setValue(ReviewWatcher::notifyKey, c.stored);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const std::unique_ptr<Preferences> restarted = restartedPreferences(m_preferences, folder.path());
+        ASSERT_NE(restarted, nullptr);
+        m_watcher = makeWatcher(*restarted);
+        m_fake.summaries.clear();
+        m_items = {};
+        check();
+        m_items.reviewRequests = {item(u"R1"_qs)};
+        check();
+        EXPECT_EQ(shown(1).size(), c.posts ? 1 : 0);
+        m_watcher.reset();
+    }
 }
 
 TEST_F(ReviewWatcherTest, DismissalsLastWhileTheRequestStays)

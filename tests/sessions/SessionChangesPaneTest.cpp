@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "support/PaintRecorder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,6 +228,37 @@ TEST_F(SessionChangesPaneTest, RowsTheirMenusAndTheDiscardQuestion)
     actionResult = {true, {}, {}};
     menuAction(pane.menuFor(model->index(1, 0, model->index(0, 0))), QStringLiteral("Stage"))->trigger();
     ASSERT_TRUE(waitUntil([&] { return pane.actionAlert() == nullptr; }));
+}
+
+TEST_F(SessionChangesPaneTest, AFileRowShowsItsFileWhetherOrNotItIsSelected)
+{
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    SessionChangesPane pane(environment, session, changes);
+    pane.resize(700, 600);
+    pane.show();
+    reload();
+    ChangedFilesModel *model = pane.fileModel();
+    auto *list = pane.findChild<QTreeView *>(QStringLiteral("changedFiles"));
+    ASSERT_NE(list, nullptr);
+    const QModelIndex tree = model->index(0, 0);
+    const QString worktreeName = model->worktree(tree)->name;
+    const QModelIndex file = model->index(1, 0, tree);
+    ASSERT_EQ(model->file(file)->path, u"new.txt");
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "not selected");
+        if (selected)
+            list->setCurrentIndex(file);
+        else
+            list->clearSelection();
+        // Texts whose middle lies on the file's row.
+        QStringList shown;
+        const QRect row = list->visualRect(file);
+        for (const DrawnText &drawn : PaintRecorder::record(list->viewport(), list->viewport()->rect()).texts)
+            if (drawn.box.center().y() >= row.top() && drawn.box.center().y() <= row.bottom())
+                shown.append(drawn.text);
+        EXPECT_TRUE(shown.contains(QStringLiteral("new.txt"))) << shown.join(u'|').toStdString();
+        EXPECT_FALSE(shown.join(u' ').contains(worktreeName)) << shown.join(u'|').toStdString();
+    }
 }
 
 TEST_F(SessionChangesPaneTest, DraftedCommentsAreWrittenOnLinesAndSentToClaude)

@@ -127,7 +127,9 @@ TEST_F(SessionPullRequestsPaneTest, SpinnerThenEmptyThenErrorThenList)
     EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("prHeader"))->text(), u"acme/api#42");
     EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("prState"))->text(), u"Open");
     EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("prReview"))->text(), u"Changes requested");
-    EXPECT_TRUE(section->findChild<QLabel *>(QStringLiteral("prConflicts")));
+    const QLabel *conflicts = section->findChild<QLabel *>(QStringLiteral("prConflicts"));
+    ASSERT_TRUE(conflicts);
+    EXPECT_EQ(conflicts->palette().color(QPalette::WindowText), QColor(208, 59, 59)) << "drawn in the failure's red";
     EXPECT_EQ(section->findChild<QLabel *>(QStringLiteral("checksSummary"))->text(), u"2 failed, 1 running, 1 passed");
     EXPECT_EQ(section->findChildren<QLabel *>(QStringLiteral("checkName")).size(), 2) << "lint and build have no link";
 

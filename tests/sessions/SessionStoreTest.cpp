@@ -2,6 +2,7 @@
 // aside and written back), the issue's own session, removing sessions with their helpers, the tab
 // rules, attention with notifications and the badge, and review drafts.
 #include "sessions/SessionStore.h"
+#include "support/RestartedPreferences.h"
 
 #include "foundation/Files.h"
 #include "harness/HarnessConfig.h"
@@ -494,6 +495,32 @@ TEST_F(Notified, TurnedOffNotificationsStillMarkTheSession)
     preferences.setValue(SessionStore::notifyKey, u"not a flag"_qs);
     store->notify(uuid(2), u"Your turn"_qs, QString(), false);
     EXPECT_EQ(posted.size(), 1);
+}
+
+TEST_F(Notified, NotificationsTurnedOffStayOffAfterARestart)
+{
+    // What the settings write, read back by the next launch, where the file gives it as text.
+    struct Case
+    {
+        QVariant stored;
+        bool posts;
+    };
+    const Case cases[] = {{false, false}, {0, false}, {true, true}, {u"not a flag"_qs, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        preferences.setValue(SessionStore::notifyKey, c.stored);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const std::unique_ptr<Preferences> restarted = restartedPreferences(preferences, folder.path());
+        ASSERT_NE(restarted, nullptr);
+        SessionStore again(*restarted, nullptr);
+        again.setApplicationActiveProbe([] { return false; });
+        QList<SessionNotification> shown;
+        again.setNotificationSink([&](const SessionNotification &n) { shown.append(n); }, [](const QString &) {});
+        again.notify(uuid(1), u"Your turn"_qs, QString(), false);
+        EXPECT_EQ(shown.size(), c.posts ? 1 : 0);
+        EXPECT_EQ(again.badgeCount(), 1) << "the session is marked either way";
+    }
 }
 
 TEST_F(Notified, LookingAtWaitingSessionsClearsTheBadge)

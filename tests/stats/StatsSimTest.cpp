@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -138,8 +139,18 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Open on GitHub"));
+    const QString hiddenTarget = column->model().rowAt(1)->target;
+    const qsizetype listed = column->content().sections.first().rows.size();
+    QSignalSpy redrawn(&column->model(), &QAbstractItemModel::modelReset);
     menu->actions()[0]->trigger();
     EXPECT_TRUE(m_hidden.isHidden(column->model().rowAt(1)->target));
+    EXPECT_TRUE(column->model().index(1, 0).data(DrillRowsModel::HiddenRole).toBool());
+    // The window's numbers are worked out again without it (on a worker); the column still lists
+    // it in place.
+    ASSERT_TRUE(waitFor([&] { return redrawn.count() > 0; }));
+    EXPECT_FALSE(waitFor([&] { return column->content().sections.first().rows.size() != listed; }, 3000))
+        << "the hidden pull request left the list";
+    ASSERT_EQ(column->model().rowAt(1)->target, hiddenTarget);
     EXPECT_TRUE(column->model().index(1, 0).data(DrillRowsModel::HiddenRole).toBool());
     std::unique_ptr<QMenu> again = column->menuFor(1);
     EXPECT_EQ(again->actions()[0]->text(), QStringLiteral("Unhide"));

@@ -39,6 +39,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QShortcut>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -444,6 +446,34 @@ TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
     // Escape where the days were clicked clears the pick; so does a change of scale.
     QTest::keyClick(view.canvas(), Qt::Key_Escape);
     EXPECT_FALSE(view.pick().range());
+}
+
+TEST_F(TimeOffViewsTest, EscapeClearsThePickedDaysBeforeTheWindowsEscapeShortcut)
+{
+    // Inside a main window, whose page stack closes a drawer or goes back on Escape.
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *view = new TimeOffCalendarView(calendarEnvironment(), acme, {bob, ann}, std::nullopt, &window);
+    column->addWidget(view);
+    int windowEscapes = 0;
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &window, [&] { ++windowEscapes; });
+    window.resize(1000, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QDate gridStart = dates::localDate(view->frame().range.first, m_zone);
+    click(view->canvas(), view->canvas()->dayRect(day(gridStart.addDays(11))));
+    ASSERT_TRUE(view->pick().range());
+    view->canvas()->setFocus();
+
+    QTest::keyClick(view->canvas(), Qt::Key_Escape);
+    EXPECT_FALSE(view->pick().range()) << "the picked days are cleared";
+    EXPECT_EQ(windowEscapes, 0);
+    // With nothing picked, Escape is the window's again.
+    QTest::keyClick(view->canvas(), Qt::Key_Escape);
+    EXPECT_EQ(windowEscapes, 1);
 }
 
 TEST_F(TimeOffViewsTest, ABarsMenuApprovesAndRemovesWithUndo)

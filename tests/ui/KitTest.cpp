@@ -133,6 +133,46 @@ TEST(Kit, TheLinkButtonIsAFlatLinkThatRemembersTheModifiersOfItsClick)
     EXPECT_EQ(seen, (QList<Qt::KeyboardModifiers> { Qt::AltModifier, Qt::NoModifier }));
 }
 
+TEST(Kit, AnAmpersandInALinksTextIsShownAndMakesNoShortcut)
+{
+    QWidget window;
+    auto *link = new kit::LinkButton(QStringLiteral("Harden team & permissions"), &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // QPushButton reads "&&" as a shown "&"; a single one would underline the "p".
+    EXPECT_EQ(link->text(), QStringLiteral("Harden team && permissions"));
+    link->setText(QStringLiteral("R&D"));
+    EXPECT_EQ(link->text(), QStringLiteral("R&&D"));
+    EXPECT_EQ(kit::buttonText(QStringLiteral("a & b && c")), QStringLiteral("a && b &&&& c"));
+    QSignalSpy clicked(link, &QPushButton::clicked);
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(clicked.count(), 0) << "Alt+D is no shortcut of the link";
+}
+
+TEST(Kit, AColourGivenThroughALabelsPaletteHoldsAcrossPaletteChanges)
+{
+    ScopedAppearance startUp(Appearance::Light);
+    QWidget holder;
+    auto *failure = new kit::Label(QStringLiteral("Couldn't commit"), TextStyle::Caption, ThemeColor::TextSecondary, &holder);
+    const QColor red(220, 40, 40);
+    QPalette palette = failure->palette();
+    palette.setColor(QPalette::WindowText, red);
+    failure->setPalette(palette);
+    EXPECT_EQ(textColour(*failure), red);
+    // An appearance change reaches every widget's palette; the red stays.
+    for (Appearance appearance : { Appearance::Dark, Appearance::Light }) {
+        ScopedAppearance scoped(appearance);
+        EXPECT_EQ(textColour(*failure), red);
+    }
+    // Given its theme colour again, it follows the appearance once more.
+    kit::setTextColor(failure, ThemeColor::TextSecondary);
+    EXPECT_EQ(failure->color(), ThemeColor::TextSecondary);
+    for (Appearance appearance : { Appearance::Dark, Appearance::Light }) {
+        ScopedAppearance scoped(appearance);
+        EXPECT_EQ(textColour(*failure), theme::color(ThemeColor::TextSecondary, appearance));
+    }
+}
+
 TEST(Kit, ADividerIsAHairlineAlongItsOrientation)
 {
     std::unique_ptr<QWidget> across(kit::divider(Qt::Horizontal));

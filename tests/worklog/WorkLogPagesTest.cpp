@@ -374,6 +374,11 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
     const qsizetype synced = m_sim.requestLog().size();
     async::runToCompletion(refresh.refresh({acme}));
     EXPECT_FALSE(m_sim.requestLog(synced, QStringLiteral("path"), QStringLiteral("/graphql")).isEmpty()) << "forced, though fresh";
+    // Cleared in the storage pane, it is brought back by Ctrl+R.
+    entry->clear();
+    ASSERT_EQ(store.history(acme), nullptr);
+    async::runToCompletion(refresh.refresh({acme}));
+    EXPECT_NE(store.history(acme), nullptr);
 
     // The issue window reads the work log's pull requests.
     const WorkLogPullRequest any = store.history(acme)->pullRequests.first();
@@ -463,6 +468,33 @@ TEST_F(WorkLogPagesTest, AWorkLogThatCannotLoadSaysSoAndTriesAgain)
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !page.grid()->rows().isEmpty(); }));
     EXPECT_TRUE(page.grid()->isVisible());
+}
+
+TEST_F(WorkLogPagesTest, AClearedWorkLogIsFetchedAgainForThePagesShowingIt)
+{
+    ActivityPage activity(stores(), environment());
+    activity.setClock([this] { return m_now; });
+    activity.show();
+    StandupPage standup(stores(), environment());
+    standup.setClock([this] { return m_now; });
+    standup.show();
+    ASSERT_TRUE(waitFor([&] { return !activity.grid()->rows().isEmpty() && standup.standup().has_value(); }));
+
+    // Cleared while nothing syncs, and again while the pages' sync is under way: each time both
+    // pages ask for their days once more.
+    for (const bool whileSyncing : {false, true}) {
+        SCOPED_TRACE(whileSyncing ? "cleared while syncing" : "cleared");
+        const qsizetype before = m_sim.requestLog().size();
+        m_store.clearCache();
+        EXPECT_TRUE(activity.stateLabel()->text().startsWith(QStringLiteral("Loading recent activity")));
+        if (whileSyncing) {
+            ASSERT_TRUE(waitFor([&] { return m_store.isSyncing(acme); }));
+            m_store.clearCache();
+        }
+        ASSERT_TRUE(waitFor([&] { return !activity.grid()->rows().isEmpty() && standup.standup().has_value(); }));
+        EXPECT_FALSE(m_sim.requestLog(before, QStringLiteral("path"), QStringLiteral("/graphql")).isEmpty());
+        EXPECT_FALSE(m_store.isSyncing(acme));
+    }
 }
 
 TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)

@@ -273,7 +273,7 @@ void FieldFillInSheet::buildSetup()
     if (m_board) {
         for (const BoardField &field : fieldviewpage::fillableFields(*m_board)) {
             const qsizetype missing = fieldfillin::missing(m_request.issues, m_board->number, field.name).size();
-            auto *toggle = new QCheckBox(kit::outsideName(field.name) + u'\n' + fieldfillin::missingText(missing), setup);
+            auto *toggle = new QCheckBox(kit::buttonText(kit::outsideName(field.name) + u'\n' + fieldfillin::missingText(missing)), setup);
             const QString name = field.name;
             connect(toggle, &QCheckBox::toggled, this, [this, name](bool on) {
                 m_picked = fieldfillin::toggled(m_picked, name, on);

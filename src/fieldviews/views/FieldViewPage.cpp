@@ -1398,7 +1398,7 @@ void FieldViewPage::rebuildFilterBar(FieldContext &context)
         line->setContentsMargins(8, 3, 8, 3);
         line->setSpacing(4);
         const QString names = fieldviewpage::otherFilterNames(filter);
-        auto *open = new QPushButton(kit::outsideName(filter.key.label()) + u' ' + kit::outsideName(names), chip);
+        auto *open = new QPushButton(kit::buttonText(kit::outsideName(filter.key.label()) + u' ' + kit::outsideName(names)), chip);
         open->setFlat(true);
         open->setToolTip(QStringLiteral("Only issues where ") + filter.key.label() + QStringLiteral(" is ") + names
                          + QStringLiteral(". Click to change."));

@@ -91,7 +91,12 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
         line->addStretch(1);
         form->addRow(label, content);
         const goalrows::Field field = row.field;
-        connect(edit, &QLineEdit::editingFinished, this, [this, field, edit] { commitBox(field, edit->text()); });
+        // Return and then leaving the box both finish an edit: only what was typed is stored, never
+        // the rounded text the box shows once the first has committed it.
+        connect(edit, &QLineEdit::editingFinished, this, [this, field, edit] {
+            if (edit->isModified())
+                commitBox(field, edit->text());
+        });
         connect(clear, &QToolButton::clicked, this, [this, field] { commitBox(field, QString()); });
         m_boxes.append({field, edit, clear});
     }
@@ -125,6 +130,9 @@ void GoalsSettingsSection::commitBox(goalrows::Field field, const QString &text)
     const std::optional<double> typed = ok ? std::optional(value) : std::nullopt;
     metricssettings::updateGoals(m_configs, m_org, m_team,
                                  [&](MetricGoals::Targets &targets) { goalrows::commit(targets, field, typed); });
+    // The committed box shows what was stored, also while it keeps the focus.
+    if (QLineEdit *edit = box(field))
+        edit->setModified(false);
     reload();
 }
 
@@ -135,7 +143,8 @@ void GoalsSettingsSection::reload()
     const std::optional<MetricGoals::Targets> fallback = m_team.isEmpty() ? std::nullopt : std::optional(goals.org);
     for (const Box &box : m_boxes) {
         const std::optional<double> value = goalrows::shown(shown, box.field);
-        if (!box.edit->hasFocus() || value)
+        // A box being typed in keeps its text until it commits.
+        if (!box.edit->isModified())
             box.edit->setText(goalrows::boxText(value));
         const std::optional<double> behind = fallback ? goalrows::shown(*fallback, box.field) : std::nullopt;
         box.edit->setPlaceholderText(behind ? goalrows::boxText(behind) : QStringLiteral("None"));
@@ -150,26 +159,36 @@ void GoalsSettingsSection::reload()
                           : QStringLiteral("A team's empty goals use the org's, shown greyed in the box."));
 }
 
-QString GoalsSettingsSection::boxText(goalrows::Field field) const
+QLineEdit *GoalsSettingsSection::box(goalrows::Field field) const
 {
     for (const Box &box : m_boxes)
         if (box.field == field)
-            return box.edit->text();
-    return {};
+            return box.edit;
+    return nullptr;
+}
+
+QToolButton *GoalsSettingsSection::clearButton(goalrows::Field field) const
+{
+    for (const Box &box : m_boxes)
+        if (box.field == field)
+            return box.clear;
+    return nullptr;
+}
+
+QString GoalsSettingsSection::boxText(goalrows::Field field) const
+{
+    const QLineEdit *edit = box(field);
+    return edit ? edit->text() : QString();
 }
 
 QString GoalsSettingsSection::placeholder(goalrows::Field field) const
 {
-    for (const Box &box : m_boxes)
-        if (box.field == field)
-            return box.edit->placeholderText();
-    return {};
+    const QLineEdit *edit = box(field);
+    return edit ? edit->placeholderText() : QString();
 }
 
 bool GoalsSettingsSection::clearShown(goalrows::Field field) const
 {
-    for (const Box &box : m_boxes)
-        if (box.field == field)
-            return !box.clear->isHidden();
-    return false;
+    const QToolButton *clear = clearButton(field);
+    return clear && !clear->isHidden();
 }

@@ -32,6 +32,9 @@ public:
     QString boxText(goalrows::Field field) const;
     QString placeholder(goalrows::Field field) const;
     bool clearShown(goalrows::Field field) const;
+    //! The row's number box and its clear button.
+    QLineEdit *box(goalrows::Field field) const;
+    QToolButton *clearButton(goalrows::Field field) const;
 
 private:
     struct Box

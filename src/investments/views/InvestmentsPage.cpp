@@ -628,7 +628,7 @@ void InvestmentsPage::rebuild()
             header->addWidget(close);
             m_sections->addLayout(header);
             for (const IssueRecord &issue : investmentlists::ordered(share.issues)) {
-                auto *row = new QPushButton(issue.title + QStringLiteral("  ") + issue.repo + u'#' + QString::number(issue.number),
+                auto *row = new QPushButton(kit::buttonText(issue.title + QStringLiteral("  ") + issue.repo + u'#' + QString::number(issue.number)),
                                             m_body);
                 row->setObjectName(QStringLiteral("investmentIssueRow"));
                 row->setFlat(true);

@@ -80,9 +80,14 @@ public:
             painter->restore();
             return;
         }
+        // The style draws the row's background only: its text (the file's path, which the style
+        // would fill in from the index) is drawn below in parts.
         QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
         base.text.clear();
-        QStyledItemDelegate::paint(painter, base, QModelIndex());
+        base.features &= ~QStyleOptionViewItem::HasDisplay;
+        const QWidget *view = option.widget;
+        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &base, painter, view);
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, option.palette.highlight());
         const ChangedFileRowText text = changedFileRowText(*file, index.data(ChangedFilesModel::ShowsStagedRole).toBool());

@@ -427,7 +427,7 @@ void SessionQuestionCard::buildPermission(const SessionTranscript *transcript)
          [this] { m_store.sendKeys(QString(carriageReturn), m_session); }},
     };
     for (const auto &entry : table) {
-        auto *button = new QPushButton(entry.text, m_content);
+        auto *button = new QPushButton(kit::buttonText(entry.text), m_content);
         button->setToolTip(entry.tooltip);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, entry.press);

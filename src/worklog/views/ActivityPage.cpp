@@ -496,7 +496,9 @@ void ActivityPage::rebuildScales()
 void ActivityPage::startSync()
 {
     const QList<WorkLogColumn> shown = columns();
-    const QString key = m_environment.org + u' ' + QString::number(shown.isEmpty() ? 0 : shown.first().start.toSecsSinceEpoch());
+    // A clear of the work log asks again for what the page shows.
+    const QString key = m_environment.org + u' ' + QString::number(shown.isEmpty() ? 0 : shown.first().start.toSecsSinceEpoch())
+                        + u' ' + QString::number(m_stores.workLog.clearCount());
     if (key == m_syncKey)
         return;
     m_syncKey = key;

@@ -508,7 +508,9 @@ void StandupPage::startSyncs()
         m_holidayKey = holidayKey;
         WorkLogPages::loadHolidays(m_stores, m_environment.org, people, year, year);
     }
-    const QString key = m_environment.org + u' ' + QString::number(start.toSecsSinceEpoch());
+    // A clear of the work log asks again for what the page shows.
+    const QString key = m_environment.org + u' ' + QString::number(start.toSecsSinceEpoch()) + u' '
+                        + QString::number(m_stores.workLog.clearCount());
     if (key == m_syncKey)
         return;
     m_syncKey = key;

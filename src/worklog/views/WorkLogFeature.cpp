@@ -62,9 +62,10 @@ void registerFeature(Shell &shell)
                            .location = QDir(files::bundleFolder()).relativeFilePath(store.folder()),
                            .clear = [&store] { store.clearCache(); }});
 
-    // Ctrl+R refreshes the work log only once a page has brought it into memory.
+    // Ctrl+R refreshes the work log only once a page has asked for it (its history may be in
+    // memory, or cleared since).
     shell.get<ManualRefresh>().add(QStringLiteral("WorkLogStore"), [&store](ManualRefresh::Request request) -> QCoro::Task<> {
-        if (store.history(request.org))
+        if (store.history(request.org) || store.wasAskedFor(request.org))
             co_await store.sync(request.org, std::nullopt, true);
     });
 
