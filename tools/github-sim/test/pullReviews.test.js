@@ -55,6 +55,30 @@ test('the demo asks mara to review pull requests of 1, 100, 101 and 250 files', 
   }
 });
 
+test('GraphQL and REST give one pull request the same file count and line totals', async () => {
+  const { sim, base, token, close } = await startSim({ preset: 'demo', seed: 1 });
+  try {
+    const pulls = [...sim.world.reviewPulls, sim.world.pulls.find((p) => !p.files)];
+    for (const pr of pulls) {
+      const rest = await restGet(base, token, `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`);
+      const files = [];
+      for (let page = 1; ; page++) {
+        const got = await restGet(base, token, `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}/files?per_page=100&page=${page}`);
+        files.push(...got.body);
+        if (got.body.length < 100) break;
+      }
+      const read = await graphql(base, token, `query($o: String!, $n: String!, $k: Int!) { repository(owner: $o, name: $n) { pullRequest(number: $k) { changedFiles additions deletions } } }`,
+        { o: pr.repo.owner.login, n: pr.repo.name, k: pr.number });
+      const g = read.body.data.repository.pullRequest;
+      const fromFiles = { changedFiles: files.length, additions: files.reduce((n, f) => n + f.additions, 0), deletions: files.reduce((n, f) => n + f.deletions, 0) };
+      assert.deepStrictEqual(g, fromFiles, `${pr.repo.nameWithOwner}#${pr.number}`);
+      assert.deepStrictEqual({ changedFiles: rest.body.changed_files, additions: rest.body.additions, deletions: rest.body.deletions }, fromFiles);
+    }
+  } finally {
+    await close();
+  }
+});
+
 test('files stop at 3,000 and per_page at 100', async () => {
   const { sim, base, token, close } = await startSim({ preset: 'small', seed: 7 });
   try {
