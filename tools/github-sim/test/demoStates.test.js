@@ -33,3 +33,18 @@ test('the demo has the viewer\'s own pull requests in every state, a review aske
     assert.ok(assigned.body.data.search.issueCount >= 10, String(assigned.body.data.search.issueCount));
   }
 });
+
+test('on the last working day before today the demo closed an issue as completed and one as not planned', async (t) => {
+  const { lastWorkingDayBefore } = require('../src/world/recentClosures');
+  // A Monday (the Friday before), a Wednesday and a Sunday (the Friday before).
+  for (const [now, expected] of [['2026-12-21T09:00:00Z', '2026-12-18'], ['2026-12-16T23:59:00Z', '2026-12-15'], ['2026-12-20T12:00:00Z', '2026-12-18']]) {
+    assert.equal(new Date(lastWorkingDayBefore(Date.parse(now))).toISOString().slice(0, 10), expected);
+    const s = await startSim({ preset: 'demo', seed: 1, now: Date.parse(now) });
+    t.after(() => s.close());
+    const r = await graphql(s.base, s.token, 'query($q: String!) { search(query: $q, type: ISSUE, first: 50) { nodes { ... on Issue { stateReason closedAt } } } }',
+      { q: `org:acme is:issue is:closed closed:${expected}` });
+    assert.equal(r.body.errors, undefined, JSON.stringify(r.body.errors));
+    const reasons = r.body.data.search.nodes.map((n) => n.stateReason);
+    for (const reason of ['COMPLETED', 'NOT_PLANNED']) assert.ok(reasons.includes(reason), `${now}: ${reasons}`);
+  }
+});
