@@ -127,3 +127,15 @@ test('a posted review lands in the world, and GitHub\'s refusals are kept', asyn
     await close();
   }
 });
+
+test('whatever the day the demo is made, mara is asked to review pull requests of 1, 100, 101 and 250 files', () => {
+  const { buildWorld } = require('../src/world');
+  for (const day of ['2025-06-02', '2026-12-19', '2026-12-20', '2027-03-03']) {
+    const world = buildWorld({ preset: 'demo', seed: 1, now: Date.parse(`${day}T10:00:00Z`) });
+    assert.deepStrictEqual(world.reviewPulls.map((p) => p.files.length), [1, 100, 101, 250], day);
+    for (const pr of world.reviewPulls) {
+      assert.ok(pr.reviewRequests.some((r) => r.kind === 'User' && r.login === world.viewerLogin), day);
+      assert.ok(!pr.isDraft && pr.state === 'OPEN', day);
+    }
+  }
+});
