@@ -100,4 +100,4 @@ function link(href) {
   return { href };
 }
 
-module.exports = { simpleUser, repository, label, link, bases };
+module.exports = { simpleUser, repository, minimalRepository: repositoryCore, label, link, bases };
