@@ -70,6 +70,10 @@ function parseFlag(text) {
   return out;
 }
 
+function names(document, field) {
+  return !!document && new RegExp(`\\b${field.replace(/[^A-Za-z0-9_]/g, '')}\\b`).test(document);
+}
+
 class Faults {
   constructor() {
     this.rules = [];
@@ -83,12 +87,16 @@ class Faults {
     this.rules = token ? this.rules.filter((r) => r.token !== token) : [];
   }
   // The rules that apply to this request, each used up by one.
-  take(path, token, isApi, document = null) {
+  // A refusal that names its mutation waits for a request that makes it (a GraphQL document that
+  // names the field, or a REST route of that operation), so a read before the write does not use
+  // it up and let the write through.
+  take(path, token, isApi, document = null, operation = null) {
     const hit = [];
     for (const rule of this.rules) {
       if (rule.token && rule.token !== token) continue;
       if (rule.path ? !path.startsWith(rule.path) : !isApi) continue;
       if (rule.match && !(document && [].concat(rule.match).every((text) => document.includes(text)))) continue;
+      if (rule.kind === 'refuse' && rule.field && !names(document, rule.field) && operation !== rule.field) continue;
       hit.push(rule);
       if (rule.count !== null) rule.count -= 1;
     }

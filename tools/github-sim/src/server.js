@@ -174,7 +174,8 @@ class Simulator {
     // A fault may be aimed at GraphQL requests whose body (document and variables) contains a
     // given text (`match`).
     const documentText = kind === 'graphql' ? raw : null;
-    const hits = this.faults.take(path, token, kind !== 'web', documentText);
+    const routed = kind === 'rest' ? rest.match(req.method, path) : null;
+    const hits = this.faults.take(path, token, kind !== 'web', documentText, routed && routed.route ? routed.route.operation || null : null);
     if (hits.length) entry.faults = hits.map((h) => (h.kind === 'status' ? String(h.status) : h.kind === 'reply' ? `reply:${h.reply}` : h.kind));
     const delay = hits.filter((h) => h.kind === 'delay').reduce((s, h) => s + (h.delayMs || 0), 0);
     if (delay > 0) await sleep(delay);

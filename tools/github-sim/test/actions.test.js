@@ -10,6 +10,28 @@ function busiestRepo(world) {
   return [...world.orgs.values()][0].repos.filter((r) => (r.runs || []).length).sort((a, b) => b.runs.length - a.runs.length)[0];
 }
 
+test('work under way: a run in progress and one queued, each without a conclusion, in every preset', async (t) => {
+  for (const preset of ['small', 'demo']) {
+    const s = await startSim({ preset });
+    t.after(() => s.close());
+    const seen = new Map();
+    for (const run of s.sim.world.runs.filter((r) => r.status !== 'completed')) {
+      const got = await restGet(s.base, s.token, `repos/${run.repo.nameWithOwner}/actions/runs?per_page=100`);
+      const shown = got.body.workflow_runs.find((r) => r.id === run.id);
+      assert.ok(shown, `${preset}: run ${run.id}`);
+      assert.equal(shown.conclusion, null, `${preset}: ${shown.status}`);
+      seen.set(shown.status, (seen.get(shown.status) || 0) + 1);
+      const jobs = await restGet(s.base, s.token, `repos/${run.repo.nameWithOwner}/actions/runs/${run.id}/jobs`);
+      for (const job of jobs.body.jobs) {
+        assert.notEqual(job.status, 'completed');
+        assert.equal(job.conclusion, null);
+      }
+    }
+    assert.ok(seen.get('in_progress') >= 1, `${preset}: ${JSON.stringify([...seen])}`);
+    assert.ok(seen.get('queued') >= 1, `${preset}: ${JSON.stringify([...seen])}`);
+  }
+});
+
 test('runs: newest first, paged, total_count of the whole range, required members', async (t) => {
   const s = await startSim();
   t.after(() => s.close());
@@ -129,4 +151,13 @@ test('the Actions repositories page validates in both owner forms', async (t) =>
     assert.ok(nodes.length > 0);
     assert.ok('defaultBranchRef' in nodes[0] && 'pushedAt' in nodes[0]);
   }
+});
+
+test('the large world has a repository past the 1,000-run search cap in a 62-day window', () => {
+  const { buildWorld } = require('../src/world');
+  const world = buildWorld({ preset: 'large', seed: 1, now: Date.parse('2025-06-02T10:00:00Z') });
+  const since = world.now - 62 * 24 * 3600 * 1000;
+  const counts = new Map();
+  for (const run of world.runs) if (run.createdAt >= since) counts.set(run.repo, (counts.get(run.repo) || 0) + 1);
+  assert.ok(Math.max(...counts.values()) > 1000, String(Math.max(...counts.values())));
 });

@@ -83,3 +83,23 @@ test('creating issues numbers them after the rest, with their labels, and links 
   assert.deepEqual(r.body.data, { createIssue: null });
   assert.equal(repo.counter, before + 2);
 });
+
+test('a refusal of createIssue waits for the write: reads before it neither use it up nor let the write through', async (t) => {
+  const s = await startSim();
+  t.after(() => s.close());
+  const repo = s.sim.world.organization('acme').repos[0];
+  const issuesBefore = repo.issues.length;
+  await control(s.base, 'faults', { refuse: 'createIssue', token: s.token });
+  // What the application sends before a create: the repository and its labels.
+  let r = await graphql(s.base, s.token, LOOKUP, { owner: 'acme', name: repo.name });
+  assert.equal(r.body.errors, undefined);
+  r = await graphql(s.base, s.token, CREATE, { input: { repositoryId: repo.id, title: 'Refused after a read' } });
+  assert.deepEqual(r.body.data, { createIssue: null });
+  assert.equal(r.body.errors[0].type, 'FORBIDDEN');
+  assert.deepEqual(r.body.errors[0].path, ['createIssue']);
+  assert.equal(repo.issues.length, issuesBefore);
+  // Used up by the write it refused: the next one goes through.
+  r = await graphql(s.base, s.token, CREATE, { input: { repositoryId: repo.id, title: 'Made' } });
+  assert.equal(r.body.errors, undefined, JSON.stringify(r.body.errors));
+  assert.equal(repo.issues.length, issuesBefore + 1);
+});

@@ -55,6 +55,30 @@ test('the demo asks mara to review pull requests of 1, 100, 101 and 250 files', 
   }
 });
 
+test('GraphQL and REST give one pull request the same file count and line totals', async () => {
+  const { sim, base, token, close } = await startSim({ preset: 'demo', seed: 1 });
+  try {
+    const pulls = [...sim.world.reviewPulls, sim.world.pulls.find((p) => !p.files)];
+    for (const pr of pulls) {
+      const rest = await restGet(base, token, `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`);
+      const files = [];
+      for (let page = 1; ; page++) {
+        const got = await restGet(base, token, `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}/files?per_page=100&page=${page}`);
+        files.push(...got.body);
+        if (got.body.length < 100) break;
+      }
+      const read = await graphql(base, token, `query($o: String!, $n: String!, $k: Int!) { repository(owner: $o, name: $n) { pullRequest(number: $k) { changedFiles additions deletions } } }`,
+        { o: pr.repo.owner.login, n: pr.repo.name, k: pr.number });
+      const g = read.body.data.repository.pullRequest;
+      const fromFiles = { changedFiles: files.length, additions: files.reduce((n, f) => n + f.additions, 0), deletions: files.reduce((n, f) => n + f.deletions, 0) };
+      assert.deepStrictEqual(g, fromFiles, `${pr.repo.nameWithOwner}#${pr.number}`);
+      assert.deepStrictEqual({ changedFiles: rest.body.changed_files, additions: rest.body.additions, deletions: rest.body.deletions }, fromFiles);
+    }
+  } finally {
+    await close();
+  }
+});
+
 test('files stop at 3,000 and per_page at 100', async () => {
   const { sim, base, token, close } = await startSim({ preset: 'small', seed: 7 });
   try {
@@ -101,5 +125,17 @@ test('a posted review lands in the world, and GitHub\'s refusals are kept', asyn
     assert.deepStrictEqual(mine.body.errors, ['Can not approve your own pull request']);
   } finally {
     await close();
+  }
+});
+
+test('whatever the day the demo is made, mara is asked to review pull requests of 1, 100, 101 and 250 files', () => {
+  const { buildWorld } = require('../src/world');
+  for (const day of ['2025-06-02', '2026-12-19', '2026-12-20', '2027-03-03']) {
+    const world = buildWorld({ preset: 'demo', seed: 1, now: Date.parse(`${day}T10:00:00Z`) });
+    assert.deepStrictEqual(world.reviewPulls.map((p) => p.files.length), [1, 100, 101, 250], day);
+    for (const pr of world.reviewPulls) {
+      assert.ok(pr.reviewRequests.some((r) => r.kind === 'User' && r.login === world.viewerLogin), day);
+      assert.ok(!pr.isDraft && pr.state === 'OPEN', day);
+    }
   }
 });

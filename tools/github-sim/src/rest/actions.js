@@ -4,6 +4,7 @@
 // OpenAPI description. A "created" search serves only the first 1,000 runs of its range, as GitHub
 // does, while total_count still counts them all.
 
+const shapes = require('./shapes');
 const { iso } = require('../time');
 
 const RUNS_DOCS = 'https://docs.github.com/rest/actions/workflow-runs#list-workflow-runs-for-a-repository';
@@ -62,44 +63,12 @@ function createdRange(text) {
   return from === null || through === null ? null : [from, through];
 }
 
+// An actor by login; one the world does not know still answers in the user's shape.
 function simpleUser(ctx, login) {
-  const user = ctx.world.user(login);
-  const api = ctx.api.replace(/\/$/, '');
-  const id = user ? user.databaseId : 1;
-  return {
-    login, id, node_id: user ? user.id : 'U_0', avatar_url: `${ctx.web}/avatars/u/${id}?v=4`, gravatar_id: '',
-    url: `${api}/users/${login}`, html_url: `${ctx.web}/${login}`, followers_url: `${api}/users/${login}/followers`,
-    following_url: `${api}/users/${login}/following{/other_user}`, gists_url: `${api}/users/${login}/gists{/gist_id}`,
-    starred_url: `${api}/users/${login}/starred{/owner}{/repo}`, subscriptions_url: `${api}/users/${login}/subscriptions`,
-    organizations_url: `${api}/users/${login}/orgs`, repos_url: `${api}/users/${login}/repos`,
-    events_url: `${api}/users/${login}/events{/privacy}`, received_events_url: `${api}/users/${login}/received_events`,
-    type: 'User', site_admin: false,
-  };
+  return shapes.simpleUser(ctx, ctx.world.user(login) || { __typename: 'User', login, databaseId: 1, id: 'U_0' });
 }
 
-function minimalRepository(ctx, repo) {
-  const api = ctx.api.replace(/\/$/, '');
-  const url = `${api}/repos/${repo.nameWithOwner}`;
-  const owner = repo.nameWithOwner.split('/')[0];
-  return {
-    id: repo.databaseId || 1, node_id: repo.id || 'R_0', name: repo.name, full_name: repo.nameWithOwner,
-    owner: simpleUser(ctx, owner), private: !!repo.isPrivate, html_url: `${ctx.web}/${repo.nameWithOwner}`,
-    description: repo.description || null, fork: false, url,
-    archive_url: `${url}/{archive_format}{/ref}`, assignees_url: `${url}/assignees{/user}`, blobs_url: `${url}/git/blobs{/sha}`,
-    branches_url: `${url}/branches{/branch}`, collaborators_url: `${url}/collaborators{/collaborator}`,
-    comments_url: `${url}/comments{/number}`, commits_url: `${url}/commits{/sha}`, compare_url: `${url}/compare/{base}...{head}`,
-    contents_url: `${url}/contents/{+path}`, contributors_url: `${url}/contributors`, deployments_url: `${url}/deployments`,
-    downloads_url: `${url}/downloads`, events_url: `${url}/events`, forks_url: `${url}/forks`,
-    git_commits_url: `${url}/git/commits{/sha}`, git_refs_url: `${url}/git/refs{/sha}`, git_tags_url: `${url}/git/tags{/sha}`,
-    issue_comment_url: `${url}/issues/comments{/number}`, issue_events_url: `${url}/issues/events{/number}`,
-    issues_url: `${url}/issues{/number}`, keys_url: `${url}/keys{/key_id}`, labels_url: `${url}/labels{/name}`,
-    languages_url: `${url}/languages`, merges_url: `${url}/merges`, milestones_url: `${url}/milestones{/number}`,
-    notifications_url: `${url}/notifications{?since,all,participating}`, pulls_url: `${url}/pulls{/number}`,
-    releases_url: `${url}/releases{/id}`, stargazers_url: `${url}/stargazers`, statuses_url: `${url}/statuses/{sha}`,
-    subscribers_url: `${url}/subscribers`, subscription_url: `${url}/subscription`, tags_url: `${url}/tags`,
-    teams_url: `${url}/teams`, trees_url: `${url}/git/trees{/sha}`, hooks_url: `${url}/hooks`,
-  };
-}
+const minimalRepository = shapes.minimalRepository;
 
 function runJson(ctx, run) {
   const api = ctx.api.replace(/\/$/, '');

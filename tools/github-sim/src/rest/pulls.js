@@ -9,6 +9,7 @@
 // request, and for a line comment on a line the diff does not show.
 
 const { iso } = require('../time');
+const shapes = require('./shapes');
 const { reviewDecision } = require('../world/generate');
 
 const PULL_DOCS = 'https://docs.github.com/rest/pulls/pulls#get-a-pull-request';
@@ -70,11 +71,15 @@ function filesOf(pr) {
   return files;
 }
 
-function fileShape(file, sha) {
+function fileShape(ctx, repo, file, sha) {
+  const { api, web } = shapes.bases(ctx);
+  const path = file.filename.split('/').map(encodeURIComponent).join('/');
   const out = {
     sha: sha, filename: file.filename, status: file.status, additions: file.additions, deletions: file.deletions,
     changes: file.additions + file.deletions,
-    blob_url: null, raw_url: null, contents_url: null,
+    blob_url: `${web}/${repo.nameWithOwner}/blob/${sha}/${path}`,
+    raw_url: `${web}/${repo.nameWithOwner}/raw/${sha}/${path}`,
+    contents_url: `${api}/repos/${repo.nameWithOwner}/contents/${path}?ref=${sha}`,
   };
   const patch = patchFor(file);
   if (patch !== undefined) out.patch = patch;
@@ -88,8 +93,28 @@ function headSha(pr) {
 }
 
 function user(ctx, login) {
-  const u = ctx.world.actor(login);
-  return u ? { login: u.login, id: u.databaseId || 0, node_id: u.id || '', type: login === 'dependabot' ? 'Bot' : 'User' } : null;
+  return shapes.simpleUser(ctx, ctx.world.actor(login));
+}
+
+// How the author stands to the repository, as GitHub works it out: a member of the owning
+// organisation, a bot or someone from outside.
+function association(ctx, repo, login) {
+  if (!login) return 'NONE';
+  if (repo.owner && repo.owner.login === login) return 'OWNER';
+  if (repo.owner && Array.isArray(repo.owner.members) && repo.owner.members.some((m) => m.login === login)) return 'MEMBER';
+  return ctx.world.bots && ctx.world.bots.has(login) ? 'NONE' : 'CONTRIBUTOR';
+}
+
+// A file count and line totals read from the files themselves, so that GraphQL and REST agree
+// (the REST file list stops at 3,000; the counts do not). Without files of its own a pull request's
+// files share its counts exactly, so its own fields serve.
+function totals(pr) {
+  if (!pr.files) return { changedFiles: Math.max(1, pr.changedFiles || 1), additions: pr.additions, deletions: pr.deletions };
+  return {
+    changedFiles: pr.files.length,
+    additions: pr.files.reduce((n, f) => n + f.additions, 0),
+    deletions: pr.files.reduce((n, f) => n + f.deletions, 0),
+  };
 }
 
 function getPull(ctx) {
@@ -97,19 +122,43 @@ function getPull(ctx) {
   if (!pr) return failure(404, 'Not Found', PULL_DOCS);
   const web = ctx.web.replace(/\/$/, '');
   const api = ctx.api.replace(/\/$/, '');
+  const self = `${api}/repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`;
+  const issue = `${api}/repos/${pr.repo.nameWithOwner}/issues/${pr.number}`;
+  const html = `${web}/${pr.repo.nameWithOwner}/pull/${pr.number}`;
+  const sha = headSha(pr);
+  const open = pr.state === 'OPEN';
+  const count = totals(pr);
+  const side = (ref, sha) => ({
+    label: `${pr.repo.owner.login}:${ref}`, ref, sha, user: shapes.simpleUser(ctx, pr.repo.owner), repo: shapes.repository(ctx, pr.repo),
+  });
+  const assignees = (pr.assignees || []).map((a) => user(ctx, typeof a === 'string' ? a : a.login)).filter(Boolean);
+  const merged = pr.state === 'MERGED';
+  const mergeable = open ? (pr.mergeable || 'MERGEABLE') !== 'CONFLICTING' : null;
   return {
     status: 200,
     body: {
-      url: `${api}/repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`, id: pr.databaseId, node_id: pr.id,
-      html_url: `${web}/${pr.repo.nameWithOwner}/pull/${pr.number}`, number: pr.number,
-      state: pr.state === 'OPEN' ? 'open' : 'closed', locked: false, title: pr.title, user: user(ctx, pr.author),
-      body: pr.body ? pr.body : null, created_at: iso(pr.createdAt), updated_at: iso(pr.updatedAt),
+      url: self, id: pr.databaseId, node_id: pr.id, html_url: html, diff_url: `${html}.diff`, patch_url: `${html}.patch`,
+      issue_url: issue, commits_url: `${self}/commits`, review_comments_url: `${self}/comments`,
+      review_comment_url: `${api}/repos/${pr.repo.nameWithOwner}/pulls/comments{/number}`, comments_url: `${issue}/comments`,
+      statuses_url: `${api}/repos/${pr.repo.nameWithOwner}/statuses/${sha}`, number: pr.number,
+      state: open ? 'open' : 'closed', locked: false, title: pr.title, user: user(ctx, pr.author),
+      body: pr.body ? pr.body : null, labels: (pr.labels || []).map((l) => shapes.label(ctx, l, pr.repo)), milestone: null,
+      active_lock_reason: null, created_at: iso(pr.createdAt), updated_at: iso(pr.updatedAt),
       closed_at: pr.closedAt ? iso(pr.closedAt) : null, merged_at: pr.mergedAt ? iso(pr.mergedAt) : null,
-      draft: !!pr.isDraft, head: { label: `${pr.repo.owner.login}:${pr.headRefName}`, ref: pr.headRefName, sha: headSha(pr) },
-      base: { label: `${pr.repo.owner.login}:${pr.baseRefName}`, ref: pr.baseRefName },
-      merged: pr.state === 'MERGED', mergeable: pr.state === 'OPEN' ? (pr.mergeable || 'MERGEABLE') !== 'CONFLICTING' : null,
-      comments: pr.comments.length, commits: pr.commits.length,
-      additions: pr.additions, deletions: pr.deletions, changed_files: filesOf(pr).length,
+      merge_commit_sha: merged ? sha : null, assignee: assignees[0] || null, assignees,
+      requested_reviewers: (pr.reviewRequests || []).filter((r) => r.kind === 'User').map((r) => user(ctx, r.login)).filter(Boolean),
+      requested_teams: [], head: side(pr.headRefName, sha), base: side(pr.baseRefName, pr.baseSha || sha),
+      _links: {
+        self: shapes.link(self), html: shapes.link(html), issue: shapes.link(issue), comments: shapes.link(`${issue}/comments`),
+        review_comments: shapes.link(`${self}/comments`), review_comment: shapes.link(`${api}/repos/${pr.repo.nameWithOwner}/pulls/comments{/number}`),
+        commits: shapes.link(`${self}/commits`), statuses: shapes.link(`${api}/repos/${pr.repo.nameWithOwner}/statuses/${sha}`),
+      },
+      author_association: association(ctx, pr.repo, pr.author), auto_merge: null,
+      draft: !!pr.isDraft, merged, mergeable, rebaseable: mergeable,
+      mergeable_state: !open ? 'unknown' : mergeable === false ? 'dirty' : pr.isDraft ? 'draft' : pr.reviewDecision === 'APPROVED' ? 'clean' : 'blocked',
+      merged_by: merged && pr.mergedBy ? user(ctx, pr.mergedBy) : null,
+      comments: pr.comments.length, review_comments: 0, maintainer_can_modify: false, commits: pr.commits.length,
+      additions: count.additions, deletions: count.deletions, changed_files: count.changedFiles,
     },
   };
 }
@@ -123,7 +172,7 @@ function listFiles(ctx) {
   const size = Math.min(perPage, 100);
   const files = filesOf(pr).slice(0, MAX_FILES);
   const sha = headSha(pr);
-  return { status: 200, body: files.slice((page - 1) * size, page * size).map((f) => fileShape(f, sha)) };
+  return { status: 200, body: files.slice((page - 1) * size, page * size).map((f) => fileShape(ctx, pr.repo, f, sha)) };
 }
 
 const STATES = { APPROVE: 'APPROVED', REQUEST_CHANGES: 'CHANGES_REQUESTED', COMMENT: 'COMMENTED' };
@@ -135,7 +184,11 @@ function reviewShape(ctx, pr, review) {
     state: review.state, commit_id: review.commitId || headSha(pr),
     html_url: `${web}/${pr.repo.nameWithOwner}/pull/${pr.number}#pullrequestreview-${review.databaseId}`,
     pull_request_url: `${ctx.api.replace(/\/$/, '')}/repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`,
-    submitted_at: iso(review.submittedAt),
+    _links: {
+      html: shapes.link(`${web}/${pr.repo.nameWithOwner}/pull/${pr.number}#pullrequestreview-${review.databaseId}`),
+      pull_request: shapes.link(`${ctx.api.replace(/\/$/, '')}/repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`),
+    },
+    submitted_at: iso(review.submittedAt), author_association: association(ctx, pr.repo, review.author),
   };
 }
 
@@ -230,5 +283,5 @@ module.exports = {
     { method: 'GET', path: /^\/repos\/([^/]+)\/([^/]+)\/pulls\/(\d+)\/reviews$/, handler: listReviews },
     { method: 'POST', path: /^\/repos\/([^/]+)\/([^/]+)\/pulls\/(\d+)\/reviews$/, handler: createReview },
   ],
-  filesOf, patchFor, MAX_FILES,
+  filesOf, patchFor, totals, MAX_FILES,
 };

@@ -5,6 +5,7 @@
 // builds on. A `refuse` fault naming "createRepository" answers 403 and makes nothing.
 
 const { harnessRepository } = require('../world/harness');
+const shapes = require('./shapes');
 
 const DOCS = 'https://docs.github.com/rest/repos/repos#create-an-organization-repository';
 
@@ -38,16 +39,7 @@ function create(ctx, owner) {
   const at = Math.floor(ctx.world.now / 1000) * 1000;
   const files = body.auto_init ? { 'README.md': `# ${name}\n` + (body.description ? `\n${body.description}\n` : '') } : null;
   const repo = harnessRepository(ctx.world, owner, name, files, at, { description: body.description || null, isPrivate: body.private !== false, message: 'Initial commit' });
-  const api = ctx.api.replace(/\/$/, '');
-  return {
-    status: 201,
-    body: {
-      id: repo.databaseId, node_id: repo.id, name: repo.name, full_name: repo.nameWithOwner,
-      private: !!repo.isPrivate, owner: { login: owner.login }, html_url: `${ctx.web}/${repo.nameWithOwner}`,
-      description: repo.description, url: `${api}/repos/${repo.nameWithOwner}`, default_branch: repo.defaultBranch,
-      created_at: new Date(at).toISOString().replace('.000Z', 'Z'),
-    },
-  };
+  return { status: 201, body: shapes.repository(ctx, repo, { full: true }) };
 }
 
 function forOrg(ctx) {
@@ -64,7 +56,7 @@ function forUser(ctx) {
 
 module.exports = {
   routes: [
-    { method: 'POST', path: /^\/orgs\/([^/]+)\/repos$/, handler: forOrg },
-    { method: 'POST', path: /^\/user\/repos$/, handler: forUser },
+    { method: 'POST', path: /^\/orgs\/([^/]+)\/repos$/, handler: forOrg, operation: 'createRepository' },
+    { method: 'POST', path: /^\/user\/repos$/, handler: forUser, operation: 'createRepository' },
   ],
 };

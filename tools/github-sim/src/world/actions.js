@@ -31,7 +31,9 @@ function generateActions(world, owners, total, activity, rng) {
       });
     }
   }
-  const weights = repos.map((r) => [r, r.weight]);
+  const busiest = repos.reduce((a, r) => (!a || r.weight > a.weight ? r : a), null);
+  const times = world.preset.busiestRunsTimes || 1;
+  const weights = repos.map((r) => [r, r === busiest ? r.weight * times : r.weight]);
   const logins = activity.map(([l]) => l);
   const runs = [];
   const span = world.presetDays * DAY;
@@ -58,6 +60,18 @@ function generateActions(world, owners, total, activity, rng) {
       createdAt, startedAt: createdAt + queued, updatedAt: status === 'completed' ? createdAt + queued + Math.round(duration / 1000) * 1000 : world.now,
       pullRequest: pr,
     });
+  }
+  runs.sort((a, b) => a.createdAt - b.createdAt);
+  // Every world has work under way, as an active organisation does: its newest run waits for a
+  // runner and the one before it runs. Made without the random stream, which the rest reads.
+  const [running, waiting] = runs.slice(-2);
+  if (waiting) {
+    waiting.createdAt = Math.max(running.createdAt, Math.floor((world.now - 20 * SECOND) / 1000) * 1000);
+    Object.assign(waiting, { status: 'queued', conclusion: null, runAttempt: 1, startedAt: waiting.createdAt, updatedAt: waiting.createdAt });
+  }
+  if (running) {
+    running.createdAt = Math.min(running.createdAt, Math.floor((world.now - 4 * MINUTE) / 1000) * 1000);
+    Object.assign(running, { status: 'in_progress', conclusion: null, runAttempt: 1, startedAt: running.createdAt + 15 * SECOND, updatedAt: world.now });
   }
   runs.sort((a, b) => a.createdAt - b.createdAt);
   let runId = 9000000000;

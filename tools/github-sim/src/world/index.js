@@ -14,6 +14,7 @@ const { addHarnessLibrary } = require('./harnessLibrary');
 const { decorateSessionPull } = require('./sessionPull');
 const { decorateWatchPulls } = require('./watchPulls');
 const { decorateReviewPulls } = require('./reviewPulls');
+const { addRecentClosures } = require('./recentClosures');
 const { addBoardCheckIssues, addCommittedDates } = require('./boardDemoData');
 
 class World {
@@ -152,6 +153,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   // Last, so that what they add shifts nothing else.
   addBoardCheckIssues(world);
   addCommittedDates(world);
+  addRecentClosures(world);
   return world;
 }
 

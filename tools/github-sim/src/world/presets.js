@@ -10,6 +10,8 @@ const PRESETS = {
   large: {
     org: 'acme', orgName: 'Acme Corp', viewer: 'mara', people: 200, teams: 20, repos: 80,
     issues: 30000, pulls: 20000, boards: 8, runs: 100000, days: 365,
+    // Its busiest repository runs four times as often, past GitHub's 1,000-result cap in two months.
+    busiestRunsTimes: 4,
     personal: { repos: 3, issues: 60, pulls: 90 },
   },
   // A few of everything, for tests that want to reason about exact contents quickly.

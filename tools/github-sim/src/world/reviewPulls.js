@@ -3,7 +3,11 @@
 // of 1, 100, 101 and 250 changed files, the last with a renamed file and a binary one, so that
 // the review page pages through GitHub's file lists and shows every kind of file. Only the files
 // the REST routes serve are set, from a hash of the pull request; the world's random stream and
-// everything GraphQL answers stay as they were. Other presets are left alone.
+// everything GraphQL answers stay as they were, but for the requests added on a day with too few.
+// Other presets are left alone.
+
+const { addEvent, finishItem } = require('./generate');
+const { HOUR } = require('../time');
 
 const SIZES = [1, 100, 101, 250];
 
@@ -28,6 +32,20 @@ function decorateReviewPulls(world) {
     .filter((p) => p.state === 'OPEN' && !p.isDraft && p.author !== world.viewerLogin && !p.authorIsBot
       && p.reviewRequests.some((r) => r.kind === 'User' && r.login === world.viewerLogin))
     .sort((a, b) => a.databaseId - b.databaseId);
+  // Whatever the day the world is made: short of four, teammates' open pull requests ask for the
+  // viewer's review too.
+  const more = world.pulls
+    .filter((p) => p.state === 'OPEN' && !p.isDraft && p.author !== world.viewerLogin && !p.authorIsBot && p !== world.sessionPull
+      && p.repo.owner.__typename === 'Organization' && !asked.includes(p) && !p.reviews.some((r) => r.author === world.viewerLogin))
+    .sort((a, b) => a.databaseId - b.databaseId);
+  while (asked.length < SIZES.length && more.length) {
+    const pr = more.shift();
+    const at = Math.floor((Math.max(pr.createdAt, world.now - 3 * HOUR)) / 1000) * 1000;
+    pr.reviewRequests.push({ kind: 'User', login: world.viewerLogin });
+    addEvent(world, pr, 'ReviewRequestedEvent', at, pr.author, { requestedReviewer: { kind: 'User', login: world.viewerLogin } });
+    finishItem(pr);
+    asked.push(pr);
+  }
   SIZES.forEach((size, i) => {
     if (asked[i]) asked[i].files = filesFor(asked[i], size);
   });

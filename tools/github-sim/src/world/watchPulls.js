@@ -1,12 +1,81 @@
 'use strict';
-// What the review watcher meets in the demo: one of the viewer's own open pull requests has
-// conflicts with its base, so the tray panel and its notifications show a "Conflicts" need. Other
-// worlds are left as they were: a pull request without `mergeable` answers as before.
+// What the review watcher, the inbox and the tray meet in the demo: the viewer's own open pull
+// requests in every state they tell apart (conflicting, changes requested, ready to merge, draft),
+// a review asked of the viewer on someone's draft, and ten open issues assigned to the viewer.
+// Made without the random stream, after everything it reads; other worlds are left as they were.
+
+const { addEvent, finishItem, reviewDecision } = require('./generate');
+const { MINUTE, HOUR } = require('../time');
+
+function review(world, pr, author, state, body, at) {
+  const r = {
+    __typename: 'PullRequestReview', id: world.ids.node('PRR'), databaseId: world.ids.database('review'),
+    author, state, body, submittedAt: at, createdAt: at, pullRequest: pr,
+  };
+  world.addNode(r);
+  pr.reviews.push(r);
+  pr.reviewRequests = pr.reviewRequests.filter((q) => !(q.kind === 'User' && q.login === author));
+  pr.reviewDecision = reviewDecision(pr, pr.repo);
+}
 
 function decorateWatchPulls(world) {
   if (world.presetName !== 'demo') return;
-  const mine = world.pulls.find((p) => p.state === 'OPEN' && p.author === world.viewerLogin && !p.isDraft);
-  if (mine) mine.mergeable = 'CONFLICTING';
+  const viewer = world.viewerLogin;
+  const at = Math.floor((world.now - 2 * HOUR) / 1000) * 1000;
+  // Pull requests in repositories without review rules (docs) give no decision, so they are passed over.
+  const mine = world.pulls.filter((p) => p.state === 'OPEN' && p.author === viewer && !p.isDraft && p.repo.name !== 'docs');
+  // Short of four, a teammate's quiet open pull request becomes the viewer's, commits and all.
+  const spare = world.pulls.filter((p) => p.state === 'OPEN' && !p.isDraft && p.author !== viewer && !p.authorIsBot && p.repo.name !== 'docs'
+    && p.repo.owner.login !== viewer && p !== world.sessionPull && p.reviews.length === 0 && p.reviewRequests.every((q) => q.login !== viewer));
+  while (mine.length < 4 && spare.length) {
+    const pr = spare.pop();
+    for (const c of pr.commits) if (c.author === pr.author) c.author = viewer;
+    pr.author = viewer;
+    pr.assignees = pr.assignees.filter((a) => a !== viewer);
+    mine.push(pr);
+  }
+  // The organisation's first, then the viewer's own repositories'; the first stays the one with
+  // conflicts, as before. Reviews on the viewer's own repositories come from the organisation's people.
+  const [conflicting, changes, ready, draft] = [...mine.filter((p) => p.repo.owner.login !== viewer), ...mine.filter((p) => p.repo.owner.login === viewer)];
+  const people = [...world.orgs.values()].flatMap((o) => o.members.map((m) => m.login));
+  const other = (pr) => people.find((l) => l !== viewer && !pr.reviews.some((r) => r.author === l)) || null;
+  if (conflicting) conflicting.mergeable = 'CONFLICTING';
+  if (changes) {
+    const by = other(changes);
+    if (by) review(world, changes, by, 'CHANGES_REQUESTED', 'Please cover the empty case before this goes in.', at);
+  }
+  if (ready) {
+    ready.reviews = ready.reviews.filter((r) => r.state !== 'CHANGES_REQUESTED');
+    const by = other(ready);
+    if (by) review(world, ready, by, 'APPROVED', 'LGTM', at);
+    ready.mergeable = 'MERGEABLE';
+    const last = ready.commits[ready.commits.length - 1];
+    if (last) last.checkState = 'SUCCESS';
+  }
+  if (draft) draft.isDraft = true;
+  for (const pr of [changes, ready, draft, conflicting]) if (pr) finishItem(pr);
+
+  // A review asked of the viewer on a teammate's draft.
+  const asked = world.pulls.find((p) => p.state === 'OPEN' && p.author !== viewer && !p.authorIsBot && p.repo.owner.login !== viewer && p.repo.name !== 'docs'
+    && !p.reviewRequests.some((q) => q.kind === 'User' && q.login === viewer) && !p.reviews.some((r) => r.author === viewer));
+  if (asked) {
+    asked.isDraft = true;
+    asked.reviewRequests.push({ kind: 'User', login: viewer });
+    addEvent(world, asked, 'ReviewRequestedEvent', at, asked.author, { requestedReviewer: { kind: 'User', login: viewer } });
+    finishItem(asked);
+  }
+
+  // Ten open issues assigned to the viewer.
+  const open = world.issues.filter((i) => i.state === 'OPEN' && i.repo.owner.login !== viewer);
+  let assigned = open.filter((i) => i.assignees.includes(viewer)).length;
+  for (const issue of open) {
+    if (assigned >= 10) break;
+    if (issue.assignees.includes(viewer) || issue.assignees.length >= 2) continue;
+    issue.assignees.push(viewer);
+    addEvent(world, issue, 'AssignedEvent', Math.max(issue.createdAt + MINUTE, at), issue.author, { assignee: viewer });
+    finishItem(issue);
+    assigned += 1;
+  }
 }
 
 module.exports = { decorateWatchPulls };

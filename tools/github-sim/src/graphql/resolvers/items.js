@@ -3,6 +3,7 @@
 // types, comments, reviews, commits and timelines.
 
 const { localTimestamp } = require('../../world/homeZones');
+const { totals } = require('../../rest/pulls');
 const { page, webUrl, itemPath, ordered, typenameOfItemType } = require('./util');
 
 const ITEM_ORDER = {
@@ -178,7 +179,9 @@ module.exports = {
     reviewRequests: (p, args, ctx) => page(p.reviewRequests, args, { map: (r) => ({ __typename: 'ReviewRequest', id: `RR_${p.id.slice(3)}${r.login || r.slug}`, asCodeOwner: false, pullRequest: p, requestedReviewer: reviewerOf(ctx, r) }) }),
     closingIssuesReferences: (p, args) => page(p.closingIssues, args),
     participants: (p, args, ctx) => page([...new Set([p.author, ...p.assignees, ...p.reviews.map((r) => r.author), ...p.comments.map((c) => c.author)].filter((l) => ctx.world.user(l)))], args, { map: (l) => ctx.world.user(l) }),
-    changedFiles: (p) => p.changedFiles,
+    changedFiles: (p) => totals(p).changedFiles,
+    additions: (p) => totals(p).additions,
+    deletions: (p) => totals(p).deletions,
   }),
   PullRequestCommit: {
     url: (c, _, ctx) => webUrl(ctx, `${itemPath(c.pullRequest)}/commits/${c.commit.oid}`),
