@@ -38,13 +38,7 @@ CodeSession startReview(SessionStore &store, const PullRequestReference &referen
     session.isReviewer = true;
     session.reviewOf = reference;
 
-    const QString sessionFolder = SessionStore::sessionFolder(session.id);
-    try {
-        files::makeFolder(sessionFolder);
-        files::writeAtomically(sessionFolder + QStringLiteral("/brief.md"), reviewBrief(reference).toUtf8());
-    } catch (const FileError &error) {
-        qCWarning(lcSessions) << "cannot write the review's brief:" << error.message();
-    }
+    SessionStore::writeBrief(session.id, reviewBrief(reference));
     store.addSession(session);
     store.openTab(session.id);
     return session;

@@ -125,13 +125,22 @@ TEST(SessionLaunchReal, ALocalSessionIsFollowedFromStartingToExited)
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/Dovrin/acme/api.worktrees/1-fix-login/.dovrin/brief.md")));
 
     // Leaving Claude Code leaves the shell: exited, still running.
+    EXPECT_TRUE(store.isClaudeRunning(s.id));
     ASSERT_TRUE(store.sendText(QStringLiteral("/exit"), s.id));
     ASSERT_TRUE(turnUntil([&] { return store.state(s.id) == SessionState::exited; })) << words(seen).toStdString();
     EXPECT_TRUE(store.isTerminalRunning(s.id));
-    // Leaving the shell ends the terminal's process.
-    ASSERT_TRUE(store.sendText(QStringLiteral("exit"), s.id));
+    // The shell is no Claude: text meant for Claude is not typed into it.
+    ASSERT_TRUE(turnUntil([&] { return !store.isClaudeRunning(s.id); }));
+    const QString marker = home + QStringLiteral("/PWNED");
+    EXPECT_FALSE(store.sendText(QStringLiteral("touch '") + marker + u'\'', s.id));
+    EXPECT_FALSE(store.sendPastedText(QStringLiteral("touch '") + marker + u'\'', s.id));
+    // Leaving the shell, as the user does in the terminal, ends the terminal's process.
+    auto *terminal = dynamic_cast<SessionTerminal *>(store.existingTerminal(s.id));
+    ASSERT_TRUE(terminal && terminal->view());
+    terminal->view()->sendText(QStringLiteral("exit\r"));
     ASSERT_TRUE(turnUntil([&] { return store.state(s.id) == SessionState::stopped; })) << words(seen).toStdString();
     EXPECT_FALSE(store.isTerminalRunning(s.id));
+    EXPECT_FALSE(QFile::exists(marker)) << "the shell ran what was meant for Claude";
     EXPECT_TRUE(inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle, SessionState::exited,
                                SessionState::stopped}))
         << words(seen).toStdString();
@@ -186,7 +195,7 @@ TEST(SessionLaunchReal, AServerSessionIsFollowedOverSsh)
     EXPECT_TRUE(turnUntil([&] { return store.transcripts().value(s.id).lastReply == QStringLiteral("Over to you."); }));
 
     if (followed) {
-        store.sendText(QStringLiteral("/exit"), s.id);
+        EXPECT_TRUE(store.sendText(QStringLiteral("/exit"), s.id));
         EXPECT_TRUE(turnUntil([&] { return store.state(s.id) == SessionState::stopped; })) << words(seen).toStdString();
         EXPECT_TRUE(inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle, SessionState::stopped}))
             << words(seen).toStdString();
