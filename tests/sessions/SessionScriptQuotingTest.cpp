@@ -74,8 +74,10 @@ TEST(StartScriptQuoting, HostileIssueTextsReachClaudeAsTextAndRunNothing)
     const BashRun run = runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "exit\n", home);
     ASSERT_TRUE(fake.hasRun()) << run.output.toStdString();
     EXPECT_EQ(ranMarkers(home), QStringList()) << run.output.toStdString();
-    // The prompt arrives whole (the stand-in writes an argument a line, so its line breaks split it).
-    const QString prompt = fake.arguments().mid(4).join(u'\n');
+    // The prompt arrives whole after "--" (the stand-in writes an argument a line, so its line
+    // breaks split it).
+    ASSERT_EQ(fake.arguments().value(4), QStringLiteral("--"));
+    const QString prompt = fake.arguments().mid(5).join(u'\n');
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You're picking up ") + hostileRepo + QStringLiteral("#42, \"")
                                   + hostileTitle + QStringLiteral("\", in octo/shop.")))
         << prompt.toStdString();
