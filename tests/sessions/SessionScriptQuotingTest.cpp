@@ -64,14 +64,10 @@ TEST(StartScriptQuoting, HostileIssueTextsReachClaudeAsTextAndRunNothing)
     makeClone(fake.folder(QStringLiteral("git")), home + QStringLiteral("/Dovrin/octo/shop"));
     const CodeSession session = hostileSession();
     const QString sessionFolder = fake.folder(QStringLiteral("session"));
-    writeFile(sessionFolder + QStringLiteral("/brief.md"), "b");
-    writeFile(sessionFolder + QStringLiteral("/settings.json"), "{}");
-    writeFile(sessionFolder + QStringLiteral("/start.sh"),
-              worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder),
-                                  {web, std::nullopt})
-                  .toUtf8());
-
-    const BashRun run = runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "exit\n", home);
+    const BashRun run = runStartScript(
+        sessionFolder,
+        worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder), {web, std::nullopt}),
+        home);
     ASSERT_TRUE(fake.hasRun()) << run.output.toStdString();
     EXPECT_EQ(ranMarkers(home), QStringList()) << run.output.toStdString();
     // The prompt arrives whole after "--" (the stand-in writes an argument a line, so its line
@@ -94,14 +90,10 @@ TEST(StartScriptQuoting, HostileTextsInAHarnessSessionRunNothing)
     session.harnessRepo = QStringLiteral("octo/harness'; touch \"$HOME/ran-harness\"; '");
     session.harnessPath = QStringLiteral("~/Harness");
     const QString sessionFolder = fake.folder(QStringLiteral("session"));
-    writeFile(sessionFolder + QStringLiteral("/brief.md"), "b");
-    writeFile(sessionFolder + QStringLiteral("/settings.json"), "{}");
-    writeFile(sessionFolder + QStringLiteral("/start.sh"),
-              harnessStartScript(session, shellQuotedPath(QStringLiteral("~/Harness")), shellQuotedPath(sessionFolder),
-                                 {web, QStringLiteral("opus'; touch \"$HOME/ran-model\"; '")})
-                  .toUtf8());
-
-    const BashRun run = runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "exit\n", home);
+    const BashRun run = runStartScript(sessionFolder,
+                                       harnessStartScript(session, shellQuotedPath(QStringLiteral("~/Harness")), shellQuotedPath(sessionFolder),
+                                                          {web, QStringLiteral("opus'; touch \"$HOME/ran-model\"; '")}),
+                                       home);
     ASSERT_TRUE(fake.hasRun()) << run.output.toStdString();
     EXPECT_EQ(ranMarkers(home), QStringList()) << run.output.toStdString();
     EXPECT_EQ(fake.arguments().mid(2, 2),

@@ -282,13 +282,10 @@ TEST(WorktreeStartScript, AFirstPromptThatBeginsWithADashReachesClaudeAsThePromp
     CodeSession session = shopSession();
     session.prompt = QStringLiteral("- Write tests for the image upload split");
     const QString sessionFolder = fake.folder(QStringLiteral("session"));
-    writeFile(sessionFolder + QStringLiteral("/brief.md"), "b");
-    writeFile(sessionFolder + QStringLiteral("/settings.json"), "{}");
-    writeFile(sessionFolder + QStringLiteral("/start.sh"),
-              worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder),
-                                  {web, QStringLiteral("opus")})
-                  .toUtf8());
-    const BashRun run = runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "exit\n", home);
+    const BashRun run = runStartScript(
+        sessionFolder,
+        worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder), {web, QStringLiteral("opus")}),
+        home);
     ASSERT_TRUE(fake.hasRun()) << run.output.toStdString();
     EXPECT_FALSE(run.output.contains(QStringLiteral("unknown option"))) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains(QStringLiteral("and found what you asked about"))) << run.output.toStdString();
