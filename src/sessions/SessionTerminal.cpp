@@ -5,9 +5,9 @@
 #include "terminal/TerminalView.h"
 
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
-#include <QVBoxLayout>
 
 namespace {
 

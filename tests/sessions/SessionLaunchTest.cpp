@@ -76,3 +76,27 @@ TEST(KeysForFlags, EscapeAndSingleKeysUnderTheKeyboardProtocol)
     EXPECT_EQ(keysForFlags(QStringLiteral("yes"), 8), QStringLiteral("yes"));
     EXPECT_EQ(keysForFlags(QString::fromUtf8("\xF0\x9F\x98\x80"), 8), QStringLiteral("\x1b[128512u"));
 }
+
+TEST(ClaudeProgram, TheProgramByItsNameOrNodeRunningClaudeCodesScript)
+{
+    const struct
+    {
+        const char *command;
+        QStringList arguments;
+        bool claude;
+    } cases[] = {
+        {"claude", {"claude", "--resume", "x"}, true},
+        {"claude", {}, true},
+        {"2.1.3", {"/home/me/.local/bin/claude", "--resume", "x"}, true},
+        {"node", {"node", "/usr/local/bin/claude", "--session-id", "x"}, true},
+        {"node", {"/usr/bin/node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, true},
+        {"bash", {"bash", "-l"}, false},
+        {"bash", {"bash", "/home/me/.local/share/dovrin/Sessions/ID/start.sh"}, false},
+        {"node", {"node", "server.js"}, false},
+        {"claude-helper", {"claude-helper"}, false},
+        {"vim", {"vim", "claude"}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sessions::isClaudeProgram(QString::fromUtf8(c.command), c.arguments), c.claude)
+            << c.command << ' ' << c.arguments.join(u' ').toStdString();
+}
