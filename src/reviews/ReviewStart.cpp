@@ -1,8 +1,6 @@
 #include "reviews/ReviewStart.h"
 
-#include "foundation/Files.h"
 #include "reviews/ReviewRecords.h"
-#include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 

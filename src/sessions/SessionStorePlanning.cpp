@@ -4,11 +4,9 @@
 #include "sessions/SessionStore.h"
 
 #include "claude/ClaudeRunner.h"
-#include "foundation/Files.h"
 #include "github/GitHubHosts.h"
 #include "harness/HarnessConfig.h"
 #include "sessions/SessionActions.h"
-#include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionShell.h"
 
