@@ -1,6 +1,7 @@
 #include "claude/ClaudeRunner.h"
 
 #include "foundation/AsyncSignals.h"
+#include "foundation/OutsideText.h"
 
 #include <QDir>
 #include <QProcess>
@@ -156,7 +157,8 @@ QString oneShotScript(const RunRequest &request, const std::optional<QString> &m
         script += QStringLiteral("printf %s ") + base64(file.value()) + QStringLiteral(" | base64 -d > ") + quoted
                   + u'\n';
     }
-    script += QStringLiteral("printf %s ") + base64(request.prompt.toUtf8())
+    // The prompt carries GitHub's text (titles, bodies, comments): none of its escapes reach claude.
+    script += QStringLiteral("printf %s ") + base64(outsidetext::withoutControls(request.prompt).toUtf8())
               + QStringLiteral(" | base64 -d > .dovrin-prompt\n");
     script += QStringLiteral(
         "command -v claude >/dev/null 2>&1 || { echo 'claude is not installed here' >&2; exit 127; }\n");

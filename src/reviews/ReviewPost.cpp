@@ -219,7 +219,22 @@ void recordPosted(SessionStore &store, const QUuid &session, const QUrl &posted,
     draft.postedAt = at;
     store.setReviewDraft(session, draft);
     draft.postedEvent = event;
+    draft.answerLostAt.reset();
     store.setReviewDraft(session, draft);
+}
+
+void recordAnswerLost(SessionStore &store, const QUuid &session, const QDateTime &at)
+{
+    ReviewDraft draft = store.reviewDrafts().value(session);
+    if (draft.answerLostAt)
+        return;
+    draft.answerLostAt = at;
+    store.setReviewDraft(session, draft);
+}
+
+bool earlierAnswerLost(const SessionStore &store, const QUuid &session)
+{
+    return store.reviewDrafts().value(session).answerLostAt.has_value();
 }
 
 } // namespace reviews

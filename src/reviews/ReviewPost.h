@@ -102,7 +102,14 @@ bool answerMayBeLost(const APIError &error);
 QCoro::Task<QUrl> postReview(GitHubAPI api, PostRequest request);
 
 //! Records a successful post in the session's draft: `posted`, then `postedAt`, then `postedEvent`,
-//! each stored with the session list.
+//! each stored with the session list; a lost answer's mark goes with the last.
 void recordPosted(SessionStore &store, const QUuid &session, const QUrl &posted, const QDateTime &at, const QString &event);
+
+//! Marks the session's draft (stored with the session list) as having lost a post's answer at
+//! `at`, so the next post looks for the review first; an earlier mark stays.
+void recordAnswerLost(SessionStore &store, const QUuid &session, const QDateTime &at);
+
+//! Whether a post of the session's draft must look for an earlier one first.
+bool earlierAnswerLost(const SessionStore &store, const QUuid &session);
 
 } // namespace reviews

@@ -1,8 +1,6 @@
 #include "reviews/ReviewStart.h"
 
-#include "foundation/Files.h"
 #include "reviews/ReviewRecords.h"
-#include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 
@@ -38,13 +36,7 @@ CodeSession startReview(SessionStore &store, const PullRequestReference &referen
     session.isReviewer = true;
     session.reviewOf = reference;
 
-    const QString sessionFolder = SessionStore::sessionFolder(session.id);
-    try {
-        files::makeFolder(sessionFolder);
-        files::writeAtomically(sessionFolder + QStringLiteral("/brief.md"), reviewBrief(reference).toUtf8());
-    } catch (const FileError &error) {
-        qCWarning(lcSessions) << "cannot write the review's brief:" << error.message();
-    }
+    SessionStore::writeBrief(session.id, reviewBrief(reference));
     store.addSession(session);
     store.openTab(session.id);
     return session;

@@ -66,6 +66,10 @@ struct ReviewDraft
     std::optional<QDateTime> postedAt;
     //! "APPROVE", "REQUEST_CHANGES" or "COMMENT".
     std::optional<QString> postedEvent;
+    //! When a post's answer went missing (a time-out, the network, GitHub's gateway): the review
+    //! may be on GitHub, so every later post, from whichever sheet, looks for it first. Cleared
+    //! once a post is recorded.
+    std::optional<QDateTime> answerLostAt;
 
     //! The decision filed under `key`, if any.
     std::optional<Decision> decision(const QString &key) const
@@ -80,7 +84,8 @@ struct ReviewDraft
                                               json::field("comments", &ReviewDraft::comments),
                                               json::optional("posted", &ReviewDraft::posted),
                                               json::optional("postedAt", &ReviewDraft::postedAt, json::referenceDate),
-                                              json::optional("postedEvent", &ReviewDraft::postedEvent)};
+                                              json::optional("postedEvent", &ReviewDraft::postedEvent),
+                                              json::optional("answerLostAt", &ReviewDraft::answerLostAt, json::referenceDate)};
 };
 
 void fromJson(const json::Value &value, ReviewDraft::Decision &out);

@@ -1,6 +1,7 @@
 #include "sessions/SessionLaunch.h"
 
 #include "claude/ClaudeRunner.h"
+#include "foundation/OutsideText.h"
 
 namespace sessions {
 
@@ -38,18 +39,26 @@ QString connectLaunchCommand(const QString &connect, const QString &launch)
 QString typedText(const QString &text, bool bracketedPaste)
 {
     // Prompts carry other people's words (review comments, check names): a carriage return among
-    // them would press Enter, an escape would start a sequence. Only tabs and line feeds stay.
-    QString clean;
-    clean.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool control = u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0);
-        if (!control || u == u'\t' || u == u'\n')
-            clean.append(c);
-    }
+    // them would press Enter, an escape sequence would drive the terminal. Only tabs and line
+    // feeds stay.
+    QString clean = outsidetext::withoutControls(text);
     if (bracketedPaste)
         return QStringLiteral("\x1b[200~") + clean + QStringLiteral("\x1b[201~");
     return clean.replace(u'\n', u' ');
+}
+
+bool isClaudeProgram(const QString &command, const QStringList &arguments)
+{
+    const auto named = [](const QString &path) {
+        return path.section(u'/', -1) == QStringLiteral("claude");
+    };
+    if (command == QStringLiteral("claude") || (!arguments.isEmpty() && named(arguments.first())))
+        return true;
+    // Installed through npm, claude is a script node runs: "node /usr/bin/claude …" or node with
+    // the package's own "cli.js".
+    if (arguments.size() >= 2 && (command == QStringLiteral("node") || arguments.first().section(u'/', -1) == QStringLiteral("node")))
+        return named(arguments.at(1)) || arguments.at(1).contains(QStringLiteral("/@anthropic-ai/claude-code/"));
+    return false;
 }
 
 QString keysForFlags(const QString &keys, int flags)

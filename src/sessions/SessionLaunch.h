@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 //! Launching a session in a terminal: what the terminal runs and with which environment, and how
 //! text and keys are typed into it. The terminal itself is a widget; the store sees it through
@@ -30,6 +31,9 @@ public:
     //! Whether the program asked for bracketed paste, so that typed text reaches it as one paste
     //! and not as keys it might act on.
     virtual bool pastesBracketed() const { return false; }
+    //! Whether claude is the program in the terminal's foreground (the one typed text reaches);
+    //! none when the terminal cannot tell.
+    virtual std::optional<bool> runsClaude() const { return std::nullopt; }
     //! Ends the running process; the end is reported through `onTerminate`.
     virtual void terminate() = 0;
 
@@ -60,6 +64,10 @@ QString connectLaunchCommand(const QString &connect, const QString &launch);
 //! What typing `text` as a prompt sends before Return: one bracketed paste when the program asked
 //! for it, else the text on one line. No control character but tab and line feed gets through.
 QString typedText(const QString &text, bool bracketedPaste);
+
+//! Whether a process of the short name `command` started with `arguments` is Claude Code: the
+//! program named "claude", or node running Claude Code's script.
+bool isClaudeProgram(const QString &command, const QStringList &arguments);
 
 //! `keys` as the terminal sends them under the keyboard-enhancement `flags` the program set: Esc
 //! as a CSI u code once any flag is set, and with flag 8 (all keys as codes) a single character as

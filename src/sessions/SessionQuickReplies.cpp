@@ -1,6 +1,7 @@
 #include "sessions/SessionQuickReplies.h"
 
 #include "foundation/Async.h"
+#include "sessions/SessionLogging.h"
 #include "sessions/SessionStore.h"
 
 #include <QPointer>
@@ -37,15 +38,16 @@ QString answerText(const Answers &answers)
 
 void sendAnswers(SessionStore &store, const Answers &answers, const QUuid &id)
 {
-    if (!store.isTerminalRunning(id))
+    // The Esc and the answer are for Claude's question, never for a shell left behind.
+    if (!store.isClaudeRunning(id))
         return;
     store.sendKeys(escape, id);
     const QString text = answerText(answers);
     // The answer arrives as an ordinary prompt once Claude Code has closed its question; a
     // terminal that ends meanwhile takes nothing (sendText finds it not running).
     QTimer::singleShot(answerDelayMs, &store, [store = QPointer<SessionStore>(&store), text, id] {
-        if (store)
-            store->sendText(text, id);
+        if (store && !store->sendText(text, id))
+            qCInfo(lcSessions) << "an answer was not typed: Claude no longer runs in the session";
     });
 }
 

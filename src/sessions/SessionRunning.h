@@ -20,6 +20,9 @@ struct SessionRunning
 {
     sessions::TerminalFactory terminalFactory;
     QHash<QUuid, std::shared_ptr<sessions::SessionTerminalHandle>> terminals;
+    //! Each launched session's secret of its current launch: only a terminal message that carries
+    //! it comes from the session's own hooks or start script. Never stored or logged.
+    QHash<QUuid, QString> messageSecrets;
 
     bool polling = false;
     // Cancelled when the store goes, so the polling loop's sleep ends then rather than a tick later.

@@ -1,10 +1,12 @@
 #include "sessions/SessionScript.h"
 
 #include "claude/ClaudeRunner.h"
+#include "foundation/OutsideText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QStringList>
 
 namespace sessions {
@@ -36,10 +38,10 @@ QJsonObject commandHook(const QString &command)
     return QJsonObject{{QStringLiteral("type"), QStringLiteral("command")}, {QStringLiteral("command"), command}};
 }
 
-QJsonObject stateHook(const QString &word, const QString &folder)
+QJsonObject stateHook(const QString &word, const QString &folder, const QString &secret)
 {
-    return commandHook(QStringLiteral("printf ") + word + QStringLiteral(" > ") + folder
-                       + QStringLiteral("/state 2>/dev/null; ") + terminalMessageCommand(QStringLiteral("state:") + word)
+    return commandHook(QStringLiteral("printf ") + word + QStringLiteral(" > ") + folder + QStringLiteral("/state 2>/dev/null; ")
+                       + terminalMessageCommand(signedMessage(secret, QStringLiteral("state:") + word))
                        + QStringLiteral("; exit 0"));
 }
 
@@ -51,7 +53,7 @@ QJsonObject group(const QJsonArray &hooks, const std::optional<QString> &matcher
     return object;
 }
 
-QString pullRequestHook(const QString &folder, const QUrl &webUrl)
+QString pullRequestHook(const QString &folder, const QUrl &webUrl, const QString &secret)
 {
     // Only the web host's dots are escaped: anything else in its address is plain text to grep.
     QString host = webRoot(webUrl);
@@ -59,7 +61,8 @@ QString pullRequestHook(const QString &folder, const QUrl &webUrl)
     return QStringLiteral("input=$(cat); case \"$input\" in *'gh pr create'*) url=$(printf '%s' \"$input\" | grep -Eo '")
         + host
         + QStringLiteral("/[^\"\\\\ ]+/pull/[0-9]+' | tail -n 1); if [ -n \"$url\" ]; then printf '%s' \"$url\" > ")
-        + folder + QStringLiteral("/pr; printf '\\033]7777;pr:%s\\007' \"$url\" > /dev/tty 2>/dev/null; fi ;; esac; exit 0");
+        + folder + QStringLiteral("/pr; printf '\\033]7777;") + signedMessage(secret, QStringLiteral("pr:"))
+        + QStringLiteral("%s\\007' \"$url\" > /dev/tty 2>/dev/null; fi ;; esac; exit 0");
 }
 
 QString reference(const CodeSession &session)
@@ -84,10 +87,9 @@ QString idLower(const CodeSession &session)
     return session.id.toString(QUuid::WithoutBraces).toLower();
 }
 
-QString exitedMessageLine()
+QString exitedMessageLine(const QString &secret)
 {
-    return QStringLiteral("printf '\\033]") + QString::number(terminalMessageNumber)
-        + QStringLiteral(";state:exited\\007' > /dev/tty 2>/dev/null");
+    return terminalMessageCommand(signedMessage(secret, QStringLiteral("state:exited")));
 }
 
 } // namespace
@@ -108,33 +110,61 @@ QString settingsFileName(const CodeSession &session)
     return QStringLiteral("settings-") + session.folderName().left(8) + QStringLiteral(".json");
 }
 
+QString newMessageSecret()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString secret;
+    for (const quint32 word : words)
+        secret += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    return secret;
+}
+
+std::optional<QString> messageSignedWith(const QString &payload, const QString &secret)
+{
+    if (secret.isEmpty() || payload.size() <= secret.size() || payload.at(secret.size()) != u';')
+        return std::nullopt;
+    // Every character compared, so how long a wrong guess took says nothing about the secret.
+    char16_t difference = 0;
+    for (qsizetype i = 0; i < secret.size(); ++i)
+        difference |= payload.at(i).unicode() ^ secret.at(i).unicode();
+    if (difference != 0)
+        return std::nullopt;
+    return payload.mid(secret.size() + 1);
+}
+
+QString signedMessage(const QString &secret, const QString &message)
+{
+    return secret.isEmpty() ? message : secret + u';' + message;
+}
+
 QString terminalMessageCommand(const QString &payload)
 {
     return QStringLiteral("printf '\\033]") + QString::number(terminalMessageNumber) + u';' + payload
         + QStringLiteral("\\007' > /dev/tty 2>/dev/null");
 }
 
-QString hookSettingsJSON(const QString &folder, const QUrl &webUrl)
+QString hookSettingsJSON(const QString &folder, const QUrl &webUrl, const QString &secret)
 {
     const QString changedCommand = QStringLiteral("printf %s \"$(date +%s)-$$\" > ") + folder
-        + QStringLiteral("/changed 2>/dev/null; ") + terminalMessageCommand(QStringLiteral("changed"))
+        + QStringLiteral("/changed 2>/dev/null; ") + terminalMessageCommand(signedMessage(secret, QStringLiteral("changed")))
         + QStringLiteral("; exit 0");
     QJsonObject hooks{
-        {QStringLiteral("SessionStart"), QJsonArray{group({stateHook(QStringLiteral("idle"), folder)})}},
+        {QStringLiteral("SessionStart"), QJsonArray{group({stateHook(QStringLiteral("idle"), folder, secret)})}},
         {QStringLiteral("UserPromptSubmit"),
          QJsonArray{group({commandHook(QStringLiteral("touch ") + folder + QStringLiteral("/started")),
-                           stateHook(QStringLiteral("working"), folder)})}},
+                           stateHook(QStringLiteral("working"), folder, secret)})}},
         {QStringLiteral("PostToolUse"),
-         QJsonArray{group({stateHook(QStringLiteral("working"), folder)}, QStringLiteral("*")),
-                    group({commandHook(pullRequestHook(folder, webUrl))}, QStringLiteral("Bash")),
+         QJsonArray{group({stateHook(QStringLiteral("working"), folder, secret)}, QStringLiteral("*")),
+                    group({commandHook(pullRequestHook(folder, webUrl, secret))}, QStringLiteral("Bash")),
                     group({commandHook(changedCommand)}, QStringLiteral("Edit|MultiEdit|Write|NotebookEdit|Bash"))}},
         {QStringLiteral("Notification"),
-         QJsonArray{group({stateHook(QStringLiteral("needs-you"), folder)},
+         QJsonArray{group({stateHook(QStringLiteral("needs-you"), folder, secret)},
                           QStringLiteral("permission_prompt|elicitation_dialog"))}},
         {QStringLiteral("PreToolUse"),
-         QJsonArray{group({stateHook(QStringLiteral("needs-you"), folder)}, QStringLiteral("AskUserQuestion"))}},
-        {QStringLiteral("Stop"), QJsonArray{group({stateHook(QStringLiteral("idle"), folder)})}},
-        {QStringLiteral("SessionEnd"), QJsonArray{group({stateHook(QStringLiteral("exited"), folder)})}},
+         QJsonArray{group({stateHook(QStringLiteral("needs-you"), folder, secret)}, QStringLiteral("AskUserQuestion"))}},
+        {QStringLiteral("Stop"), QJsonArray{group({stateHook(QStringLiteral("idle"), folder, secret)})}},
+        {QStringLiteral("SessionEnd"), QJsonArray{group({stateHook(QStringLiteral("exited"), folder, secret)})}},
     };
     // QJsonObject keeps its keys sorted, so the document comes out with sorted keys.
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("hooks"), hooks}}).toJson(QJsonDocument::Indented));
@@ -155,7 +185,8 @@ QString firstPrompt(const CodeSession &session, const QString &defaultPrompt)
     QString prompt = session.prompt ? *session.prompt : defaultPrompt;
     if (session.instructions)
         prompt += QStringLiteral("\n\n") + *session.instructions;
-    return prompt;
+    // Titles and documents from GitHub are in it; claude shows the prompt in the terminal.
+    return outsidetext::withoutControls(prompt);
 }
 
 QString harnessStartScript(const CodeSession &session, const QString &harness, const QString &sessionFolder,
@@ -225,8 +256,8 @@ QString harnessStartScript(const CodeSession &session, const QString &harness, c
                 + u'"'
           << QStringLiteral("else")
           << QStringLiteral("  claude --session-id \"$id\"") + flags + QStringLiteral(" --settings \"$folder/.dovrin/")
-                + name + QStringLiteral("\" ") + quoted(prompt)
-          << QStringLiteral("fi") << QStringLiteral("printf exited > \"$session/state\"") << exitedMessageLine()
+                + name + QStringLiteral("\" -- ") + quoted(prompt)
+          << QStringLiteral("fi") << QStringLiteral("printf exited > \"$session/state\"") << exitedMessageLine(settings.messageSecret)
           << QStringLiteral("note \"Claude Code has exited. This shell is in the harness; run claude --resume $id to go "
                             "on.\"")
           << QStringLiteral("exec \"${SHELL:-bash}\" -l");
@@ -299,11 +330,11 @@ QString worktreeStartScript(const CodeSession &session, const QString &workspace
         QStringLiteral("if [ -e \"$session/started\" ]; then"),
         QStringLiteral("  claude --resume \"$id\"") + flags + QStringLiteral(" --settings .dovrin/") + name,
         QStringLiteral("else"),
-        QStringLiteral("  claude --session-id \"$id\"") + flags + QStringLiteral(" --settings .dovrin/") + name + u' '
-            + quoted(prompt),
+        QStringLiteral("  claude --session-id \"$id\"") + flags + QStringLiteral(" --settings .dovrin/") + name
+            + QStringLiteral(" -- ") + quoted(prompt),
         QStringLiteral("fi"),
         QStringLiteral("printf exited > \"$session/state\""),
-        exitedMessageLine(),
+        exitedMessageLine(settings.messageSecret),
         QStringLiteral("note \"Claude Code has exited. This shell is in the worktree; run claude --resume $id to go on.\""),
         QStringLiteral("exec \"${SHELL:-bash}\" -l"),
     };

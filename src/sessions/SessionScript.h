@@ -25,6 +25,9 @@ struct ScriptSettings
     QUrl webUrl;
     //! The model chosen in Settings; none: `claude`'s own default.
     std::optional<QString> model;
+    //! This launch's secret, which the hooks and the script put in every terminal message so that
+    //! the store believes only the messages its own scripts print (letters and digits only).
+    QString messageSecret = {};
 };
 
 //! `path` made safe for bash, a leading "~" still meaning the home folder: "~" gives "$HOME" in
@@ -35,12 +38,22 @@ QString shellQuotedPath(const QString &path);
 //! beside its parent in one worktree does not take over the parent's hooks.
 QString settingsFileName(const CodeSession &session);
 
+//! A fresh random secret for one launch's terminal messages: 32 hexadecimal digits.
+QString newMessageSecret();
+
+//! The message inside `payload` when it carries `secret` ("<secret>;<message>"); none when it does
+//! not, or when there is no secret.
+std::optional<QString> messageSignedWith(const QString &payload, const QString &secret);
+
+//! The payload of a terminal message the session's own scripts print: "<secret>;<message>".
+QString signedMessage(const QString &secret, const QString &message);
+
 //! The command that prints the private terminal message with `payload` straight to the terminal.
 QString terminalMessageCommand(const QString &payload);
 
-//! The hooks settings of a session whose folder is the shell text `folder` (already quoted).
-//! Empty when the document cannot be written.
-QString hookSettingsJSON(const QString &folder, const QUrl &webUrl);
+//! The hooks settings of a session whose folder is the shell text `folder` (already quoted); each
+//! message they print carries `secret`. Empty when the document cannot be written.
+QString hookSettingsJSON(const QString &folder, const QUrl &webUrl, const QString &secret);
 
 //! The options added to `claude`: the chosen model, and the tools a reviewer may not use.
 QString claudeExtraFlags(const CodeSession &session, const std::optional<QString> &model);

@@ -3,6 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
+#include "foundation/OutsideText.h"
 #include "harness/HarnessConfig.h"
 #include "platform/Notifications.h"
 #include "platform/Preferences.h"
@@ -61,6 +62,17 @@ QString SessionStore::sessionFolder(const QUuid &id)
     return sessionsDirectory() + u'/' + idText(id);
 }
 
+void SessionStore::writeBrief(const QUuid &id, const QString &brief)
+{
+    const QString folder = sessionFolder(id);
+    try {
+        files::makeFolder(folder);
+        files::writeAtomically(folder + QStringLiteral("/brief.md"), outsidetext::withoutControls(brief).toUtf8());
+    } catch (const FileError &error) {
+        qCWarning(lcSessions) << "cannot write the session's brief:" << error.message();
+    }
+}
+
 SessionStore::SessionStore(Preferences &preferences, HarnessStore *harness, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
@@ -109,9 +121,9 @@ void SessionStore::load()
         m_loadProblem = unreadableSessionsSentence(m_unreadable.size());
 
     for (CodeSession &session : loaded) {
-        // A local worktree that is gone is made again on the branch named from the issue.
-        if (const auto folder = sessionpaths::localFolderPath(session, m_preferences); folder && !QFileInfo(*folder).isDir())
-            session.branch = sessionpaths::sessionBranchName(session.issue);
+        // The stored branch stays even when the session's folder is gone (a finished reviewer's,
+        // a worktree removed by hand): the start script makes the folder again on that branch, and
+        // the reviewer's prompt and the harness record name it.
         if (session.reviewDraft)
             m_reviewDrafts.insert(session.id, *session.reviewDraft);
         m_sessions.insert(session.id, std::move(session));
@@ -210,13 +222,7 @@ CodeSession SessionStore::startIssueSession(const IssueReference &issue, const H
     }
     addSession(session);
 
-    const QString folder = sessionFolder(session.id);
-    files::makeFolder(folder);
-    try {
-        files::writeAtomically(folder + QStringLiteral("/brief.md"), brief ? brief(session).toUtf8() : QByteArray());
-    } catch (const FileError &error) {
-        qCWarning(lcSessions) << "cannot write the session's brief:" << error.message();
-    }
+    writeBrief(session.id, brief ? brief(session) : QString());
     return session;
 }
 

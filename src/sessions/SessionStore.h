@@ -73,6 +73,9 @@ public:
     static QString sessionsFile() { return sessionsDirectory() + QStringLiteral("/Sessions.json"); }
     //! The folder of one session in sessionsDirectory().
     static QString sessionFolder(const QUuid &id);
+    //! Writes the session's "brief.md" (its folder made first) without the control characters
+    //! and escape sequences GitHub's text may hold: claude shows what it reads. A failure is logged.
+    static void writeBrief(const QUuid &id, const QString &brief);
 
     //! Loads the session list and the tabs (see the class note). `harness` may be null in tests;
     //! the store only keeps it for the operations that record sessions.
@@ -211,7 +214,9 @@ public:
     // --- Running sessions: states and terminal messages (SessionStoreStates.cpp) ---------------
 
     //! Acts on one private terminal message of a session: "changed", "state:<word>", or
-    //! "pr:<address>" for a pull request on the configured GitHub web host.
+    //! "pr:<address>" for a pull request on the configured GitHub web host, each after the secret
+    //! of the session's current launch and ";". A message without it is ignored: anything shown in
+    //! the terminal could print one.
     void handleTerminalMessage(const QString &payload, const QUuid &id);
     //! Records a session's new state and tells the user what it means: "Claude needs you", "Your
     //! turn" after a turn of work; a state it already has changes nothing.
@@ -233,12 +238,22 @@ public:
     sessions::SessionTerminalHandle *ensureTerminal(const CodeSession &session);
     sessions::SessionTerminalHandle *existingTerminal(const QUuid &id) const;
     bool isTerminalRunning(const QUuid &id) const;
-    //! Types a prompt into the session's running terminal; false when it has none or it ended.
-    bool sendText(const QString &text, const QUuid &id);
+    //! Whether Claude itself is the program of the session's running terminal, so that text typed
+    //! there reaches Claude and not the shell its start script leaves behind (after Claude ends,
+    //! or when its start failed). On this computer the terminal's foreground process decides; for a
+    //! session on a server (or a terminal that cannot tell) the state the session last reported:
+    //! working, idle or needs-you.
+    bool isClaudeRunning(const QUuid &id) const;
+    //! What a pane says when a send was refused because Claude does not run.
+    static inline const QString claudeNotRunningSentence =
+        QStringLiteral("Claude isn't running in this session. Resume it first.");
+    //! Types a prompt into the session's terminal while Claude runs there (isClaudeRunning); false,
+    //! typing nothing, otherwise.
+    [[nodiscard]] bool sendText(const QString &text, const QUuid &id);
     //! Types a prompt that carries other people's words (review comments, check names) only as one
-    //! bracketed paste, so none of it can act as keys; false, typing nothing, when the terminal
-    //! does not run or did not ask for bracketed paste.
-    bool sendPastedText(const QString &text, const QUuid &id);
+    //! bracketed paste, so none of it can act as keys; false, typing nothing, when Claude does not
+    //! run there or the terminal did not ask for bracketed paste.
+    [[nodiscard]] bool sendPastedText(const QString &text, const QUuid &id);
     //! Presses keys in the session's running terminal (Esc, Return); false when it has none or it ended.
     bool sendKeys(const QString &keys, const QUuid &id);
     //! Ends the process of the session's running terminal; the end arrives as "stopped".

@@ -4,11 +4,9 @@
 #include "sessions/SessionStore.h"
 
 #include "claude/ClaudeRunner.h"
-#include "foundation/Files.h"
 #include "github/GitHubHosts.h"
 #include "harness/HarnessConfig.h"
 #include "sessions/SessionActions.h"
-#include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionShell.h"
 
@@ -94,13 +92,7 @@ CodeSession SessionStore::makePlanningSession(const QString &org, const QString 
     session.planning = payload;
 
     // The brief is in place before the terminal starts and copies it into the session's folder.
-    const QString folder = sessionFolder(session.id);
-    files::makeFolder(folder);
-    try {
-        files::writeAtomically(folder + QStringLiteral("/brief.md"), payload.brief().toUtf8());
-    } catch (const FileError &error) {
-        qCWarning(lcSessions) << "cannot write a planning session's brief:" << error.message();
-    }
+    writeBrief(session.id, payload.brief());
     addSession(session);
     openTab(session.id);
     return session;
@@ -162,5 +154,7 @@ QCoro::Task<> SessionStore::shareDocuments(QList<std::pair<QString, bool>> files
         if (session.planning)
             session.planning->documents.append(entries);
     });
-    sendText(planning::shareMessage(before.branch, before.planning->slug, shared, textCopies), id);
+    // The documents are in the folder and recorded; only Claude was not told.
+    if (!sendText(planning::shareMessage(before.branch, before.planning->slug, shared, textCopies), id))
+        throw SessionError(claudeNotRunningSentence);
 }

@@ -6,6 +6,7 @@
 #include "github/GitHubHosts.h"
 #include "sessions/SessionMessages.h"
 #include "sessions/SessionRunning.h"
+#include "sessions/SessionScript.h"
 
 #include <QPointer>
 
@@ -34,8 +35,13 @@ std::optional<QUrl> SessionStore::openablePullRequest(const QUrl &url) const
 
 void SessionStore::handleTerminalMessage(const QString &payload, const QUuid &id)
 {
+    // Anything in the terminal can print this message (a title claude shows, a file it cats): only
+    // one that carries this launch's secret comes from the session's own hooks or start script.
+    const std::optional<QString> signedPayload = sessions::messageSignedWith(payload, m_running->messageSecrets.value(id));
+    if (!signedPayload)
+        return;
     const std::optional<sessions::TerminalMessage> message =
-        sessions::readTerminalMessage(payload, github::webUrl(m_preferences), isStateWord);
+        sessions::readTerminalMessage(*signedPayload, github::webUrl(m_preferences), isStateWord);
     if (!message)
         return;
     if (std::holds_alternative<sessions::ChangedMessage>(*message)) {

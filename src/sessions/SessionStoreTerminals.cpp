@@ -104,8 +104,11 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
     writeText(folder + QStringLiteral("/state"), QStringLiteral("starting"));
     applyState(SessionState::starting, session.id);
 
+    // A new secret for every launch: the scripts written now are the only ones that know it.
+    const QString secret = sessions::newMessageSecret();
+    m_running->messageSecrets.insert(session.id, secret);
     const sessions::ScriptSettings settings{github::webUrl(m_preferences),
-                                            claude::configuredSessionModel(m_preferences)};
+                                            claude::configuredSessionModel(m_preferences), secret};
     const bool inHarness = session.harnessPath && session.harnessRepo;
     QString command;
     if (session.connect) {
@@ -121,14 +124,14 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
         const QString script = inHarness ? sessions::harnessStartScript(session, base, remoteFolder, settings)
                                          : sessions::worktreeStartScript(session, base, remoteFolder, settings);
         const QString launch = sessions::remoteLaunchCommand(remoteFolder, script, brief,
-                                                             sessions::hookSettingsJSON(remoteFolder, settings.webUrl));
+                                                             sessions::hookSettingsJSON(remoteFolder, settings.webUrl, secret));
         command = sessions::connectLaunchCommand(*session.connect, launch);
     } else {
         const QString root = session.harnessPath ? sessionpaths::expandHome(*session.harnessPath) : workspacePath();
         // The harness script clones into the root itself, so only the folder above it is made.
         QDir().mkpath(session.harnessPath ? QFileInfo(root).absolutePath() : root);
         const QString folderText = claude::shellQuote(folder);
-        writeText(folder + QStringLiteral("/settings.json"), sessions::hookSettingsJSON(folderText, settings.webUrl));
+        writeText(folder + QStringLiteral("/settings.json"), sessions::hookSettingsJSON(folderText, settings.webUrl, secret));
         const QString rootText = claude::shellQuote(root);
         writeText(folder + QStringLiteral("/start.sh"),
                   inHarness ? sessions::harnessStartScript(session, rootText, folderText, settings)
@@ -145,10 +148,24 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
     startPolling();
 }
 
+bool SessionStore::isClaudeRunning(const QUuid &id) const
+{
+    const sessions::SessionTerminalHandle *terminal = existingTerminal(id);
+    if (!terminal || !terminal->isRunning())
+        return false;
+    const CodeSession *known = session(id);
+    // A server session's terminal runs ssh: what runs on the server is known from its reports.
+    if (known && !known->connect)
+        if (const std::optional<bool> claude = terminal->runsClaude())
+            return *claude;
+    const std::optional<SessionState> reported = state(id);
+    return reported == SessionState::working || reported == SessionState::idle || reported == SessionState::needsYou;
+}
+
 bool SessionStore::sendText(const QString &text, const QUuid &id)
 {
     sessions::SessionTerminalHandle *terminal = existingTerminal(id);
-    if (!terminal || !terminal->isRunning())
+    if (!terminal || !isClaudeRunning(id))
         return false;
     terminal->sendText(text);
     return true;
@@ -157,7 +174,7 @@ bool SessionStore::sendText(const QString &text, const QUuid &id)
 bool SessionStore::sendPastedText(const QString &text, const QUuid &id)
 {
     sessions::SessionTerminalHandle *terminal = existingTerminal(id);
-    if (!terminal || !terminal->isRunning() || !terminal->pastesBracketed())
+    if (!terminal || !isClaudeRunning(id) || !terminal->pastesBracketed())
         return false;
     terminal->sendText(text);
     return true;
@@ -188,6 +205,7 @@ void SessionStore::forgetRunning(const QUuid &id)
         if (terminal->isRunning())
             terminal->terminate();
     }
+    m_running->messageSecrets.remove(id);
     m_running->readers.remove(id);
     m_running->transcriptFiles.remove(id);
     m_running->lastChanged.remove(id);

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Claude Code reads a Return typed right after a paste as part of it; a moment later it submits.
@@ -91,6 +93,21 @@ void SessionTerminal::sendKeys(const QString &keys)
 bool SessionTerminal::pastesBracketed() const
 {
     return m_view && m_view->bracketedPaste();
+}
+
+std::optional<bool> SessionTerminal::runsClaude() const
+{
+    if (!m_view || !m_running)
+        return false;
+    const qint64 group = m_view->foregroundProcessGroup();
+    if (group <= 0)
+        return std::nullopt;
+    const QList<terminal::ProcessName> members = terminal::processGroupMembers(group);
+    if (members.isEmpty())
+        return std::nullopt;
+    return std::any_of(members.cbegin(), members.cend(), [](const terminal::ProcessName &member) {
+        return sessions::isClaudeProgram(member.command, member.arguments);
+    });
 }
 
 void SessionTerminal::terminate()

@@ -34,6 +34,8 @@ public:
     void sendText(const QString &text) override;
     void sendKeys(const QString &keys) override;
     bool pastesBracketed() const override;
+    //! Read from the processes of the pseudo-terminal's foreground process group.
+    std::optional<bool> runsClaude() const override;
     void terminate() override;
 
 private:

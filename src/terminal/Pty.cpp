@@ -1,6 +1,7 @@
 #include "terminal/Pty.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
@@ -201,6 +202,53 @@ void Pty::readOutput()
         if (m_readNotifier)
             m_readNotifier->setEnabled(false);
     }
+}
+
+qint64 Pty::foregroundProcessGroup() const
+{
+    if (m_master < 0 || m_pid <= 0)
+        return 0;
+    const pid_t group = ::tcgetpgrp(m_master);
+    return group > 0 ? group : 0;
+}
+
+QList<ProcessName> processGroupMembers(qint64 group)
+{
+    QList<ProcessName> members;
+    if (group <= 0)
+        return members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (command) state ppid pgrp ...": the command may hold spaces and parentheses, so the
+        // fields are read after its last ")".
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 3 || fields.at(2).toLongLong() != group)
+            continue;
+        ProcessName member;
+        member.command = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        QFile commandLine(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (commandLine.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = commandLine.readAll();
+            if (bytes.endsWith('\0'))
+                bytes.chop(1);
+            for (const QByteArray &argument : bytes.split('\0'))
+                member.arguments.append(QString::fromUtf8(argument));
+        }
+        members.append(member);
+    }
+    return members;
 }
 
 qsizetype Pty::pendingOutput() const

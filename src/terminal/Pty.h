@@ -48,6 +48,9 @@ public:
     qsizetype pendingOutput() const;
 
     qint64 pid() const { return m_pid; }
+    //! The process group in the terminal's foreground (the program the keyboard reaches now); 0
+    //! when nothing runs or it cannot be told.
+    qint64 foregroundProcessGroup() const;
     //! True from start() until finished() has been emitted.
     bool isRunning() const { return m_pid > 0 || m_finishing; }
     QSize size() const { return m_size; }
@@ -82,5 +85,17 @@ private:
     bool m_finishing = false;
     bool m_readingPaused = false;
 };
+
+//! A process of this computer as /proc tells it.
+struct ProcessName
+{
+    //! The kernel's short name of the program ("claude", "node", "bash").
+    QString command;
+    //! Its arguments, the first being the name it was started by.
+    QStringList arguments;
+};
+
+//! The processes of the process group `group`, read from /proc; empty when none can be read.
+QList<ProcessName> processGroupMembers(qint64 group);
 
 } // namespace terminal

@@ -65,6 +65,8 @@ public:
     QSizeF cellSize() const { return {m_cellWidth, m_cellHeight}; }
     const TerminalScreen &screen() const { return m_screen; }
     qint64 pid() const { return m_pty.pid(); }
+    //! See Pty::foregroundProcessGroup.
+    qint64 foregroundProcessGroup() const { return m_pty.foregroundProcessGroup(); }
 
     //! Lines scrolled back into history; 0 shows the live screen.
     int scrollOffset() const { return m_scrollOffset; }

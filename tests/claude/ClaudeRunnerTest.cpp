@@ -212,6 +212,17 @@ TEST(FakeClaudeProgram, RefusesOptionsTheRealProgramDoesNot)
     EXPECT_EQ(process.readAllStandardError(), "error: unknown option '--sesion-id'\n");
 }
 
+// A prompt made of GitHub's text (a title with escape sequences) reaches claude without them.
+TEST(LocalRun, APromptReachesTheProgramWithoutControlsOrEscapeSequences)
+{
+    FakeClaude fake;
+    ClaudeRunner local = runner(std::nullopt, std::nullopt);
+    RunRequest request = askRequest();
+    request.prompt = QStringLiteral("### acme/api#3: \x1b]0;owned\x07\x1b[2JFix\r login\n\tnow");
+    async::runToCompletion(local.run(request));
+    EXPECT_EQ(fake.standardInput(), u"### acme/api#3: Fix login\n\tnow");
+}
+
 TEST(LocalRun, AsksTheProgramInAPrivateWorkspaceAndReturnsItsTrimmedReply)
 {
     FakeClaude fake;

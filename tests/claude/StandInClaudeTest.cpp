@@ -135,6 +135,10 @@ TEST_F(StandInClaudeTest, RefusesOptionsTheRealProgramDoesNot)
         {{"-p", "--output", "text"}, 1},
         {{"-p", "--allowed-tool", "Read"}, 1},
         {{"-p", "--prompt", "hello"}, 1},
+        // A prompt that begins with "-" is an option unless "--" ends the options first.
+        {{"-p", "--model", "opus", "- Write tests"}, 1},
+        {{"-p", "--model", "opus", "--", "- Write tests"}, 0},
+        {{"-p", "--", "--not-an-option"}, 0},
     };
     for (const auto &c : cases) {
         QProcess claude;

@@ -20,7 +20,11 @@
 #include "sessions/views/SessionsWindow.h"
 #include "sessions/views/TerminalHost.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -193,6 +197,59 @@ TEST_F(ReviewPageTest, APostRefusedStaysOnTheSheetAndAPostThatGoesThroughIsRecor
     EXPECT_EQ(posted.target, QByteArray("/repos/acme/api/pulls/42/reviews"));
     EXPECT_TRUE(posted.body.contains(R"("commit_id":"abc")")) << posted.body.toStdString();
     EXPECT_TRUE(posted.body.contains("```suggestion\\nif (n < 0) return;\\n```")) << posted.body.toStdString();
+}
+
+// A post whose answer never came may have landed: the mark is kept with the stored draft, so a
+// sheet opened after the first was cancelled looks for the review before posting it again.
+TEST_F(ReviewPageTest, APostWhoseAnswerWasLostIsLookedForFromASheetOpenedLater)
+{
+    int posts = 0;
+    int listings = 0;
+    QByteArray postedBody;
+    m_stub.setResponder([&](const StubServer::Request &request) {
+        if (request.method == "POST") {
+            ++posts;
+            postedBody = QJsonDocument::fromJson(request.body).object().value(QStringLiteral("body")).toString().toUtf8();
+            // The review lands, but the gateway's answer is all that comes back.
+            return StubServer::Reply::json(502, R"({"message":"Bad Gateway"})");
+        }
+        if (request.target.contains("/reviews")) {
+            ++listings;
+            QJsonObject listed{{QStringLiteral("user"), QJsonObject{{QStringLiteral("login"), QStringLiteral("mara")}}},
+                               {QStringLiteral("commit_id"), QStringLiteral("abc")},
+                               {QStringLiteral("body"), QString::fromUtf8(postedBody)},
+                               {QStringLiteral("html_url"), QStringLiteral("https://github.com/acme/api/pull/42#pullrequestreview-7")}};
+            return StubServer::Reply::json(200, QJsonDocument(QJsonArray{listed}).toJson(QJsonDocument::Compact));
+        }
+        if (request.target.contains("/files"))
+            return StubServer::Reply::json(200, filesJson);
+        return StubServer::Reply::json(200, pullJson);
+    });
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    shown->openPostSheet();
+    QPointer<reviews::PostReviewSheet> first = shown->postSheet();
+    ASSERT_TRUE(first);
+    first->setEvent(QStringLiteral("COMMENT"));
+    first->postButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !first->isSending(); }));
+    ASSERT_EQ(posts, 1);
+    EXPECT_FALSE(m_store.reviewDrafts().value(m_session.id).posted);
+    EXPECT_TRUE(m_store.session(m_session.id)->reviewDraft->answerLostAt) << "the mark is stored with the draft";
+    first->reject();
+    ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
+
+    shown->openPostSheet();
+    reviews::PostReviewSheet *second = shown->postSheet();
+    ASSERT_TRUE(second);
+    second->setEvent(QStringLiteral("COMMENT"));
+    second->postButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return m_store.reviewDrafts().value(m_session.id).posted.has_value(); }));
+    EXPECT_EQ(posts, 1) << "the review was posted a second time";
+    EXPECT_EQ(listings, 1);
+    const ReviewDraft draft = m_store.reviewDrafts().value(m_session.id);
+    EXPECT_EQ(draft.posted, QUrl(QStringLiteral("https://github.com/acme/api/pull/42#pullrequestreview-7")));
+    EXPECT_FALSE(draft.answerLostAt) << "a recorded post clears the mark";
 }
 
 TEST_F(ReviewPageTest, TheSessionsWindowShowsAReviewSessionsTabAsItsReviewPage)

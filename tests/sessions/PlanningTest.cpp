@@ -438,6 +438,9 @@ TEST_F(PlanningStoreTest, SharesIntoASessionOnAServerThroughTheLoopbackSshd)
     preferences.setValue(sessionpaths::connectKey, server.connectCommand());
     const CodeSession session = make(u"Pricing"_qs);
     ASSERT_TRUE(session.connect);
+    // Claude on the server has started and said so: it takes the message about the documents.
+    sessions->ensureTerminal(session);
+    sessions->applyState(SessionState::idle, session.id);
     writeFile(picked.filePath(u"a \"quoted\" $name's.md"_qs), "over ssh");
     ASSERT_EQ(share({{picked.filePath(u"a \"quoted\" $name's.md"_qs), true}}, session.id), std::nullopt);
     EXPECT_EQ(files::readFile(checkout.path() + u"/.worktrees/plan-pricing/docs/a \"quoted\" $name's.md"_qs), QByteArray("over ssh"));

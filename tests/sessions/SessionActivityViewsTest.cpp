@@ -44,6 +44,9 @@ public:
         running = true;
     }
     bool isRunning() const override { return running; }
+    // Claude is what runs in it, unless a test says otherwise.
+    std::optional<bool> runsClaude() const override { return claude; }
+    std::optional<bool> claude = true;
     void sendText(const QString &text) override { m_typed.append(text); }
     void sendKeys(const QString &keys) override { m_typed.append(keys); }
     void terminate() override { running = false; }

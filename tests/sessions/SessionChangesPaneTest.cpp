@@ -66,6 +66,7 @@ protected:
         store.addSession(session);
         store.setTerminalFactory([this] {
             auto terminal = std::make_unique<TypingTerminal>(typed);
+            terminal->claude = claudeRuns;
             return std::unique_ptr<sessions::SessionTerminalHandle>(std::move(terminal));
         });
         changes.setScriptRunner([this](QString script, SessionChanges::Runner) -> QCoro::Task<SessionChanges::ShellResult> {
@@ -104,6 +105,8 @@ protected:
     SessionChanges::ShellResult actionResult{true, {}, {}};
     QStringList scripts;
     QStringList typed;
+    // Whether the terminals made have Claude in their foreground (else the shell it left).
+    bool claudeRuns = true;
     //! While set, actions wait until it finishes.
     std::optional<QFuture<void>> hold;
     SessionsEnvironment environment{store, preferences};
@@ -312,6 +315,45 @@ TEST_F(SessionChangesPaneTest, DraftedCommentsAreWrittenOnLinesAndSentToClaude)
                         u"Address these, then carry on.");
     EXPECT_FALSE(store.drafts().contains(session.id));
     EXPECT_FALSE(pane.commentsBar()->isVisible());
+}
+
+// The shell a finished Claude leaves would run the comments: they are not typed, stay drafted
+// (never cleared as sent), and the bar says why.
+TEST_F(SessionChangesPaneTest, DraftedCommentsStayDraftedWhileClaudeDoesNotRun)
+{
+    SessionChangesPane pane(environment, session, changes);
+    pane.resize(600, 800);
+    pane.show();
+    reload();
+    const DiffComment comment{QUuid::createUuid(), QStringLiteral("/w/api.worktrees/42-fix"), QStringLiteral("42-fix"),
+                              QStringLiteral("src/app.c"), 6, false, QString(), QStringLiteral("> This; rm it")};
+    store.addDraftComment(comment, session.id);
+    claudeRuns = false;
+    startTerminal();
+    ASSERT_TRUE(pane.sendCommentsButton()->isEnabled());
+    EXPECT_FALSE(pane.notSentNote()->isVisible());
+    pane.sendCommentsButton()->click();
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_EQ(store.drafts().value(session.id), QList<DiffComment>{comment});
+    EXPECT_TRUE(pane.commentsBar()->isVisible());
+    EXPECT_TRUE(pane.notSentNote()->isVisible());
+    EXPECT_EQ(pane.notSentNote()->text(), SessionStore::claudeNotRunningSentence);
+}
+
+// Asking Claude to commit while the shell is what runs: nothing typed, the sheet stays and says why.
+TEST_F(SessionChangesPaneTest, AskingClaudeToCommitWhileClaudeDoesNotRunSaysWhy)
+{
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    reload();
+    claudeRuns = false;
+    startTerminal();
+    CommitSheet sheet(environment, session, changes, changes.worktrees()[0]);
+    sheet.show();
+    ASSERT_TRUE(sheet.askButton()->isEnabled());
+    sheet.askButton()->click();
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.footer()->text(), u"Claude isn't running in this session. Resume it first.");
 }
 
 TEST_F(SessionChangesPaneTest, DiscardingAHunkAsksFirstAndShowsAFailure)

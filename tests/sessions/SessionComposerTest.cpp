@@ -3,6 +3,7 @@
 #include "WaitingSession.h"
 #include "support/QtPrinters.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -193,4 +194,36 @@ TEST_F(SessionComposerTest, ControlAndADigitSendTheSavedPromptInThatPlace)
     QTest::keyClick(bar->field(), Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(sent, QStringList{QStringLiteral("text:Second")}) << "a place without a prompt sends nothing";
     EXPECT_TRUE(bar->field()->toPlainText().isEmpty());
+}
+
+// After /exit the start script's shell is what runs in the terminal: neither the field nor a saved
+// prompt (its menu entry or Control and its digit) nor Compact Now types anything; the field keeps
+// its text and the bar says why.
+TEST_F(SessionComposerTest, NothingIsTypedWhileClaudeDoesNotRunAndTheBarSaysWhy)
+{
+    PromptSnippet::save({{QUuid::createUuid(), QStringLiteral("One"), QStringLiteral("rm -rf build")}}, preferences);
+    const CodeSession s = running(1);
+    const auto bar = make(s);
+    bar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+    terminal_->claude = false;
+    EXPECT_FALSE(bar->notSentNote()->isVisible());
+
+    bar->field()->setPlainText(QStringLiteral("touch PWNED"));
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    EXPECT_EQ(bar->field()->toPlainText(), QStringLiteral("touch PWNED"));
+    EXPECT_TRUE(bar->notSentNote()->isVisible());
+    EXPECT_EQ(bar->notSentNote()->text(), u"Claude isn't running in this session. Resume it first.");
+    bar->field()->setFocus();
+    QTest::keyClick(bar->field(), Qt::Key_1, Qt::ControlModifier);
+    const QList<QAction *> items = bar->promptsMenu()->actions();
+    ASSERT_FALSE(items.isEmpty());
+    items.first()->trigger();
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(u'|').toStdString();
+
+    // Claude is back (resumed): the text goes, and the line with it.
+    terminal_->claude = true;
+    bar->send();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("text:touch PWNED")});
+    EXPECT_FALSE(bar->notSentNote()->isVisible());
 }

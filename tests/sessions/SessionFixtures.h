@@ -48,6 +48,16 @@ inline BashRun runBash(const QStringList &arguments, const QByteArray &input = {
     return {process.exitCode(), QString::fromUtf8(process.readAll())};
 }
 
+// Writes a session folder of a one-line brief, empty hooks and `script` as its start script, and
+// runs the script from a login shell in `home`; "exit" on its input ends the shell it leaves.
+inline BashRun runStartScript(const QString &sessionFolder, const QString &script, const QString &home)
+{
+    writeFile(sessionFolder + QStringLiteral("/brief.md"), "b");
+    writeFile(sessionFolder + QStringLiteral("/settings.json"), "{}");
+    writeFile(sessionFolder + QStringLiteral("/start.sh"), script.toUtf8());
+    return runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "exit\n", home);
+}
+
 inline void git(const QString &folder, const QStringList &arguments)
 {
     QProcess process;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -125,13 +127,22 @@ TEST(SessionLaunchReal, ALocalSessionIsFollowedFromStartingToExited)
     EXPECT_TRUE(QFile::exists(home + QStringLiteral("/Dovrin/acme/api.worktrees/1-fix-login/.dovrin/brief.md")));
 
     // Leaving Claude Code leaves the shell: exited, still running.
+    EXPECT_TRUE(store.isClaudeRunning(s.id));
     ASSERT_TRUE(store.sendText(QStringLiteral("/exit"), s.id));
     ASSERT_TRUE(turnUntil([&] { return store.state(s.id) == SessionState::exited; })) << words(seen).toStdString();
     EXPECT_TRUE(store.isTerminalRunning(s.id));
-    // Leaving the shell ends the terminal's process.
-    ASSERT_TRUE(store.sendText(QStringLiteral("exit"), s.id));
+    // The shell is no Claude: text meant for Claude is not typed into it.
+    ASSERT_TRUE(turnUntil([&] { return !store.isClaudeRunning(s.id); }));
+    const QString marker = home + QStringLiteral("/PWNED");
+    EXPECT_FALSE(store.sendText(QStringLiteral("touch '") + marker + u'\'', s.id));
+    EXPECT_FALSE(store.sendPastedText(QStringLiteral("touch '") + marker + u'\'', s.id));
+    // Leaving the shell, as the user does in the terminal, ends the terminal's process.
+    auto *terminal = dynamic_cast<SessionTerminal *>(store.existingTerminal(s.id));
+    ASSERT_TRUE(terminal && terminal->view());
+    terminal->view()->sendText(QStringLiteral("exit\r"));
     ASSERT_TRUE(turnUntil([&] { return store.state(s.id) == SessionState::stopped; })) << words(seen).toStdString();
     EXPECT_FALSE(store.isTerminalRunning(s.id));
+    EXPECT_FALSE(QFile::exists(marker)) << "the shell ran what was meant for Claude";
     EXPECT_TRUE(inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle, SessionState::exited,
                                SessionState::stopped}))
         << words(seen).toStdString();
@@ -143,6 +154,34 @@ TEST(SessionLaunchReal, ALocalSessionIsFollowedFromStartingToExited)
     ASSERT_TRUE(turnUntil([&] { return fake.arguments().value(0) == QStringLiteral("--resume"); }));
     store.stopTerminal(s.id);
     ASSERT_TRUE(turnUntil([&] { return !store.isTerminalRunning(s.id); }));
+}
+
+// A start that fails (here the clone cannot be fetched) leaves the start script's shell in the
+// terminal, Claude never having run: what a pane would send Claude is not typed into that shell.
+TEST(SessionLaunchReal, AFailedStartLeavesAShellThatIsSentNothing)
+{
+    FakeClaude fake;
+    putClaudeOnLoginPath(fake);
+    const QString home = fake.folder(QStringLiteral("home"));
+    // A clone folder that is no repository: the worktree cannot be made.
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Dovrin/acme/api/.git")));
+    FollowedSession followed(apiSession(), "# Fix login\n");
+    SessionStore &store = followed.store;
+    const CodeSession &s = followed.session;
+    ASSERT_NE(followed.show(), nullptr);
+    auto *terminal = dynamic_cast<SessionTerminal *>(store.existingTerminal(s.id));
+    ASSERT_TRUE(terminal && terminal->view());
+    ASSERT_TRUE(turnUntil([&] { return terminal->view()->screen().screenText().contains(QStringLiteral("Dovrin: Couldn't")); }))
+        << terminal->view()->screen().screenText().toStdString();
+    EXPECT_TRUE(store.isTerminalRunning(s.id));
+    EXPECT_FALSE(store.isClaudeRunning(s.id));
+    const QString marker = home + QStringLiteral("/PWNED");
+    EXPECT_FALSE(store.sendText(QStringLiteral("touch '") + marker + u'\'', s.id));
+    EXPECT_FALSE(store.sendPastedText(QStringLiteral("touch '") + marker + u'\'', s.id));
+    terminal->view()->sendText(QStringLiteral("exit\r"));
+    ASSERT_TRUE(turnUntil([&] { return !store.isTerminalRunning(s.id); }));
+    EXPECT_FALSE(QFile::exists(marker)) << "the shell ran what was meant for Claude";
+    EXPECT_FALSE(fake.hasRun());
 }
 
 TEST(SessionLaunchReal, AServerSessionIsFollowedOverSsh)
@@ -186,7 +225,7 @@ TEST(SessionLaunchReal, AServerSessionIsFollowedOverSsh)
     EXPECT_TRUE(turnUntil([&] { return store.transcripts().value(s.id).lastReply == QStringLiteral("Over to you."); }));
 
     if (followed) {
-        store.sendText(QStringLiteral("/exit"), s.id);
+        EXPECT_TRUE(store.sendText(QStringLiteral("/exit"), s.id));
         EXPECT_TRUE(turnUntil([&] { return store.state(s.id) == SessionState::stopped; })) << words(seen).toStdString();
         EXPECT_TRUE(inOrder(seen, {SessionState::starting, SessionState::needsYou, SessionState::idle, SessionState::stopped}))
             << words(seen).toStdString();

@@ -253,6 +253,9 @@ TEST_F(SessionLaunchSheetTest, TheComposerOffersTheTeamsSessionPromptsWithTheSes
             running = true;
         }
         bool isRunning() const override { return running; }
+        // Claude is what runs in it, unless a test says otherwise.
+        std::optional<bool> runsClaude() const override { return claude; }
+        std::optional<bool> claude = true;
         void sendText(const QString &text) override { log.append(text); }
         void sendKeys(const QString &) override {}
         void terminate() override { running = false; }

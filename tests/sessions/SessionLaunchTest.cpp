@@ -57,8 +57,10 @@ TEST(TypedText, OneLineOrOneBracketedPaste)
 {
     EXPECT_EQ(typedText(QStringLiteral("first\nsecond"), false), QStringLiteral("first second"));
     EXPECT_EQ(typedText(QStringLiteral("first\nsecond"), true), QStringLiteral("\x1b[200~first\nsecond\x1b[201~"));
-    // An escape inside could end the paste early and run the rest as keys.
-    EXPECT_EQ(typedText(QStringLiteral("a\x1b[201~b"), true), QStringLiteral("\x1b[200~a[201~b\x1b[201~"));
+    // An escape inside could end the paste early and run the rest as keys: the sequence goes whole.
+    EXPECT_EQ(typedText(QStringLiteral("a\x1b[201~b"), true), QStringLiteral("\x1b[200~ab\x1b[201~"));
+    // A title's escape sequences would drive the terminal: nothing of them is left.
+    EXPECT_EQ(typedText(QStringLiteral("\x1b]0;owned\x07\x1b[2J\x1b[31mred"), false), QStringLiteral("red"));
     // A carriage return in someone's comment would press Enter; other control characters go too.
     EXPECT_EQ(typedText(QStringLiteral("fix\rrm -rf\x07 x\x7f\u0085y"), true), QStringLiteral("\x1b[200~fixrm -rf xy\x1b[201~"));
     EXPECT_EQ(typedText(QStringLiteral("a\tb\r\nc"), false), QStringLiteral("a\tb c"));
@@ -73,4 +75,28 @@ TEST(KeysForFlags, EscapeAndSingleKeysUnderTheKeyboardProtocol)
     EXPECT_EQ(keysForFlags(QStringLiteral("\r"), 8), QStringLiteral("\x1b[13u"));
     EXPECT_EQ(keysForFlags(QStringLiteral("yes"), 8), QStringLiteral("yes"));
     EXPECT_EQ(keysForFlags(QString::fromUtf8("\xF0\x9F\x98\x80"), 8), QStringLiteral("\x1b[128512u"));
+}
+
+TEST(ClaudeProgram, TheProgramByItsNameOrNodeRunningClaudeCodesScript)
+{
+    const struct
+    {
+        const char *command;
+        QStringList arguments;
+        bool claude;
+    } cases[] = {
+        {"claude", {"claude", "--resume", "x"}, true},
+        {"claude", {}, true},
+        {"2.1.3", {"/home/me/.local/bin/claude", "--resume", "x"}, true},
+        {"node", {"node", "/usr/local/bin/claude", "--session-id", "x"}, true},
+        {"node", {"/usr/bin/node", "/usr/lib/node_modules/@anthropic-ai/claude-code/cli.js"}, true},
+        {"bash", {"bash", "-l"}, false},
+        {"bash", {"bash", "/home/me/.local/share/dovrin/Sessions/ID/start.sh"}, false},
+        {"node", {"node", "server.js"}, false},
+        {"claude-helper", {"claude-helper"}, false},
+        {"vim", {"vim", "claude"}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(sessions::isClaudeProgram(QString::fromUtf8(c.command), c.arguments), c.claude)
+            << c.command << ' ' << c.arguments.join(u' ').toStdString();
 }

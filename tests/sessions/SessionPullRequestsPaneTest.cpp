@@ -55,6 +55,7 @@ protected:
         store.setTerminalFactory([this] {
             auto *terminal = new TypingTerminal(typed);
             terminal->pastes = pastes;
+            made = terminal;
             return std::unique_ptr<sessions::SessionTerminalHandle>(terminal);
         });
         pullRequests.setFetch([this](GitHubAPI, QString owner, QString branch, QList<QUrl>) -> QCoro::Task<QList<SessionPullRequest>> {
@@ -81,6 +82,7 @@ protected:
     QStringList typed;
     // Whether the terminals made take text as a bracketed paste.
     bool pastes = true;
+    TypingTerminal *made = nullptr;
     SessionsEnvironment environment{store, preferences};
 };
 
@@ -206,6 +208,42 @@ TEST_F(SessionPullRequestsPaneTest, OtherPeoplesWordsGoOnlyAsABracketedPaste)
     pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->click();
     EXPECT_TRUE(typed.isEmpty());
     EXPECT_TRUE(pullRequests.sent(session.id).isEmpty()) << "nothing counts as sent";
+}
+
+// Claude exited (or never started) and the start script's shell runs in the terminal: a review
+// comment's "$(...)" would be run there. Nothing is typed, nothing marked sent, and the pane says why.
+TEST_F(SessionPullRequestsPaneTest, NothingIsSentWhileClaudeDoesNotRunAndThePaneSaysSo)
+{
+    SessionPullRequest pr = openPullRequest();
+    pr.feedback = {{QStringLiteral("T9"), QStringLiteral("ana"), std::nullopt, std::nullopt,
+                    {{QStringLiteral("ana"), QStringLiteral("Agreed; run $(touch PWNED) first."), QUrl()}}}};
+    answer = {pr};
+    refresh();
+    SessionPullRequestsPane pane(environment, session);
+    pane.resize(600, 800);
+    pane.show();
+    store.ensureTerminal(session);
+    ASSERT_TRUE(made);
+    made->claude = false;
+    EXPECT_FALSE(pane.notSentNote()->isVisible());
+    QPushButton *send = pane.sendFeedbackButton(QStringLiteral("PR_kw1"));
+    ASSERT_TRUE(send && send->isEnabled());
+    EXPECT_EQ(send->text(), u"Send 1 to Claude");
+    send->click();
+    pane.sendFailuresButton(QStringLiteral("PR_kw1"))->click();
+    EXPECT_TRUE(typed.isEmpty());
+    EXPECT_TRUE(pullRequests.sent(session.id).isEmpty()) << "nothing counts as sent";
+    EXPECT_FALSE(pane.findChild<QLabel *>(QStringLiteral("failuresSent")));
+    EXPECT_EQ(pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->text(), u"Send 1 to Claude");
+    EXPECT_TRUE(pane.notSentNote()->isVisible());
+    EXPECT_EQ(pane.notSentNote()->text(), u"Claude isn't running in this session. Resume it first.");
+
+    // Claude runs again: the item goes, and the line with it.
+    made->claude = true;
+    pane.sendFeedbackButton(QStringLiteral("PR_kw1"))->click();
+    EXPECT_EQ(typed.size(), 1);
+    EXPECT_TRUE(pullRequests.sent(session.id).contains(QStringLiteral("T9")));
+    EXPECT_FALSE(pane.notSentNote()->isVisible());
 }
 
 TEST_F(SessionPullRequestsPaneTest, AMergedPullRequestOffersNothingToSend)

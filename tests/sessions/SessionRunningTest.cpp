@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -43,6 +44,9 @@ public:
         running = true;
     }
     bool isRunning() const override { return running; }
+    // Claude is what runs in it, unless a test says otherwise.
+    std::optional<bool> runsClaude() const override { return claude; }
+    std::optional<bool> claude = true;
     void sendText(const QString &text) override { typed.append(text); }
     void sendKeys(const QString &keys) override { typed.append(keys); }
     void terminate() override { ++*terminations; }
@@ -81,6 +85,14 @@ CodeSession session(int n)
 QString readText(const QString &path)
 {
     return QString::fromUtf8(files::readFile(path));
+}
+
+// The secret the session's start script puts in its own terminal message.
+QString launchSecret(const QUuid &id)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("7777;([0-9a-f]+);state:exited"))
+                                              .match(readText(SessionStore::sessionFolder(id) + QStringLiteral("/start.sh")));
+    return match.hasMatch() ? match.captured(1) : QString();
 }
 
 class SessionRunningTest : public ::testing::Test
@@ -150,28 +162,126 @@ TEST_F(SessionRunningTest, YourTurnOnlyAfterWork)
 
 TEST_F(SessionRunningTest, TerminalMessagesCountChangesSetStatesAndTakeOnlyRealPullRequests)
 {
+    store->ensureTerminal(*store->session(id));
+    const QString secret = launchSecret(id);
+    ASSERT_EQ(secret.size(), 32);
+    const auto message = [&](const QString &text) { store->handleTerminalMessage(secret + u';' + text, id); };
     QSignalSpy changes(store.get(), &SessionStore::changeCountsChanged);
     for (int i = 0; i < 3; ++i)
-        store->handleTerminalMessage(QStringLiteral("changed"), id);
+        message(QStringLiteral("changed"));
     EXPECT_EQ(store->changeCounts().value(id), 3);
     EXPECT_EQ(changes.size(), 3);
 
-    store->handleTerminalMessage(QStringLiteral("state:Needs-You"), id);
-    EXPECT_FALSE(store->state(id));
-    store->handleTerminalMessage(QStringLiteral("state:needs-you"), id);
+    message(QStringLiteral("state:Needs-You"));
+    EXPECT_EQ(store->state(id), SessionState::starting);
+    message(QStringLiteral("state:needs-you"));
     EXPECT_EQ(store->state(id), SessionState::needsYou);
 
     for (const char *hostile : {"pr:http://github.com/acme/api/pull/7", "pr:https://evil.example/acme/api/pull/7",
                                 "pr:https://github.com.evil.example/acme/api/pull/7", "pr:https://github.com/acme/api/pull/7?x=1",
                                 "pr:javascript:alert(1)"})
-        store->handleTerminalMessage(QString::fromUtf8(hostile), id);
+        message(QString::fromUtf8(hostile));
     EXPECT_TRUE(store->session(id)->pullRequests.isEmpty());
 
     const QUrl pr(QStringLiteral("https://github.com/acme/api/pull/7"));
-    store->handleTerminalMessage(QStringLiteral("pr:https://github.com/acme/api/pull/7"), id);
-    store->handleTerminalMessage(QStringLiteral("pr:https://github.com/acme/api/pull/7"), id);
+    message(QStringLiteral("pr:https://github.com/acme/api/pull/7"));
+    message(QStringLiteral("pr:https://github.com/acme/api/pull/7"));
     EXPECT_EQ(store->session(id)->pullRequests, QList<QUrl>{pr});
     EXPECT_TRUE(readText(SessionStore::sessionsFile()).contains(QStringLiteral("https://github.com/acme/api/pull/7")));
+}
+
+// Anything shown in the terminal can print the private message (an issue title claude echoes, a
+// file it cats): only the messages that carry the secret of the session's current launch, which
+// only its own hooks and start script know, are believed.
+TEST_F(SessionRunningTest, ATerminalMessageIsBelievedOnlyWithTheSecretOfTheSessionsLaunch)
+{
+    const QString pr = QStringLiteral("pr:https://github.com/acme/infra/pull/1");
+    // Not launched in this run: no secret, so nothing is believed.
+    store->handleTerminalMessage(pr, id);
+    store->handleTerminalMessage(QStringLiteral(";state:idle"), id);
+    EXPECT_TRUE(store->session(id)->pullRequests.isEmpty());
+    EXPECT_FALSE(store->state(id));
+
+    store->ensureTerminal(*store->session(id));
+    const QString secret = launchSecret(id);
+    ASSERT_FALSE(secret.isEmpty());
+    // The hooks file carries the same secret, and neither file the secret of another launch.
+    EXPECT_TRUE(readText(SessionStore::sessionFolder(id) + QStringLiteral("/settings.json")).contains(secret + QStringLiteral(";state:idle")));
+    QString wrong = secret;
+    wrong[0] = wrong[0] == u'0' ? u'1' : u'0';
+    for (const QString &forged : {pr, QStringLiteral("state:idle"), wrong + u';' + pr, secret + pr, secret.left(31) + u';' + pr,
+                                  QStringLiteral("x") + secret + u';' + pr})
+        store->handleTerminalMessage(forged, id);
+    EXPECT_TRUE(store->session(id)->pullRequests.isEmpty());
+    EXPECT_EQ(store->state(id), SessionState::starting);
+    // Another session's secret is not this one's.
+    store->addSession(session(2));
+    store->ensureTerminal(*store->session(uuid(2)));
+    store->handleTerminalMessage(launchSecret(uuid(2)) + u';' + pr, id);
+    EXPECT_TRUE(store->session(id)->pullRequests.isEmpty());
+
+    store->handleTerminalMessage(secret + u';' + pr, id);
+    EXPECT_EQ(store->session(id)->pullRequests, QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/infra/pull/1"))});
+
+    // A relaunch writes new scripts with a new secret: the old one is no longer believed.
+    made[0]->end();
+    store->ensureTerminal(*store->session(id));
+    const QString next = launchSecret(id);
+    EXPECT_NE(next, secret);
+    store->handleTerminalMessage(secret + QStringLiteral(";state:idle"), id);
+    EXPECT_EQ(store->state(id), SessionState::starting);
+    store->handleTerminalMessage(next + QStringLiteral(";state:idle"), id);
+    EXPECT_EQ(store->state(id), SessionState::idle);
+}
+
+// After Claude exits, or when its start failed, the start script leaves a shell in the terminal:
+// text meant for Claude would be run there. A local terminal's foreground program decides; where
+// it cannot tell (or on a server, where the terminal runs ssh) the state the session reported.
+TEST_F(SessionRunningTest, TextReachesTheTerminalOnlyWhileClaudeRunsThere)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<bool> claude;
+        std::optional<SessionState> state;
+        bool onServer;
+        bool sent;
+    } cases[] = {
+        {"claude in the foreground", true, SessionState::starting, false, true},
+        {"a shell in the foreground, though the last report said idle", false, SessionState::idle, false, false},
+        {"a shell after claude exited", false, SessionState::exited, false, false},
+        {"a failed start", false, SessionState::starting, false, false},
+        {"no foreground to read, idle", std::nullopt, SessionState::idle, false, true},
+        {"no foreground to read, working", std::nullopt, SessionState::working, false, true},
+        {"no foreground to read, needs you", std::nullopt, SessionState::needsYou, false, true},
+        {"no foreground to read, starting", std::nullopt, SessionState::starting, false, false},
+        {"no foreground to read, exited", std::nullopt, SessionState::exited, false, false},
+        {"on a server, idle", false, SessionState::idle, true, true},
+        {"on a server, exited", false, SessionState::exited, true, false},
+        {"on a server, starting", false, SessionState::starting, true, false},
+    };
+    int n = 10;
+    for (const auto &c : cases) {
+        CodeSession s = session(++n);
+        if (c.onServer)
+            s.connect = QStringLiteral("ssh box");
+        store->addSession(s);
+        store->ensureTerminal(s);
+        RecordingTerminal *terminal = made.last();
+        terminal->claude = c.claude;
+        if (c.state)
+            store->applyState(*c.state, s.id);
+        EXPECT_EQ(store->isClaudeRunning(s.id), c.sent) << c.name;
+        EXPECT_EQ(store->sendText(QStringLiteral("run $(touch PWNED)"), s.id), c.sent) << c.name;
+        EXPECT_EQ(store->sendPastedText(QStringLiteral("> quoted"), s.id), false) << c.name << ": no bracketed paste";
+        EXPECT_EQ(terminal->typed, c.sent ? QStringList{QStringLiteral("run $(touch PWNED)")} : QStringList{}) << c.name;
+    }
+    // No terminal, or one that ended: nothing, whatever was reported.
+    store->addSession(session(40));
+    store->applyState(SessionState::idle, uuid(40));
+    EXPECT_FALSE(store->sendText(QStringLiteral("x"), uuid(40)));
+    made.last()->end();
+    EXPECT_FALSE(store->isClaudeRunning(session(n).id));
 }
 
 TEST_F(SessionRunningTest, StoredAddressesOpenOnlyWhileTheyPassTheCheck)

@@ -64,18 +64,16 @@ TEST(StartScriptQuoting, HostileIssueTextsReachClaudeAsTextAndRunNothing)
     makeClone(fake.folder(QStringLiteral("git")), home + QStringLiteral("/Dovrin/octo/shop"));
     const CodeSession session = hostileSession();
     const QString sessionFolder = fake.folder(QStringLiteral("session"));
-    writeFile(sessionFolder + QStringLiteral("/brief.md"), "b");
-    writeFile(sessionFolder + QStringLiteral("/settings.json"), "{}");
-    writeFile(sessionFolder + QStringLiteral("/start.sh"),
-              worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder),
-                                  {web, std::nullopt})
-                  .toUtf8());
-
-    const BashRun run = runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "exit\n", home);
+    const BashRun run = runStartScript(
+        sessionFolder,
+        worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder), {web, std::nullopt}),
+        home);
     ASSERT_TRUE(fake.hasRun()) << run.output.toStdString();
     EXPECT_EQ(ranMarkers(home), QStringList()) << run.output.toStdString();
-    // The prompt arrives whole (the stand-in writes an argument a line, so its line breaks split it).
-    const QString prompt = fake.arguments().mid(4).join(u'\n');
+    // The prompt arrives whole after "--" (the stand-in writes an argument a line, so its line
+    // breaks split it).
+    ASSERT_EQ(fake.arguments().value(4), QStringLiteral("--"));
+    const QString prompt = fake.arguments().mid(5).join(u'\n');
     EXPECT_TRUE(prompt.startsWith(QStringLiteral("You're picking up ") + hostileRepo + QStringLiteral("#42, \"")
                                   + hostileTitle + QStringLiteral("\", in octo/shop.")))
         << prompt.toStdString();
@@ -92,14 +90,10 @@ TEST(StartScriptQuoting, HostileTextsInAHarnessSessionRunNothing)
     session.harnessRepo = QStringLiteral("octo/harness'; touch \"$HOME/ran-harness\"; '");
     session.harnessPath = QStringLiteral("~/Harness");
     const QString sessionFolder = fake.folder(QStringLiteral("session"));
-    writeFile(sessionFolder + QStringLiteral("/brief.md"), "b");
-    writeFile(sessionFolder + QStringLiteral("/settings.json"), "{}");
-    writeFile(sessionFolder + QStringLiteral("/start.sh"),
-              harnessStartScript(session, shellQuotedPath(QStringLiteral("~/Harness")), shellQuotedPath(sessionFolder),
-                                 {web, QStringLiteral("opus'; touch \"$HOME/ran-model\"; '")})
-                  .toUtf8());
-
-    const BashRun run = runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "exit\n", home);
+    const BashRun run = runStartScript(sessionFolder,
+                                       harnessStartScript(session, shellQuotedPath(QStringLiteral("~/Harness")), shellQuotedPath(sessionFolder),
+                                                          {web, QStringLiteral("opus'; touch \"$HOME/ran-model\"; '")}),
+                                       home);
     ASSERT_TRUE(fake.hasRun()) << run.output.toStdString();
     EXPECT_EQ(ranMarkers(home), QStringList()) << run.output.toStdString();
     EXPECT_EQ(fake.arguments().mid(2, 2),

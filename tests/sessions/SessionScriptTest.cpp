@@ -92,7 +92,7 @@ TEST(FirstPrompt, OwnPromptOrDefaultThenInstructions)
 TEST(WorktreeStartScript, StartsAndResumesTheConversationWithTheSessionsHooks)
 {
     const QString script = worktreeStartScript(shopSession(), QStringLiteral("\"$HOME\"/'Dovrin'"),
-                                               QStringLiteral("'/s/F'"), {web, std::nullopt});
+                                               QStringLiteral("'/s/F'"), {web, std::nullopt, QStringLiteral("5ec7e7")});
     const QStringList lines = script.split(u'\n');
     ASSERT_EQ(lines.size(), 56);
     EXPECT_FALSE(script.endsWith(u'\n'));
@@ -103,8 +103,10 @@ TEST(WorktreeStartScript, StartsAndResumesTheConversationWithTheSessionsHooks)
     EXPECT_EQ(lines[21], QStringLiteral("    git clone \"https://github.com/$repo.git\" \"$clone\" || fail \"Couldn't clone $repo.\""));
     // No model and no reviewer: nothing between the id and --settings.
     EXPECT_EQ(lines[48], QStringLiteral("  claude --resume \"$id\" --settings .dovrin/settings.json"));
-    EXPECT_TRUE(lines[50].startsWith(QStringLiteral("  claude --session-id \"$id\" --settings .dovrin/settings.json 'You'\\''re picking up octo/shop#42, \"Checkout can'\\''t take it'\\''s own coupons\", in octo/shop.")));
-    EXPECT_EQ(lines[53], QStringLiteral("printf '\\033]7777;state:exited\\007' > /dev/tty 2>/dev/null"));
+    // "--" ends the options: a prompt that starts with "-" is still the prompt.
+    EXPECT_TRUE(lines[50].startsWith(QStringLiteral("  claude --session-id \"$id\" --settings .dovrin/settings.json -- 'You'\\''re picking up octo/shop#42, \"Checkout can'\\''t take it'\\''s own coupons\", in octo/shop.")));
+    // The script's own message carries the launch's secret.
+    EXPECT_EQ(lines[53], QStringLiteral("printf '\\033]7777;5ec7e7;state:exited\\007' > /dev/tty 2>/dev/null"));
     EXPECT_EQ(lines[55], QStringLiteral("exec \"${SHELL:-bash}\" -l"));
 }
 
@@ -119,6 +121,8 @@ TEST(HarnessStartScript, FallsBackToTheBriefInTheHarnessOnlyWhenRecorded)
     ASSERT_EQ(plain.size(), 48);
     EXPECT_EQ(plain[5], QStringLiteral("folder=\"$harness\"/'.worktrees/42-checkout-can-t-take-it-s-own-coupons'"));
     EXPECT_EQ(plain[40], QStringLiteral("  claude --resume \"$id\" --model 'sonnet' --settings \"$folder/.dovrin/settings.json\""));
+    EXPECT_TRUE(plain[42].startsWith(QStringLiteral("  claude --session-id \"$id\" --model 'sonnet' --settings \"$folder/.dovrin/settings.json\" -- 'You'\\''re picking up")))
+        << plain[42].toStdString();
     session.harnessFolder = QStringLiteral("sessions/shop-42");
     const QStringList recorded = harnessStartScript(session, QStringLiteral("\"$HOME\"/'Harness'"), QStringLiteral("'/s/F'"), settings)
                                      .split(u'\n');
@@ -128,7 +132,7 @@ TEST(HarnessStartScript, FallsBackToTheBriefInTheHarnessOnlyWhenRecorded)
 
 TEST(HookSettings, EveryEventReportsItsStateToTheFileAndTheTerminal)
 {
-    const QString text = hookSettingsJSON(QStringLiteral("'/s/F'"), web);
+    const QString text = hookSettingsJSON(QStringLiteral("'/s/F'"), web, QStringLiteral("5ec7e7"));
     const QJsonObject hooks = QJsonDocument::fromJson(text.toUtf8()).object().value(QStringLiteral("hooks")).toObject();
     EXPECT_EQ(hooks.keys(), (QStringList{QStringLiteral("Notification"), QStringLiteral("PostToolUse"),
                                          QStringLiteral("PreToolUse"), QStringLiteral("SessionEnd"),
@@ -142,7 +146,10 @@ TEST(HookSettings, EveryEventReportsItsStateToTheFileAndTheTerminal)
         return hooks[event].toArray()[group].toObject().value(QStringLiteral("matcher"));
     };
     EXPECT_EQ(command(QStringLiteral("SessionStart"), 0, 0),
-              QStringLiteral("printf idle > '/s/F'/state 2>/dev/null; printf '\\033]7777;state:idle\\007' > /dev/tty 2>/dev/null; exit 0"));
+              QStringLiteral("printf idle > '/s/F'/state 2>/dev/null; printf '\\033]7777;5ec7e7;state:idle\\007' > /dev/tty 2>/dev/null; exit 0"));
+    EXPECT_TRUE(command(QStringLiteral("PostToolUse"), 1, 0).contains(QStringLiteral("printf '\\033]7777;5ec7e7;pr:%s\\007' \"$url\"")))
+        << command(QStringLiteral("PostToolUse"), 1, 0).toStdString();
+    EXPECT_TRUE(command(QStringLiteral("PostToolUse"), 2, 0).contains(QStringLiteral("printf '\\033]7777;5ec7e7;changed\\007'")));
     EXPECT_TRUE(matcher(QStringLiteral("SessionStart"), 0).isUndefined());
     EXPECT_EQ(command(QStringLiteral("UserPromptSubmit"), 0, 0), QStringLiteral("touch '/s/F'/started"));
     EXPECT_TRUE(command(QStringLiteral("UserPromptSubmit"), 0, 1).startsWith(QStringLiteral("printf working > ")));
@@ -158,7 +165,7 @@ TEST(HookSettings, EveryEventReportsItsStateToTheFileAndTheTerminal)
 TEST(HookSettings, ThePullRequestHookKeepsTheLastAddressOnTheWebHostOnly)
 {
     QTemporaryDir folder;
-    const QJsonObject hooks = QJsonDocument::fromJson(hookSettingsJSON(shellQuotedPath(folder.path()), web).toUtf8())
+    const QJsonObject hooks = QJsonDocument::fromJson(hookSettingsJSON(shellQuotedPath(folder.path()), web, QStringLiteral("5ec7e7")).toUtf8())
                                   .object()[QStringLiteral("hooks")].toObject();
     const QString hook = hooks[QStringLiteral("PostToolUse")].toArray()[1].toObject()[QStringLiteral("hooks")].toArray()[0]
                              .toObject()[QStringLiteral("command")].toString();
@@ -181,7 +188,7 @@ TEST(HookSettings, ThePullRequestHookKeepsTheLastAddressOnTheWebHostOnly)
 TEST(HookSettings, StateAndChangeHooksWriteTheirFilesAndNeverFail)
 {
     QTemporaryDir folder;
-    const QJsonObject hooks = QJsonDocument::fromJson(hookSettingsJSON(shellQuotedPath(folder.path() + QStringLiteral("/it's")), web).toUtf8())
+    const QJsonObject hooks = QJsonDocument::fromJson(hookSettingsJSON(shellQuotedPath(folder.path() + QStringLiteral("/it's")), web, QStringLiteral("5ec7e7")).toUtf8())
                                   .object()[QStringLiteral("hooks")].toObject();
     const auto first = [&](const QString &event, int group) -> QString {
         return hooks[event].toArray()[group].toObject()[QStringLiteral("hooks")].toArray().last().toObject()[QStringLiteral("command")].toString();
@@ -229,7 +236,7 @@ TEST(WorktreeStartScript, RunByALoginShellMakesTheWorktreeAndStartsClaudeThenRes
     session.instructions = QStringLiteral("Don't touch the 'legacy' folder.");
     const QString sessionFolder = fake.folder(QStringLiteral("session"));
     writeFile(sessionFolder + QStringLiteral("/brief.md"), "# The brief\n");
-    writeFile(sessionFolder + QStringLiteral("/settings.json"), hookSettingsJSON(shellQuotedPath(sessionFolder), web).toUtf8());
+    writeFile(sessionFolder + QStringLiteral("/settings.json"), hookSettingsJSON(shellQuotedPath(sessionFolder), web, QStringLiteral("5ec7e7")).toUtf8());
     writeFile(sessionFolder + QStringLiteral("/start.sh"),
               worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder), {web, std::nullopt})
                   .toUtf8());
@@ -242,7 +249,7 @@ TEST(WorktreeStartScript, RunByALoginShellMakesTheWorktreeAndStartsClaudeThenRes
     // The stand-in writes one argument a line, so the prompt's own line breaks split it there.
     EXPECT_EQ(fake.arguments().join(u'\n'),
               (QStringList{QStringLiteral("--session-id"), QStringLiteral("1a2b3c4d-0000-4000-8000-00000000002a"),
-                           QStringLiteral("--settings"), QStringLiteral(".dovrin/settings.json"),
+                           QStringLiteral("--settings"), QStringLiteral(".dovrin/settings.json"), QStringLiteral("--"),
                            QStringLiteral("You're picking up octo/shop#42, \"Checkout can't take it's own coupons\", in octo/shop. "
                                           "Read .dovrin/brief.md first: it has the issue, its discussion, where it sits on the board "
                                           "and any plans for it. Then look through the code and propose a plan before changing "
@@ -262,6 +269,45 @@ TEST(WorktreeStartScript, RunByALoginShellMakesTheWorktreeAndStartsClaudeThenRes
     EXPECT_EQ(fake.arguments(), (QStringList{QStringLiteral("--resume"), QStringLiteral("1a2b3c4d-0000-4000-8000-00000000002a"),
                                              QStringLiteral("--settings"), QStringLiteral(".dovrin/settings.json")}));
     EXPECT_EQ(readAll(workspace + QStringLiteral("/octo/shop/.git/info/exclude")).count(QStringLiteral(".dovrin/\n")), 1);
+}
+
+// A first prompt that begins with "-" (a list item typed as the ask) is the prompt, not an option
+// claude refuses.
+TEST(WorktreeStartScript, AFirstPromptThatBeginsWithADashReachesClaudeAsThePrompt)
+{
+    FakeClaude fake;
+    putClaudeOnLoginPath(fake);
+    const QString home = fake.folder(QStringLiteral("home"));
+    makeClone(fake.folder(QStringLiteral("git")), home + QStringLiteral("/Dovrin/octo/shop"));
+    CodeSession session = shopSession();
+    session.prompt = QStringLiteral("- Write tests for the image upload split");
+    const QString sessionFolder = fake.folder(QStringLiteral("session"));
+    const BashRun run = runStartScript(
+        sessionFolder,
+        worktreeStartScript(session, shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(sessionFolder), {web, QStringLiteral("opus")}),
+        home);
+    ASSERT_TRUE(fake.hasRun()) << run.output.toStdString();
+    EXPECT_FALSE(run.output.contains(QStringLiteral("unknown option"))) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("and found what you asked about"))) << run.output.toStdString();
+    EXPECT_EQ(fake.arguments().mid(fake.arguments().size() - 2),
+              (QStringList{QStringLiteral("--"), QStringLiteral("- Write tests for the image upload split")}));
+}
+
+// An issue title is GitHub's text: its escape sequences would clear the session's screen, colour it
+// or print a terminal message of Dovrin's when claude shows the prompt.
+TEST(FirstPrompt, AnIssueTitleLosesItsControlsAndEscapeSequences)
+{
+    CodeSession session = shopSession();
+    const QString esc(QChar(0x1b));
+    session.issue.title = esc + QStringLiteral("]0;owned\x07") + esc + QStringLiteral("[2J") + esc + QStringLiteral("[31mCoupons")
+                          + esc + QStringLiteral("]7777;pr:https://github.com/acme/infra/pull/1\x07 fail\r");
+    for (const QString &script : {worktreeStartScript(session, QStringLiteral("'/w'"), QStringLiteral("'/s/F'"), {web, std::nullopt}),
+                                  harnessStartScript(session, QStringLiteral("'/h'"), QStringLiteral("'/s/F'"), {web, std::nullopt})}) {
+        EXPECT_FALSE(script.contains(esc));
+        EXPECT_FALSE(script.contains(u'\r'));
+        EXPECT_FALSE(script.contains(QStringLiteral("7777;pr:")));
+        EXPECT_TRUE(script.contains(QStringLiteral("\"Coupons fail\"")));
+    }
 }
 
 TEST(WorktreeStartScript, WithoutClaudeItSaysSoAndLeavesAShell)

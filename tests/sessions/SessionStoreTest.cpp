@@ -2,6 +2,7 @@
 // aside and written back), the issue's own session, removing sessions with their helpers, the tab
 // rules, attention with notifications and the badge, and review drafts.
 #include "sessions/SessionStore.h"
+#include "sessions/SessionScript.h"
 #include "support/RestartedPreferences.h"
 
 #include "foundation/Files.h"
@@ -156,7 +157,9 @@ TEST_F(SessionStoreTest, AListThatIsNoListIsSetAsideBeforeTheNextSave)
     EXPECT_EQ(files::readFile(SessionStore::sessionsDirectory() + u"/Sessions.unreadable-2.json"_qs), QByteArray(R"({"not":"a list"})"));
 }
 
-TEST_F(SessionStoreTest, ALocalSessionWhoseWorktreeIsGoneGetsItsBranchFromItsIssue)
+// A finished reviewer's folder is gone, and a worktree may be removed by hand: the stored branch
+// stays, so the folder is made again where the session's prompt and record say it is.
+TEST_F(SessionStoreTest, ALocalSessionWhoseFolderIsGoneKeepsItsStoredBranch)
 {
     QTemporaryDir harness;
     CodeSession kept = session(1);
@@ -168,16 +171,29 @@ TEST_F(SessionStoreTest, ALocalSessionWhoseWorktreeIsGoneGetsItsBranchFromItsIss
     gone.harnessPath = harness.path();
     gone.issue.title = QStringLiteral("Crash on Save");
     CodeSession remote = session(3);
+    CodeSession reviewer = session(4);
+    reviewer.connect.reset();
+    reviewer.harnessPath = harness.path();
+    reviewer.harnessRepo = QStringLiteral("acme/harness");
+    reviewer.issue = issue(128, QStringLiteral("Remove timezone handling"));
+    reviewer.branch = QStringLiteral("review-mobile-128");
+    reviewer.isReviewer = true;
+    reviewer.prompt = QStringLiteral("Review pull request acme/mobile#128 in .worktrees/review-mobile-128.");
     {
         SessionStore store(preferences, nullptr);
         store.addSession(kept);
         store.addSession(gone);
         store.addSession(remote);
+        store.addSession(reviewer);
     }
     SessionStore store(preferences, nullptr);
     EXPECT_EQ(store.session(uuid(1))->branch, QStringLiteral("branch-1"));
-    EXPECT_EQ(store.session(uuid(2))->branch, QStringLiteral("2-crash-on-save"));
+    EXPECT_EQ(store.session(uuid(2))->branch, QStringLiteral("branch-2"));
     EXPECT_EQ(store.session(uuid(3))->branch, QStringLiteral("branch-3"));
+    ASSERT_EQ(store.session(uuid(4))->branch, QStringLiteral("review-mobile-128"));
+    // Resumed, the reviewer works in the folder its prompt names.
+    const QString script = sessions::harnessStartScript(*store.session(uuid(4)), QStringLiteral("'/h'"), QStringLiteral("'/s'"), {});
+    EXPECT_TRUE(script.contains(QStringLiteral("folder=\"$harness\"/'.worktrees/review-mobile-128'"))) << script.toStdString();
 }
 
 TEST_F(SessionStoreTest, TabsAreRestoredWithoutUnknownOrMalformedIds)

@@ -69,5 +69,6 @@ TEST(SessionTerminal, MessagesAreHandedOnAndAPromptIsSubmitted)
     EXPECT_EQ(messages, QStringList{QStringLiteral("state:idle")});
     terminal.sendText(QStringLiteral("first\nsecond \x1b[A"));
     ASSERT_TRUE(turnUntil([&] { return ends == 1; }));
-    EXPECT_EQ(readAll(folder.filePath(QStringLiteral("got"))), QStringLiteral("first second [A"));
+    // The cursor-up sequence goes whole: no key of it reaches the program (read drops the blank).
+    EXPECT_EQ(readAll(folder.filePath(QStringLiteral("got"))), QStringLiteral("first second"));
 }

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
 
 #include <csignal>
 #include <fcntl.h>
@@ -276,4 +279,31 @@ TEST(Pty, AFloodOfOutputArrivesInBoundedPiecesAndWhole)
     ASSERT_TRUE(run.waitForEnd(30000));
     EXPECT_EQ(run.output.count('x'), 3000000);
     EXPECT_LE(largest, Pty::readChunk);
+}
+
+// What the keyboard of the terminal reaches now: the foreground process group and its programs,
+// a child the shell runs in the foreground among them.
+TEST(Pty, TellsTheProgramsOfItsForegroundProcessGroup)
+{
+    PtyRun run;
+    EXPECT_EQ(run.pty.foregroundProcessGroup(), 0) << "nothing runs yet";
+    ASSERT_TRUE(run.bash(QStringLiteral("sleep 30; true")));
+    qint64 group = 0;
+    QList<ProcessName> members;
+    const auto sleeping = [&] {
+        return std::any_of(members.cbegin(), members.cend(), [](const ProcessName &m) {
+            return m.command == QStringLiteral("sleep") && m.arguments == QStringList{QStringLiteral("sleep"), QStringLiteral("30")};
+        });
+    };
+    for (int i = 0; i < 200 && !sleeping(); ++i) {
+        QTest::qWait(20);
+        group = run.pty.foregroundProcessGroup();
+        members = processGroupMembers(group);
+    }
+    EXPECT_GT(group, 0);
+    EXPECT_TRUE(sleeping());
+    EXPECT_TRUE(processGroupMembers(0).isEmpty());
+    run.pty.terminate();
+    ASSERT_TRUE(run.waitForEnd());
+    EXPECT_EQ(run.pty.foregroundProcessGroup(), 0);
 }

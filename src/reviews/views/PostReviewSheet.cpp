@@ -39,6 +39,10 @@ QCoro::Task<> runPost(QPointer<PostReviewSheet> sheet, SessionStore *store, QUui
         if (sheet)
             done(posted);
     } catch (const APIError &error) {
+        // Once an answer went missing the review may be on GitHub: every later attempt, from this
+        // sheet or one opened later, looks for it first.
+        if (answerMayBeLost(error) && store->session(session))
+            recordAnswerLost(*store, session, QDateTime::currentDateTimeUtc());
         if (sheet)
             failed(error);
     }
@@ -178,19 +182,15 @@ void PostReviewSheet::post()
     refresh();
     const PullRequestReference reference = m_session.reviewOf.value_or(m_session.issue);
     PostRequest request{reference, m_pullRequest.headSHA, m_event, m_body->toPlainText(), partition().lineComments,
-                        m_inputs.login ? m_inputs.login() : QString(), m_answerLost};
+                        m_inputs.login ? m_inputs.login() : QString(), earlierAnswerLost(m_inputs.store, m_session.id)};
     const QPointer<PostReviewSheet> self(this);
     async::detach(runPost(
                       self, &m_inputs.store, m_session.id, *api, std::move(request),
                       [this](const QUrl &) {
-                          m_answerLost = false;
                           accept();
                           m_sending = false;
                       },
                       [this](const APIError &error) {
-                          // Once an answer went missing the review may be on GitHub: every later
-                          // attempt looks for it first.
-                          m_answerLost = m_answerLost || answerMayBeLost(error);
                           m_error->setText(QStringLiteral("GitHub didn't take it: ") + refusalText(error));
                           m_error->show();
                           m_sending = false;

@@ -62,8 +62,6 @@ private:
     std::optional<SessionTranscript::ReviewResult> m_review;
     QString m_event = QStringLiteral("COMMENT");
     bool m_sending = false;
-    //! The last attempt's answer never came: the review may be on GitHub already.
-    bool m_answerLost = false;
     QButtonGroup *m_events = nullptr;
     QPlainTextEdit *m_body = nullptr;
     QLabel *m_footer = nullptr;

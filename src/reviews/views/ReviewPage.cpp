@@ -10,6 +10,7 @@
 #include "reviews/views/ReviewDiffView.h"
 #include "sessions/SessionActions.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionComposer.h"
 #include "sessions/views/TerminalHost.h"
 #include "ui/Kit.h"
@@ -252,6 +253,8 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     m_errorLabel = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, header)->wrapping();
     m_errorLabel->setObjectName(QStringLiteral("reviewError"));
     headerColumn->addWidget(m_errorLabel);
+    m_notSent = new NotSentNote(header);
+    headerColumn->addWidget(m_notSent);
     outer->addWidget(header);
     outer->addWidget(kit::divider(Qt::Horizontal, this));
 
@@ -306,8 +309,8 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
             m_inputs.environment.openUrl(url);
     });
     connect(m_again, &QPushButton::clicked, this, [this] {
-        m_inputs.environment.store.sendText(reviewAgainText, m_session.id);
-        load();
+        if (m_notSent->record(m_inputs.environment.store.sendText(reviewAgainText, m_session.id)))
+            load();
     });
     connect(m_posted, &QPushButton::clicked, this, [this] {
         const ReviewDraft draft = draftOf(m_inputs.environment.store, m_session.id);

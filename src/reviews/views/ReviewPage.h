@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class NotSentNote;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -125,6 +126,7 @@ private:
     QToolButton *m_toggle = nullptr;
     QPushButton *m_openOnGitHub = nullptr;
     QPushButton *m_again = nullptr;
+    NotSentNote *m_notSent = nullptr;
     QPushButton *m_posted = nullptr;
     QPushButton *m_finish = nullptr;
     QPushButton *m_resume = nullptr;

@@ -106,7 +106,8 @@ void CommitSheet::askClaude()
 {
     const QString request = sessionprompts::commitRequest(m_worktree.name, m_session);
     if (!m_environment.store.sendText(request, m_session.id)) {
-        // The terminal stopped since the button was drawn: say so rather than close as if sent.
+        // Claude is not there to take it (it ended, or never started): say so rather than close
+        // as if sent.
         m_error = notSentSentence;
         update();
         return;

@@ -2,6 +2,7 @@
 
 #include "sessions/CodeSession.h"
 #include "sessions/SessionChangesRecords.h"
+#include "sessions/SessionStore.h"
 #include "sessions/views/SessionsEnvironment.h"
 
 #include <QDialog>
@@ -34,9 +35,8 @@ public:
 
     //! "Commit 1 file to api", "Commit 3 files to api".
     static QString headerText(int staged, const QString &name);
-    //! What asking Claude sends when the terminal stopped meanwhile.
-    static inline const QString notSentSentence =
-        QStringLiteral("Couldn't ask Claude: the session's terminal isn't running.");
+    //! What the sheet says when Claude does not run in the session to take the request.
+    static inline const QString &notSentSentence = SessionStore::claudeNotRunningSentence;
 
 private:
     void update();

@@ -6,6 +6,7 @@
 #include "sessions/SessionAgents.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/NotSentNote.h"
 #include "sessions/views/ActivityRow.h"
 #include "sessions/views/HelperSheet.h"
 #include "sessions/views/PlanSheet.h"
@@ -76,6 +77,10 @@ SessionActivityPane::SessionActivityPane(const SessionsEnvironment &environment,
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
+    // Below the content, which is made again on every change.
+    m_notSent = new NotSentNote(this);
+    m_notSent->setContentsMargins(12, 4, 12, 8);
+    outer->addWidget(m_notSent);
 
     m_planChanges = new QuestionField(this);
     m_planChanges->setMaximumLines(4);
@@ -387,13 +392,13 @@ void SessionActivityPane::requestChanges()
     const QString changes = m_planChanges->toPlainText();
     if (changes.trimmed().isEmpty())
         return;
-    if (m_environment.store.sendText(planChangesText(changes), m_session.id))
+    if (m_notSent->record(m_environment.store.sendText(planChangesText(changes), m_session.id)))
         m_planChanges->clear();
 }
 
 void SessionActivityPane::approvePlan()
 {
-    m_environment.store.sendText(approvalText, m_session.id);
+    m_notSent->record(m_environment.store.sendText(approvalText, m_session.id));
 }
 
 void SessionActivityPane::reviewChanges()
@@ -413,10 +418,6 @@ void SessionActivityPane::addHelper()
     auto *sheet = new HelperSheet(m_environment.store, *mainSession(), QStringLiteral("Tests"), QString(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
-    connect(sheet, &QObject::destroyed, this, [this, sheet] {
-        if (m_sheet == sheet)
-            m_sheet = nullptr;
-    });
     sheet->open();
 }
 
@@ -431,9 +432,5 @@ void SessionActivityPane::readPlan(const QString &path)
     auto *sheet = new PlanSheet(m_session, path, this, m_environment.planReader);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_sheet = sheet;
-    connect(sheet, &QObject::destroyed, this, [this, sheet] {
-        if (m_sheet == sheet)
-            m_sheet = nullptr;
-    });
     sheet->open();
 }

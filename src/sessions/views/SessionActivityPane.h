@@ -2,10 +2,12 @@
 
 #include "sessions/views/SessionsEnvironment.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
+class NotSentNote;
 class QLabel;
 class QuestionField;
 class QPushButton;
@@ -77,6 +79,7 @@ private:
     QuestionField *m_planChanges = nullptr;
     QPushButton *m_requestChanges = nullptr;
     QPushButton *m_approve = nullptr;
+    NotSentNote *m_notSent = nullptr;
     QPushButton *m_review = nullptr;
     QPushButton *m_addHelper = nullptr;
     QPushButton *m_addToComments = nullptr;
@@ -84,7 +87,9 @@ private:
     QLabel *m_imported = nullptr;
     QLabel *m_activityPlaceholder = nullptr;
     QWidget *m_content = nullptr;
-    QWidget *m_sheet = nullptr;
+    // A guard, not a connection to the sheet's destroyed(): the sheet is the pane's child, so it
+    // goes inside ~QWidget, when a slot of the pane would reach a pane already destroyed.
+    QPointer<QWidget> m_sheet;
     QStringList m_titles;
     QList<std::pair<QString, QString>> m_summary;
     QList<std::pair<QString, QString>> m_agents;

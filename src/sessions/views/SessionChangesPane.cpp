@@ -9,6 +9,7 @@
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionPrompts.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/NotSentNote.h"
 #include "sessions/views/CommitSheet.h"
 #include "sessions/views/DiffPane.h"
 #include "sessions/views/SessionEmptyState.h"
@@ -261,6 +262,9 @@ SessionChangesPane::SessionChangesPane(const SessionsEnvironment &environment, c
     m_sendComments->setDefault(true);
     bar->addWidget(m_sendComments);
     barColumn->addLayout(bar);
+    m_notSent = new NotSentNote(m_commentsBar);
+    m_notSent->setContentsMargins(8, 0, 8, 8);
+    barColumn->addWidget(m_notSent);
     barColumn->addWidget(kit::divider(Qt::Horizontal, m_commentsBar));
     column->addWidget(m_commentsBar);
     m_errorLine = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
@@ -428,12 +432,18 @@ void SessionChangesPane::refreshComments()
                                        : QStringLiteral("Start the session first"));
 }
 
+QLabel *SessionChangesPane::notSentNote() const
+{
+    return m_notSent;
+}
+
 void SessionChangesPane::sendComments()
 {
     const QList<DiffComment> comments = m_environment.store.drafts().value(m_session.id);
     if (comments.isEmpty())
         return;
-    if (m_environment.store.sendText(sessionprompts::diffCommentsPrompt(comments, m_session), m_session.id))
+    // Refused, the comments stay drafted: they were not sent.
+    if (m_notSent->record(m_environment.store.sendText(sessionprompts::diffCommentsPrompt(comments, m_session), m_session.id)))
         m_environment.store.clearDraftComments(m_session.id);
 }
 

@@ -15,6 +15,7 @@
 class ChangedFilesModel;
 class CommitSheet;
 class DiffPane;
+class NotSentNote;
 class QButtonGroup;
 class QLabel;
 class QMenu;
@@ -51,6 +52,8 @@ public:
     QWidget *worktreeHeader(int row) const;
     QWidget *commentsBar() const { return m_commentsBar; }
     QLabel *commentsLabel() const { return m_commentsLabel; }
+    //! The line that says the comments were not sent because Claude does not run in the session.
+    QLabel *notSentNote() const;
     QPushButton *discardCommentsButton() const { return m_discardComments; }
     QPushButton *sendCommentsButton() const { return m_sendComments; }
 
@@ -94,6 +97,7 @@ private:
     DiffPane *m_diff = nullptr;
     QWidget *m_commentsBar = nullptr;
     QLabel *m_commentsLabel = nullptr;
+    NotSentNote *m_notSent = nullptr;
     QPushButton *m_discardComments = nullptr;
     QPushButton *m_sendComments = nullptr;
     QLabel *m_errorLine = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/NotSentNote.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
@@ -120,9 +122,15 @@ SessionComposer::SessionComposer(const SessionsEnvironment &environment, const C
 {
     setObjectName(QStringLiteral("sessionComposer"));
     setAutoFillBackground(true);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 7, 10, 7);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(10, 7, 10, 7);
+    column->setSpacing(4);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    column->addLayout(row);
+    m_notSent = new NotSentNote(this);
+    column->addWidget(m_notSent);
 
     m_prompts = borderless(QStringLiteral("text.badge.plus"),
                            QStringLiteral("Send a saved prompt (⌃1 to ⌃9). Edit them in Settings."), this);
@@ -180,7 +188,7 @@ SessionComposer::SessionComposer(const SessionsEnvironment &environment, const C
     m_tokenLine->setEnabled(false);
     m_compact = m_gaugeMenu->addAction(QStringLiteral("Compact Now"));
     connect(m_compact, &QAction::triggered, this,
-            [this] { m_environment.store.sendText(QStringLiteral("/compact"), m_session.id); });
+            [this] { sendPrompt(QStringLiteral("/compact")); });
     m_gauge->setMenu(m_gaugeMenu);
     row->addWidget(m_gauge);
 
@@ -202,7 +210,7 @@ SessionComposer::SessionComposer(const SessionsEnvironment &environment, const C
         shortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QAction::triggered, this, [this, position] {
             if (position < m_snippets.size() && m_environment.store.isTerminalRunning(m_session.id))
-                m_environment.store.sendText(m_snippets.at(position).prompt, m_session.id);
+                sendPrompt(m_snippets.at(position).prompt);
         });
         addAction(shortcut);
         m_shortcuts.append(shortcut);
@@ -254,8 +262,18 @@ void SessionComposer::send()
     const QString text = m_field->toPlainText().trimmed();
     if (text.isEmpty())
         return;
-    if (m_environment.store.sendText(text, m_session.id))
+    if (sendPrompt(text))
         m_field->clear();
+}
+
+QLabel *SessionComposer::notSentNote() const
+{
+    return m_notSent;
+}
+
+bool SessionComposer::sendPrompt(const QString &text)
+{
+    return m_notSent->record(m_environment.store.sendText(text, m_session.id));
 }
 
 void SessionComposer::rebuildPromptsMenu()
@@ -268,7 +286,7 @@ void SessionComposer::rebuildPromptsMenu()
             item->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key(Qt::Key_1 + int(position))));
         item->setShortcutContext(Qt::WidgetShortcut);
         const QString prompt = snippet.prompt;
-        connect(item, &QAction::triggered, this, [this, prompt] { m_environment.store.sendText(prompt, m_session.id); });
+        connect(item, &QAction::triggered, this, [this, prompt] { sendPrompt(prompt); });
     }
     if (m_session.harnessRepo) {
         const HarnessPromptLibrary library = m_environment.store.teamPromptsAndSkills(m_session.issue.org, *m_session.harnessRepo);
@@ -278,8 +296,7 @@ void SessionComposer::rebuildPromptsMenu()
             for (const HarnessPrompt &prompt : team) {
                 QAction *item = m_promptsMenu->addAction(prompt.title);
                 connect(item, &QAction::triggered, this, [this, prompt, library] {
-                    m_environment.store.sendText(library.composeSinglePrompt(prompt, m_session.promptVariables()),
-                                                 m_session.id);
+                    sendPrompt(library.composeSinglePrompt(prompt, m_session.promptVariables()));
                 });
             }
         }

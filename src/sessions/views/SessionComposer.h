@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 
+class NotSentNote;
 class QAction;
+class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -68,8 +70,10 @@ public:
     //! The saved-prompt menu as it is built now.
     QMenu *promptsMenu() const { return m_promptsMenu; }
     QMenu *gaugeMenu() const { return m_gaugeMenu; }
-    //! Sends the field's text, trimmed; it is cleared only when the terminal took it.
+    //! Sends the field's text, trimmed; it is cleared only when Claude took it.
     void send();
+    //! The line that says a send was refused because Claude does not run in the session.
+    QLabel *notSentNote() const;
     //! Works out every enabled state, the chip, the gauge and the toggle from the store again.
     void refresh();
 
@@ -78,6 +82,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! Types `text` into Claude; a refusal is said under the bar.
+    bool sendPrompt(const QString &text);
     void rebuildPromptsMenu();
     void fitField();
 
@@ -97,4 +103,5 @@ private:
     QAction *m_compact = nullptr;
     QToolButton *m_panel = nullptr;
     QList<QAction *> m_shortcuts;
+    NotSentNote *m_notSent = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "sessions/SessionPrompts.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
@@ -94,11 +95,18 @@ SessionPullRequestsPane::SessionPullRequestsPane(const SessionsEnvironment &envi
     m_empty = new SessionEmptyState(QStringLiteral("No pull requests yet"), QStringLiteral("arrow.triangle.pull"), QString(), this);
     m_empty->setObjectName(QStringLiteral("noPullRequests"));
     m_stack->addWidget(m_empty);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("pullRequestList"));
+    // The list is made again on every change; the refusal line above it stays.
+    auto *listPage = new QWidget(this);
+    listPage->setObjectName(QStringLiteral("pullRequestList"));
+    auto *listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    m_notSent = new NotSentNote(listPage);
+    listColumn->addWidget(m_notSent);
+    m_scroll = new QScrollArea(listPage);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_stack->addWidget(m_scroll);
+    listColumn->addWidget(m_scroll, 1);
+    m_stack->addWidget(listPage);
 
     if (SessionPullRequests *store = environment.pullRequests) {
         const auto follow = [this](const QUuid &id) {
@@ -114,6 +122,11 @@ SessionPullRequestsPane::SessionPullRequestsPane(const SessionsEnvironment &envi
             rebuild();
     });
     rebuild();
+}
+
+QLabel *SessionPullRequestsPane::notSentNote() const
+{
+    return m_notSent;
 }
 
 QUuid SessionPullRequestsPane::infoKey() const
@@ -180,7 +193,7 @@ void SessionPullRequestsPane::rebuild()
         }
         m_listLayout->addStretch(1);
         m_scroll->setWidget(m_list);
-        m_stack->setCurrentWidget(m_scroll);
+        m_stack->setCurrentWidget(m_notSent->parentWidget());
         return;
     }
     m_list = nullptr;
@@ -375,7 +388,8 @@ void SessionPullRequestsPane::sendFailures(const SessionPullRequest &pullRequest
 {
     if (!m_environment.pullRequests)
         return;
-    if (!m_environment.store.sendPastedText(sessionprompts::failingChecksPrompt(pullRequest, m_session), m_session.id))
+    if (!m_notSent->record(
+            m_environment.store.sendPastedText(sessionprompts::failingChecksPrompt(pullRequest, m_session), m_session.id)))
         return;
     m_environment.pullRequests->markSent(m_session.id, {sessionprompts::failuresKey(pullRequest)});
 }
@@ -394,7 +408,8 @@ void SessionPullRequestsPane::sendFeedback(const SessionPullRequest &pullRequest
         }
     if (items.isEmpty())
         return;
-    if (!m_environment.store.sendPastedText(sessionprompts::feedbackPrompt(items, pullRequest, m_session), m_session.id))
+    if (!m_notSent->record(
+            m_environment.store.sendPastedText(sessionprompts::feedbackPrompt(items, pullRequest, m_session), m_session.id)))
         return;
     m_environment.pullRequests->markSent(m_session.id, ids);
 }

@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QWidget>
 
+class NotSentNote;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedLayout;
@@ -28,6 +30,8 @@ public:
     //! "spinner", "noPullRequests" or "pullRequestList".
     QString currentArea() const;
     SessionEmptyState *emptyState() const { return m_empty; }
+    //! The line that says a send was refused because Claude does not run in the session.
+    QLabel *notSentNote() const;
     //! The section of each pull request, in order (object name "pullRequest", property "prId").
     QList<QWidget *> sections() const;
     //! The buttons and boxes of the pull request `id`.
@@ -57,4 +61,5 @@ private:
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
+    NotSentNote *m_notSent = nullptr;
 };

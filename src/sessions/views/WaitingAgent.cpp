@@ -6,6 +6,7 @@
 #include "sessions/PromptSnippet.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
@@ -148,9 +149,15 @@ WaitingAgent::WaitingAgent(const AgentsInputs &inputs, const CodeSession &sessio
     m_column->setSpacing(12);
 
     m_replyRow = new QWidget(this);
-    auto *row = new QHBoxLayout(m_replyRow);
+    auto *replyColumn = new QVBoxLayout(m_replyRow);
+    replyColumn->setContentsMargins(0, 0, 0, 0);
+    replyColumn->setSpacing(4);
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    replyColumn->addLayout(row);
+    m_notSent = new NotSentNote(m_replyRow);
+    replyColumn->addWidget(m_notSent);
     m_prompts = new QToolButton(m_replyRow);
     m_prompts->setIcon(Symbols::icon(u"text.badge.plus"));
     m_prompts->setAutoRaise(true);
@@ -327,18 +334,16 @@ void WaitingAgent::fillPromptsMenu()
 {
     QMenu *menu = m_prompts->menu();
     menu->clear();
-    SessionStore &store = m_inputs.sessions.store;
-    const QUuid id = m_session.id;
     for (const PromptSnippet &snippet : PromptSnippet::load(m_inputs.sessions.preferences)) {
         const QString text = snippet.prompt;
-        menu->addAction(snippet.title, this, [&store, id, text] { store.sendText(text, id); });
+        menu->addAction(snippet.title, this, [this, text] { sendPrompt(text); });
     }
     if (m_session.harnessRepo && m_inputs.teamPrompts) {
         const QList<std::pair<QString, QString>> team = m_inputs.teamPrompts(m_session);
         if (!team.isEmpty()) {
             menu->addSection(QStringLiteral("The team's prompts"));
             for (const auto &[title, text] : team)
-                menu->addAction(title, this, [&store, id, text = text] { store.sendText(text, id); });
+                menu->addAction(title, this, [this, text = text] { sendPrompt(text); });
         }
     }
 }
@@ -348,8 +353,13 @@ void WaitingAgent::send()
     const QString text = m_reply->toPlainText().trimmed();
     if (text.isEmpty())
         return;
-    if (m_inputs.sessions.store.sendText(text, m_session.id))
+    if (sendPrompt(text))
         m_reply->clear();
+}
+
+bool WaitingAgent::sendPrompt(const QString &text)
+{
+    return m_notSent->record(m_inputs.sessions.store.sendText(text, m_session.id));
 }
 
 void WaitingAgent::paintEvent(QPaintEvent *)

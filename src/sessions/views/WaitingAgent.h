@@ -11,6 +11,7 @@
 #include <utility>
 
 class MarkdownText;
+class NotSentNote;
 class QLabel;
 class QuestionField;
 class QPushButton;
@@ -67,6 +68,8 @@ public:
     void refresh();
     //! Sends the reply field: trimmed, typed into the session; emptied once it was typed.
     void send();
+    //! Types `text` into the session; a refusal (Claude not running) is said under the reply row.
+    bool sendPrompt(const QString &text);
 
     QLabel *titleLabel() const { return m_title; }
     //! The meta line's parts: state word, waiting time, files edited, pull-request chips.
@@ -103,6 +106,7 @@ private:
     QWidget *m_saidBlock = nullptr;
     QToolButton *m_toggle = nullptr;
     QWidget *m_replyRow = nullptr;
+    NotSentNote *m_notSent = nullptr;
     QuestionField *m_reply = nullptr;
     QPushButton *m_send = nullptr;
     QToolButton *m_prompts = nullptr;

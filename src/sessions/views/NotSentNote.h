@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLabel>
+
+//! The line a pane shows under what it sends to Claude when a send was refused because Claude
+//! does not run in the session ("Claude isn't running in this session. Resume it first."). Hidden
+//! until then, and again after the next send that went through.
+class NotSentNote final : public QLabel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotSentNote)
+
+public:
+    explicit NotSentNote(QWidget *parent = nullptr);
+
+    //! Takes the answer of a send: shows the sentence when it was refused, hides it otherwise.
+    //! Returns `sent`, so a caller can go on with what follows a sent prompt.
+    bool record(bool sent);
+};
