@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include "foundation/Logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -226,6 +228,8 @@ void Preferences::setSaveError(std::optional<QString> sentence)
 {
     if (sentence == m_saveError)
         return;
+    if (sentence)
+        qCWarning(lcPlatform).noquote() << *sentence;
     m_saveError = std::move(sentence);
     Q_EMIT saveErrorChanged();
 }
