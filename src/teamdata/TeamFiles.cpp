@@ -443,6 +443,7 @@ bool sameFilters(const OrgFilters &a, const OrgFilters &b)
 namespace {
 
 const QString notJson = QStringLiteral("it is not JSON");
+const QString badDate = QStringLiteral("a date in it is not written as team files write dates");
 const QString notRead = QStringLiteral("it is not JSON of the form this file takes");
 
 } // namespace
@@ -457,7 +458,7 @@ HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const 
             continue;
         const std::optional<QByteArray> value = storedJson(*it, datesOf(file), zone);
         if (!value) {
-            data.unreadable.insert(file.path, notJson);
+            data.unreadable.insert(file.path, parseJson(*it) ? badDate : notJson);
             continue;
         }
         try {
