@@ -318,17 +318,6 @@ std::optional<QColor> color(ActionsAttention::Kind kind)
 
 namespace actionslinks {
 
-std::optional<QUrl> onWebHost(const std::optional<QUrl> &url, const QUrl &webHost)
-{
-    if (!url || !url->isValid() || url->isRelative() || url->host().isEmpty() || !url->userInfo().isEmpty())
-        return std::nullopt;
-    const auto portOf = [](const QUrl &u) { return u.port(u.scheme().compare(u"http", Qt::CaseInsensitive) == 0 ? 80 : 443); };
-    if (url->scheme().compare(webHost.scheme(), Qt::CaseInsensitive) != 0
-        || url->host().compare(webHost.host(), Qt::CaseInsensitive) != 0 || portOf(*url) != portOf(webHost))
-        return std::nullopt;
-    return url;
-}
-
 std::optional<QUrl> repositoryActions(const QString &repo, const QUrl &webHost)
 {
     if (repo.isEmpty())

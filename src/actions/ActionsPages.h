@@ -1,5 +1,6 @@
 #pragma once
 
+#include "github/GitHubHosts.h"
 #include "actions/ActionsHistory.h"
 #include "actions/ActionsMetrics.h"
 #include "actions/ActionsStore.h"
@@ -89,10 +90,8 @@ std::optional<QColor> color(ActionsAttention::Kind kind);
 
 namespace actionslinks {
 
-//! `url` when it is a web address on `webHost` (the same scheme, host and port); none otherwise.
-//! Links from GitHub's replies are opened only through this, so a reply cannot send the browser
-//! elsewhere.
-std::optional<QUrl> onWebHost(const std::optional<QUrl> &url, const QUrl &webHost);
+//! The one check of a link from GitHub's replies (see github::onWebHost).
+using github::onWebHost;
 //! A repository's Actions tab ("<host>/owner/name/actions"); none when it forms no valid address.
 std::optional<QUrl> repositoryActions(const QString &repo, const QUrl &webHost);
 

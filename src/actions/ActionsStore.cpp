@@ -6,6 +6,7 @@
 #include "foundation/IsoCalendar.h"
 #include "github/APIError.h"
 #include "github/AuthStore.h"
+#include "storage/CacheStep.h"
 #include "storage/CacheWriteQueue.h"
 #include "storage/SyncActivity.h"
 #include "sync/SyncRun.h"
@@ -402,6 +403,9 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
         save(m_histories.value(org));
         if (!skipped.isEmpty())
             run->endStep(runsStep, QStringLiteral("Not fetched: ") + skipped.join(QStringLiteral(", ")));
+        // The run ends once the history is on disk, with the write's failure as its warning.
+        auto saving = cachestep::written(*m_writes, {org}, run);
+        co_await std::move(saving);
         run->finish();
     } catch (...) {
         failure = std::current_exception();

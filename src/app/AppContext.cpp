@@ -38,6 +38,11 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -52,6 +57,11 @@ void makeOwnFilesPrivate()
     files::makePrivate(QFileInfo(preferences).absolutePath());
     // Qt's settings keep the mode of a file that is there when they write it.
     files::preparePrivateFile(preferences);
+    // A write cut short by a kill leaves its unfinished file beside the cache, for good unless it
+    // goes here: this copy owns the data folder, and nothing of it writes yet. The sessions' folders
+    // hold programs of their own and are left alone.
+    if (const int removed = files::removeStaleTemporaries(files::bundleFolder(), {SessionStore::sessionsDirectory()}))
+        qCInfo(lcApp) << "removed" << removed << "unfinished cache files";
 }
 
 } // namespace
@@ -180,7 +190,42 @@ QCoro::Task<> AppContext::makeStores()
 
     m_storageSettings = std::make_unique<StorageSettings>(*m_auth, *m_hooks);
     made("StorageSettings");
+    reportUnsaved();
     provideStores();
+}
+
+void AppContext::reportUnsaved()
+{
+    SyncActivity *activity = m_activity.get();
+    Preferences *preferences = m_preferences.get();
+    QObject::connect(preferences, &Preferences::saveErrorChanged, activity, [activity, preferences] {
+        activity->setUnsaved(QStringLiteral("Preferences"), preferences->saveError());
+    });
+    UserDatabase *database = m_database.get();
+    QObject::connect(database, &UserDatabase::lastSaveErrorChanged, activity, [activity, database] {
+        const QString sentence = database->lastSaveError();
+        activity->setUnsaved(QStringLiteral("Your data"), sentence.isEmpty() ? std::nullopt : std::optional(sentence));
+    });
+    TeamDataStore *team = m_teamData.get();
+    QObject::connect(team, &TeamDataStore::saveErrorChanged, activity, [activity, team](const QString &org) {
+        activity->setUnsaved(QStringLiteral("Team data changes of ") + org, team->saveError(org));
+    });
+    HarnessStore *harnesses = m_harnesses.get();
+    auto known = std::make_shared<QSet<std::pair<QString, QString>>>();
+    QObject::connect(harnesses, &HarnessStore::cacheErrorChanged, activity,
+                     [activity, harnesses, known](const QString &org, const QString &repo) {
+                         // Both empty: every harness cache was cleared.
+                         const QSet<std::pair<QString, QString>> which
+                             = org.isEmpty() && repo.isEmpty() ? *known : QSet<std::pair<QString, QString>>{{org, repo}};
+                         for (const auto &[login, name] : which) {
+                             const std::optional<QString> sentence = harnesses->cacheError(login, name);
+                             activity->setUnsaved(QStringLiteral("Harness cache of ") + name, sentence);
+                             if (sentence)
+                                 known->insert({login, name});
+                             else
+                                 known->remove({login, name});
+                         }
+                     });
 }
 
 void AppContext::provideStores()

@@ -186,6 +186,8 @@ private:
     void makeProjectStore();
     void preloadFirstSnapshot();
     //! Makes every store findable through the shell, by its type.
+    //! Hands what each store could not write to the sync activity, which the footer's "Not saved" reads.
+    void reportUnsaved();
     void provideStores();
 
     // A plain object that lives exactly as long as the context (which is no QObject itself), for

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "github/GitHubHosts.h"
 #include "boards/ProjectFieldsSections.h"
 #include "flow/FlowFeature.h"
 #include "foundation/AsyncGuard.h"
@@ -57,7 +58,6 @@
 #include "settings/SettingsWindow.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QIcon>
 
 namespace {
@@ -186,7 +186,7 @@ QCoro::Task<> Application::start()
         m_menuBarExtra->setPanel([this, watcher]() -> QWidget * {
             return new TrayPanel(*watcher, m_context.sessions(),
                                  TrayPanel::Actions{[this] { showMainWindow(); }, [this] { openSessionsWindow(); },
-                                                    [this] { openSettings(); }, [](const QUrl &url) { QDesktopServices::openUrl(url); },
+                                                    [this] { openSettings(); }, [](const QUrl &url) { github::openOnWebHost(url); },
                                                     [this] { showMainWindow(); }});
         });
     }

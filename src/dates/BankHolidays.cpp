@@ -333,8 +333,8 @@ QList<int> BankHolidayStore::missingYears(const BankHolidayRegion &region, int f
 
 void BankHolidayStore::save(const QByteArray &json, const QString &name)
 {
+    // The write makes the folder, private as every folder of Dovrin's.
     const QString folder = cacheFolder();
-    QDir().mkpath(folder);
     try {
         files::writeAtomically(QDir(folder).filePath(name + QStringLiteral(".json")), json);
     } catch (const AppError &error) {

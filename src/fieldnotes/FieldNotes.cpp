@@ -169,6 +169,7 @@ FieldNotesStore::FieldNotesStore(Preferences &preferences, QObject *parent)
     , m_preferences(preferences)
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+    connect(&m_preferences, &Preferences::saveErrorChanged, this, &FieldNotesStore::storageChanged);
     if (!m_preferences.contains(preferencesKey))
         return;
     const QByteArray stored = m_preferences.bytesValue(preferencesKey);
@@ -265,4 +266,29 @@ QStringList FieldNotesStore::customers(const QString &org) const
 void FieldNotesStore::save()
 {
     m_preferences.setValue(preferencesKey, fieldnotes::encodeNotes(m_notes));
+}
+
+std::optional<QString> FieldNotesStore::saveError() const
+{
+    return m_preferences.isSaved(preferencesKey) ? std::nullopt : m_preferences.saveError();
+}
+
+std::optional<QByteArray> FieldNotesStore::setAside() const
+{
+    if (!m_preferences.contains(setAsideKey))
+        return std::nullopt;
+    return m_preferences.bytesValue(setAsideKey);
+}
+
+void FieldNotesStore::retrySave()
+{
+    m_preferences.sync();
+}
+
+void FieldNotesStore::discardSetAside()
+{
+    if (!m_preferences.contains(setAsideKey))
+        return;
+    m_preferences.remove(setAsideKey);
+    Q_EMIT storageChanged();
 }

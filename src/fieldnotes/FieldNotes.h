@@ -147,12 +147,25 @@ public:
 
     void save();
 
+    //! Why the notes as they are now are not on the disk (the preferences could not be written);
+    //! none once they are. The notes stay in memory and are written again with the next change.
+    std::optional<QString> saveError() const;
+    //! The stored value that could not be read whole, as it was kept under "fieldNotesUnreadable";
+    //! none when nothing was set aside.
+    std::optional<QByteArray> setAside() const;
+    //! Writes the preferences again now (what the in-place "Retry" does).
+    void retrySave();
+    //! The user has looked at what was set aside and lets it go.
+    void discardSetAside();
+
     //! For tests: the clock setDone reads.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
     //! The notes of `org` changed.
     void changed(const QString &org);
+    //! saveError() or setAside() changed.
+    void storageChanged();
 
 private:
     Preferences &m_preferences;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 #include <utility>
 #include <system_error>
 
@@ -137,6 +139,62 @@ void makePrivate(const QString &path)
     for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
          !error && it != end; it.increment(error))
         fix(it->path());
+}
+
+namespace {
+
+// The name writeAtomically() gives its file in the making: the cache's name and mkostemp's six.
+bool isTemporaryName(std::string_view name)
+{
+    constexpr std::string_view cache = ".json.";
+    constexpr std::size_t random = 6;
+    if (name.size() <= cache.size() + random)
+        return false;
+    if (name.substr(name.size() - random - cache.size(), cache.size()) != cache)
+        return false;
+    const std::string_view tail = name.substr(name.size() - random);
+    return std::all_of(tail.begin(), tail.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+} // namespace
+
+int removeStaleTemporaries(const QString &folder, const QStringList &skipped)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> passedBy;
+    for (const QString &path : skipped)
+        passedBy.push_back(fsPath(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
+    int removed = 0;
+    std::error_code error;
+    const fs::path root = fsPath(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    if (!fs::is_directory(fs::symlink_status(root, error)))
+        return 0;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        const fs::file_status status = it->symlink_status(error);
+        if (error)
+            break;
+        if (fs::is_directory(status)) {
+            // Someone else's files: a checkout's git writes its own, sessions run programs of their own.
+            std::error_code ignored;
+            if (fs::exists(fs::symlink_status(it->path() / ".git", ignored))
+                || std::find(passedBy.begin(), passedBy.end(), it->path()) != passedBy.end())
+                it.disable_recursion_pending();
+            continue;
+        }
+        if (!fs::is_regular_file(status) || !isTemporaryName(it->path().filename().native()))
+            continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone))
+            ++removed;
+        else if (gone)
+            qCWarning(lcFoundation).noquote() << "Couldn't remove the unfinished file"
+                                              << shown(QFile::decodeName(QByteArray::fromStdString(it->path().string())))
+                                              << ":" << reasonOf(gone);
+    }
+    return removed;
 }
 
 namespace {

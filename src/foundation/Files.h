@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <QByteArrayView>
@@ -91,6 +92,13 @@ bool preparePrivateFile(const QString &path);
 //! 0644 file 0600). Symbolic links are neither followed nor changed, so nothing outside `path` is
 //! touched. A missing path is no failure; what cannot be changed is logged.
 void makePrivate(const QString &path);
+
+//! Start-up's removal of what writeAtomically() leaves behind when the process is killed mid-write:
+//! the files "<name>.json.XXXXXX" (six letters or digits) under `folder`, Dovrin's own cache
+//! folder. Only regular files of that name; folders in `skipped` (and git checkouts) are not
+//! entered, and links are not followed. Only for a folder no other process writes (the running
+//! copy owns its data folder). Returns how many were removed.
+int removeStaleTemporaries(const QString &folder, const QStringList &skipped = {});
 
 //! Replaces the file at `path` with `contents` in one step (a reader sees the old file or the new
 //! one, never a half-written one), creating missing parent folders. The file is readable by the

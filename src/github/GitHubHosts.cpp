@@ -1,5 +1,6 @@
 #include "github/GitHubHosts.h"
 
+#include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 
 #include <QtGlobal>
@@ -81,6 +82,24 @@ std::optional<QUrl> webAddress(const QString &text)
     return url;
 }
 
+
+std::optional<QUrl> onWebHost(const std::optional<QUrl> &url, const QUrl &webHost)
+{
+    if (!url || !url->isValid() || url->isRelative() || url->host().isEmpty() || !url->userInfo().isEmpty())
+        return std::nullopt;
+    const auto portOf = [](const QUrl &u) { return u.port(u.scheme().compare(u"http", Qt::CaseInsensitive) == 0 ? 80 : 443); };
+    if (url->scheme().compare(webHost.scheme(), Qt::CaseInsensitive) != 0
+        || url->host().compare(webHost.host(), Qt::CaseInsensitive) != 0 || portOf(*url) != portOf(webHost))
+        return std::nullopt;
+    return url;
+}
+
+bool openOnWebHost(const QUrl &url)
+{
+    const Preferences preferences;
+    const std::optional<QUrl> checked = onWebHost(url, webUrl(preferences));
+    return checked && desktop::openUrl(*checked);
+}
 
 QUrl webUrl(const Preferences &preferences)
 {

@@ -45,6 +45,14 @@ QString clientId(const Preferences &preferences);
 //! ends in "api/v3/" it is the server's "api/graphql", where Enterprise serves it.
 QUrl graphQLEndpoint(const QUrl &apiRoot);
 
+//! `url` when it is a web address on `webHost` (the same scheme, host and port, and no user);
+//! none otherwise. Links from GitHub's replies are opened only through this, so a reply cannot
+//! send the browser, or the system's opener, elsewhere.
+std::optional<QUrl> onWebHost(const std::optional<QUrl> &url, const QUrl &webHost);
+//! Opens a link from GitHub's replies in the browser when it is on the configured web host (read
+//! from the application's own preferences now); false, opening nothing, otherwise.
+bool openOnWebHost(const QUrl &url);
+
 //! Whether the token may travel to `url`: https anywhere, plain http only to this computer by its
 //! loopback names (127.0.0.1, ::1, localhost), as the simulated GitHub is.
 bool carriesTokenSafely(const QUrl &url);

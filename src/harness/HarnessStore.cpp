@@ -20,6 +20,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -172,10 +173,30 @@ void HarnessStore::saveIndex(const QString &org, const QString &repo)
     try {
         files::writeAtomically(cacheFolder() + u'/' + cacheFileName(org, repo), json::encode(**it));
     } catch (const FileError &error) {
+        // Kept as the harness's cache error until a write succeeds: never passed off as saved.
         qCWarning(lcHarness) << "the harness cache could not be written:" << error.message();
+        setCacheError(org, repo, error.message());
         return;
     }
+    setCacheError(org, repo, std::nullopt);
     QFile::remove(cacheFolder() + u'/' + files::cacheFileName(org) + QStringLiteral(".json"));
+}
+
+std::optional<QString> HarnessStore::cacheError(const QString &org, const QString &repo) const
+{
+    const auto it = m_cacheErrors.constFind(key(org, repo));
+    return it == m_cacheErrors.cend() ? std::nullopt : std::optional(*it);
+}
+
+void HarnessStore::setCacheError(const QString &org, const QString &repo, std::optional<QString> sentence)
+{
+    if (cacheError(org, repo) == sentence)
+        return;
+    if (sentence)
+        m_cacheErrors.insert(key(org, repo), *sentence);
+    else
+        m_cacheErrors.remove(key(org, repo));
+    Q_EMIT cacheErrorChanged(org, repo);
 }
 
 void HarnessStore::setIndex(const QString &org, const QString &repo, HarnessIndex index)
@@ -466,11 +487,14 @@ void HarnessStore::reset()
     m_indexes.clear();
     m_lookups.clear();
     m_errors.clear();
+    const QHash<QString, QString> unsaved = std::exchange(m_cacheErrors, {});
     m_combined.clear();
     m_combinedLookups.clear();
     QDir(cacheFolder()).removeRecursively();
     Q_EMIT indexChanged(QString(), QString());
     Q_EMIT errorChanged(QString(), QString());
+    if (!unsaved.isEmpty())
+        Q_EMIT cacheErrorChanged(QString(), QString());
 }
 
 void HarnessStore::registerStorageHooks(StorageHooks &hooks)

@@ -87,6 +87,8 @@ public:
     bool isLoading(const QString &org, const QString &repo) const { return m_loading.contains(key(org, repo)); }
     //! The sentence of the last failed refresh of that harness.
     std::optional<QString> error(const QString &org, const QString &repo) const;
+    //! Why that harness's index could not be written to its cache file; none once it was.
+    std::optional<QString> cacheError(const QString &org, const QString &repo) const;
     //! The organisation's repository names, once loaded.
     std::optional<QStringList> repositories(const QString &org) const;
     //! The repository's branches, once loaded.
@@ -131,6 +133,8 @@ Q_SIGNALS:
     void indexChanged(const QString &org, const QString &repo);
     void loadingChanged(const QString &org, const QString &repo);
     void errorChanged(const QString &org, const QString &repo);
+    //! cacheError() changed; both empty after reset().
+    void cacheErrorChanged(const QString &org, const QString &repo);
     void repositoriesChanged(const QString &org);
     void branchesChanged(const QString &repo);
     //! Emitted when a fetch of the key ends, whatever its outcome.
@@ -148,6 +152,7 @@ private:
     void saveIndex(const QString &org, const QString &repo);
     void setIndex(const QString &org, const QString &repo, HarnessIndex index);
     void setError(const QString &org, const QString &repo, std::optional<QString> sentence);
+    void setCacheError(const QString &org, const QString &repo, std::optional<QString> sentence);
     QCoro::Task<> fetch(QString org, HarnessConfig harness, GitHubAPI api);
     template<typename Value>
     static QCoro::Task<> readOnce(QPointer<HarnessStore> self, QHash<QString, Value> HarnessStore::*table, QString key,
@@ -164,6 +169,7 @@ private:
     QSet<QString> m_loading;
     QSet<QString> m_fetching;
     QHash<QString, QString> m_errors;
+    QHash<QString, QString> m_cacheErrors;
     QHash<QString, QStringList> m_repositories;
     QHash<QString, HarnessBranches> m_branches;
 };

@@ -1,5 +1,6 @@
 #include "issues/IssueWindow.h"
 
+#include "github/GitHubHosts.h"
 #include "shell/Shell.h"
 #include "issues/IssueViews.h"
 #include "shell/Registries.h"
@@ -18,7 +19,6 @@
 #include "ui/Pill.h"
 #include "ui/RelativeDateText.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -149,7 +149,7 @@ IssueWindow::IssueWindow(Stores stores, IssueReference reference, bool isEmbedde
     , m_stores(std::move(stores))
     , m_reference(std::move(reference))
     , m_embedded(isEmbedded)
-    , m_open([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    , m_open([](const QUrl &url) { github::openOnWebHost(url); })
 {
     setObjectName(isEmbedded ? QStringLiteral("detailPage") : QStringLiteral("issueWindow"));
     connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {

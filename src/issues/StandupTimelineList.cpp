@@ -1,11 +1,11 @@
 #include "issues/StandupTimelineList.h"
 
+#include "github/GitHubHosts.h"
 #include "org/OrgSelections.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/RowList.h"
 
-#include <QDesktopServices>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,7 +73,7 @@ StandupTimelineList::StandupTimelineList(QString org, QList<StandupItem> items, 
     , m_model(new TimelineListModel(std::move(items), options, this))
     , m_list(new RowListView(RowListView::Sizing::FitsContent, this))
     , m_delegate(new TimelineRowDelegate(m_list, avatars, *m_model))
-    , m_open([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    , m_open([](const QUrl &url) { github::openOnWebHost(url); })
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -40,6 +40,15 @@ public:
         Q_UNUSED(path);
         return std::nullopt;
     }
+    //! Path → why, for every team file of `org` that did not read and is kept from being written
+    //! over: changes to it are not staged until allowOverwrite().
+    virtual QMap<QString, QString> unreadableFiles(const QString &org) const
+    {
+        Q_UNUSED(org);
+        return {};
+    }
+    //! The user chose to write the settings shown over the files that did not read.
+    virtual void allowOverwrite(const QString &org) { Q_UNUSED(org); }
 };
 
 //! Every organisation's settings: the locally stored records (kept in the user database), the
@@ -128,6 +137,16 @@ public:
     std::optional<QString> teamFileProblem(const QString &org, const QString &path) const
     {
         return m_team ? m_team->unreadableFile(org, path) : std::nullopt;
+    }
+    //! OrgTeamOverlay::unreadableFiles() of the team data, none without it.
+    QMap<QString, QString> teamFileProblems(const QString &org) const
+    {
+        return m_team ? m_team->unreadableFiles(org) : QMap<QString, QString>();
+    }
+    void writeOverUnreadableTeamFiles(const QString &org)
+    {
+        if (m_team)
+            m_team->allowOverwrite(org);
     }
     //! The team data of `org` (of every organisation when empty) changed.
     void teamDataChanged(const QString &org = {});

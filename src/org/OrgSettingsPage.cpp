@@ -118,6 +118,28 @@ OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QStrin
     noticeLayout->addWidget(m_reset);
     page->addWidget(m_notice);
 
+    // A teammate's file in the harness that did not read: named here, and kept from being written
+    // over (its settings show their defaults) until the user chooses to.
+    m_teamNotice = new QWidget(this);
+    m_teamNotice->setObjectName(QStringLiteral("unreadableTeamFiles"));
+    m_teamNotice->setAutoFillBackground(true);
+    m_teamNotice->setPalette(m_notice->palette());
+    auto *teamLayout = new QHBoxLayout(m_teamNotice);
+    teamLayout->setContentsMargins(theme::spacing::medium, theme::spacing::standard, theme::spacing::medium,
+        theme::spacing::standard);
+    m_teamNoticeText = new QLabel(m_teamNotice);
+    m_teamNoticeText->setWordWrap(true);
+    m_teamNoticeText->setTextFormat(Qt::PlainText);
+    teamLayout->addWidget(m_teamNoticeText, 1);
+    m_writeOver = new QPushButton(QStringLiteral("Write Over Them"), m_teamNotice);
+    m_writeOver->setToolTip(QStringLiteral("Let your next change replace these files with the settings shown here"));
+    connect(m_writeOver, &QPushButton::clicked, this, [this] {
+        m_configs.writeOverUnreadableTeamFiles(m_org);
+        updateNotice();
+    });
+    teamLayout->addWidget(m_writeOver);
+    page->addWidget(m_teamNotice);
+
     m_switcher = new QWidget(this);
     m_switcher->setObjectName(QStringLiteral("paneSwitcher"));
     m_switcher->setAccessibleName(QStringLiteral("Settings"));
@@ -261,6 +283,16 @@ void OrgSettingsPage::updateNotice()
     m_notice->setVisible(unreadable);
     m_noticeText->setText(unreadable ? m_configs.readFailure(m_org) : QString());
     m_content->setEnabled(!unreadable);
+
+    const QMap<QString, QString> problems = m_configs.teamFileProblems(m_org);
+    QStringList lines;
+    for (auto it = problems.cbegin(); it != problems.cend(); ++it)
+        lines.append(QStringLiteral("“%1” in the harness could not be read: %2.").arg(it.key(), it.value()));
+    if (!lines.isEmpty())
+        lines.append(QStringLiteral("What it holds shows as the defaults here, and nothing is written over it until it "
+                                    "is mended in the harness or you choose to write over it."));
+    m_teamNotice->setVisible(!problems.isEmpty());
+    m_teamNoticeText->setText(lines.join(u'\n'));
 }
 
 void OrgSettingsPage::updateIntro()

@@ -1,5 +1,7 @@
 #include "platform/Preferences.h"
 
+#include "foundation/Logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -73,12 +75,14 @@ Preferences::Preferences(const QString &organisation, const QString &application
                 sync();
         });
     if (dir.isEmpty()) {
-        m_settings = std::make_unique<QSettings>(
-            QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+        m_open = [organisation, application] {
+            return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organisation, application);
+        };
     } else {
         const QString file = QDir(dir).filePath(organisation + u'/' + application + QStringLiteral(".ini"));
-        m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        m_open = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };
     }
+    m_settings = m_open();
     // The settings object also writes by itself on the turn after a change: held, it waits too.
     m_settings->installEventFilter(this);
 }
@@ -158,6 +162,7 @@ void Preferences::setValue(const QString &key, const QVariant &value)
             return;
     }
     m_settings->setValue(stored, value);
+    m_unsavedKeys.insert(key);
     queueWrite();
     Q_EMIT changed(key);
 }
@@ -167,6 +172,7 @@ void Preferences::remove(const QString &key)
     if (!contains(key))
         return;
     m_settings->remove(encodeKey(key));
+    m_unsavedKeys.insert(key);
     queueWrite();
     Q_EMIT changed(key);
 }
@@ -193,8 +199,39 @@ QVariantMap Preferences::entries() const
 bool Preferences::sync()
 {
     m_writeQueued = false;
+    if (m_saveError) {
+        // Qt's settings keep a failure as their status for good, and keep the changes that failed
+        // in the cache they share per file: a fresh object over the same file writes them, and its
+        // status tells whether that worked. Made before the old one goes, so the cache stays.
+        std::unique_ptr<QSettings> fresh = m_open();
+        fresh->installEventFilter(this);
+        m_settings = std::move(fresh);
+    }
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError) {
+        m_unsavedKeys.clear();
+        setSaveError(std::nullopt);
+        return true;
+    }
+    setSaveError(QStringLiteral("Couldn't save the preferences to “%1”. The changes are kept and written "
+                                "again with the next change.")
+                     .arg(QDir::toNativeSeparators(m_settings->fileName())));
+    return false;
+}
+
+bool Preferences::isSaved(const QString &key) const
+{
+    return !m_saveError || !m_unsavedKeys.contains(key);
+}
+
+void Preferences::setSaveError(std::optional<QString> sentence)
+{
+    if (sentence == m_saveError)
+        return;
+    if (sentence)
+        qCWarning(lcPlatform).noquote() << *sentence;
+    m_saveError = std::move(sentence);
+    Q_EMIT saveErrorChanged();
 }
 
 QString Preferences::encodeKey(const QString &key)

@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -93,6 +96,11 @@ public:
     bool sync();
     //! Whether changes wait for the next write.
     bool hasPendingWrites() const { return m_writeQueued; }
+    //! Why the last write failed; none once one has succeeded since. The changes that failed stay
+    //! in memory (values read back as set) and are written again with the next write.
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    //! False while a change of `key` waits after a write that failed.
+    bool isSaved(const QString &key) const;
     //! While held, changes wait rather than being written on the next turn (a write syncs the file
     //! to disk on this thread: a window's first frame goes first); released, what waits is written
     //! on the next turn. A quit, sync() and the object going still write at once.
@@ -106,6 +114,8 @@ public:
 Q_SIGNALS:
     //! `key` was set to a different value or removed.
     void changed(const QString &key);
+    //! saveError() changed.
+    void saveErrorChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,10 +127,16 @@ private:
     void queueWrite();
     //! Asks the event loop's next turn to write what waits, unless writes are held.
     void postWrite();
+    void setSaveError(std::optional<QString> sentence);
 
     QString m_organisation;
     QString m_application;
+    //! Opens the domain's settings object (again, after a failed write).
+    std::function<std::unique_ptr<QSettings>()> m_open;
     std::unique_ptr<QSettings> m_settings;
+    //! Keys changed since the last write that succeeded.
+    QSet<QString> m_unsavedKeys;
+    std::optional<QString> m_saveError;
     bool m_writeQueued = false;
     bool m_writesHeld = false;
 };

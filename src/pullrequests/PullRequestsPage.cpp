@@ -1,5 +1,6 @@
 #include "pullrequests/PullRequestsPage.h"
 
+#include "github/GitHubHosts.h"
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "org/OrgSelections.h"
@@ -12,7 +13,6 @@
 #include "workload/Workload.h"
 
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -32,7 +32,7 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     , m_stored(std::move(stored))
     , m_columns(std::move(columns))
     , m_navigate(std::move(navigate))
-    , m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    , m_openUrl([](const QUrl &url) { github::openOnWebHost(url); })
     , m_workload(std::make_shared<Workload>())
 {
     setObjectName(QStringLiteral("pullRequestsPage"));

@@ -1,5 +1,6 @@
 #include "pullrequests/ReviewWatcher.h"
 
+#include "github/GitHubHosts.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "foundation/Json.h"
@@ -7,7 +8,6 @@
 #include "platform/Notifications.h"
 #include "platform/Preferences.h"
 
-#include <QDesktopServices>
 #include <QPointer>
 
 #include <algorithm>
@@ -234,7 +234,7 @@ ReviewWatcher::ReviewWatcher(Preferences &preferences, ApiSource api, Fetch fetc
     , m_preferences(preferences)
     , m_api(std::move(api))
     , m_fetch(std::move(fetch))
-    , m_openUrl([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    , m_openUrl([](const QUrl &url) { github::openOnWebHost(url); })
 {
     const QStringList stored = m_preferences.stringListValue(dismissedKey);
     m_dismissed = QSet<QString>(stored.cbegin(), stored.cend());

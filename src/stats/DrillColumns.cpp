@@ -1,5 +1,6 @@
 #include "stats/DrillColumns.h"
 
+#include "github/GitHubHosts.h"
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
 #include "storage/HiddenStore.h"
@@ -11,7 +12,6 @@
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListView>
@@ -207,7 +207,7 @@ std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
         m_extendMenu(*menu, *row);
     if (row->url.isValid()) {
         const QUrl url = row->url;
-        menu->addAction(QStringLiteral("Open on GitHub"), this, [url] { QDesktopServices::openUrl(url); });
+        menu->addAction(QStringLiteral("Open on GitHub"), this, [url] { github::openOnWebHost(url); });
     }
     return menu;
 }
@@ -324,7 +324,7 @@ MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
     reference->addStretch();
     auto *github = new kit::LinkButton(QStringLiteral("Open on GitHub"), body);
     const QUrl url = pr.url.toUrl();
-    connect(github, &QPushButton::clicked, this, [url] { QDesktopServices::openUrl(url); });
+    connect(github, &QPushButton::clicked, this, [url] { github::openOnWebHost(url); });
     reference->addWidget(github);
     column->addLayout(reference);
 

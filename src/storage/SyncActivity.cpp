@@ -86,3 +86,15 @@ void SyncActivity::removeRuns(SyncRun::Kind kind)
     for (const QString &org : std::as_const(changed))
         Q_EMIT orgChanged(org);
 }
+
+void SyncActivity::setUnsaved(const QString &what, std::optional<QString> sentence)
+{
+    const auto found = m_unsaved.constFind(what);
+    if (sentence ? (found != m_unsaved.constEnd() && *found == *sentence) : found == m_unsaved.constEnd())
+        return;
+    if (sentence)
+        m_unsaved.insert(what, *sentence);
+    else
+        m_unsaved.remove(what);
+    Q_EMIT unsavedChanged();
+}

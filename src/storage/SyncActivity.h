@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 //! The latest sync run of each kind for each organisation: what the sync footer and panel show.
 //! One per application, made at start-up; runs live in memory only. Main thread only.
@@ -40,11 +41,21 @@ public:
     //! Forgets the runs of one kind, of every organisation (a store clearing its own cache).
     void removeRuns(SyncRun::Kind kind);
 
+    //! What a store could not write to the disk, by what the user knows it as ("Field notes",
+    //! "Preferences"): each is named by the footer's "Not saved" until its store saves again.
+    //! A store reports here what it also says in place; none clears the entry.
+    void setUnsaved(const QString &what, std::optional<QString> sentence);
+    //! What could not be saved → why, in the order of the names.
+    const QMap<QString, QString> &unsaved() const { return m_unsaved; }
+
 Q_SIGNALS:
     //! The organisation's listed runs changed: a run was begun or forgotten, or a listed run's
     //! steps, costs, failure or end changed.
     void orgChanged(const QString &org);
+    //! unsaved() changed.
+    void unsavedChanged();
 
 private:
     Runs m_runs;
+    QMap<QString, QString> m_unsaved;
 };

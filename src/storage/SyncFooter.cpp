@@ -186,6 +186,7 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
         if (changed == m_org)
             render();
     });
+    connect(&m_activity, &SyncActivity::unsavedChanged, this, &SyncFooter::render);
     connect(&m_auth, &AuthStore::rateLimitChanged, this, &SyncFooter::render);
     connect(&m_refresh, &ManualRefresh::snapshotTimeChanged, this, [this](const QString &changed) {
         if (changed == m_org)
@@ -311,10 +312,11 @@ void SyncFooter::render()
     button->setToolTip(refreshHelpText());
     m_refreshAction->setEnabled(!syncing);
     m_fullRefreshAction->setEnabled(!syncing);
-    const std::optional<QString> warning = failure ? std::nullopt : syncstatus::firstWarning(runs);
-    m_warning->setVisible(!syncing && warning.has_value());
-    m_warning->setText(warning ? notSavedText : QString());
-    m_warning->setToolTip(warning.value_or(QString()));
+    // Every cache and every store that could not write is named, not only the first.
+    const QStringList unsaved = syncstatus::notSavedLines(runs, m_activity.unsaved());
+    m_warning->setVisible(!syncing && !unsaved.isEmpty());
+    m_warning->setText(unsaved.isEmpty() ? QString() : notSavedText);
+    m_warning->setToolTip(unsaved.join(u'\n'));
 
     m_progress = syncing ? syncstatus::progress(current) : 0;
     static_cast<ProgressLine *>(m_progressLine)->setProgress(syncing, m_progress);

@@ -70,13 +70,16 @@ std::optional<QString> firstFailure(const RunList &runs)
     return std::nullopt;
 }
 
-std::optional<QString> firstWarning(const RunList &runs)
+QStringList notSavedLines(const RunList &runs, const QMap<QString, QString> &unsaved)
 {
+    QStringList lines;
     for (const std::shared_ptr<SyncRun> &run : runs)
         for (const SyncStep &step : run->steps())
-            if (step.state.status == SyncStep::Status::Warning)
-                return step.state.message;
-    return std::nullopt;
+            if (step.state.status == SyncStep::Status::Warning && !lines.contains(step.state.message))
+                lines.append(step.state.message);
+    for (auto it = unsaved.cbegin(); it != unsaved.cend(); ++it)
+        lines.append(it.key() + QStringLiteral(": ") + it.value());
+    return lines;
 }
 
 QString abbreviatedDate(const QDate &date, const QLocale &locale)

@@ -6,7 +6,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QLocale>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -41,9 +43,10 @@ QString syncingText(const StepTally &tally);
 
 //! The failure of the first failed run, in the given order.
 std::optional<QString> firstFailure(const RunList &runs);
-//! The warning of the first step that ended with one (a cache that could not be written), in the
-//! runs' and their steps' order.
-std::optional<QString> firstWarning(const RunList &runs);
+//! What the footer's "Not saved" says on hover, a line each: the warning of every step that ended
+//! with one (a cache that could not be written), in the runs' and their steps' order, then every
+//! store's edits that could not be saved as "<what>: <why>" (SyncActivity::unsaved()).
+QStringList notSavedLines(const RunList &runs, const QMap<QString, QString> &unsaved);
 
 //! How long ago `date` was: "just now" (also for the future), "5m ago", "3h ago", and from a day
 //! on the date in the locale's abbreviated style.

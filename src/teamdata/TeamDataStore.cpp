@@ -165,8 +165,17 @@ void TeamDataStore::stageChanges(const QString &org, const QMap<QString, std::op
     if (!index)
         return;
     const QMap<QString, QString> files = knownFiles(org, *index);
+    // A teammate's file that did not read would be replaced by defaults and one edit: it stays as
+    // it is until the user chooses to write over it (allowOverwrite()).
+    const QMap<QString, QString> unreadable = unreadableFiles(org);
     PendingTeamFiles edits = m_pending.value(org);
+    bool kept = false;
     for (auto it = changes.constBegin(); it != changes.constEnd(); ++it) {
+        if (unreadable.contains(it.key())) {
+            qCInfo(lcHarness).noquote() << "not staging a change over the unreadable" << it.key();
+            continue;
+        }
+        kept = true;
         const auto existing = edits.constFind(it.key());
         std::optional<QString> base = existing != edits.constEnd() && existing->base
             ? existing->base
@@ -177,6 +186,8 @@ void TeamDataStore::stageChanges(const QString &org, const QMap<QString, std::op
         else
             edits.insert(it.key(), PendingTeamFile{std::move(base), *it});
     }
+    if (!kept)
+        return;
     if (edits.isEmpty())
         m_pending.remove(org);
     else
@@ -220,17 +231,41 @@ void TeamDataStore::savePending(const QString &org)
     // start-up (pendingLogin()).
     const QString path = files::cacheFilePath(m_folder, org);
     const auto it = m_pending.constFind(org);
+    std::optional<QString> failure;
     if (it == m_pending.constEnd()) {
-        QFile::remove(path);
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            failure = QStringLiteral("Couldn't remove “%1”: %2.").arg(QDir::toNativeSeparators(path), file.errorString());
+    } else {
+        try {
+            files::writeAtomically(path, json::encode(*it));
+        } catch (const AppError &error) {
+            failure = error.message();
+        }
+    }
+    // The edits stay in memory and are written again with the next change, or a retry; meanwhile
+    // they are not passed off as kept.
+    if (failure)
+        qCWarning(lcHarness) << "could not save pending team data:" << *failure;
+    const auto known = m_saveErrors.constFind(org);
+    if (failure ? (known != m_saveErrors.constEnd() && *known == *failure) : known == m_saveErrors.constEnd())
         return;
-    }
-    try {
-        QDir().mkpath(m_folder);
-        files::writeAtomically(path, json::encode(*it));
-    } catch (const AppError &error) {
-        // The edits stay in memory and are written again with the next change.
-        qCWarning(lcHarness) << "could not save pending team data:" << error.message();
-    }
+    if (failure)
+        m_saveErrors.insert(org, *failure);
+    else
+        m_saveErrors.remove(org);
+    Q_EMIT saveErrorChanged(org);
+}
+
+std::optional<QString> TeamDataStore::saveError(const QString &org) const
+{
+    const auto it = m_saveErrors.constFind(org);
+    return it == m_saveErrors.constEnd() ? std::nullopt : std::optional(*it);
+}
+
+void TeamDataStore::retrySave(const QString &org)
+{
+    savePending(org);
 }
 
 std::optional<QString> TeamDataStore::pendingLogin(const QString &fileName)
@@ -454,6 +489,27 @@ std::optional<QString> TeamDataStore::unreadableFile(const QString &org, const Q
     if (!data || !data->unreadable.contains(path))
         return std::nullopt;
     return data->unreadable.value(path);
+}
+
+QMap<QString, QString> TeamDataStore::unreadableFiles(const QString &org) const
+{
+    const std::optional<HarnessTeamData> data = teamData(org);
+    if (!data)
+        return {};
+    QMap<QString, QString> out = data->unreadable;
+    for (const QString &path : m_overwriteAllowed.value(org))
+        out.remove(path);
+    return out;
+}
+
+void TeamDataStore::allowOverwrite(const QString &org)
+{
+    const QMap<QString, QString> unreadable = unreadableFiles(org);
+    if (unreadable.isEmpty())
+        return;
+    for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
+        m_overwriteAllowed[org].insert(it.key());
+    Q_EMIT teamDataChanged(org);
 }
 
 OrgConfig TeamDataStore::apply(const QString &org, const OrgConfig &base) const

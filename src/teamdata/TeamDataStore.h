@@ -84,6 +84,11 @@ public:
     PendingTeamFiles pending(const QString &org) const { return m_pending.value(org); }
     bool isCommitting(const QString &org) const { return m_committing.contains(org); }
     std::optional<QString> error(const QString &org) const;
+    //! Why the organisation's pending edits are not on this computer's disk; none once they are.
+    //! The edits stay in memory and are written again with the next change or retrySave().
+    std::optional<QString> saveError(const QString &org) const;
+    //! Writes the organisation's pending edits again.
+    void retrySave(const QString &org);
     quint64 revision() const { return m_revision; }
     //! How many times team files were parsed: what the cache saves.
     int parseCount() const { return m_parses; }
@@ -108,12 +113,15 @@ public:
     quint64 revision(const QString &) const override { return m_revision; }
     OrgConfig apply(const QString &org, const OrgConfig &base) const override;
     std::optional<QString> unreadableFile(const QString &org, const QString &path) const override;
+    QMap<QString, QString> unreadableFiles(const QString &org) const override;
+    void allowOverwrite(const QString &org) override;
     void stageChanges(const QString &org, const OrgConfig &before, const OrgConfig &after) override;
 
 Q_SIGNALS:
     void pendingChanged(const QString &org);
     void committingChanged(const QString &org);
     void errorChanged(const QString &org);
+    void saveErrorChanged(const QString &org);
     //! What teamData() gives for the organisation may have changed (every one when empty), other
     //! than through stageChanges(), whose caller tells its own readers.
     void teamDataChanged(const QString &org);
@@ -151,6 +159,9 @@ private:
     QMap<QString, PendingTeamFiles> m_pending;
     QSet<QString> m_committing;
     QMap<QString, QString> m_errors;
+    QMap<QString, QString> m_saveErrors;
+    //! The unreadable team files the user chose to write over, by organisation.
+    QMap<QString, QSet<QString>> m_overwriteAllowed;
     QMap<QString, Written> m_written;
     quint64 m_revision = 0;
     mutable QHash<QString, Cached> m_cache;

@@ -198,6 +198,21 @@ TeamPendingRow::TeamPendingRow(TeamDataStore &team, const OrgConfigStore &config
     m_review = new kit::LinkButton(QStringLiteral("Review"), this);
     line->addWidget(m_review);
     column->addLayout(line);
+    // Edits that could not be written to this computer's disk are said so here, where they are
+    // counted, until a write succeeds.
+    auto *unsaved = new QHBoxLayout;
+    unsaved->setContentsMargins(12, 0, 12, 7);
+    unsaved->setSpacing(6);
+    m_unsaved = kit::label(QStringLiteral("Not saved on this computer"), TextStyle::Caption, ThemeColor::Red, this);
+    unsaved->addWidget(m_unsaved);
+    unsaved->addStretch();
+    m_retrySave = new kit::LinkButton(QStringLiteral("Retry"), this);
+    unsaved->addWidget(m_retrySave);
+    column->addLayout(unsaved);
+    connect(m_retrySave, &QPushButton::clicked, this, [this] {
+        if (!m_org.isEmpty())
+            m_team.retrySave(m_org);
+    });
     connect(m_review, &QPushButton::clicked, this, [this] {
         if (m_sheet || m_org.isEmpty())
             return;
@@ -210,6 +225,7 @@ TeamPendingRow::TeamPendingRow(TeamDataStore &team, const OrgConfigStore &config
     connect(&m_team, &TeamDataStore::pendingChanged, this, follow);
     connect(&m_team, &TeamDataStore::errorChanged, this, follow);
     connect(&m_team, &TeamDataStore::committingChanged, this, follow);
+    connect(&m_team, &TeamDataStore::saveErrorChanged, this, follow);
     update();
 }
 
@@ -236,6 +252,10 @@ void TeamPendingRow::update()
     const bool committing = m_team.isCommitting(m_org);
     m_spinner->setVisible(committing);
     m_review->setVisible(!committing);
+    const std::optional<QString> unsaved = m_team.saveError(m_org);
+    m_unsaved->setVisible(unsaved.has_value());
+    m_unsaved->setToolTip(unsaved.value_or(QString()));
+    m_retrySave->setVisible(unsaved.has_value());
 }
 
 // --- Team data section ---------------------------------------------------------------------------

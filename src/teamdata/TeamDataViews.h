@@ -76,6 +76,9 @@ public:
     QLabel *countLabel() const { return m_count; }
     QLabel *icon() const { return m_icon; }
     QPushButton *reviewButton() const { return m_review; }
+    //! "Not saved on this computer" (the sentence on hover) while the edits are not on the disk.
+    QLabel *unsavedLabel() const { return m_unsaved; }
+    QPushButton *retrySaveButton() const { return m_retrySave; }
     //! The commit sheet opened by "Review", while it is open.
     TeamCommitSheet *sheet() const { return m_sheet; }
 
@@ -89,6 +92,8 @@ private:
     QLabel *m_count = nullptr;
     Spinner *m_spinner = nullptr;
     QPushButton *m_review = nullptr;
+    QLabel *m_unsaved = nullptr;
+    QPushButton *m_retrySave = nullptr;
     QPointer<TeamCommitSheet> m_sheet;
 };
 

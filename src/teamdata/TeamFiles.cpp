@@ -458,6 +458,14 @@ bool sameFilters(const OrgFilters &a, const OrgFilters &b)
 
 } // namespace
 
+namespace {
+
+const QString notJson = QStringLiteral("it is not JSON");
+const QString badDate = QStringLiteral("a date in it is not written as team files write dates");
+const QString notRead = QStringLiteral("it is not JSON of the form this file takes");
+
+} // namespace
+
 HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const QMap<QString, QString> &files,
                                        const QTimeZone &zone)
 {
@@ -467,8 +475,10 @@ HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const 
         if (it == files.constEnd())
             continue;
         const std::optional<QByteArray> value = storedJson(*it, datesOf(file), zone);
-        if (!value)
+        if (!value) {
+            data.unreadable.insert(file.path, parseJson(*it) ? badDate : notJson);
             continue;
+        }
         try {
             registered.readTeamFile(file.path, *value, data.slices);
         } catch (const json::DecodeError &error) {
@@ -477,12 +487,18 @@ HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const 
             data.unreadable.insert(file.path, error.message());
         }
     }
-    if (const auto it = files.constFind(exclusionsPath); it != files.constEnd())
+    if (const auto it = files.constFind(exclusionsPath); it != files.constEnd()) {
         data.exclusions = readValue<TeamExclusions>(*it, noDates, zone);
+        if (!data.exclusions)
+            data.unreadable.insert(exclusionsPath, notRead);
+    }
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
-        if (const std::optional<QString> login = personLogin(it.key()))
+        if (const std::optional<QString> login = personLogin(it.key())) {
             if (std::optional<PersonDates> dates = readPerson(it.value(), zone))
                 data.people.insert(*login, std::move(*dates));
+            else
+                data.unreadable.insert(it.key(), notRead);
+        }
     }
     return data;
 }

@@ -6,6 +6,7 @@
 #include "github/GitHubAPI.h"
 #include "issues/IssueSync.h"
 #include "org/OrgListQuery.h"
+#include "storage/CacheStep.h"
 #include "storage/CacheWriteQueue.h"
 #include "storage/SyncActivity.h"
 #include "sync/SyncRun.h"
@@ -387,6 +388,9 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
         put(org, worklogsync::merge(held ? std::optional(*held) : std::nullopt, org, plan, fetched, now));
         setError(org, std::nullopt);
         m_writes->markChanged(org);
+        // The run ends once the history is on disk, with the write's failure as its warning.
+        auto saving = cachestep::written(*m_writes, {org}, run);
+        co_await std::move(saving);
         run->finish();
     } catch (...) {
         failure = std::current_exception();

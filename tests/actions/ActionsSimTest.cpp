@@ -8,6 +8,7 @@
 #include "GitHubSim.h"
 #include "SimTest.h"
 #include "foundation/Async.h"
+#include "foundation/FilesTesting.h"
 #include "foundation/IsoCalendar.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
@@ -16,6 +17,8 @@
 #include "sync/SyncRun.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -167,6 +170,22 @@ TEST_F(ActionsSimTest, ASyncFillsTheHistoryAndItsFileAndAFreshOneIsLeftAlone)
     const std::shared_ptr<SyncRun> second = run();
     sync(30, false);
     EXPECT_NE(run(), second) << "ten minutes on, it syncs again";
+}
+
+// A history that could not be written ends the run with the "Cache" step's warning, not green.
+TEST_F(ActionsSimTest, AHistoryThatCouldNotBeWrittenEndsTheRunWithAWarning)
+{
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        sync(30, false);
+    }
+    ASSERT_TRUE(run() && run()->isFinished());
+    EXPECT_EQ(run()->failure(), std::nullopt);
+    const std::optional<SyncStep> cache = run()->step(QStringLiteral("cache"));
+    ASSERT_TRUE(cache) << "a Cache row";
+    EXPECT_EQ(cache->state.status, SyncStep::Status::Warning);
+    EXPECT_TRUE(cache->state.message.endsWith(QStringLiteral("The disk is full."))) << cache->state.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_store.cachePath(QStringLiteral("acme"))));
 }
 
 TEST_F(ActionsSimTest, ARepositoryAnswering404KeepsItsOldCoverageAndIsNamed)

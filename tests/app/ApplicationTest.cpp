@@ -37,6 +37,7 @@
 #include "storage/StorageSettings.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncRefresh.h"
+#include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "settings/SettingsWindow.h"
 #include "sessions/SessionStore.h"
@@ -48,6 +49,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -356,6 +359,52 @@ TEST_F(ApplicationTest, StartUpTakesDovrinsFoldersAndFilesAwayFromOtherUsers)
     // The user data store was made during start-up, private from the first byte.
     EXPECT_EQ(modeOf(UserDatabase::defaultStorePath()), mode_t(0600));
     EXPECT_EQ(modeOf(QFileInfo(UserDatabase::defaultStorePath()).absolutePath()), mode_t(0700));
+}
+
+// A kill in the middle of a cache write leaves its unfinished file beside the cache: the next
+// start removes it, and nothing else (the sessions' folders are other programs' too).
+TEST_F(ApplicationTest, StartUpRemovesTheUnfinishedFilesOfCacheWritesAndNothingElse)
+{
+    const auto put = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write("{\"half");
+    };
+    const QString cache = files::bundleFolder() + QStringLiteral("/Snapshots/acme.json");
+    files::writeAtomically(cache, "{}");
+    const QString unfinished = cache + QStringLiteral(".Xy12Ab");
+    const QString inSession = SessionStore::sessionsDirectory() + QStringLiteral("/s1/notes.json.Xy12Ab");
+    put(unfinished);
+    put(inSession);
+
+    Application app;
+    async::runToCompletion(app.start());
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
+    EXPECT_TRUE(QFileInfo::exists(cache));
+    EXPECT_TRUE(QFileInfo::exists(inSession));
+}
+
+// What a store could not write reaches the footer's "Not saved" through the sync activity, named,
+// and goes once it is written.
+TEST_F(ApplicationTest, WhatTheStoresCouldNotSaveIsNamedForTheFooter)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    Preferences &preferences = app.context().preferences();
+    SyncActivity &activity = app.context().activity();
+    ASSERT_TRUE(preferences.sync());
+    const QString file = preferences.fileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file)) << "a folder where the file goes";
+    preferences.setValue(QStringLiteral("lookbackDays"), 21);
+    EXPECT_FALSE(preferences.sync());
+    ASSERT_TRUE(activity.unsaved().contains(QStringLiteral("Preferences")));
+    EXPECT_EQ(activity.unsaved().value(QStringLiteral("Preferences")), *preferences.saveError());
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    EXPECT_TRUE(preferences.sync());
+    EXPECT_FALSE(activity.unsaved().contains(QStringLiteral("Preferences")));
 }
 
 TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)

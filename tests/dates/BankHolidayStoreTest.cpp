@@ -24,6 +24,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 class BankHolidayStoreTest : public SimTest
@@ -125,6 +127,16 @@ TEST_F(BankHolidayStoreTest, OneRequestPerYearTheSecondCallerWaitsAndTheFileIsRe
     fresh.clearCache();
     EXPECT_TRUE(fresh.holidays().isEmpty());
     EXPECT_FALSE(QDir(BankHolidayStore::cacheFolder()).exists());
+}
+
+// The cache's folder is private from its first write, not only after the next start's repair.
+TEST_F(BankHolidayStoreTest, TheCacheFolderIsMadePrivate)
+{
+    BankHolidayStore store(m_preferences);
+    run(store.ensureLoaded({region("GB")}, 2025, 2025));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(BankHolidayStore::cacheFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
 }
 
 TEST_F(BankHolidayStoreTest, AFailedYearStoresNothingAndIsAskedForAgain)

@@ -7,8 +7,14 @@
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
 #include "issuetext/IssueTextIndex.h"
+#include "platform/Preferences.h"
+#include "ui/Banner.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -216,3 +222,78 @@ TEST_F(PrioritisationPageTest, TheTextIndexIsAskedAfterAPauseAndItsSnippetShows)
 }
 
 } // namespace
+
+namespace {
+
+// Removes the widgets a rebuild let go, so that only what shows now is found.
+void settleDeletions()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+// A point taken down while the preferences cannot be written says so where it was taken down,
+// stays in the list, and is written by the retry once the disk takes it.
+TEST_F(PrioritisationPageTest, APointThatCouldNotBeSavedSaysSoAndIsWrittenByTheRetry)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    ASSERT_TRUE(m_preferences.sync());
+    const QString file = m_preferences.fileName();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file)) << "a folder where the file goes: no write gets through";
+
+    panel->textField()->setPlainText(QStringLiteral("Export is slow"));
+    QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+    QCoreApplication::processEvents(); // the preferences' write
+    settleDeletions();
+    auto *banner = panel->findChild<Banner *>(QStringLiteral("notesNotSaved"));
+    ASSERT_TRUE(banner) << "said in place";
+    EXPECT_TRUE(banner->message().startsWith(QStringLiteral("Not saved. Couldn't save the preferences"))) << banner->message().toStdString();
+    ASSERT_TRUE(m_notes.saveError());
+    ASSERT_EQ(panel->listedOpen().size(), 1) << "kept in memory";
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    ASSERT_TRUE(banner->retryButton());
+    QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
+    settleDeletions();
+    EXPECT_FALSE(m_notes.saveError());
+    EXPECT_FALSE(panel->findChild<Banner *>(QStringLiteral("notesNotSaved")));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("Export is slow"));
+}
+
+// Notes whose stored value could not be read are kept aside and the page says so, with the kept
+// text to look at and the choice to let it go.
+TEST_F(PrioritisationPageTest, NotesThatCouldNotBeReadAreToldAndWhatWasKeptCanBeSeen)
+{
+    const QByteArray stored = "{\"acme\": [ {\"text\": \"half a no";
+    m_preferences.setValue(FieldNotesStore::preferencesKey, stored);
+    FieldNotesStore notes(m_preferences);
+    FieldCapturePanel panel({notes, m_issues, m_preferences, nullptr, acme, {}, {}});
+    panel.show();
+    EXPECT_TRUE(panel.listedOpen().isEmpty());
+    auto *banner = panel.findChild<Banner *>(QStringLiteral("notesSetAside"));
+    ASSERT_TRUE(banner) << "not just \"Nothing open\"";
+    EXPECT_EQ(banner->message(), QStringLiteral("Some field notes could not be read. What was stored is kept as it was."));
+
+    auto *show = panel.findChild<QPushButton *>(QStringLiteral("showSetAside"));
+    ASSERT_TRUE(show);
+    QTest::mouseClick(show, Qt::LeftButton);
+    auto *dialog = panel.findChild<QDialog *>(QStringLiteral("setAsideDialog"));
+    ASSERT_TRUE(dialog);
+    auto *text = dialog->findChild<QPlainTextEdit *>(QStringLiteral("setAsideText"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->toPlainText(), QString::fromUtf8(stored));
+    EXPECT_TRUE(text->isReadOnly());
+
+    auto *discard = dialog->findChild<QPushButton *>(QStringLiteral("discardSetAside"));
+    ASSERT_TRUE(discard);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    settleDeletions();
+    EXPECT_FALSE(m_preferences.contains(FieldNotesStore::setAsideKey));
+    EXPECT_FALSE(panel.findChild<Banner *>(QStringLiteral("notesSetAside")));
+}

@@ -449,6 +449,40 @@ TEST_F(FilesTest, MakePrivateFixesAFolderAndEverythingInsideButNothingALinkLeads
     EXPECT_NO_THROW(files::makePrivate(path(QStringLiteral("missing"))));
 }
 
+// What a write killed halfway leaves beside a cache goes at start-up; nothing else does: other
+// names, folders that are passed by, a checkout's files, and what a link leads to stay.
+TEST_F(FilesTest, StaleTemporariesOfTheCachesAreRemovedAndNothingElse)
+{
+    const QString root = path(QStringLiteral("dev.orvik.dovrin"));
+    const QStringList stale = {QStringLiteral("Snapshots/acme.json.Ab12Cd"), QStringLiteral("WorkLog/acme.json.zzzzzz"),
+                               QStringLiteral("AskWorkspaces.json.0aB9xY")};
+    const QStringList kept = {QStringLiteral("Snapshots/acme.json"),
+                              QStringLiteral("Snapshots/acme.json.Ab12C"),     // five, not six
+                              QStringLiteral("Snapshots/acme.json.Ab12Cd7"),   // seven
+                              QStringLiteral("Snapshots/acme.json.Ab-2Cd"),    // not mkostemp's letters
+                              QStringLiteral("Snapshots/notes.txt.Ab12Cd"),    // not a cache's name
+                              QStringLiteral("Snapshots/.json.Ab12Cd"),        // no name before it
+                              QStringLiteral("Sessions/1234/brief.json.Ab12Cd"), // passed by
+                              QStringLiteral("Checkout/data/acme.json.Ab12Cd")}; // a checkout's own
+    for (const QString &relative : stale + kept)
+        writePlain(root + u'/' + relative, "{");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Checkout/.git")));
+    writePlain(path(QStringLiteral("outside/theirs.json.Ab12Cd")), "{");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside")), root + QStringLiteral("/linked")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Folder.json.Ab12Cd")));
+
+    EXPECT_EQ(files::removeStaleTemporaries(root, {root + QStringLiteral("/Sessions")}), stale.size());
+
+    for (const QString &relative : stale)
+        EXPECT_FALSE(QFileInfo::exists(root + u'/' + relative)) << relative.toStdString();
+    for (const QString &relative : kept)
+        EXPECT_TRUE(QFileInfo::exists(root + u'/' + relative)) << relative.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("outside/theirs.json.Ab12Cd")))) << "behind a link";
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/Folder.json.Ab12Cd")).isDir());
+    EXPECT_EQ(files::removeStaleTemporaries(root, {root + QStringLiteral("/Sessions")}), 0) << "nothing left to remove";
+    EXPECT_EQ(files::removeStaleTemporaries(path(QStringLiteral("missing"))), 0);
+}
+
 TEST(SafeFileNameTest, AcceptsOnlyGitHubNames)
 {
     struct Case

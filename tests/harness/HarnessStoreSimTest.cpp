@@ -9,10 +9,13 @@
 #include "harness/TeammateCommits.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +76,28 @@ qsizetype expressionsOf(const QJsonObject &entry)
     for (auto it = variables.begin(); it != variables.end(); ++it)
         count += it.key().startsWith(u'e') ? 1 : 0;
     return count;
+}
+
+// An index that could not be written to its cache file is kept as the harness's cache error (the
+// footer's "Not saved" names it) until a write succeeds; it is never passed off as saved.
+TEST_F(HarnessStoreSimTest, AnIndexThatCouldNotBeCachedKeepsTheWritesSentence)
+{
+    int cacheErrorChanges = 0;
+    QObject::connect(m_store.get(), &HarnessStore::cacheErrorChanged, m_store.get(), [&] { ++cacheErrorChanges; });
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Write, ENOSPC});
+        refresh(config());
+    }
+    ASSERT_TRUE(m_store->index(acme, config())) << "the index is in memory";
+    EXPECT_FALSE(m_store->error(acme, harnessRepo)) << "the read itself went well";
+    const std::optional<QString> unsaved = m_store->cacheError(acme, harnessRepo);
+    ASSERT_TRUE(unsaved);
+    EXPECT_TRUE(unsaved->endsWith(u"The disk is full."_qs)) << unsaved->toStdString();
+    EXPECT_EQ(cacheErrorChanges, 1);
+
+    refresh(config(), true);
+    EXPECT_FALSE(m_store->cacheError(acme, harnessRepo)) << "written this time";
+    EXPECT_EQ(cacheErrorChanges, 2);
 }
 
 TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadCostsOneRequest)

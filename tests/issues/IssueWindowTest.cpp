@@ -21,12 +21,14 @@
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
+#include "support/ScopedEnvironment.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/Pill.h"
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -407,3 +409,59 @@ TEST_F(IssueWindowTest, TheBoardFieldsStayThroughSyncsAndFollowTheIssue)
     // Without the boards feature there is nothing in their place.
     EXPECT_EQ(window(referenceTo(record))->boardFields(), nullptr);
 }
+
+namespace {
+
+//! Stands in for the system's opener: every address handed to it, by scheme.
+class OpenedAddresses final : public QObject
+{
+    Q_OBJECT
+public:
+    OpenedAddresses()
+    {
+        for (const char *scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenedAddresses() override
+    {
+        for (const char *scheme : {"file", "http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    Q_DISABLE_COPY_MOVE(OpenedAddresses)
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+// "Open on GitHub" hands the system only addresses on the configured web host: an issue whose
+// address GitHub gave as a file (or another host) opens nothing.
+TEST_F(IssueWindowTest, OpenOnGitHubOpensOnlyAddressesOnTheWebHost)
+{
+    const ScopedEnvironment webHost("DOVRIN_GITHUB_WEB_URL", QByteArrayLiteral("https://github.example.test"));
+    const IssueRecord record = bareIssue(QStringLiteral("I_1"), 4);
+    const QList<std::pair<QUrl, bool>> cases = {
+        {QUrl(QStringLiteral("file:///etc/passwd")), false},
+        {QUrl(QStringLiteral("https://elsewhere.test/acme/api/issues/4")), false},
+        {QUrl(QStringLiteral("http://github.example.test/acme/api/issues/4")), false},
+        {QUrl(QStringLiteral("https://someone@github.example.test/acme/api/issues/4")), false},
+        {QUrl(QStringLiteral("https://github.example.test/acme/api/issues/4")), true},
+    };
+    for (const auto &[url, opens] : cases) {
+        OpenedAddresses system;
+        IssueReference reference = referenceTo(record);
+        reference.url = url;
+        // The window's own opener, as the application makes it.
+        IssueWindow view(IssueWindow::Stores{*m_issues, *m_configs, *m_details, *m_orgs, m_avatars}, reference, false);
+        view.show();
+        auto *header = view.findChild<ItemHeader *>();
+        ASSERT_NE(header, nullptr);
+        header->openButton()->click();
+        EXPECT_EQ(system.opened, opens ? QList<QUrl>{url} : QList<QUrl>{}) << url.toString().toStdString();
+    }
+}
+
+#include "IssueWindowTest.moc"

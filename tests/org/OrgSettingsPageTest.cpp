@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -395,6 +396,58 @@ TEST_F(OrgSettingsPageTest, AStoredRecordThatCannotBeReadIsShownWithAReset)
     click(*page, QStringLiteral("acme/web"), Qt::CheckStateRole);
     EXPECT_EQ(m_configs->config(acme).excludedRepos.sorted(), QStringList { "acme/web" });
     EXPECT_TRUE(page->unreadableNotice()->isHidden());
+}
+
+// Team data whose files did not all read: it names them and writes nothing over them until the
+// user chooses to.
+class UnreadableTeamFiles final : public OrgTeamOverlay
+{
+public:
+    bool hasTeamData(const QString &org) const override { return org == acme; }
+    quint64 revision(const QString &) const override { return m_revision; }
+    OrgConfig apply(const QString &, const OrgConfig &base) const override { return base; }
+    void stageChanges(const QString &, const OrgConfig &, const OrgConfig &) override {}
+    QMap<QString, QString> unreadableFiles(const QString &org) const override
+    {
+        return org == acme && !m_allowed ? m_files : QMap<QString, QString>();
+    }
+    void allowOverwrite(const QString &org) override
+    {
+        if (org == acme) {
+            m_allowed = true;
+            ++m_revision;
+        }
+    }
+
+    bool allowed() const { return m_allowed; }
+
+private:
+    QMap<QString, QString> m_files{{QStringLiteral(".dovrin/leave.json"), QStringLiteral("it is not JSON")},
+                                   {QStringLiteral(".dovrin/people/mara.json"), QStringLiteral("it is not JSON")}};
+    bool m_allowed = false;
+    quint64 m_revision = 1;
+};
+
+TEST_F(OrgSettingsPageTest, TeamFilesThatDidNotReadAreNamedUntilTheUserChoosesToWriteOverThem)
+{
+    UnreadableTeamFiles team;
+    m_configs->setTeam(&team);
+    const auto unset = qScopeGuard([this] { m_configs->setTeam(nullptr); });
+    auto page = makePage();
+    ASSERT_FALSE(page->unreadableTeamFilesNotice()->isHidden());
+    const QString message = page->unreadableTeamFilesMessage()->text();
+    EXPECT_TRUE(message.contains(QStringLiteral("“.dovrin/leave.json” in the harness could not be read: it is not JSON.")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("“.dovrin/people/mara.json” in the harness could not be read")));
+    EXPECT_TRUE(message.contains(QStringLiteral("nothing is written over it"))) << message.toStdString();
+    EXPECT_TRUE(page->unreadableNotice()->isHidden()) << "the stored settings themselves read";
+
+    QTest::mouseClick(page->writeOverButton(), Qt::LeftButton);
+    EXPECT_TRUE(team.allowed());
+    EXPECT_TRUE(page->unreadableTeamFilesNotice()->isHidden());
+
+    auto other = makePage(QStringLiteral("globex"));
+    EXPECT_TRUE(other->unreadableTeamFilesNotice()->isHidden()) << "another organisation's files read";
 }
 
 TEST_F(OrgSettingsPageTest, PanesAreSwitchedRememberedAndLaterOnesSayTheyAreNotAvailableYet)

@@ -385,3 +385,40 @@ TEST(Preferences, HeldWritesWaitForTheReleaseAndAreNeverLost)
     }
     EXPECT_EQ(onDisk(QStringLiteral("c")).toInt(), 3) << "written when the object went";
 }
+
+// A write the disk refuses is said, not passed off as kept: the change stays readable, and the
+// next write after the disk takes it again writes it and clears the sentence. (A folder where the
+// file goes is refused to every user, the superuser too.)
+TEST(Preferences, AWriteThatFailsIsSaidAndTheChangeIsWrittenByTheNextOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    const QString file = preferences.fileName();
+    preferences.setValue(QStringLiteral("kept"), 1);
+    ASSERT_TRUE(preferences.sync());
+    EXPECT_FALSE(preferences.saveError());
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    QSignalSpy saveErrorChanged(&preferences, &Preferences::saveErrorChanged);
+    preferences.setValue(QStringLiteral("fieldNotes"), QStringLiteral("a note"));
+    QCoreApplication::processEvents(); // the write of this turn
+    ASSERT_TRUE(preferences.saveError()) << "the write on the next turn failed";
+    EXPECT_TRUE(preferences.saveError()->contains(QDir::toNativeSeparators(file))) << preferences.saveError()->toStdString();
+    EXPECT_EQ(saveErrorChanged.size(), 1);
+    EXPECT_FALSE(preferences.isSaved(QStringLiteral("fieldNotes")));
+    EXPECT_TRUE(preferences.isSaved(QStringLiteral("kept"))) << "written before the failure";
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("fieldNotes")), QStringLiteral("a note")) << "kept in memory";
+    EXPECT_FALSE(preferences.sync()) << "still refused";
+    EXPECT_EQ(saveErrorChanged.size(), 1) << "the same sentence";
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    EXPECT_TRUE(preferences.sync());
+    EXPECT_FALSE(preferences.saveError());
+    EXPECT_TRUE(preferences.isSaved(QStringLiteral("fieldNotes")));
+    EXPECT_EQ(saveErrorChanged.size(), 2);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("fieldNotes=a note"));
+}

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -205,6 +206,44 @@ TEST_F(SyncFooterTest, ACacheThatCouldNotBeWrittenShowsAWarning)
     cachestep::end(*issues, std::nullopt);
     issues->finish();
     EXPECT_FALSE(warning->isVisible());
+}
+
+// "Not saved" names every cache that could not be written and every store whose edits could not
+// be, not only the first; it goes once each has been written.
+TEST_F(SyncFooterTest, NotSavedNamesEveryCacheAndStoreThatCouldNotWrite)
+{
+    const auto footer = makeFooter();
+    auto *warning = footer->findChild<QLabel *>(QStringLiteral("cacheWarning"));
+    ASSERT_TRUE(warning);
+    const QString metricsSentence = QStringLiteral("Couldn't save “Metrics/acme.json”. The disk is full.");
+    const QString workLogSentence = QStringLiteral("Couldn't save “WorkLog/acme.json”. The disk is full.");
+    const QString teamSentence = QStringLiteral("Couldn't save “HarnessPending/acme.json”. The disk is full.");
+    for (const auto &[kind, sentence] : {std::pair{SyncRun::Kind::Metrics, metricsSentence},
+                                         std::pair{SyncRun::Kind::WorkLog, workLogSentence}}) {
+        std::shared_ptr<SyncRun> run = m_activity.begin(kind, org);
+        cachestep::begin(*run);
+        cachestep::end(*run, sentence);
+        run->finish();
+    }
+    m_activity.setUnsaved(QStringLiteral("Team data changes of acme"), teamSentence);
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("Not saved"));
+    EXPECT_EQ(warning->toolTip(), QStringList({metricsSentence, workLogSentence,
+                                               QStringLiteral("Team data changes of acme: ") + teamSentence})
+                                      .join(u'\n'));
+
+    m_activity.setUnsaved(QStringLiteral("Team data changes of acme"), std::nullopt);
+    for (const SyncRun::Kind kind : {SyncRun::Kind::Metrics, SyncRun::Kind::WorkLog}) {
+        std::shared_ptr<SyncRun> run = m_activity.begin(kind, org);
+        cachestep::begin(*run);
+        cachestep::end(*run, std::nullopt);
+        run->finish();
+    }
+    EXPECT_FALSE(warning->isVisible());
+
+    m_activity.setUnsaved(QStringLiteral("Preferences"), QStringLiteral("Couldn't save the preferences."));
+    EXPECT_TRUE(warning->isVisible()) << "a store's edits alone say so too";
+    EXPECT_EQ(warning->toolTip(), QStringLiteral("Preferences: Couldn't save the preferences."));
 }
 
 TEST_F(SyncFooterTest, TheBudgetBadgeFollowsTheSignInStoresReading)

@@ -12,6 +12,7 @@
 #include "foundation/Dates.h"
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessStore.h"
 #include "harness/TeammateCommits.h"
@@ -24,8 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QSignalSpy>
 
@@ -346,6 +352,62 @@ TEST_F(TeamDataStoreSimTest, PeoplesDatesReadAndStageThroughTheTeamData)
     ASSERT_EQ(m_store->pending(acme).keys(), QStringList{*teamfiles::personPath(u"mara"_qs)});
     EXPECT_FALSE(m_store->pending(acme).first().ours) << "empty dates remove the file";
     EXPECT_TRUE(people.personDates(acme, u"mara"_qs).isEmpty());
+}
+
+// Edits made while the disk is full stay in memory and say they are not saved, and are written
+// by the next try once the disk takes them; a later start finds them then.
+TEST_F(TeamDataStoreSimTest, EditsThatCouldNotBeSavedSaySoAndAreWrittenByTheRetry)
+{
+    load();
+    QSignalSpy saveErrorChanged(m_store.get(), &TeamDataStore::saveErrorChanged);
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Write, ENOSPC});
+        m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+    }
+    ASSERT_TRUE(m_store->saveError(acme)) << "not passed off as kept";
+    EXPECT_TRUE(m_store->saveError(acme)->endsWith(u"The disk is full."_qs)) << m_store->saveError(acme)->toStdString();
+    EXPECT_EQ(saveErrorChanged.size(), 1);
+    EXPECT_EQ(m_store->pending(acme).keys(), QStringList{teamfiles::exclusionsPath}) << "kept in memory";
+    EXPECT_FALSE(QFile::exists(pendingFile()));
+    EXPECT_TRUE(makeStore()->pending(acme).isEmpty()) << "nothing on disk yet";
+
+    m_store->retrySave(acme);
+    EXPECT_FALSE(m_store->saveError(acme));
+    EXPECT_EQ(saveErrorChanged.size(), 2);
+    EXPECT_EQ(makeStore()->pending(acme), m_store->pending(acme));
+}
+
+// The folder of the pending edits is private from its first write, as every folder of Dovrin's.
+TEST_F(TeamDataStoreSimTest, ThePendingEditsFolderIsMadePrivate)
+{
+    load();
+    ASSERT_FALSE(QFileInfo::exists(TeamDataStore::pendingFolder()));
+    m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(TeamDataStore::pendingFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+}
+
+// A teammate's team file that is not JSON is named, and no edit is staged over it (which would
+// put the defaults and the edit in its place) until the user chooses to write over it.
+TEST_F(TeamDataStoreSimTest, AnUnreadableTeamFileIsNamedAndNotWrittenOverUntilChosen)
+{
+    const QString week = u".dovrin/working-week.json"_qs;
+    const QString mara = *teamfiles::personPath(u"mara"_qs);
+    commitAsTeammate({{week, u"{ not json"_qs}, {mara, u"<<<<<<< HEAD"_qs}, {teamfiles::exclusionsPath, u"[1, 2]"_qs}});
+    load();
+    const QMap<QString, QString> unreadable = m_store->unreadableFiles(acme);
+    EXPECT_EQ(unreadable.keys(), (QStringList{teamfiles::exclusionsPath, mara, week}));
+    EXPECT_TRUE(m_store->unreadableFile(acme, week));
+
+    const QMap<QString, std::optional<QString>> over{{week, u"{}"_qs}, {mara, u"{}"_qs}, {teamfiles::exclusionsPath, u"{}"_qs}};
+    m_store->stageChanges(acme, over);
+    EXPECT_TRUE(m_store->pending(acme).isEmpty()) << "nothing written over a file that did not read";
+
+    m_store->allowOverwrite(acme);
+    EXPECT_TRUE(m_store->unreadableFiles(acme).isEmpty());
+    m_store->stageChanges(acme, over);
+    EXPECT_EQ(m_store->pending(acme).keys(), (QStringList{teamfiles::exclusionsPath, mara, week})) << "the user chose";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "SimTest.h"
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Async.h"
+#include "foundation/FilesTesting.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigSlices.h"
@@ -17,6 +18,8 @@
 #include "teamdata/TeamDataStore.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <QEventLoop>
 #include <QLabel>
@@ -136,6 +139,31 @@ TEST_F(TeamDataViewsTest, ThePendingRowShowsWhileChangesWaitAndOpensTheCommitShe
     waitForCommit();
     EXPECT_FALSE(m_team.error(acme)) << m_team.error(acme).value_or(QString()).toStdString();
     EXPECT_TRUE(row.isHidden()) << "gone once the changes are committed";
+}
+
+// Changes that could not be written to this computer's disk are said so under their count, with
+// the sentence on hover, until the retry writes them.
+TEST_F(TeamDataViewsTest, ThePendingRowSaysWhenTheChangesAreNotSavedAndRetries)
+{
+    QWidget sidebar;
+    auto &row = *new TeamPendingRow(m_team, m_configs, &sidebar);
+    row.setOrg(acme);
+    sidebar.show();
+    load();
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        m_configs.update(acme, [](OrgConfig &config) { config.excludedRepos.insert(u"acme/api"_qs); });
+    }
+    ASSERT_FALSE(row.isHidden());
+    EXPECT_EQ(row.countLabel()->text(), u"1 change to commit"_qs);
+    EXPECT_TRUE(row.unsavedLabel()->isVisible());
+    EXPECT_EQ(row.unsavedLabel()->text(), u"Not saved on this computer"_qs);
+    EXPECT_TRUE(row.unsavedLabel()->toolTip().endsWith(u"The disk is full."_qs)) << row.unsavedLabel()->toolTip().toStdString();
+
+    QTest::mouseClick(row.retrySaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(m_team.saveError(acme));
+    EXPECT_FALSE(row.unsavedLabel()->isVisible());
+    EXPECT_FALSE(row.retrySaveButton()->isVisible());
 }
 
 TEST_F(TeamDataViewsTest, TheTeamDataIsCopiedIntoAnotherHarnessWhichThenBecomesThePrimary)

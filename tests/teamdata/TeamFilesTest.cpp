@@ -83,10 +83,13 @@ TEST(TeamFilesTest, ParseReadsTheKnownFilesAndLeavesOutWhatDoesNotRead)
         {u".dovrin/leave.json"_qs, u"{\"yearStartMonth\": 4, \"allowance\": \"25\", \"proRataPartTime\": true}"_qs},
     };
     const HarnessTeamData data = HarnessTeamData::parse(registeredSlices(), files, berlin);
-    // A slice's file that does not read keeps the slice at its defaults, and says why.
+    // A file that does not read keeps its slice at its defaults (or leaves its person out), and is
+    // named with why, so that nothing is written over it unasked.
     EXPECT_FALSE(data.slices.get<LeaveSettings>().leave);
-    EXPECT_EQ(data.unreadable.keys(), QStringList{u".dovrin/leave.json"_qs});
+    EXPECT_EQ(data.unreadable.keys(), (QStringList{teamfiles::exclusionsPath, u".dovrin/leave.json"_qs,
+                                                   *teamfiles::personPath(u"broken"_qs), u".dovrin/recap.json"_qs}));
     EXPECT_FALSE(data.unreadable.value(u".dovrin/leave.json"_qs).isEmpty());
+    EXPECT_EQ(data.unreadable.value(u".dovrin/recap.json"_qs), u"a date in it is not written as team files write dates"_qs);
     EXPECT_FALSE(data.exclusions) << "an exclusions file without includedPeople does not read";
     ASSERT_TRUE(data.slices.get<GoalSettings>().goals);
     EXPECT_FALSE(data.slices.get<RecapSettings>().recap) << "2024-3-1 is not a date of a team file";

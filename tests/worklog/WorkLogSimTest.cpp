@@ -9,6 +9,7 @@
 #include "SimTest.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "github/APIError.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
@@ -17,6 +18,8 @@
 #include "sync/SyncRun.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -107,6 +110,27 @@ TEST_F(WorkLogSimTest, AFirstSyncFillsTheHistoryAndItsFile)
     again.load(acme);
     ASSERT_NE(again.history(acme), nullptr);
     EXPECT_EQ(again.history(acme)->pullRequests.size(), history->pullRequests.size());
+}
+
+// A history that could not be written is no failure of the sync, but no success either: the run
+// shows its "Cache" step with the write's sentence, as every cache's run does.
+TEST_F(WorkLogSimTest, AHistoryThatCouldNotBeWrittenEndsTheRunWithAWarning)
+{
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Write, ENOSPC});
+        sync();
+    }
+    ASSERT_TRUE(run() && run()->isFinished());
+    EXPECT_EQ(run()->failure(), std::nullopt);
+    ASSERT_NE(m_store.history(acme), nullptr) << "the history is in memory";
+    const std::optional<SyncStep> cache = run()->step(QStringLiteral("cache"));
+    ASSERT_TRUE(cache) << "a Cache row";
+    EXPECT_EQ(cache->state.status, SyncStep::Status::Warning);
+    EXPECT_TRUE(cache->state.message.endsWith(QStringLiteral("The disk is full."))) << cache->state.message.toStdString();
+
+    sync(std::nullopt, true);
+    ASSERT_TRUE(run()->step(QStringLiteral("cache")));
+    EXPECT_EQ(run()->step(QStringLiteral("cache"))->state.status, SyncStep::Status::Done) << "written this time";
 }
 
 TEST_F(WorkLogSimTest, AFreshHistoryIsLeftAloneAndAForcedRefreshSearchesOnce)

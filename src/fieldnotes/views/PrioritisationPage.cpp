@@ -28,6 +28,8 @@
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
 #include "storage/HideableRow.h"
+#include "storage/SyncActivity.h"
+#include "ui/Banner.h"
 #include "ui/Kit.h"
 
 #include <QComboBox>
@@ -200,6 +202,7 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
         if (org == m_in.org)
             refreshNotes();
     });
+    connect(&m_in.notes, &FieldNotesStore::storageChanged, this, &FieldCapturePanel::refreshNotes);
     connect(&m_in.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
         if (login == m_in.org)
             refreshMatches();
@@ -379,6 +382,42 @@ void FieldCapturePanel::refreshMatches()
     }
 }
 
+void FieldCapturePanel::showSetAside()
+{
+    const std::optional<QByteArray> kept = m_in.notes.setAside();
+    if (!kept)
+        return;
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("setAsideDialog"));
+    dialog->setWindowTitle(QStringLiteral("Field Notes That Could Not Be Read"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *column = new QVBoxLayout(dialog);
+    column->addWidget(kit::label(QStringLiteral("This is what was stored, as it was. Copy what you need before you delete it."),
+                                 TextStyle::Body, ThemeColor::TextSecondary)->wrapping());
+    auto *text = new QPlainTextEdit(dialog);
+    text->setObjectName(QStringLiteral("setAsideText"));
+    text->setReadOnly(true);
+    text->setPlainText(QString::fromUtf8(*kept));
+    column->addWidget(text, 1);
+    auto *buttons = new QHBoxLayout;
+    auto *discard = new QPushButton(QStringLiteral("Delete Kept Copy"), dialog);
+    discard->setObjectName(QStringLiteral("discardSetAside"));
+    connect(discard, &QPushButton::clicked, dialog, [this, dialog] {
+        m_in.notes.discardSetAside();
+        dialog->accept();
+    });
+    buttons->addWidget(discard);
+    buttons->addStretch();
+    auto *close = new QPushButton(QStringLiteral("Close"), dialog);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+    dialog->resize(520, 360);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->show();
+}
+
 void FieldCapturePanel::refreshNotes()
 {
     const QList<FieldNote> notes = m_in.notes.notes(m_in.org);
@@ -387,6 +426,23 @@ void FieldCapturePanel::refreshNotes()
     m_done = dealtWithToday(notes, todayStart);
     clearLayout(m_noteRows);
     m_rows.clear();
+    // What the disk does not hold is said here, where the notes are taken down.
+    if (const std::optional<QString> unsaved = m_in.notes.saveError()) {
+        auto *banner = new Banner(QStringLiteral("Not saved. ") + *unsaved, QStringLiteral("exclamationmark.octagon.fill"),
+                                  theme::color(ThemeColor::Red), [this] { m_in.notes.retrySave(); });
+        banner->setObjectName(QStringLiteral("notesNotSaved"));
+        m_noteRows->addWidget(banner);
+    }
+    if (m_in.notes.setAside()) {
+        auto *banner = new Banner(QStringLiteral("Some field notes could not be read. What was stored is kept as it was."),
+                                  QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange));
+        banner->setObjectName(QStringLiteral("notesSetAside"));
+        m_noteRows->addWidget(banner);
+        auto *show = new kit::LinkButton(QStringLiteral("Show What Was Kept"));
+        show->setObjectName(QStringLiteral("showSetAside"));
+        connect(show, &QPushButton::clicked, this, &FieldCapturePanel::showSetAside);
+        m_noteRows->addWidget(show, 0, Qt::AlignLeft);
+    }
     m_noteRows->addWidget(sectionHeader(QStringLiteral("From the field"), m_open.size()));
     if (m_open.isEmpty())
         m_noteRows->addWidget(kit::label(QStringLiteral("Nothing open. What's heard goes above, and stays until it's dealt with."),
@@ -911,6 +967,11 @@ RaiseIssue raiseThroughSheet(Shell &shell, const QString &org)
 void registerFeature(Shell &shell)
 {
     FieldNotesStore &store = shell.adopt(std::make_unique<FieldNotesStore>(shell.get<Preferences>()));
+    // The footer's "Not saved" names the notes too, wherever the window is.
+    if (SyncActivity *activity = shell.find<SyncActivity>())
+        QObject::connect(&store, &FieldNotesStore::storageChanged, activity, [activity, &store] {
+            activity->setUnsaved(QStringLiteral("Field notes"), store.saveError());
+        });
     shell.pages().add({prioritisationPage, [&shell, &store](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
                            IssueViews *views = shell.find<IssueViews>();
                            std::function<void(const QString &, const QStringList &, QWidget *)> triage;

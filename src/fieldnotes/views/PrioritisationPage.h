@@ -99,6 +99,8 @@ private:
     void startSearch(const QString &query);
     void refreshMatches();
     void refreshNotes();
+    //! The stored value that could not be read, in a window of its own, with the choice to let it go.
+    void showSetAside();
     QWidget *makeNoteRow(const FieldNote &note, bool done);
     void openLinkPopover(const FieldNote &note);
 
