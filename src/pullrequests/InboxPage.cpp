@@ -26,6 +26,7 @@
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
+#include "ui/ShownRebuild.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -179,18 +180,20 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
             && m_badges->status(*pull))
             m_badges->open(*pull);
     });
-    connect(&m_stores.auth, &AuthStore::viewerChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+    // The stores' changes come in bursts and often while another page is in front.
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); });
+    connect(&m_stores.auth, &AuthStore::viewerChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.issues, &IssueStore::historyChanged, this, [this, soon](const QString &login) {
         if (login.compare(m_org, Qt::CaseInsensitive) == 0)
-            rebuild();
+            soon->request();
     });
-    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.sessions, &SessionStore::sessionsChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.sessions, &SessionStore::statesChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.details, &DetailStore::itemChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.configs, &OrgConfigStore::configChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.sessions, &SessionStore::sessionsChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.sessions, &SessionStore::statesChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.details, &DetailStore::itemChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
     if (m_stores.harnesses)
-        connect(m_stores.harnesses, &HarnessStore::indexChanged, this, &InboxPage::rebuild);
+        connect(m_stores.harnesses, &HarnessStore::indexChanged, soon, &ShownRebuild::request);
     rebuild();
 }
 

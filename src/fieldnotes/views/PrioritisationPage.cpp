@@ -29,6 +29,7 @@
 #include "storage/HiddenStore.h"
 #include "storage/HideableRow.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -586,16 +587,18 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     outer->addWidget(m_stack, 1);
 
     const QString org = m_in.environment.org;
-    const auto follow = [this, org](const QString &changed) {
+    // The stores' changes come in bursts and often while another page is in front.
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); });
+    const auto follow = [soon, org](const QString &changed) {
         if (changed == org)
-            rebuild();
+            soon->request();
     };
     connect(&m_in.issues, &IssueStore::historyChanged, this, follow);
     connect(&m_in.configs, &OrgConfigStore::configChanged, this, follow);
     connect(&m_in.notes, &FieldNotesStore::changed, this, follow);
-    connect(&m_in.hidden, &HiddenStore::keysChanged, this, [this] { rebuild(); });
+    connect(&m_in.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
     if (m_in.environment.team)
-        connect(m_in.environment.team, &TeamChoice::changed, this, [this] { rebuild(); });
+        connect(m_in.environment.team, &TeamChoice::changed, soon, &ShownRebuild::request);
     rebuild();
 }
 
