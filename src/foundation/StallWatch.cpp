@@ -59,6 +59,8 @@ protected:
             m_turnStart = now;
             m_turnStartWall = QDateTime::currentDateTimeUtc();
             m_longestEventNs = -1;
+            m_firstType = event->type();
+            m_firstClass = watched->metaObject()->className();
         } else {
             noteStretch(now);
         }
@@ -91,8 +93,13 @@ private:
         longest = std::max(longest, ms);
         if (ms <= double(frame.count()))
             return;
-        Stall stall{m_turnStartWall.toString(Qt::ISODateWithMs), ms, front ? front() : QString(),
-                    describeEvent(m_longestType, m_longestClass)};
+        // The event that began the turn is what the user or a timer did; the one with the longest
+        // stretch after it is most often what the work was sent from (a page being built sends
+        // its widgets events as it goes).
+        QString ran = describeEvent(m_firstType, m_firstClass);
+        if (m_longestType != m_firstType || m_longestClass != m_firstClass)
+            ran += QStringLiteral("; longest after ") + describeEvent(m_longestType, m_longestClass);
+        Stall stall{m_turnStartWall.toString(Qt::ISODateWithMs), ms, front ? front() : QString(), ran};
         if (m_file) {
             m_file->write(json::encode(stall) + '\n');
             m_file->flush();
@@ -110,6 +117,8 @@ private:
     qint64 m_last = 0;
     QEvent::Type m_lastType = QEvent::None;
     const char *m_lastClass = nullptr;
+    QEvent::Type m_firstType = QEvent::None;
+    const char *m_firstClass = nullptr;
     qint64 m_longestEventNs = -1;
     QEvent::Type m_longestType = QEvent::None;
     const char *m_longestClass = nullptr;

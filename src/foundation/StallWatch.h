@@ -10,7 +10,7 @@
 
 //! The stall watchdog: with DOVRIN_STALL_REPORT=<file> in the environment, every turn of the main
 //! thread's event loop that takes longer than a frame (16 ms) is written to that file as one JSON
-//! line: when it began, how long it took, what was in front and the event that ran longest in it.
+//! line: when it began, how long it took, what was in front and the events that ran in it.
 //! When the variable is unset nothing is installed, so it costs nothing. Main thread only.
 namespace stallwatch {
 
@@ -27,7 +27,8 @@ struct Stall
     double durationMs = 0;
     //! What was in front when it ended (the page or sheet), as the program describes it.
     QString front;
-    //! The event that ran longest in the turn ("Timer → QTimer"); empty when unknown.
+    //! The event that began the turn and, when another, the one after which the turn ran longest
+    //! ("MouseButtonRelease → QPushButton; longest after ChildPolished → QWidget").
     QString event;
 
     static constexpr auto fields = std::tuple{json::field("start", &Stall::start),
