@@ -117,22 +117,16 @@ void BM_PrioritisationPageRebuild(benchmark::State &state)
     QCoreApplication::processEvents();
     if (page.state() != QStringLiteral("page"))
         benchFail(QStringLiteral("the page shows no board"));
-    std::vector<double> times;
-    std::vector<double> floors;
-    for (auto _ : state) {
-        state.PauseTiming();
-        floors.push_back(timeFloor());
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        page.rebuild();
-        // The layout the new widgets ask for, as the next turn of the event loop would do it.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        times.push_back(secondsSince(start));
-    }
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&page] {
+            page.rebuild();
+            // The layout the new widgets ask for, as the next turn of the event loop would do it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        timeFloor, "Prioritisation page rebuilt, widgets made and laid out", QStringLiteral("%1 issues").arg(g_records.size()));
     state.counters["triage_rows"] = double(page.triageList().size());
-    g_summaries.report(state, times, floors, "Prioritisation page rebuilt, widgets made and laid out",
-                       QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);

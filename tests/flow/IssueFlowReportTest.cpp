@@ -61,6 +61,7 @@ TEST(IssueFlowReport, AMonthIsWorkedOutOnAWorkerToo)
     IssueFlowReport report;
     report.setClock([] { return at("2025-05-20T10:00:00Z"); });
     report.setCalendar(IsoCalendar{QTimeZone::utc()});
+    // A month, the longest window once worked out where it was asked for.
     report.setHistory(&history, 1);
     report.setWindow(MetricsWindow{30});
     // The computation starts in the turn after the change; the numbers arrive from the worker in a
