@@ -11,14 +11,30 @@
 
 using namespace flowfixtures;
 
-TEST(IssueFlowReport, ComputesOncePerChangeOfItsInputs)
+namespace {
+
+// One issue completed on 10 May, and a report whose clock reads 20 May.
+IssueHistory oneCompletedIssue()
 {
     IssueHistory history;
     history.issues.insert(QStringLiteral("I1"), issue(QStringLiteral("I1"), "2025-05-01T00:00:00Z", "2025-05-10T00:00:00Z",
                                                       QStringLiteral("COMPLETED")));
-    IssueFlowReport report;
+    return history;
+}
+
+void ready(IssueFlowReport &report)
+{
     report.setClock([] { return at("2025-05-20T10:00:00Z"); });
     report.setCalendar(IsoCalendar{QTimeZone::utc()});
+}
+
+} // namespace
+
+TEST(IssueFlowReport, ComputesOncePerChangeOfItsInputs)
+{
+    const IssueHistory history = oneCompletedIssue();
+    IssueFlowReport report;
+    ready(report);
     QSignalSpy changed(&report, &IssueFlowReport::metricsChanged);
     EXPECT_FALSE(report.metrics());
 
@@ -55,12 +71,9 @@ TEST(IssueFlowReport, ComputesOncePerChangeOfItsInputs)
 
 TEST(IssueFlowReport, AMonthIsWorkedOutOnAWorkerToo)
 {
-    IssueHistory history;
-    history.issues.insert(QStringLiteral("I1"), issue(QStringLiteral("I1"), "2025-05-01T00:00:00Z", "2025-05-10T00:00:00Z",
-                                                      QStringLiteral("COMPLETED")));
+    const IssueHistory history = oneCompletedIssue();
     IssueFlowReport report;
-    report.setClock([] { return at("2025-05-20T10:00:00Z"); });
-    report.setCalendar(IsoCalendar{QTimeZone::utc()});
+    ready(report);
     // A month, the longest window once worked out where it was asked for.
     report.setHistory(&history, 1);
     report.setWindow(MetricsWindow{30});
