@@ -149,7 +149,9 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     column->addWidget(m_table, 1);
     m_states->addWidget(content);
 
-    connect(m_search, &FilterSearchField::textEdited, this, &InboxPage::rebuild);
+    // A keystroke filters the rows at hand: working them out again from the stores took a large
+    // organisation's inbox about 100 ms a key.
+    connect(m_search, &FilterSearchField::textEdited, this, &InboxPage::reassemble);
     connect(m_sectionsButton, &QToolButton::clicked, this, [this] {
         QWidget *chooser = sectionChooser();
         refreshChooser();
@@ -242,6 +244,8 @@ void InboxPage::rebuild()
 {
     const std::optional<Viewer> &viewer = m_stores.auth.viewer();
     m_states->setCurrentIndex(viewer ? 1 : 0);
+    ++m_builds;
+    m_rows = {};
     if (!viewer) {
         m_model->setSections({}, QDateTime::currentDateTimeUtc());
         return;
@@ -265,7 +269,7 @@ void InboxPage::rebuild()
         return detail && detail->checks ? detail->checks : pull.checks;
     };
 
-    std::array<QList<InboxRow>, 7> rows;
+    std::array<QList<InboxRow>, 7> &rows = m_rows;
     for (const CodeSession &session : m_stores.sessions.sessionsInOrg(m_org)) {
         const std::optional<SessionState> state = m_stores.sessions.state(session.id);
         if (state == SessionState::needsYou || state == SessionState::idle)
@@ -294,13 +298,21 @@ void InboxPage::rebuild()
             for (const HarnessDocument *plan : inbox::ownPlans(plans, viewer->login))
                 rows[size_t(InboxSection::Plans)].append(inboxrows::planRow(*plan));
         }
+    m_builtAt = now;
+    reassemble();
+    if (isVisible())
+        refreshDetails(built);
+}
+
+void InboxPage::reassemble()
+{
+    if (!m_stores.auth.viewer())
+        return;
     const inbox::SectionChoice choice = sectionChoice();
-    m_model->setSections(inbox::assemble(choice.shown(), choice.order(), rows, m_search->text()), now);
+    m_model->setSections(inbox::assemble(choice.shown(), choice.order(), m_rows, m_search->text()), m_builtAt);
     m_table->expandAll();
     for (int section = 0; section < m_model->rowCount(); ++section)
         m_table->setFirstColumnSpanned(section, {}, true);
-    if (isVisible())
-        refreshDetails(built);
 }
 
 void InboxPage::refreshDetails(const Inbox &built)

@@ -113,8 +113,11 @@ TEST_F(InboxPageTest, SignedOutItSaysSoAndSignedInItLists)
     EXPECT_EQ(m_page->stateTitle(), QString());
     EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (2)"), QStringLiteral("Your pull requests (1)"),
                                       QStringLiteral("Your issues (0)")}));
+    // The search filters the rows at hand, key by key, without working them out again.
+    const int builds = m_page->builds();
     QTest::keyClicks(m_page->searchField()->field(), QStringLiteral("change 3"));
     EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (1)")}));
+    EXPECT_EQ(m_page->builds(), builds);
 }
 
 TEST_F(InboxPageTest, TheChooserHidesASectionAndTheFirstRowOpens)
