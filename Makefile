@@ -21,10 +21,13 @@ run: build
 	@$(BUILD)/src/app/dovrin
 
 # WALKTHROUGH=sessions: the demo opens an issue and presses Work on This by itself; WALKTHROUGH=board:
-# it moves an issue to another Status on a board and shows the board before and after.
+# it moves an issue to another Status on a board and shows the board before and after;
+# WALKTHROUGH=pages: it visits every page, scrolls, types, clicks and resizes, and leaves pages.tsv
+# and stalls.jsonl in the demo's walkthrough folder. PRESET=large: the simulator's large world.
 WALKTHROUGH ?= $(DOVRIN_DEMO_WALKTHROUGH)
+PRESET ?= $(or $(DOVRIN_DEMO_PRESET),demo)
 demo: build
-	@DOVRIN_DEMO_WALKTHROUGH=$(WALKTHROUGH) scripts/demo $(BUILD)
+	@DOVRIN_DEMO_WALKTHROUGH=$(WALKTHROUGH) DOVRIN_DEMO_PRESET=$(PRESET) scripts/demo $(BUILD)
 
 bench: build
 	@scripts/bench $(BUILD)

@@ -81,8 +81,14 @@ private:
     std::map<std::string, QString> m_lines;
 };
 
+//! The floor is timed beside each of the first this many iterations, then beside one in this many:
+//! work of a few microseconds runs hundreds of thousands of iterations, and timing a floor of
+//! milliseconds beside each of them took most of a run while adding nothing to its median.
+inline constexpr std::size_t floorsBesideEach = 100;
+
 //! Times `work` once per iteration and, with the benchmark's clock paused, `floor` (which returns
-//! its own seconds), then reports both medians under `what` over `over`.
+//! its own seconds) beside the first floorsBesideEach iterations and one in floorsBesideEach after
+//! them, then reports both medians under `what` over `over`.
 template <typename Work, typename Floor>
 void timedAgainstFloor(benchmark::State &state, Summaries &summaries, Work work, Floor floor, const char *what,
                        const QString &over)
@@ -93,9 +99,11 @@ void timedAgainstFloor(benchmark::State &state, Summaries &summaries, Work work,
         const auto start = std::chrono::steady_clock::now();
         work();
         times.push_back(secondsSince(start));
-        state.PauseTiming();
-        floors.push_back(floor());
-        state.ResumeTiming();
+        if (times.size() <= floorsBesideEach || times.size() % floorsBesideEach == 0) {
+            state.PauseTiming();
+            floors.push_back(floor());
+            state.ResumeTiming();
+        }
     }
     summaries.report(state, times, floors, what, over);
 }

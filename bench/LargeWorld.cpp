@@ -49,19 +49,7 @@ void benchFail(const QString &why)
 
 int runBenchmarks(int argc, char **argv, const std::function<void()> &prepare, const std::function<void()> &finish)
 {
-    // Everything the program writes goes to folders of this run's own.
-    const BenchFolders folders;
-    QCoreApplication app(argc, argv);
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    prepare();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (finish)
-        finish();
-    return 0;
+    return runBenchmarksIn<QCoreApplication>(argc, argv, prepare, finish);
 }
 
 BenchFolders::BenchFolders()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <benchmark/benchmark.h>
+
 #include <functional>
 
 //! The main of a benchmark program: fresh folders (BenchFolders), a core application, `prepare`
@@ -47,3 +49,23 @@ private:
     QProcess m_process;
     QString m_root;
 };
+
+//! runBenchmarks with an application object of type `App` (QApplication for the benchmarks that
+//! build pages).
+template<typename App>
+int runBenchmarksIn(int argc, char **argv, const std::function<void()> &prepare, const std::function<void()> &finish = {})
+{
+    // Everything the program writes goes to folders of this run's own.
+    const BenchFolders folders;
+    App app(argc, argv);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (finish)
+        finish();
+    return 0;
+}

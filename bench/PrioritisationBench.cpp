@@ -1,12 +1,26 @@
 // The prioritisation page's figures and its two lists over 30,000 issues, as worked out again on
-// every change of a store the page reads. One frame is 16 ms. Beside it, the floor: one pass over
+// every change of a store the page reads, and the whole page rebuilt from them (its widgets made
+// and laid out, as the real page does). One frame is 16 ms. Beside it, the floor: one pass over
 // the same records comparing one string with each title.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "fieldnotes/Capture.h"
 #include "fieldnotes/PrioritisationFigures.h"
+#include "fieldnotes/views/PrioritisationPage.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
+#include "issues/IssueWorkflowSettings.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
 #include "org/OrgConfig.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -71,13 +85,61 @@ void BM_PrioritisationRender(benchmark::State &state)
                        QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
+// One rebuild of the page itself over the same history, its widgets made and laid out: what the
+// page costs the main thread at each change it hears while shown.
+void BM_PrioritisationPageRebuild(benchmark::State &state)
+{
+    Preferences preferences;
+    AuthStore auth{preferences};
+    SyncActivity activity;
+    PersonalAccounts accounts{preferences};
+    UserDatabase database{preferences};
+    IssueStore issues{auth, activity, preferences, accounts};
+    OrgConfigStore configs{database, preferences};
+    configs.addSlices(issueworkflow::registerSlices);
+    HiddenStore hidden{database};
+    FieldNotesStore notes{preferences};
+    IssueHistory history = g_history;
+    history.orgLogin = orgLogin;
+    issues.setHistory(std::move(history));
+    configs.updateSlice<IssueWorkflowSettings>(orgLogin, [](IssueWorkflowSettings &settings) {
+        IssueWorkflow workflow;
+        workflow.projectNumber = 1;
+        settings.issueWorkflow = workflow;
+    });
+    PageEnvironment environment;
+    environment.org = orgLogin;
+    fieldnotes::PrioritisationPage page({notes, issues, configs, hidden, preferences, nullptr, nullptr, environment, {}, {},
+                                         [] { return std::optional<QSet<QString>>(); },
+                                         [] { return QDateTime::currentDateTimeUtc(); }});
+    page.resize(1400, 900);
+    page.show();
+    QCoreApplication::processEvents();
+    if (page.state() != QStringLiteral("page"))
+        benchFail(QStringLiteral("the page shows no board"));
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&page] {
+            page.rebuild();
+            // The layout the new widgets ask for, as the next turn of the event loop would do it.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        timeFloor, "Prioritisation page rebuilt, widgets made and laid out", QStringLiteral("%1 issues").arg(g_records.size()));
+    state.counters["triage_rows"] = double(page.triageList().size());
+}
+
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationPageRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarks(argc, argv, prepare, [] {
+    // The page is built offscreen, as the view tests build theirs.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, prepare, [] {
         g_summaries.print();
         g_records.clear();
     });

@@ -319,7 +319,12 @@ QList<SidebarItem> switchedPages()
 // switch to the board, to the issues on no board and to the epics.
 void BM_PageSwitch(benchmark::State &state)
 {
+    // The pages are described as the features register, which starting the stores does: the list
+    // read before that held only the board and the issues on no board.
+    startedStores();
     const QList<SidebarItem> pages = switchedPages();
+    if (pages.size() < 10)
+        benchFail(QStringLiteral("only %1 pages to switch between").arg(pages.size()));
     const QList<SidebarItem> watched{boarditems::item(g_boardNumber), issuelists::item(IssueList::NotOnBoard),
                                      SidebarItem::forPage(workloadviews::epicsPage)};
     std::vector<double> slowest(watched.size(), 0);

@@ -706,3 +706,17 @@ StackedRunTime ActionsMetrics::repoStackedRunTime(const QString &repo, Granulari
                 values.append({run.createdAt, run.name, *d});
     return StackedRunTime::of(values, granularity, 7);
 }
+
+std::shared_ptr<const ActionsMetrics> ActionsMetricsCache::metrics(const QString &org, const ActionsHistory &history,
+                                                                   quint64 revision, const MetricsWindow &window,
+                                                                   const OrgFilters &filters, const QDateTime &now)
+{
+    const auto kept = m_entries.constFind(org);
+    if (kept != m_entries.cend() && kept->revision == revision && kept->window == window.code && kept->filters == filters
+        && kept->madeAt.isValid() && kept->madeAt <= now && kept->madeAt.secsTo(now) < 60)
+        return kept->metrics;
+    ++m_computations;
+    auto made = std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(history, window, filters, now));
+    m_entries.insert(org, Entry{revision, window.code, filters, now, made});
+    return made;
+}

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -291,4 +292,28 @@ struct ActionsMetrics
     StackedRunTime stackedRunTime(Granularity granularity) const;
     //! Run time of one repository by workflow, the seven largest and "Others".
     StackedRunTime repoStackedRunTime(const QString &repo, Granularity granularity) const;
+};
+
+//! The metrics of each organisation's window, kept while the history's revision, the filters and
+//! the window stay, for a minute at most (the red-now ages move with the clock): the overview's CI
+//! card reads them at every repaint and a large history takes far longer than a frame to walk.
+class ActionsMetricsCache final
+{
+public:
+    std::shared_ptr<const ActionsMetrics> metrics(const QString &org, const ActionsHistory &history, quint64 revision,
+                                                  const MetricsWindow &window, const OrgFilters &filters, const QDateTime &now);
+    //! How often the metrics were worked out.
+    int computations() const { return m_computations; }
+
+private:
+    struct Entry
+    {
+        quint64 revision = 0;
+        qint64 window = 0;
+        OrgFilters filters;
+        QDateTime madeAt;
+        std::shared_ptr<const ActionsMetrics> metrics;
+    };
+    QHash<QString, Entry> m_entries;
+    int m_computations = 0;
 };

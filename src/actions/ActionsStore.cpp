@@ -58,6 +58,8 @@ ActionsStore::ActionsStore(AuthStore &auth, SyncActivity &activity, Preferences 
     , m_ownerKind(ownerKind ? std::move(ownerKind) : [](const QString &) { return OwnerKind::Organisation; })
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+    // Every change of a history is told through historyChanged, whichever path made it.
+    connect(this, &ActionsStore::historyChanged, this, [this](const QString &org) { ++m_revisions[org]; });
     m_writes = std::make_unique<CacheWriteQueue>(
         [](const QString &path, const QByteArray &bytes) {
             files::makeFolder(QFileInfo(path).absolutePath());

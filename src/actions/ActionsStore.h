@@ -74,6 +74,8 @@ public:
 
     //! The organisation's history; none until its cache was read or its first sync succeeded.
     const ActionsHistory *history(const QString &org) const;
+    //! Moves each time the organisation's history changes (what is derived from it is keyed by it).
+    quint64 revision(const QString &org) const { return m_revisions.value(org); }
     bool isSyncing(const QString &org) const { return m_syncing.contains(org); }
     //! The sentence of the last failed sync or job fetch, until the next successful sync.
     std::optional<QString> error(const QString &org) const;
@@ -150,6 +152,7 @@ private:
     //! Cancelled as the store goes: every sync it started ends with it.
     CancellationToken m_lifetime;
     QHash<QString, ActionsHistory> m_histories;
+    QHash<QString, quint64> m_revisions;
     QSet<QString> m_syncing;
     QHash<QString, QString> m_errors;
     QSet<QString> m_loadingJobs;

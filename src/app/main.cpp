@@ -1,9 +1,11 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/FirstPaint.h"
+#include "app/PageWalk.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "foundation/LaunchClock.h"
+#include "foundation/StallWatch.h"
 #include "foundation/Logging.h"
 #include "foundation/Version.h"
 #include "org/OrgStore.h"
@@ -130,6 +132,8 @@ int main(int argc, char **argv)
     preloadImageSupport();
     applyTheme(app);
     firstpaint::watchIfAsked();
+    // The turns of the main thread longer than a frame, when the environment asks for them.
+    stallwatch::startIfAsked();
 
     const SingleInstance::Claim claim = instance->claim(QApplication::arguments().mid(1));
     launchclock::mark("instance claimed");
@@ -157,6 +161,8 @@ int main(int argc, char **argv)
     // what is left of it asks for the program, brought to the front.
     QObject::connect(instance.get(), &SingleInstance::activated, &application,
                      [&application](const QStringList &) { application.showMainWindow(); });
+    stallwatch::setFrontDescription(pagewalk::describeFront);
+    pagewalk::startIfAsked(application);
     async::detach(start(application), lcApp(), QStringLiteral("starting up"));
     return app.exec();
 }

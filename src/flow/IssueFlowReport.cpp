@@ -3,14 +3,6 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-
-// Windows up to a month are computed where they are asked for; longer ones walk many more days
-// and issues and go to a worker.
-constexpr qint64 kLongestOnMainThread = 31 * 86400;
-
-} // namespace
-
 IssueFlowReport::IssueFlowReport(QObject *parent)
     : QObject(parent)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
@@ -110,12 +102,9 @@ void IssueFlowReport::start()
     if (!m_issues)
         return;
     const QDateTime now = m_now();
-    const MetricsWindow::Interval interval = m_window.interval(now, m_calendar);
     const quint64 generation = m_generation;
-    if (interval.start.secsTo(interval.end) <= kLongestOnMainThread) {
-        apply(std::make_shared<const IssueMetrics>(*m_issues, m_window, m_team, m_config, now, m_calendar), generation);
-        return;
-    }
+    // Every window goes to a worker: on a large organisation even a month's walk over every issue
+    // holds a frame several times over. The page shows its last numbers meanwhile.
     // One computation at a time: a newer one starts when this one is applied or dropped.
     if (m_running) {
         m_scheduled = true;

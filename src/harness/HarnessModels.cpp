@@ -146,6 +146,12 @@ QString HarnessDocument::linkedBody(const std::optional<QString> &defaultReposit
     return lines.join(u'\n');
 }
 
+bool HarnessIndex::sameContent(const HarnessIndex &other) const
+{
+    return parserVersion == other.parserVersion && repo == other.repo && requestedBranch == other.requestedBranch
+        && branch == other.branch && commit == other.commit && documents == other.documents && dataFiles == other.dataFiles;
+}
+
 QList<HarnessDocument> HarnessIndex::documentsOfKind(HarnessKind kind) const
 {
     QList<HarnessDocument> out;

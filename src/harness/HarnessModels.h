@@ -167,6 +167,9 @@ struct HarnessIndex
                                               json::field("documents", &HarnessIndex::documents),
                                               json::optional("dataFiles", &HarnessIndex::dataFiles)};
 
+    //! Whether `other` holds the same documents and files from the same commit and branch, however
+    //! long ago either was fetched.
+    bool sameContent(const HarnessIndex &other) const;
     QList<HarnessDocument> documentsOfKind(HarnessKind kind) const;
     const HarnessDocument *documentAtPath(const QString &path) const;
     //! The code repository the documents' references name most often (ties: the first in text

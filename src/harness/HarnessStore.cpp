@@ -202,9 +202,14 @@ void HarnessStore::setCacheError(const QString &org, const QString &repo, std::o
 void HarnessStore::setIndex(const QString &org, const QString &repo, HarnessIndex index)
 {
     const QString k = key(org, repo);
+    // A read at an unchanged head moves only the fetch time: nothing anyone shows changes, so the
+    // pages that follow the index are not told (they would all rebuild).
+    const auto before = m_indexes.constFind(k);
+    const bool same = before != m_indexes.cend() && (*before)->sameContent(index);
     m_indexes.insert(k, std::make_shared<const HarnessIndex>(std::move(index)));
     m_lookups.remove(k);
-    Q_EMIT indexChanged(org, repo);
+    if (!same)
+        Q_EMIT indexChanged(org, repo);
 }
 
 void HarnessStore::setError(const QString &org, const QString &repo, std::optional<QString> sentence)

@@ -26,6 +26,7 @@
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
+#include "ui/ShownRebuild.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -148,7 +149,9 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     column->addWidget(m_table, 1);
     m_states->addWidget(content);
 
-    connect(m_search, &FilterSearchField::textEdited, this, &InboxPage::rebuild);
+    // A keystroke filters the rows at hand: working them out again from the stores took a large
+    // organisation's inbox about 100 ms a key.
+    connect(m_search, &FilterSearchField::textEdited, this, &InboxPage::reassemble);
     connect(m_sectionsButton, &QToolButton::clicked, this, [this] {
         QWidget *chooser = sectionChooser();
         refreshChooser();
@@ -179,18 +182,20 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
             && m_badges->status(*pull))
             m_badges->open(*pull);
     });
-    connect(&m_stores.auth, &AuthStore::viewerChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+    // The stores' changes come in bursts and often while another page is in front.
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); });
+    connect(&m_stores.auth, &AuthStore::viewerChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.issues, &IssueStore::historyChanged, this, [this, soon](const QString &login) {
         if (login.compare(m_org, Qt::CaseInsensitive) == 0)
-            rebuild();
+            soon->request();
     });
-    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.sessions, &SessionStore::sessionsChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.sessions, &SessionStore::statesChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.details, &DetailStore::itemChanged, this, &InboxPage::rebuild);
-    connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &InboxPage::rebuild);
+    connect(&m_stores.configs, &OrgConfigStore::configChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.sessions, &SessionStore::sessionsChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.sessions, &SessionStore::statesChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.details, &DetailStore::itemChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
     if (m_stores.harnesses)
-        connect(m_stores.harnesses, &HarnessStore::indexChanged, this, &InboxPage::rebuild);
+        connect(m_stores.harnesses, &HarnessStore::indexChanged, soon, &ShownRebuild::request);
     rebuild();
 }
 
@@ -239,6 +244,8 @@ void InboxPage::rebuild()
 {
     const std::optional<Viewer> &viewer = m_stores.auth.viewer();
     m_states->setCurrentIndex(viewer ? 1 : 0);
+    ++m_builds;
+    m_rows = {};
     if (!viewer) {
         m_model->setSections({}, QDateTime::currentDateTimeUtc());
         return;
@@ -262,7 +269,7 @@ void InboxPage::rebuild()
         return detail && detail->checks ? detail->checks : pull.checks;
     };
 
-    std::array<QList<InboxRow>, 7> rows;
+    std::array<QList<InboxRow>, 7> &rows = m_rows;
     for (const CodeSession &session : m_stores.sessions.sessionsInOrg(m_org)) {
         const std::optional<SessionState> state = m_stores.sessions.state(session.id);
         if (state == SessionState::needsYou || state == SessionState::idle)
@@ -291,13 +298,21 @@ void InboxPage::rebuild()
             for (const HarnessDocument *plan : inbox::ownPlans(plans, viewer->login))
                 rows[size_t(InboxSection::Plans)].append(inboxrows::planRow(*plan));
         }
+    m_builtAt = now;
+    reassemble();
+    if (isVisible())
+        refreshDetails(built);
+}
+
+void InboxPage::reassemble()
+{
+    if (!m_stores.auth.viewer())
+        return;
     const inbox::SectionChoice choice = sectionChoice();
-    m_model->setSections(inbox::assemble(choice.shown(), choice.order(), rows, m_search->text()), now);
+    m_model->setSections(inbox::assemble(choice.shown(), choice.order(), m_rows, m_search->text()), m_builtAt);
     m_table->expandAll();
     for (int section = 0; section < m_model->rowCount(); ++section)
         m_table->setFirstColumnSpanned(section, {}, true);
-    if (isVisible())
-        refreshDetails(built);
 }
 
 void InboxPage::refreshDetails(const Inbox &built)

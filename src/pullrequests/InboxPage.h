@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QPointer>
 
 #include "foundation/Async.h"
@@ -9,6 +10,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -97,6 +99,9 @@ public:
     HeaderColumns &headerColumns() const { return *m_headerColumns; }
     //! Where the people's pictures come from; none: placeholders. Not owned.
     void setAvatars(AvatarCache *avatars);
+    //! How often the sections' rows were worked out from the stores (a keystroke in the search
+    //! only filters the rows at hand).
+    int builds() const { return m_builds; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -104,6 +109,8 @@ protected:
 
 private:
     void rebuild();
+    //! The shown sections, in their order, of the rows at hand, filtered by the search.
+    void reassemble();
     void refreshChooser();
     void refreshDetails(const Inbox &inbox);
 
@@ -118,6 +125,10 @@ private:
     CancellationToken m_sync;
     bool m_synced = false;
     QStringList m_detailKey;
+    //! Each section's rows as last worked out, and when.
+    std::array<QList<InboxRow>, 7> m_rows;
+    QDateTime m_builtAt;
+    int m_builds = 0;
 
     QStackedWidget *m_states = nullptr;
     FilterSearchField *m_search = nullptr;

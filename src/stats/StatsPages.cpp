@@ -8,6 +8,7 @@
 #include "stats/StatsTable.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 
 #include <QFrame>
@@ -85,7 +86,14 @@ StatsPage::StatsPage(Inputs inputs, QWidget *parent)
     , m_in(std::move(inputs))
 {
     const bool people = m_in.kind == Kind::People;
-    auto *outer = new QVBoxLayout(this);
+    // The table is as tall as its rows: the page scrolls it with the rest, so a large organisation's
+    // last row is reached in any window and the table never makes the window taller.
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *body = new QWidget;
+    m_scroll = PageScrollArea::around(body, this);
+    page->addWidget(m_scroll);
+    auto *outer = new QVBoxLayout(body);
     outer->setContentsMargins(20, 6, 20, 28);
     outer->setSpacing(14);
 

@@ -13,6 +13,7 @@ class MetricsStore;
 class OrgConfigStore;
 class Preferences;
 class QFrame;
+class QScrollArea;
 class QStackedLayout;
 class StatsTable;
 
@@ -81,6 +82,8 @@ public:
     StatsTable *table() const { return m_table; }
     ColumnGuideButton *guideButton() const { return m_guide; }
     QWidget *banner() const { return m_banner; }
+    //! The scroll area the page's content stands in.
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 private:
     void refresh();
@@ -97,4 +100,5 @@ private:
     QWidget *m_updating = nullptr;
     ColumnGuideButton *m_guide = nullptr;
     std::optional<StatsSort> m_sort;
+    QScrollArea *m_scroll = nullptr;
 };

@@ -75,17 +75,28 @@ double HideableRow::contentOpacity() const
 
 void HideableRow::addMenuItems(QMenu &menu)
 {
-    if (m_openElsewhere)
-        m_openElsewhere(menu);
+    addMenuItems(menu, m_hidden, m_key, m_openElsewhere, m_extra, m_url, m_openUrl);
+}
+
+void HideableRow::addMenuItems(QMenu &menu, HiddenStore &hidden, const QString &key, const MenuItems &openElsewhere,
+                               const MenuItems &extra, const std::optional<QUrl> &url, const OpenUrl &openUrl)
+{
+    if (openElsewhere)
+        openElsewhere(menu);
     // The key is copied: the row may be gone (its list rebuilt) by the time the item runs.
-    QAction *toggle = menu.addAction(isHidden() ? QStringLiteral("Unhide") : QStringLiteral("Hide"));
-    HiddenStore *store = &m_hidden;
-    connect(toggle, &QAction::triggered, store, [store, key = m_key] { store->toggle(key); });
-    if (m_extra)
-        m_extra(menu);
-    if (m_url) {
+    QAction *toggle = menu.addAction(hidden.isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"));
+    HiddenStore *store = &hidden;
+    connect(toggle, &QAction::triggered, store, [store, key] { store->toggle(key); });
+    if (extra)
+        extra(menu);
+    if (url) {
         QAction *open = menu.addAction(QStringLiteral("Open on GitHub"));
-        connect(open, &QAction::triggered, this, [this, url = *m_url] { m_openUrl(url); });
+        connect(open, &QAction::triggered, &menu, [openUrl, url = *url] {
+            if (openUrl)
+                openUrl(url);
+            else
+                desktop::openUrl(url);
+        });
     }
 }
 

@@ -60,6 +60,10 @@ public:
 
     //! Fills `menu` with the row's context-menu items, in the order the context menu shows them.
     void addMenuItems(QMenu &menu);
+    //! The same items for a row a list view paints (no widget of its own): the open-elsewhere
+    //! items, "Hide" or "Unhide" of `key`, the row's own items, "Open on GitHub".
+    static void addMenuItems(QMenu &menu, HiddenStore &hidden, const QString &key, const MenuItems &openElsewhere,
+                             const MenuItems &extra, const std::optional<QUrl> &url, const OpenUrl &openUrl);
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

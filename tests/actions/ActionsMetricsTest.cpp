@@ -447,3 +447,42 @@ TEST(ActionsMetricsTest, AWindowsNumbersHonourItsBoundsFiltersAndOrders)
 }
 
 } // namespace
+
+TEST(ActionsMetricsCacheTest, TheMetricsAreWorkedOutOncePerRevisionWindowFiltersAndMinute)
+{
+    ActionsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    const WorkflowRun run = make({.id = 1, .conclusion = "failure", .created = at("2025-03-10T10:00:00Z")});
+    history.runs.insert(run.id, run);
+    const QDateTime now = at("2025-03-20T10:00:00Z");
+    ActionsMetricsCache cache;
+
+    const auto first = cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now);
+    ASSERT_TRUE(first);
+    // Read again at every repaint: the same numbers, not worked out again.
+    EXPECT_EQ(cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now.addSecs(59)), first);
+    EXPECT_EQ(cache.computations(), 1);
+
+    struct Change
+    {
+        const char *what;
+        quint64 revision;
+        qint64 days;
+        OrgFilters filters;
+        QDateTime at;
+    };
+    OrgFilters withoutApi;
+    withoutApi.excludedRepos.insert(QStringLiteral("acme/api"));
+    const QList<Change> changes{{"a new history revision", 2, 30, {}, now},
+                                {"another window", 2, 7, {}, now},
+                                {"other filters", 2, 7, withoutApi, now},
+                                {"a minute later", 2, 7, withoutApi, now.addSecs(60)}};
+    int expected = 1;
+    for (const Change &change : changes) {
+        cache.metrics(QStringLiteral("acme"), history, change.revision, MetricsWindow{change.days}, change.filters, change.at);
+        EXPECT_EQ(cache.computations(), ++expected) << change.what;
+    }
+    // Another organisation is kept apart.
+    cache.metrics(QStringLiteral("globex"), history, 2, MetricsWindow{7}, withoutApi, now.addSecs(60));
+    EXPECT_EQ(cache.computations(), expected + 1);
+}

@@ -8,6 +8,7 @@
 #include "issues/IssueWorkflow.h"
 #include "issuetext/IssueTextIndex.h"
 #include "platform/Preferences.h"
+#include "storage/HideableRow.h"
 #include "ui/Banner.h"
 
 #include <QComboBox>
@@ -296,4 +297,38 @@ TEST_F(PrioritisationPageTest, NotesThatCouldNotBeReadAreToldAndWhatWasKeptCanBe
     settleDeletions();
     EXPECT_FALSE(m_preferences.contains(FieldNotesStore::setAsideKey));
     EXPECT_FALSE(panel.findChild<Banner *>(QStringLiteral("notesSetAside")));
+}
+
+TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenThem)
+{
+    setWorkflowBoard(4);
+    QList<IssueRecord> many;
+    for (int i = 1; i <= 300; ++i)
+        many.append(record(QStringLiteral("I%1").arg(i), i, 1 + i % 28));
+    setIssues(many);
+    auto p = page();
+    p->resize(1200, 800);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->triageList().size(), 300);
+    PrioritisationIssueList *view = p->triageView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->rowCount(), 300);
+    EXPECT_TRUE(p->findChildren<HideableRow *>().isEmpty()) << "no row of widgets per issue";
+    EXPECT_LE(view->height(), PrioritisationIssueList::visibleRows * PrioritisationIssueDelegate::rowHeight + 4);
+
+    const QModelIndex first = view->model()->index(0, 0);
+    const PrioritisationIssueRow *row = view->rows().rowAt(first);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->id, p->triageList().first()->id);
+    EXPECT_TRUE(row->caption.contains(QStringLiteral("Not on the board"))) << row->caption.toStdString();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_TRUE(m_opened.first().contains(QString::number(p->triageList().first()->number))) << m_opened.first().toStdString();
+
+    // Hiding an issue takes its row out, once the events under way are over.
+    m_hidden.toggle(row->id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->triageList().size(), 299);
+    EXPECT_EQ(p->triageView()->model()->rowCount(), 299);
 }

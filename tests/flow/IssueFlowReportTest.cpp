@@ -6,18 +6,35 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 using namespace flowfixtures;
 
-TEST(IssueFlowReport, ComputesOncePerChangeOfItsInputs)
+namespace {
+
+// One issue completed on 10 May, and a report whose clock reads 20 May.
+IssueHistory oneCompletedIssue()
 {
     IssueHistory history;
     history.issues.insert(QStringLiteral("I1"), issue(QStringLiteral("I1"), "2025-05-01T00:00:00Z", "2025-05-10T00:00:00Z",
                                                       QStringLiteral("COMPLETED")));
-    IssueFlowReport report;
+    return history;
+}
+
+void ready(IssueFlowReport &report)
+{
     report.setClock([] { return at("2025-05-20T10:00:00Z"); });
     report.setCalendar(IsoCalendar{QTimeZone::utc()});
+}
+
+} // namespace
+
+TEST(IssueFlowReport, ComputesOncePerChangeOfItsInputs)
+{
+    const IssueHistory history = oneCompletedIssue();
+    IssueFlowReport report;
+    ready(report);
     QSignalSpy changed(&report, &IssueFlowReport::metricsChanged);
     EXPECT_FALSE(report.metrics());
 
@@ -50,4 +67,22 @@ TEST(IssueFlowReport, ComputesOncePerChangeOfItsInputs)
     report.setHistory(nullptr, 0);
     EXPECT_FALSE(report.metrics());
     EXPECT_EQ(changed.size(), 4);
+}
+
+TEST(IssueFlowReport, AMonthIsWorkedOutOnAWorkerToo)
+{
+    const IssueHistory history = oneCompletedIssue();
+    IssueFlowReport report;
+    ready(report);
+    // A month, the longest window once worked out where it was asked for.
+    report.setHistory(&history, 1);
+    report.setWindow(MetricsWindow{30});
+    // The computation starts in the turn after the change; the numbers arrive from the worker in a
+    // later one, never within it.
+    QCoreApplication::sendPostedEvents(&report, QEvent::MetaCall);
+    EXPECT_TRUE(report.isComputing());
+    EXPECT_FALSE(report.metrics());
+    report.settle();
+    ASSERT_TRUE(report.metrics());
+    EXPECT_EQ(report.metrics()->completed.size(), 1);
 }

@@ -161,6 +161,27 @@ TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadC
     EXPECT_EQ(logSize(), mark + 1);
 }
 
+TEST_F(HarnessStoreSimTest, AReadThatFindsNothingNewSaysNothingAndAMovedHeadSaysSoOnce)
+{
+    int heard = 0;
+    QObject::connect(m_store.get(), &HarnessStore::indexChanged, [&heard] { ++heard; });
+    refresh(config());
+    ASSERT_NE(m_store->index(acme, config()), nullptr);
+    EXPECT_EQ(heard, 1) << "the first read";
+
+    // Stale at an unchanged head, then forced: the fetch time moves, nothing the pages show.
+    m_now = m_now.addSecs(HarnessStore::freshSeconds);
+    refresh(config());
+    refresh(config(), true);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(m_store->index(acme, config())->fetchedAt, m_now);
+
+    ASSERT_FALSE(commitAsTeammate({{u"plans/moved.md"_qs, u"# Moved\n"_qs}}).isEmpty());
+    refresh(config(), true);
+    EXPECT_EQ(heard, 2);
+    EXPECT_NE(m_store->index(acme, config())->documentAtPath(u"plans/moved.md"_qs), nullptr);
+}
+
 TEST_F(HarnessStoreSimTest, RefreshesOfAHarnessBeingReadJoinTheRead)
 {
     const qsizetype mark = logSize();

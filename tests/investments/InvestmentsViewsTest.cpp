@@ -2,6 +2,7 @@
 // window, and the page offscreen: its loading line, summary, share rows, chart and issue list.
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
+#include "investments/views/InvestmentIssueList.h"
 
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueListFixture.h"
@@ -341,7 +342,9 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
     page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(page->findChildren<QPushButton *>(QStringLiteral("investmentIssueRow")).size(), 1);
+    auto *shownList = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
+    ASSERT_NE(shownList, nullptr);
+    EXPECT_EQ(shownList->model()->rowCount(), 1);
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->text(), QStringLiteral("Hide Issues"));
 
     // A scope without completed work has no chart.
@@ -365,9 +368,14 @@ TEST_F(InvestmentsPageViewTest, AShareRowOpensItsIssuesWhichOpenThemselves)
     ASSERT_NE(lights, nullptr);
     lights->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<QPushButton *> issues = page->findChildren<QPushButton *>(QStringLiteral("investmentIssueRow"));
-    ASSERT_EQ(issues.size(), 2);
-    issues.first()->click();
+    auto *issues = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
+    ASSERT_NE(issues, nullptr);
+    ASSERT_EQ(issues->model()->rowCount(), 2);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    const QRect first = issues->visualRect(issues->model()->index(0, 0));
+    ASSERT_TRUE(issues->viewport()->rect().contains(first.center()));
+    QTest::mouseClick(issues->viewport(), Qt::LeftButton, {}, first.center());
     ASSERT_EQ(m_navigated.size(), 1);
     const auto *opened = m_navigated.first().as<IssueReferenceSelection>();
     ASSERT_NE(opened, nullptr);

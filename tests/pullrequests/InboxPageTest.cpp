@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QListWidget>
+#include <QStackedWidget>
 #include <QTest>
 #include <QPushButton>
 #include <QTreeView>
@@ -112,8 +113,11 @@ TEST_F(InboxPageTest, SignedOutItSaysSoAndSignedInItLists)
     EXPECT_EQ(m_page->stateTitle(), QString());
     EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (2)"), QStringLiteral("Your pull requests (1)"),
                                       QStringLiteral("Your issues (0)")}));
+    // The search filters the rows at hand, key by key, without working them out again.
+    const int builds = m_page->builds();
     QTest::keyClicks(m_page->searchField()->field(), QStringLiteral("change 3"));
     EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (1)")}));
+    EXPECT_EQ(m_page->builds(), builds);
 }
 
 TEST_F(InboxPageTest, TheChooserHidesASectionAndTheFirstRowOpens)
@@ -229,6 +233,36 @@ TEST_F(InboxPageTest, SortingByAHeaderKeepsTheSectionsOpenAndTheSelection)
     click(Column::Claude);
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("review-PR_3"), QStringLiteral("review-PR_1")}));
     EXPECT_EQ(header->sortIndicatorSection(), int(Column::Number));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InboxPageTest, BehindAnotherPageItOnlyNotesAChangeAndRebuildsWhenShownAgain)
+{
+    QStackedWidget stack;
+    InboxPage *page = m_page.get();
+    auto *other = new QWidget;
+    stack.addWidget(page);
+    stack.addWidget(other);
+    stack.show();
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    QCoreApplication::processEvents();
+    const QStringList mara = headers();
+    ASSERT_EQ(mara.size(), 3);
+
+    stack.setCurrentWidget(other);
+    m_auth.saveViewer(Viewer{QStringLiteral("cy"), std::nullopt, std::nullopt});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(headers(), mara) << "a page behind another is not rebuilt";
+
+    stack.setCurrentWidget(page);
+    EXPECT_NE(headers(), mara) << "shown again, it shows cy's inbox";
+    EXPECT_TRUE(headers().contains(QStringLiteral("Your pull requests (1)"))) << headers().join(u',').toStdString();
+    // The stack gives the page back to the fixture, which deletes it.
+    stack.removeWidget(page);
+    page->setParent(nullptr);
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include <QContextMenuEvent>
 #include "ui/Banner.h"
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -161,4 +163,41 @@ TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
     const QRect guide = people->guideButton()->popover()->frameGeometry();
     EXPECT_GE(guide.left(), frame.left());
     EXPECT_LE(guide.right(), frame.right());
+}
+
+TEST_F(StatsPagesTest, ALargeTeamsLastRowIsReachedInASmallWindowWhichTheTableNeverGrows)
+{
+    auto metrics = std::make_shared<OrgMetrics>();
+    metrics->window = MetricsWindow{30};
+    for (int i = 0; i < 200; ++i) {
+        PersonMetrics person;
+        person.person.login = QStringLiteral("person%1").arg(i, 3, 10, QLatin1Char('0'));
+        person.merged = i;
+        metrics->people.append(person);
+    }
+    auto people = page(StatsPage::Kind::People);
+    people->setMetrics(metrics);
+    people->resize(1100, 500);
+    people->show();
+    QApplication::processEvents();
+    ASSERT_EQ(people->state(), QStringLiteral("table"));
+    // The page asks for no more room than a small window has.
+    EXPECT_LT(people->minimumSizeHint().height(), 500);
+    EXPECT_LE(people->height(), 500);
+
+    QScrollArea *scroll = people->scrollArea();
+    ASSERT_TRUE(scroll);
+    StatsTable *table = people->table();
+    const auto lastRowShown = [&] {
+        const QRect row = table->rowRect(table->displayedIDs().size() - 1);
+        const QPoint top = table->viewport()->mapTo(scroll->viewport(), row.topLeft());
+        return top.y() >= 0 && top.y() + row.height() <= scroll->viewport()->height();
+    };
+    EXPECT_FALSE(lastRowShown());
+    QTest::keyClick(scroll, Qt::Key_End);
+    EXPECT_TRUE(lastRowShown());
+    QTest::keyClick(scroll, Qt::Key_Home);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }

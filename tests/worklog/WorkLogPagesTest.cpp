@@ -55,6 +55,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -605,4 +607,58 @@ TEST_F(WorkLogPagesTest, TheStandupStepsThroughWorkingDaysUpToToday)
     page.goToDefaultDay();
     QTest::mouseClick(page.laterButton(), Qt::LeftButton);
     EXPECT_EQ(page.day(), start(base));
+}
+
+namespace {
+
+QScrollArea *enclosingScrollArea(QWidget *widget)
+{
+    for (QWidget *up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up))
+            return area;
+    return nullptr;
+}
+
+// Whether the bottom `height` points of `view` show inside its scroll area's viewport now.
+bool bottomShown(QWidget *view, int height)
+{
+    QScrollArea *area = enclosingScrollArea(view);
+    if (!area)
+        return false;
+    const QPoint bottomLeft = view->mapTo(area->viewport(), QPoint(0, view->height() - 1));
+    const QPoint topOfBottom = view->mapTo(area->viewport(), QPoint(0, view->height() - height));
+    return area->viewport()->rect().contains(bottomLeft) && area->viewport()->rect().contains(topOfBottom);
+}
+
+} // namespace
+
+TEST_F(WorkLogPagesTest, TheWorkLogsAndThreadsLastRowAndLegendAreReachedInASmallWindow)
+{
+    ActivityPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1400, 420);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    WorkLogGridView *grid = page.grid();
+    ASSERT_TRUE(waitFor([grid] { return !grid->rows().isEmpty(); })) << "the grid arrives from its worker";
+    QApplication::processEvents();
+
+    // As tall as its rows and legend, so the legend is below the window until scrolled to.
+    EXPECT_GE(grid->height(), grid->sizeHint().height());
+    QScrollArea *scroll = enclosingScrollArea(grid);
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(bottomShown(grid, WorkLogGridView::legendHeight));
+    QTest::keyClick(scroll, Qt::Key_End);
+    EXPECT_TRUE(bottomShown(grid, WorkLogGridView::legendHeight + WorkLogGridView::rowHeight));
+
+    page.setView(ActivityView::Threads);
+    ThreadsView *threads = page.threads();
+    ASSERT_TRUE(threads->isVisible());
+    QApplication::processEvents();
+    EXPECT_GE(threads->height(), threads->sizeHint().height());
+    QScrollArea *threadsScroll = enclosingScrollArea(threads);
+    ASSERT_TRUE(threadsScroll);
+    EXPECT_FALSE(bottomShown(threads, ThreadsView::legendHeight));
+    QTest::keyClick(threadsScroll, Qt::Key_End);
+    EXPECT_TRUE(bottomShown(threads, ThreadsView::legendHeight));
 }

@@ -151,7 +151,8 @@ void registerFeature(Shell &shell)
     // The card is drawn again whenever the store changes; it asks for a sync of a window at most
     // every ten minutes, so a sync that fails is not retried on the redraw its failure causes.
     auto asked = std::make_shared<QHash<QString, QDateTime>>();
-    reads->actions = [&store, &configs, asked](const QString &org, const MetricsWindow &window) {
+    auto kept = std::make_shared<ActionsMetricsCache>();
+    reads->actions = [&store, &configs, asked, kept](const QString &org, const MetricsWindow &window) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QString key = org + u' ' + QString::number(window.code);
         const auto last = asked->constFind(key);
@@ -162,10 +163,10 @@ void registerFeature(Shell &shell)
             async::detach(store.sync(org, actionssummary::syncDays(window, now), configs.config(org).excludedRepos, false),
                           lcActions(), QStringLiteral("syncing Actions for the CI card"));
         const ActionsHistory *history = store.history(org);
-        std::optional<ActionsMetrics> metrics;
+        std::shared_ptr<const ActionsMetrics> metrics;
         if (history)
-            metrics = ActionsMetrics::compute(*history, window, configs.config(org), now);
-        return actionssummary::cardContent(history, store.isSyncing(org), store.error(org), metrics ? &*metrics : nullptr, now);
+            metrics = kept->metrics(org, *history, store.revision(org), window, OrgFilters(configs.config(org)), now);
+        return actionssummary::cardContent(history, store.isSyncing(org), store.error(org), metrics.get(), now);
     };
 
     reads->watchActions = [&store](QObject *context, std::function<void(const QString &)> changed) {

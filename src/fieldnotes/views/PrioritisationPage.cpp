@@ -31,6 +31,7 @@
 #include "storage/SyncActivity.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -642,16 +643,18 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     outer->addWidget(m_stack, 1);
 
     const QString org = m_in.environment.org;
-    const auto follow = [this, org](const QString &changed) {
+    // The stores' changes come in bursts and often while another page is in front.
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); });
+    const auto follow = [soon, org](const QString &changed) {
         if (changed == org)
-            rebuild();
+            soon->request();
     };
     connect(&m_in.issues, &IssueStore::historyChanged, this, follow);
     connect(&m_in.configs, &OrgConfigStore::configChanged, this, follow);
     connect(&m_in.notes, &FieldNotesStore::changed, this, follow);
-    connect(&m_in.hidden, &HiddenStore::keysChanged, this, [this] { rebuild(); });
+    connect(&m_in.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
     if (m_in.environment.team)
-        connect(m_in.environment.team, &TeamChoice::changed, this, [this] { rebuild(); });
+        connect(m_in.environment.team, &TeamChoice::changed, soon, &ShownRebuild::request);
     rebuild();
 }
 
@@ -719,49 +722,47 @@ void PrioritisationPage::startTriage()
     m_in.triage(m_in.environment.org, ids, this);
 }
 
-QWidget *PrioritisationPage::issueLine(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
-                                       const std::optional<QDateTime> &opened)
+PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, const QString &status,
+                                                   const std::optional<QDateTime> &due,
+                                                   const std::optional<QDateTime> &opened) const
 {
-    auto *content = new QWidget;
-    auto *line = new QHBoxLayout(content);
-    line->setContentsMargins(0, 2, 0, 2);
-    line->setSpacing(10);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto *title = new kit::LinkButton(record.title);
-    const QString org = m_in.environment.org;
-    const DetailSelection destination = selectionOf(org, record.id, record.number, record.title, record.repo, record.url.toUrl());
-    connect(title, &QPushButton::clicked, this, [this, destination] {
-        if (m_in.environment.navigate)
-            m_in.environment.navigate(destination);
-    });
-    texts->addWidget(title);
-    QString caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
+    PrioritisationIssueRow row;
+    row.id = record.id;
+    row.title = record.title;
+    row.destination = selectionOf(m_in.environment.org, record.id, record.number, record.title, record.repo, record.url.toUrl());
+    row.url = record.url.toUrl();
+    row.caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
     if (!record.labels.isEmpty())
-        caption += QStringLiteral(" · ") + record.labels.mid(0, 3).join(QStringLiteral(", "));
-    QLabel *captionLabel = kit::label(caption, TextStyle::Caption, ThemeColor::TextSecondary);
-    captionLabel->setTextFormat(Qt::PlainText);
-    texts->addWidget(captionLabel);
-    line->addLayout(texts, 1);
+        row.caption += QStringLiteral(" · ") + record.labels.mid(0, 3).join(QStringLiteral(", "));
     if (due) {
         const DueLabel label = dueLabel(*due, m_in.now(), QTimeZone::systemTimeZone(), QLocale());
-        const ThemeColor color = label.tone == DueLabel::Tone::Overdue ? ThemeColor::Red
-                               : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
-                                                                       : ThemeColor::TextSecondary;
-        QLabel *dueText = kit::label(label.text, TextStyle::Callout, color);
-        dueText->setToolTip(QLocale().toString(calendarDayOf(*due), QLocale::LongFormat));
-        line->addWidget(dueText, 0, Qt::AlignTop);
+        row.trailing = label.text;
+        row.trailingStyle = TextStyle::Callout;
+        row.trailingColor = label.tone == DueLabel::Tone::Overdue ? ThemeColor::Red
+                          : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
+                                                                  : ThemeColor::TextSecondary;
+        row.trailingHelp = QLocale().toString(calendarDayOf(*due), QLocale::LongFormat);
     } else if (opened) {
-        QLabel *openedText = kit::label(QLocale().toString(opened->toLocalTime().date(), QLocale::ShortFormat),
-                                        TextStyle::Caption, ThemeColor::TextSecondary);
-        openedText->setToolTip(QStringLiteral("Opened ") + QLocale().toString(opened->toLocalTime(), QLocale::ShortFormat));
-        line->addWidget(openedText, 0, Qt::AlignTop);
+        row.trailing = QLocale().toString(opened->toLocalTime().date(), QLocale::ShortFormat);
+        row.trailingHelp = QStringLiteral("Opened ") + QLocale().toString(opened->toLocalTime(), QLocale::ShortFormat);
     }
-    auto *row = new HideableRow(m_in.hidden, record.id, content);
-    row->setUrl(record.url.toUrl());
-    if (m_in.environment.addOpenElsewhere)
-        row->setOpenElsewhereItems([add = m_in.environment.addOpenElsewhere, destination](QMenu &menu) { add(menu, destination); });
     return row;
+}
+
+PrioritisationIssueList *PrioritisationPage::issueList()
+{
+    PrioritisationIssueList::MenuItems elsewhere;
+    if (m_in.environment.addOpenElsewhere)
+        elsewhere = [add = m_in.environment.addOpenElsewhere](QMenu &menu, const DetailSelection &destination) {
+            add(menu, destination);
+        };
+    return new PrioritisationIssueList(
+        m_in.hidden,
+        [this](const DetailSelection &destination) {
+            if (m_in.environment.navigate)
+                m_in.environment.navigate(destination);
+        },
+        std::move(elsewhere));
 }
 
 void PrioritisationPage::rebuild()
@@ -886,9 +887,20 @@ void PrioritisationPage::rebuild()
                                    TextStyle::Body, ThemeColor::TextSecondary);
         m_list->addWidget(m_triageEmpty);
     }
+    // One view per list however long it is: a row of widgets per issue made thousands of widgets
+    // on a large organisation and took seconds to build and lay out at every change.
+    QList<PrioritisationIssueRow> triageRows;
+    triageRows.reserve(m_triage.size());
     for (const IssueRecord *record : std::as_const(m_triage))
-        m_list->addWidget(issueLine(*record, record->fieldsInProject(*number) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
-                                    std::nullopt, record->createdAt));
+        triageRows.append(issueRow(*record, record->fieldsInProject(*number) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+                                   std::nullopt, record->createdAt));
+    m_triageView = nullptr;
+    if (!triageRows.isEmpty()) {
+        m_triageView = issueList();
+        m_triageView->setObjectName(QStringLiteral("prioritisationTriage"));
+        m_triageView->setRows(std::move(triageRows));
+        m_list->addWidget(m_triageView);
+    }
 
     m_list->addWidget(sectionHeader(field, m_committed.size()));
     m_committedEmpty = nullptr;
@@ -898,8 +910,17 @@ void PrioritisationPage::rebuild()
         m_committedEmpty->setTextFormat(Qt::PlainText);
         m_list->addWidget(m_committedEmpty);
     }
+    QList<PrioritisationIssueRow> committedRows;
+    committedRows.reserve(m_committed.size());
     for (const auto &[record, date] : std::as_const(m_committed))
-        m_list->addWidget(issueLine(*record, boardStatus(*record, *number).value_or(QStringLiteral("No status")), date, std::nullopt));
+        committedRows.append(issueRow(*record, boardStatus(*record, *number).value_or(QStringLiteral("No status")), date, std::nullopt));
+    m_committedView = nullptr;
+    if (!committedRows.isEmpty()) {
+        m_committedView = issueList();
+        m_committedView->setObjectName(QStringLiteral("prioritisationCommitted"));
+        m_committedView->setRows(std::move(committedRows));
+        m_list->addWidget(m_committedView);
+    }
     m_list->addStretch(1);
     m_rebuilding = false;
 }

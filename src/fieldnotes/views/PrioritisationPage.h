@@ -3,6 +3,7 @@
 #include "fieldnotes/Capture.h"
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/FieldNotes.h"
+#include "fieldnotes/views/PrioritisationIssueList.h"
 #include "shell/Registries.h"
 
 #include <QCheckBox>
@@ -171,6 +172,9 @@ public:
     //! Into the issue history, until it changes (the page then works its lists out again).
     const QList<const IssueRecord *> &triageList() const { return m_triage; }
     const QList<std::pair<const IssueRecord *, QDateTime>> &committedList() const { return m_committed; }
+    //! The views that show those lists (null while the page shows no board).
+    PrioritisationIssueList *triageView() const { return m_triageView; }
+    PrioritisationIssueList *committedView() const { return m_committedView; }
     QLabel *tileValue(int index) const { return m_tileValues.value(index); }
     QLabel *tileCaption(int index) const { return m_tileCaptions.value(index); }
     QPushButton *triageButton() const { return m_triageButton; }
@@ -186,8 +190,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QWidget *issueLine(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
-                       const std::optional<QDateTime> &opened);
+    PrioritisationIssueRow issueRow(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
+                                    const std::optional<QDateTime> &opened) const;
+    PrioritisationIssueList *issueList();
     void syncOnAppearance();
 
     Inputs m_in;
@@ -203,6 +208,8 @@ private:
     QPushButton *m_triageButton = nullptr;
     QLabel *m_triageEmpty = nullptr;
     QLabel *m_committedEmpty = nullptr;
+    PrioritisationIssueList *m_triageView = nullptr;
+    PrioritisationIssueList *m_committedView = nullptr;
     PrioritisationFigures m_figures;
     QList<const IssueRecord *> m_triage;
     QList<std::pair<const IssueRecord *, QDateTime>> m_committed;

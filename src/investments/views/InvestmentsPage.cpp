@@ -2,6 +2,7 @@
 
 #include "investments/views/LayoutClearing.h"
 #include "investments/views/CategoriseMenu.h"
+#include "investments/views/InvestmentIssueList.h"
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
@@ -19,6 +20,7 @@
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 
 #include <QComboBox>
 
@@ -353,21 +355,23 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
         m_selectedBucket.reset();
         rebuild();
     });
-    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+    // The stores' changes come in bursts and often while another page is in front.
+    auto *soon = m_soon = new ShownRebuild(this, [this] { rebuild(); });
+    connect(&m_issues, &IssueStore::historyChanged, this, [this, soon](const QString &login) {
         if (login == m_environment.org)
-            rebuild();
+            soon->request();
     });
-    connect(&m_issues, &IssueStore::syncingChanged, this, &InvestmentsPage::rebuild);
-    connect(&m_issues, &IssueStore::earliestChanged, this, [this](const QString &login) {
+    connect(&m_issues, &IssueStore::syncingChanged, soon, &ShownRebuild::request);
+    connect(&m_issues, &IssueStore::earliestChanged, this, [this, soon](const QString &login) {
         if (login == m_environment.org)
-            rebuild();
+            soon->request();
     });
-    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+    connect(&m_configs, &OrgConfigStore::configChanged, this, [this, soon](const QString &org) {
         if (org.isEmpty() || org == m_environment.org)
-            rebuild();
+            soon->request();
     });
     if (m_environment.team)
-        connect(m_environment.team, &TeamChoice::changed, this, &InvestmentsPage::rebuild);
+        connect(m_environment.team, &TeamChoice::changed, soon, &ShownRebuild::request);
     rebuild();
 }
 
@@ -627,31 +631,31 @@ void InvestmentsPage::rebuild()
             });
             header->addWidget(close);
             m_sections->addLayout(header);
-            for (const IssueRecord &issue : investmentlists::ordered(share.issues)) {
-                auto *row = new QPushButton(kit::buttonText(issue.title + QStringLiteral("  ") + issue.repo + u'#' + QString::number(issue.number)),
-                                            m_body);
-                row->setObjectName(QStringLiteral("investmentIssueRow"));
-                row->setFlat(true);
-                const IssueReference reference{m_environment.org, issue.id, issue.number, issue.title, issue.repo,
-                                               issue.url.toUrl()};
-                connect(row, &QPushButton::clicked, this, [this, reference] {
+            // One view over the share's issues, however many: its rows are painted as they come
+            // into sight instead of a button made for each.
+            auto *list = new InvestmentIssueList(
+                [this](const IssueReference &reference) {
                     if (m_environment.navigate)
                         m_environment.navigate(IssueReferenceSelection{reference});
-                });
-                row->setContextMenuPolicy(Qt::CustomContextMenu);
-                connect(row, &QPushButton::customContextMenuRequested, this, [this, row, reference](const QPoint &at) {
-                    QMenu menu(row);
+                },
+                [this](QMenu &menu, const IssueReference &reference) {
                     if (m_environment.addOpenElsewhere)
                         m_environment.addOpenElsewhere(menu, IssueReferenceSelection{reference});
                     categorisemenu::add(menu, m_configs, m_issues, m_prompt, m_environment.org, reference.id);
                     if (reference.url.isValid())
                         menu.addAction(QStringLiteral("Open on GitHub"), this,
                                        [url = reference.url] { desktop::openUrl(url); });
-                    menu.exec(row->mapToGlobal(at));
-                });
-                m_sections->addWidget(row);
-            }
+                },
+                m_body);
+            list->issues().setIssues(m_environment.org, investmentlists::ordered(share.issues));
+            list->fitHeight();
+            m_sections->addWidget(list);
         }
     }
     m_sections->addStretch(1);
+}
+
+bool InvestmentsPage::computing() const
+{
+    return !m_balance.isCurrent() || (m_soon && m_soon->isQueued());
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class ShownRebuild;
 class InvestmentPrompt;
 class IssueStore;
 class OrgConfigStore;
@@ -128,7 +129,8 @@ public:
     //! Replaces how the balance is worked out, and works it out again with it.
     void setBalanceFunction(investmentspage::BalanceFunction compute);
     //! A balance is being worked out for what the page shows now.
-    bool computing() const { return !m_balance.isCurrent(); }
+    //! Whether new figures are being worked out, or a change heard waits for its turn.
+    bool computing() const;
 
 private:
     QString key(const QString &name) const;
@@ -156,4 +158,6 @@ private:
     async::LatestResult<investmentspage::BalanceKey, InvestmentBalance> m_balance;
     InvestmentPrompt *m_prompt = nullptr;
     std::function<void(const QList<IssueRecord> &)> m_openTriage;
+    //! The rebuilds the stores' changes ask for, once per burst and only while shown.
+    ShownRebuild *m_soon = nullptr;
 };

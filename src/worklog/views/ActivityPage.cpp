@@ -15,6 +15,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Standup.h"
@@ -72,6 +73,11 @@ QSize WorkLogGridView::sizeHint() const
 {
     return {nameWidth + 60 * int(std::max<qsizetype>(1, m_columns.size())),
             headerHeight + rowHeight * int(m_rows.size()) + legendHeight};
+}
+
+QSize WorkLogGridView::minimumSizeHint() const
+{
+    return {nameWidth, sizeHint().height()};
 }
 
 QRectF WorkLogGridView::cellRect(int row, int column) const
@@ -349,9 +355,7 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
                       QStringLiteral("retrying the work log"));
     });
     m_stack->addWidget(stateBox);
-    auto *scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = new PageScrollArea(m_stack);
     m_grid = new WorkLogGridView(scroll);
     m_grid->setAvatars(m_stores.avatars);
     const auto openPull = [this](const WorkLogPullRequest &pull) { WorkLogPages::openPullRequest(m_environment, pull); };
@@ -360,18 +364,14 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     m_stack->addWidget(scroll);
     const ActivityMenus menus = WorkLogPages::menus(m_stores, m_environment, this);
     m_grid->setMenus(menus);
-    auto *threadsScroll = new QScrollArea(m_stack);
-    threadsScroll->setWidgetResizable(true);
-    threadsScroll->setFrameShape(QFrame::NoFrame);
+    auto *threadsScroll = new PageScrollArea(m_stack);
     m_threads = new ThreadsView(threadsScroll);
     m_threads->setOpen(openPull);
     m_threads->setMenus(menus);
     m_threads->setAvatars(m_stores.avatars);
     threadsScroll->setWidget(m_threads);
     m_stack->addWidget(threadsScroll);
-    auto *punchScroll = new QScrollArea(m_stack);
-    punchScroll->setWidgetResizable(true);
-    punchScroll->setFrameShape(QFrame::NoFrame);
+    auto *punchScroll = new PageScrollArea(m_stack);
     m_punchcards = new PunchcardsView(punchScroll);
     m_punchcards->setAvatars(m_stores.avatars);
     m_punchcards->setMenus(menus);

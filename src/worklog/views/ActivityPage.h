@@ -73,6 +73,8 @@ public:
     std::unique_ptr<QMenu> menuAt(QPointF point);
 
     QSize sizeHint() const override;
+    //! As tall as its rows and legend: the scroll area around it scrolls the rest.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

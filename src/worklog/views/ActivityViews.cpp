@@ -149,6 +149,11 @@ QSize ThreadsView::sizeHint() const
     return {nameWidth + 600, laneTop(int(m_lanes.size())) + legendHeight};
 }
 
+QSize ThreadsView::minimumSizeHint() const
+{
+    return {nameWidth, sizeHint().height()};
+}
+
 QRectF ThreadsView::barRect(int lane, const ThreadLanes::Bar &bar) const
 {
     const XScale x = scale();

@@ -99,6 +99,8 @@ public:
     int laneTop(int lane) const;
 
     QSize sizeHint() const override;
+    //! As tall as its lanes and legend: the scroll area around it scrolls the rest.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -30,6 +30,7 @@
 #include "worklog/WorkLogGrid.h"
 #include "worklog/WorkLogLogging.h"
 #include "worklog/WorkLogStore.h"
+#include "ui/ShownRebuild.h"
 
 #include <QButtonGroup>
 #include <QHelpEvent>
@@ -350,9 +351,11 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     layout->addWidget(scroll, 1);
 
     const QString org = m_environment.org;
-    const auto mine = [this, org](const QString &changed) {
+    // The stores' changes come in bursts and often while another page is in front.
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); });
+    const auto mine = [soon, org](const QString &changed) {
         if (changed.isEmpty() || changed == org)
-            rebuild();
+            soon->request();
     };
     connect(&m_stores.workLog, &WorkLogStore::historyChanged, this, mine);
     connect(&m_stores.workLog, &WorkLogStore::errorChanged, this, mine);
@@ -360,14 +363,14 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     connect(&m_stores.workloads, &WorkloadCache::changed, this, mine);
     if (m_stores.issues) {
         connect(m_stores.issues, &IssueStore::historyChanged, this, mine);
-        connect(m_stores.issues, &IssueStore::syncingChanged, this, &StandupPage::rebuild);
-        connect(m_stores.issues, &IssueStore::errorsChanged, this, &StandupPage::rebuild);
+        connect(m_stores.issues, &IssueStore::syncingChanged, soon, &ShownRebuild::request);
+        connect(m_stores.issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
     }
-    connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &StandupPage::rebuild);
-    connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, this, &StandupPage::rebuild);
-    connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, this, &StandupPage::rebuild);
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, soon, &ShownRebuild::request);
     if (m_environment.team)
-        connect(m_environment.team, &TeamChoice::changed, this, &StandupPage::rebuild);
+        connect(m_environment.team, &TeamChoice::changed, soon, &ShownRebuild::request);
     rebuild();
 }
 

@@ -1,0 +1,563 @@
+#include "app/PageWalk.h"
+
+#include "app/AppDelegate.h"
+#include "app/Application.h"
+#include "app/MainFrame.h"
+#include "app/MainTab.h"
+#include "app/MainWindowGroup.h"
+#include "app/OrgSidebar.h"
+#include "app/PageStack.h"
+#include "app/TabbedMainWindow.h"
+#include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
+#include "foundation/Logging.h"
+#include "foundation/StallWatch.h"
+#include "metrics/MetricsWindowPicker.h"
+#include "shell/SidebarRow.h"
+#include "storage/SyncActivity.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <cmath>
+
+using namespace std::chrono_literals;
+
+namespace pagewalk {
+namespace {
+
+constexpr QSize smallWindow{1280, 800};
+constexpr QSize largeWindow{1600, 1000};
+//! The word typed into each search field.
+const QString word = QStringLiteral("fix");
+//! The people and repository rows visited beside the people views and the repositories page: a
+//! large organisation has hundreds, each of them the same page over other numbers.
+constexpr int peopleVisited = 3;
+constexpr int repositoriesVisited = 5;
+//! Toggles clicked per page, search fields typed into per page.
+constexpr int togglesPerPage = 10;
+constexpr int fieldsPerPage = 2;
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+bool shown(const QWidget *widget)
+{
+    return widget && widget->isVisible() && widget->width() > 0 && widget->height() > 0;
+}
+
+template<typename T>
+QList<QPointer<T>> visibleChildren(QWidget *root)
+{
+    QList<QPointer<T>> found;
+    if (!root)
+        return found;
+    for (T *child : root->findChildren<T *>())
+        if (shown(child) && child->window() == root->window())
+            found.append(child);
+    return found;
+}
+
+void postKey(QWidget *target, int key, const QString &text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+}
+
+void postClick(QWidget *target, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF scene(target->mapTo(target->window(), at));
+    const QPointF global(target->mapToGlobal(at));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, scene, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonRelease, local, scene, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
+void postWheel(QWidget *target)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QCoreApplication::postEvent(target, new QWheelEvent(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                                        Qt::NoModifier, Qt::NoScrollPhase, false));
+}
+
+struct Row
+{
+    QString page;
+    double worstMs = 0;
+    int over16 = 0;
+    int over50 = 0;
+    bool lastRowReached = true;
+    double rssMb = 0;
+};
+
+class Walk final : public QObject
+{
+public:
+    Walk(Application &application, QString folder)
+        : m_application(application)
+        , m_folder(std::move(folder))
+    {
+        m_clock.start();
+        stallwatch::setListener([this](const stallwatch::Stall &stall) {
+            m_lastStall = m_clock.elapsed();
+            if (!m_row)
+                return;
+            ++m_row->over16;
+            if (stall.durationMs > 50)
+                ++m_row->over50;
+        });
+        // Whatever a click opens that waits for an answer (a dialog, a menu) is closed again, so
+        // the walk never waits on a question nobody is there to answer.
+        m_closer.setInterval(700);
+        connect(&m_closer, &QTimer::timeout, this, [] {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                popup->close();
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_closer.start();
+        m_quietMs = qEnvironmentVariableIntValue("DOVRIN_PAGE_WALK_QUIET_MS");
+        if (m_quietMs <= 0)
+            m_quietMs = 500;
+    }
+
+    QCoro::Task<> run()
+    {
+        const async::Guard guard(this);
+        MainFrame *frame = co_await firstFrame();
+        if (!guard.ownerAlive() || !frame)
+            co_return;
+        QPointer<MainFrame> frameGuard = frame;
+        QWidget *window = frame->window();
+        window->resize(smallWindow);
+        // Start-up and the first sync, measured as one row: the walk begins once they are over.
+        beginRow(QStringLiteral("Start-up and first sync"));
+        co_await firstSync(frameGuard);
+        if (!guard.ownerAlive() || !frameGuard)
+            co_return;
+        endRow(true);
+
+        m_knownWindows = QApplication::topLevelWidgets();
+        QList<SidebarRow> rows;
+        const std::function<void(const QList<SidebarRow> &)> flatten = [&](const QList<SidebarRow> &level) {
+            for (const SidebarRow &row : level) {
+                rows.append(row);
+                flatten(row.children);
+            }
+        };
+        flatten(frame->sidebar()->rows());
+        int people = 0;
+        int repositories = 0;
+        bool windowChanged = false;
+        for (const SidebarRow &row : rows) {
+            // Rows with an action of their own are chosen, not shown (the agents' rows).
+            if (!row.tag || !row.action.isEmpty() || row.kind == SidebarRow::Kind::Section || row.kind == SidebarRow::Kind::TeamLabel
+                || row.kind == SidebarRow::Kind::Error)
+                continue;
+            if (row.kind == SidebarRow::Kind::Person && ++people > peopleVisited)
+                continue;
+            if (row.menu == SidebarRow::Menu::Repository && ++repositories > repositoriesVisited)
+                continue;
+            if (!frameGuard)
+                co_return;
+            co_await visit(frameGuard, *row.tag, !windowChanged);
+            if (!guard.ownerAlive())
+                co_return;
+            windowChanged = windowChanged || m_windowChanged;
+        }
+        write();
+        m_application.delegate().quitWithoutAsking();
+    }
+
+private:
+    QCoro::Task<MainFrame *> firstFrame()
+    {
+        const async::Guard guard(this);
+        for (;;) {
+            // The window group is made by the start-up, which may not have begun yet.
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *window = qobject_cast<TabbedMainWindow *>(top);
+                MainTab *tab = window ? window->currentTab() : nullptr;
+                MainFrame *frame = tab ? tab->frame() : nullptr;
+                if (frame && frame->showsSnapshot() && frame->pageStack())
+                    co_return frame;
+            }
+            co_await async::sleepFor(200ms);
+            if (!guard.ownerAlive())
+                co_return nullptr;
+        }
+    }
+
+    QCoro::Task<> firstSync(QPointer<MainFrame> frame)
+    {
+        const async::Guard guard(this);
+        // The first sync's runs are listed once they begin: a moment is left for them to start.
+        co_await async::sleepFor(2s);
+        while (guard.ownerAlive() && frame && m_application.context().activity().isSyncing(frame->org()))
+            co_await async::sleepFor(500ms);
+        if (guard.ownerAlive())
+            co_await settle(std::chrono::milliseconds(m_quietMs * 4), 120s);
+    }
+
+    //! Waits until no turn has been long for `quiet`, at most `atMost`.
+    QCoro::Task<> settle(std::chrono::milliseconds quiet, std::chrono::milliseconds atMost = 60s)
+    {
+        const async::Guard guard(this);
+        const qint64 began = m_clock.elapsed();
+        m_lastStall = std::max(m_lastStall, began);
+        do {
+            co_await async::sleepFor(50ms);
+            if (!guard.ownerAlive())
+                co_return;
+        } while (m_clock.elapsed() - m_lastStall < quiet.count() && m_clock.elapsed() - began < atMost.count());
+    }
+
+    QCoro::Task<> settle() { return settle(std::chrono::milliseconds(m_quietMs)); }
+
+    void beginRow(QString page)
+    {
+        stallwatch::takeLongestTurn();
+        m_row = Row{std::move(page)};
+    }
+
+    void endRow(bool reached)
+    {
+        if (!m_row)
+            return;
+        m_row->worstMs = std::max(m_row->worstMs, stallwatch::takeLongestTurn());
+        m_row->lastRowReached = reached;
+        m_row->rssMb = residentMegabytes();
+        m_rows.append(*m_row);
+        qCInfo(lcApp).noquote() << "page walk:" << m_row->page << "worst" << m_row->worstMs << "ms";
+        m_row.reset();
+    }
+
+    QCoro::Task<> visit(QPointer<MainFrame> frame, SidebarItem item, bool changeWindow)
+    {
+        const async::Guard guard(this);
+        m_windowChanged = false;
+        frame->setSelection(item);
+        beginRow(frame->pageText());
+        co_await settle();
+        if (!guard.ownerAlive() || !frame)
+            co_return;
+        bool reached = co_await actOnPage(frame, changeWindow);
+        if (!guard.ownerAlive() || !frame)
+            co_return;
+        endRow(reached);
+
+        // The first row of the page's list, where it opens a detail page or drawer.
+        PageStack *stack = frame->pageStack();
+        QWidget *page = stack ? stack->currentPage() : nullptr;
+        for (const QPointer<QAbstractItemView> &view : visibleChildren<QAbstractItemView>(page)) {
+            if (!view || !view->model() || view->model()->rowCount() == 0)
+                continue;
+            QModelIndex first = view->model()->index(0, 0);
+            // A list of sections opens its first item.
+            if (view->model()->hasChildren(first) && view->model()->rowCount(first) > 0)
+                first = view->model()->index(0, 0, first);
+            const QRect rect = view->visualRect(first);
+            if (!rect.isValid() || !view->viewport()->rect().intersects(rect))
+                continue;
+            beginRow(frame->pageText() + QStringLiteral(" › first row"));
+            view->setCurrentIndex(first);
+            postClick(view->viewport(), rect.center());
+            co_await settle();
+            if (!guard.ownerAlive() || !frame)
+                co_return;
+            if (stack->model().path().isEmpty() && stack->model().drawers().isEmpty()) {
+                postKey(view, Qt::Key_Return);
+                co_await settle();
+                if (!guard.ownerAlive() || !frame)
+                    co_return;
+            }
+            closeNewWindows();
+            if (!stack->model().path().isEmpty() || !stack->model().drawers().isEmpty()) {
+                m_row->page = stack->model().path().isEmpty()
+                    ? frame->pageText() + QStringLiteral(" › drawer ") + stack->model().drawers().last().describe()
+                    : frame->pageText();
+                reached = co_await actOnPage(frame, false);
+                if (!guard.ownerAlive() || !frame)
+                    co_return;
+                endRow(reached);
+                stack->model().setPath({});
+                co_await settle();
+            } else {
+                m_row.reset();
+            }
+            break;
+        }
+        closeNewWindows();
+    }
+
+    //! Scrolls, types, clicks, changes the metrics window when asked, resizes; says whether every
+    //! scrolling part of the page reached its end.
+    QCoro::Task<bool> actOnPage(QPointer<MainFrame> frame, bool changeWindow)
+    {
+        const async::Guard guard(this);
+        QPointer<QWidget> window = frame->window();
+        const auto page = [frame]() -> QWidget * {
+            if (!frame || !frame->pageStack())
+                return nullptr;
+            const QList<QWidget *> drawers = frame->pageStack()->drawerPanels();
+            return drawers.isEmpty() ? frame->pageStack()->currentPage() : drawers.last();
+        };
+        bool reached = co_await scrollToEnd(page());
+        if (!guard.ownerAlive() || !frame)
+            co_return reached;
+        // A page that asks for more room than the window has grows the window instead of scrolling.
+        if (window && window->height() > smallWindow.height() + 2)
+            reached = false;
+
+        for (const QPointer<QLineEdit> &field : visibleChildren<QLineEdit>(page()).mid(0, fieldsPerPage)) {
+            if (!field || field->isReadOnly() || !field->isEnabled())
+                continue;
+            field->setFocus(Qt::OtherFocusReason);
+            for (const QChar letter : word) {
+                if (!field)
+                    break;
+                postKey(field, Qt::Key_A + (letter.toLatin1() - 'a'), QString(letter));
+                co_await async::sleepFor(120ms);
+                if (!guard.ownerAlive())
+                    co_return reached;
+            }
+            co_await settle();
+            for (qsizetype i = 0; i < word.size() && field; ++i) {
+                postKey(field, Qt::Key_Backspace);
+                co_await async::sleepFor(120ms);
+                if (!guard.ownerAlive())
+                    co_return reached;
+            }
+            co_await settle();
+            if (!guard.ownerAlive() || !frame)
+                co_return reached;
+        }
+
+        // Toggles: the filter chips and layout switches. Each is clicked once; those that stand
+        // alone are clicked again, and the switches go back to the choice they had.
+        QList<QPointer<QAbstractButton>> toggles;
+        for (const QPointer<QAbstractButton> &button : visibleChildren<QAbstractButton>(page()))
+            if (button && button->isCheckable() && button->isEnabled())
+                toggles.append(button);
+        toggles = toggles.mid(0, togglesPerPage);
+        QList<QPointer<QAbstractButton>> restore;
+        for (const QPointer<QAbstractButton> &button : std::as_const(toggles))
+            if (button && button->isChecked() && (button->autoExclusive() || button->group()))
+                restore.append(button);
+        for (const QPointer<QAbstractButton> &button : std::as_const(toggles)) {
+            if (!shown(button) || !button->isEnabled())
+                continue;
+            const bool alone = !button->autoExclusive() && !button->group();
+            postClick(button, button->rect().center());
+            co_await settle();
+            if (!guard.ownerAlive() || !frame)
+                co_return reached;
+            if (alone && shown(button)) {
+                postClick(button, button->rect().center());
+                co_await settle();
+                if (!guard.ownerAlive() || !frame)
+                    co_return reached;
+            }
+            closeNewWindows();
+        }
+        for (const QPointer<QAbstractButton> &button : std::as_const(restore)) {
+            if (!shown(button) || button->isChecked())
+                continue;
+            postClick(button, button->rect().center());
+            co_await settle();
+            if (!guard.ownerAlive() || !frame)
+                co_return reached;
+        }
+
+        MetricsWindowPicker *picker = frame->windowPicker();
+        if (changeWindow && shown(picker)) {
+            const qint64 before = picker->code();
+            const QList<QAction *> entries = picker->entries();
+            const auto other = std::find_if(entries.cbegin(), entries.cend(), [before](QAction *entry) {
+                return entry->data().isValid() && entry->data().toLongLong() != before;
+            });
+            if (other != entries.cend()) {
+                (*other)->trigger();
+                co_await settle();
+                if (!guard.ownerAlive() || !frame)
+                    co_return reached;
+                for (QAction *entry : frame->windowPicker()->entries())
+                    if (entry->data().toLongLong() == before) {
+                        entry->trigger();
+                        break;
+                    }
+                co_await settle();
+                m_windowChanged = true;
+            }
+        }
+
+        if (window) {
+            window->resize(largeWindow);
+            co_await settle();
+            if (!guard.ownerAlive())
+                co_return reached;
+        }
+        if (window) {
+            window->resize(smallWindow);
+            co_await settle();
+        }
+        co_return reached;
+    }
+
+    //! Scrolls every scrolling part of `page` to its end: End first, then the wheel while it moves.
+    //! False when one stops short, or shows a part cut off that it cannot scroll to.
+    QCoro::Task<bool> scrollToEnd(QPointer<QWidget> page)
+    {
+        const async::Guard guard(this);
+        bool reached = true;
+        for (const QPointer<QAbstractScrollArea> &area : visibleChildren<QAbstractScrollArea>(page)) {
+            if (!area || area->height() < 60)
+                continue;
+            // Content cut to the viewport's size, with nothing to scroll: its end is out of reach.
+            if (auto *scroll = qobject_cast<QScrollArea *>(area.data()); scroll && scroll->widget()
+                && scroll->verticalScrollBar()->maximum() == 0
+                && scroll->widget()->sizeHint().height() > scroll->viewport()->height() + 2
+                && scroll->widget()->height() < scroll->widget()->sizeHint().height() - 2) {
+                reached = false;
+                continue;
+            }
+            QScrollBar *bar = area->verticalScrollBar();
+            if (bar->maximum() <= bar->minimum())
+                continue;
+            postKey(qobject_cast<QAbstractItemView *>(area.data()) ? static_cast<QWidget *>(area.data()) : area->viewport(),
+                    Qt::Key_End);
+            co_await settle(std::chrono::milliseconds(m_quietMs / 2));
+            if (!guard.ownerAlive())
+                co_return reached;
+            int last = -1;
+            for (int i = 0; i < 400 && area && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum()
+                            && area->verticalScrollBar()->value() != last;
+                 ++i) {
+                last = area->verticalScrollBar()->value();
+                for (int k = 0; k < 5 && area; ++k)
+                    postWheel(area->viewport());
+                co_await async::sleepFor(30ms);
+                if (!guard.ownerAlive())
+                    co_return reached;
+            }
+            if (area && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum())
+                reached = false;
+            if (area) {
+                postKey(area->viewport(), Qt::Key_Home);
+                area->verticalScrollBar()->setValue(0);
+            }
+        }
+        co_return reached;
+    }
+
+    void closeNewWindows()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && !m_knownWindows.contains(window) && !qobject_cast<TabbedMainWindow *>(window))
+                window->close();
+    }
+
+    void write() const
+    {
+        QDir().mkpath(m_folder);
+        QFile file(QDir(m_folder).filePath(QStringLiteral("pages.tsv")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            qCWarning(lcApp) << "page walk: cannot write" << file.fileName();
+            return;
+        }
+        file.write("page\tworst_ms\tover_16\tover_50\tlast_row_reached\trss_mb\n");
+        for (const Row &row : m_rows) {
+            QString page = row.page;
+            page.replace(u'\t', u' ');
+            file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                           .arg(page)
+                           .arg(row.worstMs, 0, 'f', 1)
+                           .arg(row.over16)
+                           .arg(row.over50)
+                           .arg(row.lastRowReached ? QStringLiteral("yes") : QStringLiteral("no"))
+                           .arg(row.rssMb, 0, 'f', 0)
+                           .toUtf8());
+        }
+    }
+
+    Application &m_application;
+    QString m_folder;
+    QElapsedTimer m_clock;
+    qint64 m_lastStall = 0;
+    int m_quietMs = 500;
+    QTimer m_closer;
+    std::optional<Row> m_row;
+    QList<Row> m_rows;
+    QList<QWidget *> m_knownWindows;
+    bool m_windowChanged = false;
+};
+
+} // namespace
+
+void startIfAsked(Application &application)
+{
+    const QString folder = qEnvironmentVariable(variable);
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    if (!stallwatch::isWatching())
+        stallwatch::start(QDir(folder).filePath(QStringLiteral("stalls.jsonl")));
+    auto *walk = new Walk(application, folder);
+    walk->setParent(&application);
+    async::detach(walk->run(), lcApp(), QStringLiteral("walking the pages"));
+}
+
+QString describeFront()
+{
+    QString text;
+    // The main window in front, else the first one (the window group may not exist yet).
+    auto *window = qobject_cast<TabbedMainWindow *>(QApplication::activeWindow());
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (!window && top->isVisible())
+            window = qobject_cast<TabbedMainWindow *>(top);
+    if (window) {
+        MainTab *tab = window->currentTab();
+        if (MainFrame *frame = tab ? tab->frame() : nullptr)
+            text = frame->pageText();
+    }
+    QWidget *sheet = QApplication::activeModalWidget();
+    if (!sheet) {
+        QWidget *active = QApplication::activeWindow();
+        if (active && !qobject_cast<TabbedMainWindow *>(active))
+            sheet = active;
+    }
+    if (sheet) {
+        const QString title = sheet->windowTitle().isEmpty() ? QString::fromLatin1(sheet->metaObject()->className())
+                                                             : sheet->windowTitle();
+        text += (text.isEmpty() ? QString() : QStringLiteral(" › ")) + QStringLiteral("sheet ") + title;
+    }
+    return text;
+}
+
+} // namespace pagewalk

@@ -1,0 +1,201 @@
+#include "foundation/StallWatch.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QMetaEnum>
+#include <QPointer>
+#include <QThread>
+
+#include <memory>
+
+namespace stallwatch {
+namespace {
+
+QString describeEvent(QEvent::Type type, const char *receiverClass)
+{
+    const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    QString text = name ? QString::fromLatin1(name) : QString::number(int(type));
+    if (receiverClass)
+        text += QStringLiteral(" → ") + QString::fromLatin1(receiverClass);
+    return text;
+}
+
+//! A turn begins with the first event after the loop last went to sleep and ends when it goes to
+//! sleep again (or enters a nested loop, which goes to sleep itself). The dispatcher's own
+//! "awake" is not used: the desktop's loop sends it after it has dispatched, not before.
+class Watch final : public QObject
+{
+public:
+    explicit Watch(std::unique_ptr<QFile> file)
+        : m_file(std::move(file))
+    {
+        m_clock.start();
+        m_dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+        if (m_dispatcher)
+            connect(m_dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Watch::turnEnded);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    ~Watch() override
+    {
+        if (auto *app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+
+    std::function<QString()> front;
+    std::function<void(const Stall &)> listener;
+    double longest = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (!m_inTurn) {
+            m_inTurn = true;
+            m_turnStart = now;
+            m_turnStartWall = QDateTime::currentDateTimeUtc();
+            m_longestEventNs = -1;
+            m_firstType = event->type();
+            m_firstClass = watched->metaObject()->className();
+        } else {
+            noteStretch(now);
+        }
+        // Kept as plain values: the event and its receiver may be gone when the next one comes.
+        m_last = now;
+        m_lastType = event->type();
+        m_lastClass = watched->metaObject()->className();
+        return false;
+    }
+
+private:
+    //! The stretch since the event seen last is that event's, as far as anyone can tell.
+    void noteStretch(qint64 now)
+    {
+        if (now - m_last > m_longestEventNs) {
+            m_longestEventNs = now - m_last;
+            m_longestType = m_lastType;
+            m_longestClass = m_lastClass;
+        }
+    }
+
+    void turnEnded()
+    {
+        if (!m_inTurn)
+            return;
+        const qint64 now = m_clock.nsecsElapsed();
+        m_inTurn = false;
+        noteStretch(now);
+        const double ms = double(now - m_turnStart) / 1e6;
+        longest = std::max(longest, ms);
+        if (ms <= double(frame.count()))
+            return;
+        // The event that began the turn is what the user or a timer did; the one with the longest
+        // stretch after it is most often what the work was sent from (a page being built sends
+        // its widgets events as it goes).
+        QString ran = describeEvent(m_firstType, m_firstClass);
+        if (m_longestType != m_firstType || m_longestClass != m_firstClass)
+            ran += QStringLiteral("; longest after ") + describeEvent(m_longestType, m_longestClass);
+        Stall stall{m_turnStartWall.toString(Qt::ISODateWithMs), ms, front ? front() : QString(), ran};
+        if (m_file) {
+            m_file->write(json::encode(stall) + '\n');
+            m_file->flush();
+        }
+        if (listener)
+            listener(stall);
+    }
+
+    std::unique_ptr<QFile> m_file;
+    QPointer<QAbstractEventDispatcher> m_dispatcher;
+    QElapsedTimer m_clock;
+    bool m_inTurn = false;
+    qint64 m_turnStart = 0;
+    QDateTime m_turnStartWall;
+    qint64 m_last = 0;
+    QEvent::Type m_lastType = QEvent::None;
+    const char *m_lastClass = nullptr;
+    QEvent::Type m_firstType = QEvent::None;
+    const char *m_firstClass = nullptr;
+    qint64 m_longestEventNs = -1;
+    QEvent::Type m_longestType = QEvent::None;
+    const char *m_longestClass = nullptr;
+};
+
+std::unique_ptr<Watch> &watch()
+{
+    static std::unique_ptr<Watch> instance;
+    return instance;
+}
+
+std::function<QString()> &frontDescription()
+{
+    static std::function<QString()> describe;
+    return describe;
+}
+
+std::function<void(const Stall &)> &stallListener()
+{
+    static std::function<void(const Stall &)> listener;
+    return listener;
+}
+
+} // namespace
+
+bool startIfAsked()
+{
+    const QString path = qEnvironmentVariable(variable);
+    if (path.isEmpty())
+        return false;
+    return start(path);
+}
+
+bool start(const QString &path)
+{
+    stop();
+    std::unique_ptr<QFile> file;
+    if (!path.isEmpty()) {
+        file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            return false;
+    }
+    watch() = std::make_unique<Watch>(std::move(file));
+    watch()->front = frontDescription();
+    watch()->listener = stallListener();
+    return true;
+}
+
+void stop()
+{
+    watch().reset();
+}
+
+bool isWatching()
+{
+    return watch() != nullptr;
+}
+
+void setFrontDescription(std::function<QString()> describe)
+{
+    frontDescription() = std::move(describe);
+    if (watch())
+        watch()->front = frontDescription();
+}
+
+void setListener(std::function<void(const Stall &)> listener)
+{
+    stallListener() = std::move(listener);
+    if (watch())
+        watch()->listener = stallListener();
+}
+
+double takeLongestTurn()
+{
+    if (!watch())
+        return 0;
+    return std::exchange(watch()->longest, 0.0);
+}
+
+} // namespace stallwatch

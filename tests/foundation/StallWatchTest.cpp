@@ -1,0 +1,114 @@
+#include "foundation/StallWatch.h"
+
+#include "support/ScopedEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the event loop for a few turns: the work given runs in one turn (a timer's), then the loop
+// goes to sleep again, which ends that turn, before it stops.
+void runTurn(std::function<void()> work)
+{
+    QEventLoop loop;
+    QTimer::singleShot(1ms, [work = std::move(work)] { work(); });
+    QTimer::singleShot(60ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::vector<QJsonObject> lines(const QString &path)
+{
+    QFile file(path);
+    std::vector<QJsonObject> found;
+    if (!file.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            found.push_back(QJsonDocument::fromJson(line).object());
+    return found;
+}
+
+class StallWatchTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        stallwatch::stop();
+        stallwatch::setFrontDescription({});
+        stallwatch::setListener({});
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(StallWatchTest, ALongTurnIsWrittenAsOneLineWithItsFrontAndEvent)
+{
+    const QString path = m_dir.filePath(QStringLiteral("stalls.jsonl"));
+    ScopedEnvironment report(stallwatch::variable, path.toUtf8());
+    stallwatch::setFrontDescription([] { return QStringLiteral("acme › Prioritisation"); });
+    ASSERT_TRUE(stallwatch::startIfAsked());
+
+    runTurn([] { QThread::msleep(40); });
+
+    const auto found = lines(path);
+    ASSERT_EQ(found.size(), 1u);
+    const QJsonObject stall = found.front();
+    EXPECT_GE(stall.value(QStringLiteral("durationMs")).toDouble(), 40.0);
+    EXPECT_EQ(stall.value(QStringLiteral("front")).toString(), QStringLiteral("acme › Prioritisation"));
+    EXPECT_TRUE(stall.value(QStringLiteral("event")).toString().startsWith(QStringLiteral("Timer")))
+        << stall.value(QStringLiteral("event")).toString().toStdString();
+    const QDateTime start = QDateTime::fromString(stall.value(QStringLiteral("start")).toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(start.isValid());
+    EXPECT_LE(std::abs(start.msecsTo(QDateTime::currentDateTimeUtc())), 10'000);
+}
+
+TEST_F(StallWatchTest, EachLongTurnIsReportedAndTheLongestIsKept)
+{
+    const QString path = m_dir.filePath(QStringLiteral("stalls.jsonl"));
+    std::vector<double> heard;
+    stallwatch::setListener([&heard](const stallwatch::Stall &stall) { heard.push_back(stall.durationMs); });
+    ASSERT_TRUE(stallwatch::start(path));
+
+    runTurn([] { QThread::msleep(25); });
+    runTurn([] { QThread::msleep(60); });
+
+    EXPECT_EQ(lines(path).size(), 2u);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_GE(heard[0], 25.0);
+    EXPECT_GE(heard[1], 60.0);
+    EXPECT_GE(stallwatch::takeLongestTurn(), 60.0);
+}
+
+TEST_F(StallWatchTest, NothingIsWatchedOrWrittenWhenTheVariableIsUnset)
+{
+    ScopedEnvironment report(stallwatch::variable, QByteArray());
+    int heard = 0;
+    stallwatch::setListener([&heard](const stallwatch::Stall &) { ++heard; });
+
+    EXPECT_FALSE(stallwatch::startIfAsked());
+    EXPECT_FALSE(stallwatch::isWatching());
+    runTurn([] { QThread::msleep(40); });
+
+    EXPECT_EQ(heard, 0);
+    EXPECT_EQ(stallwatch::takeLongestTurn(), 0.0);
+}
+
+TEST_F(StallWatchTest, AReportFileThatCannotBeOpenedStartsNothing)
+{
+    EXPECT_FALSE(stallwatch::start(m_dir.filePath(QStringLiteral("no/such/folder/stalls.jsonl"))));
+    EXPECT_FALSE(stallwatch::isWatching());
+}
+
+} // namespace
