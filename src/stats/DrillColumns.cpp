@@ -200,6 +200,8 @@ std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
     if (!row || row->leads == drills::Row::Leads::Person || !m_hiddenStore)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
+    if (m_openElsewhere)
+        m_openElsewhere(*menu, drills::destination(*row));
     const QString key = row->target;
     menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
                     [this, key] { m_hiddenStore->toggle(key); });

@@ -1,5 +1,8 @@
 #include "stats/DrillContent.h"
 
+#include "issues/ItemSelections.h"
+#include "org/OrgSelections.h"
+
 #include "investments/InvestmentBalance.h"
 
 #include "metrics/PullRequestTiming.h"
@@ -163,6 +166,17 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
         break;
     }
     return content;
+}
+
+DetailSelection destination(const Row &row)
+{
+    switch (row.leads) {
+    case Row::Leads::PullRequest: return PullRequestSelection{row.target};
+    case Row::Leads::Issue: return IssueSelection{row.target};
+    case Row::Leads::Person: return PersonSelection{row.target};
+    case Row::Leads::IssueReference: return IssueReferenceSelection{row.reference};
+    }
+    return PullRequestSelection{row.target};
 }
 
 } // namespace drills

@@ -4,6 +4,7 @@
 #include "stats/DrillLists.h"
 #include "issues/IssueRecords.h"
 #include "issues/IssueReference.h"
+#include "shell/DetailSelection.h"
 #include "workload/Workload.h"
 
 #include <QList>
@@ -64,6 +65,9 @@ QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const
 
 //! The rows of an investment list: open issues first, then closed ones, latest closing first.
 Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const IsoCalendar &calendar);
+
+//! The page choosing `row` opens: its pull request, issue, person or issue of the history.
+DetailSelection destination(const Row &row);
 
 //! The caption of a merged pull request's row: "acme/api#12", "by ana", "·", "merged 2 days ago".
 QStringList mergedCaption(const MetricPullRequest &pr, const QDateTime &now);

@@ -204,23 +204,10 @@ void registerFeature(Shell &shell)
         [&shell](const MetricDrillSelection &selection, const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
             const auto navigate = environment.navigate;
             auto *column = new MetricColumn(shell.get<AvatarCache>(), [navigate](const drills::Row &row) {
-                if (!navigate)
-                    return;
-                switch (row.leads) {
-                case drills::Row::Leads::PullRequest:
-                    navigate(PullRequestSelection{row.target});
-                    break;
-                case drills::Row::Leads::Issue:
-                    navigate(IssueSelection{row.target});
-                    break;
-                case drills::Row::Leads::Person:
-                    navigate(PersonSelection{row.target});
-                    break;
-                case drills::Row::Leads::IssueReference:
-                    navigate(IssueReferenceSelection{row.reference});
-                    break;
-                }
+                if (navigate)
+                    navigate(drills::destination(row));
             }, parent);
+            column->setOpenElsewhere(environment.addOpenElsewhere);
             column->setHiddenStore(&shell.get<HiddenStore>());
             if (selection.drill.investmentDrill())
                 column->setMenuExtension([&shell, org = environment.org](QMenu &menu, const drills::Row &row) {

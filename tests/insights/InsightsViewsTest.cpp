@@ -28,6 +28,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 
+#include <QLabel>
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
@@ -623,3 +624,35 @@ TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAP
     EXPECT_FALSE(page.model()->entryAt(0)->swatch);
 }
 
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorHidesTheUnitAndCurrencyRowsWholeForABuiltInMetric)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    editor.show();
+    const auto shownLabels = [&editor] {
+        QStringList shown;
+        for (const QLabel *label : editor.findChildren<QLabel *>())
+            if (label->isVisible() && (label->text() == u"Unit" || label->text() == u"Currency"))
+                shown.append(label->text());
+        return shown;
+    };
+    EXPECT_EQ(shownLabels(), QStringList{QStringLiteral("Unit")}) << "entered by hand, as a number";
+    editor.chooseMetric(ScorecardMetric::Throughput);
+    EXPECT_TRUE(shownLabels().isEmpty()) << "no label left without its field";
+    editor.chooseMetric(std::nullopt);
+    EXPECT_EQ(shownLabels(), QStringList{QStringLiteral("Unit")});
+}
+
+TEST_F(InsightsViewsTest, EveryGoalsUnitIsShownWhole)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    section.show();
+    const QList<QLabel *> units = section.findChildren<QLabel *>(QStringLiteral("goalUnit"));
+    ASSERT_EQ(units.size(), 7);
+    bool week = false;
+    for (const QLabel *unit : units) {
+        EXPECT_GE(unit->contentsRect().width(), unit->fontMetrics().horizontalAdvance(unit->text())) << unit->text().toStdString();
+        week = week || unit->text() == u"a week";
+    }
+    EXPECT_TRUE(week) << "the merged PRs' unit";
+}

@@ -263,3 +263,33 @@ TEST_F(StatsSimTest, TheItemColumnOfAMergedPullRequestShowsItsStageTimeline)
     EXPECT_TRUE(none->isHidden());
     EXPECT_EQ(none->findChild<TimelineSection *>(), nullptr);
 }
+
+TEST_F(StatsSimTest, ADrillRowsMenuOpensItsPullRequestInANewTabOrWindow)
+{
+    async::runToCompletion(m_metrics.sync(acme, 7, true));
+    ASSERT_TRUE(m_metrics.history(acme)) << m_metrics.error(acme).value_or(QString()).toStdString();
+    QList<DetailSelection> elsewhere;
+    DetailEnvironment environment{acme, [](const DetailSelection &) {}};
+    environment.addOpenElsewhere = [&elsewhere](QMenu &menu, const DetailSelection &destination) {
+        menu.addAction(QStringLiteral("Open in New Tab"), [&elsewhere, destination] { elsewhere.append(destination); });
+        menu.addAction(QStringLiteral("Open in New Window"), [&elsewhere, destination] { elsewhere.append(destination); });
+    };
+    QWidget parent;
+    auto *column = qobject_cast<MetricColumn *>(m_shell.detailPages().make(
+        DetailSelection{MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}}, environment, &parent));
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(waitFor([column] {
+        return !column->content().sections.isEmpty() && !column->content().sections.first().rows.isEmpty();
+    }));
+    std::unique_ptr<QMenu> menu = column->menuFor(1);
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text());
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_EQ(texts.mid(0, 3), (QStringList{QStringLiteral("Open in New Tab"), QStringLiteral("Open in New Window"), QStringLiteral("Hide")}));
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(elsewhere.size(), 1);
+    ASSERT_TRUE(elsewhere[0].as<PullRequestSelection>());
+    EXPECT_EQ(elsewhere[0].as<PullRequestSelection>()->id, column->model().rowAt(1)->target);
+}
