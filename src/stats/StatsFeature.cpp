@@ -115,12 +115,16 @@ QWidget *statsPage(Shell &shell, StatsPage::Kind kind, const PageEnvironment &en
              if (navigate)
                  navigate(MetricDrillSelection{people ? MetricDrill::personStats(id) : MetricDrill::repo(id)});
          },
-         {},
+         [addOpenElsewhere = environment.addOpenElsewhere, people](QMenu &menu, const QString &id) {
+             if (addOpenElsewhere)
+                 addOpenElsewhere(menu, MetricDrillSelection{people ? MetricDrill::personStats(id) : MetricDrill::repo(id)});
+         },
          [&shell](const QString &org, qint64 days) {
              async::detach(shell.get<MetricsStore>().sync(org, days, true), lcApp(),
                            QStringLiteral("retrying the metrics sync of the people page"));
          }},
         parent);
+    page->table()->setAvatars(&shell.get<AvatarCache>());
     WindowNumbers *numbers =
         shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, page);
     QObject::connect(numbers, &WindowNumbers::numbersChanged, page, [page, numbers] { page->setMetrics(numbers->metrics()); });
