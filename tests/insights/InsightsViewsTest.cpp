@@ -447,6 +447,17 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
     QSignalSpy opened(&size, &SizeRiskSection::pullRequestRequested);
     size.pressLargest(0);
     ASSERT_EQ(opened.size(), 1);
+
+    // A row of the largest is as tall and as wide as the labels in it need.
+    size.resize(700, 600);
+    size.show();
+    QCoreApplication::processEvents();
+    QWidget *row = size.findChild<QWidget *>(QStringLiteral("largestRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_GE(row->width(), row->layout()->minimumSize().width());
+    EXPECT_GT(row->width(), 300) << "the row takes the section's width";
+    for (const QLabel *label : row->findChildren<QLabel *>())
+        EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
 }
 
 TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)
