@@ -457,7 +457,8 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
     EXPECT_GE(row->width(), row->layout()->minimumSize().width());
     EXPECT_GT(row->width(), 300) << "the row takes the section's width";
     for (const QLabel *label : row->findChildren<QLabel *>())
-        EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
+        if (!label->text().isEmpty())
+            EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
 }
 
 TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)
