@@ -25,7 +25,8 @@ class DrillRowsModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole };
+    //! LinkRole: the row is a link to a page rather than an item (a person's current work).
+    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole, LinkRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setContent(const drills::Content &content);

@@ -5,6 +5,7 @@
 #include "issues/IssueRecords.h"
 #include "issues/IssueReference.h"
 #include "shell/DetailSelection.h"
+#include "workload/ItemRows.h"
 #include "workload/Workload.h"
 
 #include <QList>
@@ -34,6 +35,9 @@ struct Row
     QUrl url;
     //! The issue a row of the issue history stands for (its org left for the column to fill).
     IssueReference reference = {};
+    //! An open pull request or an issue of the snapshot: shown as the shared item row (its pill,
+    //! caption and people's pictures), the caption above then a line beneath it.
+    std::optional<ItemRowContent> item = {};
 
     friend bool operator==(const Row &, const Row &) = default;
 };
