@@ -18,6 +18,7 @@
 #include "shell/TeamChoice.h"
 #include "stats/DrillColumns.h"
 #include "stats/StatsPages.h"
+#include "stats/StatsTable.h"
 #include "stats/WindowNumbers.h"
 #include "storage/HiddenStore.h"
 #include "ui/AvatarCache.h"

@@ -29,6 +29,7 @@
 #include "storage/UserDatabase.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
@@ -456,9 +457,11 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
     ASSERT_NE(row, nullptr);
     EXPECT_GE(row->width(), row->layout()->minimumSize().width());
     EXPECT_GT(row->width(), 300) << "the row takes the section's width";
-    for (const QLabel *label : row->findChildren<QLabel *>())
-        if (!label->text().isEmpty())
+    for (const QLabel *label : row->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
             EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
+        }
+    }
 }
 
 TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)

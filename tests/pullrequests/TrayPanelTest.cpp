@@ -162,8 +162,6 @@ TEST(TrayPanelViewTest, ATitleWrapsToTwoLinesAndIsCutOnTheSecond)
     }
 }
 
-} // namespace
-
 TEST(TrayPanelViewTest, ALongDetailStaysOnOneLineCutWithAnEllipsis)
 {
     Setting setting;
@@ -185,3 +183,5 @@ TEST(TrayPanelViewTest, ALongDetailStaysOnOneLineCutWithAnEllipsis)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << lines[1].toStdString();
     EXPECT_LE(row->fontMetrics().horizontalAdvance(lines[1]), row->width());
 }
+
+} // namespace

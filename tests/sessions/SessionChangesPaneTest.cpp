@@ -399,8 +399,9 @@ TEST_F(SessionChangesPaneTest, TheCrossOnADraftedCommentSaysWhatItDoes)
     DiffPane *diff = pane.diffPane();
     ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
     const int removed = diff->model()->rowOfDiffLine(2);
-    store.addDraftComment(DiffComment{QUuid::createUuid(), QStringLiteral("/w"), QStringLiteral("42-fix"), QStringLiteral("src/app.c"), 6,
-                                      true, QStringLiteral("old"), QStringLiteral("Why?")},
+    ASSERT_TRUE(changes.selectedFile());
+    store.addDraftComment(DiffComment{QUuid::createUuid(), changes.selectedFile()->worktree, QStringLiteral("42-fix"),
+                                      QStringLiteral("src/app.c"), 6, true, QStringLiteral("old"), QStringLiteral("Why?")},
                           session.id);
     ASSERT_TRUE(waitUntil([&] { return diff->model()->comment(removed + 1).has_value(); }));
     const QRect cross = diff->removeRect(removed + 1);

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QHelpEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 
