@@ -93,6 +93,16 @@ protected:
         return list;
     }
     void startTerminal() { store.ensureTerminal(session); }
+    //! Shows the pane with src/app.c picked and its diff read.
+    void showWithAppSelected(SessionChangesPane &pane)
+    {
+        pane.resize(600, 800);
+        pane.show();
+        reload();
+        ChangedFilesModel *model = pane.fileModel();
+        pane.fileList()->setCurrentIndex(model->index(2, 0, model->index(0, 0)));
+        ASSERT_TRUE(waitUntil([&] { return pane.diffPane()->model()->rowCount() == 5; }));
+    }
 
     Preferences preferences;
     SessionStore store{preferences, nullptr};
@@ -346,13 +356,8 @@ TEST_F(SessionChangesPaneTest, TheCommitSheetCommitsOnceAndKeepsAFailure)
 TEST_F(SessionChangesPaneTest, TheSelectedFileStaysSelectedAcrossAModeChange)
 {
     SessionChangesPane pane(environment, session, changes);
-    pane.resize(600, 800);
-    pane.show();
-    reload();
-    ChangedFilesModel *model = pane.fileModel();
-    pane.fileList()->setCurrentIndex(model->index(2, 0, model->index(0, 0)));
+    showWithAppSelected(pane);
     DiffPane *diff = pane.diffPane();
-    ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
     const std::optional<QString> picked = changes.selected();
     ASSERT_TRUE(picked);
 
@@ -363,7 +368,7 @@ TEST_F(SessionChangesPaneTest, TheSelectedFileStaysSelectedAcrossAModeChange)
     EXPECT_EQ(changes.selected(), picked);
     EXPECT_EQ(diff->header()->text(), u"src/app.c");
     EXPECT_TRUE(pane.fileList()->currentIndex().isValid());
-    EXPECT_EQ(model->file(pane.fileList()->currentIndex())->id(), *picked);
+    EXPECT_EQ(pane.fileModel()->file(pane.fileList()->currentIndex())->id(), *picked);
 
     pane.modeButton(false)->click();
     ASSERT_TRUE(waitUntil([&] { return changes.loaded() && diff->model()->rowCount() == 5; }));
@@ -391,13 +396,8 @@ TEST_F(SessionChangesPaneTest, ALongWorktreeNameIsCutWithAnEllipsis)
 TEST_F(SessionChangesPaneTest, TheCrossOnADraftedCommentSaysWhatItDoes)
 {
     SessionChangesPane pane(environment, session, changes);
-    pane.resize(600, 800);
-    pane.show();
-    reload();
-    ChangedFilesModel *model = pane.fileModel();
-    pane.fileList()->setCurrentIndex(model->index(2, 0, model->index(0, 0)));
+    showWithAppSelected(pane);
     DiffPane *diff = pane.diffPane();
-    ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
     const int removed = diff->model()->rowOfDiffLine(2);
     ASSERT_TRUE(changes.selectedFile());
     store.addDraftComment(DiffComment{QUuid::createUuid(), changes.selectedFile()->worktree, QStringLiteral("42-fix"),
