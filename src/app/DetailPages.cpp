@@ -27,6 +27,17 @@
 
 namespace {
 
+//! What a feature's detail page is built with: the window's scope and its open-elsewhere items.
+DetailEnvironment detailEnvironment(const detailpages::Context &context)
+{
+    DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId, context.team};
+    if (context.openElsewhere)
+        environment.addOpenElsewhere = [action = context.openElsewhere](QMenu &menu, const DetailSelection &destination) {
+            openelsewhere::addItems(menu, action, destination);
+        };
+    return environment;
+}
+
 //! The stores an item column draws from; null when the page was given none.
 std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &context)
 {
@@ -141,7 +152,7 @@ std::optional<QWidget *> snapshotPage(const DetailSelection &selection, const de
     if (const auto *pull = selection.as<PullRequestReferenceSelection>()) {
         // The pull-request feature shows a reference as its window does, embedded.
         if (context.detailPages) {
-            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere};
+            const DetailEnvironment environment = detailEnvironment(context);
             if (QWidget *page = context.detailPages->make(selection, environment, parent))
                 return page;
         }
@@ -197,16 +208,14 @@ QWidget *make(const DetailSelection &selection, const Context &context, QWidget 
         // A merged pull request the snapshot no longer holds may still be in the delivery numbers,
         // whose feature shows it.
         if (context.detailPages && selection.as<PullRequestSelection>()) {
-            const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId,
-                                                 context.team};
+            const DetailEnvironment environment = detailEnvironment(context);
             if (QWidget *merged = context.detailPages->make(selection, environment, parent))
                 return merged;
         }
         return placeholder(workloadroutes::itemNotInView(), parent);
     }
     if (context.detailPages) {
-        const DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId,
-                                                 context.team};
+        const DetailEnvironment environment = detailEnvironment(context);
         if (QWidget *page = context.detailPages->make(selection, environment, parent))
             return page;
     }

@@ -29,13 +29,28 @@ QRect TimelineMarkView::fillRect(const TimelineMark &mark, QSize size)
                                                    : QRect(size.width() - half, 0, half, size.height());
 }
 
-void TimelineMarkView::paintEvent(QPaintEvent *)
+namespace {
+
+QFont labelFont()
 {
-    QPainter painter(this);
+    QFont font = theme::font(TextStyle::Caption2);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+} // namespace
+
+QString TimelineMarkView::shownLabel(const TimelineMark &mark, int width)
+{
+    return QFontMetrics(labelFont()).elidedText(mark.label, Qt::ElideRight, std::max(0, width));
+}
+
+void TimelineMarkView::paint(QPainter &painter, const TimelineMark &mark, const QRect &area)
+{
     QColor fill;
     QColor text;
-    if (m_mark.tint) {
-        text = dayOffColor(*m_mark.tint);
+    if (mark.tint) {
+        text = dayOffColor(*mark.tint);
         fill = text;
         fill.setAlphaF(0.16f);
     } else {
@@ -43,12 +58,17 @@ void TimelineMarkView::paintEvent(QPaintEvent *)
         fill = theme::color(ThemeColor::TextQuaternary);
         fill.setAlphaF(fill.alphaF() * 0.7f);
     }
-    painter.fillRect(fillRect(m_mark, size()), fill);
-    QFont font = theme::font(TextStyle::Caption2);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.save();
+    painter.fillRect(fillRect(mark, area.size()).translated(area.topLeft()), fill);
+    painter.setFont(labelFont());
     painter.setPen(text);
-    const QRect textArea = rect().adjusted(5, 4, -5, 0);
-    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(m_mark.label, Qt::ElideRight, textArea.width()));
+    const QRect textArea = area.adjusted(5, 4, -5, 0);
+    painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownLabel(mark, textArea.width()));
+    painter.restore();
+}
+
+void TimelineMarkView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    paint(painter, m_mark, rect());
 }

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 //! Draws one mark over the area its parent gives it: a tinted rectangle (the left or right half for
 //! a half day, a grey wash for a neutral mark) and the label in small semibold type. It takes no
 //! clicks or hovers: they reach whatever lies beneath.
@@ -18,6 +20,10 @@ public:
     void setMark(TimelineMark mark);
     //! The area the back layer fills, for the given size.
     static QRect fillRect(const TimelineMark &mark, QSize size);
+    //! Draws the mark over `area`, as the view draws itself; for views that paint many cells in one pass.
+    static void paint(QPainter &painter, const TimelineMark &mark, const QRect &area);
+    //! The label as it is drawn in `width` points: from its start, cut with "…" at its end.
+    static QString shownLabel(const TimelineMark &mark, int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -164,13 +164,17 @@ void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const ItemRow *row = model ? model->rowAt(index) : nullptr;
     if (!row)
         return;
-    const ItemRowContent &content = row->content;
-    const Layout shown = layout(option.rect, content);
-    painter->save();
     if (option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackgroundInactive));
+    paintRow(painter, option.rect, row->content, row->hidden);
+}
+
+void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemRowContent &content, bool hidden) const
+{
+    const Layout shown = layout(rect, content);
+    painter->save();
     // A hidden item is drawn faint, its mark not.
-    if (row->hidden)
+    if (hidden)
         painter->setOpacity(0.45);
 
     if (content.pill)
@@ -209,17 +213,22 @@ void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             break;
         }
     }
-    if (row->hidden) {
+    if (hidden) {
         painter->setOpacity(1.0);
         Symbols::icon(u"eye.slash", secondary).paint(painter, shown.mark);
     }
     painter->restore();
 }
 
-QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+int ItemRowDelegate::rowHeight()
 {
     const int text = QFontMetrics(titleFont()).height() + lineGap + QFontMetrics(captionFont()).height();
-    return {option.rect.width(), 2 * rowInset + std::max(text, faceSize)};
+    return 2 * rowInset + std::max(text, faceSize);
+}
+
+QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), rowHeight()};
 }
 
 bool ItemRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

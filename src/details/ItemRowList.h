@@ -34,6 +34,11 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    //! Paints the row of `content` in `rect`, for lists that show the shared row among rows of
+    //! their own (a drill-down's).
+    void paintRow(QPainter *painter, const QRect &rect, const ItemRowContent &content, bool hidden) const;
+    //! The height of a row.
+    static int rowHeight();
 
 protected:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

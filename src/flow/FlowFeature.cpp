@@ -76,7 +76,7 @@ void registerFeature(Shell &shell)
                            };
                            auto *page = new IssuesStatsView(std::move(inputs), parent);
                            if (team)
-                               QObject::connect(team, &TeamChoice::changed, page, [page] { page->report().recompute(); });
+                               QObject::connect(team, &TeamChoice::changed, page, &IssuesStatsView::teamChanged);
                            return page;
                        }});
 

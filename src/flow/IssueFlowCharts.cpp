@@ -178,6 +178,7 @@ chart::Chart scatterChart(const QList<ScatterPoint> &points, const std::optional
     }
     c.y = {0, chart::niceTop(highest, 4, 1)};
     c.valueTicks = valueTicks(c.y);
+    c.valueAxisTitle = QStringLiteral("Days in progress");
     if (median) {
         c.valueRules.append({*median / 86400.0, Palette::orange(), 1.5, {4, 3},
                              QStringLiteral("Median ") + formatDuration(*median, locale)});

@@ -34,6 +34,8 @@ public:
     void setHistory(const IssueHistory *history, quint64 revision);
     void setWindow(const MetricsWindow &window);
     void setTeam(const std::optional<Team> &team);
+    //! The team the numbers are computed for; none: the whole organisation.
+    const std::optional<Team> &team() const { return m_team; }
     void setConfig(const OrgConfig &config);
 
     //! Computes again with the current time even though no input changed (a day passed).

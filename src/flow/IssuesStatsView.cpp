@@ -99,7 +99,9 @@ public:
     FlowTile(const issueflow::Tile &tile, QWidget *parent)
         : QFrame(parent)
     {
-        setMinimumWidth(170);
+        // The page picks how many columns of at least 170 points fit; a tile asks for no width of
+        // its own, so that the grid can narrow with the page and lose a column.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(2);
@@ -142,9 +144,6 @@ public:
         RowContent row;
         row.title = index.data(Qt::DisplayRole).toString();
         row.detail = index.data(InProgressModel::CaptionRole).toString();
-        const QString chip = index.data(InProgressModel::ChipRole).toString();
-        if (!chip.isEmpty())
-            row.lines = {chip};
         row.alignTop = true;
         return row;
     }
@@ -157,9 +156,57 @@ public:
                 qreal(kAvatarSize)};
     }
 
+    //! The chip's font: caption, italic for an issue not on the board.
+    static QFont chipFont(int kind)
+    {
+        QFont font = theme::font(TextStyle::Caption);
+        font.setItalic(kind == 2);
+        return font;
+    }
+
+    //! Where the chip is drawn in the row drawn in `rowRect`, before the duration at the trailing
+    //! edge; empty without a chip.
+    static QRect chipRect(const QRect &rowRect, const QModelIndex &index)
+    {
+        const QString chip = index.data(InProgressModel::ChipRole).toString();
+        if (chip.isEmpty())
+            return {};
+        const int kind = index.data(InProgressModel::ChipKindRole).toInt();
+        const QFontMetrics metrics(chipFont(kind));
+        const int padding = kind == 0 ? 7 : 0;
+        const int width = metrics.horizontalAdvance(chip) + 2 * padding;
+        const int height = metrics.height() + 4;
+        const int right = rowRect.right() - 12 - durationWidth(index) - (durationWidth(index) > 0 ? kGap : 0);
+        return {right - width, rowRect.top() + (rowRect.height() - height) / 2, width, height};
+    }
+
+    static int durationWidth(const QModelIndex &index)
+    {
+        const QString duration = index.data(InProgressModel::DurationRole).toString();
+        return duration.isEmpty() ? 0 : QFontMetrics(theme::font(TextStyle::Callout, QFont::Medium)).horizontalAdvance(duration);
+    }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        RowDelegate::paint(painter, besideThePictures(option), index);
+        // The title and caption give way to the chip and the duration at the trailing edge.
+        QStyleOptionViewItem text = besideThePictures(option);
+        const QRect chip = chipRect(option.rect, index);
+        text.rect.setRight((chip.isEmpty() ? option.rect.right() - 12 - durationWidth(index) : chip.left()) - kGap);
+        RowDelegate::paint(painter, text, index);
+        if (!chip.isEmpty()) {
+            const int kind = index.data(InProgressModel::ChipKindRole).toInt();
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            if (kind == 0) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(theme::color(ThemeColor::TextQuaternary));
+                painter->drawRoundedRect(QRectF(chip), chip.height() / 2.0, chip.height() / 2.0);
+            }
+            painter->setFont(chipFont(kind));
+            painter->setPen(theme::color(kind == 0 ? ThemeColor::TextPrimary : kind == 1 ? ThemeColor::TextSecondary : ThemeColor::TextTertiary));
+            painter->drawText(chip, Qt::AlignCenter, index.data(InProgressModel::ChipRole).toString());
+            painter->restore();
+        }
         const auto *model = static_cast<const InProgressModel *>(index.model());
         const QList<AvatarStack::Face> faces = model->assignees(index.row());
         painter->save();
@@ -261,6 +308,10 @@ QVariant InProgressModel::data(const QModelIndex &index, int role) const
         const auto placement = issueflow::placement(timing.record(), m_key, m_boardTitle);
         return placement ? placement->chipText() : QString();
     }
+    case ChipKindRole: {
+        const auto placement = issueflow::placement(timing.record(), m_key, m_boardTitle);
+        return placement ? QVariant(placement->rank()) : QVariant();
+    }
     case DurationRole:
         if (timing.intervals().isEmpty())
             return QString();
@@ -341,10 +392,12 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
                    ->wrapping();
     first->addWidget(m_notice);
     m_tileGrid = new QWidget(m_first);
+    m_tileGrid->setObjectName(QStringLiteral("tileGrid"));
     new QGridLayout(m_tileGrid);
     static_cast<QGridLayout *>(m_tileGrid->layout())->setSpacing(12);
     m_tileGrid->layout()->setContentsMargins(0, 0, 0, 0);
     first->addWidget(m_tileGrid);
+    m_tileGrid->installEventFilter(this);
     page->addWidget(m_first);
 
     // 2. Opened and closed, per day, week, month or quarter.
@@ -488,6 +541,50 @@ void IssuesStatsView::readInputs()
     refreshState();
 }
 
+int IssuesStatsView::tileColumns(int width)
+{
+    constexpr int least = 170;
+    constexpr int gap = 12;
+    return std::max(1, (width + gap) / (least + gap));
+}
+
+int IssuesStatsView::tileColumns() const
+{
+    return tileColumns(m_tileGrid->width());
+}
+
+void IssuesStatsView::layoutTiles()
+{
+    // Adaptive columns: as many tiles of at least 170 points as the width holds, in reading order.
+    auto *grid = static_cast<QGridLayout *>(m_tileGrid->layout());
+    QList<QWidget *> tiles;
+    for (int i = 0; i < grid->count(); ++i)
+        if (QWidget *tile = grid->itemAt(i)->widget())
+            tiles.append(tile);
+    const int columns = tileColumns();
+    for (QWidget *tile : std::as_const(tiles))
+        grid->removeWidget(tile);
+    for (int column = 0; column < grid->columnCount(); ++column)
+        grid->setColumnStretch(column, 0);
+    for (qsizetype i = 0; i < tiles.size(); ++i)
+        grid->addWidget(tiles[i], int(i / columns), int(i % columns));
+    for (int column = 0; column < columns; ++column)
+        grid->setColumnStretch(column, 1);
+    m_laidOutColumns = columns;
+}
+
+bool IssuesStatsView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tileGrid && event->type() == QEvent::Resize && tileColumns() != m_laidOutColumns)
+        layoutTiles();
+    return QWidget::eventFilter(watched, event);
+}
+
+void IssuesStatsView::teamChanged()
+{
+    readInputs();
+}
+
 void IssuesStatsView::requestSync(bool force)
 {
     if (m_in.sync)
@@ -595,7 +692,8 @@ void IssuesStatsView::applyMetrics()
         delete item;
     }
     for (qsizetype i = 0; i < m_tiles.size(); ++i)
-        grid->addWidget(new FlowTile(m_tiles[i], m_tileGrid), int(i / 4), int(i % 4));
+        grid->addWidget(new FlowTile(m_tiles[i], m_tileGrid));
+    layoutTiles();
     m_wip->setDays(metrics ? metrics->wip : QList<IssueMetrics::DayCount>{});
     m_scatter->setIssues(metrics ? &metrics->completed : nullptr, metrics ? metrics->cycleTime.median : std::nullopt);
     applyBuckets();

@@ -36,7 +36,9 @@ class InProgressModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { CaptionRole = Qt::UserRole + 1, ChipRole, DurationRole };
+    //! ChipKindRole: how the chip is drawn, the placement's rank (0 a value on a capsule, 1 no
+    //! value, 2 not on the board); absent without a chip.
+    enum Role { CaptionRole = Qt::UserRole + 1, ChipRole, DurationRole, ChipKindRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setRows(QList<IssueTiming> rows, QString key, std::function<QString(qint64)> boardTitle, QDateTime now);
@@ -115,14 +117,22 @@ public:
     std::unique_ptr<QMenu> inProgressMenu(int row) const;
     //! Asks for the sync again, as showing the page does.
     void requestSync(bool force = false);
+    //! The window's team changed: read it again and compute for it.
+    void teamChanged();
+    //! How many columns the tile grid has at the page's width: as many of at least 170 points as fit.
+    int tileColumns() const;
+    static int tileColumns(int width);
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void readInputs();
     void refreshState();
     void applyMetrics();
+    void layoutTiles();
+    int m_laidOutColumns = 0;
     void applyBuckets();
     void applyBreakdown();
     void applyInProgress();

@@ -40,7 +40,6 @@ constexpr int userCodeTracking = 3;
 constexpr int userCodePaddingV = 10;
 constexpr int userCodePaddingH = 16;
 constexpr int userCodeRadius = 8;
-constexpr int largeControlHeight = 32;
 constexpr int spinnerSize = 16;
 constexpr std::chrono::milliseconds copiedFor{1500};
 
@@ -93,25 +92,6 @@ void stylePlainButton(QPushButton *button)
 {
     button->setAutoDefault(false);
     button->setDefault(false);
-}
-
-// The filled, accent-coloured look of a primary button.
-void styleProminentButton(QPushButton *button, bool large)
-{
-    stylePlainButton(button);
-    const QColor fill = theme::color(ThemeColor::Accent);
-    const QColor text = theme::color(ThemeColor::TextOnAccent);
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
-                                         " border-radius: %3px; padding: %4px %5px; }"
-                                         "QPushButton:hover { background-color: %6; }"
-                                         "QPushButton:pressed { background-color: %7; }")
-                              .arg(fill.name(), text.name())
-                              .arg(theme::radius::medium)
-                              .arg(large ? theme::spacing::compact : theme::spacing::small)
-                              .arg(large ? theme::spacing::large : theme::spacing::medium)
-                              .arg(fill.lighter(108).name(), fill.darker(115).name()));
-    if (large)
-        button->setMinimumHeight(largeControlHeight);
 }
 
 } // namespace
@@ -280,9 +260,9 @@ void SignInView::applyColours()
     m_errorIcon->setPixmap(Symbols::pixmap(u"exclamationmark.triangle.fill", red, QSize(iconSize, iconSize),
                                            devicePixelRatioF()));
 
-    styleProminentButton(m_signInButton, true);
+    kit::prominent(m_signInButton, true);
     m_signInButton->setIcon(Symbols::icon(u"arrow.right.circle.fill", theme::color(ThemeColor::TextOnAccent)));
-    styleProminentButton(m_openButton, false);
+    kit::prominent(m_openButton);
 
     m_logo->setPixmap(QIcon(QStringLiteral(":/images/logo.svg")).pixmap(QSize(logoSize, logoSize), devicePixelRatioF()));
 }

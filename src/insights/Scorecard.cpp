@@ -1,5 +1,6 @@
 #include "insights/Scorecard.h"
 
+#include "foundation/CurrencyText.h"
 #include "insights/DeliveryInsights.h"
 #include "metrics/DeliveryStatistics.h"
 #include "metrics/DurationFormat.h"
@@ -25,28 +26,6 @@ QString plainNumber(double value, const QLocale &locale)
 QString percentText(double value, const QLocale &locale)
 {
     return formatOneDecimal(value, locale) + locale.percent();
-}
-
-//! The symbol the world's locales write for an ISO code; the code itself when none does.
-QString currencySymbol(const QString &code, const QLocale &locale)
-{
-    if (locale.currencySymbol(QLocale::CurrencyIsoCode) == code)
-        return locale.currencySymbol(QLocale::CurrencySymbol);
-    static QMutex mutex;
-    static QHash<QString, QString> symbols;
-    QMutexLocker lock(&mutex);
-    if (const auto it = symbols.constFind(code); it != symbols.cend())
-        return *it;
-    QString symbol = code;
-    for (const QLocale &candidate :
-         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-        if (candidate.currencySymbol(QLocale::CurrencyIsoCode) == code) {
-            symbol = candidate.currencySymbol(QLocale::CurrencySymbol);
-            break;
-        }
-    }
-    symbols.insert(code, symbol);
-    return symbol;
 }
 
 QCollator titleCollator()
@@ -128,7 +107,7 @@ QString formatValue(const Measurable &m, double value, const QLocale &locale)
     switch (m.unit) {
     case MeasurableUnit::Number: return plainNumber(value, locale);
     case MeasurableUnit::Currency:
-        return locale.toCurrencyString(value, currencySymbol(m.currency.value_or(localCurrency(locale)), locale), 0);
+        return currency::amount(value, m.currency.value_or(localCurrency(locale)), 0, locale);
     case MeasurableUnit::Percent: return percentText(value, locale);
     case MeasurableUnit::Hours: return plainNumber(value, locale) + QLatin1Char('h');
     case MeasurableUnit::Days: return plainNumber(value, locale) + QLatin1Char('d');

@@ -1,5 +1,9 @@
 #include "issues/StandupItem.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 namespace {
 
 const QString noText;
@@ -167,4 +171,169 @@ QList<StandupItem> StandupItem::mergeCommitRuns(const QList<StandupItem> &items)
         out.append(item);
     }
     return out;
+}
+
+namespace {
+
+QString shortReferenceOf(const QString &repo, qint64 number)
+{
+    const QStringList parts = repo.split(u'/', Qt::SkipEmptyParts);
+    return (parts.isEmpty() ? QString() : parts.last()) + u'#' + QString::number(number);
+}
+
+QString shortTime(const QDateTime &at)
+{
+    return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+QString reviewerNames(const QList<WorkLogReview> &reviews)
+{
+    if (reviews.size() > 2)
+        return u'@' + reviews.first().author + QStringLiteral(" and ") + QString::number(reviews.size() - 1) + QStringLiteral(" more");
+    QStringList names;
+    for (const WorkLogReview &review : reviews)
+        names.append(u'@' + review.author);
+    return names.join(QStringLiteral(", "));
+}
+
+QString reviewLines(const QList<WorkLogReview> &reviews)
+{
+    QStringList lines;
+    const QLocale locale;
+    for (const WorkLogReview &review : reviews) {
+        const QDateTime local = review.submittedAt.toLocalTime();
+        lines.append(u'@' + review.author + QStringLiteral(", ") + locale.toString(local.date(), QLocale::ShortFormat) + u' '
+                     + locale.toString(local.time(), QLocale::ShortFormat));
+    }
+    return lines.join(u'\n');
+}
+
+QString approvalTime(const QDateTime &approved, const QDateTime &itemAt)
+{
+    const QDateTime local = approved.toLocalTime();
+    if (local.date() == itemAt.toLocalTime().date())
+        return shortTime(approved);
+    const QLocale locale;
+    return locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+QString StandupItem::label() const
+{
+    switch (kind) {
+    case Kind::Commits:
+        return commits.size() == 1 ? QStringLiteral("Committed") : QString::number(commits.size()) + QStringLiteral(" commits");
+    case Kind::Review: {
+        const QString state = review ? review->state : QString();
+        if (state == u"APPROVED")
+            return QStringLiteral("Approved");
+        if (state == u"CHANGES_REQUESTED")
+            return QStringLiteral("Requested changes");
+        if (state == u"DISMISSED")
+            return QStringLiteral("Review dismissed");
+        return QStringLiteral("Commented");
+    }
+    case Kind::Moved: return QStringLiteral("To ") + text;
+    case Kind::Comment: return QStringLiteral("Commented");
+    case Kind::Opened: return QStringLiteral("Opened");
+    case Kind::Merged: return QStringLiteral("Merged");
+    case Kind::Closed: return QStringLiteral("Closed");
+    case Kind::IssueOpened: return QStringLiteral("Opened issue");
+    case Kind::IssueClosed: return QStringLiteral("Closed");
+    case Kind::Assigned: return QStringLiteral("Assigned");
+    case Kind::Reopened: return QStringLiteral("Reopened");
+    case Kind::SubIssueAdded: return QStringLiteral("Sub-issue added");
+    }
+    return {};
+}
+
+QString StandupItem::kindSymbol() const
+{
+    switch (kind) {
+    case Kind::Commits: return QStringLiteral("smallcircle.filled.circle");
+    case Kind::Review: {
+        const QString state = review ? review->state : QString();
+        if (state == u"APPROVED")
+            return QStringLiteral("checkmark.circle.fill");
+        if (state == u"CHANGES_REQUESTED")
+            return QStringLiteral("exclamationmark.bubble.fill");
+        return QStringLiteral("text.bubble.fill");
+    }
+    case Kind::Moved: return QStringLiteral("arrow.right.circle.fill");
+    case Kind::Comment: return QStringLiteral("text.bubble");
+    case Kind::IssueOpened: return QStringLiteral("plus.circle.fill");
+    case Kind::Reopened: return QStringLiteral("arrow.uturn.backward.circle.fill");
+    default: return symbol(kind);
+    }
+}
+
+QString StandupItem::subjectShortReference() const
+{
+    if (subject.issue)
+        return shortReferenceOf(subject.issue->repo, subject.issue->number);
+    if (subject.pullRequest)
+        return shortReferenceOf(subject.pullRequest->repo, subject.pullRequest->number);
+    return {};
+}
+
+QStringList StandupItem::detailNotes(bool showAllCommits) const
+{
+    QStringList notes;
+    if (kind == Kind::IssueClosed && subject.issue && !subject.issue->isCompleted())
+        notes.append(QStringLiteral("not planned"));
+    if (kind == Kind::Merged && subject.pullRequest && !subject.pullRequest->closingIssues.isEmpty()) {
+        QStringList closes;
+        for (const LinkedItem &issue : subject.pullRequest->closingIssues)
+            closes.append(shortReferenceOf(issue.repo, issue.number));
+        notes.append(QStringLiteral("closes ") + closes.join(QStringLiteral(", ")));
+    }
+    if (kind == Kind::Opened && subject.pullRequest && subject.pullRequest->isDraft.value_or(false))
+        notes.append(QStringLiteral("draft"));
+    if (kind == Kind::Commits && !commits.isEmpty()) {
+        if (commits.size() == 1 && !showAllCommits)
+            notes.append(QStringLiteral("on ") + subject.title());
+        else if (commits.size() >= 2)
+            notes.append(QStringLiteral("to ") + shortTime(commits.last().authoredAt));
+    }
+    return notes;
+}
+
+std::optional<StandupItem::ReviewBadge> StandupItem::reviewBadge() const
+{
+    if (kind != Kind::Opened || !subject.pullRequest)
+        return std::nullopt;
+    const WorkLogPullRequest &pull = *subject.pullRequest;
+    QList<WorkLogReview> sorted = pull.reviews;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const WorkLogReview &a, const WorkLogReview &b) { return a.submittedAt < b.submittedAt; });
+    // Each reviewer's latest verdict up to the merge; the author's own reviews and comments don't count.
+    QList<WorkLogReview> latest;
+    for (const WorkLogReview &review : std::as_const(sorted)) {
+        if (pull.mergedAt && review.submittedAt > *pull.mergedAt)
+            continue;
+        if (pull.author && review.author == *pull.author)
+            continue;
+        if (review.state != u"APPROVED" && review.state != u"CHANGES_REQUESTED")
+            continue;
+        latest.removeIf([&review](const WorkLogReview &kept) { return kept.author == review.author; });
+        latest.append(review);
+    }
+    QList<WorkLogReview> changes;
+    QList<WorkLogReview> approvals;
+    for (const WorkLogReview &review : std::as_const(latest))
+        (review.state == u"CHANGES_REQUESTED" ? changes : approvals).append(review);
+    const auto byTime = [](const WorkLogReview &a, const WorkLogReview &b) { return a.submittedAt < b.submittedAt; };
+    std::stable_sort(changes.begin(), changes.end(), byTime);
+    std::stable_sort(approvals.begin(), approvals.end(), byTime);
+    if (!changes.isEmpty())
+        return ReviewBadge{true, QStringLiteral("Changes requested by ") + reviewerNames(changes),
+                           QStringLiteral("arrow.uturn.backward.circle.fill"),
+                           QStringLiteral("Changes requested:\n") + reviewLines(changes)};
+    if (!approvals.isEmpty())
+        return ReviewBadge{false,
+                           QStringLiteral("Approved by ") + reviewerNames(approvals) + u' '
+                               + approvalTime(approvals.last().submittedAt, at),
+                           QStringLiteral("checkmark.seal.fill"), QStringLiteral("Approved:\n") + reviewLines(approvals)};
+    return std::nullopt;
 }

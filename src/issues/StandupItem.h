@@ -75,6 +75,26 @@ struct StandupItem
     QString action() const;
     //! The symbol of the kind.
     static QString symbol(Kind kind);
+    //! The words a timeline row begins with: "Committed", "3 commits", "Requested changes",
+    //! "Review dismissed", "To In review", "Opened issue" …
+    QString label() const;
+    //! The symbol of this entry, which for a review follows its verdict.
+    QString kindSymbol() const;
+    //! "name#12" of the subject: the last part of its repository and its number.
+    QString subjectShortReference() const;
+    //! The parts after the reference in a timeline row's detail: "not planned", "closes api#3",
+    //! "draft", "on <pull request>" or "to <time of the last commit>".
+    QStringList detailNotes(bool showAllCommits) const;
+    //! Where the reviews of an opened pull request stand: changes requested or approved, by whom.
+    struct ReviewBadge
+    {
+        bool changesRequested = false;
+        QString text;
+        QString symbol;
+        QString toolTip;
+        friend bool operator==(const ReviewBadge &, const ReviewBadge &) = default;
+    };
+    std::optional<ReviewBadge> reviewBadge() const;
     //! "owner/name#12" of the subject.
     QString subjectReference() const;
 

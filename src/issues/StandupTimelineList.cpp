@@ -1,7 +1,9 @@
 #include "issues/StandupTimelineList.h"
 
 #include "github/GitHubHosts.h"
+#include "issues/ItemSelections.h"
 #include "org/OrgSelections.h"
+#include "ui/ChartPalette.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/RowList.h"
@@ -38,17 +40,22 @@ public:
             content.avatarToolTip = row->personName();
             content.avatarEnabled = !item.person.login.isEmpty();
         }
-        content.symbol = StandupItem::symbol(item.kind);
+        content.symbol = item.kindSymbol();
         content.symbolSize = symbolSize;
         content.title = kit::outsideName(row->title, kit::wholeName);
         content.titleRole = timelineroles::Link;
-        content.detail = row->actionLine();
+        content.detail = row->detail;
+        if (const std::optional<StandupItem::ReviewBadge> badge = item.reviewBadge()) {
+            content.pill = badge->text;
+            content.pillColor = badge->changesRequested ? theme::color(ThemeColor::Orange) : chart::green();
+        }
         if (row->listsCommits) {
             for (const WorkLogCommit &commit : item.commits) {
                 const QString message = commit.message.value_or(QStringLiteral("Commit"));
                 content.lines.append(kit::outsideName(message, kit::wholeName) + QStringLiteral(" · ")
                                      + commit.author.value_or(row->personName()) + QStringLiteral(" · ")
-                                     + timelineTimeText(commit.authoredAt));
+                                     + timelineTimeText(commit.authoredAt) + QStringLiteral(" · ")
+                                     + linesText(commit.additions, commit.deletions));
             }
         }
         if (row->foldable) {
@@ -65,6 +72,14 @@ private:
 };
 
 } // namespace
+
+DetailSelection StandupTimelineList::destination(const QString &org, const StandupItem &item)
+{
+    if (const auto &pull = item.subject.pullRequest)
+        return PullRequestReferenceSelection{PullRequestReference{org, pull->id, pull->number, pull->title, pull->repo, pull->url}};
+    const auto &issue = item.subject.issue;
+    return IssueReferenceSelection{IssueReference{org, issue->id, issue->number, issue->title, issue->repo, issue->url.toUrl()}};
+}
 
 StandupTimelineList::StandupTimelineList(QString org, QList<StandupItem> items, Options options, AvatarCache &avatars,
                                          QWidget *parent)
@@ -85,7 +100,14 @@ StandupTimelineList::StandupTimelineList(QString org, QList<StandupItem> items, 
         if (m_navigate && !login.isEmpty())
             m_navigate(PersonSelection{login});
     });
-    connect(m_model, &TimelineListModel::linkOpened, this, [this](const QUrl &url) {
+    // A subject opens inside the application; only without a page stack does it go to GitHub.
+    connect(m_model, &TimelineListModel::subjectOpened, this, [this](int row) {
+        const StandupItem &item = m_model->items().at(row);
+        if (m_navigate) {
+            m_navigate(destination(m_org, item));
+            return;
+        }
+        const QUrl url = item.subject.url();
         if (m_open && url.isValid())
             m_open(url);
     });

@@ -14,8 +14,9 @@ class RowDelegate;
 class RowListView;
 
 //! Timeline entries, one painted row each in the order given (TimelineListModel): who (their
-//! picture, which opens them), the kind's symbol, a title that opens the issue or pull request on
-//! GitHub, what they did and when, and a commits entry's commits while listed, with the fold
+//! picture, which opens them), the kind's symbol, a title that opens the issue's or pull request's
+//! page, when and what they did (the kind's words, the reference, its notes, the lines changed), a
+//! pull request's review verdict, and a commits entry's commits while listed, with the fold
 //! toggle where the model offers it. As tall as its rows.
 class StandupTimelineList final : public QWidget
 {
@@ -33,6 +34,9 @@ public:
     RowDelegate *delegate() const { return m_delegate; }
     //! Identities of the entries the reader unfolded.
     const QSet<QString> &unfolded() const { return m_model->unfolded(); }
+
+    //! The page a row's subject opens: its pull request's or its issue's.
+    static DetailSelection destination(const QString &org, const StandupItem &item);
 
     void setNavigate(std::function<void(const DetailSelection &)> navigate) { m_navigate = std::move(navigate); }
     void setUrlOpener(std::function<void(const QUrl &)> open) { m_open = std::move(open); }

@@ -14,12 +14,26 @@ QString TimelineRow::personName() const
     return item.person.login;
 }
 
-QString TimelineRow::actionLine() const
+QString linesText(qint64 added, qint64 removed)
 {
-    QString line = personName();
-    line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + item.action();
-    line += QStringLiteral(" · ") + item.subjectReference() + QStringLiteral(" · ") + timelineTimeText(item.at);
-    return line;
+    const QLocale locale;
+    return u'+' + locale.toString(added) + QStringLiteral(" -") + locale.toString(removed);
+}
+
+QString timelineDetail(const StandupItem &item, bool showAllCommits)
+{
+    QStringList parts{timelineTimeText(item.at), item.label(), item.subjectShortReference()};
+    parts += item.detailNotes(showAllCommits);
+    if (item.kind == StandupItem::Kind::Commits) {
+        qint64 added = 0;
+        qint64 removed = 0;
+        for (const WorkLogCommit &commit : item.commits) {
+            added += commit.additions;
+            removed += commit.deletions;
+        }
+        parts.append(linesText(added, removed));
+    }
+    return parts.join(QStringLiteral(" · "));
 }
 
 TimelineListModel::TimelineListModel(QList<StandupItem> items, Options options, QObject *parent)
@@ -47,6 +61,7 @@ void TimelineListModel::publish()
             .listsCommits = commits && (m_options.showAllCommits || m_unfolded.contains(item.identity())),
             .foldable = commits && item.commits.size() >= 2 && !m_options.showAllCommits,
             .title = item.rowTitle(m_options.showAllCommits),
+            .detail = timelineDetail(item, m_options.showAllCommits),
         });
     }
     setRows(std::move(rows));
@@ -83,10 +98,9 @@ bool TimelineListModel::setData(const QModelIndex &index, const QVariant &value,
         return true;
     }
     case timelineroles::Link: {
-        const QUrl url = row->item.subject.url();
-        if (!url.isValid())
+        if (row->item.subject.id().isEmpty())
             return false;
-        Q_EMIT linkOpened(url);
+        Q_EMIT subjectOpened(index.row());
         return true;
     }
     case timelineroles::Unfolded: {

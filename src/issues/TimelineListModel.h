@@ -30,18 +30,23 @@ struct TimelineRow
     //! The title: a lone commit's message (unless every commit is listed anyway), a comment's text,
     //! else the title of the issue or pull request.
     QString title;
+    //! "09:00 · 3 commits · api#7 · to 11:20 · +40 -2": when, the kind's words, the subject's
+    //! reference and notes, and for commits the lines they added and removed.
+    QString detail;
 
     QString key() const { return item.identity(); }
     //! The name the row shows for its person: the login, else the name.
     QString personName() const;
-    //! "mara opened the issue · acme/api#1 · 09:00": who, what, where and when.
-    QString actionLine() const;
 
     friend bool operator==(const TimelineRow &, const TimelineRow &) = default;
 };
 
 //! "09:00": the time of day of `at` in the local zone, as the rows show it.
 QString timelineTimeText(const QDateTime &at);
+//! "+1,204 -3": lines added and removed, in the locale's integer format.
+QString linesText(qint64 added, qint64 removed);
+//! The row's detail line (TimelineRow::detail).
+QString timelineDetail(const StandupItem &item, bool showAllCommits);
 
 //! Timeline entries, one row each in the order given. A commits entry lists its commits when every
 //! commit is to be shown or the reader unfolded it; the fold toggle is offered only on entries of
@@ -73,7 +78,8 @@ public:
 
 Q_SIGNALS:
     void personOpened(const QString &login);
-    void linkOpened(const QUrl &url);
+    //! The row's issue or pull request is to be opened.
+    void subjectOpened(int row);
 
 private:
     void publish();

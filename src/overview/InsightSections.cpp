@@ -283,7 +283,12 @@ void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
             mark->setToolTip(*largest.rushedHelp);
             row->addWidget(mark);
         }
-        button->setMinimumHeight(theme::textSize(TextStyle::Callout) + 10);
+        // A push button sizes itself by its own text, which this one has none of: it takes the
+        // size its row of labels needs, or the row is squeezed to a sliver.
+        button->setObjectName(QStringLiteral("largestRow"));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumWidth(row->minimumSize().width());
+        button->setFixedHeight(std::max(row->sizeHint().height(), theme::textSize(TextStyle::Callout) + 10));
         connect(button, &kit::LinkButton::clicked, this, [this, i] { pressLargest(i); });
         m_largest->addWidget(button);
     }

@@ -54,6 +54,7 @@ StatTileView::StatTileView(QWidget *parent)
     column->addLayout(valueRow);
 
     m_detail = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
+    m_detail->setObjectName(QStringLiteral("tileDetail"));
     m_detail->setMinimumWidth(0);
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_detail->hide();
@@ -78,8 +79,8 @@ void StatTileView::setTile(const StatTile &value)
         m_change->setPalette(palette);
     }
     m_detail->setVisible(value.detail.has_value());
-    m_detail->setText(value.detail.value_or(QString()));
-    m_detail->setToolTip(value.detail.value_or(QString()));
+    // One line, cut with "…" at the tile's width, the whole text in the tooltip.
+    m_detail->setName(value.detail.value_or(QString()));
     setCursor(value.clickable() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(value.clickable() ? Qt::TabFocus : Qt::NoFocus);
     setAccessibleName(value.title + QStringLiteral(": ") + value.value);

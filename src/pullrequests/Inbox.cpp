@@ -158,7 +158,7 @@ QString help(InboxSection section)
 {
     switch (section) {
     case InboxSection::Sessions: return QStringLiteral("Claude Code sessions waiting on you");
-    case InboxSection::Reviews: return QStringLiteral("PRs asking for your review, longest waiting first");
+    case InboxSection::Reviews: return QStringLiteral("PRs you've been asked to review, longest waiting first");
     case InboxSection::PullRequests: return QStringLiteral("Your open PRs and where each stands");
     case InboxSection::Issues: return QStringLiteral("Open issues assigned to you, in progress first");
     case InboxSection::Opened: return QStringLiteral("Open issues you opened that aren't assigned to you");

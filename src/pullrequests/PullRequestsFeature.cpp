@@ -119,7 +119,8 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
         [&shell](const PullRequestReference &reference, bool isEmbedded, QWidget *parent) -> QWidget * {
             auto *window = new PullRequestWindow(shell.get<OrgStore>(), shell.get<DetailStore>(), shell.get<AvatarCache>(), reference,
                                                  isEmbedded, shell.find<WorkLogStore>(), parent);
-            if (const ReviewBadges *badges = shell.find<ReviewBadges>(); badges && badges->makeButton)
+            // Inside a page stack the page's own toolbar stands; only a window of its own offers the review.
+            if (const ReviewBadges *badges = shell.find<ReviewBadges>(); !isEmbedded && badges && badges->makeButton)
                 window->addAccessory(badges->makeButton(reference, window));
             return window;
         }}));

@@ -31,7 +31,7 @@ QPixmap tinted(const QString &symbol, const QColor &color, int size)
 }
 
 //! A row's clickable part: its title over at most two lines, the second cut with "…", then its
-//! detail. The title is wrapped again whenever the row's width changes.
+//! detail on one line, cut the same way. The title is wrapped again whenever the row's width changes.
 class RowButton final : public QPushButton
 {
 public:
@@ -64,7 +64,9 @@ private:
 
     void fit()
     {
-        const QString text = traypanel::titleLines(m_title, font(), textWidth()).join(u'\n') + u'\n' + m_detail;
+        // The detail keeps to one line, cut with "…" rather than at the row's edge.
+        const QString text = traypanel::titleLines(m_title, font(), textWidth()).join(u'\n') + u'\n'
+                             + traypanel::titleLines(m_detail, font(), textWidth(), 1).constFirst();
         if (text != QPushButton::text())
             setText(text);
     }

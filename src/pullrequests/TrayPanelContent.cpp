@@ -1,12 +1,13 @@
 #include "pullrequests/TrayPanelContent.h"
 
+#include "ui/TextLines.h"
+
 #include "platform/Theme.h"
 #include "sessions/CodeSession.h"
 #include "ui/ChartPalette.h"
 #include "ui/RelativeDateText.h"
 
 #include <QFontMetrics>
-#include <QTextLayout>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -133,26 +134,7 @@ QStringList titleLines(const QString &title, const QFont &font, int width, int m
 {
     QString text = title;
     text.replace(u'\n', u' ');
-    if (width <= 0 || maxLines < 1 || text.isEmpty())
-        return {text};
-    const QFontMetrics metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() + 1 == maxLines) {
-            // The last line shown takes the rest, cut with "…" when it does not fit.
-            lines.append(metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
+    return textlines::wrapped(text, font, width, maxLines);
 }
 
 QList<WaitingSession> waitingSessions(const QHash<QUuid, CodeSession> &sessions, const QHash<QUuid, QDateTime> &attention,

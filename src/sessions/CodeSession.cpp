@@ -7,6 +7,11 @@ QString CodeSession::title() const
     return role ? *role + QStringLiteral(": ") + issue.title : issue.title;
 }
 
+QString CodeSession::numberedTitle() const
+{
+    return issue.number >= 1 ? u'#' + QString::number(issue.number) + u' ' + title() : title();
+}
+
 QString CodeSession::closingReference() const
 {
     const QString number = u'#' + QString::number(issue.number);

@@ -57,6 +57,8 @@ struct CodeSession
 
     //! "<role>: <issue title>" with a role (an empty one too), else the issue's title.
     QString title() const;
+    //! "#42 Fix the login redirect"; a planning session, which carries issue number 0, has no number to show.
+    QString numberedTitle() const;
     bool isHelper() const { return parentID.has_value(); }
     bool isReview() const { return reviewOf.has_value(); }
     bool isPlanning() const { return planning.has_value(); }

@@ -40,9 +40,9 @@ std::optional<QuitAlert> alertFor(const QList<RunningSession> &sessions)
             ++waiting;
         onServer = onServer || session.onServer;
         if (i < listed)
-            lines.append(QStringLiteral("• #%1 %2: %3")
-                             .arg(session.issueNumber)
-                             .arg(outside::name(session.issueTitle), stateLabel(session.state)));
+            lines.append(QStringLiteral("• ")
+                         + (session.issueNumber >= 1 ? u'#' + QString::number(session.issueNumber) + u' ' : QString())
+                         + outside::name(session.issueTitle) + QStringLiteral(": ") + stateLabel(session.state));
     }
     if (count > listed)
         lines.append(QStringLiteral("• and %1 more").arg(count - listed));

@@ -417,7 +417,7 @@ void SessionStore::notify(const QUuid &id, const QString &title, const QString &
         .identifier = text,
         .category = withActions ? QStringLiteral("session.") + text : QStringLiteral("session"),
         .title = title,
-        .subtitle = u'#' + QString::number(session->issue.number) + u' ' + session->title(),
+        .subtitle = session->numberedTitle(),
         .body = body,
         .userInfo = {{QStringLiteral("session"), text}},
         .actions = withActions ? quickreplies::notificationActions(*this, id).mid(0, 4) : QList<QuickReply>{},

@@ -72,6 +72,9 @@ struct DetailEnvironment
     QString windowId = {};
     //! The team the window narrows the organisation to, as for its pages; null: none.
     const TeamChoice *team = nullptr;
+    //! Puts the items that open `destination` in a new tab or window into a row's context menu;
+    //! unset where the window offers none.
+    std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
 };
 
 //! The page of one kind of detail selection, from the feature that shows it; a kind nobody

@@ -3,6 +3,8 @@
 #include "github/GitHubHosts.h"
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
+#include "details/ItemRowList.h"
+#include "platform/Symbols.h"
 #include "storage/HiddenStore.h"
 #include "foundation/Async.h"
 #include "foundation/Logging.h"
@@ -25,18 +27,65 @@ namespace {
 class DrillRowDelegate final : public RowDelegate
 {
 public:
-    using RowDelegate::RowDelegate;
+    DrillRowDelegate(QAbstractItemView *view, AvatarCache &avatars)
+        : RowDelegate(view, avatars)
+        , m_items(new ItemRowDelegate(view, avatars))
+    {
+        m_items->setParent(this);
+    }
 
     RowContent content(const QModelIndex &index) const override
     {
         RowContent row;
         row.title = index.data(Qt::DisplayRole).toString();
         row.detail = index.data(DrillRowsModel::CaptionRole).toString();
+        // The person's current work is a link to their own column.
+        if (index.data(DrillRowsModel::LinkRole).toBool())
+            row.symbol = QStringLiteral("person.crop.rectangle.stack");
         return row;
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!itemOf(index))
+            return RowDelegate::sizeHint(option, index);
+        const bool caption = !index.data(DrillRowsModel::CaptionRole).toString().isEmpty();
+        return {option.rect.width(),
+                ItemRowDelegate::rowHeight() + (caption ? QFontMetrics(theme::font(TextStyle::Caption)).height() + 4 : 0)};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (const ItemRowContent *item = itemOf(index)) {
+            // The shared row of the item, then the drill's own line beneath it ("Asked 2 days ago").
+            QStyleOptionViewItem plain = option;
+            initStyleOption(&plain, index);
+            plain.text.clear();
+            option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
+            const QRect rect = option.rect.adjusted(8, 0, -8, 0);
+            const QRect upper(rect.left(), rect.top(), rect.width(), ItemRowDelegate::rowHeight());
+            m_items->paintRow(painter, upper, *item, index.data(DrillRowsModel::HiddenRole).toBool());
+            const QString caption = index.data(DrillRowsModel::CaptionRole).toString();
+            if (!caption.isEmpty()) {
+                painter->save();
+                const QFont font = theme::font(TextStyle::Caption);
+                const int line = QFontMetrics(font).height();
+                const QRect below(rect.left(), upper.bottom() + 1, rect.width(), line + 2);
+                Symbols::icon(u"hourglass", theme::color(ThemeColor::Orange)).paint(painter, QRect(below.left(), below.top() + 1, line, line));
+                painter->setFont(font);
+                painter->setPen(theme::color(ThemeColor::Orange));
+                painter->drawText(below.adjusted(line + 3, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+                painter->restore();
+            }
+            return;
+        }
+        if (index.data(DrillRowsModel::LinkRole).toBool()) {
+            QStyleOptionViewItem link = option;
+            link.palette.setColor(QPalette::WindowText, theme::color(ThemeColor::Accent));
+            link.palette.setColor(QPalette::Text, theme::color(ThemeColor::Accent));
+            RowDelegate::paint(painter, link, index);
+            return;
+        }
         if (index.data(DrillRowsModel::HeaderRole).toBool()) {
             painter->save();
             painter->setFont(theme::font(TextStyle::Headline));
@@ -61,6 +110,16 @@ public:
                           formatDuration(value.toDouble()));
         painter->restore();
     }
+
+private:
+    static const ItemRowContent *itemOf(const QModelIndex &index)
+    {
+        const auto *model = qobject_cast<const DrillRowsModel *>(index.model());
+        const drills::Row *row = model ? model->rowAt(index.row()) : nullptr;
+        return row && row->item ? &*row->item : nullptr;
+    }
+
+    ItemRowDelegate *m_items;
 };
 
 QColor stageColor(CycleStage stage)
@@ -145,6 +204,8 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
         return item.header.has_value();
     case HiddenRole:
         return !item.header && m_hidden && m_hidden->isHidden(item.row.target);
+    case LinkRole:
+        return !item.header && item.row.leads == drills::Row::Leads::Person;
     default:
         return {};
     }
@@ -200,6 +261,8 @@ std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
     if (!row || row->leads == drills::Row::Leads::Person || !m_hiddenStore)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
+    if (m_openElsewhere)
+        m_openElsewhere(*menu, drills::destination(*row));
     const QString key = row->target;
     menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
                     [this, key] { m_hiddenStore->toggle(key); });

@@ -25,7 +25,8 @@ class DrillRowsModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole };
+    //! LinkRole: the row is a link to a page rather than an item (a person's current work).
+    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole, LinkRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setContent(const drills::Content &content);
@@ -62,6 +63,8 @@ public:
     void setHiddenStore(HiddenStore *hidden);
     //! Adds more items to a row's context menu (an issue's category menu), after its own.
     void setMenuExtension(std::function<void(QMenu &menu, const drills::Row &row)> extend) { m_extendMenu = std::move(extend); }
+    //! Puts the items that open a row's page in a new tab or window at the top of its menu.
+    void setOpenElsewhere(std::function<void(QMenu &menu, const DetailSelection &destination)> add) { m_openElsewhere = std::move(add); }
     //! The menu of the row at a list position; null for a header or a row that is no item.
     std::unique_ptr<QMenu> menuFor(int position);
 
@@ -78,6 +81,7 @@ private:
     QListView *m_list = nullptr;
     std::function<void(const drills::Row &)> m_choose;
     std::function<void(QMenu &, const drills::Row &)> m_extendMenu;
+    std::function<void(QMenu &, const DetailSelection &)> m_openElsewhere;
     HiddenStore *m_hiddenStore = nullptr;
 };
 

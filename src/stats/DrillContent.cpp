@@ -1,12 +1,15 @@
 #include "stats/DrillContent.h"
 
-#include <algorithm>
+#include "issues/ItemSelections.h"
+#include "org/OrgSelections.h"
 
 #include "investments/InvestmentBalance.h"
 
 #include "metrics/PullRequestTiming.h"
 #include "details/SnapshotItems.h"
 #include "ui/RelativeDateText.h"
+
+#include <algorithm>
 
 namespace drills {
 
@@ -35,15 +38,12 @@ Section outcomeSection(const QString &title, const QList<ReviewRequestOutcome> &
     return out;
 }
 
-Section openSection(const QList<const PullRequest *> &pulls)
+Section openSection(const QList<const PullRequest *> &pulls, const QDateTime &now)
 {
     Section out{QStringLiteral("Pull requests"), {}};
-    for (const PullRequest *pr : pulls) {
-        QStringList caption{pr->repo + u'#' + QString::number(pr->number)};
-        if (pr->author)
-            caption.append(QStringLiteral("by ") + pr->author->login);
-        out.rows.append({Row::Leads::PullRequest, pr->id, pr->title, caption, std::nullopt, pr->url.toUrl()});
-    }
+    for (const PullRequest *pr : pulls)
+        out.rows.append({Row::Leads::PullRequest, pr->id, pr->title, {}, std::nullopt, pr->url.toUrl(), {},
+                         itemrows::pullRequest(*pr, now)});
     return out;
 }
 
@@ -90,7 +90,7 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
     using K = MetricDrill::Kind;
     switch (drill.kind()) {
     case K::OpenPullRequests:
-        content.sections.append(openSection(workload ? workload->openPullRequests() : QList<const PullRequest *>{}));
+        content.sections.append(openSection(workload ? workload->openPullRequests() : QList<const PullRequest *>{}, now));
         break;
     case K::StalePullRequests: {
         QList<const PullRequest *> stale;
@@ -100,21 +100,19 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
                     stale.append(pr);
             }
         }
-        content.sections.append(openSection(stale));
+        content.sections.append(openSection(stale, now));
         break;
     }
     case K::AwaitingFirstReview:
-        content.sections.append(openSection(workload ? workload->awaitingFirstReview() : QList<const PullRequest *>{}));
+        content.sections.append(openSection(workload ? workload->awaitingFirstReview() : QList<const PullRequest *>{}, now));
         break;
     case K::UnassignedIssues: {
         Section issues{QStringLiteral("Issues"), {}};
         if (workload) {
             for (const Issue *issue : workload->unassignedIssues()) {
                 const qsizetype linked = workload->linkedPullRequests(*issue).size();
-                issues.rows.append({Row::Leads::Issue, issue->id, issue->title,
-                                    {issue->repo + u'#' + QString::number(issue->number),
-                                     QString::number(linked) + (linked == 1 ? QStringLiteral(" linked PR") : QStringLiteral(" linked PRs"))},
-                                    std::nullopt, issue->url.toUrl()});
+                issues.rows.append({Row::Leads::Issue, issue->id, issue->title, {}, std::nullopt, issue->url.toUrl(), {},
+                                    itemrows::issue(*issue, linked)});
             }
         }
         content.sections.append(issues);
@@ -147,9 +145,8 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
         Section waiting{QStringLiteral("Waiting on them now"), {}};
         for (const PendingReview &pending : lists.waiting) {
             waiting.rows.append({Row::Leads::PullRequest, pending.pr.id, pending.pr.title,
-                                 {pending.pr.repo + u'#' + QString::number(pending.pr.number),
-                                  QStringLiteral("Asked ") + relative::dateText(pending.since, now, calendar.zone)},
-                                 std::nullopt, pending.pr.url.toUrl()});
+                                 {QStringLiteral("Asked ") + relative::dateText(pending.since, now, calendar.zone)},
+                                 std::nullopt, pending.pr.url.toUrl(), {}, itemrows::pullRequest(pending.pr, now)});
         }
         content.sections.append(waiting);
         content.sections.append(outcomeSection(QStringLiteral("Review requests not answered"), lists.notAnswered, false, now));
@@ -184,6 +181,17 @@ Content keepingHiddenRows(Content fresh, const Content &shown, const std::functi
         }
     }
     return fresh;
+}
+
+DetailSelection destination(const Row &row)
+{
+    switch (row.leads) {
+    case Row::Leads::PullRequest: return PullRequestSelection{row.target};
+    case Row::Leads::Issue: return IssueSelection{row.target};
+    case Row::Leads::Person: return PersonSelection{row.target};
+    case Row::Leads::IssueReference: return IssueReferenceSelection{row.reference};
+    }
+    return PullRequestSelection{row.target};
 }
 
 } // namespace drills

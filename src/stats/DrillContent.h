@@ -4,6 +4,8 @@
 #include "stats/DrillLists.h"
 #include "issues/IssueRecords.h"
 #include "issues/IssueReference.h"
+#include "shell/DetailSelection.h"
+#include "workload/ItemRows.h"
 #include "workload/Workload.h"
 
 #include <QList>
@@ -35,6 +37,9 @@ struct Row
     QUrl url;
     //! The issue a row of the issue history stands for (its org left for the column to fill).
     IssueReference reference = {};
+    //! An open pull request or an issue of the snapshot: shown as the shared item row (its pill,
+    //! caption and people's pictures), the caption above then a line beneath it.
+    std::optional<ItemRowContent> item = {};
 
     friend bool operator==(const Row &, const Row &) = default;
 };
@@ -72,6 +77,8 @@ Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const
 //! leave hidden items out, yet a row hidden from a drill stays there, dimmed, so that it can be
 //! unhidden. Sections are matched by title.
 Content keepingHiddenRows(Content fresh, const Content &shown, const std::function<bool(const QString &)> &isHidden);
+//! The page choosing `row` opens: its pull request, issue, person or issue of the history.
+DetailSelection destination(const Row &row);
 
 //! The caption of a merged pull request's row: "acme/api#12", "by ana", "·", "merged 2 days ago".
 QStringList mergedCaption(const MetricPullRequest &pr, const QDateTime &now);

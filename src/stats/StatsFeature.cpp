@@ -18,6 +18,7 @@
 #include "shell/TeamChoice.h"
 #include "stats/DrillColumns.h"
 #include "stats/StatsPages.h"
+#include "stats/StatsTable.h"
 #include "stats/WindowNumbers.h"
 #include "storage/HiddenStore.h"
 #include "ui/AvatarCache.h"
@@ -115,12 +116,16 @@ QWidget *statsPage(Shell &shell, StatsPage::Kind kind, const PageEnvironment &en
              if (navigate)
                  navigate(MetricDrillSelection{people ? MetricDrill::personStats(id) : MetricDrill::repo(id)});
          },
-         {},
+         [addOpenElsewhere = environment.addOpenElsewhere, people](QMenu &menu, const QString &id) {
+             if (addOpenElsewhere)
+                 addOpenElsewhere(menu, MetricDrillSelection{people ? MetricDrill::personStats(id) : MetricDrill::repo(id)});
+         },
          [&shell](const QString &org, qint64 days) {
              async::detach(shell.get<MetricsStore>().sync(org, days, true), lcApp(),
                            QStringLiteral("retrying the metrics sync of the people page"));
          }},
         parent);
+    page->table()->setAvatars(&shell.get<AvatarCache>());
     WindowNumbers *numbers =
         shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, page);
     QObject::connect(numbers, &WindowNumbers::numbersChanged, page, [page, numbers] { page->setMetrics(numbers->metrics()); });
@@ -204,23 +209,10 @@ void registerFeature(Shell &shell)
         [&shell](const MetricDrillSelection &selection, const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
             const auto navigate = environment.navigate;
             auto *column = new MetricColumn(shell.get<AvatarCache>(), [navigate](const drills::Row &row) {
-                if (!navigate)
-                    return;
-                switch (row.leads) {
-                case drills::Row::Leads::PullRequest:
-                    navigate(PullRequestSelection{row.target});
-                    break;
-                case drills::Row::Leads::Issue:
-                    navigate(IssueSelection{row.target});
-                    break;
-                case drills::Row::Leads::Person:
-                    navigate(PersonSelection{row.target});
-                    break;
-                case drills::Row::Leads::IssueReference:
-                    navigate(IssueReferenceSelection{row.reference});
-                    break;
-                }
+                if (navigate)
+                    navigate(drills::destination(row));
             }, parent);
+            column->setOpenElsewhere(environment.addOpenElsewhere);
             column->setHiddenStore(&shell.get<HiddenStore>());
             if (selection.drill.investmentDrill())
                 column->setMenuExtension([&shell, org = environment.org](QMenu &menu, const drills::Row &row) {

@@ -136,6 +136,8 @@ StatsPage::StatsPage(Inputs inputs, QWidget *parent)
     outer->addStretch();
 
     connect(m_table, &StatsTable::rowClicked, this, [this](const QString &id) {
+        // The row stays marked while its drill is the one it opened.
+        m_table->setSelectedID(id);
         if (m_in.open)
             m_in.open(id);
     });

@@ -299,7 +299,7 @@ void StatsTable::contextMenuEvent(QContextMenuEvent *event)
     if (!position || !m_contextMenu)
         return;
     QMenu menu(this);
-    m_contextMenu(menu, m_content.rowIDs[m_order[*position]]);
+    fillContextMenu(menu, m_content.rowIDs[m_order[*position]]);
     if (!menu.isEmpty())
         menu.exec(event->globalPos());
 }
@@ -408,10 +408,11 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         double used = QFontMetricsF(body).horizontalAdvance(name) + 8;
         if (person->warning) {
             // A slow or unresponsive reviewer.
-            if (used < nameRect.width())
-                drawText(painter, nameRect.adjusted(used, 0, 0, 0), QStringLiteral("\u26a0\ufe0e"), body,
-                         theme::color(ThemeColor::Orange));
-            used += QFontMetricsF(body).horizontalAdvance(QStringLiteral("\u26a0\ufe0e")) + 8;
+            constexpr double sign = 14;
+            if (used + sign <= nameRect.width())
+                Symbols::icon(u"exclamationmark.triangle.fill", theme::color(ThemeColor::Orange))
+                    .paint(&painter, QRectF(nameRect.left() + used, rect.center().y() - sign / 2, sign, sign).toRect());
+            used += sign + 8;
         }
         if (!person->note.isEmpty() && used < nameRect.width())
             drawText(painter, nameRect.adjusted(used, 0, 0, 0), person->note, theme::font(TextStyle::Caption),

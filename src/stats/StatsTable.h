@@ -36,9 +36,16 @@ public:
     //! Person cells show the person's picture (22 points) from `avatars`, which outlives the table;
     //! without, the name alone.
     void setAvatars(AvatarCache *avatars);
+    AvatarCache *avatars() const { return m_avatars; }
 
     //! Fills a row's context menu; without it, a secondary click opens nothing.
     void setContextMenu(std::function<void(QMenu &menu, const QString &rowID)> fill);
+    //! Fills `menu` as a secondary click on the row of `rowID` does.
+    void fillContextMenu(QMenu &menu, const QString &rowID) const
+    {
+        if (m_contextMenu)
+            m_contextMenu(menu, rowID);
+    }
 
     //! The ids of the rows in the order they are shown.
     QList<QString> displayedIDs() const;

@@ -105,7 +105,10 @@ QList<StatsColumn<PersonStatsRow>> columns(const QList<PersonStatsRow> &rows, do
     return {
         {shape("person", "Person", "Org members with PRs or review requests in the window", std::nullopt, 180, std::nullopt),
          [](const PersonStatsRow &row) { return StatsSortKey::text(displayName(row.person).toLower()); },
-         [](const PersonStatsRow &row) { return StatsCell{PersonCell{row.person, isSlowReviewer(row)}, {}}; }},
+         [](const PersonStatsRow &row) {
+             const bool slow = isSlowReviewer(row);
+             return StatsCell{PersonCell{row.person, slow}, slow ? slowReviewerHelp : QString()};
+         }},
         {shape("merged", "Merged", "PRs they authored that merged in the window", 76, 0, authoring),
          [](const PersonStatsRow &row) { return StatsSortKey::number(row.author ? double(row.author->merged) : 0); },
          [days](const PersonStatsRow &row) {

@@ -43,6 +43,8 @@ namespace peoplestats {
 QString displayName(const Person &person);
 //! Answers fewer than half of at least 3 requests, or takes over a day at the median.
 bool isSlowReviewer(const PersonStatsRow &row);
+//! The help of a slow reviewer's warning sign.
+inline const QString slowReviewerHelp = QStringLiteral("Answers under half their review requests, or takes over a day at the median");
 //! The window's people, most active first, equal activity by display name ignoring case.
 QList<PersonStatsRow> rows(const OrgMetrics &metrics);
 //! The nine columns, their bars scaled against `rows`.

@@ -44,8 +44,11 @@ ChartLayout::ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMe
     const double lineHeight = metrics.height();
     const double timeLabels = chart.timeLabels.isEmpty() ? 0 : lineHeight + kLabelGap;
     const double legend = chart.legend.isEmpty() ? 0 : lineHeight + kLegendGap;
-    // Half a line above the plot, so the top value label is not cut.
-    const double top = chart.valueTicks.isEmpty() ? 0 : lineHeight / 2;
+    // Half a line above the plot, so the top value label is not cut; a line more for the axis title.
+    const double title = chart.valueAxisTitle.isEmpty() ? 0 : lineHeight + kLabelGap;
+    const double top = (chart.valueTicks.isEmpty() ? 0 : lineHeight / 2) + title;
+    if (title > 0)
+        m_valueAxisTitle = QRectF(bounds.left(), bounds.top(), bounds.width(), lineHeight);
 
     // A label at the scale's very end is centred on the plot's edge: half of it needs room beyond.
     double right = 0;

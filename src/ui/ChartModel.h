@@ -153,6 +153,8 @@ struct Chart
     QList<RangeBarMark> rangeBars;
     //! Grid lines at the time labels too.
     bool timeGridLines = false;
+    //! What the value axis counts ("Days in progress"), written above it; empty for none.
+    QString valueAxisTitle;
 };
 
 //! Where a chart's parts land in `bounds`: the plot in the middle, the value labels to its left,
@@ -167,6 +169,8 @@ public:
     const QRectF &legend() const { return m_legend; }
     //! The baseline's height of the time labels.
     double timeLabelBaseline() const { return m_timeLabelBaseline; }
+    //! The line above the plot the value axis's title is written in; empty without a title.
+    const QRectF &valueAxisTitle() const { return m_valueAxisTitle; }
 
     double xAt(double seconds) const;
     double yAt(double value) const;
@@ -195,6 +199,7 @@ public:
     QRectF rangeBarRect(const RangeBarMark &bar) const;
 
 private:
+    QRectF m_valueAxisTitle;
     TimeScale m_x;
     LinearScale m_y;
     qsizetype m_rows = 0;

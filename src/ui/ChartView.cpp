@@ -198,6 +198,11 @@ void ChartView::paintEvent(QPaintEvent *)
     }
     if (!m_chart.legend.isEmpty())
         paintLegend(painter, layout.legend(), m_chart.legend);
+    if (!m_chart.valueAxisTitle.isEmpty()) {
+        painter.setPen(theme::color(ThemeColor::TextSecondary));
+        painter.drawText(layout.valueAxisTitle(), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(m_chart.valueAxisTitle, Qt::ElideRight, layout.valueAxisTitle().width()));
+    }
 }
 
 void ChartView::mouseMoveEvent(QMouseEvent *event)

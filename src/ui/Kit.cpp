@@ -332,6 +332,27 @@ void LinkButton::changeEvent(QEvent *event)
         applyTint();
 }
 
+void prominent(QPushButton *button, bool large)
+{
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setProperty("prominent", true);
+    const QColor fill = theme::color(ThemeColor::Accent);
+    const QColor text = theme::color(ThemeColor::TextOnAccent);
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
+                                         " border-radius: %3px; padding: %4px %5px; }"
+                                         "QPushButton:hover { background-color: %6; }"
+                                         "QPushButton:pressed { background-color: %7; }"
+                                         "QPushButton:disabled { background-color: %8; }")
+                              .arg(fill.name(), text.name())
+                              .arg(theme::radius::medium)
+                              .arg(large ? theme::spacing::compact : theme::spacing::small)
+                              .arg(large ? theme::spacing::large : theme::spacing::medium)
+                              .arg(fill.lighter(108).name(), fill.darker(115).name(), theme::color(ThemeColor::TextTertiary).name()));
+    if (large)
+        button->setMinimumHeight(32);
+}
+
 QWidget *divider(Qt::Orientation orientation, QWidget *parent)
 {
     return new Divider(orientation, parent);

@@ -223,6 +223,10 @@ QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const
 //! Paints a search row's background on `widget`: a capsule in the quaternary fill at 70%.
 void paintSearchCapsule(QWidget *widget);
 
+//! Draws a push button as the primary one: filled with the accent colour, its text in the colour
+//! that reads on it, one size larger when `large`. Marked with the property "prominent".
+void prominent(QPushButton *button, bool large = false);
+
 //! A hairline in the separator colour: horizontal (one point high, as wide as it is laid out) or
 //! vertical (one point wide).
 QWidget *divider(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);

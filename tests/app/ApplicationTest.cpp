@@ -285,6 +285,12 @@ TEST_F(ApplicationTest, NothingTheWindowsOfferIsLeftStandingIn)
     const auto *pulls = shell.find<PullRequestViews>();
     ASSERT_NE(pulls, nullptr);
     EXPECT_NE(pulls->make, nullptr) << "a pull request window shows the pull request";
+    const PullRequestReference reference{QStringLiteral("acme"), QStringLiteral("PR_1"), 1, QStringLiteral("Fix"), QStringLiteral("acme/web"),
+                                         QUrl(QStringLiteral("https://github.com/acme/web/pull/1"))};
+    const std::unique_ptr<QWidget> own(pulls->make(reference, false, nullptr));
+    const std::unique_ptr<QWidget> embedded(pulls->make(reference, true, nullptr));
+    EXPECT_NE(own->findChild<QWidget *>(QStringLiteral("reviewWithClaude")), nullptr) << "a window of its own offers the review";
+    EXPECT_EQ(embedded->findChild<QWidget *>(QStringLiteral("reviewWithClaude")), nullptr) << "not inside a page stack";
 }
 
 TEST_F(ApplicationTest, AHeldTokenReadBeginsWhenTakenAndCountsAsUnderWayUntilThen)

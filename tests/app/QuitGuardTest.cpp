@@ -119,3 +119,11 @@ TEST(NotificationRoute, Table)
 }
 
 } // namespace
+
+TEST(QuitGuard, APlanningSessionIsListedWithoutANumber)
+{
+    // Planning sessions carry issue number 0, which names no issue.
+    const auto alert = quitguard::alertFor({RunningSession{0, QStringLiteral("Plan: Q3 roadmap"), State::Working, false}});
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->informativeText.startsWith(QStringLiteral("• Plan: Q3 roadmap: Working\n\n")));
+}

@@ -234,3 +234,44 @@ TEST_F(IssuesStatsViewTest, AnInProgressRowShowsEveryAssigneeAsTheOrganisationKn
     }
     QToolTip::hideText();
 }
+
+TEST_F(IssuesStatsViewTest, TilesTakeAsManyColumnsOfAtLeast170PointsAsTheWidthHolds)
+{
+    const std::pair<int, int> widths[] = {{100, 1}, {351, 1}, {352, 2}, {715, 3}, {716, 4}, {1000, 5}, {1300, 7}};
+    for (const auto &[width, columns] : widths)
+        EXPECT_EQ(IssuesStatsView::tileColumns(width), columns) << width;
+
+    setIssues({moving(record(QStringLiteral("I2"), 2, 3, {QStringLiteral("ana")}), QDateTime::currentDateTimeUtc().addDays(-2))});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    QCoreApplication::processEvents();
+    const int wide = page->tileColumns();
+    EXPECT_GE(wide, 4) << "not fixed at four on a wide page: " << wide;
+    page->resize(420, 2600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->tileColumns(), IssuesStatsView::tileColumns(page->findChild<QWidget *>(QStringLiteral("tileGrid"))->width()));
+    EXPECT_LT(page->tileColumns(), wide) << "a narrow page loses columns";
+}
+
+TEST_F(IssuesStatsViewTest, ChangingTheTeamReadsItAgain)
+{
+    std::optional<Team> team;
+    IssuesStatsView::Inputs inputs{m_issues, m_configs, m_preferences, m_avatars, acme, QString(), [&team] { return team; }, {}, {}};
+    IssuesStatsView page(std::move(inputs));
+    EXPECT_EQ(page.report().team(), std::nullopt);
+    team = Team{};
+    team->id = QStringLiteral("T_1");
+    team->name = QStringLiteral("Platform");
+    page.teamChanged();
+    ASSERT_TRUE(page.report().team());
+    EXPECT_EQ(page.report().team()->id, QStringLiteral("T_1"));
+}
+
+TEST_F(IssuesStatsViewTest, TheScatterNamesItsValueAxis)
+{
+    auto page = makePage();
+    const QList<IssueTiming> none;
+    page->cycleScatter()->setIssues(&none, std::nullopt);
+    EXPECT_EQ(page->cycleScatter()->chartView()->chart().valueAxisTitle, QStringLiteral("Days in progress"));
+}

@@ -28,6 +28,8 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QAction>
 #include <QApplication>
 #include <QSignalSpy>
@@ -497,6 +499,20 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
     QSignalSpy opened(&size, &SizeRiskSection::pullRequestRequested);
     size.pressLargest(0);
     ASSERT_EQ(opened.size(), 1);
+
+    // A row of the largest is as tall and as wide as the labels in it need.
+    size.resize(700, 600);
+    size.show();
+    QCoreApplication::processEvents();
+    QWidget *row = size.findChild<QWidget *>(QStringLiteral("largestRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_GE(row->width(), row->layout()->minimumSize().width());
+    EXPECT_GT(row->width(), 300) << "the row takes the section's width";
+    for (const QLabel *label : row->findChildren<QLabel *>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
+        }
+    }
 }
 
 TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)
@@ -674,3 +690,35 @@ TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAP
     EXPECT_FALSE(page.model()->entryAt(0)->swatch);
 }
 
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorHidesTheUnitAndCurrencyRowsWholeForABuiltInMetric)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    editor.show();
+    const auto shownLabels = [&editor] {
+        QStringList shown;
+        for (const QLabel *label : editor.findChildren<QLabel *>())
+            if (label->isVisible() && (label->text() == u"Unit" || label->text() == u"Currency"))
+                shown.append(label->text());
+        return shown;
+    };
+    EXPECT_EQ(shownLabels(), QStringList{QStringLiteral("Unit")}) << "entered by hand, as a number";
+    editor.chooseMetric(ScorecardMetric::Throughput);
+    EXPECT_TRUE(shownLabels().isEmpty()) << "no label left without its field";
+    editor.chooseMetric(std::nullopt);
+    EXPECT_EQ(shownLabels(), QStringList{QStringLiteral("Unit")});
+}
+
+TEST_F(InsightsViewsTest, EveryGoalsUnitIsShownWhole)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    section.show();
+    const QList<QLabel *> units = section.findChildren<QLabel *>(QStringLiteral("goalUnit"));
+    ASSERT_EQ(units.size(), 7);
+    bool week = false;
+    for (const QLabel *unit : units) {
+        EXPECT_GE(unit->contentsRect().width(), unit->fontMetrics().horizontalAdvance(unit->text())) << unit->text().toStdString();
+        week = week || unit->text() == u"a week";
+    }
+    EXPECT_TRUE(week) << "the merged PRs' unit";
+}

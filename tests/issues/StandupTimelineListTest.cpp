@@ -4,6 +4,7 @@
 
 #include "TimelineEntries.h"
 
+#include "issues/ItemSelections.h"
 #include "org/OrgSelections.h"
 #include "ui/AvatarCache.h"
 #include "ui/RowList.h"
@@ -59,11 +60,11 @@ TEST(StandupTimelineList, ShowingAllCommitsListsThemAndOffersNoFold)
                                           "Fix the timeout"}));
     const RowContent run = shown(*list, 2);
     EXPECT_EQ(list->model()->rowAt(list->model()->index(2))->item.kind, Kind::Commits);
-    EXPECT_EQ(run.symbol, StandupItem::symbol(Kind::Commits));
+    EXPECT_EQ(run.symbol, QStringLiteral("smallcircle.filled.circle"));
     ASSERT_EQ(run.lines.size(), 3);
     EXPECT_TRUE(run.lines[1].startsWith(QStringLiteral("Second · ola · "))) << run.lines[1].toStdString();
     EXPECT_TRUE(run.trailing.isEmpty());
-    EXPECT_TRUE(run.detail.startsWith(QStringLiteral("ola pushed 3 commits · acme/api#7"))) << run.detail.toStdString();
+    EXPECT_TRUE(run.detail.contains(QStringLiteral(" · 3 commits · api#7 · to "))) << run.detail.toStdString();
     EXPECT_TRUE(run.avatar.has_value());
     EXPECT_EQ(run.avatarToolTip, QStringLiteral("ola"));
     EXPECT_EQ(shown(*list, 4).lines.size(), 1);
@@ -119,15 +120,19 @@ TEST(StandupTimelineList, PicturesOpenThePersonAndTitlesTheItem)
 
     click(*list, 1, timelineroles::Person);
     click(*list, 0, timelineroles::Link);
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], DetailSelection(PersonSelection{QStringLiteral("mara")}));
-    EXPECT_EQ(visited, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))}));
+    // The title opens the pull request's page inside the application, not GitHub.
+    EXPECT_EQ(opened[1], StandupTimelineList::destination(list->org(), list->items()[0]));
+    ASSERT_TRUE(opened[1].as<PullRequestReferenceSelection>());
+    EXPECT_EQ(opened[1].as<PullRequestReferenceSelection>()->reference.url, QUrl(QStringLiteral("https://github.com/acme/api/pull/7")));
+    EXPECT_TRUE(visited.isEmpty());
 
     // Past the end of a title the row takes no click.
     const QModelIndex first = list->model()->index(0);
     const QRect row = list->list()->visualRect(first);
     const QRect title = list->delegate()->controlRect(row, first, timelineroles::Link);
     QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, QPoint(title.right() + 40, title.center().y()));
-    EXPECT_EQ(visited.size(), 1);
-    EXPECT_EQ(opened.size(), 1);
+    EXPECT_TRUE(visited.isEmpty());
+    EXPECT_EQ(opened.size(), 2);
 }

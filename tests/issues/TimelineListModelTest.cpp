@@ -85,8 +85,8 @@ TEST(TimelineListModel, RowsFollowTheOptions)
         const TimelineRow *commits = model.rowAt(model.index(2));
         ASSERT_NE(commits, nullptr);
         EXPECT_EQ(commits->item.kind, StandupItem::Kind::Commits);
-        EXPECT_TRUE(commits->actionLine().startsWith(QStringLiteral("ola pushed 3 commits · acme/api#7 · ")))
-            << commits->actionLine().toStdString();
+        EXPECT_TRUE(commits->detail.startsWith(timelineTimeText(commits->item.at) + QStringLiteral(" · 3 commits · api#7 · to ")))
+            << commits->detail.toStdString();
         EXPECT_EQ(model.index(1).data(timelineroles::Person).toString(), QStringLiteral("mara"));
         EXPECT_EQ(model.index(1).data(Qt::ToolTipRole).toString(), QStringLiteral("mara"));
         EXPECT_EQ(model.index(0).data(timelineroles::Link).toUrl(), QUrl(QStringLiteral("https://github.com/acme/api/pull/7")));
@@ -132,7 +132,7 @@ TEST(TimelineListModel, WritingThePersonOrTheLinkAsksForItToBeOpened)
     items[3].person = Person{QString(), QStringLiteral("ghost"), std::nullopt};
     TimelineListModel model(items, {true, true});
     QSignalSpy people(&model, &TimelineListModel::personOpened);
-    QSignalSpy links(&model, &TimelineListModel::linkOpened);
+    QSignalSpy links(&model, &TimelineListModel::subjectOpened);
 
     EXPECT_TRUE(model.setData(model.index(1), true, timelineroles::Person));
     EXPECT_TRUE(model.setData(model.index(0), true, timelineroles::Link));
@@ -142,7 +142,7 @@ TEST(TimelineListModel, WritingThePersonOrTheLinkAsksForItToBeOpened)
     ASSERT_EQ(people.count(), 1);
     EXPECT_EQ(people.at(0).at(0).toString(), QStringLiteral("mara"));
     ASSERT_EQ(links.count(), 1);
-    EXPECT_EQ(links.at(0).at(0).toUrl(), QUrl(QStringLiteral("https://github.com/acme/api/pull/7")));
+    EXPECT_EQ(links.at(0).at(0).toInt(), 0);
 }
 
 TEST(TimelineListModel, NewEntriesAreInsertedAndTheUnfoldedStayUnfolded)
@@ -169,4 +169,83 @@ TEST(TimelineListModel, NewEntriesAreInsertedAndTheUnfoldedStayUnfolded)
     ASSERT_EQ(model.rowCount(), 4);
     EXPECT_TRUE(model.index(1).data(timelineroles::Unfolded).toBool());
     EXPECT_EQ(spies.resets.count(), 0);
+}
+
+TEST(TimelineWords, EachKindsLabelSymbolAndNotes)
+{
+    auto pull = std::make_shared<WorkLogPullRequest>();
+    pull->id = QStringLiteral("PR_7");
+    pull->number = 7;
+    pull->title = QStringLiteral("Fix the timeout");
+    pull->repo = QStringLiteral("acme/api");
+    pull->author = QStringLiteral("ola");
+    pull->isDraft = true;
+    pull->closingIssues = {LinkedItem{QStringLiteral("I_3"), 3, QStringLiteral("Timeouts"), LazyUrl(), QStringLiteral("acme/api"),
+                                      QStringLiteral("OPEN")}};
+    const StandupItem::Subject subject = StandupItem::Subject::of(std::shared_ptr<const WorkLogPullRequest>(pull));
+    const auto review = [&](const QString &state) {
+        StandupItem item{utc(2025, 3, 2, 9), StandupItem::Kind::Review, subject, {}, {}, WorkLogReview{utc(2025, 3, 2, 9), QStringLiteral("kim"), state}, {}};
+        return item;
+    };
+    const struct
+    {
+        StandupItem item;
+        QString label;
+        QString symbol;
+    } cases[] = {
+        {review(QStringLiteral("APPROVED")), QStringLiteral("Approved"), QStringLiteral("checkmark.circle.fill")},
+        {review(QStringLiteral("CHANGES_REQUESTED")), QStringLiteral("Requested changes"), QStringLiteral("exclamationmark.bubble.fill")},
+        {review(QStringLiteral("DISMISSED")), QStringLiteral("Review dismissed"), QStringLiteral("text.bubble.fill")},
+        {review(QStringLiteral("COMMENTED")), QStringLiteral("Commented"), QStringLiteral("text.bubble.fill")},
+        {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Commits, subject, {}, {WorkLogCommit{utc(2025, 3, 2, 9), {}, 4, 1, {}, QStringLiteral("One"), {}}}, {}, {}},
+         QStringLiteral("Committed"), QStringLiteral("smallcircle.filled.circle")},
+        {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Moved, subject, {}, {}, {}, QStringLiteral("In review")}, QStringLiteral("To In review"),
+         QStringLiteral("arrow.right.circle.fill")},
+        {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Opened, subject, {}, {}, {}, {}}, QStringLiteral("Opened"), QStringLiteral("arrow.triangle.pull")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.item.label(), c.label);
+        EXPECT_EQ(c.item.kindSymbol(), c.symbol) << c.label.toStdString();
+    }
+
+    // The detail line: time, words, reference, notes, and a commit row's lines.
+    const StandupItem lone = cases[4].item;
+    EXPECT_EQ(timelineDetail(lone, false), timelineTimeText(lone.at) + QStringLiteral(" · Committed · api#7 · on Fix the timeout · +4 -1"));
+    StandupItem merged = cases[6].item;
+    merged.kind = StandupItem::Kind::Merged;
+    EXPECT_EQ(merged.detailNotes(false), QStringList{QStringLiteral("closes api#3")});
+    EXPECT_EQ(cases[6].item.detailNotes(false), QStringList{QStringLiteral("draft")});
+    EXPECT_EQ(linesText(1204, 3), QStringLiteral("+") + QLocale().toString(1204) + QStringLiteral(" -3"));
+}
+
+TEST(TimelineWords, AnOpenedPullRequestsBadgeKeepsEachReviewersLastVerdict)
+{
+    auto pull = std::make_shared<WorkLogPullRequest>();
+    pull->id = QStringLiteral("PR_7");
+    pull->repo = QStringLiteral("acme/api");
+    pull->author = QStringLiteral("ola");
+    const auto at = [](int hour) { return utc(2025, 3, 2, hour); };
+    StandupItem opened{at(8), StandupItem::Kind::Opened, StandupItem::Subject::of(std::shared_ptr<const WorkLogPullRequest>(pull)), {}, {}, {}, {}};
+    EXPECT_EQ(opened.reviewBadge(), std::nullopt) << "no reviews, no badge";
+
+    // kim approved, then asked for changes; the author's own approval never counts.
+    pull->reviews = {WorkLogReview{at(9), QStringLiteral("kim"), QStringLiteral("APPROVED")},
+                     WorkLogReview{at(10), QStringLiteral("ola"), QStringLiteral("APPROVED")},
+                     WorkLogReview{at(11), QStringLiteral("kim"), QStringLiteral("CHANGES_REQUESTED")}};
+    std::optional<StandupItem::ReviewBadge> badge = opened.reviewBadge();
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->changesRequested);
+    EXPECT_EQ(badge->text, QStringLiteral("Changes requested by @kim"));
+    EXPECT_TRUE(badge->toolTip.startsWith(QStringLiteral("Changes requested:\n@kim, ")));
+
+    // kim comes round; with three approvals the first reviewer is named and the rest counted.
+    pull->reviews += {WorkLogReview{at(12), QStringLiteral("kim"), QStringLiteral("APPROVED")},
+                      WorkLogReview{at(13), QStringLiteral("ana"), QStringLiteral("APPROVED")},
+                      WorkLogReview{at(14), QStringLiteral("bo"), QStringLiteral("COMMENTED")},
+                      WorkLogReview{at(15), QStringLiteral("cy"), QStringLiteral("APPROVED")}};
+    badge = opened.reviewBadge();
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->changesRequested);
+    EXPECT_EQ(badge->text, QStringLiteral("Approved by @kim and 2 more ") + timelineTimeText(at(15)));
+    EXPECT_EQ(badge->symbol, QStringLiteral("checkmark.seal.fill"));
 }

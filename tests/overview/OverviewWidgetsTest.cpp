@@ -267,3 +267,24 @@ TEST(InvestmentsCardSyncTest, TheCardSyncsWhileItShowsAndCancelsWhenItGoes)
 }
 
 } // namespace
+
+TEST(StatTileViewTest, ADetailTooLongForTheTileIsCutWithAnEllipsis)
+{
+    StatTileView view;
+    view.resize(190, 100);
+    view.show();
+    StatTile rushed = tile("Rushed large PRs");
+    rushed.detail = QStringLiteral("Approved within 15 minutes, or unreviewed, of over 400 lines");
+    view.setTile(rushed);
+    QCoreApplication::processEvents();
+    auto *detail = view.findChild<QLabel *>(QStringLiteral("tileDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->text().endsWith(QChar(0x2026))) << detail->text().toStdString();
+    EXPECT_TRUE(rushed.detail->startsWith(detail->text().chopped(1))) << "cut at its end, not in the middle";
+    EXPECT_EQ(detail->toolTip(), *rushed.detail);
+    EXPECT_EQ(view.detailText(), *rushed.detail);
+
+    rushed.detail = QStringLiteral("Short");
+    view.setTile(rushed);
+    EXPECT_EQ(detail->text(), QStringLiteral("Short"));
+}

@@ -421,3 +421,19 @@ TEST(InboxListsTest, IssuesInScopeLeaveOutExcludedAndHidden)
 }
 
 } // namespace
+
+TEST(InboxSectionsTest, EachSectionsHelpInTheChooser)
+{
+    using S = InboxSection;
+    const std::pair<S, QString> cases[] = {
+        {S::Sessions, QStringLiteral("Claude Code sessions waiting on you")},
+        {S::Reviews, QStringLiteral("PRs you've been asked to review, longest waiting first")},
+        {S::PullRequests, QStringLiteral("Your open PRs and where each stands")},
+        {S::Issues, QStringLiteral("Open issues assigned to you, in progress first")},
+        {S::Opened, QStringLiteral("Open issues you opened that aren't assigned to you")},
+        {S::Plans, QStringLiteral("Harness plans you own that aren't done")},
+        {S::Uncategorised, QStringLiteral("Open issues, and those completed in the window, with no investment category")},
+    };
+    for (const auto &[section, text] : cases)
+        EXPECT_EQ(inbox::help(section), text) << inbox::title(section).toStdString();
+}

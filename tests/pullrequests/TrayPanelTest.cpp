@@ -162,4 +162,26 @@ TEST(TrayPanelViewTest, ATitleWrapsToTwoLinesAndIsCutOnTheSecond)
     }
 }
 
+TEST(TrayPanelViewTest, ALongDetailStaysOnOneLineCutWithAnEllipsis)
+{
+    Setting setting;
+    WatchPullRequest pull = request(QStringLiteral("PR_10"));
+    pull.author = QStringLiteral("someone-with-a-login-so-long-that-the-detail-line-of-the-row-cannot-hold-it-whole");
+    setting.items.reviewRequests = {pull};
+    TrayPanel panel(setting.watcher, setting.sessions, TrayPanel::Actions{});
+    async::runToCompletion(setting.watcher.checkNow());
+    panel.show();
+    QCoreApplication::processEvents();
+    QPushButton *row = nullptr;
+    for (QPushButton *button : panel.rowButtons())
+        if (button->text().startsWith(QStringLiteral("Faster sync\n")))
+            row = button;
+    ASSERT_TRUE(row);
+    const QStringList lines = row->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << row->text().toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("api#7 · someone-with"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << lines[1].toStdString();
+    EXPECT_LE(row->fontMetrics().horizontalAdvance(lines[1]), row->width());
+}
+
 } // namespace

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QListView>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -352,3 +353,71 @@ TEST(ReviewBadge, ThePullRequestTableShowsThePostedState)
 }
 
 } // namespace
+
+TEST_F(ReviewPageTest, ARowGrowsToTheCardUnderItAndCardsKeepClearOfTheScrollBar)
+{
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    reviews::ReviewDiffView *diff = shown->diff();
+    ASSERT_TRUE(diff);
+    auto *list = diff->findChild<QListView *>(QStringLiteral("diffRows"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn) << "the width the cards are given never changes under them";
+    reviews::FindingCard *card = diff->findChildren<reviews::FindingCard *>().first();
+    const auto fits = [&] {
+        const QRect inViewport(card->mapTo(list->viewport(), QPoint(0, 0)), card->size());
+        return card->height() >= card->minimumSizeHint().height() && list->viewport()->rect().contains(inViewport);
+    };
+    ASSERT_TRUE(waitUntil(fits));
+
+    // Editing makes the card taller: its row follows, Cancel and Save stay whole.
+    const int before = card->height();
+    card->editButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return card->height() > before && fits(); }));
+    const QRect save(card->saveButton()->mapTo(card, QPoint(0, 0)), card->saveButton()->size());
+    EXPECT_TRUE(card->rect().contains(save));
+    EXPECT_GE(card->saveButton()->height(), card->saveButton()->minimumSizeHint().height());
+}
+
+TEST_F(ReviewPageTest, ALongLineCommentOnThePostSheetIsCutAfterItsFourthLine)
+{
+    QStringList words;
+    for (int i = 1; i <= 120; ++i)
+        words.append(QStringLiteral("word%1").arg(i));
+    reviews::addComment(m_store, m_session.id,
+                        ReviewDraft::Comment{QUuid::createUuid(), QStringLiteral("src/io.c"), 11, false, words.join(u' ')});
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    shown->openPostSheet();
+    reviews::PostReviewSheet *sheet = shown->postSheet();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    QLabel *body = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QLabel *label : sheet->findChildren<QLabel *>(QStringLiteral("lineCommentBody")))
+            if (label->text().startsWith(QStringLiteral("word1 ")))
+                body = label;
+        return body && body->text().contains(u'\n');
+    }));
+    const QStringList lines = body->text().split(u'\n');
+    EXPECT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("…"))) << lines.last().toStdString();
+    EXPECT_GE(body->height(), 4 * body->fontMetrics().lineSpacing()) << "every line shown whole";
+    for (const QString &line : lines)
+        EXPECT_LE(body->fontMetrics().horizontalAdvance(line), body->contentsRect().width()) << line.toStdString();
+}
+
+TEST_F(ReviewPageTest, TheFileListNeverScrollsSidewaysOverItsBadges)
+{
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    QListView *list = shown->fileList();
+    EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QRect place = list->visualRect(list->model()->index(row, 0));
+        EXPECT_LE(place.right(), list->viewport()->rect().right()) << row;
+        EXPECT_GE(place.width(), list->viewport()->width() - 2) << "every row takes the list's width: " << row;
+    }
+}

@@ -4,6 +4,7 @@
 #include "sessions/views/AgentsPage.h"
 #include "sessions/views/HelperSheet.h"
 #include "sessions/views/PlanSheet.h"
+#include "sessions/views/SessionCard.h"
 #include "sessions/views/SessionActivityPane.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "ui/MarkdownText.h"
@@ -517,4 +518,16 @@ TEST_F(ActivityViews, ANewEventIsScrolledIntoView)
     const QWidget *newest = pane.activityRows().last();
     const QPoint top = newest->mapTo(pane.scrollArea()->viewport(), QPoint(0, 0));
     EXPECT_LE(top.y() + newest->height(), pane.scrollArea()->viewport()->height()) << "the newest row is in view";
+}
+
+TEST_F(ActivityViews, APlanningSessionNamesItsAgentsWithoutANumber)
+{
+    CodeSession session = add(0);
+    session.role = QStringLiteral("Plan");
+    session.planning = PlanningInfo{QStringLiteral("Q3 roadmap"), std::nullopt, {}, QStringLiteral("q3-roadmap")};
+    store.addSession(session);
+    SessionActivityPane pane(environment, session);
+    EXPECT_EQ(pane.sectionTitles(), (QStringList{QStringLiteral("Agents on Fix login"), QStringLiteral("Activity")}));
+    EXPECT_EQ(sessioncard::title(session), QStringLiteral("Plan: Fix login"));
+    EXPECT_EQ(sessioncard::title(add(7)), QStringLiteral("#7 Fix login"));
 }

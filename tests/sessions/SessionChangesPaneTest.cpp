@@ -96,6 +96,16 @@ protected:
         return list;
     }
     void startTerminal() { store.ensureTerminal(session); }
+    //! Shows the pane with src/app.c picked and its diff read.
+    void showWithAppSelected(SessionChangesPane &pane)
+    {
+        pane.resize(600, 800);
+        pane.show();
+        reload();
+        ChangedFilesModel *model = pane.fileModel();
+        pane.fileList()->setCurrentIndex(model->index(2, 0, model->index(0, 0)));
+        ASSERT_TRUE(waitUntil([&] { return pane.diffPane()->model()->rowCount() == 5; }));
+    }
 
     Preferences preferences;
     SessionStore store{preferences, nullptr};
@@ -416,4 +426,61 @@ TEST_F(SessionChangesPaneTest, TheCommitSheetCommitsOnceAndKeepsAFailure)
     EXPECT_TRUE(sheet.askButton()->isEnabled());
     sheet.askButton()->click();
     EXPECT_EQ(typed, QStringList{QStringLiteral("Commit what's staged in this worktree with a clear message. Don't add anything else to the commit.")});
+}
+
+TEST_F(SessionChangesPaneTest, TheSelectedFileStaysSelectedAcrossAModeChange)
+{
+    SessionChangesPane pane(environment, session, changes);
+    showWithAppSelected(pane);
+    DiffPane *diff = pane.diffPane();
+    const std::optional<QString> picked = changes.selected();
+    ASSERT_TRUE(picked);
+
+    // The file is changed in both modes, so the switch keeps it and reads its diff again.
+    pane.modeButton(true)->click();
+    EXPECT_EQ(changes.selected(), picked) << "the switch itself keeps the selection";
+    ASSERT_TRUE(waitUntil([&] { return changes.loaded() && diff->model()->rowCount() == 5; }));
+    EXPECT_EQ(changes.selected(), picked);
+    EXPECT_EQ(diff->header()->text(), u"src/app.c");
+    EXPECT_TRUE(pane.fileList()->currentIndex().isValid());
+    EXPECT_EQ(pane.fileModel()->file(pane.fileList()->currentIndex())->id(), *picked);
+
+    pane.modeButton(false)->click();
+    ASSERT_TRUE(waitUntil([&] { return changes.loaded() && diff->model()->rowCount() == 5; }));
+    EXPECT_EQ(changes.selected(), picked);
+}
+
+TEST_F(SessionChangesPaneTest, ALongWorktreeNameIsCutWithAnEllipsis)
+{
+    const QString longName = QStringLiteral("1234-a-branch-name-far-too-long-for-the-narrow-changes-pane-to-show-whole");
+    session.branch = longName;
+    store.addSession(session);
+    SessionChangesPane pane(environment, session, changes);
+    pane.resize(320, 600);
+    pane.show();
+    reload();
+    QWidget *header = pane.worktreeHeader(0);
+    ASSERT_TRUE(header);
+    auto *name = header->findChild<QLabel *>(QStringLiteral("worktreeName"));
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(waitUntil([&] { return name->text().endsWith(QChar(0x2026)); }));
+    EXPECT_EQ(name->toolTip(), longName);
+    EXPECT_LE(name->geometry().right(), header->findChild<QLabel *>(QStringLiteral("pushState"))->geometry().left());
+}
+
+TEST_F(SessionChangesPaneTest, TheCrossOnADraftedCommentSaysWhatItDoes)
+{
+    SessionChangesPane pane(environment, session, changes);
+    showWithAppSelected(pane);
+    DiffPane *diff = pane.diffPane();
+    const int removed = diff->model()->rowOfDiffLine(2);
+    ASSERT_TRUE(changes.selectedFile());
+    store.addDraftComment(DiffComment{QUuid::createUuid(), changes.selectedFile()->worktree, QStringLiteral("42-fix"),
+                                      QStringLiteral("src/app.c"), 6, true, QStringLiteral("old"), QStringLiteral("Why?")},
+                          session.id);
+    ASSERT_TRUE(waitUntil([&] { return diff->model()->comment(removed + 1).has_value(); }));
+    const QRect cross = diff->removeRect(removed + 1);
+    EXPECT_EQ(diff->toolTipAt(cross.center()), u"Remove this comment");
+    EXPECT_EQ(diff->toolTipAt(QPoint(cross.left() - 40, cross.center().y())), QString()) << "the comment's text is no control";
+    EXPECT_EQ(diff->toolTipAt(diff->gutterRect(removed).center()), u"Comment on this line for claude");
 }

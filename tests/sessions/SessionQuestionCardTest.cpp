@@ -249,6 +249,10 @@ TEST_F(SessionQuestionCardTest, ThePermissionFormSaysWhatClaudeWantsAndPressesTh
     EXPECT_EQ(card.title(), QStringLiteral("Claude wants to run a command"));
     EXPECT_EQ(card.detailLabel()->text(), QStringList(command.mid(0, 8)).join(u'\n')) << "at most eight lines";
 
+    // Allow is the one drawn as the primary button.
+    EXPECT_TRUE(card.permissionButton(QStringLiteral("Allow"))->property("prominent").toBool());
+    EXPECT_FALSE(card.permissionButton(QStringLiteral("Deny"))->property("prominent").toBool());
+    EXPECT_FALSE(card.permissionButton(QStringLiteral("Allow, and Don't Ask Again"))->property("prominent").toBool());
     card.permissionButton(QStringLiteral("Deny"))->click();
     EXPECT_EQ(sent, QStringList{QStringLiteral("keys:") + esc});
     sent.clear();

@@ -12,6 +12,7 @@
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "MadeSession.h"
+#include "WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -674,4 +678,36 @@ TEST_F(SessionsWindowTest, ThePanelReadsTheHarnessOfTheSessionElseThePrimary)
         ASSERT_TRUE(picked.has_value());
         EXPECT_EQ(picked->repo, QString::fromLatin1(c.expected)) << c.harnessRepo.value_or(QString()).toStdString();
     }
+}
+
+TEST_F(SessionsWindowTest, TabsPastTheBarsEdgeCanBeReached)
+{
+    QList<CodeSession> sessions;
+    for (int number = 1; number <= 6; ++number) {
+        sessions.append(add(number, QStringLiteral("Fix %1").arg(number)));
+        store.openTab(sessions.last().id);
+    }
+    store.setSelectedTab(sessions.first().id);
+    SessionTabBar bar(environment());
+    bar.resize(500, bar.height());
+    bar.show();
+    QScrollArea *strip = bar.tabStrip();
+    const auto shown = [&](QWidget *item) {
+        const QRect place(item->mapTo(strip->viewport(), QPoint(0, 0)), item->size());
+        return strip->viewport()->rect().contains(place);
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown(bar.items().first()); }));
+    EXPECT_FALSE(shown(bar.items().last()));
+
+    // Selecting the last tab brings it out from under the buttons.
+    store.setSelectedTab(sessions.last().id);
+    EXPECT_TRUE(waitUntil([&] { return shown(bar.items().last()); }));
+
+    // A plain mouse wheel scrolls the strip sideways.
+    strip->horizontalScrollBar()->setValue(0);
+    const QPoint inside = strip->viewport()->rect().center();
+    QWheelEvent turn(inside, strip->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(strip->viewport(), &turn);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "metrics/DeliveryFixtures.h"
 #include "org/OrgConfig.h"
+#include "org/OrgSelections.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,29 @@ TEST(DrillContent, AnInvestmentDrillsIssuesComeFromTheBalanceWorkedOutAgain)
     InvestmentBalance::Drill later = drill;
     later.range = {at(86400 * 4), at(86400 * 8)};
     EXPECT_TRUE(drills::investmentIssues(later, &history, settings, nullptr, at(86400 * 9)).isEmpty());
+}
+
+TEST(DrillContent, APullRequestWaitingOnThePersonIsTheSharedRowWithWhenTheyWereAsked)
+{
+    PullRequest open;
+    open.id = QStringLiteral("PR_5");
+    open.number = 5;
+    open.title = QStringLiteral("Speed up sync");
+    open.repo = QStringLiteral("acme/api");
+    open.state = QStringLiteral("OPEN");
+    open.author = Person{QStringLiteral("bo"), std::nullopt, std::nullopt};
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    open.createdAt = open.updatedAt = now.addDays(-1);
+    OrgMetrics metrics;
+    metrics.pendingReviews = {PendingReview{open, QStringLiteral("ana"), now.addDays(-1)}};
+    const drills::Content content = drills::content(MetricDrill::personStats(QStringLiteral("ana")), &metrics, nullptr, now);
+    ASSERT_GE(content.sections.size(), 2);
+    ASSERT_EQ(content.sections[1].rows.size(), 1);
+    const drills::Row &row = content.sections[1].rows.first();
+    ASSERT_TRUE(row.item) << "the shared pull-request row";
+    EXPECT_EQ(*row.item, itemrows::pullRequest(open, now));
+    ASSERT_EQ(row.caption.size(), 1);
+    EXPECT_TRUE(row.caption.first().startsWith(QStringLiteral("Asked "))) << row.caption.first().toStdString();
+    EXPECT_EQ(drills::destination(row), DetailSelection(PullRequestSelection{QStringLiteral("PR_5")}));
+    EXPECT_FALSE(content.sections[0].rows.first().item) << "current work is a link, not an item";
 }

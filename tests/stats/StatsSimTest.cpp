@@ -20,7 +20,10 @@
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
+#include "stats/StatsPages.h"
+#include "stats/StatsTable.h"
 #include "stats/WindowNumbers.h"
+#include "workload/PeopleItems.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
@@ -273,4 +276,75 @@ TEST_F(StatsSimTest, TheItemColumnOfAMergedPullRequestShowsItsStageTimeline)
     ASSERT_NE(none, nullptr);
     EXPECT_TRUE(none->isHidden());
     EXPECT_EQ(none->findChild<TimelineSection *>(), nullptr);
+}
+
+TEST_F(StatsSimTest, ADrillRowsMenuOpensItsPullRequestInANewTabOrWindow)
+{
+    async::runToCompletion(m_metrics.sync(acme, 7, true));
+    ASSERT_TRUE(m_metrics.history(acme)) << m_metrics.error(acme).value_or(QString()).toStdString();
+    QList<DetailSelection> elsewhere;
+    DetailEnvironment environment{acme, [](const DetailSelection &) {}};
+    environment.addOpenElsewhere = [&elsewhere](QMenu &menu, const DetailSelection &destination) {
+        menu.addAction(QStringLiteral("Open in New Tab"), [&elsewhere, destination] { elsewhere.append(destination); });
+        menu.addAction(QStringLiteral("Open in New Window"), [&elsewhere, destination] { elsewhere.append(destination); });
+    };
+    QWidget parent;
+    auto *column = qobject_cast<MetricColumn *>(m_shell.detailPages().make(
+        DetailSelection{MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::CycleTime)}}, environment, &parent));
+    ASSERT_NE(column, nullptr);
+    ASSERT_TRUE(waitFor([column] {
+        return !column->content().sections.isEmpty() && !column->content().sections.first().rows.isEmpty();
+    }));
+    std::unique_ptr<QMenu> menu = column->menuFor(1);
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text());
+    ASSERT_GE(texts.size(), 4);
+    EXPECT_EQ(texts.mid(0, 3), (QStringList{QStringLiteral("Open in New Tab"), QStringLiteral("Open in New Window"), QStringLiteral("Hide")}));
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(elsewhere.size(), 1);
+    ASSERT_TRUE(elsewhere[0].as<PullRequestSelection>());
+    EXPECT_EQ(elsewhere[0].as<PullRequestSelection>()->id, column->model().rowAt(1)->target);
+}
+
+TEST_F(StatsSimTest, ThePeopleTableShowsPicturesOpensRowsElsewhereAndMarksTheRowItOpened)
+{
+    async::runToCompletion(m_metrics.sync(acme, 7, true));
+    ASSERT_TRUE(m_metrics.history(acme)) << m_metrics.error(acme).value_or(QString()).toStdString();
+    QList<DetailSelection> pushed;
+    QList<DetailSelection> elsewhere;
+    PageEnvironment environment{acme, [&pushed](const DetailSelection &selection) { pushed.append(selection); }};
+    environment.addOpenElsewhere = [&elsewhere](QMenu &menu, const DetailSelection &destination) {
+        menu.addAction(QStringLiteral("Open in New Tab"), [&elsewhere, destination] { elsewhere.append(destination); });
+        menu.addAction(QStringLiteral("Open in New Window"), [&elsewhere, destination] { elsewhere.append(destination); });
+    };
+    QWidget parent;
+    const TopLevelPage *people = m_shell.pages().find(peopleitems::peoplePage);
+    ASSERT_NE(people, nullptr);
+    auto *page = qobject_cast<StatsPage *>(people->make(environment, &parent));
+    ASSERT_NE(page, nullptr);
+    StatsTable *table = page->table();
+    EXPECT_NE(table->avatars(), nullptr) << "person cells show their pictures";
+    ASSERT_TRUE(waitFor([table] { return !table->displayedIDs().isEmpty(); }));
+    const QString first = table->displayedIDs().first();
+
+    QMenu menu;
+    table->fillContextMenu(menu, first);
+    QStringList texts;
+    for (const QAction *action : menu.actions())
+        texts.append(action->text());
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.mid(0, 2), (QStringList{QStringLiteral("Open in New Tab"), QStringLiteral("Open in New Window")}));
+    EXPECT_EQ(texts.last(), QStringLiteral("Exclude ") + first + QStringLiteral(" from Stats"));
+    menu.actions()[0]->trigger();
+    ASSERT_EQ(elsewhere.size(), 1);
+    EXPECT_EQ(elsewhere[0], DetailSelection(MetricDrillSelection{MetricDrill::personStats(first)}));
+
+    parent.resize(1200, 800);
+    page->resize(1200, 800);
+    parent.show();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(0).center());
+    ASSERT_EQ(pushed.size(), 1);
+    EXPECT_EQ(table->selectedID(), first) << "the row whose drill is open is marked";
 }

@@ -398,3 +398,17 @@ TEST(ChartLayout, ALabelAtTheScalesEndKeepsRoomForItsSecondHalf)
     c.timeLabels.removeLast();
     EXPECT_DOUBLE_EQ(chart::ChartLayout(c, QRectF(0, 0, 400, 100), metrics).plot().right(), 400);
 }
+
+TEST(ChartLayout, AValueAxisTitleTakesALineAboveThePlot)
+{
+    chart::Chart c = twoWeeks();
+    const QFont font;
+    const QFontMetricsF metrics(font);
+    c.valueAxisTitle = QStringLiteral("Days in progress");
+    const chart::ChartLayout titled(c, QRectF(0, 0, 400, 100), metrics);
+    EXPECT_EQ(titled.valueAxisTitle().top(), 0);
+    EXPECT_DOUBLE_EQ(titled.valueAxisTitle().height(), metrics.height());
+    EXPECT_GE(titled.plot().top(), titled.valueAxisTitle().bottom()) << "the title never lies over the plot";
+    c.valueAxisTitle.clear();
+    EXPECT_TRUE(chart::ChartLayout(c, QRectF(0, 0, 400, 100), metrics).valueAxisTitle().isEmpty());
+}

@@ -7,6 +7,7 @@
 #include "WorkLogSamples.h"
 
 #include "dates/PeopleDates.h"
+#include "dates/TimelineMarkView.h"
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "worklog/ThreadLanes.h"
@@ -462,4 +463,29 @@ TEST(PunchcardsViewTest, EveryCardCarriesItsPersonsMenu)
         menu->actions().first()->trigger();
         EXPECT_EQ(recording.dates, QStringList{c.person});
     }
+}
+
+TEST(WorkLogMarksTest, EveryMarkIsDrawnAndItsLabelIsCutAtTheEnd)
+{
+    WorkLogGridView view;
+    const TimelineMark notStarted{QStringLiteral("Not started"), std::nullopt, std::nullopt};
+    const TimelineMark left{QStringLiteral("Left"), std::nullopt, std::nullopt};
+    WorkLogGridView::Row row{person(QStringLiteral("pat")), {{}, {}, {}}, {false, false, false}, {notStarted, std::nullopt, left}};
+    view.setContent(days(3), WorkLogScale::Days, {row}, zone);
+    view.resize(WorkLogGridView::nameWidth + 300, 300);
+    const QImage drawn = view.grab().toImage();
+    // A spot well inside each cell, clear of its label and lines.
+    const auto spot = [&](int column) {
+        const QRectF cell = view.cellRect(0, column);
+        return drawn.pixelColor(QPointF(cell.center().x(), cell.bottom() - 10).toPoint());
+    };
+    EXPECT_NE(spot(0), spot(1)) << "\"Not started\" is drawn";
+    EXPECT_NE(spot(2), spot(1)) << "\"Left\" is drawn";
+
+    // A label too long for its cell keeps its start and ends in "…".
+    const TimelineMark saints{QStringLiteral("All Saints' Day"), TimelineMark::Tint::BankHoliday, std::nullopt};
+    const QString cut = TimelineMarkView::shownLabel(saints, 40);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Al"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
+    EXPECT_EQ(TimelineMarkView::shownLabel(saints, 1000), saints.label);
 }

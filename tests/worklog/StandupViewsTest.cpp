@@ -95,9 +95,10 @@ TEST(StandupRowsTest, AMarkShowsAsAPillBetweenTheNameAndTheCounts)
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->text(), QStringLiteral("Holiday AM"));
     EXPECT_EQ(plain->header()->findChild<Pill *>(), nullptr);
-    const QLabel *counts = marked->header()->findChild<QLabel *>(QStringLiteral("standupCounts"));
+    const StandupLegend *counts = marked->header()->findChild<StandupLegend *>(QStringLiteral("standupCounts"));
     ASSERT_NE(counts, nullptr);
-    EXPECT_TRUE(counts->text().contains(QStringLiteral("1 commit"))) << counts->text().toStdString();
+    ASSERT_FALSE(counts->rows().isEmpty());
+    EXPECT_EQ(counts->rows().first().text, QStringLiteral("1 commit"));
     EXPECT_EQ(marked->personLink()->text(), QStringLiteral("pat"));
 }
 
@@ -182,4 +183,25 @@ TEST(StandupRowsTest, ALongNameTakesTwoLinesOfTheHeaderAtMost)
         EXPECT_LE(link.sizeHint().width(), StandupRowView::headerWidth + 1);
         EXPECT_EQ(link.sizeHint().height(), std::max(28, c.lines == 1 ? headline.height() : 2 * headline.lineSpacing()));
     }
+}
+
+TEST(StandupRowsTest, TheLegendShowsEachKindsSymbolAndTheLineTotalSaysWhatItCounts)
+{
+    const StandupEntry entry = working(QStringLiteral("pat"));
+    StandupLegend legend({entry}, false);
+    QStringList symbols;
+    for (const QLabel *symbol : legend.findChildren<QLabel *>(QStringLiteral("legendSymbol")))
+        symbols.append(symbol->property("symbol").toString());
+    QStringList expected;
+    for (const standupstrip::LegendRow &row : standupstrip::legend({entry}))
+        expected.append(row.icon);
+    expected.append(QStringLiteral("plusminus"));
+    EXPECT_EQ(symbols, expected) << "the kind symbols, not plain dots";
+    ASSERT_NE(legend.lineTotal(), nullptr);
+    EXPECT_EQ(legend.lineTotal()->toolTip(), QStringLiteral("Lines added and removed across the day's commits"));
+
+    StandupEntry reviewer = entry;
+    reviewer.pullRequests.clear();
+    StandupLegend noCommits({reviewer}, true);
+    EXPECT_EQ(noCommits.lineTotal(), nullptr) << "no commits, no line total";
 }

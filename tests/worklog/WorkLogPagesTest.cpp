@@ -5,6 +5,7 @@
 #include "worklog/views/ActivityPage.h"
 #include "worklog/views/WorkLogFeature.h"
 #include "worklog/views/StandupPage.h"
+#include "insights/views/NotesSheet.h"
 
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
@@ -96,7 +97,7 @@ protected:
     WorkLogPages::Stores stores()
     {
         return {m_store, m_configs, m_hidden, m_workloads, m_peopleDates, m_holidays, m_preferences, &m_issues, &m_harnesses,
-                nullptr, &m_avatars};
+                &m_runner, &m_avatars};
     }
 
     PageEnvironment environment()
@@ -121,6 +122,8 @@ protected:
     BankHolidayStore m_holidays{m_preferences};
     IssueStore m_issues{m_auth, m_activity, m_preferences, m_accounts};
     HarnessStore m_harnesses{m_auth};
+    claude::ClaudeRunner m_runner{{.connectCommand = [] { return std::optional<QString>(); },
+                                   .model = [] { return std::optional<QString>(); }}};
     AvatarCache m_avatars;
     QTemporaryDir m_folder;
     WorkLogStore m_store{m_auth, m_activity, m_folder.path()};
@@ -270,32 +273,33 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     page.setLayout(StandupLayout::Team);
     EXPECT_NE(page.content()->findChild<QWidget *>(QStringLiteral("standupTimeline")), nullptr);
 
-    StandupNotesSheet *sheet = page.openNotes();
-    EXPECT_EQ(sheet->editor()->toPlainText(), page.notesText());
-    EXPECT_TRUE(sheet->editor()->toPlainText().startsWith(QStringLiteral("# Standup, ")));
-    QTest::mouseClick(sheet->copyButton(), Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet->editor()->toPlainText());
-
-    // No harness chosen yet: the commit says so.
-    async::runToCompletion(sheet->commit());
-    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Choose a harness")));
+    // The notes open in the shared notes sheet, built from the day shown.
+    const QDate shown = page.day().date();
+    QPointer<NotesSheet> sheet = page.openNotes();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), standupnotes::title(shown));
+    EXPECT_EQ(sheet->text(), page.notesText());
+    EXPECT_TRUE(sheet->text().startsWith(QStringLiteral("# Standup, ")));
+    sheet->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), sheet->text());
+    EXPECT_EQ(sheet->status(), QStringLiteral("Copied"));
+    // No harness chosen yet: nothing to commit to.
+    EXPECT_TRUE(sheet->commitButton()->isHidden());
+    delete sheet;
 
     m_configs.updateSlice<HarnessSettings>(acme, [](HarnessSettings &settings) {
         settings.harness = HarnessConfig{QStringLiteral("acme/harness"), std::nullopt, std::nullopt, {}};
     });
-    async::runToCompletion(sheet->commit());
-    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed standups/"))) << sheet->status()->text().toStdString();
-    // A second commit of other text finds the file: refused, it stays; confirmed, it is replaced.
-    sheet->editor()->setPlainText(QStringLiteral("Edited notes\n"));
-    int asked = 0;
-    sheet->setConfirmReplace([&asked](const QString &) { ++asked; return false; });
-    async::runToCompletion(sheet->commit());
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Not committed"))) << sheet->status()->text().toStdString();
-    sheet->setConfirmReplace([&asked](const QString &) { ++asked; return true; });
-    async::runToCompletion(sheet->commit());
-    EXPECT_EQ(asked, 2);
-    EXPECT_TRUE(sheet->status()->text().startsWith(QStringLiteral("Committed"))) << sheet->status()->text().toStdString();
+    sheet = page.openNotes();
+    ASSERT_TRUE(sheet);
+    ASSERT_FALSE(sheet->commitButton()->isHidden());
+    sheet->commitToHarness();
+    ASSERT_TRUE(waitFor([&] { return !sheet->working(); }));
+    const QString path = standupnotes::path(shown);
+    EXPECT_EQ(sheet->status(), QStringLiteral("Committed ") + path);
+    const QMap<QString, std::optional<QString>> committed
+        = async::runToCompletion(m_harnesses.fetchTexts(QStringLiteral("acme/harness"), QStringLiteral("main"), {path}));
+    EXPECT_EQ(committed.value(path), sheet->text() + u'\n') << "the file ends with a line feed";
     delete sheet;
 }
 
@@ -507,21 +511,31 @@ TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
                                  .model = [] { return std::optional<QString>(); }});
     WorkLogPages::Stores withClaude = stores();
     withClaude.claude = &runner;
-    StandupNotesSheet sheet(withClaude, acme, QDate(2025, 3, 4), QStringLiteral("# Standup, Tuesday\n"));
-    auto rewriting = sheet.rewrite();
-    EXPECT_TRUE(sheet.editor()->isReadOnly()) << "nothing typed meanwhile is lost";
-    EXPECT_FALSE(sheet.rewriteButton()->isEnabled());
-    async::runToCompletion(std::move(rewriting));
-    EXPECT_FALSE(sheet.editor()->isReadOnly());
-    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("## Summary\n\nPat shipped the retry fix.\n"));
+    StandupPage page(withClaude, environment());
+    QPointer<NotesSheet> sheet = page.openNotes();
+    ASSERT_TRUE(sheet);
+    sheet->setText(QStringLiteral("# Standup, Tuesday\n"));
+    sheet->rewriteWithClaude();
+    EXPECT_TRUE(sheet->editor()->isReadOnly()) << "nothing typed meanwhile is lost";
+    EXPECT_FALSE(sheet->rewriteButton()->isEnabled());
+    EXPECT_EQ(sheet->status(), QStringLiteral("Claude is rewriting it"));
+    ASSERT_TRUE(waitFor([&] { return !sheet->working(); }));
+    EXPECT_FALSE(sheet->editor()->isReadOnly());
+    EXPECT_EQ(sheet->text(), QStringLiteral("## Summary\n\nPat shipped the retry fix."));
+    EXPECT_EQ(sheet->status(), QStringLiteral("Rewritten by Claude"));
     EXPECT_FALSE(fake.arguments().contains(QStringLiteral("--allowedTools")));
-    EXPECT_TRUE(fake.standardInput().contains(QStringLiteral("# Standup, Tuesday")) || fake.arguments().join(u' ').contains(QStringLiteral("Standup")))
-        << "the notes go to Claude";
+    const QString asked = fake.standardInput() + fake.arguments().join(u' ');
+    EXPECT_TRUE(asked.contains(standupnotes::rewritePrompt())) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Keep every fact, number and link."))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("Reply with the text only, no preamble."))) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("# Standup, Tuesday"))) << "the notes go to Claude";
 
     fake.setMode(QByteArrayLiteral("fail"));
-    async::runToCompletion(sheet.rewrite());
-    EXPECT_EQ(sheet.editor()->toPlainText(), QStringLiteral("## Summary\n\nPat shipped the retry fix.\n")) << "a failed rewrite keeps the text";
-    EXPECT_FALSE(sheet.status()->text().isEmpty());
+    sheet->rewriteWithClaude();
+    ASSERT_TRUE(waitFor([&] { return !sheet->working(); }));
+    EXPECT_EQ(sheet->text(), QStringLiteral("## Summary\n\nPat shipped the retry fix.")) << "a failed rewrite keeps the text";
+    EXPECT_FALSE(sheet->status().isEmpty());
+    delete sheet;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "insights/views/ClosedIssuesList.h"
 
+#include "ui/TextLines.h"
+
 #include "insights/DeliveryInsights.h"
 #include "issues/ItemSelections.h"
 #include "platform/OpenUrl.h"
@@ -52,26 +54,7 @@ int lineHeight(const QFont &font)
 //! `text` broken into lines of `width`, at most `most` of them, the last cut with an ellipsis.
 QStringList wrapped(const QString &text, const QFont &font, int width, int most)
 {
-    QStringList lines;
-    if (width <= 0)
-        return {text};
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == most - 1) {
-            lines.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
+    return textlines::wrapped(text, font, width, most);
 }
 
 QString displayName(const Person &person)

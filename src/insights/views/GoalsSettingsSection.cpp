@@ -9,6 +9,7 @@
 #include "ui/SettingsForm.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,6 +56,11 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
         reload();
     });
 
+    // The units' column: 40 points, or as wide as the widest unit ("a week"), so none is cut.
+    int unitWidth = 40;
+    const QFontMetrics unitMetrics(theme::font(TextStyle::Body));
+    for (const goalrows::Row &row : goalrows::rows())
+        unitWidth = std::max(unitWidth, unitMetrics.horizontalAdvance(row.unit) + 2);
     QString section;
     QFormLayout *form = nullptr;
     for (const goalrows::Row &row : goalrows::rows()) {
@@ -78,7 +86,8 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
         edit->setAlignment(Qt::AlignRight);
         line->addWidget(edit);
         auto *unit = kit::label(row.unit, TextStyle::Body, ThemeColor::TextSecondary, content);
-        unit->setFixedWidth(40);
+        unit->setObjectName(QStringLiteral("goalUnit"));
+        unit->setFixedWidth(unitWidth);
         line->addWidget(unit);
         auto *clear = new QToolButton(content);
         clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill")));

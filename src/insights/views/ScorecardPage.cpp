@@ -364,6 +364,7 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     auto *page = new QVBoxLayout(this);
     auto *what = new QGroupBox(this);
     auto *whatForm = new QFormLayout(what);
+    m_whatForm = whatForm;
     m_metric = new QComboBox(what);
     m_metric->addItem(QStringLiteral("A number entered by hand"), -1);
     m_metric->insertSeparator(1);
@@ -583,8 +584,9 @@ void MeasurableEditor::refresh()
 {
     const bool byHand = !m_draft.metric;
     m_name->setPlaceholderText(byHand ? QStringLiteral("AWS costs") : metricTitle(*m_draft.metric));
-    m_unit->setVisible(byHand);
-    m_currency->setVisible(byHand && m_draft.unit == MeasurableUnit::Currency);
+    // The whole row goes, its label with it, not the field alone.
+    m_whatForm->setRowVisible(m_unit, byHand);
+    m_whatForm->setRowVisible(m_currency, byHand && m_draft.unit == MeasurableUnit::Currency);
     const QString noun = cadenceNoun(m_draft.cadence);
     m_footer->setText(byHand ? QStringLiteral("You enter it each ") + noun
                                    + QStringLiteral(" in its cell on the scorecard: costs, incidents, NPS, anything "

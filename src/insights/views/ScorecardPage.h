@@ -21,6 +21,7 @@ class OrgConfigStore;
 class OrgStore;
 class Preferences;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -157,6 +158,7 @@ private:
     QComboBox *m_metric = nullptr;
     QLineEdit *m_name = nullptr;
     QComboBox *m_cadence = nullptr;
+    QFormLayout *m_whatForm = nullptr;
     QComboBox *m_unit = nullptr;
     QLineEdit *m_currency = nullptr;
     QLabel *m_footer = nullptr;

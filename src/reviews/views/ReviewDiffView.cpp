@@ -148,6 +148,9 @@ ReviewDiffView::ReviewDiffView(SessionStore &store, const QUuid &session, const 
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setFrameShape(QFrame::NoFrame);
+    // The bar always shows, so the width the cards were measured at is the width they get.
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setItemDelegate(new DiffDelegate(m_list, [this](int diffRow) { openEditor(diffRow); }));
     column->addWidget(m_list, 1);
 
@@ -203,10 +206,29 @@ void ReviewDiffView::rebuild()
         }
         }
         margins->addWidget(widget);
+        // A card that changes its height (editing a finding) asks its row to be laid out again.
+        holder->installEventFilter(this);
         m_list->setIndexWidget(m_model->index(int(i)), holder);
     }
     m_list->doItemsLayout();
     m_list->verticalScrollBar()->setValue(scrolled);
+}
+
+bool ReviewDiffView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() && !m_relayoutQueued) {
+        m_relayoutQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_relayoutQueued = false;
+                const int scrolled = m_list->verticalScrollBar()->value();
+                m_list->doItemsLayout();
+                m_list->verticalScrollBar()->setValue(scrolled);
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReviewDiffView::openEditor(int row)

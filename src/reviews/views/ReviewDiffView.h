@@ -39,6 +39,9 @@ public:
 
     void setFindings(const QList<SessionTranscript::Finding> &findings);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
 
@@ -50,6 +53,7 @@ private:
     QListView *m_list = nullptr;
     QLabel *m_header = nullptr;
     QPointer<QWidget> m_popup;
+    bool m_relayoutQueued = false;
     QPointer<ReviewCommentEditor> m_editor;
     // Decisions redraw their cards themselves; comments added or removed change the items.
     CoalescedCall m_rebuildSoon{this, [this] {

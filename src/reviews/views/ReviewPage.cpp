@@ -67,8 +67,10 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        // No width of its own: the list gives every row its full width, and a row that asked for
+        // the width it was last drawn at could make the list scroll sideways, its bar over the badges.
         const int lines = index.data(ReviewFilesModel::GeneralRole).toBool() ? 1 : 2;
-        return {option.rect.width(), option.fontMetrics.height() * lines + 10};
+        return {0, option.fontMetrics.height() * lines + 10};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -278,6 +280,8 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     m_files->setModel(m_filesModel);
     m_files->setItemDelegate(new FileDelegate(m_files));
     m_files->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_files->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_files->setResizeMode(QListView::Adjust);
     m_fileStack->addWidget(m_files);
     horizontal->addWidget(m_fileStack);
     m_detailStack = new QStackedWidget(horizontal);

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -241,11 +243,34 @@ QRect DiffPane::removeRect(int row) const
     return DiffRowDelegate::remove(m_list->visualRect(m_model->index(row)));
 }
 
+QString DiffPane::toolTipAt(const QPoint &point) const
+{
+    const QModelIndex index = m_list->indexAt(point);
+    if (!index.isValid())
+        return {};
+    // A drafted comment's only control is its painted ×.
+    if (m_model->comment(index.row()))
+        return removeRect(index.row()).contains(point) ? QStringLiteral("Remove this comment") : QString();
+    return index.data(Qt::ToolTipRole).toString();
+}
+
 bool DiffPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_list->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = m_list->indexAt(help->pos());
+        if (!index.isValid() || !m_model->comment(index.row()))
+            break;
+        const QString text = toolTipAt(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, m_list->viewport(), removeRect(index.row()));
+        return true;
+    }
     case QEvent::MouseMove: {
         const QModelIndex index = m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         const std::optional<int> row = index.isValid() ? std::optional(index.row()) : std::nullopt;

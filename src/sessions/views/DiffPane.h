@@ -39,6 +39,8 @@ public:
     QRect gutterRect(int row) const;
     QRect discardRect(int row) const;
     QRect removeRect(int row) const;
+    //! The help text the list shows under the pointer at `point` (viewport coordinates).
+    QString toolTipAt(const QPoint &point) const;
     //! The list row under the pointer (none when none).
     std::optional<int> hoveredRow() const { return m_hovered; }
 

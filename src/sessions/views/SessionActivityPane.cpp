@@ -10,6 +10,7 @@
 #include "sessions/views/ActivityRow.h"
 #include "sessions/views/HelperSheet.h"
 #include "sessions/views/PlanSheet.h"
+#include "sessions/views/SessionCard.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
@@ -26,14 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString costText(double dollars)
-{
-    const QLocale locale;
-    const QString symbol = locale.currencySymbol(QLocale::CurrencyIsoCode) == u"USD" ? locale.currencySymbol()
-                                                                                      : QStringLiteral("US$");
-    return locale.toCurrencyString(dollars, symbol, 2);
-}
 
 QWidget *section(const QString &title, QVBoxLayout *&body, QWidget *parent)
 {
@@ -211,7 +204,7 @@ void SessionActivityPane::rebuild()
         };
         if (transcript->model)
             add(QStringLiteral("Model"), *transcript->model);
-        add(QStringLiteral("Cost"), costText(transcript->costUSD));
+        add(QStringLiteral("Cost"), sessioncard::costText(transcript->costUSD));
         add(QStringLiteral("Working"), activityDurationText(transcript->workingSeconds));
         add(QStringLiteral("Waiting on you"), activityDurationText(transcript->waitingSeconds));
         add(QStringLiteral("Files edited"), QString::number(transcript->filesEdited.size()));
@@ -312,7 +305,9 @@ void SessionActivityPane::rebuild()
         }
     }
 
-    m_titles.append(QStringLiteral("Agents on #") + QString::number(m_session.issue.number));
+    // A planning session has no issue number (it carries 0): its agents are named by its topic.
+    m_titles.append(m_session.issue.number >= 1 ? QStringLiteral("Agents on #") + QString::number(m_session.issue.number)
+                                                : QStringLiteral("Agents on ") + m_session.issue.title);
     column->addWidget(section(m_titles.last(), body, m_content));
     const std::optional<CodeSession> main = mainSession();
     QList<CodeSession> others{*main};

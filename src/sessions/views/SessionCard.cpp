@@ -1,5 +1,6 @@
 #include "sessions/views/SessionCard.h"
 
+#include "foundation/CurrencyText.h"
 #include "platform/Symbols.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
@@ -91,12 +92,12 @@ bool contextIsHigh(qint64 tokens, qint64 limit)
 
 QString title(const CodeSession &session)
 {
-    return u'#' + QString::number(session.issue.number) + u' ' + session.title();
+    return session.numberedTitle();
 }
 
 QString costText(double dollars)
 {
-    return QLocale().toCurrencyString(dollars, QStringLiteral("$"), 2);
+    return currency::amount(dollars, QStringLiteral("USD"), 2);
 }
 
 } // namespace sessioncard

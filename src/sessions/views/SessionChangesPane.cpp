@@ -387,10 +387,11 @@ void SessionChangesPane::rebuildHeaders()
         auto *line = new QHBoxLayout(header);
         line->setContentsMargins(6, 2, 6, 2);
         line->setSpacing(8);
-        auto *name = kit::label(tree.name, TextStyle::Headline, ThemeColor::TextPrimary, header);
+        // A long branch name gives way to the push state and buttons, cut with "…".
+        auto *name = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, header);
         name->setObjectName(QStringLiteral("worktreeName"));
-        line->addWidget(name);
-        line->addStretch(1);
+        name->setName(tree.name);
+        line->addWidget(name, 1);
         const bool behind = tree.unpushed && *tree.unpushed >= 1;
         auto *push = kit::label(pushState(tree), TextStyle::Callout, behind ? ThemeColor::Orange : ThemeColor::TextSecondary, header);
         push->setObjectName(QStringLiteral("pushState"));

@@ -434,7 +434,7 @@ void SessionQuestionCard::buildPermission(const SessionTranscript *transcript)
         buttons->addWidget(button);
         m_permissionButtons.append(button);
     }
-    m_permissionButtons.last()->setDefault(true);
+    kit::prominent(m_permissionButtons.last());
     m_layout->addLayout(buttons);
 }
 

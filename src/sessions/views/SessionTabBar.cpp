@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace sessionviews;
 
@@ -247,6 +248,31 @@ void SessionTabItem::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
 }
 
+namespace {
+
+//! Without scroll bars, a mouse wheel still has to reach the tabs past the window's edge: its
+//! turns scroll the strip sideways.
+class TabStrip final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        if (delta.x() != 0 || delta.y() == 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() - delta.y() * bar->singleStep() / 40);
+        event->accept();
+    }
+};
+
+} // namespace
+
 SessionTabBar::SessionTabBar(const SessionsEnvironment &environment, QWidget *parent)
     : QWidget(parent)
     , m_environment(environment)
@@ -258,7 +284,8 @@ SessionTabBar::SessionTabBar(const SessionsEnvironment &environment, QWidget *pa
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new TabStrip(this);
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -351,6 +378,20 @@ void SessionTabBar::rebuildTabs()
         m_dividers.append(divider);
     }
     refreshButtons();
+    revealSelected();
+}
+
+void SessionTabBar::revealSelected()
+{
+    // After the strip's layout has placed the items, so the tab's place is known.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            for (SessionTabItem *item : items())
+                if (item->isSelected())
+                    m_scroll->ensureWidgetVisible(item, 0, 0);
+        },
+        Qt::QueuedConnection);
 }
 
 void SessionTabBar::refreshItems()
@@ -361,6 +402,7 @@ void SessionTabBar::refreshItems()
         item->refresh();
     }
     refreshButtons();
+    revealSelected();
 }
 
 void SessionTabBar::refreshButtons()

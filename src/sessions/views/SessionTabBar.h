@@ -8,6 +8,7 @@
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class QToolButton;
 
 class SessionStateDot;
@@ -103,14 +104,18 @@ public:
     QToolButton *plusButton() const { return m_plus; }
     //! The + menu as it would open now.
     QMenu *plusMenu() const;
+    //! The scrolling strip that holds the tabs.
+    QScrollArea *tabStrip() const { return m_scroll; }
 
 private:
+    void revealSelected();
     void rebuildTabs();
     void refreshItems();
     void refreshButtons();
     void fillPlusMenu();
 
     SessionsEnvironment m_environment;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_strip = nullptr;
     QHBoxLayout *m_stripLayout = nullptr;
     QList<QPointer<SessionTabItem>> m_items;

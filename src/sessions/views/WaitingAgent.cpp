@@ -34,7 +34,7 @@ bool isAwaitingAnswer(const SessionStore &store, const QUuid &id)
 
 QString titleText(const CodeSession &session)
 {
-    return u'#' + QString::number(session.issue.number) + u' ' + session.title();
+    return session.numberedTitle();
 }
 
 void openAgentSession(const SessionsEnvironment &environment, const CodeSession &session)

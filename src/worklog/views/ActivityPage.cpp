@@ -1,6 +1,5 @@
 #include "worklog/views/ActivityPage.h"
 
-#include "dates/DayOffColors.h"
 #include "dates/PeopleDates.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/TimelineMarkView.h"
@@ -192,16 +191,9 @@ void WorkLogGridView::paintEvent(QPaintEvent *)
                 shade.setAlphaF(0.35);
                 painter.fillRect(cell, shade);
             }
-            if (const std::optional<TimelineMark> &mark = row.marks.value(c); mark && mark->tint) {
-                QColor tint = dayOffColor(*mark->tint);
-                tint.setAlphaF(0.18);
-                painter.fillRect(TimelineMarkView::fillRect(*mark, cell.size().toSize()).translated(cell.topLeft().toPoint()), tint);
-                painter.setPen(dayOffColor(*mark->tint));
-                QFont small = font();
-                small.setPointSizeF(small.pointSizeF() * 0.75);
-                painter.setFont(small);
-                painter.drawText(cell.adjusted(2, 2, -2, -2), Qt::AlignHCenter | Qt::AlignTop, mark->label);
-            }
+            // Every mark, a neutral one ("Not started", "Left") as much as a tinted one.
+            if (const std::optional<TimelineMark> &mark = row.marks.value(c))
+                TimelineMarkView::paint(painter, *mark, cell.toAlignedRect());
             painter.setPen(colors.color(QPalette::Midlight));
             painter.drawLine(cell.topLeft(), cell.bottomLeft());
             const QList<PackedDot> &dots = row.cells[c];

@@ -17,6 +17,7 @@
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
 #include "insights/Recap.h"
+#include "insights/views/NotesSheet.h"
 #include "insights/views/RecapPage.h"
 #include "issues/ItemSelections.h"
 #include "platform/Theme.h"
@@ -111,152 +112,6 @@ QStringList workLines(const StandupEntry &entry)
 
 } // namespace
 
-StandupNotesSheet::StandupNotesSheet(WorkLogPages::Stores stores, QString org, QDate day, QString text, QWidget *parent)
-    : QDialog(parent)
-    , m_stores(stores)
-    , m_org(std::move(org))
-    , m_day(day)
-{
-    setObjectName(QStringLiteral("standupNotes"));
-    setWindowTitle(standupnotes::title(day));
-    auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(standupnotes::title(day), this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
-    m_editor = new QPlainTextEdit(text, this);
-    m_editor->setMinimumSize(520, 360);
-    layout->addWidget(m_editor, 1);
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("notesStatus"));
-    m_status->setWordWrap(true);
-    layout->addWidget(m_status);
-    auto *buttons = new QHBoxLayout;
-    m_copy = new QPushButton(QStringLiteral("Copy"), this);
-    m_rewrite = new QPushButton(QStringLiteral("Rewrite with Claude"), this);
-    m_commit = new QPushButton(QStringLiteral("Commit to Harness"), this);
-    auto *done = new QPushButton(QStringLiteral("Done"), this);
-    buttons->addWidget(m_copy);
-    buttons->addWidget(m_rewrite);
-    buttons->addWidget(m_commit);
-    buttons->addStretch();
-    buttons->addWidget(done);
-    layout->addLayout(buttons);
-    m_rewrite->setEnabled(m_stores.claude != nullptr);
-    m_commit->setEnabled(m_stores.harnesses != nullptr);
-    connect(m_copy, &QPushButton::clicked, this, [this] {
-        clipboard::copyText(m_editor->toPlainText());
-        m_status->setText(QStringLiteral("Copied."));
-    });
-    connect(m_rewrite, &QPushButton::clicked, this,
-            [this] { async::detach(rewrite(), lcWorkLog(), QStringLiteral("rewriting the standup notes")); });
-    connect(m_commit, &QPushButton::clicked, this,
-            [this] { async::detach(commit(), lcWorkLog(), QStringLiteral("committing the standup notes")); });
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    m_confirmReplace = [this](const QString &path) {
-        return QMessageBox::question(this, QStringLiteral("Replace the notes?"),
-                                     path + QStringLiteral(" is already in the harness. Replace it with these notes?"))
-            == QMessageBox::Yes;
-    };
-}
-
-void StandupNotesSheet::setWorking(bool working)
-{
-    m_editor->setReadOnly(working);
-    m_rewrite->setEnabled(!working && m_stores.claude);
-    m_commit->setEnabled(!working && m_stores.harnesses);
-}
-
-QCoro::Task<> StandupNotesSheet::rewrite()
-{
-    if (!m_stores.claude)
-        co_return;
-    const QPointer<StandupNotesSheet> self(this);
-    setWorking(true);
-    m_status->setText(QStringLiteral("Claude is rewriting the notes…"));
-    claude::RunRequest request;
-    request.prompt = standupnotes::rewritePrompt()
-                   + QStringLiteral(" Reply with the rewritten notes in Markdown only.\n\n") + m_editor->toPlainText();
-    std::optional<QString> reply;
-    QString failure;
-    try {
-        auto running = m_stores.claude->run(std::move(request));
-        reply = co_await std::move(running);
-    } catch (const AppError &error) {
-        failure = error.message();
-    }
-    if (!self)
-        co_return;
-    setWorking(false);
-    if (reply && !reply->trimmed().isEmpty()) {
-        m_editor->setPlainText(reply->trimmed() + u'\n');
-        m_status->setText(QStringLiteral("Rewritten by Claude."));
-    } else {
-        m_status->setText(failure.isEmpty() ? QStringLiteral("Claude gave no notes back.") : failure);
-    }
-}
-
-QCoro::Task<> StandupNotesSheet::commit()
-{
-    const std::optional<HarnessConfig> harness = m_stores.configs.config(m_org).get<HarnessSettings>().harness;
-    if (!m_stores.harnesses || !harness) {
-        m_status->setText(QStringLiteral("Choose a harness for this organisation in its settings first."));
-        co_return;
-    }
-    const QPointer<StandupNotesSheet> self(this);
-    const QString path = standupnotes::path(m_day);
-    const QString text = m_editor->toPlainText();
-    HarnessStore *store = m_stores.harnesses;
-    const QString repo = harness->repo;
-    setWorking(true);
-    m_status->setText(QStringLiteral("Committing…"));
-    bool replace = false;
-    QString outcome;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        auto found = std::make_shared<bool>(false);
-        try {
-            auto committing = store->commit(
-                m_org, *harness, true,
-                [store, repo, path, text, replace, found](QString head) -> QCoro::Task<std::optional<HarnessChange>> {
-                    auto reading = store->fetchTexts(repo, head, {path});
-                    const QMap<QString, std::optional<QString>> existing = co_await std::move(reading);
-                    const std::optional<QString> there = existing.value(path);
-                    if (there && *there == text)
-                        co_return std::nullopt;
-                    // A teammate's notes of that day are never replaced without asking.
-                    if (there && !replace) {
-                        *found = true;
-                        co_return std::nullopt;
-                    }
-                    co_return HarnessChange{standupnotes::message(QDate::fromString(path.mid(9, 10), Qt::ISODate)),
-                                            {{path, text}}};
-                });
-            const std::optional<QString> oid = co_await std::move(committing);
-            if (!self)
-                co_return;
-            if (*found && !replace) {
-                if (!m_confirmReplace || !m_confirmReplace(path)) {
-                    outcome = QStringLiteral("Not committed: ") + path + QStringLiteral(" is already in the harness.");
-                    break;
-                }
-                replace = true;
-                continue;
-            }
-            outcome = oid ? QStringLiteral("Committed ") + path + QStringLiteral(" to ") + repo + u'.'
-                          : QStringLiteral("The harness already holds these notes.");
-        } catch (const AppError &error) {
-            outcome = error.message();
-        }
-        break;
-    }
-    if (!self)
-        co_return;
-    setWorking(false);
-    m_status->setText(outcome);
-}
-
-
 StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent)
     : QWidget(parent)
     , m_stores(stores)
@@ -317,7 +172,7 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     connect(m_today, &QPushButton::clicked, this, &StandupPage::goToday);
     connect(m_later, &QPushButton::clicked, this, &StandupPage::nextDay);
     connect(m_layouts, &QButtonGroup::idClicked, this, [this](int id) { setLayout(StandupLayout(id)); });
-    connect(m_notes, &QPushButton::clicked, this, [this] { openNotes()->open(); });
+    connect(m_notes, &QPushButton::clicked, this, [this] { openNotes(); });
 
     // The day's header, then its content.
     auto *header = new QWidget(this);
@@ -488,10 +343,18 @@ QString StandupPage::notesText() const
     return shown ? standupnotes::markdown(*shown, m_zone) : standupnotes::notLoadedText();
 }
 
-StandupNotesSheet *StandupPage::openNotes()
+NotesSheet *StandupPage::openNotes()
 {
-    auto *sheet = new StandupNotesSheet(m_stores, m_environment.org, day().toTimeZone(m_zone).date(), notesText(), this);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (!m_stores.claude || !m_stores.harnesses)
+        return nullptr;
+    const QDate shown = day().toTimeZone(m_zone).date();
+    const QPointer<StandupPage> self(this);
+    // The notes are built again each time the sheet shows, from what the stores hold then.
+    auto *sheet = new NotesSheet({m_stores.configs, *m_stores.harnesses, *m_stores.claude},
+                                 {standupnotes::title(shown), m_environment.org, standupnotes::path(shown), standupnotes::message(shown),
+                                  standupnotes::rewritePrompt(), [self] { return self ? self->notesText() : QString(); }},
+                                 this);
+    sheet->open();
     return sheet;
 }
 
@@ -651,7 +514,7 @@ void StandupPage::rebuild()
     m_today->setEnabled(date != today);
     m_later->setEnabled(date < today);
     const bool changelog = m_layout == StandupLayout::Changelog;
-    m_notes->setEnabled(!changelog);
+    m_notes->setEnabled(!changelog && m_stores.claude && m_stores.harnesses);
     m_commits->setEnabled(!changelog);
     m_commits->setToolTip(m_commits->isChecked() ? QStringLiteral("Fold each PR's commits") : QStringLiteral("List each PR's commits"));
 
@@ -721,8 +584,8 @@ void StandupPage::rebuild()
         }
         m_rows->addWidget(list);
     } else {
-        QLabel *legend = textLabel(standupLegendHtml(working, true), m_content, QStringLiteral("standupLegend"));
-        legend->setFont(theme::font(TextStyle::Callout));
+        auto *legend = new StandupLegend(working, true, m_content);
+        legend->setObjectName(QStringLiteral("standupLegend"));
         m_rows->addWidget(legend);
         QList<standupstrip::Tick> ticks;
         for (const StandupEntry &entry : working)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class NotesSheet;
 class QButtonGroup;
 class QLabel;
 class QPlainTextEdit;
@@ -23,40 +24,6 @@ class QVBoxLayout;
 
 //! The layouts of the Standup page.
 enum class StandupLayout : quint8 { ByPerson, Team, Changelog };
-
-//! The day's notes to read, edit, copy, have Claude rewrite, or commit to the organisation's
-//! harness (asking first when that day's file is already there). The editor stays read-only while
-//! Claude rewrites, so nothing typed meanwhile is lost.
-class StandupNotesSheet final : public QDialog
-{
-    Q_OBJECT
-public:
-    StandupNotesSheet(WorkLogPages::Stores stores, QString org, QDate day, QString text, QWidget *parent = nullptr);
-
-    QPlainTextEdit *editor() const { return m_editor; }
-    QLabel *status() const { return m_status; }
-    QPushButton *copyButton() const { return m_copy; }
-    QPushButton *rewriteButton() const { return m_rewrite; }
-    QPushButton *commitButton() const { return m_commit; }
-    //! Asked before a commit replaces a file another commit put there; tests answer it.
-    void setConfirmReplace(std::function<bool(const QString &path)> confirm) { m_confirmReplace = std::move(confirm); }
-
-    QCoro::Task<> rewrite();
-    QCoro::Task<> commit();
-
-private:
-    void setWorking(bool working);
-
-    WorkLogPages::Stores m_stores;
-    QString m_org;
-    QDate m_day;
-    QPlainTextEdit *m_editor;
-    QLabel *m_status;
-    QPushButton *m_copy;
-    QPushButton *m_rewrite;
-    QPushButton *m_commit;
-    std::function<bool(const QString &path)> m_confirmReplace;
-};
 
 //! The Standup page: what each person did on one working day (the last one before today unless
 //! the user steps), by person, as one team timeline, or as the changelog of the issues closed
@@ -90,8 +57,9 @@ public:
     std::optional<Standup> standup() const;
     //! The notes of the day shown.
     QString notesText() const;
-    //! Opens the notes sheet; returns it.
-    StandupNotesSheet *openNotes();
+    //! Opens the shared notes sheet on the day shown; returns it. None when there is no Claude or
+    //! harness store to give it, in which case the Notes button is off.
+    NotesSheet *openNotes();
     //! The days back the issue sync reaches for the day shown: two more than the day is old, 14
     //! at least.
     int issueWindow() const;

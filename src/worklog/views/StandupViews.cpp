@@ -2,6 +2,7 @@
 
 #include "dates/DayOffColors.h"
 #include "overview/FlowLayout.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
@@ -10,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
@@ -37,17 +39,75 @@ QColor standupToneColor(standupstrip::Tone tone)
     return chart::neutralColor();
 }
 
-QString standupLegendHtml(const QList<StandupEntry> &entries, bool horizontal)
+namespace {
+
+QLabel *legendSymbol(const QString &name, const QColor &color, QWidget *parent)
 {
-    QStringList parts;
-    for (const standupstrip::LegendRow &row : standupstrip::legend(entries))
-        parts.append(QStringLiteral("<span style=\"color:%1\">\u25CF</span>&nbsp;%2")
-                         .arg(standupToneColor(row.tone).name(), row.text.toHtmlEscaped()));
-    if (const auto lines = standupstrip::lineTotals(entries))
-        parts.append(QStringLiteral("\u00B1&nbsp;<span style=\"color:%1\">+%2</span> <span style=\"color:%3\">-%4</span>")
-                         .arg(chart::green().name(), QLocale().toString(lines->first), chart::red().name(),
-                              QLocale().toString(lines->second)));
-    return parts.join(horizontal ? QStringLiteral(" &nbsp; &nbsp; ") : QStringLiteral("<br>"));
+    auto *symbol = new QLabel(parent);
+    symbol->setObjectName(QStringLiteral("legendSymbol"));
+    symbol->setProperty("symbol", name);
+    symbol->setPixmap(Symbols::icon(name, color).pixmap(11, 11));
+    symbol->setFixedWidth(16);
+    symbol->setAlignment(Qt::AlignCenter);
+    return symbol;
+}
+
+QLabel *coloured(const QString &text, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(theme::font(TextStyle::Callout));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QHBoxLayout *legendLine(QWidget *row)
+{
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    return line;
+}
+
+} // namespace
+
+StandupLegend::StandupLegend(const QList<StandupEntry> &entries, bool horizontal, QWidget *parent)
+    : QWidget(parent)
+    , m_rows(standupstrip::legend(entries))
+{
+    QLayout *layout = nullptr;
+    if (horizontal) {
+        layout = new FlowLayout(16, this);
+    } else {
+        auto *column = new QVBoxLayout(this);
+        column->setSpacing(3);
+        layout = column;
+    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const standupstrip::LegendRow &row : std::as_const(m_rows)) {
+        auto *shown = new QWidget(this);
+        QHBoxLayout *line = legendLine(shown);
+        line->addWidget(legendSymbol(row.icon, standupToneColor(row.tone), shown));
+        QLabel *text = kit::label(row.text, TextStyle::Callout, ThemeColor::TextSecondary, shown);
+        text->setObjectName(QStringLiteral("legendText"));
+        line->addWidget(text);
+        layout->addWidget(shown);
+    }
+    if (const auto lines = standupstrip::lineTotals(entries)) {
+        m_lineTotal = new QWidget(this);
+        m_lineTotal->setObjectName(QStringLiteral("lineTotal"));
+        m_lineTotal->setToolTip(QStringLiteral("Lines added and removed across the day's commits"));
+        QHBoxLayout *line = legendLine(m_lineTotal);
+        line->addWidget(legendSymbol(QStringLiteral("plusminus"), theme::color(ThemeColor::TextSecondary), m_lineTotal));
+        QLabel *added = coloured(u'+' + QLocale().toString(lines->first), chart::green(), m_lineTotal);
+        added->setObjectName(QStringLiteral("linesAdded"));
+        QLabel *removed = coloured(u'-' + QLocale().toString(lines->second), chart::red(), m_lineTotal);
+        removed->setObjectName(QStringLiteral("linesRemoved"));
+        line->addWidget(added);
+        line->addWidget(removed);
+        layout->addWidget(m_lineTotal);
+    }
 }
 
 PersonLink::PersonLink(Person person, Style style, QString note, AvatarCache *avatars, PersonLinkActions actions,
@@ -250,9 +310,7 @@ StandupRowView::StandupRowView(const StandupEntry &entry, DayStripView *strip, Q
         pill->setObjectName(QStringLiteral("standupMark"));
         header->addWidget(pill, 0, Qt::AlignLeft);
     }
-    auto *legend = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_header);
-    legend->setTextFormat(Qt::RichText);
-    legend->setText(standupLegendHtml({entry}, false));
+    auto *legend = new StandupLegend({entry}, false, m_header);
     legend->setObjectName(QStringLiteral("standupCounts"));
     header->addWidget(legend);
     header->addStretch();

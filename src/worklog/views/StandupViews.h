@@ -162,4 +162,20 @@ private:
 
 //! The counts of some entries (coloured dot and text per kind, then the lines added and removed),
 //! flowing on one line or one per line.
-QString standupLegendHtml(const QList<StandupEntry> &entries, bool horizontal);
+//! The counts of the entries' work: a row per kind with its symbol in its colour, then the lines
+//! added and removed across their commits. Horizontal: the counts flow left to right and wrap.
+class StandupLegend final : public QWidget
+{
+    Q_OBJECT
+public:
+    StandupLegend(const QList<StandupEntry> &entries, bool horizontal, QWidget *parent = nullptr);
+
+    //! The rows as they are shown, in order.
+    const QList<standupstrip::LegendRow> &rows() const { return m_rows; }
+    //! The line total; none when the entries hold no commit.
+    QWidget *lineTotal() const { return m_lineTotal; }
+
+private:
+    QList<standupstrip::LegendRow> m_rows;
+    QWidget *m_lineTotal = nullptr;
+};

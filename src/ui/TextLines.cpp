@@ -1,0 +1,42 @@
+#include "ui/TextLines.h"
+
+#include <QFontMetrics>
+#include <QTextLayout>
+
+namespace textlines {
+
+QStringList wrapped(const QString &text, const QFont &font, int width, int maxLines)
+{
+    if (width <= 0 || maxLines < 1 || text.isEmpty())
+        return {text};
+    // The layout breaks at a line separator, never at a line feed.
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    const QFontMetrics metrics(font);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() + 1 == maxLines) {
+            // The last line shown takes the rest of its paragraph, cut with "…" when it does not
+            // fit or when more paragraphs follow.
+            const QString rest = laid.mid(line.textStart());
+            const qsizetype end = rest.indexOf(QChar::LineSeparator);
+            const QString paragraph = rest.left(end).trimmed();
+            const bool more = end >= 0 && !rest.mid(end).trimmed().isEmpty();
+            lines.append(metrics.elidedText(more ? paragraph + QChar(0x2026) : paragraph, Qt::ElideRight, width));
+            break;
+        }
+        lines.append(laid.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+} // namespace textlines
