@@ -14,6 +14,7 @@
 #include "storage/SyncFooter.h"
 #include "ui/ScrollBars.h"
 #include "ui/AvatarCache.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
@@ -407,6 +408,7 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setUniformRowHeights(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    kit::keepSelectionOnRightClick(m_list);
     m_list->setIndentation(theme::spacing::medium);
     m_list->setAutoFillBackground(true);
     kit::flatScrollBars(m_list);

@@ -280,6 +280,7 @@ void PageStack::showPage()
                 detailpages::Context context{m_org, m_snapshot, navigate, m_details, m_avatars, m_preferences,
                                              m_issueViews, m_detailPages, nullptr, m_hidden};
                 context.openElsewhere = m_openElsewhere;
+                context.review = m_review;
                 context.personViews = m_personViews;
                 context.windowId = m_windowId;
                 context.team = m_team;
@@ -403,6 +404,7 @@ QWidget *PageStack::makeDrawer(int index)
                                  m_details, m_avatars, m_preferences, m_issueViews, m_detailPages,
                                          nullptr, m_hidden};
     context.openElsewhere = m_openElsewhere;
+    context.review = m_review;
     context.personViews = m_personViews;
     context.windowId = m_windowId;
     context.team = m_team;
@@ -441,7 +443,21 @@ void PageStack::renderDrawers()
         return;
     m_shownDrawers = drawers;
     m_drawersVersion = m_dataVersion;
-    qDeleteAll(m_drawerLayer->children());
+    // Later, not now: the click that led here may come from inside a drawer (a row of its list,
+    // the backdrop, a cover), whose handler is still running. Moved out of the layer at once, so
+    // that nothing finds them on the way out.
+    const QObjectList leaving = m_drawerLayer->children();
+    if (!leaving.isEmpty()) {
+        auto *holder = new QWidget;
+        holder->hide();
+        for (QObject *child : leaving) {
+            if (auto *widget = qobject_cast<QWidget *>(child))
+                widget->setParent(holder);
+            else
+                child->setParent(holder);
+        }
+        holder->deleteLater();
+    }
     m_panels.clear();
     if (drawers.isEmpty()) {
         m_drawerLayer->hide();

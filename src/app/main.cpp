@@ -11,6 +11,7 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -129,6 +130,7 @@ int main(int argc, char **argv)
     theme::preloadFonts();
     preloadImageSupport();
     applyTheme(app);
+    kit::guardWheel(app);
     firstpaint::watchIfAsked();
 
     const SingleInstance::Claim claim = instance->claim(QApplication::arguments().mid(1));

@@ -8,6 +8,7 @@
 #include "foundation/AsyncGuard.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/LabelChip.h"
 #include "ui/Pill.h"
@@ -171,8 +172,9 @@ void DetailSection::activate(const QModelIndex &index)
             m_openUrl(row->url);
         return;
     }
+    // After the click has returned: the page this opens may take the place of this column.
     if (m_navigate)
-        m_navigate(selectionOf(row->tag));
+        kit::later(this, [navigate = m_navigate, selection = selectionOf(row->tag)] { navigate(selection); });
 }
 
 // --- The column ----------------------------------------------------------------------------------

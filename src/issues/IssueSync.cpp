@@ -214,10 +214,8 @@ void registerRefresh(ManualRefresh &refresh, IssueStore &store)
         // An organisation no page has asked about yet gets its history when one shows it.
         if (!issues || !issues->history(request.org))
             co_return;
-        // The last N days; a calendar period (this month, last quarter, …) extends nothing here:
-        // the pages that show one pass their own days when they appear.
-        const int days = request.windowDays > 0 ? request.windowDays : 0;
-        QCoro::Task<> syncing = issues->sync(request.org, days, true);
+        // The window and the period before it, calendar periods included.
+        QCoro::Task<> syncing = issues->sync(request.org, int(request.fetchDays), true);
         co_await std::move(syncing);
     });
 }

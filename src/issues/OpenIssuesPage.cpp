@@ -133,8 +133,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
                 if (person.login == login && person.avatarUrl)
                     return person.avatarUrl;
         }
-        const QUrl fallback = github::webUrl(m_preferences, login + QStringLiteral(".png?size=64"));
-        return fallback.isValid() ? std::optional<QUrl>(fallback) : std::nullopt;
+        return github::loginAvatarUrl(m_preferences, login);
     });
     m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);

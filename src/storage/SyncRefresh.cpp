@@ -27,6 +27,7 @@ QCoro::Task<> ManualRefresh::refresh(Request request)
     // A copy: the refresh outlives the footer that started it, and a store registered meanwhile
     // joins the next refresh.
     const QList<Entry> entries = m_entries;
+    request.fetchDays = m_fetchDays ? m_fetchDays(request.windowDays) : std::max(request.windowDays, 0);
     TaskGroup group;
     for (const Entry &entry : entries)
         group.spawn(runOne(entry, request));
@@ -42,6 +43,11 @@ QCoro::Task<> ManualRefresh::runOne(Entry entry, Request request)
     QCoro::Task<> work = entry.refresh(std::move(request));
     QCoro::Task<> logged = async::logged(std::move(work), lcStorage(), QStringLiteral("the refresh of ") + entry.name);
     co_await std::move(logged);
+}
+
+void ManualRefresh::setFetchDays(std::function<qint64(int windowDays)> fetchDays)
+{
+    m_fetchDays = std::move(fetchDays);
 }
 
 void ManualRefresh::setSnapshotTime(SnapshotTime snapshotTime)

@@ -42,6 +42,9 @@ public:
         //! The window's metrics window code ("metricsWindowDays"): N > 0 is the last N days,
         //! -1 to -6 this and last month, quarter and year.
         int windowDays = 30;
+        //! How many days back the histories reach for that window, worked out when the refresh
+        //! starts (see setFetchDays()).
+        qint64 fetchDays = 30;
 
         friend bool operator==(const Request &, const Request &) = default;
     };
@@ -63,6 +66,10 @@ public:
     //! One refresh that fails (a broken promise of its store) is logged and does not stop the
     //! others. Nothing is reported back.
     QCoro::Task<> refresh(Request request);
+
+    //! How a refresh turns its window code into the days the histories reach back, at the time it
+    //! starts; until set, a positive code's own days and 0 for a calendar period.
+    void setFetchDays(std::function<qint64(int windowDays)> fetchDays);
 
     //! How the footer learns when an organisation's snapshot was fetched.
     void setSnapshotTime(SnapshotTime snapshotTime);
@@ -87,4 +94,5 @@ private:
 
     QList<Entry> m_entries;
     SnapshotTime m_snapshotTime;
+    std::function<qint64(int windowDays)> m_fetchDays;
 };

@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QApplication>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -366,6 +367,17 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     // A section header is no selection.
     sidebar.list()->setCurrentIndex(sidebar.list()->model()->index(3, 0));
     EXPECT_EQ(chosen.size(), 1);
+
+    // A right click opens a row's menu and leaves the selection where it was.
+    sidebar.setSelection(peopleitems::person(QStringLiteral("lee")));
+    const QRect pulls = sidebar.list()->visualRect(prs);
+    ASSERT_TRUE(pulls.isValid());
+    QTest::mouseClick(sidebar.list()->viewport(), Qt::RightButton, {}, pulls.center());
+    EXPECT_EQ(chosen.size(), 1) << "nothing is chosen";
+    EXPECT_EQ(sidebar.selection(), peopleitems::person(QStringLiteral("lee")));
+    EXPECT_EQ(sidebar.list()->currentIndex(), person);
+    for (QWidget *popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+        popup->close();
 
     // The window handing a selection back marks its row without reporting it.
     sidebar.setSelection(SidebarItem::forPage(pageids::inbox));

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -58,6 +59,8 @@ protected:
         const QRect rect = view->visualRect(section->model()->index(row));
         ASSERT_TRUE(rect.isValid());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        // A row opens its page once the click has returned.
+        QCoreApplication::processEvents();
     }
 
     static QStringList titles(DetailSection *section)
@@ -139,6 +142,32 @@ TEST_F(DetailColumnsTest, AnIssueColumnsLinkedPullRequestsOpenTheirColumnOrGitHu
     clickRow(linked, 1);
     EXPECT_EQ(m_navigated.size(), 1) << "an outside item opens no page";
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/other/repo/pull/99"))});
+}
+
+TEST_F(DetailColumnsTest, ALinkedRowOpensItsPageOnlyAfterItsClickHasReturned)
+{
+    // The page stack puts the new page in the column's place: here the column goes as soon as
+    // anything is opened, as it does beside a page.
+    QPointer<IssueColumn> alive;
+    ColumnEnvironment replacing{*m_store, m_avatars,
+                                [&](const DetailSelection &s) {
+                                    m_navigated.append(s);
+                                    delete alive.data();
+                                },
+                                {}};
+    auto *column = new IssueColumn(*m_items.issue(QStringLiteral("I_1")), m_items, replacing);
+    alive = column;
+    show(*column);
+    RowListView *view = column->linkedPullRequests()->view();
+    QPointer<RowListView> list(view);
+    const QRect rect = view->visualRect(column->linkedPullRequests()->model()->index(0));
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_TRUE(m_navigated.isEmpty()) << "nothing opens while the list still handles its click";
+    EXPECT_TRUE(list) << "the clicked list outlives its click";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_navigated, QList<DetailSelection>{PullRequestSelection{QStringLiteral("PR_1")}});
+    EXPECT_FALSE(alive);
 }
 
 TEST_F(DetailColumnsTest, AnUnassignedIssueWithoutAuthorLabelsOrLinks)
