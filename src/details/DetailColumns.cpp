@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -149,6 +150,18 @@ DetailSection::DetailSection(const QString &title, QList<DetailRow> rows, const 
     m_view->setItemDelegate(new DetailRowDelegate(m_view));
     m_view->setMouseTracking(true);
     m_view->setCursor(Qt::PointingHandCursor);
+    // The menu of the shared rows: open it in a new tab or window (where the window offers them),
+    // then on GitHub.
+    m_view->setRowMenu([this, openElsewhere = environment.openElsewhere](QMenu &menu, const QModelIndex &index) {
+        const DetailRow *row = m_model->rowAt(index);
+        if (!row)
+            return;
+        if (!row->isExternal() && openElsewhere)
+            openElsewhere(menu, selectionOf(row->tag));
+        const QUrl url = row->url;
+        if (url.isValid() && m_openUrl)
+            menu.addAction(QStringLiteral("Open on GitHub"), this, [this, url] { m_openUrl(url); });
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

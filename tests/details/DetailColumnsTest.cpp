@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -141,6 +143,39 @@ TEST_F(DetailColumnsTest, AnIssueColumnsLinkedPullRequestsOpenTheirColumnOrGitHu
     EXPECT_TRUE(m_opened.isEmpty());
     clickRow(linked, 1);
     EXPECT_EQ(m_navigated.size(), 1) << "an outside item opens no page";
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/other/repo/pull/99"))});
+}
+
+TEST_F(DetailColumnsTest, ALinkedRowsMenuOpensItElsewhereOrOnGitHub)
+{
+    ColumnEnvironment env = environment();
+    QList<DetailSelection> offered;
+    env.openElsewhere = [&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Open in New Window"));
+    };
+    IssueColumn column(*m_items.issue(QStringLiteral("I_1")), m_items, env);
+    show(column);
+    DetailSection *linked = column.linkedPullRequests();
+    const auto texts = [](QMenu *menu) {
+        QStringList out;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                out.append(action->text());
+        return out;
+    };
+    // A pull request of the snapshot, then one outside it.
+    std::unique_ptr<QMenu> inside = linked->view()->menuFor(linked->model()->index(0));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(texts(inside.get()), (QStringList{"Open in New Tab", "Open in New Window", "Open on GitHub"}));
+    EXPECT_EQ(offered, QList<DetailSelection>{PullRequestSelection{QStringLiteral("PR_1")}});
+    std::unique_ptr<QMenu> outside = linked->view()->menuFor(linked->model()->index(1));
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(texts(outside.get()), QStringList{"Open on GitHub"}) << "an outside item opens nowhere else";
+    for (QAction *action : outside->actions())
+        if (action->text() == QStringLiteral("Open on GitHub"))
+            action->trigger();
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/other/repo/pull/99"))});
 }
 
