@@ -545,7 +545,7 @@ void ProjectStore::registerStorageHooks(StorageHooks &hooks)
     hooks.registerCache(this, CacheEntry{
                                   .id = QStringLiteral("Projects"),
                                   .title = QStringLiteral("Project boards"),
-                                  .detail = QStringLiteral("Each owner's open boards, and the fields, views and items of the boards opened"),
+                                  .detail = QStringLiteral("Project board definitions and items"),
                                   .location = projectsFolder,
                                   .clear = [this] { clearCache(); },
                               });

@@ -125,8 +125,8 @@ void registerFeature(Shell &shell)
 
     shell.get<StorageHooks>().registerCache(
         &store, CacheEntry{.id = QStringLiteral("Actions"),
-                           .title = QStringLiteral("Workflow runs"),
-                           .detail = QStringLiteral("GitHub Actions runs and jobs, behind the CI page and card"),
+                           .title = QStringLiteral("Actions runs"),
+                           .detail = QStringLiteral("Workflow runs and the jobs of those opened, behind Actions"),
                            .location = QDir(files::bundleFolder()).relativeFilePath(store.folder()),
                            .clear = [&store] { store.clearCache(); }});
 
