@@ -328,8 +328,8 @@ void AppContext::makeProjectStore()
     m_projects->registerStorageHooks(*m_hooks);
     // The board investment categories are tracked in is refreshed with the rest.
     m_projects->registerRefresh(*m_refresh, [configs = m_configs.get()](const QString &org) {
-        const InvestmentConfig investments = investments::effectiveConfig(configs->config(org).get<InvestmentSettings>().investments);
-        const InvestmentTracking tracking = investments.trackingOrDefault();
+        const InvestmentConfig config = investments::effectiveConfig(configs->config(org).get<InvestmentSettings>().investments);
+        const InvestmentTracking tracking = config.trackingOrDefault();
         return tracking.kind == InvestmentTracking::Kind::ProjectField ? QList<qint64>{tracking.projectNumber}
                                                                        : QList<qint64>{};
     });

@@ -79,9 +79,12 @@ void keepSelectionOnRightClick(QAbstractItemView *view)
 
 void guardWheel(QApplication &app)
 {
-    if (app.findChild<WheelGuard *>(QString(), Qt::FindDirectChildrenOnly))
+    const QString name = QStringLiteral("wheelGuard");
+    if (app.findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
         return;
-    app.installEventFilter(new WheelGuard(&app));
+    auto *guard = new WheelGuard(&app);
+    guard->setObjectName(name);
+    app.installEventFilter(guard);
 }
 
 QPushButton *addDestructiveButton(QMessageBox *box, const QString &label)
