@@ -406,7 +406,7 @@ void BankHolidayStore::registerStorageHooks(StorageHooks &hooks)
                                   .id = QStringLiteral("BankHolidays"),
                                   .title = QStringLiteral("Bank holidays"),
                                   .detail = QStringLiteral("Public holidays by country and year, from ")
-                                            + serviceUrl(m_preferences).host(),
+                                            + bankholidays::serviceUrl(m_preferences).host(),
                                   .location = QStringLiteral("BankHolidays"),
                                   .clear = [this] { clearCache(); },
                               });

@@ -388,10 +388,11 @@ TEST_F(StorageSettingsTest, TheIndexIsErasedAsynchronouslyAndMeasuredAgain)
     writeFile(support(QStringLiteral("IssueText.sqlite-shm")), 1'000);
     writeFile(support(QStringLiteral("Details.json")), 2'000);
     const qint64 details = fileSize(QStringLiteral("Details.json"));
-    const qint64 index = fileSize(QStringLiteral("IssueText.sqlite"));
+    const qint64 index = fileSize(QStringLiteral("IssueText.sqlite")) + fileSize(QStringLiteral("IssueText.sqlite-wal"))
+                       + fileSize(QStringLiteral("IssueText.sqlite-shm"));
 
     model.measure();
-    // The companions are removed with the index but not measured.
+    // The companions are measured and removed with the index.
     EXPECT_EQ(model.totalSize(), details + index);
 
     QSignalSpy measured(&model, &StorageSettings::measured);

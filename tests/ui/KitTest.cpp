@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -455,13 +456,15 @@ TEST(Kit, ALabelOfLinesAsksForWhatAPlainLabelAsksFor)
 
 namespace {
 
-//! Turns the wheel by one notch down over the middle of `widget`, as the desktop sends it.
-void turnWheel(QWidget *widget)
+//! Turns the wheel by one notch down over the middle of `widget`; returns whether the widget took
+//! it (an event left unaccepted goes on to the widgets around it, which scroll).
+bool turnWheel(QWidget *widget)
 {
     const QPointF at = QPointF(widget->rect().center());
     QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &wheel);
+    return wheel.isAccepted();
 }
 
 //! A page taller than its scroll area with a box that holds a value in its middle.
@@ -476,6 +479,10 @@ void fill(WheelPage &page, QWidget *box, std::function<QString()> value)
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
+    // The field the focus is in while the wheel passes over the box.
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("focused"));
+    column->addWidget(field);
     column->addSpacing(600);
     column->addWidget(box);
     column->addSpacing(600);
@@ -515,18 +522,17 @@ TEST(KitWheel, AComboOrSpinBoxTakesTheWheelOnlyWithTheFocusAndTheWheelNeverGives
         WheelPage page;
         make(page);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.area));
+        page.area.findChild<QLineEdit *>(QStringLiteral("focused"))->setFocus();
         const char *kind = page.box->metaObject()->className();
         EXPECT_EQ(page.box->focusPolicy(), Qt::StrongFocus) << kind;
         const QString before = page.value();
-        const int scrolled = page.area.verticalScrollBar()->value();
-        turnWheel(page.box);
+        EXPECT_FALSE(turnWheel(page.box)) << kind << ": left for the page around it";
         EXPECT_EQ(page.value(), before) << kind << ": passing over it";
         EXPECT_FALSE(page.box->hasFocus()) << kind;
-        EXPECT_GT(page.area.verticalScrollBar()->value(), scrolled) << kind << ": the page scrolls instead";
 
         page.box->setFocus();
         ASSERT_TRUE(page.box->hasFocus()) << kind;
-        turnWheel(page.box);
+        EXPECT_TRUE(turnWheel(page.box)) << kind;
         EXPECT_NE(page.value(), before) << kind << ": focused, it takes the wheel";
     }
 }
