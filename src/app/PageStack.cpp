@@ -459,10 +459,11 @@ void PageStack::renderDrawers()
         holder->deleteLater();
     }
     m_panels.clear();
-    if (drawers.isEmpty()) {
-        m_drawerLayer->hide();
+    // Hidden while it is filled: shown again below, it shows the new drawers with it (children
+    // made inside a layer already on screen would stay hidden).
+    m_drawerLayer->hide();
+    if (drawers.isEmpty())
         return;
-    }
     // The backdrop takes clicks beside the drawers and closes them all.
     auto *backdrop = new ClickArea(QColor(0, 0, 0, 0), [this] { m_model.keepDrawers(0); }, m_drawerLayer);
     backdrop->setObjectName(QStringLiteral("drawerBackdrop"));

@@ -18,7 +18,9 @@
 #include "app/SidebarFooter.h"
 #include "app/SnapshotPeoplePage.h"
 #include "boards/ProjectStore.h"
+#include "details/DetailColumns.h"
 #include "details/ItemRowList.h"
+#include "ui/RowList.h"
 #include "details/PersonColumn.h"
 #include "app/PageStack.h"
 #include "shell/Registries.h"
@@ -415,6 +417,41 @@ TEST_F(MainWindowViewTest, AClickThatClosesTheDrawersLeavesWhatWasClickedUntilIt
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(backdrop);
     EXPECT_FALSE(panel);
+
+    // Opened again, the drawer shows.
+    stack->model().navigate(0, IssueReferenceSelection{IssueReference{"acme", "I_9", 9, "Crash", "acme/app", {}}});
+    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    EXPECT_TRUE(stack->drawerPanels().first()->isVisible());
+    EXPECT_TRUE(stack->findChild<QWidget *>(QStringLiteral("drawerLayer"))->isVisible());
+}
+
+TEST_F(MainWindowViewTest, ALinkedRowOfAPullRequestBesideThePageOpensItsIssueBesideIt)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    const auto linking = std::find_if(snapshot.openPullRequests.begin(), snapshot.openPullRequests.end(),
+                                      [](const PullRequest &pull) { return !pull.linkedIssues.isEmpty(); });
+    ASSERT_NE(linking, snapshot.openPullRequests.end());
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    stack->model().navigate(0, PullRequestSelection{linking->id});
+    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    auto *column = stack->drawerPanels().first()->findChild<PullRequestColumn *>();
+    ASSERT_NE(column, nullptr);
+    RowListView *list = column->linkedIssues()->view();
+    const QRect row = list->visualRect(column->linkedIssues()->model()->index(0));
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QCoreApplication::processEvents();
+    const QList<DetailSelection> drawers = stack->model().drawers();
+    ASSERT_FALSE(drawers.isEmpty());
+    const QList<QWidget *> panels = stack->drawerPanels();
+    ASSERT_FALSE(panels.isEmpty());
+    EXPECT_TRUE(panels.last()->isVisible()) << drawers.last().describe().toStdString();
+    EXPECT_TRUE(stack->findChild<QWidget *>(QStringLiteral("drawerLayer"))->isVisible());
 }
 
 TEST_F(MainWindowViewTest, BesideThePageAnIssueIsItsSheetAndAsAPageItsEmbeddedWindow)
