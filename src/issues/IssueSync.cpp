@@ -206,7 +206,8 @@ IssueHistory merge(std::optional<IssueHistory> history, const QString &org, cons
 void registerRefresh(ManualRefresh &refresh, IssueStore &store)
 {
     QPointer<IssueStore> issues = &store;
-    refresh.add(QStringLiteral("IssueStore"), [issues](ManualRefresh::Request request) -> QCoro::Task<> {
+    const QPointer<ManualRefresh> refreshes = &refresh;
+    refresh.add(QStringLiteral("IssueStore"), [issues, refreshes](ManualRefresh::Request request) -> QCoro::Task<> {
         if (!issues)
             co_return;
         QCoro::Task<> loading = issues->load(request.org);
@@ -215,7 +216,8 @@ void registerRefresh(ManualRefresh &refresh, IssueStore &store)
         if (!issues || !issues->history(request.org))
             co_return;
         // The window and the period before it, calendar periods included.
-        QCoro::Task<> syncing = issues->sync(request.org, int(request.fetchDays), true);
+        const qint64 days = refreshes ? refreshes->fetchDays(request.windowDays) : std::max(request.windowDays, 0);
+        QCoro::Task<> syncing = issues->sync(request.org, int(days), true);
         co_await std::move(syncing);
     });
 }

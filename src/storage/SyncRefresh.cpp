@@ -27,7 +27,6 @@ QCoro::Task<> ManualRefresh::refresh(Request request)
     // A copy: the refresh outlives the footer that started it, and a store registered meanwhile
     // joins the next refresh.
     const QList<Entry> entries = m_entries;
-    request.fetchDays = m_fetchDays ? m_fetchDays(request.windowDays) : std::max(request.windowDays, 0);
     TaskGroup group;
     for (const Entry &entry : entries)
         group.spawn(runOne(entry, request));
@@ -48,6 +47,11 @@ QCoro::Task<> ManualRefresh::runOne(Entry entry, Request request)
 void ManualRefresh::setFetchDays(std::function<qint64(int windowDays)> fetchDays)
 {
     m_fetchDays = std::move(fetchDays);
+}
+
+qint64 ManualRefresh::fetchDays(int windowDays) const
+{
+    return m_fetchDays ? m_fetchDays(windowDays) : std::max(windowDays, 0);
 }
 
 void ManualRefresh::setSnapshotTime(SnapshotTime snapshotTime)

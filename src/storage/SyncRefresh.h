@@ -42,9 +42,6 @@ public:
         //! The window's metrics window code ("metricsWindowDays"): N > 0 is the last N days,
         //! -1 to -6 this and last month, quarter and year.
         int windowDays = 30;
-        //! How many days back the histories reach for that window, worked out when the refresh
-        //! starts (see setFetchDays()).
-        qint64 fetchDays = 30;
 
         friend bool operator==(const Request &, const Request &) = default;
     };
@@ -70,6 +67,8 @@ public:
     //! How a refresh turns its window code into the days the histories reach back, at the time it
     //! starts; until set, a positive code's own days and 0 for a calendar period.
     void setFetchDays(std::function<qint64(int windowDays)> fetchDays);
+    //! The days a history reaches back for the window code `windowDays`, now.
+    qint64 fetchDays(int windowDays) const;
 
     //! How the footer learns when an organisation's snapshot was fetched.
     void setSnapshotTime(SnapshotTime snapshotTime);
