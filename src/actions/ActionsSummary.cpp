@@ -99,6 +99,9 @@ ActionsCardContent cardContent(const ActionsHistory *history, bool syncing, cons
     const QList<StatTile> tiles = summaryTiles(*metrics, now);
     for (qsizetype index : {0, 2, 3, 5})
         content.tiles.append(tiles[index]);
+    // The card's run time says how many runs in how many repositories it sums.
+    content.tiles[0].detail = QString::number(metrics->counts.total()) + QStringLiteral(" runs in ")
+                            + QString::number(metrics->repoCount) + QStringLiteral(" repos");
     for (const ActionsAttention &item : metrics->attention) {
         content.attention.append(item.workflow.name + QStringLiteral(" \u00b7 ") + item.workflow.repoName()
                                  + QStringLiteral(": ") + item.message);

@@ -4,6 +4,7 @@
 
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
+#include "github/APIError.h"
 #include "github/AuthStore.h"
 #include "details/DetailLogging.h"
 #include "details/DetailStore.h"
@@ -22,7 +23,10 @@
 #include "issues/IssueTextSync.h"
 #include "issuetext/IssueTextIndex.h"
 #include "boards/ProjectStore.h"
+#include "investments/InvestmentResolution.h"
+#include "investments/InvestmentSettings.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "foundation/Version.h"
@@ -145,8 +149,29 @@ QCoro::Task<> AppContext::makeStores()
 
     m_activity = std::make_unique<SyncActivity>();
     made("SyncActivity");
+    // A refused request that did not end the session leaves no run saying that it did.
+    QObject::connect(m_auth.get(), &AuthStore::refusalNotConfirmed, m_activity.get(), [activity = m_activity.get()] {
+        const QString expired = APIError::unauthorized().message();
+        const QString stillSignedIn = AuthStore::refusedButSignedInSentence();
+        for (const auto &kinds : activity->runs()) {
+            for (const std::shared_ptr<SyncRun> &run : kinds) {
+                QStringList restated;
+                for (const SyncStep &step : run->steps()) {
+                    if (step.state.status == SyncStep::Status::Failed && step.state.message == expired)
+                        restated.append(step.id);
+                }
+                for (const QString &id : std::as_const(restated))
+                    run->updateStep(id, [&](SyncStep &each) { each.state = SyncStep::State::failed(stillSignedIn); });
+                // Finished again with what happened: the run keeps its steps and says it anew.
+                if (run->failure() == expired)
+                    run->finish(std::make_exception_ptr(AppError(stillSignedIn)));
+            }
+        }
+    });
     // Every store that fetches an organisation registers its part of the manual refresh here.
     m_refresh = std::make_unique<ManualRefresh>();
+    // The histories reach back over the window and the period it is compared with.
+    m_refresh->setFetchDays([](int windowDays) { return MetricsWindow{windowDays}.fetchDays(QDateTime::currentDateTimeUtc()); });
     made("ManualRefresh");
 
     m_database = std::make_unique<UserDatabase>(*m_preferences);
@@ -346,7 +371,13 @@ void AppContext::makeProjectStore()
 {
     m_projects = std::make_unique<ProjectStore>(*m_auth, *m_activity, *m_personalAccounts);
     m_projects->registerStorageHooks(*m_hooks);
-    m_projects->registerRefresh(*m_refresh);
+    // The board investment categories are tracked in is refreshed with the rest.
+    m_projects->registerRefresh(*m_refresh, [configs = m_configs.get()](const QString &org) {
+        const InvestmentConfig config = investments::effectiveConfig(configs->config(org).get<InvestmentSettings>().investments);
+        const InvestmentTracking tracking = config.trackingOrDefault();
+        return tracking.kind == InvestmentTracking::Kind::ProjectField ? QList<qint64>{tracking.projectNumber}
+                                                                       : QList<qint64>{};
+    });
     QPointer<ProjectStore> projects = m_projects.get();
     addSignOutReset(QStringLiteral("ProjectStore"), [projects] {
         if (projects)

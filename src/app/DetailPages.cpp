@@ -46,8 +46,9 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
     ColumnEnvironment environment{*context.details, *context.avatars, context.navigate, detailviews::systemOpener(),
                                   context.org,      context.preferences, context.hidden};
     if (context.openElsewhere)
-        environment.openElsewhere = [action = context.openElsewhere](QMenu &menu, const DetailSelection &destination) {
-            openelsewhere::addItems(menu, action, destination);
+        environment.openElsewhere = [action = context.openElsewhere, review = context.review](QMenu &menu,
+                                                                                          const DetailSelection &destination) {
+            openelsewhere::addItems(menu, action, destination, review);
         };
     if (context.personViews) {
         environment.personDates = context.personViews->makeDates;

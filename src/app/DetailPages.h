@@ -2,6 +2,7 @@
 
 #include "shell/Navigation.h"
 #include "app/DetailKinds.h"
+#include "app/OpenElsewhereItems.h"
 #include "workload/WorkloadRoutes.h"
 
 #include <QString>
@@ -48,6 +49,8 @@ struct Context
     HiddenStore *hidden = nullptr;
     //! How the rows of its lists open an item in another tab or window; none: they don't offer to.
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! The review item the menus of pull-request rows add; unset: none.
+    openelsewhere::ReviewItem review = {};
     //! A person's dates and the items of their menu; null or unset: the person's page has neither.
     const PersonViews *personViews = nullptr;
     //! The window's id and team, handed on to the pages features registered; empty and null: the

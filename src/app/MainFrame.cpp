@@ -5,6 +5,7 @@
 #include "harness/HarnessStore.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
+#include "pullrequests/ReviewBadges.h"
 #include "app/SnapshotPeoplePage.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
@@ -266,6 +267,19 @@ void MainFrame::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
         m_stack->setOpenElsewhere(m_openElsewhere);
 }
 
+openelsewhere::ReviewItem MainFrame::reviewItem() const
+{
+    openelsewhere::ReviewItem review;
+    OrgStore *orgs = &m_context.orgs();
+    review.reference = [orgs](const DetailSelection &destination) { return openelsewhere::pullRequestOf(destination, *orgs); };
+    // Read when a menu is made: the reviews feature may register after this window was made.
+    review.makeButton = [shell = &m_context.shell()](const PullRequestReference &reference, QWidget *parent) -> QWidget * {
+        const ReviewBadges *badges = shell->find<ReviewBadges>();
+        return badges && badges->makeButton ? badges->makeButton(reference, parent) : nullptr;
+    };
+    return review;
+}
+
 QMenu *MainFrame::pageMenu()
 {
     auto *menu = new QMenu(this);
@@ -290,6 +304,10 @@ void MainFrame::render()
         m_teamChoice->setId(std::nullopt);
         buildDetail();
     } else {
+        // The sidebar shows the new place too, or it would name the old one and a click on that
+        // row would change nothing.
+        if (m_orgSidebar)
+            m_orgSidebar->setSelection(m_selection);
         refreshDerived(true);
     }
     if (m_stack)
@@ -404,6 +422,7 @@ void MainFrame::buildDetail()
         // One page stack per organisation: its drawers do not outlive a switch.
         m_stack = new PageStack(m_org, this);
         m_stack->setOpenElsewhere(m_openElsewhere);
+        m_stack->setReviewItem(reviewItem());
         m_stack->setItemStores(&m_context.details(), &m_context.avatars(), &m_context.preferences());
         m_stack->setIssueViews(&m_context.issueViews());
         m_stack->setDetailPages(&m_context.detailPages());
@@ -597,6 +616,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
                                          &m_context.detailPages(), workload ? &*workload : nullptr,
                                          &m_context.hidden()};
             context.openElsewhere = m_openElsewhere;
+            context.review = reviewItem();
             context.personViews = m_context.shell().find<PersonViews>();
             context.windowId = m_windowId;
             context.team = m_teamChoice;
@@ -615,7 +635,7 @@ PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelect
                                 [this](const SidebarItem &item) { setSelection(item); }};
     environment.team = m_teamChoice;
     environment.addOpenElsewhere = [this](QMenu &menu, const DetailSelection &destination) {
-        openelsewhere::addItems(menu, m_openElsewhere, destination);
+        openelsewhere::addItems(menu, m_openElsewhere, destination, reviewItem());
     };
     environment.openElsewhere = m_openElsewhere;
     return environment;

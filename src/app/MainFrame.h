@@ -26,6 +26,9 @@ class QLabel;
 class QMenu;
 class QVBoxLayout;
 class SyncFooter;
+namespace openelsewhere {
+struct ReviewItem;
+}
 struct OrgSnapshot;
 struct Organisation;
 struct Team;
@@ -156,6 +159,8 @@ private:
                               std::function<void(const DetailSelection &)> navigate, QWidget *parent);
     //! What a top-level page of this window is built with.
     PageEnvironment pageEnvironment(std::function<void(const DetailSelection &)> navigate);
+    //! The review item of pull-request menus, from this window's stores.
+    openelsewhere::ReviewItem reviewItem() const;
 
     AppContext &m_context;
     const WindowNavigation &m_navigation;

@@ -14,6 +14,7 @@
 #include "storage/SyncFooter.h"
 #include "ui/ScrollBars.h"
 #include "ui/AvatarCache.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
@@ -407,6 +408,7 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setUniformRowHeights(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    kit::keepSelectionOnRightClick(m_list);
     m_list->setIndentation(theme::spacing::medium);
     m_list->setAutoFillBackground(true);
     kit::flatScrollBars(m_list);
@@ -609,13 +611,43 @@ void OrgSidebar::rebuildModel()
         appendRow(m_model->invisibleRootItem(), row, true);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    // The counts column is measured over the rows on screen only, so a resize costs the same
-    // however many people and repositories the organisation has.
-    m_list->header()->setResizeContentsPrecision(0);
+    // The counts column is as wide as the widest count of every row, those scrolled away and those
+    // of closed groups included, measured once per build: a resize or a scroll costs nothing, and
+    // no count is cut to "1…".
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    m_list->header()->resizeSection(1, countsWidth());
     applyExpansion(QModelIndex());
     markSelection();
     m_building = false;
+}
+
+int OrgSidebar::countsWidth() const
+{
+    QString widest;
+    const QFontMetrics metrics(theme::font(TextStyle::Caption));
+    int widestAdvance = 0;
+    std::function<void(const QList<SidebarRow> &)> visit = [&](const QList<SidebarRow> &rows) {
+        for (const SidebarRow &row : rows) {
+            const QString text = !row.badgeText.isEmpty() ? row.badgeText : row.badge > 0 ? QString::number(row.badge) : QString();
+            if (const int advance = metrics.horizontalAdvance(text); advance > widestAdvance) {
+                widestAdvance = advance;
+                widest = text;
+            }
+            visit(row.children);
+        }
+    };
+    visit(m_rows);
+    if (widest.isEmpty())
+        return 0;
+    // The size the list's style gives the cell, as the delegate asks it.
+    QStyleOptionViewItem option;
+    option.initFrom(m_list);
+    option.font = theme::font(TextStyle::Caption);
+    option.fontMetrics = metrics;
+    option.text = widest;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    return m_list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_list).width();
 }
 
 void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool shown)

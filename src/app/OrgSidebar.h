@@ -76,6 +76,8 @@ public:
     const SidebarRow *rowAt(const QModelIndex &index) const;
     //! The context menu of a list row (the caller owns it); null when the row has none.
     QMenu *contextMenu(const QModelIndex &index);
+    //! The width of the counts column: its widest count over every row.
+    int countsWidth() const;
     SidebarFooter *footer() const { return m_footer; }
     //! Null while no organisation is selected.
     SyncFooter *syncFooter() const { return m_syncFooter; }

@@ -280,6 +280,7 @@ void PageStack::showPage()
                 detailpages::Context context{m_org, m_snapshot, navigate, m_details, m_avatars, m_preferences,
                                              m_issueViews, m_detailPages, nullptr, m_hidden};
                 context.openElsewhere = m_openElsewhere;
+                context.review = m_review;
                 context.personViews = m_personViews;
                 context.windowId = m_windowId;
                 context.team = m_team;
@@ -403,6 +404,7 @@ QWidget *PageStack::makeDrawer(int index)
                                  m_details, m_avatars, m_preferences, m_issueViews, m_detailPages,
                                          nullptr, m_hidden};
     context.openElsewhere = m_openElsewhere;
+    context.review = m_review;
     context.personViews = m_personViews;
     context.windowId = m_windowId;
     context.team = m_team;
@@ -441,12 +443,27 @@ void PageStack::renderDrawers()
         return;
     m_shownDrawers = drawers;
     m_drawersVersion = m_dataVersion;
-    qDeleteAll(m_drawerLayer->children());
-    m_panels.clear();
-    if (drawers.isEmpty()) {
-        m_drawerLayer->hide();
-        return;
+    // Later, not now: the click that led here may come from inside a drawer (a row of its list,
+    // the backdrop, a cover), whose handler is still running. Moved out of the layer at once, so
+    // that nothing finds them on the way out.
+    const QObjectList leaving = m_drawerLayer->children();
+    if (!leaving.isEmpty()) {
+        auto *holder = new QWidget;
+        holder->hide();
+        for (QObject *child : leaving) {
+            if (auto *widget = qobject_cast<QWidget *>(child))
+                widget->setParent(holder);
+            else
+                child->setParent(holder);
+        }
+        holder->deleteLater();
     }
+    m_panels.clear();
+    // Hidden while it is filled: shown again below, it shows the new drawers with it (children
+    // made inside a layer already on screen would stay hidden).
+    m_drawerLayer->hide();
+    if (drawers.isEmpty())
+        return;
     // The backdrop takes clicks beside the drawers and closes them all.
     auto *backdrop = new ClickArea(QColor(0, 0, 0, 0), [this] { m_model.keepDrawers(0); }, m_drawerLayer);
     backdrop->setObjectName(QStringLiteral("drawerBackdrop"));

@@ -2,6 +2,7 @@
 
 #include "shell/Navigation.h"
 #include "app/DetailKinds.h"
+#include "app/OpenElsewhereItems.h"
 #include "app/PageStackModel.h"
 #include "app/PageTitles.h"
 
@@ -70,6 +71,8 @@ public:
     QWidget *keptPage(const SidebarItem &sidebar) const;
     //! How "Open in Window" reaches a new window; without it the button is not offered.
     void setOpenElsewhere(std::optional<OpenElsewhereAction> action);
+    //! The review item the pages' pull-request menus add.
+    void setReviewItem(openelsewhere::ReviewItem review) { m_review = std::move(review); }
     //! The item details, pictures and preferences the item pages draw with; all outlive the stack.
     void setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences);
     //! How pages of issue references are built (it must outlive the stack); null: stand-ins.
@@ -161,6 +164,7 @@ private:
     RootPage m_root;
     SidebarItem m_sidebar;
     std::optional<OpenElsewhereAction> m_openElsewhere;
+    openelsewhere::ReviewItem m_review;
 
     QVBoxLayout *m_column = nullptr;
     QWidget *m_bar = nullptr;

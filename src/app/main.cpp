@@ -13,6 +13,7 @@
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
     theme::preloadFonts();
     preloadImageSupport();
     applyTheme(app);
+    kit::guardWheel(app);
     firstpaint::watchIfAsked();
     // The turns of the main thread longer than a frame, when the environment asks for them.
     stallwatch::startIfAsked();

@@ -5,6 +5,7 @@
 #include "foundation/Logging.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
@@ -241,7 +242,7 @@ ProjectFieldsSections::ProjectFieldsSections(IssueBoardFields::Access access, Is
     m_confirm = [this](const QString &title, const QString &message) {
         QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
         box.setInformativeText(message);
-        QPushButton *go = box.addButton(QStringLiteral("Remove from Project"), QMessageBox::DestructiveRole);
+        QPushButton *go = kit::addDestructiveButton(&box, QStringLiteral("Remove from Project"));
         box.exec();
         return box.clickedButton() == go;
     };

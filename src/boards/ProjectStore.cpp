@@ -545,19 +545,19 @@ void ProjectStore::registerStorageHooks(StorageHooks &hooks)
     hooks.registerCache(this, CacheEntry{
                                   .id = QStringLiteral("Projects"),
                                   .title = QStringLiteral("Project boards"),
-                                  .detail = QStringLiteral("Each owner's open boards, and the fields, views and items of the boards opened"),
+                                  .detail = QStringLiteral("Project board definitions and items"),
                                   .location = projectsFolder,
                                   .clear = [this] { clearCache(); },
                               });
 }
 
-void ProjectStore::registerRefresh(ManualRefresh &refresh)
+void ProjectStore::registerRefresh(ManualRefresh &refresh, std::function<QList<qint64>(const QString &org)> boardNumbers)
 {
     const QPointer<ProjectStore> self(this);
-    refresh.add(QStringLiteral("ProjectStore"), [self](ManualRefresh::Request request) -> QCoro::Task<> {
+    refresh.add(QStringLiteral("ProjectStore"), [self, boardNumbers](ManualRefresh::Request request) -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto syncing = self->sync(request.org, {});
+        auto syncing = self->sync(request.org, boardNumbers ? boardNumbers(request.org) : QList<qint64>{});
         co_await std::move(syncing);
     });
 }

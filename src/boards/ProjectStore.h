@@ -94,7 +94,9 @@ public:
     void clearCache();
 
     void registerStorageHooks(StorageHooks &hooks);
-    void registerRefresh(ManualRefresh &refresh);
+    //! `boardNumbers` names the boards of an organisation whose fields the refresh fetches too
+    //! (the one investment categories are tracked in).
+    void registerRefresh(ManualRefresh &refresh, std::function<QList<qint64>(const QString &org)> boardNumbers = {});
 
     //! Tests move the present.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }

@@ -1,5 +1,6 @@
 #include "claude/OrgContext.h"
 
+#include "investments/InvestmentResolution.h"
 #include "org/RepoProject.h"
 
 #include <QJsonArray>
@@ -65,20 +66,14 @@ QJsonObject person(const PersonLoad &load)
     return object;
 }
 
-// The manual choice of the issue, else its parent's.
+// The issue's category as the investments page places it: a choice by hand, the rules, GitHub's
+// value under label or board-field tracking, then the parent's.
 std::optional<QString> investment(const IssueRecord &record, const IssueRecord *parent, const InvestmentConfig &config)
 {
-    for (const IssueRecord *issue : {&record, parent}) {
-        if (!issue)
-            continue;
-        const auto chosen = config.manual.constFind(issue->id);
-        if (chosen == config.manual.cend())
-            continue;
-        for (const InvestmentCategory &category : config.categories)
-            if (category.id == *chosen)
-                return category.name;
-    }
-    return std::nullopt;
+    const std::optional<investments::Placement> placed = investments::categoryAndSource(config, record, parent);
+    if (!placed || !placed->category)
+        return std::nullopt;
+    return placed->category->name;
 }
 
 QJsonObject issueRow(const IssueRecord &record, const QMap<QString, IssueRecord> &all, const InvestmentConfig &config)

@@ -405,7 +405,8 @@ void BankHolidayStore::registerStorageHooks(StorageHooks &hooks)
     hooks.registerCache(this, CacheEntry{
                                   .id = QStringLiteral("BankHolidays"),
                                   .title = QStringLiteral("Bank holidays"),
-                                  .detail = QStringLiteral("Public holidays by country and year, for counting working days"),
+                                  .detail = QStringLiteral("Public holidays by country and year, from ")
+                                            + bankholidays::serviceUrl(m_preferences).host(),
                                   .location = QStringLiteral("BankHolidays"),
                                   .clear = [this] { clearCache(); },
                               });

@@ -8,6 +8,7 @@
 #include "foundation/AsyncGuard.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/LabelChip.h"
 #include "ui/Pill.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -148,6 +150,18 @@ DetailSection::DetailSection(const QString &title, QList<DetailRow> rows, const 
     m_view->setItemDelegate(new DetailRowDelegate(m_view));
     m_view->setMouseTracking(true);
     m_view->setCursor(Qt::PointingHandCursor);
+    // The menu of the shared rows: open it in a new tab or window (where the window offers them),
+    // then on GitHub.
+    m_view->setRowMenu([this, openElsewhere = environment.openElsewhere](QMenu &menu, const QModelIndex &index) {
+        const DetailRow *row = m_model->rowAt(index);
+        if (!row)
+            return;
+        if (!row->isExternal() && openElsewhere)
+            openElsewhere(menu, selectionOf(row->tag));
+        const QUrl url = row->url;
+        if (url.isValid() && m_openUrl)
+            menu.addAction(QStringLiteral("Open on GitHub"), this, [this, url] { m_openUrl(url); });
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -171,8 +185,9 @@ void DetailSection::activate(const QModelIndex &index)
             m_openUrl(row->url);
         return;
     }
+    // After the click has returned: the page this opens may take the place of this column.
     if (m_navigate)
-        m_navigate(selectionOf(row->tag));
+        kit::later(this, [navigate = m_navigate, selection = selectionOf(row->tag)] { navigate(selection); });
 }
 
 // --- The column ----------------------------------------------------------------------------------

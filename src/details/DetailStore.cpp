@@ -22,8 +22,8 @@ CacheEntry detailCache()
 {
     return CacheEntry{
         .id = QStringLiteral("Details"),
-        .title = QStringLiteral("Item details"),
-        .detail = QStringLiteral("Descriptions and recent comments of the issues and pull requests you opened"),
+        .title = QStringLiteral("PR and issue details"),
+        .detail = QStringLiteral("Bodies, comments and checks of items you've opened"),
         .location = QStringLiteral("Details.json"),
     };
 }

@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/Interaction.h"
 #include "ui/AvatarCache.h"
 #include "ui/LabelColor.h"
 #include "ui/RelativeDateText.h"
@@ -299,7 +300,11 @@ void ItemSection::activate(const QModelIndex &index)
     const ItemRowContent *content = m_model->contentAt(index);
     if (!content || !m_navigate)
         return;
-    m_navigate(std::visit([](const auto &opens) -> DetailSelection { return opens; }, content->opens));
+    // After the click has returned: the page this opens may take the place of this list.
+    kit::later(this, [navigate = m_navigate,
+                      destination = std::visit([](const auto &opens) -> DetailSelection { return opens; }, content->opens)] {
+        navigate(destination);
+    });
 }
 
 std::unique_ptr<QMenu> ItemSection::menuFor(const QModelIndex &index)

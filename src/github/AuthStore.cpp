@@ -267,6 +267,11 @@ QCoro::Task<> AuthStore::expireSession()
     qCInfo(lcGitHub) << "GitHub refused the token twice: the session has expired";
 }
 
+QString AuthStore::refusedButSignedInSentence()
+{
+    return QStringLiteral("GitHub refused a request (HTTP 401), but you are still signed in. Try again in a moment.");
+}
+
 QCoro::Task<bool> AuthStore::confirmRefusedToken()
 {
     const std::optional<GitHubAPI> current = api();
@@ -291,6 +296,8 @@ QCoro::Task<bool> AuthStore::confirmRefusedToken()
     if (refused) {
         auto ending = expireSession();
         co_await std::move(ending);
+    } else {
+        Q_EMIT refusalNotConfirmed();
     }
     co_return refused;
 }

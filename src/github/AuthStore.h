@@ -109,6 +109,8 @@ public:
     //! ends as expired (see expiredLogin()) and true comes back; when GitHub answers, or cannot be
     //! asked, nothing changes and false comes back. Without a token: true, nothing is sent.
     QCoro::Task<bool> confirmRefusedToken();
+    //! What stands in for the expired session's sentence once a refusal did not end the session.
+    static QString refusedButSignedInSentence();
 
     //! The sentence a store keeps after its refresh failed with `failure`, whose own sentence is
     //! `sentence` (none for a cancellation, or for work whose results are no longer wanted). A
@@ -150,6 +152,9 @@ Q_SIGNALS:
     //! Someone other than the account whose session expired signs in: what was kept for that
     //! account must go. Emitted before the new user is set.
     void accountReplaced();
+    //! A refusal was asked about again and did not end the session (GitHub answered, or could
+    //! not be asked): whatever said the session expired must say so no longer.
+    void refusalNotConfirmed();
 
 private:
     struct ViewerFetch;

@@ -120,6 +120,27 @@ QUrl webUrl(const Preferences &preferences, const QString &path)
     return withPath(std::move(root), base + u'/' + relative);
 }
 
+std::optional<QUrl> loginAvatarUrl(const QUrl &webRoot, const QString &login)
+{
+    if (login.isEmpty() || login.contains(u'/') || !webRoot.isValid() || webRoot.host().isEmpty()
+        || webRoot.scheme().isEmpty())
+        return std::nullopt;
+    QUrl url = webRoot;
+    QString path = url.path(QUrl::FullyDecoded);
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    // The size is a query, never part of the path: "?" written into a path reaches GitHub as "%3F".
+    url.setPath(path + login + QStringLiteral(".png"), QUrl::DecodedMode);
+    url.setQuery(QStringLiteral("size=64"));
+    url.setFragment(QString());
+    return url;
+}
+
+std::optional<QUrl> loginAvatarUrl(const Preferences &preferences, const QString &login)
+{
+    return loginAvatarUrl(webUrl(preferences), login);
+}
+
 QUrl apiUrl(const Preferences &preferences)
 {
     return apiRoot(&preferences);

@@ -33,6 +33,11 @@ std::optional<QUrl> webAddress(const QString &text);
 QUrl webUrl(const Preferences &preferences);
 //! `path` (relative, e.g. "login/device/code") under the web host, whatever path the host has.
 QUrl webUrl(const Preferences &preferences, const QString &path);
+//! The picture GitHub keeps for any login, for one that is no member: "<login>.png" under `webRoot`
+//! with the query "size=64". None for an empty login or a root that is no absolute address.
+std::optional<QUrl> loginAvatarUrl(const QUrl &webRoot, const QString &login);
+//! The same under the web host of `preferences`.
+std::optional<QUrl> loginAvatarUrl(const Preferences &preferences, const QString &login);
 //! The API root, default "https://api.github.com/"; always ends with a slash. REST paths are
 //! appended to it.
 QUrl apiUrl(const Preferences &preferences);

@@ -9,6 +9,7 @@
 #include "harness/HarnessSettings.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QButtonGroup>
@@ -213,7 +214,7 @@ void HarnessEditorSheet::finish(QLayout *form)
         connect(m_delete, &QPushButton::clicked, this, [this] {
             const bool confirmed = m_confirm ? m_confirm(deleteTitle(), deleteMessage()) : [this] {
                 QMessageBox box(QMessageBox::Warning, deleteTitle(), deleteMessage(), QMessageBox::Cancel, this);
-                QPushButton *sure = box.addButton(QStringLiteral("Delete from Harness"), QMessageBox::DestructiveRole);
+                QPushButton *sure = kit::addDestructiveButton(&box, QStringLiteral("Delete from Harness"));
                 box.exec();
                 return box.clickedButton() == sure;
             }();

@@ -236,6 +236,12 @@ void IssueSheet::rebuild()
     auto *main = new QVBoxLayout(mainColumn);
     main->setContentsMargins(margin, 12, margin, 12);
     main->setSpacing(16);
+    const auto navigate = [this](const DetailSelection &selection) {
+        if (m_navigate)
+            m_navigate(selection);
+    };
+    if (QWidget *harness = m_stores.harnessSection ? m_stores.harnessSection(m_reference, navigate, mainColumn) : nullptr)
+        main->addWidget(harness);
     m_timeline = new IssueTimelineSection(m_stores.issues, m_stores.details, m_stores.orgs, m_stores.avatars,
                                           m_reference, mainColumn);
     m_timeline->setTimeZone(m_zone);
@@ -259,20 +265,18 @@ void IssueSheet::rebuild()
     sideColumn->setObjectName(QStringLiteral("issueSheetSide"));
     if (!m_boardFields && m_stores.boardFields)
         m_boardFields = m_stores.boardFields(m_reference.org, m_reference.id, sideColumn);
-    const auto navigate = [this](const DetailSelection &selection) {
-        if (m_navigate)
-            m_navigate(selection);
-    };
-    QWidget *harness = m_stores.harnessSection ? m_stores.harnessSection(m_reference, navigate, sideColumn) : nullptr;
-    if (m_boardFields || harness) {
+    // Beside a page the sheet goes on with the investment prompt around it.
+    m_investment = m_stores.investmentSection ? m_stores.investmentSection(m_reference, false, sideColumn) : nullptr;
+    if (m_boardFields || m_investment) {
         auto *side = new QVBoxLayout(sideColumn);
         side->setContentsMargins(margin, 12, margin, 12);
+        side->setSpacing(16);
+        if (m_investment)
+            side->addWidget(m_investment);
         if (m_boardFields) {
             side->addWidget(m_boardFields);
             m_boardFields->show();
         }
-        if (harness)
-            side->addWidget(harness);
         side->addStretch(1);
     }
     if (m_wide) {
@@ -428,9 +432,7 @@ QWidget *IssueSheet::personRow(const QString &login, QWidget *parent)
         }
     }
     if (!member) {
-        const QUrl fallback = github::webUrl(m_stores.orgs.preferences(), login + QStringLiteral(".png?size=64"));
-        if (fallback.isValid())
-            avatar = fallback;
+        avatar = github::loginAvatarUrl(m_stores.orgs.preferences(), login);
     }
     auto *person = new QWidget(parent);
     person->setToolTip(login);

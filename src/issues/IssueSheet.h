@@ -75,6 +75,8 @@ public:
     //! The board fields' sections in the side column; null without the boards feature. They live
     //! as long as the issue is shown, across redraws, so edits not saved yet stay.
     QWidget *boardFields() const { return m_boardFields; }
+    //! The side column's "Investment" section; null without the investments feature.
+    QWidget *investmentSection() const { return m_investment; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -119,4 +121,5 @@ private:
     QList<QWidget *> m_pullRows;
     DescriptionSections *m_description = nullptr;
     QPointer<QWidget> m_boardFields;
+    QPointer<QWidget> m_investment;
 };

@@ -206,7 +206,8 @@ IssueHistory merge(std::optional<IssueHistory> history, const QString &org, cons
 void registerRefresh(ManualRefresh &refresh, IssueStore &store)
 {
     QPointer<IssueStore> issues = &store;
-    refresh.add(QStringLiteral("IssueStore"), [issues](ManualRefresh::Request request) -> QCoro::Task<> {
+    const QPointer<ManualRefresh> refreshes = &refresh;
+    refresh.add(QStringLiteral("IssueStore"), [issues, refreshes](ManualRefresh::Request request) -> QCoro::Task<> {
         if (!issues)
             co_return;
         QCoro::Task<> loading = issues->load(request.org);
@@ -214,10 +215,9 @@ void registerRefresh(ManualRefresh &refresh, IssueStore &store)
         // An organisation no page has asked about yet gets its history when one shows it.
         if (!issues || !issues->history(request.org))
             co_return;
-        // The last N days; a calendar period (this month, last quarter, …) extends nothing here:
-        // the pages that show one pass their own days when they appear.
-        const int days = request.windowDays > 0 ? request.windowDays : 0;
-        QCoro::Task<> syncing = issues->sync(request.org, days, true);
+        // The window and the period before it, calendar periods included.
+        const qint64 days = refreshes ? refreshes->fetchDays(request.windowDays) : std::max(request.windowDays, 0);
+        QCoro::Task<> syncing = issues->sync(request.org, int(days), true);
         co_await std::move(syncing);
     });
 }

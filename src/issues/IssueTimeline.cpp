@@ -1,4 +1,5 @@
 #include "issues/IssueTimeline.h"
+#include "github/GitHubHosts.h"
 
 #include <QRegularExpression>
 
@@ -44,8 +45,7 @@ Person person(const std::optional<QString> &login, const Sources &sources)
         if (member != members.cend())
             return *member;
     }
-    const QUrl avatar(sources.webRoot + *login + QStringLiteral(".png?size=64"), QUrl::StrictMode);
-    return Person{*login, std::nullopt, avatar.isValid() && !avatar.scheme().isEmpty() ? std::optional(avatar) : std::nullopt};
+    return Person{*login, std::nullopt, github::loginAvatarUrl(QUrl(sources.webRoot), *login)};
 }
 
 QString firstLine(const QString &body)

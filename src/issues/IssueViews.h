@@ -67,6 +67,9 @@ struct IssueViews
     std::function<QWidget *(const IssueReference &reference, const std::function<void(const DetailSelection &)> &navigate,
                             QWidget *parent)>
         makeHarnessSection;
+    //! An issue's "Investment" section, for the issue window and sheet; with `ownPrompt` it
+    //! confirms GitHub writes itself. Unset until the investments feature provides it.
+    std::function<QWidget *(const IssueReference &reference, bool ownPrompt, QWidget *parent)> makeInvestmentSection;
     //! Asks Claude to triage the organisation's issues (by id) in a sheet over `parent`; unset
     //! until the Claude feature provides it, and then no list offers it.
     std::function<void(const QString &org, const QStringList &issueIds, QWidget *parent)> triage;

@@ -39,6 +39,7 @@ constexpr int factColumnGap = 16;
 constexpr int factRowGap = 12;
 constexpr int statusDot = 8;
 constexpr int listMinimumWidth = 480;
+constexpr int sideFormWidth = 340;
 constexpr QSize windowMinimum{860, 480};
 
 //! A filled circle of one colour.
@@ -189,6 +190,8 @@ void IssueWindow::build()
     m_boardRows.clear();
     m_pullsHeader = nullptr;
     m_pullRows.clear();
+    m_investment = nullptr;
+    m_boardFields = nullptr;
 
     const QString display = m_reference.displayText();
     m_subtitle = m_reference.title;
@@ -233,6 +236,16 @@ void IssueWindow::build()
     m_listColumn->setSpacing(theme::spacing::section);
     m_listColumn->setAlignment(Qt::AlignTop);
 
+    if (m_stores.harnessSection) {
+        // The window is told where to navigate after it is made: ask it at the click.
+        const auto navigate = [this](const DetailSelection &selection) {
+            if (m_navigate)
+                m_navigate(selection);
+        };
+        if (QWidget *harness = m_stores.harnessSection(m_reference, navigate, list))
+            m_listColumn->addWidget(harness);
+    }
+
     m_timeline = new IssueTimelineSection(m_stores.issues, m_stores.details, m_stores.orgs, m_stores.avatars,
                                           m_reference, list);
     m_timeline->setCachedPullRequest(m_stores.cachedPullRequest);
@@ -247,25 +260,43 @@ void IssueWindow::build()
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(theme::spacing::section);
     m_listColumn->addWidget(m_recordSections);
-    m_boardFields = m_stores.boardFields ? m_stores.boardFields(m_reference.org, m_reference.id, list) : nullptr;
-    if (m_boardFields)
-        m_listColumn->addWidget(m_boardFields);
-    if (m_stores.harnessSection) {
-        // The window is told where to navigate after it is made: ask it at the click.
-        const auto navigate = [this](const DetailSelection &selection) {
-            if (m_navigate)
-                m_navigate(selection);
-        };
-        if (QWidget *harness = m_stores.harnessSection(m_reference, navigate, list))
-            m_listColumn->addWidget(harness);
-    }
 
     m_description = new DescriptionSections(m_stores.details, m_reference.id, m_reference.url, m_stores.avatars, list);
     m_description->setUrlOpener([this](const QUrl &url) { m_open(url); });
     m_listColumn->addWidget(m_description);
     m_listColumn->addStretch(1);
     scroll->setWidget(list);
-    root->addWidget(scroll, 1);
+
+    // The side form: the issue's investment category, then its board fields.
+    auto *sideScroll = new QScrollArea(this);
+    sideScroll->setObjectName(QStringLiteral("issueSide"));
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideScroll->setFixedWidth(sideFormWidth);
+    auto *side = new QWidget(sideScroll);
+    auto *sideColumn = new QVBoxLayout(side);
+    sideColumn->setContentsMargins(theme::spacing::large, theme::spacing::large, theme::spacing::large,
+                                   theme::spacing::large);
+    sideColumn->setSpacing(theme::spacing::section);
+    // In its own window the section keeps its own investment prompt; as a page it goes on with
+    // the prompt around it.
+    m_investment = m_stores.investmentSection ? m_stores.investmentSection(m_reference, !m_embedded, side) : nullptr;
+    if (m_investment)
+        sideColumn->addWidget(m_investment);
+    m_boardFields = m_stores.boardFields ? m_stores.boardFields(m_reference.org, m_reference.id, side) : nullptr;
+    if (m_boardFields)
+        sideColumn->addWidget(m_boardFields);
+    sideColumn->addStretch(1);
+    sideScroll->setWidget(side);
+
+    auto *lower = new QHBoxLayout;
+    lower->setContentsMargins(0, 0, 0, 0);
+    lower->setSpacing(0);
+    lower->addWidget(scroll, 1);
+    lower->addWidget(kit::divider(Qt::Vertical, this));
+    lower->addWidget(sideScroll);
+    root->addLayout(lower, 1);
 
     refresh(true);
 }
@@ -456,6 +487,10 @@ IssueWindow::Stores stores(Shell &context)
     stores.headerAccessory = [&context](const IssueReference &reference, QWidget *parent) -> QWidget * {
         return context.get<IssueViews>().makeHeaderAccessory ? context.get<IssueViews>().makeHeaderAccessory(reference, parent)
                                                         : nullptr;
+    };
+    stores.investmentSection = [&context](const IssueReference &reference, bool ownPrompt, QWidget *parent) -> QWidget * {
+        const auto &make = context.get<IssueViews>().makeInvestmentSection;
+        return make ? make(reference, ownPrompt, parent) : nullptr;
     };
     stores.harnessSection = [&context](const IssueReference &reference,
                                        const std::function<void(const DetailSelection &)> &navigate,

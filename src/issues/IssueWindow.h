@@ -94,6 +94,9 @@ public:
         std::function<QWidget *(const IssueReference &, const std::function<void(const DetailSelection &)> &navigate,
                                 QWidget *parent)>
             harnessSection = {};
+        //! The issue's "Investment" section (its own investment prompt when asked for); unset
+        //! until the investments feature provides it.
+        std::function<QWidget *(const IssueReference &, bool ownPrompt, QWidget *parent)> investmentSection = {};
     };
 
     IssueWindow(Stores stores, IssueReference reference, bool isEmbedded, QWidget *parent = nullptr);
@@ -129,6 +132,8 @@ public:
     DescriptionSections *description() const { return m_description; }
     //! The board fields' sections; null without the boards feature.
     QWidget *boardFields() const { return m_boardFields; }
+    //! The "Investment" section of the side form; null without the investments feature.
+    QWidget *investmentSection() const { return m_investment; }
 
     //! sRGB 42, 120, 214 in the light appearance, 57, 135, 229 in the dark: the dot of a status that
     //! counts as in progress.
@@ -177,6 +182,7 @@ private:
     QList<QWidget *> m_pullRows;
     DescriptionSections *m_description = nullptr;
     QWidget *m_boardFields = nullptr;
+    QWidget *m_investment = nullptr;
 };
 
 namespace issuewindow {

@@ -304,7 +304,7 @@ QString openissues::footerText(const IssueHistory *history, IssueFilters::State 
 {
     if (!history || state == IssueFilters::State::Open)
         return {};
-    return QStringLiteral("Closed issues since %1, as far back as the issue history goes.")
+    return QStringLiteral("Closed issues since %1, as far back as the issue history goes (Investments' All time fetches everything).")
         .arg(syncstatus::abbreviatedDate(history->coveredFrom.toLocalTime().date()));
 }
 

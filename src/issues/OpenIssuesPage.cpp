@@ -133,8 +133,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
                 if (person.login == login && person.avatarUrl)
                     return person.avatarUrl;
         }
-        const QUrl fallback = github::webUrl(m_preferences, login + QStringLiteral(".png?size=64"));
-        return fallback.isValid() ? std::optional<QUrl>(fallback) : std::nullopt;
+        return github::loginAvatarUrl(m_preferences, login);
     });
     m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);
@@ -200,6 +199,8 @@ std::unique_ptr<QMenu> OpenIssuesPage::menuFor(const QModelIndex &index)
     // Copies: the record may be gone by the time an item is chosen.
     const QString id = record->id;
     const QUrl url = record->url.toUrl();
+    if (m_openElsewhere)
+        m_openElsewhere(*menu, IssueReferenceSelection{m_model->referenceAt(index)});
     menu->addAction(m_hidden.isHidden(id) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
                     [this, id] { m_hidden.toggle(id); });
     menu->addAction(QStringLiteral("Open on GitHub"), this, [this, url] { m_openUrl(url); });
@@ -239,8 +240,10 @@ void registerPages(Shell &context)
                    std::optional<WindowState> window;
                    if (!environment.windowId.isEmpty())
                        window.emplace(environment.windowId, context.get<Preferences>());
-                   return new OpenIssuesPage(context, environment.org, std::move(window), environment.navigate,
-                                             startSync, parent);
+                   auto *page = new OpenIssuesPage(context, environment.org, std::move(window), environment.navigate,
+                                                   startSync, parent);
+                   page->setOpenElsewhere(environment.addOpenElsewhere);
+                   return page;
                }});
 }
 

@@ -76,6 +76,11 @@ public:
     std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
     //! Replaces how web addresses are opened (tests).
     void setUrlOpener(std::function<void(const QUrl &)> open) { m_openUrl = std::move(open); }
+    //! Adds "Open in New Tab" and "Open in New Window" to a row's menu; unset: none.
+    void setOpenElsewhere(std::function<void(QMenu &menu, const DetailSelection &destination)> add)
+    {
+        m_openElsewhere = std::move(add);
+    }
     QString headerText() const;
     QString emptyText() const;
     QString footerText() const;
@@ -93,6 +98,7 @@ private:
     OrgStore &m_orgs;
     HiddenStore &m_hidden;
     std::function<void(const QUrl &)> m_openUrl;
+    std::function<void(QMenu &menu, const DetailSelection &destination)> m_openElsewhere;
     QString m_org;
     Navigate m_navigate;
     StartSync m_startSync;

@@ -28,8 +28,8 @@ CacheEntry metricsCache()
 {
     return CacheEntry{
         .id = QStringLiteral("Metrics"),
-        .title = QStringLiteral("Delivery history"),
-        .detail = QStringLiteral("Merged pull requests with their reviews, behind the overview and the delivery stats"),
+        .title = QStringLiteral("Merged PR history"),
+        .detail = QStringLiteral("Merged PRs with their review timings, behind the delivery and people stats"),
         .location = QStringLiteral("Metrics"),
     };
 }

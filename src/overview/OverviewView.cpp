@@ -357,8 +357,10 @@ void OverviewView::apply()
     applyNotes(content);
     m_body->setVisible(content.hasMetrics);
     m_delivery->setTiles(m_part == OverviewPart::Overview ? content.summaryTiles : content.flowTiles);
-    m_goalsRow->setVisible(content.goalsLine.has_value() && content.goalResults.isEmpty());
-    m_goalsSection->setVisible(!content.goalResults.isEmpty());
+    // The dashboard counts the goals on track under its tiles; the delivery part lists them.
+    const bool dashboard = m_part == OverviewPart::Overview;
+    m_goalsRow->setVisible(dashboard && content.goalsLine.has_value());
+    m_goalsSection->setVisible(!dashboard && !content.goalResults.isEmpty());
     m_goalsSection->setResults(content.goalResults);
     const OrgMetrics *metrics = m_model->metrics();
     m_whatChanged->setVisible(metrics && metrics->previous);

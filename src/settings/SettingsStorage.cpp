@@ -3,6 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
@@ -219,12 +220,9 @@ void StorageSettingsView::ask(StorageSettings::Confirmation which)
     m_confirmation = new QMessageBox(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton, this);
     m_confirmation->setObjectName(QStringLiteral("storageConfirmation"));
     m_confirmation->setInformativeText(question.message);
-    QPushButton *confirm = m_confirmation->addButton(question.confirmButton, QMessageBox::DestructiveRole);
+    QPushButton *confirm = kit::addDestructiveButton(m_confirmation, question.confirmButton);
     confirm->setObjectName(QStringLiteral("confirm"));
-    QPushButton *cancel = m_confirmation->addButton(QMessageBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    m_confirmation->setDefaultButton(cancel);
-    m_confirmation->setEscapeButton(cancel);
+    m_confirmation->button(QMessageBox::Cancel)->setObjectName(QStringLiteral("cancel"));
     m_confirmation->setWindowModality(Qt::WindowModal);
     QMessageBox *box = m_confirmation;
     connect(box, &QMessageBox::finished, this, [this, box, confirm, which] {

@@ -373,8 +373,13 @@ qint64 StorageSettings::totalSize() const
 void StorageSettings::measure()
 {
     QHash<QString, qint64> sizes;
-    for (const CacheEntry &cache : m_hooks.caches())
-        sizes.insert(cache.id, storage::allocatedSize(cache.path()));
+    for (const CacheEntry &cache : m_hooks.caches()) {
+        // A database's journal files hold its recent writes: they are part of what it takes.
+        qint64 size = 0;
+        for (const QString &path : cache.pathsToRemove())
+            size += storage::allocatedSize(path);
+        sizes.insert(cache.id, size);
+    }
     m_sizes = std::move(sizes);
     Q_EMIT measured();
 }

@@ -29,7 +29,7 @@ struct CacheEntry
     //! "Details.json").
     QString location;
     //! Other files or folders, relative to files::bundleFolder(), that clearing removes with the
-    //! location (an SQLite database's "-wal" and "-shm" files). They are not measured.
+    //! location (an SQLite database's "-wal" and "-shm" files). They are measured with it.
     QStringList companions {};
     //! The store's own clear: empties its memory (and may delete its files; the pane deletes
     //! the locations afterwards in any case). None: clearing deletes the files alone.

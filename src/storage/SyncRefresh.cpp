@@ -44,6 +44,16 @@ QCoro::Task<> ManualRefresh::runOne(Entry entry, Request request)
     co_await std::move(logged);
 }
 
+void ManualRefresh::setFetchDays(std::function<qint64(int windowDays)> fetchDays)
+{
+    m_fetchDays = std::move(fetchDays);
+}
+
+qint64 ManualRefresh::fetchDays(int windowDays) const
+{
+    return m_fetchDays ? m_fetchDays(windowDays) : std::max(windowDays, 0);
+}
+
 void ManualRefresh::setSnapshotTime(SnapshotTime snapshotTime)
 {
     m_snapshotTime = std::move(snapshotTime);

@@ -64,6 +64,12 @@ public:
     //! others. Nothing is reported back.
     QCoro::Task<> refresh(Request request);
 
+    //! How a refresh turns its window code into the days the histories reach back, at the time it
+    //! starts; until set, a positive code's own days and 0 for a calendar period.
+    void setFetchDays(std::function<qint64(int windowDays)> fetchDays);
+    //! The days a history reaches back for the window code `windowDays`, now.
+    qint64 fetchDays(int windowDays) const;
+
     //! How the footer learns when an organisation's snapshot was fetched.
     void setSnapshotTime(SnapshotTime snapshotTime);
     //! None when no source is set or the organisation has no snapshot.
@@ -87,4 +93,5 @@ private:
 
     QList<Entry> m_entries;
     SnapshotTime m_snapshotTime;
+    std::function<qint64(int windowDays)> m_fetchDays;
 };

@@ -12,6 +12,7 @@
 #include "platform/Symbols.h"
 #include "teamdata/TeamChanges.h"
 #include "teamdata/TeamDataStore.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
@@ -157,7 +158,7 @@ void TeamCommitSheet::discard()
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Discard these changes?"),
                     QStringLiteral("Everything goes back to what ") + harnessName(m_configs, m_org) + QStringLiteral(" has."),
                     QMessageBox::Cancel, this);
-    QPushButton *confirm = box.addButton(QStringLiteral("Discard Changes"), QMessageBox::DestructiveRole);
+    QPushButton *confirm = kit::addDestructiveButton(&box, QStringLiteral("Discard Changes"));
     box.exec();
     if (box.clickedButton() != confirm)
         return;

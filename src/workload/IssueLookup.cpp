@@ -1,4 +1,5 @@
 #include "workload/IssueLookup.h"
+#include "github/GitHubHosts.h"
 
 #include "issues/IssueFilters.h"
 
@@ -20,13 +21,7 @@ bool matchesSearch(const IssueRecord &record, const QString &query)
 
 std::optional<QUrl> defaultAvatarUrl(const QUrl &webRoot, const QString &login)
 {
-    QString root = webRoot.toString();
-    if (!root.endsWith(u'/'))
-        root += u'/';
-    const QUrl url(root + login + QStringLiteral(".png?size=64"), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
+    return github::loginAvatarUrl(webRoot, login);
 }
 
 Person personFor(const OrgSnapshot &snapshot, const QString &login, const QUrl &webRoot)

@@ -96,6 +96,10 @@ TEST_F(ActionsSummaryTest, TheCardKeepsFourTilesAndTheAttentionWithWhatOpensIt)
     for (const StatTile &tile : card.tiles)
         titles.append(tile.title);
     EXPECT_EQ(titles, (QStringList{"Run time", "Failure rate", "Typical run (p90)", "Red now"}));
+    // Every outcome counts among the runs, cancelled, skipped and running ones too.
+    metrics.counts = {280, 10, 5, 3, 2};
+    const ActionsCardContent counted = actionssummary::cardContent(&history, false, std::nullopt, &metrics, now);
+    EXPECT_EQ(counted.tiles[0].detail, QStringLiteral("300 runs in 8 repos"));
     EXPECT_TRUE(card.hasRuns);
     EXPECT_EQ(card.attention, QStringList{"CI \u00b7 api: Failing on the default branch for 2.0h"});
     EXPECT_EQ(card.attentionWorkflowIds, QStringList{"acme/api#7"});

@@ -6,6 +6,8 @@
 #include "app/ItemWindows.h"
 #include "app/MenuBarExtra.h"
 #include "app/OpenElsewhereItems.h"
+#include "org/OrgSelections.h"
+#include "issues/ItemSelections.h"
 #include "app/StorageBanners.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Files.h"
@@ -220,6 +222,53 @@ TEST(MenuBarExtra, FollowsThePreference)
     showsMenuBarExtra.set(false, preferences);
     MenuBarExtra later(new QMenu, preferences);
     EXPECT_FALSE(later.isShown()) << "off at launch: no icon until it is turned on";
+}
+
+TEST(OpenElsewhereItems, APullRequestsMenuEndsWithItsReviewItem)
+{
+    const PullRequestReference pull{QStringLiteral("acme"), QStringLiteral("PR_1"), 7, QStringLiteral("Fix login"),
+                                    QStringLiteral("acme/app"), QUrl(QStringLiteral("https://github.com/acme/app/pull/7"))};
+    QList<QString> pressed;
+    openelsewhere::ReviewItem review;
+    review.reference = [&pull](const DetailSelection &destination) -> std::optional<PullRequestReference> {
+        if (const auto *byReference = destination.as<PullRequestReferenceSelection>())
+            return byReference->reference;
+        return std::nullopt;
+    };
+    review.makeButton = [&pressed](const PullRequestReference &reference, QWidget *parent) -> QWidget * {
+        auto *button = new QPushButton(QStringLiteral("Review with Claude"), parent);
+        QObject::connect(button, &QPushButton::clicked, [&pressed, id = reference.id] { pressed.append(id); });
+        return button;
+    };
+    OpenElsewhereAction action;
+    action.open = [](const DetailSelection &, OpenPlacement) {};
+    const auto texts = [](const QMenu &menu) {
+        QStringList out;
+        for (const QAction *item : menu.actions())
+            out.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+        return out;
+    };
+
+    QWidget window;
+    auto *menu = new QMenu(&window);
+    openelsewhere::addItems(*menu, action, PullRequestReferenceSelection{pull}, review);
+    EXPECT_EQ(texts(*menu), (QStringList{"Open in New Tab", "Open in New Window", "-", "Review with Claude"}));
+    QAction *item = menu->actions().last();
+    delete menu;
+    EXPECT_TRUE(pressed.isEmpty());
+    // Chosen, the item presses the button, which outlives the menu in the window.
+    menu = new QMenu(&window);
+    openelsewhere::addItems(*menu, std::nullopt, PullRequestReferenceSelection{pull}, review);
+    EXPECT_EQ(texts(*menu), QStringList{"Review with Claude"}) << "without an action the review item alone";
+    item = menu->actions().last();
+    item->trigger();
+    delete menu;
+    EXPECT_EQ(pressed, QList<QString>{QStringLiteral("PR_1")});
+    EXPECT_NE(window.findChild<QPushButton *>(), nullptr);
+
+    QMenu forIssue;
+    openelsewhere::addItems(forIssue, std::nullopt, IssueSelection{QStringLiteral("I_1")}, review);
+    EXPECT_TRUE(forIssue.actions().isEmpty()) << "no review item for an issue";
 }
 
 TEST(OpenElsewhereItems, OfferTabAndWindowOnlyWithAnActionAndSeveralWindows)

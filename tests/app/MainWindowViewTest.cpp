@@ -18,13 +18,16 @@
 #include "app/SidebarFooter.h"
 #include "app/SnapshotPeoplePage.h"
 #include "boards/ProjectStore.h"
+#include "details/DetailColumns.h"
 #include "details/ItemRowList.h"
+#include "ui/RowList.h"
 #include "details/PersonColumn.h"
 #include "app/PageStack.h"
 #include "shell/Registries.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
+#include "github/APIError.h"
 #include "github/AuthStore.h"
 #include "issues/IssueRecords.h"
 #include "issues/IssueFilterBar.h"
@@ -353,6 +356,102 @@ TEST_F(MainWindowViewTest, AnIssueReferenceShowsThePageItsFeatureRegisteredEmbed
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->text(), QStringLiteral("Crash"));
     EXPECT_EQ(made, (QList<QPair<QString, bool>>{{QStringLiteral("I_9"), true}}));
+}
+
+TEST_F(MainWindowViewTest, ARefusalThatDidNotEndTheSessionIsNotShownAsAnExpiredSession)
+{
+    fetchAcme();
+    GitHubSim &sim = GitHubSim::shared();
+    const QString token = *m_context.auth().token();
+    ASSERT_TRUE(sim.addFault({{QStringLiteral("status"), 401}, {QStringLiteral("count"), 1},
+                              {QStringLiteral("match"), QStringLiteral("membersWithRole(first: 100")},
+                              {QStringLiteral("token"), token}}));
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+    ASSERT_TRUE(m_context.auth().isSignedIn()) << "GitHub answered the question asked after the refusal";
+    const QList<std::shared_ptr<SyncRun>> runs = m_context.activity().orgRuns(QStringLiteral("acme"));
+    const auto workload = std::find_if(runs.begin(), runs.end(),
+                                       [](const auto &run) { return run->kind() == SyncRun::Kind::Workload; });
+    ASSERT_NE(workload, runs.end());
+    EXPECT_EQ((*workload)->failure(), AuthStore::refusedButSignedInSentence());
+    for (const std::shared_ptr<SyncRun> &run : runs) {
+        EXPECT_NE(run->failure(), APIError::unauthorized().message()) << SyncRun::title(run->kind()).toStdString();
+        for (const SyncStep &step : run->steps())
+            EXPECT_NE(step.state.message, APIError::unauthorized().message()) << step.title.toStdString();
+    }
+}
+
+TEST_F(MainWindowViewTest, ANewPlaceInTheSameOrganisationMovesTheSidebarsSelectionToo)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    auto *sidebar = frame.findChild<OrgSidebar *>();
+    ASSERT_NE(sidebar, nullptr);
+    // As a tab or window opened elsewhere takes its place: the organisation stays, the page changes.
+    const SidebarItem people = SidebarItem::forPage(pageids::people);
+    navigation.setSidebar(people);
+    frame.render();
+    EXPECT_EQ(frame.selection(), people);
+    ASSERT_TRUE(sidebar->selection().has_value());
+    EXPECT_EQ(*sidebar->selection(), people);
+}
+
+TEST_F(MainWindowViewTest, AClickThatClosesTheDrawersLeavesWhatWasClickedUntilItHasReturned)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    const auto frame = frameWithIssueBeside(navigation, IssueReference{"acme", "I_9", 9, "Crash", "acme/app", {}});
+    PageStack *stack = frame->pageStack();
+    ASSERT_TRUE(stack && stack->drawerPanels().size() == 1);
+    QPointer<QWidget> backdrop = stack->findChild<QWidget *>(QStringLiteral("drawerBackdrop"));
+    QPointer<QWidget> panel = stack->drawerPanels().first();
+    ASSERT_TRUE(backdrop);
+    QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(stack->model().drawers().isEmpty());
+    EXPECT_TRUE(backdrop) << "the backdrop still handles its own click";
+    EXPECT_TRUE(panel);
+    EXPECT_EQ(stack->findChild<QWidget *>(QStringLiteral("drawerBackdrop")), nullptr) << "out of the page at once";
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(backdrop);
+    EXPECT_FALSE(panel);
+
+    // Opened again, the drawer shows.
+    stack->model().navigate(0, IssueReferenceSelection{IssueReference{"acme", "I_9", 9, "Crash", "acme/app", {}}});
+    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    EXPECT_TRUE(stack->drawerPanels().first()->isVisible());
+    EXPECT_TRUE(stack->findChild<QWidget *>(QStringLiteral("drawerLayer"))->isVisible());
+}
+
+TEST_F(MainWindowViewTest, ALinkedRowOfAPullRequestBesideThePageOpensItsIssueBesideIt)
+{
+    const OrgSnapshot &snapshot = fetchAcme();
+    const auto linking = std::find_if(snapshot.openPullRequests.begin(), snapshot.openPullRequests.end(),
+                                      [](const PullRequest &pull) { return !pull.linkedIssues.isEmpty(); });
+    ASSERT_NE(linking, snapshot.openPullRequests.end());
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    stack->model().navigate(0, PullRequestSelection{linking->id});
+    ASSERT_EQ(stack->drawerPanels().size(), 1);
+    auto *column = stack->drawerPanels().first()->findChild<PullRequestColumn *>();
+    ASSERT_NE(column, nullptr);
+    RowListView *list = column->linkedIssues()->view();
+    const QRect row = list->visualRect(column->linkedIssues()->model()->index(0));
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QCoreApplication::processEvents();
+    const QList<DetailSelection> drawers = stack->model().drawers();
+    ASSERT_FALSE(drawers.isEmpty());
+    const QList<QWidget *> panels = stack->drawerPanels();
+    ASSERT_FALSE(panels.isEmpty());
+    EXPECT_TRUE(panels.last()->isVisible()) << drawers.last().describe().toStdString();
+    EXPECT_TRUE(stack->findChild<QWidget *>(QStringLiteral("drawerLayer"))->isVisible());
 }
 
 TEST_F(MainWindowViewTest, BesideThePageAnIssueIsItsSheetAndAsAPageItsEmbeddedWindow)

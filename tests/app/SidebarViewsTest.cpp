@@ -36,6 +36,9 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
+#include <QApplication>
+#include <QHeaderView>
+#include <QFontMetrics>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -367,6 +370,17 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     sidebar.list()->setCurrentIndex(sidebar.list()->model()->index(3, 0));
     EXPECT_EQ(chosen.size(), 1);
 
+    // A right click opens a row's menu and leaves the selection where it was.
+    sidebar.setSelection(peopleitems::person(QStringLiteral("lee")));
+    const QRect pulls = sidebar.list()->visualRect(prs);
+    ASSERT_TRUE(pulls.isValid());
+    QTest::mouseClick(sidebar.list()->viewport(), Qt::RightButton, {}, pulls.center());
+    EXPECT_EQ(chosen.size(), 1) << "nothing is chosen";
+    EXPECT_EQ(sidebar.selection(), peopleitems::person(QStringLiteral("lee")));
+    EXPECT_EQ(sidebar.list()->currentIndex(), person);
+    for (QWidget *popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget())
+        popup->close();
+
     // The window handing a selection back marks its row without reporting it.
     sidebar.setSelection(SidebarItem::forPage(pageids::inbox));
     EXPECT_EQ(sidebar.list()->currentIndex(), sidebar.indexOf(SidebarItem::forPage(pageids::inbox)));
@@ -571,6 +585,32 @@ TEST_F(SidebarViewsTest, RowsCutToTheirWidthFollowResizesAndRenames)
     sources.workloadValue = workloadNamed(longName);
     sources.announce(QStringLiteral("acme"));
     EXPECT_EQ(drawnRow(QStringLiteral("lee")), wide);
+}
+
+TEST_F(SidebarViewsTest, TheCountsColumnFitsTheWidestCountOfEveryRowOnScreenOrNot)
+{
+    FakeSources sources;
+    SidebarWorkload workload;
+    for (int i = 0; i < 40; ++i)
+        workload.people.append(SidebarPersonLoad{Person{QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, std::nullopt},
+                                                 i == 39 ? 98765 : 1, 0, 0, 0});
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, workload);
+    OrgSidebar &sidebar = *made;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QCoreApplication::processEvents();
+    const QModelIndex last = sidebar.indexOf(peopleitems::person(QStringLiteral("p39")));
+    ASSERT_TRUE(last.isValid());
+    const QString widest = last.siblingAtColumn(1).data().toString();
+    ASSERT_TRUE(widest.contains(QStringLiteral("98765"))) << widest.toStdString();
+    const int needed = QFontMetrics(theme::font(TextStyle::Caption)).horizontalAdvance(widest);
+    QHeaderView *header = sidebar.list()->header();
+    EXPECT_GE(header->sectionSize(1), needed) << "the row is off screen in a closed group";
+    const int width = header->sectionSize(1);
+    // Opening the group and scrolling to the row changes nothing.
+    sidebar.list()->expand(sidebar.indexOf(SidebarItem::forPage(pageids::people)));
+    sidebar.list()->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(1), width);
 }
 
 TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)

@@ -124,6 +124,28 @@ TEST(OrgContextFiles, IssuesAreSortedFilteredAndCarryParentStatusAndLinks)
     EXPECT_TRUE(parsed(files(inputs), "issues.json").toArray().isEmpty());
 }
 
+TEST(OrgContextFiles, AnIssuesInvestmentIsTheCategoryTheRulesOrAChoiceGiveIt)
+{
+    IssueHistory history;
+    IssueRecord bug = record("B", "acme/api", 1);
+    bug.labels = {QStringLiteral("bug")};
+    IssueRecord chosen = record("C", "acme/api", 2);
+    chosen.labels = {QStringLiteral("bug")};
+    IssueRecord plain = record("X", "acme/api", 3);
+    IssueRecord child = record("K", "acme/api", 4);
+    child.parentID = QStringLiteral("B");
+    history.issues = {{"B", bug}, {"C", chosen}, {"X", plain}, {"K", child}};
+    Inputs inputs{.org = "acme", .issues = history, .now = now};
+    const InvestmentCategory *newThings = &inputs.investments.categories.first();
+    inputs.investments.manual.insert(QStringLiteral("C"), newThings->id);
+    const QJsonArray rows = parsed(files(inputs), "issues.json").toArray();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].toObject().value("investment").toString(), u"Keeping the lights on") << "by the rules";
+    EXPECT_EQ(rows[1].toObject().value("investment").toString(), newThings->name) << "a choice by hand wins";
+    EXPECT_FALSE(rows[2].toObject().contains("investment")) << "uncategorised";
+    EXPECT_EQ(rows[3].toObject().value("investment").toString(), u"Keeping the lights on") << "the parent's";
+}
+
 TEST(OrgContextFiles, WorkloadRowsLeaveOutWhatIsNotKnown)
 {
     PullRequest pr;

@@ -21,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -58,6 +61,8 @@ protected:
         const QRect rect = view->visualRect(section->model()->index(row));
         ASSERT_TRUE(rect.isValid());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        // A row opens its page once the click has returned.
+        QCoreApplication::processEvents();
     }
 
     static QStringList titles(DetailSection *section)
@@ -139,6 +144,65 @@ TEST_F(DetailColumnsTest, AnIssueColumnsLinkedPullRequestsOpenTheirColumnOrGitHu
     clickRow(linked, 1);
     EXPECT_EQ(m_navigated.size(), 1) << "an outside item opens no page";
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/other/repo/pull/99"))});
+}
+
+TEST_F(DetailColumnsTest, ALinkedRowsMenuOpensItElsewhereOrOnGitHub)
+{
+    ColumnEnvironment env = environment();
+    QList<DetailSelection> offered;
+    env.openElsewhere = [&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Open in New Window"));
+    };
+    IssueColumn column(*m_items.issue(QStringLiteral("I_1")), m_items, env);
+    show(column);
+    DetailSection *linked = column.linkedPullRequests();
+    const auto texts = [](QMenu *menu) {
+        QStringList out;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                out.append(action->text());
+        return out;
+    };
+    // A pull request of the snapshot, then one outside it.
+    std::unique_ptr<QMenu> inside = linked->view()->menuFor(linked->model()->index(0));
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(texts(inside.get()), (QStringList{"Open in New Tab", "Open in New Window", "Open on GitHub"}));
+    EXPECT_EQ(offered, QList<DetailSelection>{PullRequestSelection{QStringLiteral("PR_1")}});
+    std::unique_ptr<QMenu> outside = linked->view()->menuFor(linked->model()->index(1));
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(texts(outside.get()), QStringList{"Open on GitHub"}) << "an outside item opens nowhere else";
+    for (QAction *action : outside->actions())
+        if (action->text() == QStringLiteral("Open on GitHub"))
+            action->trigger();
+    EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/other/repo/pull/99"))});
+}
+
+TEST_F(DetailColumnsTest, ALinkedRowOpensItsPageOnlyAfterItsClickHasReturned)
+{
+    // The page stack puts the new page in the column's place: here the column goes as soon as
+    // anything is opened, as it does beside a page.
+    QPointer<IssueColumn> alive;
+    ColumnEnvironment replacing{*m_store, m_avatars,
+                                [&](const DetailSelection &s) {
+                                    m_navigated.append(s);
+                                    delete alive.data();
+                                },
+                                {}};
+    auto *column = new IssueColumn(*m_items.issue(QStringLiteral("I_1")), m_items, replacing);
+    alive = column;
+    show(*column);
+    RowListView *view = column->linkedPullRequests()->view();
+    QPointer<RowListView> list(view);
+    const QRect rect = view->visualRect(column->linkedPullRequests()->model()->index(0));
+    ASSERT_TRUE(rect.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_TRUE(m_navigated.isEmpty()) << "nothing opens while the list still handles its click";
+    EXPECT_TRUE(list) << "the clicked list outlives its click";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_navigated, QList<DetailSelection>{PullRequestSelection{QStringLiteral("PR_1")}});
+    EXPECT_FALSE(alive);
 }
 
 TEST_F(DetailColumnsTest, AnUnassignedIssueWithoutAuthorLabelsOrLinks)

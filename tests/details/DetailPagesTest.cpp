@@ -21,6 +21,7 @@
 #include "org/OrgConfigStore.h"
 #include "storage/UserDatabase.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QAction>
 #include <QCheckBox>
@@ -72,6 +73,7 @@ TEST_F(DetailPagesTest, ItemsOfTheSnapshotOpenTheirColumns)
     // Choosing a row opens the next page through the page's own action.
     auto *column = qobject_cast<IssueColumn *>(issue);
     column->linkedPullRequests()->activate(column->linkedPullRequests()->model()->index(2));
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_navigated, QList<DetailSelection>{PullRequestSelection{QStringLiteral("PR_2")}});
 }
 

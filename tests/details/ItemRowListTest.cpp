@@ -93,6 +93,8 @@ TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
     // Choosing a row opens its page.
     RowListView *list = column.issues()->view();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(column.issues()->model()->index(1)).center());
+    EXPECT_TRUE(m_navigated.isEmpty()) << "the page opens once the click has returned";
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});
 }
 

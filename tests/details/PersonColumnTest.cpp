@@ -109,6 +109,7 @@ TEST_F(PersonColumnTest, RowsOpenTheirPages)
     ItemSection *notStarted = view->sections().last();
     RowListView *list = notStarted->view();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(notStarted->model()->index(0)).center());
+    QCoreApplication::processEvents();
     EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});
 }
 

@@ -345,6 +345,38 @@ TEST(GitHubHosts, DefaultsSettingsAndEnvironment)
     EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
 }
 
+TEST(GitHubHosts, ALoginsPictureAsksForItsSizeInTheQueryNotThePath)
+{
+    const ScopedEnvironment noWeb("DOVRIN_GITHUB_WEB_URL", QByteArray());
+    Preferences preferences;
+    struct Case
+    {
+        const char *web;
+        QString login;
+        std::optional<QString> picture;
+    };
+    const Case cases[] = {
+        {nullptr, QStringLiteral("ana"), QStringLiteral("https://github.com/ana.png?size=64")},
+        {"https://ghe.example.com/", QStringLiteral("Bo-K"), QStringLiteral("https://ghe.example.com/Bo-K.png?size=64")},
+        {"http://127.0.0.1:4000/gh", QStringLiteral("cy"), QStringLiteral("http://127.0.0.1:4000/gh/cy.png?size=64")},
+        {nullptr, QString(), std::nullopt},
+        {nullptr, QStringLiteral("a/../b"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        if (c.web)
+            preferences.setValue(github::webUrlSetting, QString::fromUtf8(c.web));
+        else
+            preferences.remove(github::webUrlSetting);
+        const std::optional<QUrl> url = github::loginAvatarUrl(preferences, c.login);
+        ASSERT_EQ(url.has_value(), c.picture.has_value()) << c.login.toStdString();
+        if (!url)
+            continue;
+        EXPECT_EQ(url->toString(QUrl::FullyEncoded), *c.picture);
+        EXPECT_EQ(url->query(), QStringLiteral("size=64"));
+        EXPECT_TRUE(url->path().endsWith(c.login + QStringLiteral(".png"))) << url->path().toStdString();
+    }
+}
+
 TEST(GitHubHosts, PlainHttpIsUsedOnlyForThisComputer)
 {
     const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());

@@ -6,6 +6,7 @@
 #include "investments/InvestmentSettings.h"
 #include "investments/InvestmentChange.h"
 #include "investments/views/CategoriseMenu.h"
+#include "investments/views/IssueInvestmentSection.h"
 #include "issues/IssueListFixture.h"
 
 #include <QComboBox>
@@ -208,6 +209,41 @@ TEST_F(CategoriseMenuTest, UnderLabelTrackingAChoiceWaitsInThePrompt)
     ASSERT_EQ(prompt.pending()->changes.size(), 1);
     EXPECT_EQ(prompt.pending()->changes.first().removeLabels, QStringList{QStringLiteral("Feature")});
     EXPECT_TRUE(stored().manual.isEmpty());
+}
+
+TEST_F(CategoriseMenuTest, AnIssuesInvestmentSectionShowsItsCategoryUnlessABoardFieldHoldsIt)
+{
+    setIssues({record(QStringLiteral("I_1"), 1, 3, {}, {QStringLiteral("bug")})});
+    const IssueReference reference{acme, QStringLiteral("I_1"), 1, QStringLiteral("Issue 1"), QStringLiteral("acme/api"), {}};
+    // No investment settings at all: the default categories, chosen in Dovrin.
+    IssueInvestmentSection section(m_configs, m_issues, m_auth, reference, nullptr);
+    EXPECT_FALSE(section.isHidden());
+    EXPECT_EQ(section.categoryButton()->text(), QStringLiteral("Use Rules"));
+    ASSERT_NE(section.prompt(), nullptr) << "its own prompt where none is given";
+    Q_EMIT section.menu()->aboutToShow();
+    QStringList items;
+    for (const QAction *action : section.menu()->actions())
+        if (!action->isSeparator())
+            items.append(action->text());
+    EXPECT_EQ(items, (QStringList{"Use Rules", "New things", "Improving things", "Keeping the lights on", "Productivity"}));
+    for (QAction *action : section.menu()->actions())
+        if (action->text() == QStringLiteral("Productivity"))
+            action->trigger();
+    EXPECT_EQ(section.categoryButton()->text(), QStringLiteral("Productivity")) << "the choice is shown at once";
+
+    // Tracked in a board field: the board's own editor holds it.
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::projectFieldOf(4, QStringLiteral("Roadmap"), QStringLiteral("Kind"));
+    });
+    EXPECT_TRUE(section.isHidden());
+
+    // Under label tracking a choice waits in the prompt it was given.
+    investments::update(m_configs, acme, [](InvestmentConfig &c) { c.tracking = InvestmentTracking::labels(); });
+    InvestmentPrompt given;
+    IssueInvestmentSection labelled(m_configs, m_issues, m_auth, reference, &given);
+    EXPECT_FALSE(labelled.isHidden());
+    EXPECT_EQ(labelled.prompt(), &given);
+    EXPECT_EQ(labelled.categoryButton()->text(), QStringLiteral("None"));
 }
 
 } // namespace

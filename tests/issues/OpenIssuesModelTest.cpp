@@ -94,10 +94,10 @@ TEST_F(OpenIssuesModelTest, StatesPickThePoolLatestFirst)
     EXPECT_EQ(model->data(model->index(0), OpenIssuesModel::StateRole).toString(), u"Closed"_qs);
     EXPECT_EQ(model->data(model->index(1), OpenIssuesModel::StateRole).toString(), u"Not planned"_qs);
     EXPECT_EQ(model->data(model->index(0), OpenIssuesModel::DateRole).toDateTime(), utc(2025, 4, 5, 9));
-    // The history was covered from 6 January 2025; the footer cites no page that isn't there.
+    // The history was covered from 6 January 2025; the Investments page's All time reaches further.
     EXPECT_EQ(model->footerText(),
               u"Closed issues since "_qs + syncstatus::abbreviatedDate(utc(2025, 1, 6, 12).toLocalTime().date())
-                  + u", as far back as the issue history goes."_qs);
+                  + u", as far back as the issue history goes (Investments' All time fetches everything)."_qs);
 
     // All: closed ones by closing date, open ones by opening date, mixed.
     setState(*model, State::All);

@@ -158,4 +158,29 @@ TEST_F(OpenIssuesPageTest, RowMenuHidesAndOpensOnGitHub)
     m_hidden.toggle(u"I_2"_qs);
 }
 
+TEST_F(OpenIssuesPageTest, RowMenuOpensTheIssueElsewhereWhereTheWindowOffersIt)
+{
+    setIssues({record(u"I_1"_qs, 1, 1)});
+    auto page = makePage();
+    QList<DetailSelection> offered;
+    page->setOpenElsewhere([&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(u"Open in New Tab"_qs);
+        menu.addAction(u"Open in New Window"_qs);
+        menu.addSeparator();
+    });
+    page->show();
+    std::unique_ptr<QMenu> menu = page->menuFor(page->list()->model()->index(0, 0));
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            texts.append(action->text());
+    EXPECT_EQ(texts, (QStringList{u"Open in New Tab"_qs, u"Open in New Window"_qs, u"Hide"_qs, u"Open on GitHub"_qs}));
+    ASSERT_EQ(offered.size(), 1);
+    const auto *issue = offered.first().as<IssueReferenceSelection>();
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->reference.id, u"I_1"_qs);
+}
+
 } // namespace

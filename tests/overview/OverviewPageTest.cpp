@@ -266,10 +266,10 @@ TEST_F(OverviewPageTest, TheOverviewExplainsTheDemoWorldsDelivery)
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->model().metrics(), nullptr);
 
-    ASSERT_TRUE(page->goalsSection()->isVisibleTo(page));
-    EXPECT_EQ(page->goalsSection()->cardTexts().size(), 2);
-    EXPECT_TRUE(page->goalsSection()->headerCount().endsWith(QStringLiteral(" of 2 on track")));
-    EXPECT_TRUE(page->goalsLine().isEmpty()) << "the cards stand in for the goals line";
+    // The dashboard counts the goals on track under its delivery tiles; the delivery part lists
+    // them as cards.
+    EXPECT_TRUE(page->goalsLine().endsWith(QStringLiteral(" of 2 goals on track"))) << page->goalsLine().toStdString();
+    EXPECT_FALSE(page->goalsSection()->isVisibleTo(page));
 
     ASSERT_TRUE(page->whatChangedSection()->isVisibleTo(page)) << "the demo history reaches the period before";
     EXPECT_FALSE(page->whatChangedSection()->rows().isEmpty());
@@ -280,7 +280,15 @@ TEST_F(OverviewPageTest, TheOverviewExplainsTheDemoWorldsDelivery)
     EXPECT_TRUE(isNumber(page->sizeRiskSection()->tiles()->tiles()[1]->valueText()));
     expectPainted(page);
 
+    frame.setSelection(SidebarItem::forPage(overview::deliveryPage));
+    OverviewView *delivery = shownPage(frame);
+    ASSERT_NE(delivery, nullptr);
+    ASSERT_TRUE(delivery->goalsSection()->isVisibleTo(delivery));
+    EXPECT_EQ(delivery->goalsSection()->cardTexts().size(), 2);
+    EXPECT_TRUE(delivery->goalsSection()->headerCount().endsWith(QStringLiteral(" of 2 on track")));
+    EXPECT_TRUE(delivery->goalsLine().isEmpty()) << "the cards stand in for the goals line";
+
     // The cycle-time card opens its list.
-    page->goalsSection()->press(1);
+    delivery->goalsSection()->press(1);
     ASSERT_EQ(frame.pageStack()->model().path().size(), 1);
 }

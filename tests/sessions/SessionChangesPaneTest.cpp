@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPromise>
 #include <QPushButton>
+#include <QPointer>
 #include <QTest>
 #include <QTreeView>
 
@@ -230,6 +231,16 @@ TEST_F(SessionChangesPaneTest, RowsTheirMenusAndTheDiscardQuestion)
     EXPECT_EQ(question->text(), u"Discard the changes to new.txt?");
     EXPECT_EQ(question->informativeText(), u"It's new and not in git, so it's deleted.");
     EXPECT_TRUE(actions().isEmpty());
+    // Return takes the safe answer.
+    QPointer<QMessageBox> answered(question);
+    QTest::keyClick(question, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(answered && answered->isVisible()) << "Return answers the question";
+    EXPECT_TRUE(actions().isEmpty()) << "and discards nothing";
+    menuAction(menu, QStringLiteral("Delete File"))->trigger();
+    question = pane.discardQuestion();
+    ASSERT_TRUE(question);
     question->findChild<QPushButton *>(QStringLiteral("confirmDiscard"))->click();
     ASSERT_TRUE(waitUntil([&] { return actions().contains(u"rm -f -- 'new.txt'"); }));
 

@@ -342,6 +342,18 @@ TEST_F(StorageSettingsTest, MeasuresEachCacheAndClearsOneThroughItsStore)
     EXPECT_TRUE(QFileInfo::exists(support(QStringLiteral("Metrics/acme.json"))));
 }
 
+TEST_F(StorageSettingsTest, ADatabaseIsMeasuredWithItsJournalFiles)
+{
+    writeFile(support(QStringLiteral("IssueText.sqlite")), 4'000);
+    writeFile(support(QStringLiteral("IssueText.sqlite-wal")), 90'000);
+    writeFile(support(QStringLiteral("IssueText.sqlite-shm")), 30'000);
+    const qint64 all = fileSize(QStringLiteral("IssueText.sqlite")) + fileSize(QStringLiteral("IssueText.sqlite-wal"))
+                     + fileSize(QStringLiteral("IssueText.sqlite-shm"));
+    model.measure();
+    EXPECT_EQ(model.size(QStringLiteral("IssueText")), all);
+    EXPECT_GT(model.size(QStringLiteral("IssueText")), fileSize(QStringLiteral("IssueText.sqlite")));
+}
+
 TEST_F(StorageSettingsTest, AStoreThatIsGoneIsSkipped)
 {
     writeFile(support(QStringLiteral("Metrics/acme.json")), 100);
@@ -376,10 +388,11 @@ TEST_F(StorageSettingsTest, TheIndexIsErasedAsynchronouslyAndMeasuredAgain)
     writeFile(support(QStringLiteral("IssueText.sqlite-shm")), 1'000);
     writeFile(support(QStringLiteral("Details.json")), 2'000);
     const qint64 details = fileSize(QStringLiteral("Details.json"));
-    const qint64 index = fileSize(QStringLiteral("IssueText.sqlite"));
+    const qint64 index = fileSize(QStringLiteral("IssueText.sqlite")) + fileSize(QStringLiteral("IssueText.sqlite-wal"))
+                       + fileSize(QStringLiteral("IssueText.sqlite-shm"));
 
     model.measure();
-    // The companions are removed with the index but not measured.
+    // The companions are measured and removed with the index.
     EXPECT_EQ(model.totalSize(), details + index);
 
     QSignalSpy measured(&model, &StorageSettings::measured);

@@ -635,6 +635,14 @@ TEST(ManualRefreshRegistry, StartsEveryRefreshAtOnceAndWaitsForAll)
                                    QStringLiteral("slow ended")}));
     EXPECT_EQ(seen, (QList<ManualRefresh::Request>{asked, asked}));
 
+    // The days a history reaches back: a positive code's own, none for a calendar period, until the
+    // window's own reckoning is set; then whatever it says, calendar periods included.
+    EXPECT_EQ(refresh.fetchDays(14), 14);
+    EXPECT_EQ(refresh.fetchDays(-3), 0);
+    refresh.setFetchDays([](int windowDays) { return windowDays < 0 ? qint64(183) : qint64(2 * windowDays); });
+    EXPECT_EQ(refresh.fetchDays(-3), 183);
+    EXPECT_EQ(refresh.fetchDays(30), 60);
+
     // With no registrant a refresh returns at once; snapshot times come from their source.
     ManualRefresh empty;
     async::runToCompletion(empty.refresh({org, ManualRefresh::Mode::Manual, 30}));

@@ -2,9 +2,20 @@
 // that their colours follow the appearance.
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -480,5 +491,104 @@ TEST(Kit, ALabelOfLinesAsksForWhatAPlainLabelAsksFor)
         if (c.moves) {
             EXPECT_NE(label.sizeHint(), before) << c.name;
         }
+    }
+}
+
+namespace {
+
+//! Turns the wheel by one notch down over the middle of `widget`; returns whether the widget took
+//! it (an event left unaccepted goes on to the widgets around it, which scroll).
+bool turnWheel(QWidget *widget)
+{
+    const QPointF at = QPointF(widget->rect().center());
+    QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &wheel);
+    return wheel.isAccepted();
+}
+
+//! A page taller than its scroll area with a box that holds a value in its middle.
+struct WheelPage
+{
+    QScrollArea area;
+    QWidget *box = nullptr;
+    std::function<QString()> value;
+};
+
+void fill(WheelPage &page, QWidget *box, std::function<QString()> value)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    // The field the focus is in while the wheel passes over the box.
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("focused"));
+    column->addWidget(field);
+    column->addSpacing(600);
+    column->addWidget(box);
+    column->addSpacing(600);
+    page.area.setWidget(body);
+    page.area.resize(300, 300);
+    page.area.show();
+    page.area.verticalScrollBar()->setValue(500);
+    page.box = box;
+    page.value = std::move(value);
+}
+
+} // namespace
+
+TEST(KitWheel, AComboOrSpinBoxTakesTheWheelOnlyWithTheFocusAndTheWheelNeverGivesIt)
+{
+    kit::guardWheel(*qApp);
+    kit::guardWheel(*qApp); // once is enough: a second call adds nothing
+    const auto boxes = std::vector<std::function<void(WheelPage &)>>{
+        [](WheelPage &page) {
+            auto *combo = new QComboBox;
+            combo->addItems({QStringLiteral("From their commits"), QStringLiteral("Africa/Abidjan"),
+                             QStringLiteral("Europe/Oslo")});
+            fill(page, combo, [combo] { return combo->currentText(); });
+        },
+        [](WheelPage &page) {
+            auto *spin = new QSpinBox;
+            spin->setRange(1, 100);
+            spin->setValue(50);
+            fill(page, spin, [spin] { return QString::number(spin->value()); });
+        },
+        [](WheelPage &page) {
+            auto *date = new QDateEdit(QDate(2026, 3, 10));
+            fill(page, date, [date] { return date->date().toString(Qt::ISODate); });
+        },
+    };
+    for (const auto &make : boxes) {
+        WheelPage page;
+        make(page);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.area));
+        page.area.findChild<QLineEdit *>(QStringLiteral("focused"))->setFocus();
+        const char *kind = page.box->metaObject()->className();
+        EXPECT_EQ(page.box->focusPolicy(), Qt::StrongFocus) << kind;
+        const QString before = page.value();
+        EXPECT_FALSE(turnWheel(page.box)) << kind << ": left for the page around it";
+        EXPECT_EQ(page.value(), before) << kind << ": passing over it";
+        EXPECT_FALSE(page.box->hasFocus()) << kind;
+
+        page.box->setFocus();
+        ASSERT_TRUE(page.box->hasFocus()) << kind;
+        EXPECT_TRUE(turnWheel(page.box)) << kind;
+        EXPECT_NE(page.value(), before) << kind << ": focused, it takes the wheel";
+    }
+}
+
+TEST(KitDestructive, ReturnInADestructiveQuestionCancels)
+{
+    for (const bool withCancel : {true, false}) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Discard these changes?"), QStringLiteral("All of them."),
+                        withCancel ? QMessageBox::Cancel : QMessageBox::NoButton);
+        QPushButton *discard = kit::addDestructiveButton(&box, QStringLiteral("Discard Changes"));
+        EXPECT_EQ(box.buttons().size(), 2) << "one Cancel, never two";
+        EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::Cancel));
+        EXPECT_EQ(box.escapeButton(), box.button(QMessageBox::Cancel));
+        QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Return); });
+        box.exec();
+        EXPECT_NE(box.clickedButton(), discard);
+        EXPECT_EQ(box.clickedButton(), box.button(QMessageBox::Cancel));
     }
 }

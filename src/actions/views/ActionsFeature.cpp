@@ -125,16 +125,20 @@ void registerFeature(Shell &shell)
 
     shell.get<StorageHooks>().registerCache(
         &store, CacheEntry{.id = QStringLiteral("Actions"),
-                           .title = QStringLiteral("Workflow runs"),
-                           .detail = QStringLiteral("GitHub Actions runs and jobs, behind the CI page and card"),
+                           .title = QStringLiteral("Actions runs"),
+                           .detail = QStringLiteral("Workflow runs and the jobs of those opened, behind Actions"),
                            .location = QDir(files::bundleFolder()).relativeFilePath(store.folder()),
                            .clear = [&store] { store.clearCache(); }});
 
     OrgConfigStore &configs = shell.get<OrgConfigStore>();
-    shell.get<ManualRefresh>().add(QStringLiteral("ActionsStore"), [&store, &configs](ManualRefresh::Request request) {
+    shell.get<ManualRefresh>().add(QStringLiteral("ActionsStore"), [&store, &configs](ManualRefresh::Request request) -> QCoro::Task<> {
+        // An organisation whose Actions pages were never opened gets its history when one is.
+        if (!store.history(request.org))
+            co_return;
         const MetricsWindow window{request.windowDays};
-        return store.sync(request.org, actionssummary::syncDays(window, QDateTime::currentDateTimeUtc()),
-                          configs.config(request.org).excludedRepos, true);
+        QCoro::Task<> syncing = store.sync(request.org, actionssummary::syncDays(window, QDateTime::currentDateTimeUtc()),
+                                           configs.config(request.org).excludedRepos, true);
+        co_await std::move(syncing);
     });
 
     // Signing out forgets the history; a session GitHub ended keeps it for the same account, and

@@ -1430,7 +1430,7 @@ FieldAvatars FieldViewPage::avatars() const
 {
     Preferences *preferences = &m_in.preferences;
     return {m_in.avatars, [preferences](const QString &login) {
-                return github::webUrl(*preferences, login + QStringLiteral(".png?size=64"));
+                return github::loginAvatarUrl(*preferences, login).value_or(QUrl());
             }};
 }
 
@@ -1815,8 +1815,7 @@ void FieldViewPage::startFillIn(FieldFillInRequest request)
                                                    return member.avatarUrl->toUrl();
                                            }
                                        }
-                                       const QUrl url = github::webUrl(m_in.preferences, login + QStringLiteral(".png?size=64"));
-                                       return url.isValid() ? std::optional<QUrl>(url) : std::nullopt;
+                                       return github::loginAvatarUrl(m_in.preferences, login);
                                    },
                                    m_in.details});
     m_fillInSheet->setWindowModality(Qt::WindowModal);

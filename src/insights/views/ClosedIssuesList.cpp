@@ -1,4 +1,5 @@
 #include "insights/views/ClosedIssuesList.h"
+#include "github/GitHubHosts.h"
 
 #include "ui/TextLines.h"
 
@@ -79,21 +80,12 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
     m_entries.clear();
     m_showsDay = showsDay;
     const QLocale locale;
-    QString root = webRoot.toString();
-    if (!root.isEmpty() && !root.endsWith(u'/'))
-        root += u'/';
     const auto person = [&](const QString &login) {
         for (const Person &member : members)
             if (member.login == login)
                 return member;
         // Not a member: the picture GitHub keeps for every login.
-        std::optional<QUrl> avatar;
-        if (!root.isEmpty()) {
-            const QUrl url(root + login + QStringLiteral(".png?size=64"), QUrl::StrictMode);
-            if (url.isValid())
-                avatar = url;
-        }
-        return Person{login, std::nullopt, avatar};
+        return Person{login, std::nullopt, github::loginAvatarUrl(webRoot, login)};
     };
     const auto row = [&](const IssueRecord &issue) {
         Entry entry;

@@ -14,6 +14,7 @@
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
 #include "ui/ChartPalette.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QCollator>
@@ -560,7 +561,7 @@ void MeasurableEditor::deleteMeasurable(bool confirmed)
     if (!confirmed) {
         QMessageBox ask(QMessageBox::Warning, QStringLiteral("Delete ") + m_draft.name + QLatin1Char('?'),
                         scorecard::deleteMessage(m_draft, m_org), QMessageBox::Cancel, this);
-        QPushButton *remove = ask.addButton(QStringLiteral("Delete Measurable"), QMessageBox::DestructiveRole);
+        QPushButton *remove = kit::addDestructiveButton(&ask, QStringLiteral("Delete Measurable"));
         ask.exec();
         if (ask.clickedButton() != remove)
             return;
@@ -941,7 +942,7 @@ void ScorecardPage::remove(const Measurable &measurable, bool confirmed)
     if (!confirmed) {
         QMessageBox ask(QMessageBox::Warning, QStringLiteral("Delete ") + measurable.name + QLatin1Char('?'),
                         scorecard::deleteMessage(measurable, m_org), QMessageBox::Cancel, this);
-        QPushButton *removeButton = ask.addButton(QStringLiteral("Delete Measurable"), QMessageBox::DestructiveRole);
+        QPushButton *removeButton = kit::addDestructiveButton(&ask, QStringLiteral("Delete Measurable"));
         ask.exec();
         if (ask.clickedButton() != removeButton)
             return;

@@ -23,31 +23,49 @@ InvestmentConfig configOf(OrgConfigStore &configs, const QString &org)
 bool add(QMenu &menu, OrgConfigStore &configs, IssueStore &issues, InvestmentPrompt *prompt, const QString &org,
          const QString &issueId)
 {
-    const IssueHistory *history = org.isEmpty() ? nullptr : issues.history(org);
-    if (!history || !history->issues.contains(issueId))
+    if (!current(configs, issues, org, issueId))
         return false;
-    const IssueRecord &issue = *history->issues.constFind(issueId);
-    const InvestmentConfig config = configOf(configs, org);
-    const bool onGitHub = config.trackingOrDefault().onGitHub();
-    std::optional<QUuid> current;
-    if (onGitHub) {
-        if (const InvestmentCategory *held = investments::githubCategory(config, issue))
-            current = held->id;
-    } else if (const auto manual = config.manual.constFind(issueId); manual != config.manual.cend()) {
-        current = *manual;
-    }
-
     QMenu *sub = menu.addMenu(QStringLiteral("Investment category"));
     sub->setObjectName(QStringLiteral("categoriseMenu"));
-    auto *group = new QActionGroup(sub);
+    return fill(*sub, configs, issues, prompt, org, issueId);
+}
+
+std::optional<std::optional<QUuid>> current(OrgConfigStore &configs, IssueStore &issues, const QString &org,
+                                            const QString &issueId)
+{
+    const IssueHistory *history = org.isEmpty() ? nullptr : issues.history(org);
+    if (!history || !history->issues.contains(issueId))
+        return std::nullopt;
+    const IssueRecord &issue = *history->issues.constFind(issueId);
+    const InvestmentConfig config = configOf(configs, org);
+    if (config.trackingOrDefault().onGitHub()) {
+        if (const InvestmentCategory *held = investments::githubCategory(config, issue))
+            return std::optional<QUuid>(held->id);
+    } else if (const auto manual = config.manual.constFind(issueId); manual != config.manual.cend()) {
+        return std::optional<QUuid>(*manual);
+    }
+    return std::optional<QUuid>();
+}
+
+bool fill(QMenu &sub, OrgConfigStore &configs, IssueStore &issues, InvestmentPrompt *prompt, const QString &org,
+          const QString &issueId)
+{
+    const std::optional<std::optional<QUuid>> held = current(configs, issues, org, issueId);
+    if (!held)
+        return false;
+    const std::optional<QUuid> now = *held;
+    const InvestmentConfig config = configOf(configs, org);
+    const bool onGitHub = config.trackingOrDefault().onGitHub();
+
+    auto *group = new QActionGroup(&sub);
     const auto choose = [&configs, &issues, prompt, org, issueId, onGitHub](const std::optional<InvestmentCategory> &chosen) {
         if (prompt) {
-            const IssueHistory *now = issues.history(org);
-            if (!now || !now->issues.contains(issueId))
+            const IssueHistory *history = issues.history(org);
+            if (!history || !history->issues.contains(issueId))
                 return;
             QList<InvestmentChange> changes;
             if (const std::optional<InvestmentChange> change
-                = InvestmentChange::make(*now->issues.constFind(issueId), chosen, configOf(configs, org)))
+                = InvestmentChange::make(*history->issues.constFind(issueId), chosen, configOf(configs, org)))
                 changes.append(*change);
             prompt->submit(changes, org, configs);
             return;
@@ -61,19 +79,19 @@ bool add(QMenu &menu, OrgConfigStore &configs, IssueStore &issues, InvestmentPro
                 c.manual.remove(issueId);
         });
     };
-    QAction *none = sub->addAction(onGitHub ? QStringLiteral("None") : QStringLiteral("Use Rules"));
+    QAction *none = sub.addAction(onGitHub ? QStringLiteral("None") : QStringLiteral("Use Rules"));
     none->setCheckable(true);
-    none->setChecked(!current);
+    none->setChecked(!now);
     group->addAction(none);
-    QObject::connect(none, &QAction::triggered, sub, [choose] { choose(std::nullopt); });
-    sub->addSeparator();
+    QObject::connect(none, &QAction::triggered, &sub, [choose] { choose(std::nullopt); });
+    sub.addSeparator();
     for (const InvestmentCategory &category : config.categories) {
-        QAction *entry = sub->addAction(category.name);
+        QAction *entry = sub.addAction(category.name);
         entry->setCheckable(true);
-        entry->setChecked(current == category.id);
+        entry->setChecked(now == category.id);
         entry->setEnabled(!onGitHub || (category.githubValue && !category.githubValue->isEmpty()));
         group->addAction(entry);
-        QObject::connect(entry, &QAction::triggered, sub, [choose, category] { choose(category); });
+        QObject::connect(entry, &QAction::triggered, &sub, [choose, category] { choose(category); });
     }
     return true;
 }

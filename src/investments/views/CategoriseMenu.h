@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 class InvestmentPrompt;
 class IssueStore;
@@ -16,5 +19,15 @@ namespace categorisemenu {
 //! Returns whether it added the submenu.
 bool add(QMenu &menu, OrgConfigStore &configs, IssueStore &issues, InvestmentPrompt *prompt, const QString &org,
          const QString &issueId);
+
+//! The same choices straight in `menu` (an issue's own category button).
+bool fill(QMenu &menu, OrgConfigStore &configs, IssueStore &issues, InvestmentPrompt *prompt, const QString &org,
+          const QString &issueId);
+
+//! The category the issue has now, the one `fill` checks: its GitHub category under GitHub
+//! tracking, else the one chosen by hand; an empty value for none. None while the issue is not in
+//! the organisation's history.
+std::optional<std::optional<QUuid>> current(OrgConfigStore &configs, IssueStore &issues, const QString &org,
+                                            const QString &issueId);
 
 } // namespace categorisemenu

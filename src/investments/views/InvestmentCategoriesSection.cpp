@@ -9,6 +9,7 @@
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "ui/ChartPalette.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QComboBox>
@@ -292,7 +293,7 @@ void InvestmentCategoriesSection::confirmPreset()
     ask->setObjectName(QStringLiteral("investmentPresetConfirmation"));
     ask->setInformativeText(presetDescription + QStringLiteral(" Your categories and choices made by hand are replaced."));
     ask->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton *replace = ask->addButton(QStringLiteral("Replace Categories"), QMessageBox::DestructiveRole);
+    QPushButton *replace = kit::addDestructiveButton(ask, QStringLiteral("Replace Categories"));
     replace->setObjectName(QStringLiteral("investmentReplaceCategories"));
     connect(replace, &QPushButton::clicked, this, [this] {
         // The whole configuration: the preset's categories, no choices by hand, no tracking.

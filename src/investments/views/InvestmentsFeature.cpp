@@ -9,6 +9,8 @@
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
 #include "investments/views/InvestmentTriage.h"
+#include "investments/views/IssueInvestmentSection.h"
+#include "issues/IssueViews.h"
 #include "boards/ProjectStore.h"
 #include "details/DetailStore.h"
 #include "issues/IssueStore.h"
@@ -27,6 +29,15 @@ namespace investmentsviews {
 namespace {
 
 const PageId investmentsPage{QStringLiteral("Investments")};
+
+//! The investment prompt of the page or pane around `widget`; null when there is none.
+InvestmentPrompt *surroundingPrompt(QWidget *widget)
+{
+    for (QWidget *around = widget; around; around = around->parentWidget())
+        if (auto *prompt = around->findChild<InvestmentPrompt *>(QString(), Qt::FindDirectChildrenOnly))
+            return prompt;
+    return nullptr;
+}
 
 } // namespace
 
@@ -80,6 +91,14 @@ void registerFeature(Shell &shell)
         menus = &shell.adopt(std::make_unique<InvestmentMenus>());
     menus->add = [&issues, &configs](QMenu &menu, const QString &org, const QString &issueId) {
         return categorisemenu::add(menu, configs, issues, nullptr, org, issueId);
+    };
+
+    // An issue's sheet and window: in its own window the section confirms its own GitHub writes;
+    // as a page it uses the prompt around it, and its own where there is none.
+    shell.get<IssueViews>().makeInvestmentSection = [&shell, &issues, &configs](const IssueReference &reference,
+                                                                              bool ownPrompt, QWidget *parent) -> QWidget * {
+        InvestmentPrompt *prompt = ownPrompt ? nullptr : surroundingPrompt(parent);
+        return new IssueInvestmentSection(configs, issues, shell.get<AuthStore>(), reference, prompt, parent);
     };
 
     shell.pages().add({investmentsPage, [&shell, &issues, &configs](const PageEnvironment &environment, QWidget *parent) {

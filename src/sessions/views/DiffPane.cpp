@@ -12,6 +12,7 @@
 #include "sessions/views/CommentEditor.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "sessions/views/SessionOpenFile.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
@@ -386,7 +387,7 @@ void DiffPane::confirmDiscard(int diffLineId)
                                  QStringLiteral("Discard this part of the change?"), QMessageBox::Cancel, this);
     m_question->setInformativeText(QStringLiteral("Undo this part of the change in the file. Claude isn't told."));
     m_question->setObjectName(QStringLiteral("discardHunkQuestion"));
-    QPushButton *confirm = m_question->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    QPushButton *confirm = kit::addDestructiveButton(m_question, QStringLiteral("Discard"));
     confirm->setObjectName(QStringLiteral("discardHunk"));
     m_question->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<QMessageBox> question = m_question;

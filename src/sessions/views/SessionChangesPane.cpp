@@ -14,6 +14,7 @@
 #include "sessions/views/DiffPane.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "sessions/views/SessionOpenFile.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
@@ -516,8 +517,7 @@ QMessageBox *SessionChangesPane::confirmDiscard(const ChangedFile &file)
     m_discardQuestion->setInformativeText(untracked ? QStringLiteral("It's new and not in git, so it's deleted.")
                                                     : QStringLiteral("It goes back to its last commit, staged changes included. Claude isn't told."));
     m_discardQuestion->setObjectName(QStringLiteral("discardQuestion"));
-    QPushButton *confirm = m_discardQuestion->addButton(untracked ? QStringLiteral("Delete File") : QStringLiteral("Discard Changes"),
-                                                        QMessageBox::DestructiveRole);
+    QPushButton *confirm = kit::addDestructiveButton(m_discardQuestion, untracked ? QStringLiteral("Delete File") : QStringLiteral("Discard Changes"));
     confirm->setObjectName(QStringLiteral("confirmDiscard"));
     m_discardQuestion->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<QMessageBox> question = m_discardQuestion;

@@ -6,6 +6,7 @@
 #include "sessions/SessionPullRequest.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
@@ -115,7 +116,7 @@ void SessionFinishSection::ask()
     m_confirmation = new QMessageBox(QMessageBox::Warning, QStringLiteral("Finish this session?"),
                                      finishsection::confirmationMessage(m_session, sessionpaths::folderPath(m_session, m_environment.preferences)), QMessageBox::Cancel, this);
     m_confirmation->setObjectName(QStringLiteral("finishConfirmation"));
-    QPushButton *finish = m_confirmation->addButton(QStringLiteral("Finish and Remove Worktrees"), QMessageBox::DestructiveRole);
+    QPushButton *finish = kit::addDestructiveButton(m_confirmation, QStringLiteral("Finish and Remove Worktrees"));
     kit::setTextColor(finish, ThemeColor::Red);
     m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_confirmation, &QMessageBox::buttonClicked, this, [this, finish](QAbstractButton *clicked) {

@@ -8,6 +8,7 @@
 #include "sessions/views/PathLabel.h"
 #include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionTabBar.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
@@ -240,7 +241,7 @@ QMessageBox *SessionPanel::confirmRemove()
                                      removeMessage(harnessSession, folder(), m_session.connect.has_value()),
                                      QMessageBox::Cancel, this);
     m_removeDialog->setObjectName(QStringLiteral("removeDialog"));
-    QPushButton *confirm = m_removeDialog->addButton(QStringLiteral("Remove Session"), QMessageBox::DestructiveRole);
+    QPushButton *confirm = kit::addDestructiveButton(m_removeDialog, QStringLiteral("Remove Session"));
     confirm->setObjectName(QStringLiteral("removeSession"));
     m_removeDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_removeDialog, &QMessageBox::finished, this, [this, confirm] {

@@ -58,7 +58,7 @@ void registerFeature(Shell &shell)
     shell.get<StorageHooks>().registerCache(
         &store, CacheEntry{.id = QStringLiteral("WorkLog"),
                            .title = QStringLiteral("Work log"),
-                           .detail = QStringLiteral("Pull-request activity behind the Activity and Standup pages"),
+                           .detail = QStringLiteral("PRs with their commits and reviews, behind Activity"),
                            .location = QDir(files::bundleFolder()).relativeFilePath(store.folder()),
                            .clear = [&store] { store.clearCache(); }});
 
