@@ -582,12 +582,10 @@ chart::Caption runsCaption(const QList<ActionsBucket> &buckets, Granularity gran
 
 std::optional<QDateTime> hoveredPeriod(const QList<ActionsBucket> &buckets, std::optional<double> at)
 {
-    if (!at || !std::isfinite(*at))
-        return std::nullopt;
-    for (auto it = buckets.crbegin(); it != buckets.crend(); ++it)
-        if (chart::seconds(it->start) <= *at)
-            return it->start;
-    return std::nullopt;
+    QList<QDateTime> starts;
+    for (const ActionsBucket &bucket : buckets)
+        starts.append(bucket.start);
+    return actionscharts::latestStartAtOrBefore(starts, at);
 }
 
 chart::Caption percentileTrendCaption(const QList<ActionsBucket> &buckets, Granularity granularity,

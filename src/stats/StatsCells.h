@@ -62,6 +62,9 @@ struct TextCell
     //! A symbol (by name) after the text, 4 points on, in the caption size and the secondary
     //! colour: there is more in the tooltip.
     QString trailingSymbol = {};
+    //! The colour of `trailingSymbol` when it is a mark of its own (a repository that is red); none:
+    //! the secondary colour.
+    std::optional<QColor> trailingSymbolColor = std::nullopt;
     //! The colour of `trailing` (a change against the period before that is for the worse).
     ThemeColor trailingColor = ThemeColor::TextSecondary;
 

@@ -350,7 +350,8 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 4;
             const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
             if (used + side <= textRect.width()) {
-                const QPixmap symbol = Symbols::pixmap(text->trailingSymbol, theme::color(ThemeColor::TextSecondary),
+                const QPixmap symbol = Symbols::pixmap(text->trailingSymbol,
+                                                       text->trailingSymbolColor.value_or(theme::color(ThemeColor::TextSecondary)),
                                                        QSize(side, side), devicePixelRatioF());
                 painter.drawPixmap(QPointF(textRect.left() + used, rect.center().y() - side / 2.0), symbol);
             }

@@ -80,7 +80,9 @@ public:
     void showPage(const BoardPageModel &model) override;
 
     //! The cards shown, by item id, in lane and column order.
-    QList<QWidget *> cards() const { return m_cards; }
+    QList<QString> cards() const { return m_cards; }
+    //! The columns' card lists, in lane and column order.
+    QList<class BoardCardList *> cardLists() const { return m_lists; }
     //! The column headers' texts, lane by lane.
     QStringList columnTitles() const { return m_columnTitles; }
 
@@ -88,7 +90,8 @@ private:
     AvatarCache &m_avatars;
     std::function<void(const BoardItem &)> m_open;
     QWidget *m_body = nullptr;
-    QList<QWidget *> m_cards;
+    QList<QString> m_cards;
+    QList<class BoardCardList *> m_lists;
     QStringList m_columnTitles;
 };
 
