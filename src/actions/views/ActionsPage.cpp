@@ -702,6 +702,8 @@ void ActionsPage::showContent()
         auto *name = kit::label({}, TextStyle::Body, ThemeColor::TextPrimary, row);
         name->setFont(theme::font(TextStyle::Body, QFont::Medium));
         name->setName(item.workflow.name);
+        // The name takes what it needs (up to half the line), the repository the rest.
+        name->setMinimumWidth(std::min(name->fontMetrics().horizontalAdvance(item.workflow.name) + 2, 320));
         titleLine->addWidget(name, 0);
         auto *repo = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, row);
         repo->setName(item.workflow.repoName());
@@ -714,7 +716,8 @@ void ActionsPage::showContent()
         items->addLayout(lines, 1);
         items->addSpacing(8);
         items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, 20), 4, row), 0, Qt::AlignVCenter);
-        row->setMinimumHeight(row->sizeHint().height());
+        // A button's own size hint knows nothing of its layout.
+        row->setMinimumHeight(items->sizeHint().height());
         for (QWidget *part : row->findChildren<QWidget *>())
             if (!qobject_cast<OutcomeStrip *>(part))
                 part->setAttribute(Qt::WA_TransparentForMouseEvents);
