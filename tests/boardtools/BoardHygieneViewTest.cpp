@@ -9,8 +9,9 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
+#include <QHeaderView>
 #include <QTreeView>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -98,6 +99,12 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     const QModelIndex row = p->model().index(0, BoardChecksModel::Issue, p->model().index(mergedSection, 0));
     EXPECT_EQ(row.data().toString(), QStringLiteral("api#2"));
     EXPECT_EQ(row.siblingAtColumn(BoardChecksModel::PullRequests).data().toString(), QStringLiteral("1/1 PRs merged"));
+    // The reference and pull-request columns are wide enough for their text.
+    const QFontMetrics metrics(p->list()->font());
+    for (const int column : {int(BoardChecksModel::Issue), int(BoardChecksModel::PullRequests)}) {
+        const QString text = row.siblingAtColumn(column).data().toString();
+        EXPECT_GE(p->list()->header()->sectionSize(column), metrics.horizontalAdvance(text) + 8) << text.toStdString() << " " << p->list()->header()->sectionSize(column);
+    }
 
     // Clearing the one box of "Done, still open" disables its fix; the box of the same issue in
     // another check is its own.
