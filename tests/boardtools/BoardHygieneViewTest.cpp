@@ -10,6 +10,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <QThreadPool>
 
@@ -99,11 +100,13 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     const QModelIndex row = p->model().index(0, BoardChecksModel::Issue, p->model().index(mergedSection, 0));
     EXPECT_EQ(row.data().toString(), QStringLiteral("api#2"));
     EXPECT_EQ(row.siblingAtColumn(BoardChecksModel::PullRequests).data().toString(), QStringLiteral("1/1 PRs merged"));
-    // The reference and pull-request columns are wide enough for their text.
-    const QFontMetrics metrics(p->list()->font());
+    // The reference and pull-request columns are as wide as their text needs.
+    QStyleOptionViewItem option;
+    option.initFrom(p->list());
     for (const int column : {int(BoardChecksModel::Issue), int(BoardChecksModel::PullRequests)}) {
-        const QString text = row.siblingAtColumn(column).data().toString();
-        EXPECT_GE(p->list()->header()->sectionSize(column), metrics.horizontalAdvance(text) + 8) << text.toStdString() << " " << p->list()->header()->sectionSize(column);
+        const QModelIndex cell = row.siblingAtColumn(column);
+        EXPECT_GE(p->list()->header()->sectionSize(column), p->list()->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+            << cell.data().toString().toStdString();
     }
 
     // Clearing the one box of "Done, still open" disables its fix; the box of the same issue in
