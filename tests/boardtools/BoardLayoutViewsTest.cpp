@@ -202,6 +202,38 @@ TEST_F(BoardLayoutViewsTest, RowsAndCardsOfferTheirItemInANewTabOrWindow)
     EXPECT_TRUE(columns->findChildren<QFrame *>(QStringLiteral("BoardCard")).isEmpty()) << "no widget per card";
 }
 
+TEST(BoardTableCells, FacesLabelChipsAndTheProgressBarAreDrawnAsSuchAndCardsCarryThem)
+{
+    Board board;
+    BoardItem it;
+    it.id = QStringLiteral("PVTI_1");
+    it.title = QStringLiteral("Ship it");
+    it.repo = QStringLiteral("acme/app");
+    it.number = 42;
+    it.labels = {IssueLabel{QStringLiteral("bug"), QStringLiteral("d73a4a")}, IssueLabel{QStringLiteral("ui"), QStringLiteral("0e8a16")}};
+    it.assignees = {Person{QStringLiteral("ana"), {}, {}}};
+    it.subIssuesProgress = 66.9;
+    const StatsCell labels = boardTableCell(board, it, QStringLiteral("Labels"));
+    ASSERT_TRUE(std::holds_alternative<FieldFormCell>(labels.content));
+    EXPECT_EQ(std::get<FieldFormCell>(labels.content).labels, it.labels);
+    EXPECT_EQ(labels.tooltip, QStringLiteral("bug, ui"));
+    const StatsCell faces = boardTableCell(board, it, QStringLiteral("Assignees"));
+    ASSERT_TRUE(std::holds_alternative<FieldFormCell>(faces.content));
+    EXPECT_EQ(std::get<FieldFormCell>(faces.content).people, it.assignees);
+    const StatsCell progress = boardTableCell(board, it, QStringLiteral("Sub-issues progress"));
+    ASSERT_TRUE(std::holds_alternative<FieldFormCell>(progress.content));
+    EXPECT_EQ(std::get<FieldFormCell>(progress.content).progress, 66.9);
+    EXPECT_EQ(std::get<FieldFormCell>(progress.content).progressText, QStringLiteral("66%"));
+    EXPECT_TRUE(std::holds_alternative<TextCell>(boardTableCell(board, it, QStringLiteral("Estimate")).content));
+
+    // A card: its reference, faces and a chip per shown field that has a value.
+    const BoardCardData card = BoardCardData::of(board, it, {QStringLiteral("Labels"), QStringLiteral("Estimate")});
+    EXPECT_EQ(card.reference, QStringLiteral("app#42"));
+    EXPECT_EQ(card.assignees.size(), 1);
+    ASSERT_EQ(card.chips.size(), 1) << "no Estimate: no chip";
+    EXPECT_TRUE(std::holds_alternative<boardcells::Labels>(card.chips.first().second));
+}
+
 TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)
 {
     auto p = page();

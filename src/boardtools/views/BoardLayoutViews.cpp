@@ -82,6 +82,27 @@ StatsCell textCell(QString text, ThemeColor color = ThemeColor::TextPrimary)
     return StatsCell{TextCell{std::move(text), color, false}, QString()};
 }
 
+} // namespace
+
+StatsCell boardTableCell(const Board &board, const BoardItem &item, const QString &field)
+{
+    const boardcells::FieldCell cell = boardcells::fieldCell(board, item, field);
+    const QString text = boardcells::fieldCellText(cell);
+    // Faces, label chips and the progress bar are drawn as such; their text is the tooltip.
+    if (const auto *people = std::get_if<boardcells::Avatars>(&cell))
+        return StatsCell{FieldFormCell{people->people}, text};
+    if (const auto *labels = std::get_if<boardcells::Labels>(&cell))
+        return StatsCell{FieldFormCell{{}, labels->labels}, text};
+    if (const auto *progress = std::get_if<boardcells::Progress>(&cell))
+        return StatsCell{FieldFormCell{{}, {}, progress->percent, progress->text}, text};
+    StatsCell shown = textCell(text);
+    if (const auto *label = std::get_if<boardcells::ValueLabel>(&cell))
+        std::get<TextCell>(shown.content).dot = label->dot;
+    return shown;
+}
+
+namespace {
+
 QScrollArea *scroller(QWidget *parent, QWidget *body)
 {
     auto *scroll = new QScrollArea(parent);
@@ -168,10 +189,11 @@ void FlowRow::setGeometry(const QRect &rect)
 
 // --- The table ----------------------------------------------------------------------------------
 
-BoardTableView::BoardTableView(QString org, std::function<void(const BoardItem &)> open, QWidget *parent)
+BoardTableView::BoardTableView(QString org, std::function<void(const BoardItem &)> open, QWidget *parent, AvatarCache *avatars)
     : BoardLayoutPane(parent)
     , m_org(std::move(org))
     , m_open(std::move(open))
+    , m_avatars(avatars)
 {
     setObjectName(QStringLiteral("BoardTableView"));
     auto *outer = new QVBoxLayout(this);
@@ -257,15 +279,10 @@ void BoardTableView::rebuild()
             }
             const QString field = shape.id;
             columns.append({shape, [field](const BoardItem &item) { return boardcells::fieldSortKey(item, field); },
-                            [shownBoard, field](const BoardItem &item) {
-                                const boardcells::FieldCell cell = boardcells::fieldCell(shownBoard, item, field);
-                                StatsCell shown = textCell(boardcells::fieldCellText(cell));
-                                if (const auto *label = std::get_if<boardcells::ValueLabel>(&cell))
-                                    std::get<TextCell>(shown.content).dot = label->dot;
-                                return shown;
-                            }});
+                            [shownBoard, field](const BoardItem &item) { return boardTableCell(shownBoard, item, field); }});
         }
         auto *table = new StatsTable(m_body);
+        table->setAvatars(m_avatars);
         table->setContent(statsTableContent(rows, columns, [](const BoardItem &item) { return item.id; }));
         table->setSort(m_sort);
         table->setContentsMargins(8, 0, 8, 0);
@@ -513,7 +530,7 @@ BoardLayoutPanes layoutPanes(IssueStore &issues, Preferences &preferences, Avata
     return [&issues, &preferences, &avatars](BoardPageModel::Mode mode, const QString &org, const QString &windowId,
                                             std::function<void(const BoardItem &)> open, QWidget *parent) -> BoardLayoutPane * {
         switch (mode) {
-        case BoardPageModel::Mode::Table: return new BoardTableView(org, std::move(open), parent);
+        case BoardPageModel::Mode::Table: return new BoardTableView(org, std::move(open), parent, &avatars);
         case BoardPageModel::Mode::Board: return new BoardColumnsView(avatars, std::move(open), parent);
         case BoardPageModel::Mode::Insights: return new BoardInsightsView(issues, preferences, org, windowId, parent);
         }
