@@ -1181,6 +1181,29 @@ TEST(FieldFillInRules, TheCardsSummaryAndOtherValues)
     EXPECT_EQ(parts.last(), QStringLiteral("Bug"));
 }
 
+TEST(FieldFillInSheetView, ReturnAtTheEndOfTheWalkPressesReviewAndWrite)
+{
+    const QList<IssueRecord> issues{bareIssue(QStringLiteral("A"), 1)};
+    QList<FieldChange> reviewed;
+    FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), {QStringLiteral("Status")}, issues}, roadmap(),
+                           [&reviewed](QList<FieldChange> changes) { reviewed = std::move(changes); }, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QList<QPushButton *> options = sheet.optionButtons(QStringLiteral("Status"));
+    ASSERT_FALSE(options.isEmpty());
+    options.first()->click();
+    // At the end of the walk the focus may rest on another button of the walk; Return still means
+    // the review.
+    QPushButton *previous = nullptr;
+    for (QPushButton *button : sheet.findChildren<QPushButton *>())
+        if (button->text() == u"Previous")
+            previous = button;
+    ASSERT_NE(previous, nullptr);
+    previous->setFocus();
+    QTest::keyClick(previous, Qt::Key_Return);
+    EXPECT_EQ(reviewed.size(), 1) << "the walk's one pick goes to the review";
+}
+
 TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)
 {
     Board board = roadmap();
