@@ -1135,6 +1135,17 @@ TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
     p->openSelection({QStringLiteral("I4")});
     ASSERT_TRUE(p->inspected());
     EXPECT_TRUE(m_opened.isEmpty()) << "one issue opens in the inspector";
+    {
+        // Several open each in a window of their own, in the list's order (newest first); the
+        // inspector stays.
+        QStringList windows;
+        auto several = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+            m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {}, {}, {}, nullptr,
+            nullptr, nullptr, [&windows](const IssueRecord &issue) { windows.append(issue.id); }});
+        several->openSelection({QStringLiteral("I3"), QStringLiteral("I4"), QStringLiteral("I1")});
+        EXPECT_EQ(windows, (QStringList{"I4", "I3", "I1"}));
+        EXPECT_FALSE(several->inspected());
+    }
     EXPECT_EQ(p->inspectorPosition(), (std::pair{1, 5}));
     EXPECT_FALSE(actions.previous);
     ASSERT_TRUE(actions.next);

@@ -1572,7 +1572,14 @@ QMenu *FieldViewPage::setMenu(const QList<IssueRecord> &issues)
 void FieldViewPage::openSelection(const QSet<QString> &ids)
 {
     const QList<IssueRecord> chosen = fieldviewpage::chosen(m_listIssues, ids);
-    if (chosen.size() != 1)
+    if (chosen.size() > 1) {
+        // Several: each in a window of its own, in list order; the inspector stays as it is.
+        if (m_in.openWindow)
+            for (const IssueRecord &issue : chosen)
+                m_in.openWindow(issue);
+        return;
+    }
+    if (chosen.isEmpty())
         return;
     if (m_in.makeInspector)
         inspect(chosen.first());
@@ -2088,6 +2095,13 @@ void registerFeature(Shell &shell)
                                        actions.navigate = navigate;
                                        return shell.get<IssueViews>().makeSheet(reference, actions, panelParent);
                                    };
+                               std::function<void(const IssueRecord &)> openWindow;
+                               if (environment.openElsewhere && environment.openElsewhere->open)
+                                   openWindow = [open = environment.openElsewhere->open, org](const IssueRecord &record) {
+                                       open(IssueReferenceSelection{IssueReference{org, record.id, record.number, record.title,
+                                                                                   record.repo, record.url.toUrl()}},
+                                            OpenPlacement::Window);
+                                   };
                                return new FieldViewPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                          shell.get<ProjectStore>(), shell.get<HarnessStore>(),
                                                          shell.get<AuthStore>(), shell.get<OrgStore>(),
@@ -2095,7 +2109,7 @@ void registerFeature(Shell &shell)
                                                          QUuid::fromString(environment.item.value), environment.windowId,
                                                          std::move(openIssue), std::move(makeInspector),
                                                          shell.find<AvatarCache>(), shell.find<FieldViewServices>(),
-                                                         shell.find<DetailStore>()},
+                                                         shell.find<DetailStore>(), std::move(openWindow)},
                                                         parent);
                            }
                            const auto show = environment.showSidebarItem;
