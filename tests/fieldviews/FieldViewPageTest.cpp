@@ -7,6 +7,7 @@
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
 #include "fieldviews/views/FieldFillInSheet.h"
+#include "investments/InvestmentConfig.h"
 #include "fieldviews/views/FieldLayoutViews.h"
 
 #include "boards/BoardLayout.h"
@@ -599,6 +600,33 @@ protected:
 };
 
 } // namespace
+
+TEST_F(FieldViewsLandingTest, ANewViewStartsOnTheBoardTheInvestmentsAreTrackedOn)
+{
+    struct Case
+    {
+        std::optional<InvestmentTracking> tracking;
+        std::optional<qint64> board;
+        const char *what;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "no tracking chosen, no board list"},
+        {InvestmentTracking::labels(), std::nullopt, "labels"},
+        {InvestmentTracking::projectFieldOf(0, QStringLiteral("None"), QStringLiteral("Category")), std::nullopt, "board 0"},
+        {InvestmentTracking::projectFieldOf(7, QStringLiteral("Roadmap"), QStringLiteral("Category")), 7, "board 7"},
+    };
+    auto l = landing();
+    for (const Case &c : cases) {
+        m_configs.updateSlice<InvestmentSettings>(acme, [&c](InvestmentSettings &settings) {
+            InvestmentConfig config;
+            config.tracking = c.tracking;
+            settings.investments = config;
+        });
+        const FieldView draft = l->draft();
+        EXPECT_EQ(draft.projectNumber, c.board) << c.what;
+        EXPECT_EQ(draft.layout, c.board ? FieldViewLayout::board : FieldViewLayout::outline) << c.what;
+    }
+}
 
 TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
 {

@@ -1,5 +1,7 @@
 #include "fieldviews/views/FieldViewPage.h"
 
+#include "investments/InvestmentConfig.h"
+
 #include "boards/BoardLayout.h"
 #include "boards/BoardModel.h"
 #include "boards/BulkWriteSheet.h"
@@ -2016,9 +2018,17 @@ void FieldViewsLanding::openRow(int row)
 FieldView FieldViewsLanding::draft() const
 {
     FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("New View"));
+    // The board the investments are tracked on comes first, then the organisation's first board.
+    std::optional<qint64> board;
+    const std::optional<InvestmentConfig> &investments = m_in.configs.config(m_in.org).get<InvestmentSettings>().investments;
+    if (investments && investments->tracking && investments->tracking->kind == InvestmentTracking::Kind::ProjectField
+        && investments->tracking->projectNumber != 0)
+        board = investments->tracking->projectNumber;
     const QList<OrgProject> *boards = m_in.projects.boardList(m_in.org);
-    if (boards && !boards->isEmpty()) {
-        view.projectNumber = boards->first().number;
+    if (!board && boards && !boards->isEmpty())
+        board = boards->first().number;
+    if (board) {
+        view.projectNumber = *board;
         view.dimensions = {FieldKey::boardField(QStringLiteral("Status"))};
         view.layout = FieldViewLayout::board;
     } else {
