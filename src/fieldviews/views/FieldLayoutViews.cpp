@@ -1353,10 +1353,11 @@ void FieldAgingView::setInputs(Inputs inputs, FieldContext &context)
     if (p50)
         chart.valueRules.append({*p50, theme::color(ThemeColor::TextSecondary), 1, {4, 3},
                                  QStringLiteral("Half of completed issues took ") + fieldaging::agingDaysText(*p50)
-                                     + QStringLiteral(" in progress")});
+                                     + QStringLiteral(" in progress"),
+                                 true, std::nullopt});
     if (p85)
-        chart.valueRules.append({*p85, chart::red(), 1, {4, 3},
-                                 QStringLiteral("85% took up to ") + fieldaging::agingDaysText(*p85)});
+        chart.valueRules.append({*p85, chart::red(), 1, {4, 3}, QStringLiteral("85% took up to ") + fieldaging::agingDaysText(*p85),
+                                 true, chart::red()});
     m_chart->setChart(std::move(chart));
     m_axis->setText(kit::outsideName(fieldaging::yAxisTitle(key), outside::wholeName));
 
