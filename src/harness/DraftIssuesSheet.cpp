@@ -74,7 +74,7 @@ QWidget *draftEditors(const DraftIssue &draft, const QStringList &repos, bool is
 QString outcomeText(const DraftIssue &draft)
 {
     if (draft.made)
-        return QStringLiteral("Made: ") + draft.made->toString()
+        return QStringLiteral("Made: ") + draft.made->toString() + (draft.failed ? u'\n' + *draft.failed : QString())
                + (draft.boardFailed ? QStringLiteral("\nNot on the board: ") + *draft.boardFailed : QString());
     if (draft.failed)
         return QStringLiteral("Failed: ") + *draft.failed;

@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QJsonDocument>
 
 namespace {
 
@@ -283,6 +284,42 @@ TEST_F(DraftIssuesSimTest, AParentThatCannotBeFoundOrIsAPullRequestIsSaid)
 
 // The issues go on the board one by one; an add GitHub refuses is said on its row, the issue still
 // made, and counted in the closing sentence.
+// The link under the parent is refused once: the issue exists, so it is kept as made with the
+// failed link said on its row, and a second Create makes nothing again.
+TEST_F(DraftIssuesSimTest, AnIssueWhoseLinkToItsParentFailsStaysMadeAndIsNotMadeTwice)
+{
+    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
+                                       {}, m_token)
+                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+                             .value(u"nameWithOwner"_qs).toString();
+    ASSERT_FALSE(repo.isEmpty());
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
+    model.applyReply({DraftReply::Item{u"Parent"_qs, u"P"_qs, {}, {}}, {{u"One"_qs, u"1"_qs, repo, {}}}});
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{u"refuse"_qs, u"addSubIssue"_qs}, {u"match"_qs, u"addSubIssue"_qs}, {u"count"_qs, 1}}));
+    const GitHubAPI api{m_token};
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    ASSERT_TRUE(model.drafts()[0].made.has_value()) << "it exists on GitHub";
+    ASSERT_TRUE(model.drafts()[0].failed.has_value());
+    EXPECT_TRUE(model.drafts()[0].failed->startsWith(u"Not under the parent: "_qs)) << model.drafts()[0].failed->toStdString();
+    const QUrl made = *model.drafts()[0].made;
+
+    const auto createsFrom = [this](qsizetype from) {
+        qsizetype creates = 0;
+        const QList<QJsonObject> log = m_sim.requestLog();
+        for (qsizetype i = from; i < log.size(); ++i)
+            if (QJsonDocument(log[i]).toJson().contains("createIssue"))
+                ++creates;
+        return creates;
+    };
+    const qsizetype logged = m_sim.requestLog().size();
+    ASSERT_EQ(createsFrom(0), 2) << "the parent and the one draft";
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    EXPECT_EQ(createsFrom(logged), 0) << "nothing is made twice";
+    EXPECT_EQ(model.drafts()[0].made, made);
+}
+
 TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
 {
     const QJsonObject data = m_sim.graphql(u"query { organization(login: \"acme\") { projectsV2(first: 1) { nodes { id } } "
