@@ -32,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QJsonDocument>
 
 namespace {
@@ -299,6 +300,7 @@ TEST_F(DraftIssuesSimTest, AnIssueWhoseLinkToItsParentFailsStaysMadeAndIsNotMade
     model.applyReply({DraftReply::Item{u"Parent"_qs, u"P"_qs, {}, {}}, {{u"One"_qs, u"1"_qs, repo, {}}}});
     ASSERT_TRUE(m_sim.addFault(QJsonObject{{u"refuse"_qs, u"addSubIssue"_qs}, {u"match"_qs, u"addSubIssue"_qs}, {u"count"_qs, 1}}));
     const GitHubAPI api{m_token};
+    const qsizetype before = m_sim.requestLog().size();
     async::runToCompletion(model.createDraftedIssues(api, {}, {}));
     ASSERT_TRUE(model.drafts()[0].made.has_value()) << "it exists on GitHub";
     ASSERT_TRUE(model.drafts()[0].failed.has_value());
@@ -314,7 +316,7 @@ TEST_F(DraftIssuesSimTest, AnIssueWhoseLinkToItsParentFailsStaysMadeAndIsNotMade
         return creates;
     };
     const qsizetype logged = m_sim.requestLog().size();
-    ASSERT_EQ(createsFrom(0), 2) << "the parent and the one draft";
+    ASSERT_EQ(createsFrom(before), 2) << "the parent and the one draft";
     async::runToCompletion(model.createDraftedIssues(api, {}, {}));
     EXPECT_EQ(createsFrom(logged), 0) << "nothing is made twice";
     EXPECT_EQ(model.drafts()[0].made, made);
@@ -350,14 +352,23 @@ TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
     EXPECT_EQ(model.drafts()[1].boardFailed, std::nullopt);
     EXPECT_EQ(added.size(), 1);
     EXPECT_EQ(model.status(), u"Made 2. They show in the issue history at the next refresh. One didn't go on the board."_qs);
+    // Each made row carries its green check, a link to the issue made, also on a row the sheet
+    // has disabled; the failed board add is said in red under its row.
+    QStringList marks;
+    for (const QToolButton *mark : sheet.findChildren<QToolButton *>(u"draftMade"_qs))
+        if (mark->isVisibleTo(&sheet)) {
+            EXPECT_TRUE(mark->isEnabled());
+            marks.append(mark->toolTip());
+        }
+    // The parent's row and the two drafts'.
+    ASSERT_EQ(marks.size(), 3) << marks.join(u" | "_qs).toStdString();
+    EXPECT_TRUE(marks.contains(model.drafts()[0].made->toString()));
+    EXPECT_TRUE(marks.contains(model.drafts()[1].made->toString()));
     QStringList outcomes;
     for (const QLabel *label : sheet.findChildren<QLabel *>())
-        if (label->text().startsWith(u"Made: "_qs))
+        if (label->isVisibleTo(&sheet) && label->text().startsWith(u"Not on the board: "_qs))
             outcomes.append(label->text());
-    // The parent's row and the two drafts'.
-    ASSERT_EQ(outcomes.size(), 3) << outcomes.join(u" | "_qs).toStdString();
-    EXPECT_EQ(outcomes.count(u"Made: "_qs + model.drafts()[0].made->toString() + u"\nNot on the board: Resource not accessible by integration"_qs), 1);
-    EXPECT_EQ(outcomes.count(u"Made: "_qs + model.drafts()[1].made->toString()), 1);
+    EXPECT_EQ(outcomes, QStringList{u"Not on the board: Resource not accessible by integration"_qs});
 }
 
 // The sheet as a user drives it: the drafts shown, an edit typed into a row, the count on the
