@@ -145,6 +145,15 @@ TEST(InvestmentsCardTest, TheCacheWorksOutEachCardOncePerChangeOnAWorker)
     EXPECT_EQ(calls->load(), 3);
 }
 
+TEST(InvestmentsPageTest, EachScopeHasItsPhraseInTheListHeader)
+{
+    using Scope = InvestmentBalance::Scope;
+    const std::pair<Scope, const char *> cases[] = {
+        {Scope::Completed, "completed"}, {Scope::InProgress, "in progress"}, {Scope::Backlog, "in the backlog"}, {Scope::All, "everything"}};
+    for (const auto &[scope, phrase] : cases)
+        EXPECT_EQ(investmentspage::scopePhrase(scope), QString::fromLatin1(phrase));
+}
+
 TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
 {
     using investmentspage::allowedPeriods;

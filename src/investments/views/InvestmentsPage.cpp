@@ -75,7 +75,7 @@ QString scopePhrase(InvestmentBalance::Scope scope)
     case InvestmentBalance::Scope::Backlog:
         return QStringLiteral("in the backlog");
     case InvestmentBalance::Scope::All:
-        return QStringLiteral("in all");
+        return QStringLiteral("everything");
     }
     return {};
 }
