@@ -444,7 +444,7 @@ chart::Chart percentileLines(const QList<ActionsBucket> &buckets, Granularity gr
         starts.append(bucket.start);
     if (!starts.isEmpty()) {
         chart.x = {chart::seconds(starts.first()), chart::seconds(granularity::nextBucket(granularity, starts.last()))};
-        const qsizetype stride = std::max<qsizetype>(1, (starts.size() + 7) / 8);
+        const qsizetype stride = chart::labelStride(starts.size(), 8);
         for (qsizetype i = 0; i < starts.size(); i += stride)
             chart.timeLabels.append({(chart::seconds(starts[i]) + chart::seconds(granularity::nextBucket(granularity, starts[i]))) / 2,
                                      chart::dayMonthText(starts[i], locale, IsoCalendar::shared().zone)});
@@ -530,7 +530,7 @@ chart::Chart runsChart(const QList<ActionsBucket> &buckets, Granularity granular
         return chart;
     chart.x = {chart::seconds(buckets.first().start),
                chart::seconds(granularity::nextBucket(granularity, buckets.last().start))};
-    const qsizetype stride = std::max<qsizetype>(1, (buckets.size() + 7) / 8);
+    const qsizetype stride = chart::labelStride(buckets.size(), 8);
     const QList<std::pair<qint64 OutcomeCounts::*, RunOutcome>> series{{&OutcomeCounts::succeeded, RunOutcome::Success},
                                                                        {&OutcomeCounts::failed, RunOutcome::Failure},
                                                                        {&OutcomeCounts::cancelled, RunOutcome::Cancelled}};
