@@ -25,6 +25,7 @@
 #include "ui/MarkdownText.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QCoreApplication>
 #include <QStyle>
 #include <QDragEnterEvent>
@@ -1218,6 +1219,32 @@ TEST(FieldFillInRules, TheCardsSummaryAndOtherValues)
     parts = fieldfillin::summary(issue, QStringLiteral("Amy Adams"), QTimeZone::utc(), QLocale(QLocale::English));
     EXPECT_EQ(parts.mid(0, 4), (QStringList{"Closed", "Amy Adams", "opened", "Mar 1, 2025"})) << "an abbreviated date";
     EXPECT_EQ(parts.last(), QStringLiteral("Bug"));
+}
+
+TEST(FieldIssueRows, FacesLeaveThePaintersFontAndAnUnfocusedSelectionKeepsItsTitleReadable)
+{
+    // The faces are painted before the title: they must not leave their initials' small font behind.
+    QImage canvas(200, 40, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    QFont body = theme::font(TextStyle::Body);
+    painter.setFont(body);
+    fieldlayoutviews::paintAvatars(&painter, QRectF(0, 0, 60, 18), {QStringLiteral("ana"), QStringLiteral("bo")}, 18, {});
+    EXPECT_EQ(painter.font(), body);
+    painter.end();
+
+    struct Case
+    {
+        QStyle::State state;
+        ThemeColor color;
+    };
+    const Case cases[] = {
+        {QStyle::State_Selected | QStyle::State_Active, ThemeColor::TextOnAccent},
+        {QStyle::State_Selected, ThemeColor::TextPrimary},
+        {QStyle::State_Active, ThemeColor::TextPrimary},
+        {QStyle::State_None, ThemeColor::TextPrimary},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fieldlayoutviews::titleColor(c.state), theme::color(c.color)) << int(c.state);
 }
 
 TEST(FieldFillInSheetView, ReturnAtTheEndOfTheWalkPressesReviewAndWrite)

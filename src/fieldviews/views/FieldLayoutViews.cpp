@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
@@ -76,6 +77,9 @@ namespace fieldlayoutviews {
 
 void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logins, double size, const FieldAvatars &avatars)
 {
+    // The faces' pens and initials' font stay here: the caller's title comes after them.
+    painter->save();
+    const auto restore = qScopeGuard([painter] { painter->restore(); });
     const qsizetype shown = std::min<qsizetype>(logins.size(), AvatarStack::kMaxShown);
     const double step = size * 2.0 / 3.0;
     double x = area.right() - size - step * double(shown - 1);
@@ -110,6 +114,13 @@ void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logi
             painter->drawText(face, Qt::AlignCenter, logins.at(i).left(1).toUpper());
         }
     }
+}
+
+QColor titleColor(QStyle::State state)
+{
+    // The accent's white only on the focused list's selection: an unfocused selection is grey.
+    return state.testFlag(QStyle::State_Selected) && state.testFlag(QStyle::State_Active) ? theme::color(ThemeColor::TextOnAccent)
+                                                                                          : theme::color(ThemeColor::TextPrimary);
 }
 
 double avatarsWidth(qsizetype people, double size)

@@ -341,7 +341,8 @@ public:
                 const int right = parts.badge.isNull() ? r.right() : parts.badge.left() - 8;
                 fieldlayoutviews::paintAvatars(painter, QRectF(right - w, r.top(), w, 18), assignees, 18, m_avatars);
             }
-            painter->setPen(opt.state & QStyle::State_Selected ? theme::color(ThemeColor::TextOnAccent) : primary);
+            painter->setFont(opt.font);
+            painter->setPen(fieldlayoutviews::titleColor(opt.state));
             painter->drawText(parts.title, Qt::AlignVCenter,
                               fm.elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
             painter->setFont(theme::font(TextStyle::Caption));
