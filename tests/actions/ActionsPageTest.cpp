@@ -210,21 +210,7 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     // A workflow's menu opens it on GitHub and leaves its repository out of the stats.
     {
         StatsTable *web = page->workflowGroups()->table(QStringLiteral("acme/web"));
-        QStringList items;
-        QTimer::singleShot(0, [&items] {
-            auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!shown)
-                return;
-            for (QAction *action : shown->actions())
-                if (!action->isSeparator())
-                    items.append(action->text());
-            if (!shown->actions().isEmpty())
-                shown->actions().constLast()->trigger();
-            shown->close();
-        });
-        const QPoint at = web->rowRect(0).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, web->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(web->viewport(), &event);
+        const QStringList items = menuItems(web, 0, true);
         EXPECT_EQ(items, (QStringList{"Open on GitHub", "Exclude acme/web from Stats"}));
         EXPECT_TRUE(m_configs.config(QStringLiteral("acme")).excludedRepos.contains(QStringLiteral("acme/web")));
         m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/web"));

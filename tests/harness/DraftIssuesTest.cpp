@@ -208,6 +208,16 @@ TEST(DraftIssues, TheStandInClaudeDraftsOneIssuePerOpenStep)
 class DraftIssuesSimTest : public SimTest
 {
 protected:
+    //! The organisation's first repository, "owner/name".
+    QString firstRepository()
+    {
+        return m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
+                             {}, m_token)
+            .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+            .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+            .value(u"nameWithOwner"_qs).toString();
+    }
+
     QJsonObject node(const QString &id)
     {
         return m_sim.graphql(u"query($id: ID!) { node(id: $id) { ... on Issue { title parent { id } subIssues(first: 20) "
@@ -218,11 +228,7 @@ protected:
 
 TEST_F(DraftIssuesSimTest, MakesTheDraftsUnderANewParentAndASecondRunReusesIt)
 {
-    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
-                                       {}, m_token)
-                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
-                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
-                             .value(u"nameWithOwner"_qs).toString();
+    const QString repo = firstRepository();
     ASSERT_FALSE(repo.isEmpty());
     const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
     DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
@@ -289,11 +295,7 @@ TEST_F(DraftIssuesSimTest, AParentThatCannotBeFoundOrIsAPullRequestIsSaid)
 // failed link said on its row, and a second Create makes nothing again.
 TEST_F(DraftIssuesSimTest, AnIssueWhoseLinkToItsParentFailsStaysMadeAndIsNotMadeTwice)
 {
-    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
-                                       {}, m_token)
-                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
-                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
-                             .value(u"nameWithOwner"_qs).toString();
+    const QString repo = firstRepository();
     ASSERT_FALSE(repo.isEmpty());
     const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
     DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
@@ -375,11 +377,7 @@ TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
 // button, making them, and the rows that were made turning read-only.
 TEST_F(DraftIssuesSimTest, TheSheetEditsAndMakesTheDrafts)
 {
-    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
-                                       {}, m_token)
-                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
-                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
-                             .value(u"nameWithOwner"_qs).toString();
+    const QString repo = firstRepository();
     const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
     DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
     DraftIssuesSheet::Creation creation;

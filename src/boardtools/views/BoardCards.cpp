@@ -120,42 +120,6 @@ CardParts layOut(const BoardCardData &card, double width)
     return parts;
 }
 
-void paintFaces(QPainter *painter, const QRectF &area, const QList<AvatarStack::Face> &faces, double size,
-                AvatarCache &avatars)
-{
-    const qsizetype shown = std::min<qsizetype>(faces.size(), AvatarStack::kMaxShown);
-    const double step = size * 2.0 / 3.0;
-    double x = area.right() - size - step * double(shown - 1);
-    const double y = area.center().y() - size / 2.0;
-    for (qsizetype i = 0; i < shown; ++i, x += step) {
-        const QRectF face(x, y, size, size);
-        std::optional<QImage> image;
-        if (const std::optional<QUrl> &url = faces.at(i).avatarUrl; url && url->isValid()) {
-            image = avatars.cached(*url);
-            if (!image && !avatars.isLoading(*url))
-                avatars.load(*url);
-        }
-        QPainterPath circle;
-        circle.addEllipse(face);
-        painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
-        if (image) {
-            painter->save();
-            painter->setClipPath(circle);
-            painter->drawImage(face, *image);
-            painter->restore();
-            painter->setBrush(Qt::NoBrush);
-        } else {
-            painter->setBrush(theme::color(ThemeColor::Gray));
-        }
-        painter->drawEllipse(face);
-        if (!image) {
-            painter->setPen(theme::color(ThemeColor::TextOnAccent));
-            painter->setFont(font(TextStyle::Caption2));
-            painter->drawText(face, Qt::AlignCenter, faces.at(i).login.left(1).toUpper());
-        }
-    }
-}
-
 void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCell &cell, AvatarCache &avatars)
 {
     QColor fill = theme::color(ThemeColor::TextQuaternary);
@@ -168,7 +132,7 @@ void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCel
     painter->setFont(caption);
     const QFontMetricsF metrics(caption);
     if (const auto *faces = std::get_if<boardcells::Avatars>(&cell)) {
-        paintFaces(painter, content, AvatarStack::facesOf(faces->people), kFaceInChip, avatars);
+        AvatarStack::paintFaces(painter, content, AvatarStack::facesOf(faces->people), kFaceInChip, &avatars);
     } else if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
         double x = content.left();
         for (const IssueLabel &label : labels->labels) {
@@ -292,7 +256,7 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawText(parts.reference, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetricsF(painter->font()).elidedText(card.reference, Qt::ElideRight, parts.reference.width()));
     }
-    paintFaces(painter, parts.faces, card.assignees, 18, m_avatars);
+    AvatarStack::paintFaces(painter, parts.faces, card.assignees, 18, &m_avatars);
     painter->setFont(font(TextStyle::Body));
     painter->setPen(theme::color(ThemeColor::TextPrimary));
     const double lineHeight = QFontMetricsF(painter->font()).lineSpacing();

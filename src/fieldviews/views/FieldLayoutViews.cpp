@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QScopeGuard>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyle>
@@ -77,43 +76,10 @@ namespace fieldlayoutviews {
 
 void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logins, double size, const FieldAvatars &avatars)
 {
-    // The faces' pens and initials' font stay here: the caller's title comes after them.
-    painter->save();
-    const auto restore = qScopeGuard([painter] { painter->restore(); });
-    const qsizetype shown = std::min<qsizetype>(logins.size(), AvatarStack::kMaxShown);
-    const double step = size * 2.0 / 3.0;
-    double x = area.right() - size - step * double(shown - 1);
-    const double y = area.center().y() - size / 2.0;
-    for (qsizetype i = 0; i < shown; ++i, x += step) {
-        const QRectF face(x, y, size, size);
-        painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
-        std::optional<QImage> image;
-        if (avatars.cache && avatars.address) {
-            const QUrl url = avatars.address(logins.at(i));
-            if (url.isValid()) {
-                image = avatars.cache->cached(url);
-                if (!image && !avatars.cache->isLoading(url))
-                    avatars.cache->load(url);
-            }
-        }
-        QPainterPath circle;
-        circle.addEllipse(face);
-        if (image) {
-            painter->save();
-            painter->setClipPath(circle);
-            painter->drawImage(face, *image);
-            painter->restore();
-            painter->setBrush(Qt::NoBrush);
-        } else {
-            painter->setBrush(theme::color(ThemeColor::Gray));
-        }
-        painter->drawEllipse(face);
-        if (!image) {
-            painter->setPen(theme::color(ThemeColor::TextOnAccent));
-            painter->setFont(styled(TextStyle::Caption2));
-            painter->drawText(face, Qt::AlignCenter, logins.at(i).left(1).toUpper());
-        }
-    }
+    QList<AvatarStack::Face> faces;
+    for (const QString &login : logins)
+        faces.append({login, std::nullopt, avatars.address ? std::optional(avatars.address(login)) : std::nullopt});
+    AvatarStack::paintFaces(painter, area, faces, size, avatars.cache);
 }
 
 QColor titleColor(QStyle::State state)
