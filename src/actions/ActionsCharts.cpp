@@ -1,10 +1,14 @@
 #include "actions/ActionsCharts.h"
 
+#include "actions/ActionsSummary.h"
 #include "metrics/DurationFormat.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartScale.h"
 
 #include <QHash>
+
+#include <algorithm>
+#include <cmath>
 
 namespace actionscharts {
 
@@ -70,6 +74,48 @@ chart::Chart runTimeChart(const StackedRunTime &stacked, Granularity granularity
     for (qsizetype s = 0; s < stacked.series.size(); ++s)
         chart.legend.append({stacked.series[s], seriesColor(stacked.series[s], s)});
     return chart;
+}
+
+QList<QDateTime> periodStarts(const StackedRunTime &stacked)
+{
+    QList<QDateTime> starts;
+    for (const StackedRunTime::Point &point : stacked.points)
+        starts.append(point.start);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    return starts;
+}
+
+std::optional<QDateTime> latestStartAtOrBefore(const QList<QDateTime> &starts, std::optional<double> at)
+{
+    if (!at || !std::isfinite(*at))
+        return std::nullopt;
+    for (auto it = starts.crbegin(); it != starts.crend(); ++it)
+        if (double(it->toSecsSinceEpoch()) <= *at)
+            return *it;
+    return std::nullopt;
+}
+
+chart::Caption runTimeCaption(const StackedRunTime &stacked, Granularity granularity, const std::optional<QDateTime> &hovered,
+                              const QLocale &locale)
+{
+    if (!hovered)
+        return {QStringLiteral("Wall-clock run time, summed. Hover for values."), true};
+    QList<StackedRunTime::Point> points;
+    double total = 0;
+    for (const StackedRunTime::Point &point : stacked.points)
+        if (point.start == *hovered) {
+            points.append(point);
+            total += point.value;
+        }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const StackedRunTime::Point &a, const StackedRunTime::Point &b) { return a.value > b.value; });
+    QStringList parts;
+    for (qsizetype i = 0; i < points.size() && i < 4; ++i)
+        parts.append(points[i].series + u' ' + formatDuration(points[i].value, locale));
+    return {actionssummary::periodLabel(*hovered, granularity, locale) + QStringLiteral(": ") + formatDuration(total, locale)
+                + QStringLiteral(" in all \u00b7 ") + parts.join(QStringLiteral(", ")),
+            false};
 }
 
 std::optional<ActionsBucket> bucketAt(const QList<ActionsBucket> &buckets, Granularity granularity, double seconds)

@@ -433,7 +433,7 @@ chart::Chart percentileLines(const QList<ActionsBucket> &buckets, Granularity gr
         starts.append(bucket.start);
     if (!starts.isEmpty()) {
         chart.x = {chart::seconds(starts.first()), chart::seconds(granularity::nextBucket(granularity, starts.last()))};
-        const qsizetype stride = std::max<qsizetype>(1, (starts.size() + 7) / 8);
+        const qsizetype stride = chart::labelStride(starts.size(), 8);
         for (qsizetype i = 0; i < starts.size(); i += stride)
             chart.timeLabels.append({(chart::seconds(starts[i]) + chart::seconds(granularity::nextBucket(granularity, starts[i]))) / 2,
                                      chart::dayMonthText(starts[i], locale, IsoCalendar::shared().zone)});
@@ -519,7 +519,7 @@ chart::Chart runsChart(const QList<ActionsBucket> &buckets, Granularity granular
         return chart;
     chart.x = {chart::seconds(buckets.first().start),
                chart::seconds(granularity::nextBucket(granularity, buckets.last().start))};
-    const qsizetype stride = std::max<qsizetype>(1, (buckets.size() + 7) / 8);
+    const qsizetype stride = chart::labelStride(buckets.size(), 8);
     const QList<std::pair<qint64 OutcomeCounts::*, RunOutcome>> series{{&OutcomeCounts::succeeded, RunOutcome::Success},
                                                                        {&OutcomeCounts::failed, RunOutcome::Failure},
                                                                        {&OutcomeCounts::cancelled, RunOutcome::Cancelled}};
@@ -571,12 +571,10 @@ chart::Caption runsCaption(const QList<ActionsBucket> &buckets, Granularity gran
 
 std::optional<QDateTime> hoveredPeriod(const QList<ActionsBucket> &buckets, std::optional<double> at)
 {
-    if (!at || !std::isfinite(*at))
-        return std::nullopt;
-    for (auto it = buckets.crbegin(); it != buckets.crend(); ++it)
-        if (chart::seconds(it->start) <= *at)
-            return it->start;
-    return std::nullopt;
+    QList<QDateTime> starts;
+    for (const ActionsBucket &bucket : buckets)
+        starts.append(bucket.start);
+    return actionscharts::latestStartAtOrBefore(starts, at);
 }
 
 chart::Caption percentileTrendCaption(const QList<ActionsBucket> &buckets, Granularity granularity,

@@ -1,5 +1,7 @@
 #include "actions/ActionsSummary.h"
 
+#include <cmath>
+
 #include "metrics/DurationFormat.h"
 #include "overview/OverviewTexts.h"
 
@@ -26,6 +28,26 @@ QString periodLabel(const QDateTime &start, Granularity granularity, const QLoca
     if (granularity == Granularity::Week)
         return QStringLiteral("Week of ") + granularity::axisLabel(Granularity::Week, start, locale);
     return locale.toString(date, QLocale::ShortFormat);
+}
+
+std::optional<QString> coverageNote(const ActionsHistory &history, const ActionsMetrics &metrics, const OrgFilters &filters,
+                                    const QLocale &locale)
+{
+    std::optional<QDateTime> from;
+    for (const ActionsRepository &repository : history.repositories) {
+        if (filters.excludedRepos.contains(repository.name) || repository.coveredFrom >= actionsdates::distantFuture())
+            continue;
+        if (!from || repository.coveredFrom > *from)
+            from = repository.coveredFrom;
+    }
+    if (!from || *from <= metrics.windowStart || *from >= metrics.now)
+        return std::nullopt;
+    const auto days = [](const QDateTime &start, const QDateTime &end) {
+        return qint64(std::ceil(double(start.secsTo(end)) / 86400.0));
+    };
+    return QStringLiteral("These figures cover ") + QString::number(days(*from, metrics.now)) + QStringLiteral(" of the window's ")
+           + QString::number(days(metrics.windowStart, metrics.now)) + QStringLiteral(" days: the runs held begin on ")
+           + periodLabel(*from, Granularity::Day, locale) + u'.';
 }
 
 qint64 syncDays(const MetricsWindow &window, const QDateTime &now)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/ActionsMetrics.h"
+#include "org/OrgConfig.h"
 #include "overview/StatTiles.h"
 #include "overview/SummaryCards.h"
 
@@ -21,6 +22,13 @@ QString periodLabel(const QDateTime &start, Granularity granularity, const QLoca
 //! The seven tiles: run time, runs, failure rate, typical run, default branch, red now, re-run;
 //! changes against the period before only when the history reaches back to it.
 QList<StatTile> summaryTiles(const ActionsMetrics &metrics, const QDateTime &now, const QLocale &locale = QLocale());
+
+//! What the window's figures cover when the runs held do not reach back to the window's start
+//! (a sync skipped or cut short): "These figures cover 68 of the window's 90 days: the runs held
+//! begin on 12 Oct 2026."; none when the history covers the whole window. Repositories that
+//! `filters` leave out do not count.
+std::optional<QString> coverageNote(const ActionsHistory &history, const ActionsMetrics &metrics, const OrgFilters &filters,
+                                    const QLocale &locale = QLocale());
 
 //! The overview's CI card of an organisation's history (none: not fetched yet).
 ActionsCardContent cardContent(const ActionsHistory *history, bool syncing, const std::optional<QString> &error,

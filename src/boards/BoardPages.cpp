@@ -18,6 +18,7 @@ void boardviews::registerPages(Shell &context)
                                                                    project, environment.navigate,
                                                                    [](const QUrl &url) { desktop::openUrl(url); }, parent);
                                  view->setWindowId(environment.windowId);
+                                 view->setAddOpenElsewhere(environment.addOpenElsewhere);
                                  return view;
                              }
                              // A chosen board becomes the sidebar's selection, which builds its page.

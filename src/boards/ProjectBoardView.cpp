@@ -380,8 +380,15 @@ void ProjectBoardView::changed()
     if (!m_panes.contains(modeKey) && layoutPanes()) {
         BoardLayoutPane *pane = layoutPanes()(mode, m_org, m_windowId, [this](const BoardItem &item) { openItem(item); }, m_area);
         m_panes.insert(modeKey, pane);
-        if (pane)
+        if (pane) {
+            pane->setItemMenu([this](QMenu &menu, const BoardItem &item) {
+                if (!m_addOpenElsewhere)
+                    return;
+                if (const std::optional<DetailSelection> selection = boardItemSelection(item, m_org))
+                    m_addOpenElsewhere(menu, *selection);
+            });
             m_area->addWidget(pane);
+        }
     }
     if (BoardLayoutPane *pane = m_panes.value(modeKey)) {
         pane->showPage(*m_model);

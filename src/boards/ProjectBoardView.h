@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QMenu;
+
 #include <functional>
 #include <optional>
 
@@ -56,6 +58,14 @@ public:
     using QWidget::QWidget;
     //! Draws the page's current arrangement (called on every change of the page).
     virtual void showPage(const BoardPageModel &model) = 0;
+
+    //! Fills an item's context menu (opening it in a new tab or window).
+    using ItemMenu = std::function<void(QMenu &menu, const BoardItem &item)>;
+    void setItemMenu(ItemMenu menu) { m_itemMenu = std::move(menu); }
+    const ItemMenu &itemMenu() const { return m_itemMenu; }
+
+private:
+    ItemMenu m_itemMenu;
 };
 
 //! Makes the pane of a layout for a page of `org` in window `windowId`, with what a click on an
@@ -106,6 +116,11 @@ public:
     static void setLayoutPanes(BoardLayoutPanes panes);
     //! The window the page is in (its window-scoped preferences).
     void setWindowId(const QString &windowId) { m_windowId = windowId; }
+    //! How the layouts' rows and cards offer their item in a new tab or window; unset: they don't.
+    void setAddOpenElsewhere(std::function<void(QMenu &menu, const DetailSelection &destination)> add)
+    {
+        m_addOpenElsewhere = std::move(add);
+    }
     //! The pane shown for the current mode; null while the page's own list (or no items) shows.
     BoardLayoutPane *currentPane() const;
 
@@ -144,5 +159,6 @@ private:
     kit::Label *m_partial = nullptr;
     RowListView *m_list = nullptr;
     QString m_windowId;
+    std::function<void(QMenu &menu, const DetailSelection &destination)> m_addOpenElsewhere;
     QHash<int, BoardLayoutPane *> m_panes;
 };

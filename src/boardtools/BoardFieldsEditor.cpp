@@ -23,6 +23,29 @@ QString trimmedSpacesAndTabs(const QString &text)
     return text.mid(from, to - from);
 }
 
+} // namespace
+
+QList<std::pair<QString, QString>> boardfields::itemsToSetAgain(const QList<BoardItem> &items, const BoardField &field,
+                                                                const FieldDraft &draft)
+{
+    QHash<QString, QString> keptNames;
+    for (const FieldDraft::Option &option : draft.options)
+        if (option.id)
+            for (const BoardOption &was : field.options)
+                if (was.id == *option.id && !keptNames.contains(was.name))
+                    keptNames.insert(was.name, trimmedSpacesAndTabs(option.name));
+    QList<std::pair<QString, QString>> again;
+    for (const BoardItem &item : items) {
+        const IssueFieldValue *value = item.values.get(field.name);
+        const auto *option = value ? value->asOption() : nullptr;
+        if (option && keptNames.contains(option->name))
+            again.append({item.id, keptNames.value(option->name)});
+    }
+    return again;
+}
+
+namespace {
+
 QString errorText(const std::exception &error)
 {
     if (const auto *app = dynamic_cast<const AppError *>(&error))
@@ -171,16 +194,22 @@ QString BoardFieldsEditor::reviewSubtitle() const
         return QStringLiteral("Its values go too, on every item. This can't be undone from Dovrin.");
     const BoardField *found = m_draft ? field(m_draft->fieldID) : nullptr;
     if (found && boardfields::isSelectType(m_draft->dataType) && inputs(*m_draft) != inputs(*found)) {
-        // GitHub's options update makes every option anew; the kept ones are set again.
-        const QHash<QString, int> counts = usageCounts();
-        QSet<QString> kept;
-        for (const FieldDraft::Option &option : m_draft->options)
-            if (option.id)
-                kept.insert(*option.id);
-        int items = 0;
-        for (const BoardOption &option : found->options)
-            if (kept.contains(option.id))
-                items += counts.value(option.name, 0);
+        // GitHub's options update makes every option anew; the kept ones are set again, on the
+        // items the write will find: the board's own items (pull requests and drafts too), as
+        // cached, rather than the issues of the history.
+        qsizetype items = 0;
+        if (const BoardItems *cached = m_projects.items(m_org, m_number, QString())) {
+            items = boardfields::itemsToSetAgain(cached->items, *found, *m_draft).size();
+        } else {
+            const QHash<QString, int> counts = usageCounts();
+            QSet<QString> kept;
+            for (const FieldDraft::Option &option : m_draft->options)
+                if (option.id)
+                    kept.insert(*option.id);
+            for (const BoardOption &option : found->options)
+                if (kept.contains(option.id))
+                    items += counts.value(option.name, 0);
+        }
         return QStringLiteral("GitHub gives the options new identities: Dovrin sets them again on ") + QString::number(items)
                + QStringLiteral(" items afterwards.");
     }
@@ -317,20 +346,13 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
                 sentOptions = inputs(draft);
             if (sentOptions) {
                 // GitHub makes every option anew and clears the field: note who held a kept option.
-                QHash<QString, QString> keptNames;
-                for (const FieldDraft::Option &option : draft.options)
-                    if (option.id)
-                        for (const BoardOption &was : boardField->options)
-                            if (was.id == *option.id && !keptNames.contains(was.name))
-                                keptNames.insert(was.name, trimmedSpacesAndTabs(option.name));
                 auto reading = boardqueries::fetchBoardItems(*api, org, OwnerKind::Organisation, number, QString());
                 const BoardItems items = co_await std::move(reading);
-                for (const BoardItem &item : items.items) {
-                    const IssueFieldValue *value = item.values.get(boardField->name);
-                    const auto *option = value ? value->asOption() : nullptr;
-                    if (option && keptNames.contains(option->name))
-                        toSetAgain.append({item.id, item.contentID, keptNames.value(option->name)});
-                }
+                QHash<QString, std::optional<QString>> issueOf;
+                for (const BoardItem &item : items.items)
+                    issueOf.insert(item.id, item.contentID);
+                for (const auto &[itemId, name] : boardfields::itemsToSetAgain(items.items, *boardField, draft))
+                    toSetAgain.append({itemId, issueOf.value(itemId), name});
             }
             auto updating = boardfields::updateProjectField(*api, boardField->id, newName, sentOptions);
             co_await std::move(updating);

@@ -17,6 +17,18 @@ struct Board;
 struct BoardField;
 
 //! What opens the board fields editor for one board.
+struct BoardItem;
+
+namespace boardfields {
+
+//! The items whose option GitHub's options update clears and the write sets again: each item
+//! holding (as its one option) an option of `field` that `draft` keeps, with the kept option's
+//! new name.
+QList<std::pair<QString, QString>> itemsToSetAgain(const QList<BoardItem> &items, const BoardField &field,
+                                                   const FieldDraft &draft);
+
+} // namespace boardfields
+
 struct BoardFieldsRequest
 {
     qint64 number = 0;

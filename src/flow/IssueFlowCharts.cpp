@@ -31,7 +31,7 @@ QList<chart::AxisLabel> bucketLabels(const QList<IssueMetrics::Bucket> &buckets,
                                      const QLocale &locale, const IsoCalendar &calendar)
 {
     QList<chart::AxisLabel> labels;
-    const qsizetype stride = std::max<qsizetype>(1, (buckets.size() + desired - 1) / desired);
+    const qsizetype stride = chart::labelStride(buckets.size(), desired);
     for (qsizetype i = 0; i < buckets.size(); i += stride) {
         const QDateTime next = granularity::nextBucket(granularity, buckets[i].start, calendar);
         labels.append({(secondsOf(buckets[i].start) + secondsOf(next)) / 2,

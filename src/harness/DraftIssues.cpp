@@ -370,20 +370,31 @@ QCoro::Task<> DraftIssuesModel::createDraftedIssues(std::optional<GitHubAPI> api
         try {
             created = co_await github::createIssue(*api, draft.repo, draft.title, draft.body,
                                                    draftissues::labelList(draft.labels));
-            if (parentId)
-                co_await github::addSubIssue(*api, *parentId, created->id);
         } catch (const AppError &error) {
             failure = error.message();
         }
         if (!self)
             co_return;
         if (failure) {
-            if (created)
-                failure = QStringLiteral("Made %1, but not under the parent: %2").arg(created->url.toString(), *failure);
             m_drafts[i].failed = failure;
             Q_EMIT changed();
             continue;
         }
+        // The issue exists from here on: it counts as made whatever follows, so that the next
+        // Create does not make it twice. A link to the parent that fails is said on its row.
+        std::optional<QString> linkFailure;
+        if (parentId) {
+            try {
+                co_await github::addSubIssue(*api, *parentId, created->id);
+            } catch (const AppError &error) {
+                linkFailure = error.message();
+            }
+            if (!self)
+                co_return;
+        }
+        m_drafts[i].made = created->url;
+        m_drafts[i].failed = linkFailure ? std::optional(QStringLiteral("Not under the parent: ") + *linkFailure) : std::nullopt;
+        Q_EMIT changed();
         std::optional<QString> boardFailure;
         if (boardAdd) {
             try {

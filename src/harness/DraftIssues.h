@@ -32,7 +32,8 @@ struct DraftIssue
     QString labels;
     //! The issue GitHub made for it.
     std::optional<QUrl> made;
-    //! Why making it failed, last time it was tried.
+    //! Why making it failed, last time it was tried; for an issue made, why it is not under its
+    //! parent.
     std::optional<QString> failed;
     //! Why the issue made did not go on the board.
     std::optional<QString> boardFailed;

@@ -1,4 +1,7 @@
 #include "harness/DraftIssuesSheet.h"
+#include "platform/Theme.h"
+#include "platform/Symbols.h"
+#include "platform/OpenUrl.h"
 
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessTable.h"
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,14 +75,42 @@ QWidget *draftEditors(const DraftIssue &draft, const QStringList &repos, bool is
     return box;
 }
 
+// What went wrong with the draft, in red under its fields; the made mark says the rest.
 QString outcomeText(const DraftIssue &draft)
 {
-    if (draft.made)
-        return QStringLiteral("Made: ") + draft.made->toString()
-               + (draft.boardFailed ? QStringLiteral("\nNot on the board: ") + *draft.boardFailed : QString());
+    QStringList lines;
     if (draft.failed)
-        return QStringLiteral("Failed: ") + *draft.failed;
-    return {};
+        lines.append(*draft.failed);
+    if (draft.made && draft.boardFailed)
+        lines.append(QStringLiteral("Not on the board: ") + *draft.boardFailed);
+    return lines.join(u'\n');
+}
+
+// The made mark: a green check that opens the issue made; it stays active on a row that is not.
+QToolButton *madeMark(QWidget *parent)
+{
+    auto *mark = new QToolButton(parent);
+    mark->setObjectName(QStringLiteral("draftMade"));
+    mark->setAutoRaise(true);
+    mark->setCursor(Qt::PointingHandCursor);
+    mark->setIcon(Symbols::icon(QStringLiteral("checkmark.circle.fill"), theme::color(ThemeColor::Green)));
+    mark->setIconSize(QSize(16, 16));
+    mark->hide();
+    QObject::connect(mark, &QToolButton::clicked, mark, [mark] {
+        const QUrl url(mark->property("made").toString());
+        if (url.isValid())
+            desktop::openUrl(url);
+    });
+    return mark;
+}
+
+void showOutcome(QToolButton *mark, QLabel *outcome, const DraftIssue &draft)
+{
+    mark->setVisible(draft.made.has_value());
+    mark->setProperty("made", draft.made ? draft.made->toString() : QString());
+    mark->setToolTip(draft.made ? draft.made->toString() : QString());
+    outcome->setText(outcomeText(draft));
+    outcome->setVisible(!outcome->text().isEmpty());
 }
 
 } // namespace
@@ -199,8 +231,10 @@ void DraftIssuesSheet::rebuild()
             };
             Row row;
             row.editors = draftEditors(drafts[i], m_model.repos(), false, write, m_rows);
-            row.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_rows)->wrapping();
+            row.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, m_rows)->wrapping();
+            row.made = madeMark(m_rows);
             m_rows->layout()->addWidget(row.editors);
+            m_rows->layout()->addWidget(row.made);
             m_rows->layout()->addWidget(row.outcome);
             m_rowWidgets.append(row);
         }
@@ -213,21 +247,19 @@ void DraftIssuesSheet::rebuild()
                 }
             };
             m_parentWidgets.editors = draftEditors(*parent, m_model.repos(), true, write, m_parentRow);
-            m_parentWidgets.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_parentRow);
+            m_parentWidgets.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, m_parentRow);
+            m_parentWidgets.made = madeMark(m_parentRow);
             m_parentRow->layout()->addWidget(m_parentWidgets.editors);
+            m_parentRow->layout()->addWidget(m_parentWidgets.made);
             m_parentRow->layout()->addWidget(m_parentWidgets.outcome);
         }
         m_shownIds = ids;
         m_shownParent = showsParent;
     }
-    for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i) {
-        m_rowWidgets[i].outcome->setText(outcomeText(drafts[i]));
-        m_rowWidgets[i].outcome->setVisible(!m_rowWidgets[i].outcome->text().isEmpty());
-    }
-    if (m_parentWidgets.outcome && parent) {
-        m_parentWidgets.outcome->setText(outcomeText(*parent));
-        m_parentWidgets.outcome->setVisible(!m_parentWidgets.outcome->text().isEmpty());
-    }
+    for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i)
+        showOutcome(m_rowWidgets[i].made, m_rowWidgets[i].outcome, drafts[i]);
+    if (m_parentWidgets.outcome && parent)
+        showOutcome(m_parentWidgets.made, m_parentWidgets.outcome, *parent);
     m_noParent->setVisible(!m_toggle && !parent);
     const qsizetype included = std::count_if(drafts.cbegin(), drafts.cend(), [](const DraftIssue &d) { return d.include; });
     const qsizetype toMake = std::count_if(drafts.cbegin(), drafts.cend(), [](const DraftIssue &d) { return d.include && !d.made; });

@@ -63,6 +63,7 @@ private:
     struct Row
     {
         QWidget *editors = nullptr;
+        class QToolButton *made = nullptr;
         QLabel *outcome = nullptr;
     };
     QList<Row> m_rowWidgets;

@@ -62,6 +62,9 @@ struct TextCell
     //! A symbol (by name) after the text, 4 points on, in the caption size and the secondary
     //! colour: there is more in the tooltip.
     QString trailingSymbol = {};
+    //! The colour of `trailingSymbol` when it is a mark of its own (a repository that is red); none:
+    //! the secondary colour.
+    std::optional<QColor> trailingSymbolColor = std::nullopt;
     //! The colour of `trailing` (a change against the period before that is for the worse).
     ThemeColor trailingColor = ThemeColor::TextSecondary;
 
@@ -106,10 +109,23 @@ struct SparkCell
     friend bool operator==(const SparkCell &, const SparkCell &) = default;
 };
 
+//! A board field's own forms: people's faces (20 points, overlapping), label chips in their
+//! colours, or a 50-point progress bar with its percent.
+struct FieldFormCell
+{
+    QList<Person> people = {};
+    QList<IssueLabel> labels = {};
+    //! 0 to 100; none: no bar.
+    std::optional<double> progress = std::nullopt;
+    QString progressText = {};
+
+    friend bool operator==(const FieldFormCell &, const FieldFormCell &) = default;
+};
+
 //! One cell: what it shows and its tooltip (none: no tooltip).
 struct StatsCell
 {
-    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell, SparkCell> content;
+    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell, SparkCell, FieldFormCell> content;
     QString tooltip;
 
     friend bool operator==(const StatsCell &, const StatsCell &) = default;

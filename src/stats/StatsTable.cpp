@@ -1,5 +1,7 @@
 #include "stats/StatsTable.h"
 
+#include "ui/LabelColor.h"
+
 #include "platform/Symbols.h"
 
 #include "metrics/DurationFormat.h"
@@ -350,7 +352,8 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 4;
             const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
             if (used + side <= textRect.width()) {
-                const QPixmap symbol = Symbols::pixmap(text->trailingSymbol, theme::color(ThemeColor::TextSecondary),
+                const QPixmap symbol = Symbols::pixmap(text->trailingSymbol,
+                                                       text->trailingSymbolColor.value_or(theme::color(ThemeColor::TextSecondary)),
                                                        QSize(side, side), devicePixelRatioF());
                 painter.drawPixmap(QPointF(textRect.left() + used, rect.center().y() - side / 2.0), symbol);
             }
@@ -430,7 +433,54 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         }
     } else if (const auto *chart = std::get_if<SparkCell>(&cell.content)) {
         paintSpark(painter, *chart, rect);
+    } else if (const auto *form = std::get_if<FieldFormCell>(&cell.content)) {
+        paintFieldForm(painter, *form, rect);
     }
+}
+
+void StatsTable::paintFieldForm(QPainter &painter, const FieldFormCell &cell, const QRectF &rect) const
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(rect);
+    double x = rect.left();
+    // Faces, each overlapping the one before by a third.
+    constexpr double side = 20;
+    for (qsizetype i = 0; i < cell.people.size() && i < 4; ++i) {
+        QImage picture;
+        if (const std::optional<QUrl> &url = cell.people.at(i).avatarUrl; m_avatars && url && url->isValid()) {
+            if (std::optional<QImage> cached = m_avatars->cached(*url))
+                picture = *cached;
+            else if (!m_requestedPictures.contains(*url)) {
+                m_requestedPictures.insert(*url);
+                m_avatars->load(*url);
+            }
+        }
+        Avatar::paintPicture(painter, QRectF(x, rect.center().y() - side / 2, side, side), picture, devicePixelRatioF());
+        x += side * 2.0 / 3.0;
+    }
+    const QFont caption = theme::font(TextStyle::Caption);
+    const QFontMetricsF metrics(caption);
+    painter.setFont(caption);
+    for (const IssueLabel &label : cell.labels) {
+        const double width = metrics.horizontalAdvance(label.name) + 12;
+        const QRectF chip(x, rect.center().y() - (metrics.height() + 2) / 2, width, metrics.height() + 2);
+        const QColor color = hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary));
+        fillCapsule(painter, chip, color);
+        painter.setPen(labelTextColor(color));
+        painter.drawText(chip, Qt::AlignCenter, label.name);
+        x += width + 4;
+    }
+    if (cell.progress) {
+        constexpr double barWidth = 50;
+        const QRectF track(x, rect.center().y() - kBarHeight / 2, barWidth, kBarHeight);
+        fillCapsule(painter, track, withAlpha(theme::color(ThemeColor::TextQuaternary), 0.6));
+        fillCapsule(painter, QRectF(track.left(), track.top(), barWidth * std::clamp(*cell.progress, 0.0, 100.0) / 100.0, kBarHeight),
+                    chart::paletteColor(chart::Slot::Blue));
+        drawText(painter, QRectF(x + barWidth + 6, rect.top(), rect.right() - x - barWidth - 6, rect.height()), cell.progressText,
+                 theme::font(TextStyle::Body), theme::color(ThemeColor::TextSecondary));
+    }
+    painter.restore();
 }
 
 void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect)

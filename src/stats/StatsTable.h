@@ -89,6 +89,7 @@ private:
     std::optional<qsizetype> columnAt(const QPoint &point) const;
     void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;
     static void paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect);
+    void paintFieldForm(QPainter &painter, const FieldFormCell &cell, const QRectF &rect) const;
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;

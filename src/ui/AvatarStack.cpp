@@ -2,8 +2,11 @@
 
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -79,4 +82,41 @@ void AvatarStack::place()
     const qreal step = m_size - m_size / 3;
     for (qsizetype i = 0; i < m_avatars.size(); ++i)
         m_avatars.at(i)->setGeometry(static_cast<int>(std::round(step * static_cast<qreal>(i))), top, side, side);
+}
+
+void AvatarStack::paintFaces(QPainter *painter, const QRectF &area, const QList<Face> &faces, double size, AvatarCache *cache)
+{
+    painter->save();
+    const qsizetype shown = std::min<qsizetype>(faces.size(), kMaxShown);
+    const double step = size * 2.0 / 3.0;
+    double x = area.right() - size - step * double(shown - 1);
+    const double y = area.center().y() - size / 2.0;
+    for (qsizetype i = 0; i < shown; ++i, x += step) {
+        const QRectF face(x, y, size, size);
+        std::optional<QImage> image;
+        if (const std::optional<QUrl> &url = faces.at(i).avatarUrl; cache && url && url->isValid()) {
+            image = cache->cached(*url);
+            if (!image && !cache->isLoading(*url))
+                cache->load(*url);
+        }
+        QPainterPath circle;
+        circle.addEllipse(face);
+        painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
+        if (image) {
+            painter->save();
+            painter->setClipPath(circle);
+            painter->drawImage(face, *image);
+            painter->restore();
+            painter->setBrush(Qt::NoBrush);
+        } else {
+            painter->setBrush(theme::color(ThemeColor::Gray));
+        }
+        painter->drawEllipse(face);
+        if (!image) {
+            painter->setPen(theme::color(ThemeColor::TextOnAccent));
+            painter->setFont(theme::font(TextStyle::Caption2));
+            painter->drawText(face, Qt::AlignCenter, faces.at(i).login.left(1).toUpper());
+        }
+    }
+    painter->restore();
 }

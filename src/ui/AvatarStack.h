@@ -10,6 +10,8 @@
 class AvatarCache;
 
 class Avatar;
+class QPainter;
+class QRectF;
 
 //! A row of up to four overlapping pictures of people, each overlapping the one before by a third
 //! of its diameter and separated by a ring in the window's colour. Further people are not shown and
@@ -47,6 +49,10 @@ public:
     QList<Avatar *> avatars() const { return m_avatars; }
     //! The hover text of a person: the name when it is set and not empty, else the login.
     static QString helpText(const Face &face);
+    //! Paints up to four faces from the trailing edge of `area`, each overlapping the one before by
+    //! a third, the picture from `cache` when it is there (asked for when it is not) and the
+    //! initial on grey otherwise. The painter's state is left as it was.
+    static void paintFaces(QPainter *painter, const QRectF &area, const QList<Face> &faces, double size, AvatarCache *cache);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

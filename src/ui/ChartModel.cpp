@@ -198,4 +198,21 @@ std::optional<qsizetype> nearestPoint(const ChartLayout &layout, const QList<Poi
     return best;
 }
 
+QList<QRectF> stackedAnnotations(const QList<QRectF> &boxes)
+{
+    QList<QRectF> placed;
+    for (QRectF box : boxes) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRectF &other : std::as_const(placed))
+                if (box.intersects(other)) {
+                    box.moveBottom(other.top() - 1);
+                    moved = true;
+                }
+        }
+        placed.append(box);
+    }
+    return placed;
+}
+
 } // namespace chart

@@ -69,6 +69,11 @@ struct ValueRule
     double width = 1;
     QList<double> dash;
     QString annotation;
+    //! The annotation above the rule's leading end in the second caption font, rather than above
+    //! its trailing end in the chart's own.
+    bool leadingCaption = false;
+    //! The annotation's colour; none: the secondary colour.
+    std::optional<QColor> annotationColor = std::nullopt;
 };
 
 //! The symbol of a point: a filled circle, or a cross of two strokes (for a second category that
@@ -231,5 +236,9 @@ LinearScale niceRange(double lowest, double highest, int desiredCount = 5, doubl
 //! than `radius` points away; of two equally near, the earlier. None without such a point.
 std::optional<qsizetype> nearestPoint(const ChartLayout &layout, const QList<PointMark> &points,
                                       const QPointF &location, double radius = 12);
+
+//! Where rule annotations go: each box as asked, moved up above any box placed before it that it
+//! would overlap, so that labels of rules close together never cover each other.
+QList<QRectF> stackedAnnotations(const QList<QRectF> &boxes);
 
 } // namespace chart

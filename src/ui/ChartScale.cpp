@@ -68,4 +68,9 @@ double headroomTop(double largest, double floor, double headroom)
     return headroom * (largest > floor ? largest : floor);
 }
 
+qsizetype labelStride(qsizetype count, qsizetype desired)
+{
+    return std::max<qsizetype>(1, (count + desired - 1) / std::max<qsizetype>(desired, 1));
+}
+
 } // namespace chart

@@ -45,6 +45,8 @@ double niceStep(double span, int desiredCount);
 //! not marked in fifths). A largest value of 0 or less gives one step of at least `minimumStep`,
 //! or 1.
 double niceTop(double largest, int desiredCount = 5, double minimumStep = 0);
+//! Every how many of `count` periods an axis label goes, for about `desired` labels (at least 1).
+qsizetype labelStride(qsizetype count, qsizetype desired);
 
 //! The values to mark on `scale`: the multiples of its nice step (at least `minimumStep`) that lie
 //! inside it, ascending. Bounds are not rounded outwards: a fixed domain keeps its top unmarked

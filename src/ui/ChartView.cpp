@@ -178,6 +178,7 @@ void ChartView::paintEvent(QPaintEvent *)
         painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
     }
     painter.setOpacity(1);
+    QList<std::pair<const chart::ValueRule *, double>> annotations;
     for (const chart::ValueRule &rule : m_chart.valueRules) {
         QPen pen(rule.color, rule.width);
         if (!rule.dash.isEmpty()) {
@@ -190,11 +191,31 @@ void ChartView::paintEvent(QPaintEvent *)
         painter.setPen(pen);
         const double y = layout.yAt(rule.value);
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        if (!rule.annotation.isEmpty()) {
-            painter.setPen(theme::color(ThemeColor::TextSecondary));
-            const double width = metrics.horizontalAdvance(rule.annotation);
-            painter.drawText(QPointF(plot.right() - width, y - metrics.descent() - 2), rule.annotation);
-        }
+        if (!rule.annotation.isEmpty())
+            annotations.append({&rule, y});
+    }
+    // Annotations go on after every rule, each above its rule on a faint backing so that dots do
+    // not hide it; one that would overlap an annotation already placed moves up above it.
+    QList<QRectF> asked;
+    for (const auto &[rule, y] : std::as_const(annotations)) {
+        const QFontMetricsF words(rule->leadingCaption ? theme::font(TextStyle::Caption2) : painter.font());
+        const double width = words.horizontalAdvance(rule->annotation);
+        const double left = rule->leadingCaption ? plot.left() + 4 : plot.right() - width;
+        asked.append(QRectF(left - 2, y - 2 - words.height(), width + 4, words.height()));
+    }
+    const QList<QRectF> placed = chart::stackedAnnotations(asked);
+    for (qsizetype i = 0; i < annotations.size(); ++i) {
+        const chart::ValueRule *rule = annotations.at(i).first;
+        const QRectF &box = placed.at(i);
+        painter.save();
+        const QFont font = rule->leadingCaption ? theme::font(TextStyle::Caption2) : painter.font();
+        painter.setFont(font);
+        QColor backing = theme::color(ThemeColor::WindowBackground);
+        backing.setAlphaF(0.8);
+        painter.fillRect(box, backing);
+        painter.setPen(rule->annotationColor.value_or(theme::color(ThemeColor::TextSecondary)));
+        painter.drawText(QPointF(box.left() + 2, box.bottom() - QFontMetricsF(font).descent()), rule->annotation);
+        painter.restore();
     }
     if (!m_chart.legend.isEmpty())
         paintLegend(painter, layout.legend(), m_chart.legend);

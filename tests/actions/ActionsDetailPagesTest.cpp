@@ -3,6 +3,7 @@
 // per job, two of one name apart) choosing whose steps show, links that open only on the web host,
 // the job page's runs, the repository page's charts and workflows, and the pages as the shell makes
 // them, with the placeholder of what the window lacks.
+#include "actions/ActionsCharts.h"
 #include "actions/ActionsPages.h"
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
@@ -639,6 +640,37 @@ TEST_F(ActionsDetailPagesTest, TheRepositoryPageChartsSitSideBySideWhenTheyFitAn
     QTest::mouseClick(page.workflowsTable()->viewport(), Qt::LeftButton, {}, page.workflowsTable()->rowRect(0).center());
     ASSERT_NE(m_opened.last().as<WorkflowSelection>(), nullptr);
     EXPECT_EQ(m_opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/api#7"));
+
+    // The stacked chart reads out the period under the pointer.
+    EXPECT_EQ(page.runTimeBlock()->caption(), QStringLiteral("Wall-clock run time, summed. Hover for values."));
+    const QList<QDateTime> starts = actionscharts::periodStarts(m_metrics->repoStackedRunTime(QStringLiteral("acme/api"), Granularity::Day));
+    ASSERT_FALSE(starts.isEmpty());
+    page.runTimeBlock()->hover(double(starts.last().toSecsSinceEpoch()));
+    EXPECT_TRUE(page.runTimeBlock()->caption().contains(u" in all \u00b7 ")) << page.runTimeBlock()->caption().toStdString();
+
+    // A workflow's menu opens it on GitHub and leaves its repository out of the stats, as on the CI page.
+    QStringList left;
+    ActionsPageEnvironment e = environment();
+    e.toggleExcludedRepo = [&left](const QString &repo) { left.append(repo); };
+    ActionsRepositoryPage withToggle(m_preferences, e, QStringLiteral("acme/api"), m_metrics);
+    show(withToggle);
+    StatsTable *table = withToggle.workflowsTable();
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!shown)
+            return;
+        for (QAction *action : shown->actions())
+            if (!action->isSeparator())
+                items.append(action->text());
+        shown->actions().constLast()->trigger();
+        shown->close();
+    });
+    const QPoint at = table->rowRect(0).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &event);
+    EXPECT_EQ(items, (QStringList{"Open on GitHub", "Exclude acme/api from Stats"}));
+    EXPECT_EQ(left, QStringList{"acme/api"});
 }
 
 TEST_F(ActionsDetailPagesTest, TheShellMakesEachPageOrSaysWhatIsNotInTheWindow)

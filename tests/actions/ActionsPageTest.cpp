@@ -1,6 +1,7 @@
 // The CI page offscreen, driven as a user would: a cached history fills the seven tiles, a
 // workflow red on its default branch stands under Needs attention and opens its page, the tables
 // open a repository or a workflow, the granularity is kept, and a window without runs says so.
+#include "actions/ActionsCharts.h"
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsPage.h"
@@ -19,6 +20,8 @@
 #include "support/FeatureSlices.h"
 #include "support/QtPrinters.h"
 #include "ui/ChartView.h"
+#include "ui/Kit.h"
+#include "stats/StatsPages.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QLabel>
+#include <QScrollBar>
 
 namespace {
 
@@ -106,6 +111,50 @@ protected:
         EXPECT_TRUE(spy.wait(5000));
     }
 
+    //! The items of a row's context menu; `trigger` presses the last of them.
+    static QStringList menuItems(StatsTable *table, qsizetype position, bool trigger = false)
+    {
+        QStringList items;
+        QTimer::singleShot(0, [&items, trigger] {
+            auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!shown)
+                return;
+            for (QAction *action : shown->actions())
+                if (!action->isSeparator())
+                    items.append(action->text());
+            if (trigger && !shown->actions().isEmpty())
+                shown->actions().constLast()->trigger();
+            shown->close();
+        });
+        const QPoint at = table->rowRect(position).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &event);
+        return items;
+    }
+
+    //! Writes the cached history again: CI fails on its last `failingDays` days, and every
+    //! repository's runs are held from `coveredDaysAgo` days back.
+    void writeHistory(int failingDays, int coveredDaysAgo = 100)
+    {
+        ActionsHistory history;
+        history.orgLogin = QStringLiteral("acme");
+        history.syncedAt = now;
+        for (const char *repo : {"acme/api", "acme/web"})
+            history.repositories.insert(QString::fromLatin1(repo), {QString::fromLatin1(repo), QStringLiteral("main"),
+                                                                    now.addDays(-coveredDaysAgo), now});
+        qint64 id = 1;
+        for (int day = 20; day >= 1; --day) {
+            const WorkflowRun ci = run(id++, "acme/api", 7, "CI", day <= failingDays ? "failure" : "success", day);
+            history.runs.insert(ci.id, ci);
+            const WorkflowRun deploy = run(id++, "acme/web", 3, "Deploy", "success", day);
+            history.runs.insert(deploy.id, deploy);
+        }
+        m_store.clearCache();
+        files::makeFolder(m_folder.path());
+        files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(history));
+        m_store.load(QStringLiteral("acme"));
+    }
+
     void clickRow(StatsTable *table, const QString &id)
     {
         const qsizetype position = table->displayedIDs().indexOf(id);
@@ -135,9 +184,13 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     ASSERT_FALSE(page->attentionItems().isEmpty());
     auto *red = qobject_cast<QPushButton *>(page->attentionItems().first());
     ASSERT_NE(red, nullptr);
-    EXPECT_TRUE(red->text().contains(u"Failing on the default branch for"));
+    // The reason stands on a line of its own under the workflow's name, its kind's word first.
+    const auto *reason = red->findChild<kit::Label *>(QStringLiteral("attentionReason"));
+    ASSERT_NE(reason, nullptr);
+    ASSERT_TRUE(reason->name().has_value());
+    EXPECT_TRUE(reason->name()->startsWith(u"Red: Failing on the default branch for")) << reason->name()->toStdString();
     // Each item ends with its workflow's last runs, oldest at the left.
-    const auto *strip = red->parentWidget()->findChild<OutcomeStrip *>();
+    const auto *strip = red->findChild<OutcomeStrip *>();
     ASSERT_NE(strip, nullptr);
     ASSERT_EQ(strip->ticks().size(), 20);
     EXPECT_EQ(strip->ticks().last(), RunOutcome::Failure) << "the newest run failed";
@@ -157,21 +210,7 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     // A workflow's menu opens it on GitHub and leaves its repository out of the stats.
     {
         StatsTable *web = page->workflowGroups()->table(QStringLiteral("acme/web"));
-        QStringList items;
-        QTimer::singleShot(0, [&items] {
-            auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!shown)
-                return;
-            for (QAction *action : shown->actions())
-                if (!action->isSeparator())
-                    items.append(action->text());
-            if (!shown->actions().isEmpty())
-                shown->actions().constLast()->trigger();
-            shown->close();
-        });
-        const QPoint at = web->rowRect(0).center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, web->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(web->viewport(), &event);
+        const QStringList items = menuItems(web, 0, true);
         EXPECT_EQ(items, (QStringList{"Open on GitHub", "Exclude acme/web from Stats"}));
         EXPECT_TRUE(m_configs.config(QStringLiteral("acme")).excludedRepos.contains(QStringLiteral("acme/web")));
         m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/web"));
@@ -202,6 +241,125 @@ TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching
 
     m_store.clearCache();
     EXPECT_EQ(page->message(), QStringLiteral("Fetching workflow runs for last year, repo by repo."));
+}
+
+TEST_F(ActionsPageTest, TheRepositoriesTableHasItsEightColumnsARedMarkAndItsRowItems)
+{
+    const auto page = makePage();
+    const StatsTableContent repositories = repositoriesTableContent(*page->metrics());
+    QStringList titles;
+    for (const StatsColumnShape &column : repositories.columns)
+        titles.append(column.title);
+    EXPECT_EQ(titles, (QStringList{"Repository", "Run time", "Share", "Runs", "Run time trend", "Distribution", "p90", "Failed"}));
+    ASSERT_EQ(repositories.rowIDs, (QList<QString>{"acme/api", "acme/web"}));
+    // api holds the red workflow: its name carries the red mark and says so in the tooltip.
+    const StatsCell api = repositories.cell(0, 0);
+    ASSERT_TRUE(std::holds_alternative<TextCell>(api.content));
+    EXPECT_EQ(std::get<TextCell>(api.content).text, QStringLiteral("api"));
+    EXPECT_EQ(std::get<TextCell>(api.content).trailingSymbol, QStringLiteral("xmark.circle.fill"));
+    EXPECT_EQ(api.tooltip, QStringLiteral("acme/api\n1 workflow failing on the default branch"));
+    const StatsCell web = repositories.cell(0, 1);
+    EXPECT_TRUE(std::get<TextCell>(web.content).trailingSymbol.isEmpty());
+    EXPECT_EQ(web.tooltip, QStringLiteral("acme/web"));
+    // The trend is a bar per week; the spread a histogram.
+    ASSERT_TRUE(std::holds_alternative<SparkCell>(repositories.cell(4, 0).content));
+    EXPECT_EQ(std::get<SparkCell>(repositories.cell(4, 0).content).kind, SparkCell::Kind::Bars);
+    EXPECT_EQ(std::get<SparkCell>(repositories.cell(5, 0).content).kind, SparkCell::Kind::Histogram);
+
+    // The events table draws its median as a bar.
+    const StatsTableContent events = eventsTableContent(page->metrics()->events);
+    EXPECT_TRUE(std::holds_alternative<BarCell>(events.cell(3, 0).content));
+    EXPECT_EQ(events.cell(0, 0).tooltip, QStringLiteral("push"));
+
+    // A repository's menu opens it on GitHub and leaves it out of the stats.
+    EXPECT_EQ(menuItems(page->repositoriesTable(), 0, true), (QStringList{"Open on GitHub", "Exclude acme/api from Stats"}));
+    EXPECT_TRUE(m_configs.config(QStringLiteral("acme")).excludedRepos.contains(QStringLiteral("acme/api")));
+}
+
+TEST_F(ActionsPageTest, NothingToFlagSaysNothingStandsOut)
+{
+    writeHistory(0);
+    const auto page = makePage();
+    ASSERT_TRUE(page->metrics().has_value());
+    ASSERT_TRUE(page->metrics()->attention.isEmpty());
+    ASSERT_EQ(page->attentionItems().size(), 1);
+    const auto *words = page->attentionItems().first()->findChild<QLabel *>(QStringLiteral("attentionNone"));
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->text(), QStringLiteral("Nothing stands out: default branches are green, and no workflow looks flaky or is "
+                                            "getting slower."));
+}
+
+TEST_F(ActionsPageTest, TheColumnGuideAndItsFootnoteStandAtTheTop)
+{
+    const auto page = makePage();
+    ASSERT_NE(page->guideButton(), nullptr);
+    const ColumnGuide &guide = page->guideButton()->guide();
+    ASSERT_EQ(guide.groups.size(), 2);
+    EXPECT_EQ(guide.groups[0].title, QStringLiteral("Repositories"));
+    EXPECT_EQ(guide.groups[0].entries.size(), 4);
+    EXPECT_EQ(guide.groups[1].title, QStringLiteral("Workflows"));
+    ASSERT_EQ(guide.groups[1].entries.size(), 6);
+    EXPECT_EQ(guide.groups[1].entries[2].first, QStringLiteral("Median \u00b7 p90"));
+    ASSERT_TRUE(guide.footnote.has_value());
+    EXPECT_TRUE(guide.footnote->startsWith(u"Changes compare with the period before, as long as the window."));
+    EXPECT_TRUE(guide.footnote->endsWith(u"Only a run's latest attempt is listed."));
+}
+
+TEST_F(ActionsPageTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrolls)
+{
+    const auto page = makePage();
+    page->resize(1100, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(page->pinnedHeader(), nullptr) << "at the top every header stands in its place";
+    QScrollBar *bar = page->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Scrolled into the repositories table, its header holds the top edge.
+    const int tableTop = page->repositoriesTable()->mapTo(page->widget(), QPoint(0, 0)).y();
+    ASSERT_LT(tableTop + 10, bar->maximum());
+    bar->setValue(tableTop + 10);
+    QApplication::processEvents();
+    QWidget *pinned = page->pinnedHeader();
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_EQ(pinned->parentWidget(), page->viewport());
+    EXPECT_LE(pinned->geometry().top(), 0);
+    EXPECT_GT(pinned->geometry().bottom(), 0) << "it shows at the top edge";
+    QStringList texts;
+    for (const QLabel *label : pinned->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Repositories  2"))) << texts.join(u'|').toStdString();
+    bar->setValue(0);
+    QApplication::processEvents();
+    EXPECT_EQ(page->pinnedHeader(), nullptr);
+}
+
+TEST_F(ActionsPageTest, AHistoryShorterThanTheWindowSaysWhatTheFiguresCover)
+{
+    const auto page = makePage();
+    EXPECT_TRUE(page->coverage().isEmpty()) << "100 days held cover the 30-day window";
+    m_preferences.setValue(metricsWindowSetting.name(), 180);
+    QSignalSpy spy(page.get(), &ActionsPage::metricsChanged);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(page->coverage().startsWith(u"These figures cover 100 of the window's 180 days: the runs held begin on "))
+        << page->coverage().toStdString();
+}
+
+TEST_F(ActionsPageTest, TheRunTimeChartReadsOutTheHoveredPeriod)
+{
+    const auto page = makePage();
+    StackedRunTimeChart *chart = page->runTimeBlock();
+    EXPECT_EQ(chart->caption(), QStringLiteral("Wall-clock run time, summed. Hover for values."));
+    const QList<QDateTime> starts = actionscharts::periodStarts(page->metrics()->stackedRunTime(Granularity::Week));
+    ASSERT_GE(starts.size(), 2);
+    chart->hover(double(starts[1].toSecsSinceEpoch()) + 3600);
+    ASSERT_EQ(chart->hovered(), starts[1]);
+    EXPECT_TRUE(chart->caption().startsWith(u"Week of ")) << chart->caption().toStdString();
+    EXPECT_TRUE(chart->caption().contains(u" in all \u00b7 ")) << chart->caption().toStdString();
+    EXPECT_TRUE(chart->caption().contains(u"api ")) << chart->caption().toStdString();
+    // Only the hovered period's bars stay full.
+    for (const chart::BarMark &bar : page->runTimeChart()->chart().bars)
+        EXPECT_EQ(bar.opacity < 1, bar.binStart != double(starts[1].toSecsSinceEpoch()));
+    chart->hover(std::nullopt);
+    EXPECT_EQ(chart->caption(), QStringLiteral("Wall-clock run time, summed. Hover for values."));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "actions/ActionsPages.h"
 #include "actions/ActionsStore.h"
 #include "actions/views/ActionsDetailPages.h"
+#include "actions/views/ActionsPage.h"
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -11,7 +12,9 @@
 #include "github/AuthStore.h"
 #include "github/GitHubHosts.h"
 #include "overview/StatTileView.h"
+#include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "storage/UserDatabase.h"
 #include "stats/StatsTable.h"
 #include "storage/SyncActivity.h"
 #include "support/QtPrinters.h"
@@ -22,6 +25,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -110,6 +114,28 @@ TEST_F(ActionsPagesSimTest, ARunPageFetchesItsJobsAndDrawsThemARowEach)
     ASSERT_FALSE(jobs.isEmpty());
     EXPECT_EQ(page.timeline()->chart()->chart().rows.size(), jobtimeline::rowJobs(jobs).size());
     EXPECT_EQ(page.openOnGitHub() != nullptr, actionslinks::onWebHost(run.url, github::webUrl(m_preferences)).has_value());
+}
+
+TEST_F(ActionsPagesSimTest, TheCIPagesSummaryDimsWhileASyncRuns)
+{
+    Preferences preferences;
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    ActionsPage page(m_store, configs, m_preferences, ActionsPage::Environment{QStringLiteral("acme"), {}, {}, [this] { return m_now; }});
+    page.resize(1100, 1200);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.metrics().has_value() && !m_store.isSyncing(QStringLiteral("acme")); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.summaryOpacity() == 1.0; }, 2000));
+    bool dimmed = false;
+    QObject::connect(&m_store, &ActionsStore::syncingChanged, &page, [&] {
+        if (m_store.isSyncing(QStringLiteral("acme")))
+            dimmed = dimmed || page.summaryOpacity() == 0.5;
+    });
+    page.refresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_store.isSyncing(QStringLiteral("acme")) && dimmed; }, 20000))
+        << "half opacity while the sync ran";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.summaryOpacity() == 1.0; }, 2000));
 }
 
 } // namespace

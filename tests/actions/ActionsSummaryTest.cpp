@@ -3,6 +3,7 @@
 #include "actions/ActionsCharts.h"
 #include "actions/ActionsSummary.h"
 
+#include "metrics/DurationFormat.h"
 #include "support/QtPrinters.h"
 #include "ui/ChartPalette.h"
 
@@ -132,6 +133,54 @@ TEST_F(ActionsSummaryTest, RunTimeStacksEachPeriodsSeriesInLegendOrder)
               monday.addDays(7));
     EXPECT_EQ(actionscharts::bucketAt(buckets, Granularity::Week, double(monday.addDays(15).toSecsSinceEpoch())), std::nullopt);
     EXPECT_TRUE(actionscharts::runTimeChart({}, Granularity::Week, monday.addDays(8), monday).bars.isEmpty());
+}
+
+TEST_F(ActionsSummaryTest, TheRunTimeReadoutListsTheFourLargestAndTotalsThemAll)
+{
+    const QDateTime monday = at("2025-03-03T00:00:00Z");
+    const QDateTime next = monday.addDays(7);
+    StackedRunTime stacked;
+    stacked.series = {"api", "web", "cli", "docs", "Others"};
+    // web and cli tie: they keep their order in the points.
+    stacked.points = {{monday, "docs", 600}, {monday, "web", 3 * 3600}, {monday, "cli", 3 * 3600},
+                      {monday, "api", 5 * 3600}, {monday, "Others", 1800}, {next, "api", 60}};
+    EXPECT_EQ(actionscharts::periodStarts(stacked), (QList<QDateTime>{monday, next}));
+    const chart::Caption hovered = actionscharts::runTimeCaption(stacked, Granularity::Week, monday);
+    EXPECT_FALSE(hovered.isHint);
+    EXPECT_EQ(hovered.text, actionssummary::periodLabel(monday, Granularity::Week) + QStringLiteral(": ")
+                                + formatDuration(11 * 3600 + 2400) + QStringLiteral(" in all \u00b7 api ")
+                                + formatDuration(5 * 3600) + QStringLiteral(", web ") + formatDuration(3 * 3600)
+                                + QStringLiteral(", cli ") + formatDuration(3 * 3600) + QStringLiteral(", Others ")
+                                + formatDuration(1800));
+    EXPECT_EQ(actionscharts::runTimeCaption(stacked, Granularity::Week, std::nullopt),
+              (chart::Caption{QStringLiteral("Wall-clock run time, summed. Hover for values."), true}));
+
+    // Between two starts the earlier is hovered; left of the first, none.
+    const QList<QDateTime> starts{monday, next};
+    EXPECT_EQ(actionscharts::latestStartAtOrBefore(starts, double(next.toSecsSinceEpoch()) - 1), monday);
+    EXPECT_EQ(actionscharts::latestStartAtOrBefore(starts, double(next.toSecsSinceEpoch()) + 86400 * 30), next);
+    EXPECT_EQ(actionscharts::latestStartAtOrBefore(starts, double(monday.toSecsSinceEpoch()) - 1), std::nullopt);
+    EXPECT_EQ(actionscharts::latestStartAtOrBefore(starts, std::nullopt), std::nullopt);
+}
+
+TEST_F(ActionsSummaryTest, TheCoverageNoteSaysWhenTheRunsHeldBeginInsideTheWindow)
+{
+    const QDateTime now = at("2025-03-31T12:00:00Z");
+    ActionsMetrics metrics;
+    metrics.windowStart = now.addDays(-90);
+    metrics.now = now;
+    ActionsHistory history;
+    history.repositories.insert("acme/api", {"acme/api", QStringLiteral("main"), now.addDays(-120), now});
+    history.repositories.insert("acme/web", {"acme/web", QStringLiteral("main"), now.addDays(-68), now});
+    history.repositories.insert("acme/new", {"acme/new", QStringLiteral("main"), actionsdates::distantFuture(), now});
+    const std::optional<QString> note = actionssummary::coverageNote(history, metrics, OrgFilters{});
+    ASSERT_TRUE(note.has_value());
+    EXPECT_EQ(*note, QStringLiteral("These figures cover 68 of the window's 90 days: the runs held begin on ")
+                         + actionssummary::periodLabel(now.addDays(-68), Granularity::Day) + u'.');
+    // Left out, web no longer counts; what remains covers the window.
+    OrgFilters filters;
+    filters.excludedRepos.insert(QStringLiteral("acme/web"));
+    EXPECT_EQ(actionssummary::coverageNote(history, metrics, filters), std::nullopt);
 }
 
 } // namespace

@@ -153,6 +153,18 @@ TEST_F(BoardFieldsEditorTest, AnOptionRenameIsWrittenAndEveryItemGetsItsOptionAg
     draft.options.swapItemsAt(0, 1);
     editor.setDraft(draft);
     editor.review(false);
+    // The review counts the board's items the write will set again (every item holding a kept
+    // option), not the issues of the history (here one).
+    async::runToCompletion(m_projects.loadItems(acme, 1, QString(), true));
+    const BoardItems *items = m_projects.items(acme, 1, QString());
+    ASSERT_NE(items, nullptr);
+    qsizetype withStatus = 0;
+    for (const BoardItem &item : items->items)
+        if (const IssueFieldValue *value = item.values.get(QStringLiteral("Status")); value && value->asOption())
+            ++withStatus;
+    ASSERT_GT(withStatus, 1);
+    EXPECT_EQ(editor.reviewSubtitle(), QStringLiteral("GitHub gives the options new identities: Dovrin sets them again on ")
+                                           + QString::number(withStatus) + QStringLiteral(" items afterwards."));
     async::runToCompletion(editor.write(false));
     ASSERT_EQ(editor.stage().kind, Kind::Editing) << editor.stage().message.toStdString();
 

@@ -83,7 +83,15 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     sheet.reviewButton()->click();
     EXPECT_EQ(sheet.pane(), u"review");
     EXPECT_EQ(sheet.reviewTexts(), QStringList{QStringLiteral("Rename Notes to Remarks")});
+    EXPECT_EQ(sheet.reviewSymbols(), QStringList{QStringLiteral("circle.fill")});
     EXPECT_EQ(sheet.confirmButton()->text(), u"Write Changes");
+    // Escape in the review goes back to editing; the sheet stays open.
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(sheet.pane(), u"form");
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.nameField()->text(), u"Remarks") << "the draft is untouched";
+    sheet.reviewButton()->click();
+    ASSERT_EQ(sheet.pane(), u"review");
     sheet.confirmButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.stage().kind == BoardFieldsEditor::Stage::Kind::Editing; }, waitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowNamed(sheet, QStringLiteral("Remarks")).isValid(); }, waitMs));
@@ -93,6 +101,7 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     // Deleting it: the review's one warning line.
     sheet.deleteFieldButton()->click();
     EXPECT_EQ(sheet.reviewTexts(), QStringList{QStringLiteral("Delete Remarks")});
+    EXPECT_EQ(sheet.reviewSymbols(), QStringList{QStringLiteral("exclamationmark.triangle.fill")});
     EXPECT_EQ(sheet.confirmButton()->text(), u"Delete Field");
     sheet.backButton()->click();
     EXPECT_EQ(sheet.pane(), u"form");

@@ -9,8 +9,10 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
+#include <QHeaderView>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -98,6 +100,14 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     const QModelIndex row = p->model().index(0, BoardChecksModel::Issue, p->model().index(mergedSection, 0));
     EXPECT_EQ(row.data().toString(), QStringLiteral("api#2"));
     EXPECT_EQ(row.siblingAtColumn(BoardChecksModel::PullRequests).data().toString(), QStringLiteral("1/1 PRs merged"));
+    // The reference and pull-request columns are as wide as their text needs.
+    QStyleOptionViewItem option;
+    option.initFrom(p->list());
+    for (const int column : {int(BoardChecksModel::Issue), int(BoardChecksModel::PullRequests)}) {
+        const QModelIndex cell = row.siblingAtColumn(column);
+        EXPECT_GE(p->list()->header()->sectionSize(column), p->list()->itemDelegateForIndex(cell)->sizeHint(option, cell).width())
+            << cell.data().toString().toStdString();
+    }
 
     // Clearing the one box of "Done, still open" disables its fix; the box of the same issue in
     // another check is its own.

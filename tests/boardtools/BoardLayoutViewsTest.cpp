@@ -2,6 +2,7 @@
 // groups with their headers that collapse, one sort for every group's table, a click that opens
 // the item, a column for every option with a card per item, and the time in each status.
 #include "boardtools/views/BoardLayoutViews.h"
+#include "boardtools/views/BoardCards.h"
 
 #include "boards/BoardLayout.h"
 #include "boards/ProjectStore.h"
@@ -11,6 +12,7 @@
 #include "stats/StatsTable.h"
 #include "ui/AvatarCache.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -112,6 +114,124 @@ TEST_F(BoardLayoutViewsTest, TheColumnsHaveEveryOptionAndACardPerItem)
     for (const BoardOption &option : status->options)
         EXPECT_TRUE(columns->columnTitles().contains(option.name)) << option.name.toStdString();
     EXPECT_EQ(columns->cards().size(), p->model().items()->items.size());
+}
+
+//! The ids of `items`, in order.
+QList<QString> idsOf(const QList<const BoardItem *> &items)
+{
+    QList<QString> ids;
+    for (const BoardItem *item : items)
+        ids.append(item->id);
+    return ids;
+}
+
+TEST_F(BoardLayoutViewsTest, TheTableAndTheColumnsShowThePagesSortOrder)
+{
+    auto p = page();
+    p->layoutButtons().at(0)->click();
+    p->model().setGroupBy(std::nullopt);
+    p->model().chooseSort(QStringLiteral("Title"));
+    p->model().chooseSort(QStringLiteral("Title"));
+    ASSERT_TRUE(p->model().sortBy().first().descending);
+    const QList<QString> sorted = idsOf(p->model().sortedItems());
+    ASSERT_NE(sorted, idsOf(boardlayout::pointers(p->model().items()->items))) << "the sort must change the order";
+
+    auto *table = dynamic_cast<BoardTableView *>(p->currentPane());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->tables().size(), 1);
+    EXPECT_EQ(table->tables().first()->displayedIDs(), sorted);
+
+    // The board layout's cards stand in the same order inside each column.
+    p->layoutButtons().at(1)->click();
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    const QString columnBy = p->model().columnBy().value_or(QStringLiteral("Status"));
+    const QList<boardlayout::Group> expected
+        = boardlayout::groups(p->model().sortedItems(), columnBy, *p->model().board(), true);
+    QList<QString> shown;
+    for (const boardlayout::Group &group : expected)
+        shown.append(idsOf(group.items));
+    EXPECT_EQ(columns->cards(), shown);
+}
+
+TEST_F(BoardLayoutViewsTest, RowsAndCardsOfferTheirItemInANewTabOrWindow)
+{
+    auto p = page();
+    QList<DetailSelection> offered;
+    p->setAddOpenElsewhere([&offered](QMenu &menu, const DetailSelection &destination) {
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Open in New Window"));
+        offered.append(destination);
+    });
+    p->layoutButtons().at(0)->click();
+    p->model().setGroupBy(std::nullopt);
+    auto *table = dynamic_cast<BoardTableView *>(p->currentPane());
+    ASSERT_NE(table, nullptr);
+    const BoardItem *first = p->model().sortedItems().first();
+    ASSERT_TRUE(boardItemSelection(*first, acme).has_value());
+    QMenu rowMenu;
+    ASSERT_TRUE(table->itemMenu());
+    table->itemMenu()(rowMenu, *first);
+    ASSERT_EQ(rowMenu.actions().size(), 2);
+    EXPECT_EQ(rowMenu.actions().at(0)->text(), QStringLiteral("Open in New Tab"));
+    EXPECT_EQ(offered.last(), *boardItemSelection(*first, acme));
+
+    p->layoutButtons().at(1)->click();
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    BoardCardList *list = nullptr;
+    for (BoardCardList *candidate : columns->cardLists())
+        if (candidate->cards().rowCount() > 0) {
+            list = candidate;
+            break;
+        }
+    ASSERT_NE(list, nullptr);
+    QMenu cardMenu;
+    list->fillMenu(cardMenu, 0);
+    QStringList texts;
+    for (const QAction *action : cardMenu.actions())
+        texts.append(action->text());
+    EXPECT_EQ(texts, (QStringList{"Open in New Tab", "Open in New Window"}));
+    EXPECT_EQ(offered.last(), *boardItemSelection(list->cards().card(0).item, acme));
+
+    // A click on a card opens its item; the cards are painted by one item view per column.
+    const qsizetype before = m_navigated.size();
+    const QRect card = list->visualRect(list->cards().index(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, card.center());
+    EXPECT_EQ(m_navigated.size(), before + 1);
+    EXPECT_TRUE(columns->findChildren<QFrame *>(QStringLiteral("BoardCard")).isEmpty()) << "no widget per card";
+}
+
+TEST(BoardTableCells, FacesLabelChipsAndTheProgressBarAreDrawnAsSuchAndCardsCarryThem)
+{
+    Board board;
+    BoardItem it;
+    it.id = QStringLiteral("PVTI_1");
+    it.title = QStringLiteral("Ship it");
+    it.repo = QStringLiteral("acme/app");
+    it.number = 42;
+    it.labels = {IssueLabel{QStringLiteral("bug"), QStringLiteral("d73a4a")}, IssueLabel{QStringLiteral("ui"), QStringLiteral("0e8a16")}};
+    it.assignees = {Person{QStringLiteral("ana"), {}, {}}};
+    it.subIssuesProgress = 66.9;
+    const StatsCell labels = boardTableCell(board, it, QStringLiteral("Labels"));
+    ASSERT_TRUE(std::holds_alternative<FieldFormCell>(labels.content));
+    EXPECT_EQ(std::get<FieldFormCell>(labels.content).labels, it.labels);
+    EXPECT_EQ(labels.tooltip, QStringLiteral("bug, ui"));
+    const StatsCell faces = boardTableCell(board, it, QStringLiteral("Assignees"));
+    ASSERT_TRUE(std::holds_alternative<FieldFormCell>(faces.content));
+    EXPECT_EQ(std::get<FieldFormCell>(faces.content).people, it.assignees);
+    const StatsCell progress = boardTableCell(board, it, QStringLiteral("Sub-issues progress"));
+    ASSERT_TRUE(std::holds_alternative<FieldFormCell>(progress.content));
+    EXPECT_EQ(std::get<FieldFormCell>(progress.content).progress, 66.9);
+    EXPECT_EQ(std::get<FieldFormCell>(progress.content).progressText, QStringLiteral("66%"));
+    EXPECT_TRUE(std::holds_alternative<TextCell>(boardTableCell(board, it, QStringLiteral("Estimate")).content));
+
+    // A card: its reference, faces and a chip per shown field that has a value.
+    const BoardCardData card = BoardCardData::of(board, it, {QStringLiteral("Labels"), QStringLiteral("Estimate")});
+    EXPECT_EQ(card.reference, QStringLiteral("app#42"));
+    EXPECT_EQ(card.assignees.size(), 1);
+    ASSERT_EQ(card.chips.size(), 1) << "no Estimate: no chip";
+    EXPECT_TRUE(std::holds_alternative<boardcells::Labels>(card.chips.first().second));
 }
 
 TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)

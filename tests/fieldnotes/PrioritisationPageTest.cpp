@@ -78,8 +78,11 @@ TEST_F(PrioritisationPageTest, PresentModePutsTheHeaderAndPanelAwayAndIsKept)
 {
     setWorkflowBoard(4);
     auto p = page();
+    EXPECT_EQ(p->presentToggle()->toolTip(),
+              QStringLiteral("For sharing on screen: the summary larger, capture and search put away"));
     p->presentToggle()->click();
     EXPECT_TRUE(m_preferences.boolValue(PrioritisationPage::presentingKey));
+    EXPECT_EQ(p->presentToggle()->toolTip(), QStringLiteral("Back to working: capture and search"));
     EXPECT_FALSE(p->headerBar()->isVisibleTo(p.get()));
     EXPECT_FALSE(p->capturePanel()->isVisibleTo(p.get()));
     auto again = page();

@@ -7,6 +7,7 @@
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
 #include "fieldviews/views/FieldFillInSheet.h"
+#include "investments/InvestmentConfig.h"
 #include "fieldviews/views/FieldLayoutViews.h"
 
 #include "boards/BoardLayout.h"
@@ -24,6 +25,7 @@
 #include "ui/MarkdownText.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QCoreApplication>
 #include <QStyle>
 #include <QDragEnterEvent>
@@ -618,6 +620,33 @@ protected:
 
 } // namespace
 
+TEST_F(FieldViewsLandingTest, ANewViewStartsOnTheBoardTheInvestmentsAreTrackedOn)
+{
+    struct Case
+    {
+        std::optional<InvestmentTracking> tracking;
+        std::optional<qint64> board;
+        const char *what;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "no tracking chosen, no board list"},
+        {InvestmentTracking::labels(), std::nullopt, "labels"},
+        {InvestmentTracking::projectFieldOf(0, QStringLiteral("None"), QStringLiteral("Category")), std::nullopt, "board 0"},
+        {InvestmentTracking::projectFieldOf(7, QStringLiteral("Roadmap"), QStringLiteral("Category")), 7, "board 7"},
+    };
+    auto l = landing();
+    for (const Case &c : cases) {
+        m_configs.updateSlice<InvestmentSettings>(acme, [&c](InvestmentSettings &settings) {
+            InvestmentConfig config;
+            config.tracking = c.tracking;
+            settings.investments = config;
+        });
+        const FieldView draft = l->draft();
+        EXPECT_EQ(draft.projectNumber, c.board) << c.what;
+        EXPECT_EQ(draft.layout, c.board ? FieldViewLayout::board : FieldViewLayout::outline) << c.what;
+    }
+}
+
 TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
 {
     auto l = landing();
@@ -1160,6 +1189,17 @@ TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
     p->openSelection({QStringLiteral("I4")});
     ASSERT_TRUE(p->inspected());
     EXPECT_TRUE(m_opened.isEmpty()) << "one issue opens in the inspector";
+    {
+        // Several open each in a window of their own, in the list's order (newest first); the
+        // inspector stays.
+        QStringList windows;
+        auto several = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+            m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {}, {}, {}, nullptr,
+            nullptr, nullptr, [&windows](const IssueRecord &issue) { windows.append(issue.id); }});
+        several->openSelection({QStringLiteral("I3"), QStringLiteral("I4"), QStringLiteral("I1")});
+        EXPECT_EQ(windows, (QStringList{"I4", "I3", "I1"}));
+        EXPECT_FALSE(several->inspected());
+    }
     EXPECT_EQ(p->inspectorPosition(), (std::pair{1, 5}));
     EXPECT_FALSE(actions.previous);
     ASSERT_TRUE(actions.next);
@@ -1204,6 +1244,55 @@ TEST(FieldFillInRules, TheCardsSummaryAndOtherValues)
     parts = fieldfillin::summary(issue, QStringLiteral("Amy Adams"), QTimeZone::utc(), QLocale(QLocale::English));
     EXPECT_EQ(parts.mid(0, 4), (QStringList{"Closed", "Amy Adams", "opened", "Mar 1, 2025"})) << "an abbreviated date";
     EXPECT_EQ(parts.last(), QStringLiteral("Bug"));
+}
+
+TEST(FieldIssueRows, FacesLeaveThePaintersFontAndAnUnfocusedSelectionKeepsItsTitleReadable)
+{
+    // The faces are painted before the title: they must not leave their initials' small font behind.
+    QImage canvas(200, 40, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    QFont body = theme::font(TextStyle::Body);
+    painter.setFont(body);
+    fieldlayoutviews::paintAvatars(&painter, QRectF(0, 0, 60, 18), {QStringLiteral("ana"), QStringLiteral("bo")}, 18, {});
+    EXPECT_EQ(painter.font(), body);
+    painter.end();
+
+    struct Case
+    {
+        QStyle::State state;
+        ThemeColor color;
+    };
+    const Case cases[] = {
+        {QStyle::State_Selected | QStyle::State_Active, ThemeColor::TextOnAccent},
+        {QStyle::State_Selected, ThemeColor::TextPrimary},
+        {QStyle::State_Active, ThemeColor::TextPrimary},
+        {QStyle::State_None, ThemeColor::TextPrimary},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fieldlayoutviews::titleColor(c.state), theme::color(c.color)) << int(c.state);
+}
+
+TEST(FieldFillInSheetView, ReturnAtTheEndOfTheWalkPressesReviewAndWrite)
+{
+    const QList<IssueRecord> issues{bareIssue(QStringLiteral("A"), 1)};
+    QList<FieldChange> reviewed;
+    FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), {QStringLiteral("Status")}, issues}, roadmap(),
+                           [&reviewed](QList<FieldChange> changes) { reviewed = std::move(changes); }, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const QList<QPushButton *> options = sheet.optionButtons(QStringLiteral("Status"));
+    ASSERT_FALSE(options.isEmpty());
+    options.first()->click();
+    // At the end of the walk the focus may rest on another button of the walk; Return still means
+    // the review.
+    QPushButton *previous = nullptr;
+    for (QPushButton *button : sheet.findChildren<QPushButton *>())
+        if (button->text() == u"Previous")
+            previous = button;
+    ASSERT_NE(previous, nullptr);
+    previous->setFocus();
+    QTest::keyClick(previous, Qt::Key_Return);
+    EXPECT_EQ(reviewed.size(), 1) << "the walk's one pick goes to the review";
 }
 
 TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)

@@ -32,6 +32,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QJsonDocument>
 
 namespace {
 
@@ -206,6 +208,16 @@ TEST(DraftIssues, TheStandInClaudeDraftsOneIssuePerOpenStep)
 class DraftIssuesSimTest : public SimTest
 {
 protected:
+    //! The organisation's first repository, "owner/name".
+    QString firstRepository()
+    {
+        return m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
+                             {}, m_token)
+            .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
+            .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
+            .value(u"nameWithOwner"_qs).toString();
+    }
+
     QJsonObject node(const QString &id)
     {
         return m_sim.graphql(u"query($id: ID!) { node(id: $id) { ... on Issue { title parent { id } subIssues(first: 20) "
@@ -216,11 +228,7 @@ protected:
 
 TEST_F(DraftIssuesSimTest, MakesTheDraftsUnderANewParentAndASecondRunReusesIt)
 {
-    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
-                                       {}, m_token)
-                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
-                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
-                             .value(u"nameWithOwner"_qs).toString();
+    const QString repo = firstRepository();
     ASSERT_FALSE(repo.isEmpty());
     const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
     DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
@@ -283,6 +291,39 @@ TEST_F(DraftIssuesSimTest, AParentThatCannotBeFoundOrIsAPullRequestIsSaid)
 
 // The issues go on the board one by one; an add GitHub refuses is said on its row, the issue still
 // made, and counted in the closing sentence.
+// The link under the parent is refused once: the issue exists, so it is kept as made with the
+// failed link said on its row, and a second Create makes nothing again.
+TEST_F(DraftIssuesSimTest, AnIssueWhoseLinkToItsParentFailsStaysMadeAndIsNotMadeTwice)
+{
+    const QString repo = firstRepository();
+    ASSERT_FALSE(repo.isEmpty());
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
+    model.applyReply({DraftReply::Item{u"Parent"_qs, u"P"_qs, {}, {}}, {{u"One"_qs, u"1"_qs, repo, {}}}});
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{u"refuse"_qs, u"addSubIssue"_qs}, {u"match"_qs, u"addSubIssue"_qs}, {u"count"_qs, 1}}));
+    const GitHubAPI api{m_token};
+    const qsizetype before = m_sim.requestLog().size();
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    ASSERT_TRUE(model.drafts()[0].made.has_value()) << "it exists on GitHub";
+    ASSERT_TRUE(model.drafts()[0].failed.has_value());
+    EXPECT_TRUE(model.drafts()[0].failed->startsWith(u"Not under the parent: "_qs)) << model.drafts()[0].failed->toStdString();
+    const QUrl made = *model.drafts()[0].made;
+
+    const auto createsFrom = [this](qsizetype from) {
+        qsizetype creates = 0;
+        const QList<QJsonObject> log = m_sim.requestLog();
+        for (qsizetype i = from; i < log.size(); ++i)
+            if (QJsonDocument(log[i]).toJson().contains("createIssue"))
+                ++creates;
+        return creates;
+    };
+    const qsizetype logged = m_sim.requestLog().size();
+    ASSERT_EQ(createsFrom(before), 2) << "the parent and the one draft";
+    async::runToCompletion(model.createDraftedIssues(api, {}, {}));
+    EXPECT_EQ(createsFrom(logged), 0) << "nothing is made twice";
+    EXPECT_EQ(model.drafts()[0].made, made);
+}
+
 TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
 {
     const QJsonObject data = m_sim.graphql(u"query { organization(login: \"acme\") { projectsV2(first: 1) { nodes { id } } "
@@ -313,25 +354,30 @@ TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
     EXPECT_EQ(model.drafts()[1].boardFailed, std::nullopt);
     EXPECT_EQ(added.size(), 1);
     EXPECT_EQ(model.status(), u"Made 2. They show in the issue history at the next refresh. One didn't go on the board."_qs);
+    // Each made row carries its green check, a link to the issue made, also on a row the sheet
+    // has disabled; the failed board add is said in red under its row.
+    QStringList marks;
+    for (const QToolButton *mark : sheet.findChildren<QToolButton *>(u"draftMade"_qs))
+        if (mark->isVisibleTo(&sheet)) {
+            EXPECT_TRUE(mark->isEnabled());
+            marks.append(mark->toolTip());
+        }
+    // The parent's row and the two drafts'.
+    ASSERT_EQ(marks.size(), 3) << marks.join(u" | "_qs).toStdString();
+    EXPECT_TRUE(marks.contains(model.drafts()[0].made->toString()));
+    EXPECT_TRUE(marks.contains(model.drafts()[1].made->toString()));
     QStringList outcomes;
     for (const QLabel *label : sheet.findChildren<QLabel *>())
-        if (label->text().startsWith(u"Made: "_qs))
+        if (label->isVisibleTo(&sheet) && label->text().startsWith(u"Not on the board: "_qs))
             outcomes.append(label->text());
-    // The parent's row and the two drafts'.
-    ASSERT_EQ(outcomes.size(), 3) << outcomes.join(u" | "_qs).toStdString();
-    EXPECT_EQ(outcomes.count(u"Made: "_qs + model.drafts()[0].made->toString() + u"\nNot on the board: Resource not accessible by integration"_qs), 1);
-    EXPECT_EQ(outcomes.count(u"Made: "_qs + model.drafts()[1].made->toString()), 1);
+    EXPECT_EQ(outcomes, QStringList{u"Not on the board: Resource not accessible by integration"_qs});
 }
 
 // The sheet as a user drives it: the drafts shown, an edit typed into a row, the count on the
 // button, making them, and the rows that were made turning read-only.
 TEST_F(DraftIssuesSimTest, TheSheetEditsAndMakesTheDrafts)
 {
-    const QString repo = m_sim.graphql(u"query { organization(login: \"acme\") { repositories(first: 1) { nodes { nameWithOwner } } } }"_qs,
-                                       {}, m_token)
-                             .json().value(u"data"_qs).toObject().value(u"organization"_qs).toObject()
-                             .value(u"repositories"_qs).toObject().value(u"nodes"_qs).toArray().at(0).toObject()
-                             .value(u"nameWithOwner"_qs).toString();
+    const QString repo = firstRepository();
     const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
     DraftIssuesModel model(indexWith(doc), doc, {repo}, QUrl());
     DraftIssuesSheet::Creation creation;

@@ -21,6 +21,8 @@
 
 #include <atomic>
 
+#include "ui/ChartScale.h"
+
 #include <gtest/gtest.h>
 
 using investmentspage::ShareSegment;
@@ -144,6 +146,33 @@ TEST(InvestmentsCardTest, TheCacheWorksOutEachCardOncePerChangeOnAWorker)
     ASSERT_TRUE(QTest::qWaitFor([&ready] { return ready == 3; }, 5000));
     EXPECT_EQ(ask(2, now).completed, 2);
     EXPECT_EQ(calls->load(), 3);
+}
+
+TEST(InvestmentsPageTest, EachScopeHasItsPhraseInTheListHeader)
+{
+    using Scope = InvestmentBalance::Scope;
+    const std::pair<Scope, const char *> cases[] = {
+        {Scope::Completed, "completed"}, {Scope::InProgress, "in progress"}, {Scope::Backlog, "in the backlog"}, {Scope::All, "everything"}};
+    for (const auto &[scope, phrase] : cases)
+        EXPECT_EQ(investmentspage::scopePhrase(scope), QString::fromLatin1(phrase));
+}
+
+TEST(InvestmentsPageTest, AYearOfWeeksHasAboutEightAxisLabels)
+{
+    IssueHistory history;
+    const IssueRecord record = issueOf("I1", {"bug"}, at(3, 4));
+    history.issues.insert(record.id, record);
+    const IsoCalendar calendar{QTimeZone::utc()};
+    const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr,
+                                                                 {at(3, 3, 0), at(3, 3, 0).addDays(7 * 53)}, Granularity::Week,
+                                                                 at(3, 3, 0).addDays(7 * 53));
+    ASSERT_GE(balance.buckets.size(), 53);
+    const chart::Chart weeks = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+    EXPECT_LE(weeks.timeLabels.size(), 8);
+    EXPECT_GE(weeks.timeLabels.size(), 6);
+    EXPECT_EQ(chart::labelStride(53, 8), 7);
+    EXPECT_EQ(chart::labelStride(2, 8), 1);
+    EXPECT_EQ(chart::labelStride(0, 8), 1);
 }
 
 TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)

@@ -412,3 +412,16 @@ TEST(ChartLayout, AValueAxisTitleTakesALineAboveThePlot)
     c.valueAxisTitle.clear();
     EXPECT_TRUE(chart::ChartLayout(c, QRectF(0, 0, 400, 100), metrics).valueAxisTitle().isEmpty());
 }
+
+TEST(ChartAnnotations, ARuleLabelThatWouldCoverAnotherMovesAboveIt)
+{
+    // The 50% and 85% labels of rules two points apart, and one far below both.
+    const QList<QRectF> asked{QRectF(10, 100, 200, 14), QRectF(10, 98, 120, 14), QRectF(10, 200, 80, 14)};
+    const QList<QRectF> placed = chart::stackedAnnotations(asked);
+    ASSERT_EQ(placed.size(), 3);
+    EXPECT_EQ(placed[0], asked[0]) << "the first stays where it was asked";
+    EXPECT_FALSE(placed[1].intersects(placed[0]));
+    EXPECT_LT(placed[1].bottom(), placed[0].top());
+    EXPECT_EQ(placed[1].left(), asked[1].left());
+    EXPECT_EQ(placed[2], asked[2]) << "a label clear of the others keeps its place";
+}

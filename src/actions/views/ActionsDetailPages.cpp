@@ -507,8 +507,8 @@ ActionsRepositoryPage::ActionsRepositoryPage(Preferences &preferences, ActionsPa
     m_charts = new QBoxLayout(QBoxLayout::TopToBottom, charts);
     m_charts->setContentsMargins(0, 0, 0, 0);
     m_charts->setSpacing(24);
-    auto *runTime = new ChartBlock(QStringLiteral("Run time by workflow"), 200, charts);
-    m_runTime = runTime->chart();
+    auto *runTime = new StackedRunTimeChart(QStringLiteral("Run time by workflow"), 200, charts);
+    m_runTime = runTime;
     auto *distribution = new ChartBlock(QStringLiteral("Run time distribution"), 200, charts);
     m_distribution = distribution->chart();
     m_distribution->setChart(
@@ -523,7 +523,12 @@ ActionsRepositoryPage::ActionsRepositoryPage(Preferences &preferences, ActionsPa
     m_workflows->setContent(workflowsTableContent(stats.workflows, m_metrics->hasPrevious));
     connect(m_workflows, &StatsTable::sortChanged, m_workflows, [table = m_workflows](const StatsSort &sort) { table->setSort(sort); });
     connect(m_workflows, &StatsTable::rowClicked, this, [this](const QString &id) { m_environment.open(WorkflowSelection{id}); });
-    m_workflows->setContextMenu([this](QMenu &menu, const QString &id) { m_environment.addOpenElsewhere(menu, WorkflowSelection{id}); });
+    m_workflows->setContextMenu([this](QMenu &menu, const QString &id) {
+        m_environment.addOpenElsewhere(menu, WorkflowSelection{id});
+        for (const WorkflowStats &workflow : m_repo->workflows)
+            if (workflow.id == id)
+                m_environment.addRowItems(menu, workflow.actionsURL(m_environment.webHost), workflow.repo);
+    });
     column->addWidget(new ActionsSection(QStringLiteral("Workflows"), m_workflows, page));
     column->addStretch(1);
 }
@@ -539,8 +544,13 @@ void ActionsRepositoryPage::setGranularity(Granularity granularity)
 
 void ActionsRepositoryPage::drawRunTime()
 {
-    m_runTime->setChart(actionscharts::runTimeChart(m_metrics->repoStackedRunTime(m_repo->repo, m_granularity), m_granularity,
-                                                    m_metrics->windowStart, m_metrics->now));
+    m_runTime->setData(m_metrics->repoStackedRunTime(m_repo->repo, m_granularity), m_granularity, m_metrics->windowStart,
+                       m_metrics->now);
+}
+
+ChartView *ActionsRepositoryPage::runTimeChart() const
+{
+    return m_runTime->chart();
 }
 
 bool ActionsRepositoryPage::chartsSideBySide() const

@@ -102,7 +102,8 @@ public:
                           std::shared_ptr<const ActionsMetrics> metrics, QWidget *parent = nullptr);
 
     TileGrid *summaryTiles() const { return m_tiles; }
-    ChartView *runTimeChart() const { return m_runTime; }
+    ChartView *runTimeChart() const;
+    class StackedRunTimeChart *runTimeBlock() const { return m_runTime; }
     ChartView *distributionChart() const { return m_distribution; }
     StatsTable *workflowsTable() const { return m_workflows; }
     Granularity granularity() const { return m_granularity; }
@@ -123,7 +124,7 @@ private:
     Granularity m_granularity = Granularity::Week;
     TileGrid *m_tiles = nullptr;
     class QBoxLayout *m_charts = nullptr;
-    ChartView *m_runTime = nullptr;
+    class StackedRunTimeChart *m_runTime = nullptr;
     ChartView *m_distribution = nullptr;
     StatsTable *m_workflows = nullptr;
     class QButtonGroup *m_granularityButtons = nullptr;

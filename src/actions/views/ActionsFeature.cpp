@@ -65,6 +65,9 @@ ActionsPageEnvironment pageEnvironment(Shell &shell, const DetailEnvironment &en
     page.navigate = environment.navigate;
     page.openElsewhere = environment.openElsewhere;
     page.webHost = github::webUrl(shell.get<Preferences>());
+    page.toggleExcludedRepo = [&configs = shell.get<OrgConfigStore>(), org = environment.org](const QString &repo) {
+        configs.toggleExcludedRepo(org, repo);
+    };
     return page;
 }
 

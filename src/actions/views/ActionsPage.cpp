@@ -25,9 +25,15 @@
 #include "ui/ChartView.h"
 #include "ui/ChartWeeks.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
+#include "stats/StatsPages.h"
+#include "ui/PinnedHeader.h"
+#include "ui/PinnedSections.h"
 #include "ui/ScrollBars.h"
 
 #include <QButtonGroup>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
@@ -38,11 +44,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-StatsCell text(const QString &value, ThemeColor color = ThemeColor::TextPrimary, bool emphasised = false)
-{
-    return {TextCell{value, color, emphasised}, {}};
-}
 
 StatsCell number(const QString &value, bool dimmed = false)
 {
@@ -124,6 +125,30 @@ StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &local
     return StatsCell{cell, help};
 }
 
+StatsCell change(const QString &value, const std::optional<StatChange> &change)
+{
+    TextCell cell{value};
+    if (change) {
+        cell.trailing = change->text;
+        cell.trailingColor = change->isWorse == true    ? ThemeColor::Red
+                             : change->isWorse == false ? ThemeColor::Green
+                                                        : ThemeColor::TextSecondary;
+    }
+    return StatsCell{cell, {}};
+}
+
+StatsCell runTimeTrend(const QList<ActionsBucket> &weeks, const QLocale &locale)
+{
+    SparkCell bars{SparkCell::Kind::Bars, {}, actionscolors::runningBlue()};
+    QStringList lines;
+    for (const ActionsBucket &week : weeks) {
+        bars.values.append(week.runTime);
+        lines.append(chart::dayMonthText(week.start, locale, IsoCalendar::shared().zone) + QStringLiteral(": ")
+                     + formatDuration(week.runTime, locale));
+    }
+    return StatsCell{bars, lines.join(u'\n')};
+}
+
 StatsCell recent(const QList<WorkflowRun> &runs)
 {
     // Newest first in, oldest at the left out.
@@ -176,16 +201,8 @@ StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, b
          {shape(QStringLiteral("time"), QStringLiteral("Run time"), QStringLiteral("Wall-clock time summed over runs, and its change on the period before"), 110),
           [](const WorkflowStats &w) { return StatsSortKey::number(w.runTime); },
           [hasPrevious, locale](const WorkflowStats &w) {
-              TextCell cell{formatDuration(w.runTime, locale)};
-              if (hasPrevious) {
-                  if (const std::optional<StatChange> change = StatChange::percent(true, w.runTime, w.previous.runTime)) {
-                      cell.trailing = change->text;
-                      cell.trailingColor = change->isWorse == true    ? ThemeColor::Red
-                                           : change->isWorse == false ? ThemeColor::Green
-                                                                      : ThemeColor::TextSecondary;
-                  }
-              }
-              return StatsCell{cell, {}};
+              return actionscells::change(formatDuration(w.runTime, locale),
+                                          hasPrevious ? StatChange::percent(true, w.runTime, w.previous.runTime) : std::nullopt);
           }},
          {shape(QStringLiteral("distribution"), QStringLiteral("Distribution"),
                 QStringLiteral("Runs by how long they took: up to 60s, 5, 10, 20, 60 minutes, and longer"), 96),
@@ -218,6 +235,124 @@ StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, b
         [](const WorkflowStats &w) { return w.id; });
 }
 
+StatsTableContent repositoriesTableContent(const ActionsMetrics &metrics, const QLocale &locale)
+{
+    const bool hasPrevious = metrics.hasPrevious;
+    const auto rate = [](const PeriodSummary &period) { return period.counts.failureRate(); };
+    return statsTableContent<RepoStats>(
+        metrics.repos,
+        {{shape(QStringLiteral("repo"), QStringLiteral("Repository"), QStringLiteral("Repositories with runs in the window"),
+                std::nullopt, 180),
+          [](const RepoStats &r) { return StatsSortKey::text(r.repoName().toLower()); },
+          [](const RepoStats &r) {
+              TextCell cell{r.repoName(), ThemeColor::TextPrimary, true};
+              QString tooltip = r.repo;
+              if (const qint64 red = r.redWorkflowCount(); red > 0) {
+                  cell.trailingSymbol = QStringLiteral("xmark.circle.fill");
+                  cell.trailingSymbolColor = actionscolors::failureRed();
+                  // One tooltip per cell: the red mark's sentence follows the full name.
+                  tooltip += u'\n' + QString::number(red) + (red == 1 ? QStringLiteral(" workflow") : QStringLiteral(" workflows"))
+                             + QStringLiteral(" failing on the default branch");
+              }
+              return StatsCell{cell, tooltip};
+          }},
+         {shape(QStringLiteral("time"), QStringLiteral("Run time"),
+                QStringLiteral("Wall-clock time summed over runs, and its change on the period before"), 110),
+          [](const RepoStats &r) { return StatsSortKey::number(r.current.runTime); },
+          [hasPrevious, locale](const RepoStats &r) {
+              return actionscells::change(formatDuration(r.current.runTime, locale),
+                                          hasPrevious ? StatChange::percent(true, r.current.runTime, r.previous.runTime)
+                                                      : std::nullopt);
+          }},
+         {shape(QStringLiteral("share"), QStringLiteral("Share"), QStringLiteral("Share of the org's run time"), 56),
+          [](const RepoStats &r) { return StatsSortKey::number(r.share); },
+          [locale](const RepoStats &r) {
+              return number(r.share < 0.005 ? QStringLiteral("~0%") : overviewtext::percentText(r.share, locale));
+          }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("Runs created in the window, and the change on the period before"), 96),
+          [](const RepoStats &r) { return StatsSortKey::number(double(r.current.runs)); },
+          [hasPrevious](const RepoStats &r) {
+              return actionscells::change(QString::number(r.current.runs),
+                                          hasPrevious ? StatChange::percent(std::nullopt, double(r.current.runs),
+                                                                            double(r.previous.runs))
+                                                      : std::nullopt);
+          }},
+         {shape(QStringLiteral("trend"), QStringLiteral("Run time trend"), QStringLiteral("Run time week by week"), 110),
+          [](const RepoStats &r) { return StatsSortKey::number(r.current.runTime); },
+          [locale](const RepoStats &r) { return actionscells::runTimeTrend(r.weeks, locale); }},
+         {shape(QStringLiteral("distribution"), QStringLiteral("Distribution"),
+                QStringLiteral("Runs by how long they took: up to 60s, 5, 10, 20, 60 minutes, and longer"), 96),
+          [](const RepoStats &r) { return StatsSortKey::number(orMissing(r.current.duration.median)); },
+          [](const RepoStats &r) { return actionscells::histogram(r.histogram); }},
+         {shape(QStringLiteral("p90"), QStringLiteral("p90"), QStringLiteral("90th percentile run duration"), 60),
+          [](const RepoStats &r) { return StatsSortKey::number(orMissing(r.current.duration.p90)); },
+          [](const RepoStats &r) { return number(durationText(r.current.duration.p90), !r.current.duration.p90); }},
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"),
+                QStringLiteral("Share of runs that failed, of those that passed or failed, and the change in points"), 96),
+          [rate](const RepoStats &r) { return StatsSortKey::number(orMissing(rate(r.current))); },
+          [rate, hasPrevious, locale](const RepoStats &r) {
+              return actionscells::change(overviewtext::percentText(rate(r.current), locale),
+                                          hasPrevious ? StatChange::points(rate(r.current), rate(r.previous), true) : std::nullopt);
+          }}},
+        [](const RepoStats &r) { return r.repo; });
+}
+
+StatsTableContent eventsTableContent(const QList<EventStats> &events, const QLocale &locale)
+{
+    QList<double> medians;
+    for (const EventStats &e : events)
+        if (e.duration.median)
+            medians.append(*e.duration.median);
+    const BarScale scale = BarScale::of(medians);
+    return statsTableContent<EventStats>(
+        events,
+        {{shape(QStringLiteral("event"), QStringLiteral("Trigger"), QStringLiteral("What started the runs"), std::nullopt, 180),
+          [](const EventStats &e) { return StatsSortKey::text(workflowEventLabel(e.event).toLower()); },
+          [](const EventStats &e) { return StatsCell{TextCell{workflowEventLabel(e.event), ThemeColor::TextPrimary, true}, e.event}; }},
+         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QStringLiteral("Runs in the window"), 60),
+          [](const EventStats &e) { return StatsSortKey::number(double(e.counts.total())); },
+          [](const EventStats &e) { return number(QString::number(e.counts.total())); }},
+         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QStringLiteral("Share that failed, of those that passed or failed"), 64),
+          [](const EventStats &e) { return StatsSortKey::number(orMissing(e.counts.failureRate())); },
+          [locale](const EventStats &e) {
+              const std::optional<double> rate = e.counts.failureRate();
+              return number(overviewtext::percentText(rate, locale), !rate || *rate == 0);
+          }},
+         {shape(QStringLiteral("median"), QStringLiteral("Median"), QStringLiteral("Median run duration"), 170),
+          [](const EventStats &e) { return StatsSortKey::number(orMissing(e.duration.median)); },
+          [scale](const EventStats &e) { return StatsCell{BarCell{e.duration.median, scale}, {}}; }},
+         {shape(QStringLiteral("time"), QStringLiteral("Run time"), QStringLiteral("Wall-clock time summed over runs"), 76),
+          [](const EventStats &e) { return StatsSortKey::number(e.runTime); },
+          [locale](const EventStats &e) { return number(formatDuration(e.runTime, locale)); }}},
+        [](const EventStats &e) { return e.event; });
+}
+
+const ColumnGuide &actionsColumnGuide()
+{
+    static const ColumnGuide guide{
+        {{QStringLiteral("Repositories"),
+          {{QStringLiteral("Run time"), QStringLiteral("Wall clock summed over runs")},
+           {QStringLiteral("Share"), QStringLiteral("Of the org's run time")},
+           {QStringLiteral("Run time trend"), QStringLiteral("Week by week")},
+           {QStringLiteral("Distribution"), QStringLiteral("Runs up to 60s, 5, 10, 20, 60 minutes, longer")}}},
+         {QStringLiteral("Workflows"),
+          {{QStringLiteral("Main"), QStringLiteral("Latest default-branch run outside PRs")},
+           {QStringLiteral("Failed"), QStringLiteral("Failed of those that passed or failed")},
+           {QStringLiteral("Median \u00b7 p90"), QStringLiteral("Run duration, start to finish")},
+           {QStringLiteral("p90 trend"), QStringLiteral("The slow tail, week by week")},
+           {QStringLiteral("Flaky"), QStringLiteral("Passed on re-run, or a commit that did both")},
+           {QStringLiteral("Recent"), QStringLiteral("Latest 20 runs, tall red ticks failed")}}}},
+        QStringLiteral("Changes compare with the period before, as long as the window. Failures on PRs are CI catching "
+                       "problems; failures on the default branch mean it's broken, so Needs attention flags those. "
+                       "Cancelled and skipped runs don't count towards failure rates. Only a run's latest attempt is listed.")};
+    return guide;
+}
+
+QString nothingStandsOut()
+{
+    return QStringLiteral("Nothing stands out: default branches are green, and no workflow looks flaky or is getting slower.");
+}
+
 QString actionsGranularityKey()
 {
     return QStringLiteral("actionsGranularity");
@@ -243,19 +378,47 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     m_layout->setContentsMargins(20, 14, 20, 28);
     m_layout->setSpacing(16);
 
-    m_updating = kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, m_column);
-    m_layout->addWidget(m_updating);
+    // The page's toolbar items: "Updating" while a sync runs, and the guide to the columns.
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(12);
+    toolbar->addStretch(1);
+    m_updating = new QWidget(m_column);
+    auto *updating = new QHBoxLayout(m_updating);
+    updating->setContentsMargins(0, 0, 0, 0);
+    updating->setSpacing(6);
+    updating->addWidget(new Spinner(12, m_updating));
+    updating->addWidget(kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, m_updating));
+    toolbar->addWidget(m_updating);
+    m_guide = new ColumnGuideButton(actionsColumnGuide(), m_column);
+    toolbar->addWidget(m_guide);
+    m_layout->addLayout(toolbar);
     m_message = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, m_column)->wrapping();
     m_layout->addWidget(m_message);
     m_tiles = new TileGrid(m_column);
     m_layout->addWidget(m_tiles);
+    m_coverage = kit::label({}, TextStyle::Callout, ThemeColor::TextSecondary, m_column)->wrapping();
+    m_coverage->setObjectName(QStringLiteral("actionsCoverage"));
+    m_coverage->hide();
+    m_layout->addWidget(m_coverage);
+    m_dimming = new QGraphicsOpacityEffect(m_tiles);
+    m_dimming->setOpacity(1);
+    m_tiles->setGraphicsEffect(m_dimming);
+    m_fade = new QPropertyAnimation(m_dimming, "opacity", this);
+    m_fade->setDuration(200);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
 
     m_sections = new QWidget(m_column);
     auto *sections = new QVBoxLayout(m_sections);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(12);
+    m_pinned = new PinnedSections(this);
+    const auto pin = [this, sections](QWidget *content) {
+        auto *band = new PinnedHeader(content);
+        band->layout()->setContentsMargins(0, 10, 0, 11);
+        m_pinned->add(band, sections);
+    };
     m_attentionHeading = heading(QStringLiteral("Needs attention"), m_sections);
-    sections->addWidget(m_attentionHeading);
+    pin(m_attentionHeading);
     m_attention = new QWidget(m_sections);
     auto *attention = new QVBoxLayout(m_attention);
     attention->setContentsMargins(0, 0, 0, 0);
@@ -264,16 +427,14 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
 
     auto *trends = new QWidget(m_sections);
     auto *trendsRow = new QHBoxLayout(trends);
-    trendsRow->setContentsMargins(0, 14, 0, 0);
+    trendsRow->setContentsMargins(0, 0, 0, 0);
     trendsRow->setSpacing(12);
     trendsRow->addWidget(heading(QStringLiteral("Trends"), trends));
     trendsRow->addStretch(1);
     m_granularityButtons = actionsparts::granularityButtons(trends, trendsRow, m_granularity);
     connect(m_granularityButtons, &QButtonGroup::idClicked, this, [this](int id) { setGranularity(Granularity(id)); });
-    sections->addWidget(trends);
-    sections->addWidget(kit::label(QStringLiteral("Run time by repository"), TextStyle::Headline, ThemeColor::TextPrimary, m_sections));
-    m_runTimeChart = new ChartView(m_sections);
-    m_runTimeChart->setMinimumHeight(220);
+    pin(trends);
+    m_runTimeChart = new StackedRunTimeChart(QStringLiteral("Run time by repository"), 200, m_sections);
     sections->addWidget(m_runTimeChart);
     // Runs by outcome and their durations, per period, each chart with its own hovered period.
     auto *periodCharts = new QWidget(m_sections);
@@ -301,11 +462,11 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     });
 
     m_repositoriesHeading = heading(QStringLiteral("Repositories"), m_sections);
-    sections->addWidget(m_repositoriesHeading);
+    pin(m_repositoriesHeading);
     m_repositories = new StatsTable(m_sections);
     sections->addWidget(m_repositories);
     m_workflowsHeading = heading(QStringLiteral("Workflows by repository"), m_sections);
-    sections->addWidget(m_workflowsHeading);
+    pin(m_workflowsHeading);
     m_workflows = new WorkflowGroups(
         m_environment.navigate, m_environment.openElsewhere,
         [this](QMenu &menu, const QString &repo, const QString &key) {
@@ -318,14 +479,11 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
                     if (workflow.id == key)
                         page = workflow.actionsURL(webHost);
             }
-            if (page)
-                menu.addAction(QStringLiteral("Open on GitHub"), this, [url = *page] { desktop::openUrl(url); });
-            menu.addAction(QStringLiteral("Exclude ") + repo + QStringLiteral(" from Stats"), this,
-                           [this, repo] { m_configs.toggleExcludedRepo(m_environment.org, repo); });
+            addRowItems(menu, page, repo);
         },
         m_sections);
     sections->addWidget(m_workflows);
-    sections->addWidget(heading(QStringLiteral("By trigger"), m_sections));
+    pin(heading(QStringLiteral("By trigger"), m_sections));
     m_events = new StatsTable(m_sections);
     sections->addWidget(m_events);
     m_layout->addWidget(m_sections);
@@ -338,6 +496,7 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     });
     m_repositories->setContextMenu([this](QMenu &menu, const QString &repo) {
         actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, ActionsRepositorySelection{repo});
+        addRowItems(menu, actionslinks::repositoryActions(repo, github::webUrl(m_preferences)), repo);
     });
 
     const auto ours = [this](const QString &org) {
@@ -360,6 +519,12 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
 
 ActionsPage::~ActionsPage() = default;
 
+void ActionsPage::addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo)
+{
+    actionsparts::addRowItems(menu, page, repo, [](const QUrl &url) { desktop::openUrl(url); },
+                              [this](const QString &name) { m_configs.toggleExcludedRepo(m_environment.org, name); });
+}
+
 MetricsWindow ActionsPage::window() const
 {
     return chosenMetricsWindow(m_preferences, m_environment.windowId);
@@ -368,6 +533,27 @@ MetricsWindow ActionsPage::window() const
 QDateTime ActionsPage::now() const
 {
     return m_environment.clock ? m_environment.clock() : QDateTime::currentDateTimeUtc();
+}
+
+QString ActionsPage::coverage() const
+{
+    return m_coverage->isVisibleTo(this) ? m_coverage->text() : QString();
+}
+
+ChartView *ActionsPage::runTimeChart() const
+{
+    return m_runTimeChart->chart();
+}
+
+QWidget *ActionsPage::pinnedHeader() const
+{
+    return m_pinned->pinned();
+}
+
+double ActionsPage::summaryOpacity() const
+{
+    // While it fades, the opacity it is on its way to.
+    return m_fade->state() == QAbstractAnimation::Running ? m_fade->endValue().toDouble() : m_dimming->opacity();
 }
 
 bool ActionsPage::isUpdating() const
@@ -445,20 +631,23 @@ void ActionsPage::rebuild()
 
 void ActionsPage::showContent()
 {
+    const ActionsHistory *history = m_store.history(m_environment.org);
     const std::optional<QString> error = m_store.error(m_environment.org);
     const MetricsWindow shown = window();
     m_updating->setVisible(isUpdating());
     delete m_banner;
     m_banner = nullptr;
     if (error) {
-        const QString prefix = m_metrics ? QStringLiteral("Refresh failed: ") : QStringLiteral("Couldn't load workflow runs: ");
+        const QString prefix = history ? QStringLiteral("Refresh failed: ") : QStringLiteral("Couldn't load workflow runs: ");
         m_banner = new Banner(prefix + *error, QStringLiteral("exclamationmark.triangle.fill"), chart::red(),
                               [this] { refresh(true); }, m_column);
         m_layout->insertWidget(1, m_banner);
     }
     const bool hasRuns = m_metrics && !m_metrics->workflows.isEmpty();
     QString message;
-    if (!m_metrics && !error)
+    // While a held history's numbers are worked out nothing is being fetched: the loading row is
+    // for a page with no history at all.
+    if (!history && !error)
         message = QStringLiteral("Fetching workflow runs for ") + actionssummary::windowPhrase(shown) + QStringLiteral(", repo by repo.");
     else if (m_metrics && !hasRuns)
         message = QStringLiteral("No workflow runs in ") + actionssummary::windowPhrase(shown) + u'.';
@@ -466,114 +655,109 @@ void ActionsPage::showContent()
     m_message->setVisible(!message.isEmpty());
     m_tiles->setVisible(hasRuns);
     m_sections->setVisible(hasRuns);
-    m_column->setWindowOpacity(isUpdating() ? 0.5 : 1);
+    if (!hasRuns)
+        m_coverage->hide();
+    // The summary dims while a sync runs; an opacity effect, as a window's opacity holds only for
+    // top-level windows.
+    const double opacity = isUpdating() ? 0.5 : 1;
+    if (m_fade->endValue().toDouble() != opacity || (m_fade->state() != QAbstractAnimation::Running && m_dimming->opacity() != opacity)) {
+        m_fade->stop();
+        m_fade->setStartValue(m_dimming->opacity());
+        m_fade->setEndValue(opacity);
+        m_fade->start();
+    }
     if (!hasRuns)
         return;
     const ActionsMetrics &metrics = *m_metrics;
     m_tiles->setTiles(actionssummary::summaryTiles(metrics, now()));
+    const std::optional<QString> coverage
+        = history ? actionssummary::coverageNote(*history, metrics, OrgFilters(m_configs.config(m_environment.org)))
+                  : std::nullopt;
+    m_coverage->setText(coverage.value_or(QString()));
+    m_coverage->setVisible(coverage.has_value());
 
-    for (QWidget *item : std::as_const(m_attentionItems))
-        if (!m_attentionRows.contains(item->parentWidget()))
-            delete item;
-    qDeleteAll(m_attentionRows);
-    m_attentionRows.clear();
+    // Each item (a row or the nothing-stands-out line) is a child of the list of its own.
+    qDeleteAll(m_attentionItems);
     m_attentionItems.clear();
     m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
     for (const ActionsAttention &item : metrics.attention) {
-        // The kind's mark, the link and the strip of the workflow's last twenty runs.
-        auto *row = new QWidget(m_attention);
+        // The kind's symbol, the workflow with its repository over the reason, and the strip of
+        // its last twenty runs; the whole row takes the click.
+        auto *row = new QPushButton(m_attention);
+        row->setFlat(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setAccessibleName(item.workflow.name + u' ' + attentionmarks::word(item.kind) + QStringLiteral(": ") + item.message);
         auto *items = new QHBoxLayout(row);
-        items->setContentsMargins(8, 2, 8, 2);
+        items->setContentsMargins(8, 6, 8, 6);
         items->setSpacing(10);
         auto *mark = new kit::SymbolView(attentionmarks::symbolName(item.kind),
                                          attentionmarks::color(item.kind).value_or(theme::color(ThemeColor::TextSecondary)),
                                          14, row);
-        mark->setToolTip(attentionmarks::word(item.kind));
+        mark->setFixedWidth(18);
         items->addWidget(mark);
-        auto *link = new kit::LinkButton(item.workflow.name + QStringLiteral(" \u00b7 ") + item.workflow.repoName()
-                                             + QStringLiteral(" \u2014 ") + item.message,
-                                         row);
-        link->setTint(item.kind == ActionsAttention::Kind::Red || item.kind == ActionsAttention::Kind::Failing
-                          ? ThemeColor::Red
-                          : ThemeColor::Link);
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        auto *titleLine = new QHBoxLayout;
+        titleLine->setSpacing(6);
+        auto *name = kit::label({}, TextStyle::Body, ThemeColor::TextPrimary, row);
+        name->setFont(theme::font(TextStyle::Body, QFont::Medium));
+        name->setName(item.workflow.name);
+        // The name takes what it needs (up to half the line), the repository the rest.
+        name->setMinimumWidth(std::min(name->fontMetrics().horizontalAdvance(item.workflow.name) + 2, 320));
+        titleLine->addWidget(name, 0);
+        auto *repo = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, row);
+        repo->setName(item.workflow.repoName());
+        titleLine->addWidget(repo, 1);
+        lines->addLayout(titleLine);
+        auto *reason = kit::label({}, TextStyle::Callout, ThemeColor::TextSecondary, row);
+        reason->setName(attentionmarks::word(item.kind) + QStringLiteral(": ") + item.message);
+        reason->setObjectName(QStringLiteral("attentionReason"));
+        lines->addWidget(reason);
+        items->addLayout(lines, 1);
+        items->addSpacing(8);
+        items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, 20), 4, row), 0, Qt::AlignVCenter);
+        // A button's own size hint knows nothing of its layout.
+        row->setMinimumHeight(items->sizeHint().height());
+        for (QWidget *part : row->findChildren<QWidget *>())
+            if (!qobject_cast<OutcomeStrip *>(part))
+                part->setAttribute(Qt::WA_TransparentForMouseEvents);
         const QString id = item.workflow.id;
-        connect(link, &QPushButton::clicked, this, [this, id] {
+        connect(row, &QPushButton::clicked, this, [this, id] {
             if (m_environment.navigate)
                 m_environment.navigate(WorkflowSelection{id});
         });
-        link->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(link, &QWidget::customContextMenuRequested, link, [this, link, id](const QPoint &at) {
-            QMenu menu(link);
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(row, &QWidget::customContextMenuRequested, row, [this, row, id](const QPoint &at) {
+            QMenu menu(row);
             actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{id});
             if (!menu.isEmpty())
-                menu.exec(link->mapToGlobal(at));
+                menu.exec(row->mapToGlobal(at));
         });
-        items->addWidget(link);
-        items->addStretch(1);
-        items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, 20), 4, row));
         m_attention->layout()->addWidget(row);
-        m_attentionItems.append(link);
-        m_attentionRows.append(row);
+        m_attentionItems.append(row);
     }
     if (metrics.attention.isEmpty()) {
-        auto *none = kit::label(QStringLiteral("Nothing needs attention."), TextStyle::Body, ThemeColor::TextSecondary, m_attention);
+        auto *none = new QWidget(m_attention);
+        auto *line = new QHBoxLayout(none);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(new kit::SymbolView(QStringLiteral("checkmark.circle"), theme::color(ThemeColor::TextSecondary), 14, none));
+        auto *words = kit::label(nothingStandsOut(), TextStyle::Body, ThemeColor::TextSecondary, none);
+        words->setObjectName(QStringLiteral("attentionNone"));
+        line->addWidget(words, 1);
         m_attention->layout()->addWidget(none);
         m_attentionItems.append(none);
     }
 
-    m_runTimeChart->setChart(actionscharts::runTimeChart(metrics.stackedRunTime(m_granularity), m_granularity,
-                                                         metrics.windowStart, metrics.now));
+    m_runTimeChart->setData(metrics.stackedRunTime(m_granularity), m_granularity, metrics.windowStart, metrics.now);
     m_buckets = actionsBuckets(metrics.windowRuns, m_granularity, metrics.windowStart, metrics.now);
     drawPeriodCharts();
 
     m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
-    QList<double> repoTimes;
-    for (const RepoStats &repo : metrics.repos)
-        repoTimes.append(repo.current.runTime);
-    const BarScale repoScale = BarScale::of(repoTimes);
-    m_repositories->setContent(statsTableContent<RepoStats>(
-        metrics.repos,
-        {{shape(QStringLiteral("repo"), QStringLiteral("Repository"), QString(), std::nullopt, 160),
-          [](const RepoStats &r) { return StatsSortKey::text(r.repoName()); },
-          [](const RepoStats &r) { return text(r.repoName(), ThemeColor::TextPrimary, true); }},
-         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
-          [](const RepoStats &r) { return StatsSortKey::number(double(r.current.runs)); },
-          [](const RepoStats &r) { return number(QString::number(r.current.runs)); }},
-         {shape(QStringLiteral("runTime"), QStringLiteral("Run time"), QStringLiteral("Wall clock summed over runs"), 140),
-          [](const RepoStats &r) { return StatsSortKey::number(r.current.runTime); },
-          [repoScale](const RepoStats &r) { return StatsCell{BarCell{r.current.runTime, repoScale}, {}}; }},
-         {shape(QStringLiteral("share"), QStringLiteral("Share"), QStringLiteral("Of the org's run time"), 60),
-          [](const RepoStats &r) { return StatsSortKey::number(r.share); },
-          [](const RepoStats &r) {
-              return number(r.share < 0.005 ? QStringLiteral("~0%") : overviewtext::percentText(r.share), r.share == 0);
-          }},
-         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QString(), 60),
-          [](const RepoStats &r) { return StatsSortKey::number(orMissing(r.current.counts.failureRate())); },
-          [](const RepoStats &r) { return number(overviewtext::percentText(r.current.counts.failureRate())); }},
-         {shape(QStringLiteral("red"), QStringLiteral("Red"), QString(), 50),
-          [](const RepoStats &r) { return StatsSortKey::number(double(r.redWorkflowCount())); },
-          [](const RepoStats &r) { return number(QString::number(r.redWorkflowCount()), r.redWorkflowCount() == 0); }}},
-        [](const RepoStats &r) { return r.repo; }));
+    m_repositories->setContent(repositoriesTableContent(metrics));
 
     m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
     m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
 
-    m_events->setContent(statsTableContent<EventStats>(
-        metrics.events,
-        {{shape(QStringLiteral("event"), QStringLiteral("Trigger"), QString(), std::nullopt, 160),
-          [](const EventStats &e) { return StatsSortKey::text(workflowEventLabel(e.event)); },
-          [](const EventStats &e) { return text(workflowEventLabel(e.event), ThemeColor::TextPrimary, true); }},
-         {shape(QStringLiteral("runs"), QStringLiteral("Runs"), QString(), 60),
-          [](const EventStats &e) { return StatsSortKey::number(double(e.counts.total())); },
-          [](const EventStats &e) { return number(QString::number(e.counts.total())); }},
-         {shape(QStringLiteral("failed"), QStringLiteral("Failed"), QString(), 60),
-          [](const EventStats &e) { return StatsSortKey::number(orMissing(e.counts.failureRate())); },
-          [](const EventStats &e) { return number(overviewtext::percentText(e.counts.failureRate())); }},
-         {shape(QStringLiteral("median"), QStringLiteral("Median"), QString(), 80),
-          [](const EventStats &e) { return StatsSortKey::number(orMissing(e.duration.median)); },
-          [](const EventStats &e) { return number(durationText(e.duration.median)); }},
-         {shape(QStringLiteral("runTime"), QStringLiteral("Run time"), QString(), 80),
-          [](const EventStats &e) { return StatsSortKey::number(e.runTime); },
-          [](const EventStats &e) { return number(formatDuration(e.runTime)); }}},
-        [](const EventStats &e) { return e.event; }));
+    m_events->setContent(eventsTableContent(metrics.events));
 }

@@ -3,13 +3,16 @@
 #include "actions/ActionsMetrics.h"
 #include "flow/Granularity.h"
 #include "metrics/MetricsWindow.h"
+#include "overview/OverviewTexts.h"
 #include "shell/Navigation.h"
 #include "stats/StatsCells.h"
+#include "stats/StatsTables.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QScrollArea>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -21,6 +24,7 @@ class OrgConfigStore;
 class Preferences;
 class QButtonGroup;
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 class StatsTable;
 class TileGrid;
@@ -31,6 +35,13 @@ class TileGrid;
 StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, bool hasPrevious = false,
                                         std::optional<BarScale> scale = std::nullopt, const QLocale &locale = QLocale());
 
+//! The repositories of the window: name (a red mark when a workflow fails on its default branch),
+//! run time, share, runs, run time week by week, spread, p90 and failures, changes against the
+//! period before when the metrics have one.
+StatsTableContent repositoriesTableContent(const ActionsMetrics &metrics, const QLocale &locale = QLocale());
+//! The triggers of the window: runs, failures, the median as a bar and the run time.
+StatsTableContent eventsTableContent(const QList<EventStats> &events, const QLocale &locale = QLocale());
+
 namespace actionscells {
 
 //! A histogram of durations painted in its cell, each bucket's count in the tooltip ("60s: 4").
@@ -40,10 +51,20 @@ StatsCell histogram(const DurationHistogram &histogram);
 StatsCell p90Trend(const QList<std::pair<QDateTime, std::optional<double>>> &weeks, const QLocale &locale);
 //! The default branch's health ("OK", "Red", "-") with its summary as the tooltip.
 StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &locale);
+//! A value with its change against the period before after it, coloured by its judgement.
+StatsCell change(const QString &value, const std::optional<StatChange> &change);
+//! Each week's run time as a bar; the tooltip has a line per week ("3 Mar: 2h 5m").
+StatsCell runTimeTrend(const QList<ActionsBucket> &weeks, const QLocale &locale);
 //! The runs (newest first) as ticks of their outcomes, oldest at the left, with the strip's summary.
 StatsCell recent(const QList<WorkflowRun> &runs);
 
 } // namespace actionscells
+
+//! The guide to the CI page's columns and its closing remark.
+const ColumnGuide &actionsColumnGuide();
+
+//! What the attention list says when nothing needs a look.
+QString nothingStandsOut();
 
 //! "actionsGranularity": the period of the Actions trend charts, "Day" or "Week".
 QString actionsGranularityKey();
@@ -81,17 +102,25 @@ public:
     const std::optional<ActionsMetrics> &metrics() const { return m_metrics; }
     TileGrid *tiles() const { return m_tiles; }
     QString message() const;
+    //! What the figures cover when the history does not reach the window's start; empty otherwise.
+    QString coverage() const;
     Banner *banner() const { return m_banner; }
     QList<QWidget *> attentionItems() const { return m_attentionItems; }
     StatsTable *repositoriesTable() const { return m_repositories; }
     class WorkflowGroups *workflowGroups() const { return m_workflows; }
     StatsTable *eventsTable() const { return m_events; }
-    class ChartView *runTimeChart() const { return m_runTimeChart; }
+    class ChartView *runTimeChart() const;
+    class StackedRunTimeChart *runTimeBlock() const { return m_runTimeChart; }
     class ChartBlock *runsChart() const { return m_runsChart; }
     class ChartBlock *durationChart() const { return m_durationChart; }
     Granularity granularity() const { return m_granularity; }
     void setGranularity(Granularity granularity);
     bool isUpdating() const;
+    //! The section header held at the top while its section scrolls, or null.
+    QWidget *pinnedHeader() const;
+    class ColumnGuideButton *guideButton() const { return m_guide; }
+    //! The summary's opacity (while it fades, the one it fades to): half while a sync runs.
+    double summaryOpacity() const;
 
 Q_SIGNALS:
     //! New numbers are shown (they are worked out on a worker).
@@ -103,6 +132,8 @@ protected:
 private:
     void rebuild();
     void showContent();
+    //! "Open on GitHub" (when the page forms a link) and "Exclude <repo> from Stats".
+    void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo);
     void drawPeriodCharts();
     MetricsWindow window() const;
     QDateTime now() const;
@@ -119,16 +150,20 @@ private:
     QWidget *m_column = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_message = nullptr;
-    QLabel *m_updating = nullptr;
+    QLabel *m_coverage = nullptr;
+    QWidget *m_updating = nullptr;
+    class ColumnGuideButton *m_guide = nullptr;
+    class QGraphicsOpacityEffect *m_dimming = nullptr;
+    class QPropertyAnimation *m_fade = nullptr;
     Banner *m_banner = nullptr;
     TileGrid *m_tiles = nullptr;
     QWidget *m_sections = nullptr;
+    class PinnedSections *m_pinned = nullptr;
     QLabel *m_attentionHeading = nullptr;
     QWidget *m_attention = nullptr;
     QList<QWidget *> m_attentionItems;
-    QList<QWidget *> m_attentionRows;
     QButtonGroup *m_granularityButtons = nullptr;
-    class ChartView *m_runTimeChart = nullptr;
+    class StackedRunTimeChart *m_runTimeChart = nullptr;
     class ChartBlock *m_runsChart = nullptr;
     class ChartBlock *m_durationChart = nullptr;
     QList<ActionsBucket> m_buckets;

@@ -1,5 +1,7 @@
 #include "actions/views/ActionsPageParts.h"
 
+#include "actions/ActionsCharts.h"
+
 #include "actions/ActionsSelections.h"
 #include "actions/views/ActionsPage.h"
 #include "platform/Preferences.h"
@@ -48,6 +50,12 @@ bool ActionsPageEnvironment::openWeb(const std::optional<QUrl> &url) const
 void ActionsPageEnvironment::addOpenElsewhere(QMenu &menu, const DetailSelection &destination) const
 {
     actionsparts::addOpenElsewhere(menu, openElsewhere, destination);
+}
+
+void ActionsPageEnvironment::addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo) const
+{
+    actionsparts::addRowItems(menu, actionslinks::onWebHost(page, webHost), repo, [this](const QUrl &url) { openWeb(url); },
+                              toggleExcludedRepo);
 }
 
 ActionsSection::ActionsSection(const QString &title, QWidget *content, QWidget *parent)
@@ -149,6 +157,16 @@ QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity c
         row->addWidget(button);
     }
     return group;
+}
+
+void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo, const std::function<void(const QUrl &)> &open,
+                 const std::function<void(const QString &)> &toggleExcluded)
+{
+    if (page && open)
+        menu.addAction(QStringLiteral("Open on GitHub"), &menu, [open, url = *page] { open(url); });
+    if (toggleExcluded)
+        menu.addAction(QStringLiteral("Exclude ") + repo + QStringLiteral(" from Stats"), &menu,
+                       [toggleExcluded, repo] { toggleExcluded(repo); });
 }
 
 void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &action, const DetailSelection &destination)
@@ -274,6 +292,45 @@ QString ChartBlock::title() const
 QString ChartBlock::caption() const
 {
     return m_caption->text();
+}
+
+StackedRunTimeChart::StackedRunTimeChart(const QString &title, int height, QWidget *parent)
+    : QWidget(parent)
+    , m_block(new ChartBlock(title, height, this))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_block);
+    m_block->chart()->setPointerHandler([this](std::optional<double> at) { hover(at); });
+    redraw();
+}
+
+void StackedRunTimeChart::setData(StackedRunTime data, Granularity granularity, QDateTime from, QDateTime through)
+{
+    m_data = std::move(data);
+    m_granularity = granularity;
+    m_from = std::move(from);
+    m_through = std::move(through);
+    // A hovered period the new data no longer has is gone.
+    if (m_hovered && !actionscharts::periodStarts(m_data).contains(*m_hovered))
+        m_hovered.reset();
+    redraw();
+}
+
+void StackedRunTimeChart::hover(std::optional<double> at)
+{
+    const std::optional<QDateTime> hovered = actionscharts::latestStartAtOrBefore(actionscharts::periodStarts(m_data), at);
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    redraw();
+}
+
+void StackedRunTimeChart::redraw()
+{
+    if (m_from.isValid())
+        m_block->chart()->setChart(actionscharts::runTimeChart(m_data, m_granularity, m_from, m_through, m_hovered));
+    m_block->setCaption(actionscharts::runTimeCaption(m_data, m_granularity, m_hovered));
 }
 
 DurationScatter::DurationScatter(QList<WorkflowRun> runs, std::optional<double> median,

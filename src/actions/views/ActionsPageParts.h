@@ -32,6 +32,9 @@ struct ActionsPageEnvironment
     //! Opens a web page (the system's browser unless a test says otherwise).
     std::function<bool(const QUrl &)> openUrl = {};
     std::function<QDateTime()> clock = {};
+    //! Leaves a repository out of the organisation's stats, or brings it back; none: rows offer no
+    //! "Exclude … from Stats".
+    std::function<void(const QString &repo)> toggleExcludedRepo = {};
 
     QDateTime now() const;
     void open(const DetailSelection &selection) const;
@@ -39,6 +42,9 @@ struct ActionsPageEnvironment
     bool openWeb(const std::optional<QUrl> &url) const;
     //! "Open in New Tab" and "Open in New Window" for `destination`, when the window offers them.
     void addOpenElsewhere(QMenu &menu, const DetailSelection &destination) const;
+    //! A row's own items: "Open on GitHub" when `page` is a link on the web host, and
+    //! "Exclude <repo> from Stats".
+    void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo) const;
 };
 
 //! The titled block of the Actions pages: the title (title 3, semibold, whole on as many lines as
@@ -110,6 +116,31 @@ private:
     QLabel *m_title = nullptr;
     ChartView *m_chart;
     QLabel *m_caption;
+};
+
+//! Run time per period as stacked bars, one colour per series, the hovered period's bars full and
+//! the others faint, its run time read out under the chart.
+class StackedRunTimeChart final : public QWidget
+{
+    Q_OBJECT
+public:
+    StackedRunTimeChart(const QString &title, int height, QWidget *parent = nullptr);
+    void setData(StackedRunTime data, Granularity granularity, QDateTime from, QDateTime through);
+    //! The pointer at `at` (seconds since 1970 on the chart's axis), or gone.
+    void hover(std::optional<double> at);
+    ChartView *chart() const { return m_block->chart(); }
+    const std::optional<QDateTime> &hovered() const { return m_hovered; }
+    QString caption() const { return m_block->caption(); }
+
+private:
+    void redraw();
+
+    ChartBlock *m_block;
+    StackedRunTime m_data;
+    Granularity m_granularity = Granularity::Week;
+    QDateTime m_from;
+    QDateTime m_through;
+    std::optional<QDateTime> m_hovered;
 };
 
 //! Every run that passed or failed over time, the hovered one read out under it; a click near a
@@ -209,6 +240,10 @@ QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity c
 //! "Open in New Tab" and "Open in New Window" for `destination`, then a divider, when `action` can
 //! open one; nothing otherwise.
 void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &action, const DetailSelection &destination);
+//! "Open on GitHub" when `page` is given, opening it through `open`, and "Exclude <repo> from
+//! Stats" when `toggleExcluded` is given.
+void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo, const std::function<void(const QUrl &)> &open,
+                 const std::function<void(const QString &)> &toggleExcluded);
 //! Keeps `granularity` as the Actions pages' choice and checks its button.
 void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity);
 //! The scrolling column of a page: 20 points in, 26 between parts. Returns the column's layout.

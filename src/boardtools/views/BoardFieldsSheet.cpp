@@ -262,9 +262,33 @@ QStringList BoardFieldsSheet::reviewTexts() const
 {
     QStringList texts;
     for (int i = 0; i < m_reviewLines->count(); ++i)
-        if (auto *label = qobject_cast<QLabel *>(m_reviewLines->itemAt(i)->widget()))
-            texts.append(label->text());
+        if (QWidget *row = m_reviewLines->itemAt(i)->widget())
+            if (auto *label = row->findChild<QLabel *>(QStringLiteral("reviewLine")))
+                texts.append(label->text());
     return texts;
+}
+
+QStringList BoardFieldsSheet::reviewSymbols() const
+{
+    QStringList symbols;
+    for (int i = 0; i < m_reviewLines->count(); ++i)
+        if (QWidget *row = m_reviewLines->itemAt(i)->widget())
+            if (auto *mark = row->findChild<kit::SymbolView *>())
+                symbols.append(mark->objectName());
+    return symbols;
+}
+
+void BoardFieldsSheet::reject()
+{
+    // Escape in the review goes back to editing; while a write runs it does nothing.
+    const BoardFieldsEditor::Stage::Kind kind = m_editor.stage().kind;
+    if (kind == BoardFieldsEditor::Stage::Kind::Reviewing) {
+        m_editor.back();
+        return;
+    }
+    if (kind == BoardFieldsEditor::Stage::Kind::Writing)
+        return;
+    QDialog::reject();
 }
 
 QStringList BoardFieldsSheet::usageTexts() const
@@ -546,14 +570,28 @@ void BoardFieldsSheet::refresh()
             delete item;
         }
         for (const FieldDraft::Change &line : m_editor.reviewLines()) {
-            auto *label = new QLabel(line.text, this);
-            label->setObjectName(line.isWarning ? QStringLiteral("warning") : QStringLiteral("change"));
+            // A change that clears values is a warning: its triangle and text in red.
+            auto *row = new QWidget(this);
+            row->setObjectName(line.isWarning ? QStringLiteral("warning") : QStringLiteral("change"));
+            auto *parts = new QHBoxLayout(row);
+            parts->setContentsMargins(0, 0, 0, 0);
+            parts->setSpacing(6);
+            const QColor tint = line.isWarning ? chart::red() : theme::color(ThemeColor::TextPrimary);
+            const QString symbol = line.isWarning ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("circle.fill");
+            auto *mark = new kit::SymbolView(symbol, tint, line.isWarning ? 13 : 6, row);
+            mark->setObjectName(symbol);
+            mark->setFixedWidth(14);
+            parts->addWidget(mark, 0, Qt::AlignVCenter);
+            auto *label = new QLabel(line.text, row);
+            label->setObjectName(QStringLiteral("reviewLine"));
+            label->setWordWrap(true);
             if (line.isWarning) {
                 QPalette palette = label->palette();
-                palette.setColor(QPalette::WindowText, chart::red());
+                palette.setColor(QPalette::WindowText, tint);
                 label->setPalette(palette);
             }
-            m_reviewLines->addWidget(label);
+            parts->addWidget(label, 1);
+            m_reviewLines->addWidget(row);
         }
         m_detail->setCurrentIndex(ReviewPage);
         break;

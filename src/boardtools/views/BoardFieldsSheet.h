@@ -44,6 +44,10 @@ public:
     QPushButton *doneButton() const { return m_done; }
     QString problemText() const;
     QStringList reviewTexts() const;
+    //! The symbol of each review line: "exclamationmark.triangle.fill" or "circle.fill".
+    QStringList reviewSymbols() const;
+    //! Escape: back to editing from the review, nothing while writing, else the sheet closes.
+    void reject() override;
     //! Each option row's usage text, in order.
     QStringList usageTexts() const;
     //! The option rows and their drag grips, in order.

@@ -234,6 +234,11 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     m_list->setUniformRowHeights(false);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(BoardChecksModel::Title, QHeaderView::Stretch);
+    // The reference, status, time and pull-request columns are as wide as their widest text: the
+    // title takes what is left.
+    for (const int column : {int(BoardChecksModel::Issue), int(BoardChecksModel::Status), int(BoardChecksModel::TimeInStatus),
+                             int(BoardChecksModel::PullRequests)})
+        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_list->header()->hide();
     m_stack->addWidget(m_list);
     connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) {

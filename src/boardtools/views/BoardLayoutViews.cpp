@@ -1,5 +1,7 @@
 #include "boardtools/views/BoardLayoutViews.h"
 
+#include "boardtools/views/BoardCards.h"
+
 #include "boards/BoardLayout.h"
 #include "boards/ProjectStore.h"
 #include "boardtools/BoardInsights.h"
@@ -19,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -79,73 +82,26 @@ StatsCell textCell(QString text, ThemeColor color = ThemeColor::TextPrimary)
     return StatsCell{TextCell{std::move(text), color, false}, QString()};
 }
 
-// A card: the item's reference and assignees, its title and chips of its other shown fields.
-class Card final : public QFrame
+} // namespace
+
+StatsCell boardTableCell(const Board &board, const BoardItem &item, const QString &field)
 {
-public:
-    Card(const Board &board, const BoardItem &item, const QStringList &fields, AvatarCache &avatars,
-         std::function<void(const BoardItem &)> open, QWidget *parent)
-        : QFrame(parent)
-        , m_item(item)
-        , m_open(std::move(open))
-    {
-        setObjectName(QStringLiteral("BoardCard"));
-        setCursor(Qt::PointingHandCursor);
-        setFrameShape(QFrame::StyledPanel);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(8, 8, 8, 8);
-        column->setSpacing(6);
-        auto *top = new QHBoxLayout;
-        top->setSpacing(6);
-        if (const std::optional<QString> reference = boardcells::referenceText(item))
-            top->addWidget(kit::label(*reference, TextStyle::Caption, ThemeColor::TextSecondary, this));
-        top->addStretch(1);
-        top->addWidget(new AvatarStack(AvatarStack::facesOf(item.assignees), 18, avatars, this));
-        column->addLayout(top);
-        auto *title = kit::label(item.title, TextStyle::Body, ThemeColor::TextPrimary, this)->wrapping();
-        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 3 + 2);
-        column->addWidget(title);
-        auto *chips = new FlowRow(4);
-        for (const QString &field : fields) {
-            const boardcells::FieldCell cell = boardcells::fieldCell(board, item, field);
-            const QString text = boardcells::fieldCellText(cell);
-            if (text.isEmpty())
-                continue;
-            auto *chip = kit::label(text, TextStyle::Caption, ThemeColor::TextPrimary, this);
-            chip->setObjectName(field);
-            chip->setContentsMargins(6, 2, 6, 2);
-            chip->setStyleSheet(QStringLiteral("background: rgba(128,128,128,60); border-radius: 8px;"));
-            chips->addWidget(chip);
-        }
-        if (chips->count() > 0)
-            column->addLayout(chips);
-        else
-            delete chips;
-    }
+    const boardcells::FieldCell cell = boardcells::fieldCell(board, item, field);
+    const QString text = boardcells::fieldCellText(cell);
+    // Faces, label chips and the progress bar are drawn as such; their text is the tooltip.
+    if (const auto *people = std::get_if<boardcells::Avatars>(&cell))
+        return StatsCell{FieldFormCell{people->people}, text};
+    if (const auto *labels = std::get_if<boardcells::Labels>(&cell))
+        return StatsCell{FieldFormCell{{}, labels->labels}, text};
+    if (const auto *progress = std::get_if<boardcells::Progress>(&cell))
+        return StatsCell{FieldFormCell{{}, {}, progress->percent, progress->text}, text};
+    StatsCell shown = textCell(text);
+    if (const auto *label = std::get_if<boardcells::ValueLabel>(&cell))
+        std::get<TextCell>(shown.content).dot = label->dot;
+    return shown;
+}
 
-    const BoardItem &item() const { return m_item; }
-    //! The chips' texts, in order.
-    QStringList chipTexts() const
-    {
-        QStringList texts;
-        for (const QLabel *label : findChildren<QLabel *>())
-            if (!label->objectName().isEmpty() && !label->text().isEmpty())
-                texts.append(label->text());
-        return texts;
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_open)
-            m_open(m_item);
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    BoardItem m_item;
-    std::function<void(const BoardItem &)> m_open;
-};
+namespace {
 
 QScrollArea *scroller(QWidget *parent, QWidget *body)
 {
@@ -233,10 +189,11 @@ void FlowRow::setGeometry(const QRect &rect)
 
 // --- The table ----------------------------------------------------------------------------------
 
-BoardTableView::BoardTableView(QString org, std::function<void(const BoardItem &)> open, QWidget *parent)
+BoardTableView::BoardTableView(QString org, std::function<void(const BoardItem &)> open, QWidget *parent, AvatarCache *avatars)
     : BoardLayoutPane(parent)
     , m_org(std::move(org))
     , m_open(std::move(open))
+    , m_avatars(avatars)
 {
     setObjectName(QStringLiteral("BoardTableView"));
     auto *outer = new QVBoxLayout(this);
@@ -267,7 +224,8 @@ void BoardTableView::rebuild()
     const BoardView *view = m_model->currentView();
     const QStringList visible = view ? view->visibleFields : QStringList();
     const QList<StatsColumnShape> shapes = boardcells::tableColumns(visible);
-    const QList<boardlayout::Group> groups = boardlayout::groups(boardlayout::pointers(items->items), groupBy, *board, false);
+    // The page's own order: its sort and its query, not the board's raw order.
+    const QList<boardlayout::Group> groups = boardlayout::groups(m_model->sortedItems(), groupBy, *board, false);
     for (const boardlayout::Group &group : groups) {
         const bool collapsed = groupBy && m_collapsed.contains(group.name);
         if (groupBy) {
@@ -321,15 +279,10 @@ void BoardTableView::rebuild()
             }
             const QString field = shape.id;
             columns.append({shape, [field](const BoardItem &item) { return boardcells::fieldSortKey(item, field); },
-                            [shownBoard, field](const BoardItem &item) {
-                                const boardcells::FieldCell cell = boardcells::fieldCell(shownBoard, item, field);
-                                StatsCell shown = textCell(boardcells::fieldCellText(cell));
-                                if (const auto *label = std::get_if<boardcells::ValueLabel>(&cell))
-                                    std::get<TextCell>(shown.content).dot = label->dot;
-                                return shown;
-                            }});
+                            [shownBoard, field](const BoardItem &item) { return boardTableCell(shownBoard, item, field); }});
         }
         auto *table = new StatsTable(m_body);
+        table->setAvatars(m_avatars);
         table->setContent(statsTableContent(rows, columns, [](const BoardItem &item) { return item.id; }));
         table->setSort(m_sort);
         table->setContentsMargins(8, 0, 8, 0);
@@ -344,6 +297,10 @@ void BoardTableView::rebuild()
         connect(table, &StatsTable::rowClicked, this, [this, byId](const QString &id) {
             if (m_open && byId.contains(id))
                 m_open(byId.value(id));
+        });
+        table->setContextMenu([this, byId](QMenu &menu, const QString &id) {
+            if (itemMenu() && byId.contains(id))
+                itemMenu()(menu, byId.value(id));
         });
         m_column->addWidget(table);
         m_tables.append(table);
@@ -371,6 +328,7 @@ void BoardColumnsView::showPage(const BoardPageModel &model)
     auto *lanes = qobject_cast<QVBoxLayout *>(m_body->layout());
     clearLayout(lanes);
     m_cards.clear();
+    m_lists.clear();
     m_columnTitles.clear();
     lanes->setContentsMargins(16, 16, 16, 16);
     lanes->setSpacing(18);
@@ -388,7 +346,7 @@ void BoardColumnsView::showPage(const BoardPageModel &model)
             && field.compare(columnBy, Qt::CaseInsensitive) != 0
             && (!swimlaneBy || field.compare(*swimlaneBy, Qt::CaseInsensitive) != 0))
             shown.append(field);
-    for (const boardlayout::Group &lane : boardlayout::groups(boardlayout::pointers(items->items), swimlaneBy, *board, false)) {
+    for (const boardlayout::Group &lane : boardlayout::groups(model.sortedItems(), swimlaneBy, *board, false)) {
         auto *laneColumn = new QVBoxLayout;
         laneColumn->setSpacing(8);
         if (swimlaneBy) {
@@ -418,11 +376,21 @@ void BoardColumnsView::showPage(const BoardPageModel &model)
             header->addStretch(1);
             stack->addLayout(header);
             m_columnTitles.append(group.name);
+            // The column's cards are painted by an item view as they come into sight.
+            auto *cards = new BoardCardList(m_avatars, column);
+            cards->onOpen = m_open;
+            cards->itemMenu = itemMenu();
+            QList<BoardCardData> data;
+            data.reserve(group.items.size());
             for (const BoardItem *item : group.items) {
-                auto *card = new Card(*board, *item, shown, m_avatars, m_open, column);
-                stack->addWidget(card);
-                m_cards.append(card);
+                data.append(BoardCardData::of(*board, *item, shown));
+                m_cards.append(item->id);
             }
+            cards->setFixedWidth(290 - 16);
+            cards->setCards(std::move(data));
+            cards->setVisible(!group.items.isEmpty());
+            stack->addWidget(cards);
+            m_lists.append(cards);
             stack->addStretch(1);
             columnsRow->addWidget(column, 0, Qt::AlignTop);
         }
@@ -562,7 +530,7 @@ BoardLayoutPanes layoutPanes(IssueStore &issues, Preferences &preferences, Avata
     return [&issues, &preferences, &avatars](BoardPageModel::Mode mode, const QString &org, const QString &windowId,
                                             std::function<void(const BoardItem &)> open, QWidget *parent) -> BoardLayoutPane * {
         switch (mode) {
-        case BoardPageModel::Mode::Table: return new BoardTableView(org, std::move(open), parent);
+        case BoardPageModel::Mode::Table: return new BoardTableView(org, std::move(open), parent, &avatars);
         case BoardPageModel::Mode::Board: return new BoardColumnsView(avatars, std::move(open), parent);
         case BoardPageModel::Mode::Insights: return new BoardInsightsView(issues, preferences, org, windowId, parent);
         }

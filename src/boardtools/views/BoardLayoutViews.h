@@ -4,6 +4,7 @@
 #include "boardtools/BoardCells.h"
 #include "boardtools/BoardInsights.h"
 #include "foundation/Async.h"
+#include "stats/StatsCells.h"
 
 #include <QLayout>
 #include <QSet>
@@ -43,13 +44,19 @@ private:
     QList<QLayoutItem *> m_items;
 };
 
+//! A field column's cell of the board table: faces, label chips or a progress bar for those
+//! fields, else the value's text (with its option's dot).
+StatsCell boardTableCell(const Board &board, const BoardItem &item, const QString &field);
+
 //! The table layout: the items by group, a header that collapses each, one sortable table per
 //! group sharing one sort.
 class BoardTableView final : public BoardLayoutPane
 {
     Q_OBJECT
 public:
-    BoardTableView(QString org, std::function<void(const BoardItem &)> open, QWidget *parent = nullptr);
+    //! Faces come from `avatars` when given (it outlives the view).
+    BoardTableView(QString org, std::function<void(const BoardItem &)> open, QWidget *parent = nullptr,
+                   AvatarCache *avatars = nullptr);
     void showPage(const BoardPageModel &model) override;
 
     //! The group headers' buttons and tables, in order, for the groups shown.
@@ -62,6 +69,7 @@ private:
 
     QString m_org;
     std::function<void(const BoardItem &)> m_open;
+    AvatarCache *m_avatars = nullptr;
     const BoardPageModel *m_model = nullptr;
     std::optional<StatsSort> m_sort;
     QSet<QString> m_collapsed;
@@ -80,7 +88,9 @@ public:
     void showPage(const BoardPageModel &model) override;
 
     //! The cards shown, by item id, in lane and column order.
-    QList<QWidget *> cards() const { return m_cards; }
+    QList<QString> cards() const { return m_cards; }
+    //! The columns' card lists, in lane and column order.
+    QList<class BoardCardList *> cardLists() const { return m_lists; }
     //! The column headers' texts, lane by lane.
     QStringList columnTitles() const { return m_columnTitles; }
 
@@ -88,7 +98,8 @@ private:
     AvatarCache &m_avatars;
     std::function<void(const BoardItem &)> m_open;
     QWidget *m_body = nullptr;
-    QList<QWidget *> m_cards;
+    QList<QString> m_cards;
+    QList<class BoardCardList *> m_lists;
     QStringList m_columnTitles;
 };
 

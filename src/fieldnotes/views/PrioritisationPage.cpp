@@ -1,5 +1,7 @@
 #include "fieldnotes/views/PrioritisationPage.h"
 
+#include "platform/Symbols.h"
+
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/views/WriteIssueSheet.h"
 #include "boards/BoardWrites.h"
@@ -597,8 +599,11 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     top->addWidget(m_headerBar, 1);
     m_present = new QToolButton;
     m_present->setText(QStringLiteral("Present"));
+    m_present->setIcon(Symbols::icon(QStringLiteral("rectangle.on.rectangle")));
+    m_present->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_present->setCheckable(true);
     m_present->setChecked(presenting());
+    m_present->setToolTip(presentHelp(presenting()));
     connect(m_present, &QToolButton::toggled, this, &PrioritisationPage::setPresenting);
     top->addWidget(m_present);
     outer->addLayout(top);
@@ -678,11 +683,18 @@ bool PrioritisationPage::presenting() const
     return m_in.preferences.boolValue(presentingKey, false);
 }
 
+QString PrioritisationPage::presentHelp(bool presenting)
+{
+    return presenting ? QStringLiteral("Back to working: capture and search")
+                      : QStringLiteral("For sharing on screen: the summary larger, capture and search put away");
+}
+
 void PrioritisationPage::setPresenting(bool on)
 {
     m_in.preferences.setValue(presentingKey, on);
     if (m_present->isChecked() != on)
         m_present->setChecked(on);
+    m_present->setToolTip(presentHelp(on));
     rebuild();
 }
 

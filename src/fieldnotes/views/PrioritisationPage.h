@@ -167,6 +167,8 @@ public:
     QWidget *headerBar() const { return m_headerBar; }
     QComboBox *dateFieldPicker() const { return m_datePicker; }
     QToolButton *presentToggle() const { return m_present; }
+    //! The Present toggle's help text while present mode is `presenting`.
+    static QString presentHelp(bool presenting);
     FieldCapturePanel *capturePanel() const { return m_panel; }
     const PrioritisationFigures &figures() const { return m_figures; }
     //! Into the issue history, until it changes (the page then works its lists out again).

@@ -512,6 +512,11 @@ void FieldFillInSheet::renderWalk()
     }
     m_scroll->setWidget(page);
     m_page = page;
+    // Return is "Review and Write"'s alone: no other button of the walk takes it while it has
+    // the focus.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        if (button != m_review && button != m_start)
+            button->setAutoDefault(false);
     // Asked once the page is in place: a detail the store has at hand comes back at once and
     // draws the page again.
     if (toLoad) {

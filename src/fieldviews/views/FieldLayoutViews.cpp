@@ -76,40 +76,17 @@ namespace fieldlayoutviews {
 
 void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logins, double size, const FieldAvatars &avatars)
 {
-    const qsizetype shown = std::min<qsizetype>(logins.size(), AvatarStack::kMaxShown);
-    const double step = size * 2.0 / 3.0;
-    double x = area.right() - size - step * double(shown - 1);
-    const double y = area.center().y() - size / 2.0;
-    for (qsizetype i = 0; i < shown; ++i, x += step) {
-        const QRectF face(x, y, size, size);
-        painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
-        std::optional<QImage> image;
-        if (avatars.cache && avatars.address) {
-            const QUrl url = avatars.address(logins.at(i));
-            if (url.isValid()) {
-                image = avatars.cache->cached(url);
-                if (!image && !avatars.cache->isLoading(url))
-                    avatars.cache->load(url);
-            }
-        }
-        QPainterPath circle;
-        circle.addEllipse(face);
-        if (image) {
-            painter->save();
-            painter->setClipPath(circle);
-            painter->drawImage(face, *image);
-            painter->restore();
-            painter->setBrush(Qt::NoBrush);
-        } else {
-            painter->setBrush(theme::color(ThemeColor::Gray));
-        }
-        painter->drawEllipse(face);
-        if (!image) {
-            painter->setPen(theme::color(ThemeColor::TextOnAccent));
-            painter->setFont(styled(TextStyle::Caption2));
-            painter->drawText(face, Qt::AlignCenter, logins.at(i).left(1).toUpper());
-        }
-    }
+    QList<AvatarStack::Face> faces;
+    for (const QString &login : logins)
+        faces.append({login, std::nullopt, avatars.address ? std::optional(avatars.address(login)) : std::nullopt});
+    AvatarStack::paintFaces(painter, area, faces, size, avatars.cache);
+}
+
+QColor titleColor(QStyle::State state)
+{
+    // The accent's white only on the focused list's selection: an unfocused selection is grey.
+    return state.testFlag(QStyle::State_Selected) && state.testFlag(QStyle::State_Active) ? theme::color(ThemeColor::TextOnAccent)
+                                                                                          : theme::color(ThemeColor::TextPrimary);
 }
 
 double avatarsWidth(qsizetype people, double size)
@@ -1353,10 +1330,11 @@ void FieldAgingView::setInputs(Inputs inputs, FieldContext &context)
     if (p50)
         chart.valueRules.append({*p50, theme::color(ThemeColor::TextSecondary), 1, {4, 3},
                                  QStringLiteral("Half of completed issues took ") + fieldaging::agingDaysText(*p50)
-                                     + QStringLiteral(" in progress")});
+                                     + QStringLiteral(" in progress"),
+                                 true, std::nullopt});
     if (p85)
-        chart.valueRules.append({*p85, chart::red(), 1, {4, 3},
-                                 QStringLiteral("85% took up to ") + fieldaging::agingDaysText(*p85)});
+        chart.valueRules.append({*p85, chart::red(), 1, {4, 3}, QStringLiteral("85% took up to ") + fieldaging::agingDaysText(*p85),
+                                 true, chart::red()});
     m_chart->setChart(std::move(chart));
     m_axis->setText(kit::outsideName(fieldaging::yAxisTitle(key), outside::wholeName));
 

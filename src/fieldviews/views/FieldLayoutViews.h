@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
@@ -53,6 +54,8 @@ namespace fieldlayoutviews {
 
 //! Up to four faces from the trailing edge of `area`, each overlapping the one before by a third.
 void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logins, double size, const FieldAvatars &avatars);
+//! The colour of an issue row's title in `state`: white on a focused selection, else primary.
+QColor titleColor(QStyle::State state);
 //! How wide the faces of `people` are at `size`.
 double avatarsWidth(qsizetype people, double size);
 

@@ -1,5 +1,7 @@
 #include "fieldviews/views/FieldViewPage.h"
 
+#include "investments/InvestmentConfig.h"
+
 #include "boards/BoardLayout.h"
 #include "boards/BoardModel.h"
 #include "boards/BulkWriteSheet.h"
@@ -339,7 +341,8 @@ public:
                 const int right = parts.badge.isNull() ? r.right() : parts.badge.left() - 8;
                 fieldlayoutviews::paintAvatars(painter, QRectF(right - w, r.top(), w, 18), assignees, 18, m_avatars);
             }
-            painter->setPen(opt.state & QStyle::State_Selected ? theme::color(ThemeColor::TextOnAccent) : primary);
+            painter->setFont(opt.font);
+            painter->setPen(fieldlayoutviews::titleColor(opt.state));
             painter->drawText(parts.title, Qt::AlignVCenter,
                               fm.elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
             painter->setFont(theme::font(TextStyle::Caption));
@@ -1572,7 +1575,14 @@ QMenu *FieldViewPage::setMenu(const QList<IssueRecord> &issues)
 void FieldViewPage::openSelection(const QSet<QString> &ids)
 {
     const QList<IssueRecord> chosen = fieldviewpage::chosen(m_listIssues, ids);
-    if (chosen.size() != 1)
+    if (chosen.size() > 1) {
+        // Several: each in a window of its own, in list order; the inspector stays as it is.
+        if (m_in.openWindow)
+            for (const IssueRecord &issue : chosen)
+                m_in.openWindow(issue);
+        return;
+    }
+    if (chosen.isEmpty())
         return;
     if (m_in.makeInspector)
         inspect(chosen.first());
@@ -2008,9 +2018,17 @@ void FieldViewsLanding::openRow(int row)
 FieldView FieldViewsLanding::draft() const
 {
     FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("New View"));
+    // The board the investments are tracked on comes first, then the organisation's first board.
+    std::optional<qint64> board;
+    const std::optional<InvestmentConfig> &investments = m_in.configs.config(m_in.org).get<InvestmentSettings>().investments;
+    if (investments && investments->tracking && investments->tracking->kind == InvestmentTracking::Kind::ProjectField
+        && investments->tracking->projectNumber != 0)
+        board = investments->tracking->projectNumber;
     const QList<OrgProject> *boards = m_in.projects.boardList(m_in.org);
-    if (boards && !boards->isEmpty()) {
-        view.projectNumber = boards->first().number;
+    if (!board && boards && !boards->isEmpty())
+        board = boards->first().number;
+    if (board) {
+        view.projectNumber = *board;
         view.dimensions = {FieldKey::boardField(QStringLiteral("Status"))};
         view.layout = FieldViewLayout::board;
     } else {
@@ -2087,6 +2105,13 @@ void registerFeature(Shell &shell)
                                        actions.navigate = navigate;
                                        return shell.get<IssueViews>().makeSheet(reference, actions, panelParent);
                                    };
+                               std::function<void(const IssueRecord &)> openWindow;
+                               if (environment.openElsewhere && environment.openElsewhere->open)
+                                   openWindow = [open = environment.openElsewhere->open, org](const IssueRecord &record) {
+                                       open(IssueReferenceSelection{IssueReference{org, record.id, record.number, record.title,
+                                                                                   record.repo, record.url.toUrl()}},
+                                            OpenPlacement::Window);
+                                   };
                                return new FieldViewPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                          shell.get<ProjectStore>(), shell.get<HarnessStore>(),
                                                          shell.get<AuthStore>(), shell.get<OrgStore>(),
@@ -2094,7 +2119,7 @@ void registerFeature(Shell &shell)
                                                          QUuid::fromString(environment.item.value), environment.windowId,
                                                          std::move(openIssue), std::move(makeInspector),
                                                          shell.find<AvatarCache>(), shell.find<FieldViewServices>(),
-                                                         shell.find<DetailStore>()},
+                                                         shell.find<DetailStore>(), std::move(openWindow)},
                                                         parent);
                            }
                            const auto show = environment.showSidebarItem;

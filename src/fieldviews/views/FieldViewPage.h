@@ -171,6 +171,8 @@ public:
         const FieldViewServices *services = nullptr;
         //! Where the fill-in's issue bodies come from; none: no body.
         DetailStore *details = nullptr;
+        //! Opens an issue in a window of its own (several opened at once); unset: not offered.
+        std::function<void(const IssueRecord &)> openWindow = {};
     };
 
     explicit FieldViewPage(Inputs inputs, QWidget *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "investments/views/InvestmentsPage.h"
 
+#include "ui/ChartScale.h"
+
 #include "investments/views/LayoutClearing.h"
 #include "investments/views/CategoriseMenu.h"
 #include "investments/views/InvestmentIssueList.h"
@@ -77,7 +79,7 @@ QString scopePhrase(InvestmentBalance::Scope scope)
     case InvestmentBalance::Scope::Backlog:
         return QStringLiteral("in the backlog");
     case InvestmentBalance::Scope::All:
-        return QStringLiteral("in all");
+        return QStringLiteral("everything");
     }
     return {};
 }
@@ -90,7 +92,10 @@ chart::Chart completedChart(const InvestmentBalance &balance, Granularity period
         return c;
     c.x = {double(balance.buckets.first().start.toSecsSinceEpoch()), double(balance.buckets.last().end.toSecsSinceEpoch())};
     double highest = 0;
-    for (const InvestmentBalance::Bucket &bucket : balance.buckets) {
+    // About eight labels, however many periods: 53 weeks' labels would run together.
+    const qsizetype stride = chart::labelStride(balance.buckets.size(), 8);
+    for (qsizetype index = 0; index < balance.buckets.size(); ++index) {
+        const InvestmentBalance::Bucket &bucket = balance.buckets.at(index);
         const double start = double(bucket.start.toSecsSinceEpoch());
         const double end = double(bucket.end.toSecsSinceEpoch());
         qsizetype total = 0;
@@ -108,7 +113,8 @@ chart::Chart completedChart(const InvestmentBalance &balance, Granularity period
             base += value;
         }
         highest = std::max(highest, base);
-        c.timeLabels.append({(start + end) / 2, granularity::axisLabel(period, bucket.start, locale, calendar.zone)});
+        if (index % stride == 0)
+            c.timeLabels.append({(start + end) / 2, granularity::axisLabel(period, bucket.start, locale, calendar.zone)});
     }
     c.y = {0, asShare ? 1.0 : chart::niceTop(highest, 4, 1)};
     for (const double value : chart::ticks(c.y, 4, asShare ? 0.25 : 1))

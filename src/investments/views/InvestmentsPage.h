@@ -38,7 +38,7 @@ int syncDays(const InvestmentBalance::Range &range, const QDateTime &now);
 //! What one sync of the page's history is known by: the organisation and the days it reaches back,
 //! so that a range that moves with the clock ("Last 30 days") asks again only when a day is added.
 QString syncKey(const QString &org, const InvestmentBalance::Range &range, const QDateTime &now);
-//! "completed", "in progress", "in the backlog", "in all".
+//! "completed", "in progress", "in the backlog", "everything".
 QString scopePhrase(InvestmentBalance::Scope scope);
 //! The completed work per period, stacked by category in the balance's order.
 chart::Chart completedChart(const InvestmentBalance &balance, Granularity period, bool asShare,

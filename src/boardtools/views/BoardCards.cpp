@@ -1,0 +1,339 @@
+#include "boardtools/views/BoardCards.h"
+
+#include "boards/BoardLayout.h"
+#include "platform/Theme.h"
+#include "ui/AvatarCache.h"
+#include "ui/LabelColor.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPadding = 10;
+constexpr double kGap = 6;
+constexpr double kTopRow = 18;
+constexpr double kFaceInChip = 16;
+constexpr int kTitleLines = 3;
+constexpr double kChipSpacing = 4;
+constexpr double kBarWidth = 50;
+
+QFont font(TextStyle style, QFont::Weight weight = QFont::Normal)
+{
+    return theme::font(style, weight);
+}
+
+// The title's lines at `width`, three at most, the last cut with "…" when more would follow.
+QStringList titleLines(const QString &title, double width)
+{
+    QStringList lines;
+    QTextLayout layout(title, font(TextStyle::Body));
+    layout.beginLayout();
+    qsizetype consumed = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == kTitleLines - 1) {
+            const QString rest = title.mid(line.textStart());
+            lines.append(QFontMetricsF(font(TextStyle::Body)).elidedText(rest, Qt::ElideRight, width));
+            consumed = title.size();
+            break;
+        }
+        lines.append(title.mid(line.textStart(), line.textLength()).trimmed());
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    Q_UNUSED(consumed);
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
+
+double facesWidth(qsizetype people, double size)
+{
+    const qsizetype shown = std::min<qsizetype>(people, AvatarStack::kMaxShown);
+    return shown == 0 ? 0 : size + double(shown - 1) * size * 2.0 / 3.0;
+}
+
+// The size of a chip's content (without its capsule's padding).
+QSizeF chipContent(const boardcells::FieldCell &cell)
+{
+    const QFontMetricsF caption(font(TextStyle::Caption));
+    if (const auto *faces = std::get_if<boardcells::Avatars>(&cell))
+        return {facesWidth(faces->people.size(), kFaceInChip), kFaceInChip};
+    if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
+        double width = 0;
+        for (const IssueLabel &label : labels->labels)
+            width += caption.horizontalAdvance(label.name) + 12 + (width > 0 ? 4 : 0);
+        return {width, caption.height() + 2};
+    }
+    if (const auto *progress = std::get_if<boardcells::Progress>(&cell))
+        return {kBarWidth + 6 + caption.horizontalAdvance(progress->text), caption.height()};
+    if (const auto *value = std::get_if<boardcells::ValueLabel>(&cell))
+        return {(value->dot ? 13 : 0) + caption.horizontalAdvance(value->text), caption.height()};
+    return {0, 0};
+}
+
+QSizeF chipSize(const boardcells::FieldCell &cell)
+{
+    const QSizeF content = chipContent(cell);
+    return {content.width() + 12, content.height() + 4};
+}
+
+struct CardParts
+{
+    QRectF reference;
+    QRectF faces;
+    QStringList title;
+    QRectF titleRect;
+    QList<QRectF> chips;
+    double height = 0;
+};
+
+CardParts layOut(const BoardCardData &card, double width)
+{
+    CardParts parts;
+    const double inner = width - 2 * kPadding;
+    double y = kPadding;
+    parts.faces = QRectF(kPadding, y, inner, kTopRow);
+    parts.reference = QRectF(kPadding, y, inner - facesWidth(card.assignees.size(), 18) - 6, kTopRow);
+    y += kTopRow + kGap;
+    parts.title = titleLines(card.item.title, inner);
+    const double lineHeight = QFontMetricsF(font(TextStyle::Body)).lineSpacing();
+    parts.titleRect = QRectF(kPadding, y, inner, lineHeight * double(parts.title.size()));
+    y += parts.titleRect.height();
+    if (!card.chips.isEmpty()) {
+        y += kGap;
+        QList<QSizeF> sizes;
+        for (const auto &chip : card.chips)
+            sizes.append(chipSize(chip.second));
+        const boardcells::FlowPlacement placement = boardcells::flowRow(sizes, kChipSpacing, inner);
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            parts.chips.append(QRectF(QPointF(kPadding, y) + placement.origins.at(i), sizes.at(i)));
+        y += placement.size.height();
+    }
+    parts.height = std::ceil(y + kPadding);
+    return parts;
+}
+
+void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCell &cell, AvatarCache &avatars)
+{
+    QColor fill = theme::color(ThemeColor::TextQuaternary);
+    fill.setAlphaF(fill.alphaF() * 0.6);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
+    const QRectF content = rect.adjusted(6, 2, -6, -2);
+    const QFont caption = font(TextStyle::Caption);
+    painter->setFont(caption);
+    const QFontMetricsF metrics(caption);
+    if (const auto *faces = std::get_if<boardcells::Avatars>(&cell)) {
+        AvatarStack::paintFaces(painter, content, AvatarStack::facesOf(faces->people), kFaceInChip, &avatars);
+    } else if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
+        double x = content.left();
+        for (const IssueLabel &label : labels->labels) {
+            const double width = metrics.horizontalAdvance(label.name) + 12;
+            const QRectF capsule(x, content.top(), width, content.height());
+            const QColor color = hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary));
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(color);
+            painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+            painter->setPen(labelTextColor(color));
+            painter->drawText(capsule, Qt::AlignCenter, label.name);
+            x += width + 4;
+        }
+    } else if (const auto *progress = std::get_if<boardcells::Progress>(&cell)) {
+        const QRectF track(content.left(), content.center().y() - 2, kBarWidth, 4);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(theme::color(ThemeColor::Separator));
+        painter->drawRoundedRect(track, 2, 2);
+        QRectF done = track;
+        done.setWidth(kBarWidth * std::clamp(progress->percent, 0.0, 100.0) / 100.0);
+        painter->setBrush(theme::color(ThemeColor::Accent));
+        painter->drawRoundedRect(done, 2, 2);
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->drawText(content.adjusted(kBarWidth + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, progress->text);
+    } else if (const auto *value = std::get_if<boardcells::ValueLabel>(&cell)) {
+        double x = content.left();
+        if (value->dot) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(*value->dot);
+            painter->drawEllipse(QRectF(x, content.center().y() - 4, 8, 8));
+            x += 13;
+        }
+        painter->setPen(theme::color(value->secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
+        painter->drawText(QRectF(x, content.top(), content.right() - x, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          value->text);
+    }
+}
+
+} // namespace
+
+BoardCardData BoardCardData::of(const Board &board, const BoardItem &item, const QStringList &fields)
+{
+    BoardCardData card;
+    card.item = item;
+    card.reference = boardcells::referenceText(item).value_or(QString());
+    card.assignees = AvatarStack::facesOf(item.assignees);
+    for (const QString &field : fields) {
+        const boardcells::FieldCell cell = boardcells::fieldCell(board, item, field);
+        if (!std::holds_alternative<std::monostate>(cell))
+            card.chips.append({field, cell});
+    }
+    return card;
+}
+
+void BoardCardModel::setCards(QList<BoardCardData> cards)
+{
+    beginResetModel();
+    m_cards = std::move(cards);
+    endResetModel();
+}
+
+int BoardCardModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant BoardCardModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_cards.size())
+        return {};
+    const BoardCardData &card = m_cards.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return card.item.title;
+    if (role == Qt::ToolTipRole)
+        return card.reference.isEmpty() ? card.item.title : card.reference + u' ' + card.item.title;
+    if (role == Qt::UserRole)
+        return card.item.id;
+    return {};
+}
+
+BoardCardDelegate::BoardCardDelegate(AvatarCache &avatars, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_avatars(avatars)
+{
+}
+
+QString BoardCardDelegate::chipText(const boardcells::FieldCell &cell)
+{
+    return boardcells::fieldCellText(cell);
+}
+
+QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const BoardCardModel *>(index.model());
+    const int width = std::max(option.rect.width(), 120);
+    if (!model)
+        return {width, 60};
+    return {width, int(layOut(model->card(index.row()), width).height) + 8};
+}
+
+void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const BoardCardModel *>(index.model());
+    if (!model)
+        return;
+    const BoardCardData &card = model->card(index.row());
+    // 8 points between cards: the card takes its row less the gap below it.
+    const QRectF whole = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -8.5);
+    const CardParts parts = layOut(card, whole.width());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(whole.topLeft());
+    const QRectF shape(0, 0, whole.width(), whole.height());
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    painter->setPen(QPen(theme::color(ThemeColor::TextQuaternary), 1));
+    painter->setBrush(theme::color(hovered ? ThemeColor::ControlBackground : ThemeColor::WindowBackground));
+    painter->drawRoundedRect(shape, 8, 8);
+    if (!card.reference.isEmpty()) {
+        painter->setFont(font(TextStyle::Caption));
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->drawText(parts.reference, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(painter->font()).elidedText(card.reference, Qt::ElideRight, parts.reference.width()));
+    }
+    AvatarStack::paintFaces(painter, parts.faces, card.assignees, 18, &m_avatars);
+    painter->setFont(font(TextStyle::Body));
+    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    const double lineHeight = QFontMetricsF(painter->font()).lineSpacing();
+    for (qsizetype i = 0; i < parts.title.size(); ++i)
+        painter->drawText(QRectF(parts.titleRect.left(), parts.titleRect.top() + lineHeight * double(i), parts.titleRect.width(),
+                                 lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, parts.title.at(i));
+    for (qsizetype i = 0; i < parts.chips.size() && i < card.chips.size(); ++i)
+        paintChip(painter, parts.chips.at(i), card.chips.at(i).second, m_avatars);
+    painter->restore();
+}
+
+BoardCardList::BoardCardList(AvatarCache &avatars, QWidget *parent)
+    : QListView(parent)
+    , m_cards(new BoardCardModel(this))
+{
+    setObjectName(QStringLiteral("BoardCardList"));
+    setModel(m_cards);
+    setItemDelegate(new BoardCardDelegate(avatars, this));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(false);
+    setResizeMode(QListView::Adjust);
+    setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setCursor(Qt::PointingHandCursor);
+    connect(&avatars, &AvatarCache::loaded, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
+        if (onOpen && index.isValid())
+            onOpen(m_cards->card(index.row()).item);
+    });
+}
+
+void BoardCardList::setCards(QList<BoardCardData> cards)
+{
+    m_cards->setCards(std::move(cards));
+    fitToCards();
+}
+
+void BoardCardList::fitToCards()
+{
+    int height = 0;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(0, 0, viewport()->width() > 0 ? viewport()->width() : width(), 0);
+    for (int row = 0; row < m_cards->rowCount(); ++row)
+        height += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
+    m_fittedWidth = option.rect.width();
+    setFixedHeight(std::max(height, 1));
+}
+
+void BoardCardList::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    if (viewport()->width() != m_fittedWidth) {
+        fitToCards();
+        doItemsLayout();
+    }
+}
+
+void BoardCardList::fillMenu(QMenu &menu, int row) const
+{
+    if (itemMenu && row >= 0 && row < m_cards->rowCount())
+        itemMenu(menu, m_cards->card(row).item);
+}
+
+void BoardCardList::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    QMenu menu(this);
+    fillMenu(menu, index.row());
+    if (!menu.isEmpty())
+        menu.exec(event->globalPos());
+}
