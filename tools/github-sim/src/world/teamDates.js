@@ -14,10 +14,15 @@ function dayText(ms) {
   return new Date(ms).toISOString().slice(0, 10);
 }
 
+// 32 hex digits as a version-4 UUID in capitals, as Dovrin writes them.
+function uuidOfHex(hex) {
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-4${hex.slice(13, 16)}-a${hex.slice(17, 20)}-${hex.slice(20, 32)}`.toUpperCase();
+}
+
 function uuid(rng) {
   let hex = '';
   for (let i = 0; i < 32; i++) hex += Math.floor(rng.float() * 16).toString(16);
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-4${hex.slice(13, 16)}-a${hex.slice(17, 20)}-${hex.slice(20, 32)}`.toUpperCase();
+  return uuidOfHex(hex);
 }
 
 function sorted(value) {
@@ -73,8 +78,7 @@ function personDates(rng, index, now) {
 
 // An id for a pinned absence from what it is, so pinning draws nothing from the stream.
 function fixedId(...parts) {
-  const hex = crypto.createHash('sha1').update(parts.join('/')).digest('hex');
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-4${hex.slice(13, 16)}-a${hex.slice(17, 20)}-${hex.slice(20, 32)}`.toUpperCase();
+  return uuidOfHex(crypto.createHash('sha1').update(parts.join('/')).digest('hex'));
 }
 
 // Every case the people pages draw, each pinned on one of the first members after the viewer
