@@ -153,3 +153,42 @@ TEST_F(StandInClaudeTest, RefusesOptionsTheRealProgramDoesNot)
         }
     }
 }
+
+TEST(StandInClaudeSteps, ARunStepRunsInTheWorkingFolderWithTheSessionsFolderAndBranch)
+{
+    // A harness session's hooks lie in its issue folder; a worktree session's in the worktree itself.
+    FakeClaude fake;
+    const QString harness = fake.folder(QStringLiteral("harness"));
+    const QString issueFolder = harness + QStringLiteral("/.worktrees/12-fix-login");
+    ASSERT_TRUE(QDir().mkpath(issueFolder + QStringLiteral("/.dovrin")));
+    ASSERT_TRUE(QDir().mkpath(fake.folder(QStringLiteral("steps"))));
+    const QString steps = fake.folder(QStringLiteral("steps")) + QStringLiteral("/session");
+    QFile file(steps);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("run printf '%s %s %s' \"$PWD\" \"$FOLDER\" \"$BRANCH\" > ran\nsay Done.\n");
+    file.close();
+    const ScopedEnvironment session("FAKE_CLAUDE_SESSION", steps.toUtf8());
+    const struct
+    {
+        QString settings;
+        QString expected;
+    } cases[] = {
+        {issueFolder + QStringLiteral("/.dovrin/dovrin-settings.json"), harness + u' ' + issueFolder + QStringLiteral(" 12-fix-login")},
+        {QStringLiteral(".dovrin/dovrin-settings.json"), harness + QStringLiteral(" . harness")},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(harness + QStringLiteral("/ran"));
+        QProcess claude;
+        claude.setWorkingDirectory(harness);
+        claude.start(fake.binFolder() + QStringLiteral("/claude"),
+                     {QStringLiteral("--session-id"), QStringLiteral("1a2b3c4d-0000-4000-8000-000000000003"),
+                      QStringLiteral("--settings"), c.settings, QStringLiteral("Fix the login")});
+        ASSERT_TRUE(claude.waitForStarted());
+        claude.write("/exit\n");
+        claude.closeWriteChannel();
+        ASSERT_TRUE(claude.waitForFinished(60000));
+        QFile ran(harness + QStringLiteral("/ran"));
+        ASSERT_TRUE(ran.open(QIODevice::ReadOnly)) << c.settings.toStdString();
+        EXPECT_EQ(QString::fromUtf8(ran.readAll()), c.expected) << c.settings.toStdString();
+    }
+}

@@ -7,8 +7,9 @@
 //        dovrin-demo-setup session <org> <owner/name> <issue id> <number> <title> <issue url> <pr url>
 //        dovrin-demo-setup people <org> <login> <login> <login> <login>
 //        dovrin-demo-setup review <org> <harness owner/name> <pr id> <owner/name> <number> <title> <pr url> <path>
-// The second makes a session on this computer for the issue, with the pull request it reported
-// and its tab open, unless the issue has one; it prints the session's working folder. The third
+// The second makes a session on this computer for the issue, with the pull request it reported,
+// its brief and its tab open, started four days ago, unless the issue has one; it prints the
+// session's working folder. The third
 // gives the organisation a bank-holiday region and four people dates, as the absence sheet and the
 // person dates sheet would: the first is on holiday on the last working day and works in New York,
 // the second had a sick morning two days ago, the third started ten days ago, the fourth works in
@@ -26,17 +27,31 @@
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "reviews/ReviewStart.h"
+#include "sessions/SessionBrief.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "storage/UserDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimeZone>
 #include <QUuid>
 
 #include <cstdio>
 
 namespace {
+
+// The brief a session's start script copies into its worktree, as starting it would have written
+// it (from the issue's reference alone), unless it has one.
+void writeBrief(const CodeSession &session)
+{
+    const QString folder = SessionStore::sessionFolder(session.id);
+    QFile brief(folder + QStringLiteral("/brief.md"));
+    if (brief.exists() || !QDir().mkpath(folder) || !brief.open(QIODevice::WriteOnly))
+        return;
+    brief.write(sessionBrief(session, {}).toUtf8());
+}
 
 int demoSession(const QStringList &arguments)
 {
@@ -51,6 +66,7 @@ int demoSession(const QStringList &arguments)
     Preferences preferences;
     SessionStore store(preferences, nullptr);
     if (const std::optional<CodeSession> existing = store.issueSession(issue.id)) {
+        writeBrief(*existing);
         std::printf("%s\n", qPrintable(sessionpaths::expandHome(sessionpaths::folderPath(*existing, preferences))));
         return 0;
     }
@@ -59,10 +75,12 @@ int demoSession(const QStringList &arguments)
     session.issue = issue;
     session.repo = issue.repo;
     session.branch = sessionpaths::sessionBranchName(issue);
-    session.createdAt = QDateTime::currentDateTimeUtc();
+    // Started four days ago and quiet since, so its panel offers to finish it (with its worktree).
+    session.createdAt = QDateTime::currentDateTimeUtc().addDays(-4);
     session.pullRequests = {pullRequest};
     store.addSession(session);
     store.openTab(session.id);
+    writeBrief(session);
     std::printf("%s\n", qPrintable(sessionpaths::expandHome(sessionpaths::folderPath(session, preferences))));
     return 0;
 }

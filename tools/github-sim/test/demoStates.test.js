@@ -48,3 +48,40 @@ test('on the last working day before today the demo closed an issue as completed
     for (const reason of ['COMPLETED', 'NOT_PLANNED']) assert.ok(reasons.includes(reason), `${now}: ${reasons}`);
   }
 });
+
+test('the demo has a board with a single-select Investment field of the default categories, set on some of its items', async (t) => {
+  const { buildWorld } = require('../src/world');
+  const s = await startSim({ preset: 'demo', seed: 1 });
+  t.after(() => s.close());
+  const BOARD = `query($cursor: String) { organization(login: "acme") { projectV2(number: 2) { title
+    fields(first: 50) { nodes { ... on ProjectV2SingleSelectField { name dataType options { id name } } } }
+    items(first: 100, after: $cursor) { pageInfo { hasNextPage endCursor } nodes {
+      fieldValues(first: 30) { nodes { ... on ProjectV2ItemFieldSingleSelectValue { name optionId field { ... on ProjectV2FieldCommon { name } } } } } } } } } }`;
+  const names = [];
+  let field = null;
+  let cursor = null;
+  for (;;) {
+    const r = await graphql(s.base, s.token, BOARD, { cursor });
+    assert.equal(r.body.errors, undefined, JSON.stringify(r.body.errors));
+    const board = r.body.data.organization.projectV2;
+    field = board.fields.nodes.find((f) => f.name === 'Investment');
+    assert.ok(field, `no Investment field on ${board.title}`);
+    for (const item of board.items.nodes) {
+      const value = item.fieldValues.nodes.find((v) => v.field && v.field.name === 'Investment');
+      names.push(value ? value.name : null);
+      if (value) assert.ok(field.options.some((o) => o.id === value.optionId && o.name === value.name));
+    }
+    if (!board.items.pageInfo.hasNextPage) break;
+    cursor = board.items.pageInfo.endCursor;
+  }
+  assert.equal(field.dataType, 'SINGLE_SELECT');
+  assert.deepEqual(field.options.map((o) => o.name), ['New things', 'Improving things', 'Keeping the lights on', 'Productivity']);
+  for (const o of field.options) assert.ok(names.includes(o.name), `no item in ${o.name}`);
+  assert.ok(names.includes(null), 'some items have no investment');
+  // Only the demo has it, and only once.
+  const now = Date.parse('2026-03-10T12:00:00Z');
+  const { addInvestmentField } = require('../src/world/investmentField');
+  assert.equal(addInvestmentField(buildWorld({ preset: 'demo', now })), null, 'added once');
+  const small = buildWorld({ preset: 'small', now });
+  assert.ok(!small.organization('acme').boards.some((b) => b.fields.some((f) => f.name === 'Investment')), 'other worlds are left alone');
+});

@@ -15,6 +15,7 @@ const { decorateSessionPull } = require('./sessionPull');
 const { decorateWatchPulls } = require('./watchPulls');
 const { decorateReviewPulls } = require('./reviewPulls');
 const { addRecentClosures } = require('./recentClosures');
+const { addInvestmentField } = require('./investmentField');
 const { addBoardCheckIssues, addCommittedDates } = require('./boardDemoData');
 
 class World {
@@ -154,6 +155,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   addBoardCheckIssues(world);
   addCommittedDates(world);
   addRecentClosures(world);
+  addInvestmentField(world);
   return world;
 }
 

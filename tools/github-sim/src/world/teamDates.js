@@ -4,7 +4,9 @@
 // spells, half days, requested time off, own regions, part-time patterns, starters and leavers.
 // Drawn from a stream of its own, so the rest of each world stays as it was.
 
+const crypto = require('node:crypto');
 const { Random } = require('../random');
+const { lastWorkingDayBefore } = require('./recentClosures');
 
 const DAY = 86400000;
 
@@ -12,10 +14,15 @@ function dayText(ms) {
   return new Date(ms).toISOString().slice(0, 10);
 }
 
+// 32 hex digits as a version-4 UUID in capitals, as Dovrin writes them.
+function uuidOfHex(hex) {
+  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-4${hex.slice(13, 16)}-a${hex.slice(17, 20)}-${hex.slice(20, 32)}`.toUpperCase();
+}
+
 function uuid(rng) {
   let hex = '';
   for (let i = 0; i < 32; i++) hex += Math.floor(rng.float() * 16).toString(16);
-  return `${hex.slice(0, 8)}-${hex.slice(8, 12)}-4${hex.slice(13, 16)}-a${hex.slice(17, 20)}-${hex.slice(20, 32)}`.toUpperCase();
+  return uuidOfHex(hex);
 }
 
 function sorted(value) {
@@ -69,6 +76,40 @@ function personDates(rng, index, now) {
   return dates;
 }
 
+// An id for a pinned absence from what it is, so pinning draws nothing from the stream.
+function fixedId(...parts) {
+  return uuidOfHex(crypto.createHash('sha1').update(parts.join('/')).digest('hex'));
+}
+
+// Every case the people pages draw, each pinned on one of the first members after the viewer
+// (the harness's files are what Dovrin reads once they are there), whatever the day the world is
+// made: a holiday on the last working day and a New York time zone; a sick morning on that day; a
+// start ten days ago; Kolkata's time zone; a part-time week; an end date two weeks ahead; the
+// Scottish and the Bavarian bank holidays. England's are the organisation's.
+// A drawn absence on the pinned day gives way to the pinned one.
+function pinDay(d, absence) {
+  d.absences = d.absences.filter((a) => a.end < absence.start || a.start > absence.end);
+  d.absences.push(absence);
+}
+
+const SHOWCASE = [
+  (d, login, now) => {
+    const day = dayText(lastWorkingDayBefore(now));
+    pinDay(d, { id: fixedId(login, 'holiday', day), kind: 'Holiday', start: day, end: day, note: '' });
+    d.timeZone = 'America/New_York';
+  },
+  (d, login, now) => {
+    const day = dayText(lastWorkingDayBefore(now));
+    pinDay(d, { id: fixedId(login, 'sick', day), kind: 'Sick', start: day, end: day, note: '', half: 'Morning' });
+  },
+  (d, login, now) => { d.startDate = dayText(Math.floor(now / DAY) * DAY - 10 * DAY); delete d.endDate; },
+  (d) => { d.timeZone = 'Asia/Kolkata'; },
+  (d) => { d.workWeek = { days: [2, 3, 4], startHour: 9, endHour: 17 }; },
+  (d, login, now) => { d.endDate = dayText(Math.floor(now / DAY) * DAY + 14 * DAY); delete d.startDate; },
+  (d) => { d.holidayRegion = { country: 'GB', subdivision: 'GB-SCT' }; },
+  (d) => { d.holidayRegion = { country: 'DE', subdivision: 'DE-BY' }; },
+];
+
 // The team files to add to acme's harness: only when asked for (--team-dates), in the demo and
 // large worlds, so the worlds other tests read stay as they were.
 function teamDateFiles(world, org) {
@@ -78,12 +119,19 @@ function teamDateFiles(world, org) {
     '.dovrin/working-week.json': fileText({ days: [2, 3, 4, 5, 6], startHour: 9, endHour: 17, holidays: { country: 'GB', subdivision: 'GB-ENG' } }),
     '.dovrin/leave.json': fileText({ yearStartMonth: 4, allowance: 25, proRataPartTime: true }),
   };
+  const pinned = new Map(org.members.filter((m) => m.login !== world.viewerLogin).slice(0, SHOWCASE.length)
+    .map((m, k) => [m.login, SHOWCASE[k]]));
   org.members.forEach((member, index) => {
-    // Most members: every fifth has nothing recorded.
-    if (index % 5 === 4) return;
-    files[`.dovrin/people/${member.login}.json`] = fileText(personDates(rng, index, world.now));
+    const pin = pinned.get(member.login);
+    // Most members: every fifth has nothing recorded (but what is pinned on it), and draws nothing,
+    // so the others' files stay as they were.
+    const skipped = index % 5 === 4;
+    if (skipped && !pin) return;
+    const dates = skipped ? { absences: [] } : personDates(rng, index, world.now);
+    if (pin) pin(dates, member.login, world.now);
+    files[`.dovrin/people/${member.login}.json`] = fileText(dates);
   });
   return files;
 }
 
-module.exports = { teamDateFiles };
+module.exports = { teamDateFiles, personDates };
