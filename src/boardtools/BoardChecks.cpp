@@ -1,6 +1,7 @@
 #include "boardtools/BoardChecks.h"
 
 #include "boards/BoardModel.h"
+#include "fieldviews/IssueSignals.h"
 #include "issues/IssueWorkflow.h"
 #include "org/OrgConfig.h"
 #include "org/RepoProject.h"
@@ -79,10 +80,9 @@ std::optional<QString> fixLabel(IssueSignals::Flag flag, const std::optional<QSt
 
 bool isDoneOption(const BoardOption &option)
 {
-    static const QLatin1String words[] = {QLatin1String("done"), QLatin1String("complete"), QLatin1String("shipped"),
-                                          QLatin1String("released"), QLatin1String("closed")};
-    return std::any_of(std::begin(words), std::end(words),
-                       [&option](QLatin1String word) { return option.name.contains(word, Qt::CaseInsensitive); });
+    // The checks' own rule: a move to an option they would not count as done (Closed, Undone,
+    // Not done) would leave the issue flagged, or mark it done when it is not.
+    return issuesignals::isDoneStatus(option.name);
 }
 
 std::optional<QString> doneStatusName(const Board *workflowBoard)

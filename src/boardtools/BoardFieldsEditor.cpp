@@ -221,49 +221,60 @@ QList<FieldOptionInput> BoardFieldsEditor::inputs(const BoardField &boardField)
     return out;
 }
 
-QCoro::Task<std::pair<int, QString>> BoardFieldsEditor::setValuesAgain(QPointer<BoardFieldsEditor> self, GitHubAPI api, QString org,
-                                                                       qint64 number, QString fieldId,
-                                                                       QList<std::pair<QString, QString>> itemsAndNames)
+QCoro::Task<BoardFieldsEditor::SetAgainOutcome> BoardFieldsEditor::setValuesAgain(ProjectStore &projects, GitHubAPI api,
+                                                                                 QString org, qint64 number, QString fieldId,
+                                                                                 QList<HeldOption> held)
 {
-    int failed = 0;
-    QString first;
-    const BoardCache *cache = self ? self->m_projects.cache(org, number) : nullptr;
+    SetAgainOutcome outcome;
+    const auto failOne = [&outcome](const HeldOption &item, const QString &sentence) {
+        ++outcome.failed;
+        if (outcome.first.isEmpty())
+            outcome.first = sentence;
+        if (item.issueId)
+            outcome.clearedIssues.append(*item.issueId);
+    };
+    const BoardCache *cache = projects.cache(org, number);
     const BoardField *written = nullptr;
     if (cache)
         for (const BoardField &candidate : cache->board.boardFields)
             if (candidate.id == fieldId)
                 written = &candidate;
-    if (!cache || !written)
-        co_return std::pair{int(itemsAndNames.size()), QStringLiteral("The board could not be read again.")};
+    if (!cache || !written) {
+        for (const HeldOption &item : held)
+            failOne(item, QStringLiteral("The board could not be read again."));
+        co_return outcome;
+    }
     ProjectField target;
     target.id = written->id;
     target.name = written->name;
     target.kind = ProjectField::Kind::SingleSelect;
-    QHash<QString, QString> optionIds;
-    for (const BoardOption &option : written->options) {
+    QHash<QString, std::pair<QString, qint64>> optionIds;
+    for (qsizetype i = 0; i < written->options.size(); ++i) {
+        const BoardOption &option = written->options.at(i);
         target.options.append(ProjectFieldOption{option.id, option.name, std::nullopt});
         if (!optionIds.contains(option.name))
-            optionIds.insert(option.name, option.id);
+            optionIds.insert(option.name, {option.id, i});
     }
     const QString boardId = cache->board.id;
-    // Row by row: one refusal does not stop the rest.
-    for (const auto &[itemId, name] : itemsAndNames) {
-        if (!optionIds.contains(name)) {
-            ++failed;
-            if (first.isEmpty())
-                first = QStringLiteral("The board has no option named ") + name + u'.';
+    const QString fieldName = written->name;
+    // Row by row: one refusal does not stop the rest. The board's cached items follow each row.
+    for (const HeldOption &item : held) {
+        const auto option = optionIds.constFind(item.name);
+        if (option == optionIds.constEnd()) {
+            failOne(item, QStringLiteral("The board has no option named ") + item.name + u'.');
+            projects.recordFieldWrite(org, number, item.itemId, fieldName, std::nullopt);
             continue;
         }
         try {
-            auto setting = boardwrites::setFieldValue(api, boardId, itemId, target, ProjectFieldValue::option(optionIds.value(name)));
+            auto setting = boardwrites::setFieldValue(api, boardId, item.itemId, target, ProjectFieldValue::option(option->first));
             co_await std::move(setting);
+            projects.recordFieldWrite(org, number, item.itemId, fieldName, IssueFieldValue::option(item.name, option->second));
         } catch (const std::exception &error) {
-            ++failed;
-            if (first.isEmpty())
-                first = errorText(error);
+            failOne(item, errorText(error));
+            projects.recordFieldWrite(org, number, item.itemId, fieldName, std::nullopt);
         }
     }
-    co_return std::pair{failed, first};
+    co_return outcome;
 }
 
 QCoro::Task<> BoardFieldsEditor::write(bool deleting)
@@ -291,7 +302,7 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
     enum class Done : quint8 { Deleted, Updated, Created };
     Done done = Done::Created;
     std::optional<QList<FieldOptionInput>> sentOptions;
-    QList<std::pair<QString, QString>> toSetAgain;
+    QList<HeldOption> toSetAgain;
     try {
         if (deleting && boardField) {
             auto deletingField = boardfields::deleteProjectField(*api, boardField->id);
@@ -318,7 +329,7 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
                     const IssueFieldValue *value = item.values.get(boardField->name);
                     const auto *option = value ? value->asOption() : nullptr;
                     if (option && keptNames.contains(option->name))
-                        toSetAgain.append({item.id, keptNames.value(option->name)});
+                        toSetAgain.append({item.id, item.contentID, keptNames.value(option->name)});
                 }
             }
             auto updating = boardfields::updateProjectField(*api, boardField->id, newName, sentOptions);
@@ -381,11 +392,20 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
 
     QString afterMessage;
     if (!toSetAgain.isEmpty()) {
-        auto again = setValuesAgain(self, *api, org, number, boardField->id, toSetAgain);
-        const auto [failed, first] = co_await std::move(again);
-        if (failed > 0)
-            afterMessage = QStringLiteral("The field was written, but ") + QString::number(failed) + QStringLiteral(" of ")
-                           + QString::number(toSetAgain.size()) + QStringLiteral(" items did not get their option again: ") + first;
+        // This runs whether or not the editor is still there: GitHub cleared the field on every
+        // item, and only this puts the values back.
+        auto again = setValuesAgain(projects, *api, org, number, boardField->id, toSetAgain);
+        const SetAgainOutcome outcome = co_await std::move(again);
+        if (outcome.failed > 0) {
+            afterMessage = QStringLiteral("The field was written, but ") + QString::number(outcome.failed) + QStringLiteral(" of ")
+                           + QString::number(toSetAgain.size()) + QStringLiteral(" items did not get their option again: ")
+                           + outcome.first;
+            qCWarning(lcApp).noquote() << afterMessage;
+        }
+        // The cached issues follow what GitHub now holds: no value where the option was not set again.
+        const QString title = shownBoard.title;
+        for (const QString &issueId : outcome.clearedIssues)
+            issues.setFieldValue(org, issueId, number, title, draft.name, std::nullopt);
     }
     if (!self)
         co_return;

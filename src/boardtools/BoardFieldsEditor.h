@@ -91,11 +91,24 @@ Q_SIGNALS:
 
 private:
     void setStage(Stage stage);
+    //! One board item that held a kept option before an options update, and the option's new name.
+    struct HeldOption
+    {
+        QString itemId;
+        std::optional<QString> issueId;
+        QString name;
+    };
+    struct SetAgainOutcome
+    {
+        int failed = 0;
+        QString first;
+        //! The issues whose item did not get its option back: GitHub holds no value for them.
+        QStringList clearedIssues;
+    };
     //! The items holding one of the field's kept options get their option again: GitHub made new
-    //! options. Returns the count that failed and the first failure's sentence.
-    static QCoro::Task<std::pair<int, QString>> setValuesAgain(QPointer<BoardFieldsEditor> self, GitHubAPI api, QString org,
-                                                               qint64 number, QString fieldId,
-                                                               QList<std::pair<QString, QString>> itemsAndNames);
+    //! options. Works from the stores alone, since the editor may be gone by then.
+    static QCoro::Task<SetAgainOutcome> setValuesAgain(ProjectStore &projects, GitHubAPI api, QString org, qint64 number,
+                                                       QString fieldId, QList<HeldOption> held);
 
     ProjectStore &m_projects;
     IssueStore &m_issues;

@@ -175,9 +175,14 @@ QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 boar
     return sorted;
 }
 
+QDate calendarDayOf(const QDateTime &dateOnly)
+{
+    return dateOnly.toUTC().date();
+}
+
 DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
 {
-    const QDate dueDay = due.toTimeZone(zone).date();
+    const QDate dueDay = calendarDayOf(due);
     const qint64 days = now.toTimeZone(zone).date().daysTo(dueDay);
     DueLabel label;
     if (days < 0)

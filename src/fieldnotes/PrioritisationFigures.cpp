@@ -2,6 +2,7 @@
 
 #include "dates/WorkWeek.h"
 #include "dates/WorkingDays.h"
+#include "fieldnotes/Capture.h"
 #include "investments/InvestmentResolution.h"
 #include "issues/IssueWorkflow.h"
 #include "org/OrgConfig.h"
@@ -123,9 +124,11 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     out.todayTitle = now.time().hour() < 12 ? QStringLiteral("This morning") : QStringLiteral("Today so far");
 
     const IssueWorkflow workflow = config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});
-    QDateTime weekEnd = out.todayStart.toTimeZone(inputs.zone).date().addDays(7).startOfDay(inputs.zone);
+    // Committed dates are calendar days: held against today's date in the zone, not as instants.
+    const QDate today = out.todayStart.toTimeZone(inputs.zone).date();
+    QDate weekEnd = today.addDays(7);
     if (!weekEnd.isValid())
-        weekEnd = out.todayStart;
+        weekEnd = today;
     for (const IssueRecord *scoped : std::as_const(out.scopedIssues)) {
         const IssueRecord &issue = *scoped;
         if (!issue.isOpen())
@@ -137,9 +140,10 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
         else if (workflow.isInProgressStatus(*status))
             ++out.inProgressCount;
         if (const std::optional<QDateTime> due = committedDate(issue, inputs.board, inputs.dateField)) {
-            if (*due < out.todayStart)
+            const QDate day = calendarDayOf(*due);
+            if (day < today)
                 ++out.overdueCount;
-            else if (*due < weekEnd)
+            else if (day < weekEnd)
                 ++out.dueThisWeekCount;
         }
         if (isBug(issue))

@@ -102,18 +102,72 @@ struct StoredView
                                               json::extra(&StoredView::extra)};
 };
 
-// A list that holds one element this build cannot read is read as empty, not as its readable part.
+// The elements of a stored list this build can read; the others, and a member that is no list,
+// go to `unread` with their places.
 template <typename T>
-QList<T> wholeListOrEmpty(const std::optional<json::Value> &value)
+QList<T> readableElements(const std::optional<json::Value> &value, UnreadElements &unread)
 {
-    if (!value || !value->isArray())
+    unread = {};
+    if (!value || value->isNull())
         return {};
-    try {
-        return value->as<QList<T>>();
-    } catch (const json::DecodeError &) {
+    if (!value->isArray()) {
+        unread.whole = json::RawJson{value->rawJson()};
         return {};
     }
+    QList<T> out;
+    qsizetype index = 0;
+    for (const json::Value element : value->elements()) {
+        try {
+            out.append(element.as<T>());
+        } catch (const json::DecodeError &) {
+            unread.elements.append({index, json::RawJson{element.rawJson()}});
+        }
+        ++index;
+    }
+    return out;
 }
+
+// The list with what was set aside put back at the places it stood at.
+template <typename T>
+void writeWithUnread(json::Writer &w, std::string_view name, const QList<T> &list, const UnreadElements &unread)
+{
+    w.key(name);
+    if (list.isEmpty() && unread.whole) {
+        w.value(*unread.whole);
+        return;
+    }
+    w.beginArray();
+    qsizetype place = 0;
+    auto next = unread.elements.cbegin();
+    // Everything set aside that stood at or before the place reached goes first.
+    const auto flush = [&] {
+        while (next != unread.elements.cend() && next->first <= place) {
+            w.value(next->second);
+            ++next;
+            ++place;
+        }
+    };
+    for (const T &element : list) {
+        flush();
+        w.value(element);
+        ++place;
+    }
+    while (next != unread.elements.cend()) {
+        w.value(next->second);
+        ++next;
+    }
+    w.endArray();
+}
+
+size_t hashUnread(const UnreadElements &unread, size_t seed)
+{
+    for (const auto &[index, raw] : unread.elements)
+        seed = qHashMulti(seed, index, raw.text);
+    return qHashMulti(seed, unread.whole ? unread.whole->text : QByteArray());
+}
+
+// Made from the stored text of a view that has no id, so that every reading gives it the same one.
+const QUuid idlessViewNamespace(QStringLiteral("{5d0c64a2-7a39-4c55-9a57-2f1b0c3e8d41}"));
 
 template <typename E>
 E rawTextOrFirst(const std::optional<json::Value> &value)
@@ -239,7 +293,8 @@ size_t qHash(const FieldView &view, size_t seed)
     seed = qHashRange(view.filters.cbegin(), view.filters.cend(), seed);
     seed = qHashMulti(seed, int(view.state), int(view.layout), int(view.measure), view.sort, int(view.groupOrder));
     seed = qHashRange(view.shownFields.cbegin(), view.shownFields.cend(), seed);
-    return qHashMulti(seed, view.extra.object);
+    seed = hashUnread(view.unreadDimensions, hashUnread(view.unreadFilters, hashUnread(view.unreadShownFields, seed)));
+    return qHashMulti(seed, view.extra.object, view.unreadSort ? view.unreadSort->text : QByteArray());
 }
 
 void fromJson(const json::Value &v, FieldKey &out)
@@ -339,16 +394,17 @@ void fromJson(const json::Value &v, FieldView &out)
         json::uuidText.decode(*stored.id, id);
         out.id = id;
     } else {
-        // A view saved without an id gets one for this reading; it keeps one once written back.
-        out.id = QUuid::createUuid();
+        // The same id at every reading: pages, the sidebar and the settings find the view by it
+        // until it is written back with it.
+        out.id = QUuid::createUuidV5(idlessViewNamespace, v.rawJson());
     }
     if (stored.name)
         out.name = stored.name->as<QString>();
     if (stored.projectNumber)
         out.projectNumber = stored.projectNumber->as<qint64>();
-    out.dimensions = wholeListOrEmpty<FieldKey>(stored.dimensions);
-    out.filters = wholeListOrEmpty<FieldFilter>(stored.filters);
-    out.shownFields = wholeListOrEmpty<FieldKey>(stored.shownFields);
+    out.dimensions = readableElements<FieldKey>(stored.dimensions, out.unreadDimensions);
+    out.filters = readableElements<FieldFilter>(stored.filters, out.unreadFilters);
+    out.shownFields = readableElements<FieldKey>(stored.shownFields, out.unreadShownFields);
     out.state = rawTextOrFirst<FieldViewState>(stored.state);
     out.layout = rawTextOrFirst<FieldViewLayout>(stored.layout);
     out.measure = rawTextOrFirst<FieldMeasure>(stored.measure);
@@ -358,6 +414,8 @@ void fromJson(const json::Value &v, FieldView &out)
             out.sort = stored.sort->as<FieldSort>();
         } catch (const json::DecodeError &) {
             out.sort = FieldSort{};
+            if (!stored.sort->isNull())
+                out.unreadSort = json::RawJson{stored.sort->rawJson()};
         }
     }
     out.extra = stored.extra;
@@ -370,14 +428,19 @@ void toJson(json::Writer &w, const FieldView &view)
     json::uuidText.encode(w, view.id);
     w.field("name", view.name);
     w.field("projectNumber", view.projectNumber);
-    w.field("dimensions", view.dimensions);
-    w.field("filters", view.filters);
+    writeWithUnread(w, "dimensions", view.dimensions, view.unreadDimensions);
+    writeWithUnread(w, "filters", view.filters, view.unreadFilters);
     writeRawText(w, "state", view.state);
     writeRawText(w, "layout", view.layout);
     writeRawText(w, "measure", view.measure);
-    w.field("sort", view.sort);
+    if (view.unreadSort && view.sort == FieldSort{}) {
+        w.key("sort");
+        w.value(*view.unreadSort);
+    } else {
+        w.field("sort", view.sort);
+    }
     writeRawText(w, "groupOrder", view.groupOrder);
-    w.field("shownFields", view.shownFields);
+    writeWithUnread(w, "shownFields", view.shownFields, view.unreadShownFields);
     json::detail::writeExtraMembers(w, view.extra);
     w.endObject();
 }

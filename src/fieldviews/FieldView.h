@@ -194,6 +194,18 @@ inline constexpr std::array allGroupOrders{FieldGroupOrder::value, FieldGroupOrd
 QString systemImage(FieldViewLayout layout);
 } // namespace fieldview
 
+//! What a stored list held that this build cannot read: each element with the place it stood
+//! at, or the whole member when it was no list. Written back where it stood, so that a view
+//! saved by this build keeps what a later build put in it.
+struct UnreadElements
+{
+    QList<std::pair<qsizetype, json::RawJson>> elements;
+    std::optional<json::RawJson> whole;
+
+    bool isEmpty() const { return elements.isEmpty() && !whole; }
+    friend bool operator==(const UnreadElements &, const UnreadElements &) = default;
+};
+
 //! A saved field view. Identified by `id`; equal only when every field is, `id` included.
 struct FieldView
 {
@@ -212,6 +224,13 @@ struct FieldView
     QList<FieldKey> shownFields;
     //! Members a later build wrote, kept so that writing the view back does not drop them.
     ExtraMembers extra;
+    //! The elements of the three lists this build could not read, kept for writing back.
+    UnreadElements unreadDimensions;
+    UnreadElements unreadFilters;
+    UnreadElements unreadShownFields;
+    //! A stored sort this build could not read; written back while `sort` is still the default
+    //! it was read as.
+    std::optional<json::RawJson> unreadSort;
 
     //! A view with that identity and name, everything else at its defaults.
     static FieldView named(QUuid id, QString name)
@@ -227,9 +246,11 @@ struct FieldView
 
 size_t qHash(const FieldView &view, size_t seed = 0);
 
-// The stored form. Reading a view is lenient member by member (a bad list reads as empty, an unknown
-// text or sort as its default); only "id", "name" and "projectNumber" of the wrong kind, or a view
-// that is no object, fail it. The inner types read strictly.
+// The stored form. Reading a view is lenient member by member (a list keeps the elements it can
+// read and sets the others aside for writing back; an unknown text or sort reads as its default);
+// only "id", "name" and "projectNumber" of the wrong kind, or a view that is no object, fail it.
+// A view stored without an id takes one made from its stored text, the same at every reading.
+// The inner types read strictly.
 void fromJson(const json::Value &v, FieldKey &out);
 void toJson(json::Writer &w, const FieldKey &key);
 void fromJson(const json::Value &v, FieldSortBy &out);

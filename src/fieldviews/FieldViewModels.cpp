@@ -65,17 +65,31 @@ std::optional<bool> compareOptional(const std::optional<T> &a, const std::option
     return std::nullopt;
 }
 
-// The key sort's rule for two issues' least values.
+// The key sort's rule for two issues' least values: by order, then by name as the collation has
+// it, then, for names it finds the same ("bug", "Bug"), by their exact text, so that the sort is
+// given a strict weak ordering; the same value both ways is undecided.
 std::optional<bool> compareSmallest(const std::optional<FieldValue> &first, const std::optional<FieldValue> &second,
                                     bool descending)
 {
     if (!first && !second)
         return std::nullopt;
-    if (first && second && first->name == second->name && first->order == second->order)
-        return std::nullopt;
-    // Names the collation finds the same are no tie to break: false both ways keeps them as they are.
-    return compareOptional(first, second, descending, [](const FieldValue &x, const FieldValue &y) { return x < y; })
-        .value_or(false);
+    if (!first)
+        return descending;
+    if (!second)
+        return !descending;
+    const bool firstNaN = std::isnan(first->order);
+    const bool secondNaN = std::isnan(second->order);
+    if (firstNaN != secondNaN)
+        return secondNaN;
+    if (!firstNaN && first->order != second->order)
+        return first->order < second->order;
+    const QString a = first->name.value_or(QString());
+    const QString b = second->name.value_or(QString());
+    if (const int collated = naturalCompare(a, b); collated != 0)
+        return collated < 0;
+    if (const int exact = a.compare(b, Qt::CaseSensitive); exact != 0)
+        return exact < 0;
+    return std::nullopt;
 }
 
 bool passes(const IssueRecord &issue, const FieldFilter &filter, FieldContext &context)

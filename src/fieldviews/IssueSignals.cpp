@@ -44,10 +44,20 @@ bool isDoneStatus(QStringView status)
     static const QString words[] = {QStringLiteral("done"), QStringLiteral("complete"), QStringLiteral("shipped"),
                                     QStringLiteral("released")};
     const QString lower = status.toString().toLower();
+    const auto beginsWord = [&lower](qsizetype at) { return at == 0 || !lower.at(at - 1).isLetterOrNumber(); };
+    // "Not done", "Not yet shipped": a "not" before the word says the opposite.
+    qsizetype negated = -1;
+    for (qsizetype at = lower.indexOf(QLatin1String("not")); at >= 0; at = lower.indexOf(QLatin1String("not"), at + 1)) {
+        const qsizetype end = at + 3;
+        if (beginsWord(at) && (end == lower.size() || !lower.at(end).isLetterOrNumber())) {
+            negated = at;
+            break;
+        }
+    }
     for (const QString &word : words) {
         for (qsizetype at = lower.indexOf(word); at >= 0; at = lower.indexOf(word, at + 1)) {
             // Only where a word begins: "Undone" names the opposite.
-            if (at == 0 || !lower.at(at - 1).isLetterOrNumber())
+            if (beginsWord(at) && (negated < 0 || at < negated))
                 return true;
         }
     }

@@ -23,7 +23,8 @@ QString explanation(IssueSignals::Flag flag);
 std::optional<IssueSignals::Flag> flagFromRawText(QStringView text);
 
 //! Whether a status says the work is done: a word of it begins with "done", "complete", "shipped"
-//! or "released" ("Completed" is done, "Undone" is not).
+//! or "released", and no word "not" comes before it ("Completed" is done, "Undone" and "Not done"
+//! are not).
 bool isDoneStatus(QStringView status);
 //! Whether a status is a review status: it contains "review" anywhere, in any case.
 bool isReviewStatus(QStringView status);

@@ -66,6 +66,9 @@ QStringList describe(const PendingTeamFiles &files, const FileLabels &labels, co
 QStringList describeFile(const QString &path, const PendingTeamFile &edit, const FileLabels &labels,
                          const QTimeZone &zone, const QLocale &locale)
 {
+    // An edit that only lays the file out anew changes nothing, and is not committed.
+    if (teamfiles::sameContent(path, edit.base, edit.ours, zone))
+        return {};
     if (const std::optional<QString> login = teamfiles::personLogin(path))
         return describePersonDates(*login, decoded(edit.base, zone), decoded(edit.ours, zone), zone, locale);
     if (!edit.ours)

@@ -180,7 +180,8 @@ void TeamDataStore::stageChanges(const QString &org, const QMap<QString, std::op
         std::optional<QString> base = existing != edits.constEnd() && existing->base
             ? existing->base
             : (files.contains(it.key()) ? std::optional(files.value(it.key())) : std::nullopt);
-        if (base == *it) // back to what the harness holds: nothing to commit
+        // Back to what the harness holds, or the same content laid out anew: nothing to commit.
+        if (teamfiles::sameContent(it.key(), base, *it, m_zone))
             edits.remove(it.key());
         else
             edits.insert(it.key(), PendingTeamFile{std::move(base), *it});
@@ -356,7 +357,7 @@ QCoro::Task<> TeamDataStore::commit(QString org)
                 const std::optional<QString> their = theirs.value(it.key());
                 const std::optional<QString> result = their == it->base ? it->ours
                                                                         : teamfiles::mergeText(it->base, it->ours, their);
-                if (result != their)
+                if (!teamfiles::sameContent(it.key(), result, their, m_zone))
                     files.insert(it.key(), result);
             }
             lastHead = head;

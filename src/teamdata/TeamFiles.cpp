@@ -376,6 +376,24 @@ QString normalised(const QString &fileText)
     return parsed ? text(*parsed).value_or(fileText) : fileText;
 }
 
+bool sameContent(const QString &path, const std::optional<QString> &a, const std::optional<QString> &b,
+                 const QTimeZone &zone)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (*a == *b)
+        return true;
+    if (personLogin(path)) {
+        const std::optional<PersonDates> first = readPerson(*a, zone);
+        const std::optional<PersonDates> second = readPerson(*b, zone);
+        if (first && second)
+            return *first == *second;
+    }
+    const std::optional<QJsonValue> first = parseJson(*a);
+    const std::optional<QJsonValue> second = parseJson(*b);
+    return first && second && *first == *second;
+}
+
 std::optional<QJsonValue> mergeValue(const std::optional<QJsonValue> &base, const std::optional<QJsonValue> &ours,
                                      const std::optional<QJsonValue> &theirs)
 {

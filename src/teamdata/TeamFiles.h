@@ -103,6 +103,11 @@ std::optional<QString> exclusionsText(const OrgFilters &filters);
 //! The file's text again in the team files' form, so texts written elsewhere compare by content;
 //! the text as it was when it is not a JSON object or array.
 QString normalised(const QString &text);
+//! Whether two versions of the file at `path` say the same: both absent, or both read as the same
+//! JSON value (a people file as the same dates), however each is laid out. A change between two
+//! such texts is no change.
+bool sameContent(const QString &path, const std::optional<QString> &a, const std::optional<QString> &b,
+                 const QTimeZone &zone);
 
 //! Three versions of one JSON value merged (see mergeText); absent is none.
 std::optional<QJsonValue> mergeValue(const std::optional<QJsonValue> &base, const std::optional<QJsonValue> &ours,

@@ -118,7 +118,9 @@ TEST(BoardChecks, DoneStatusesAndFixLabels)
     } cases[] = {
         {{"To do", "In Progress", "Shipped", "Done"}, QStringLiteral("Shipped")},
         {{"To do", "Completed"}, QStringLiteral("Completed")},
-        {{"To do", "Closed"}, QStringLiteral("Closed")},
+        {{"To do", "Closed"}, std::nullopt},
+        {{"To do", "Undone", "Not done", "Done"}, QStringLiteral("Done")},
+        {{"To do", "Not done"}, std::nullopt},
         {{"To do", "Doing"}, std::nullopt},
     };
     for (const auto &c : cases) {

@@ -71,6 +71,27 @@ protected:
         return names;
     }
 
+    //! The issue id of a board item holding `option` in Status.
+    QString issueHolding(const QString &option)
+    {
+        const BoardItems items = async::runToCompletion(
+            boardqueries::fetchBoardItems(GitHubAPI(m_sim.issueToken()), acme, OwnerKind::Organisation, 1, QString()));
+        for (const BoardItem &item : items.items)
+            if (const IssueFieldValue *value = item.values.get(u"Status"); value && value->displayText() == option && item.contentID)
+                return *item.contentID;
+        return {};
+    }
+
+    //! An options change of Status (the first option renamed), reviewed and ready to write.
+    void draftRenameOfFirstOption(BoardFieldsEditor &editor)
+    {
+        editor.select(status().id);
+        FieldDraft draft = *editor.draft();
+        draft.options.first().name = QStringLiteral("Queued");
+        editor.setDraft(draft);
+        editor.review(false);
+    }
+
     GitHubSim &m_sim = GitHubSim::shared();
     ProjectStore m_projects{m_auth, m_activity, m_accounts};
 };
@@ -145,6 +166,50 @@ TEST_F(BoardFieldsEditorTest, AnOptionRenameIsWrittenAndEveryItemGetsItsOptionAg
     EXPECT_EQ(editor.selected(), status().id);
     EXPECT_EQ(editor.draft()->options.at(1).name, u"Queued");
     EXPECT_FALSE(editor.hasChanges());
+}
+
+TEST_F(BoardFieldsEditorTest, AnOptionsWriteWhoseEditorGoesMidwayStillSetsEveryItemAgain)
+{
+    const QString first = status().options.first().name;
+    const qsizetype held = boardOptionsHeld(QStringLiteral("Status")).count(first);
+    ASSERT_GT(held, 0);
+    const QString issueId = issueHolding(first);
+    ASSERT_FALSE(issueId.isEmpty());
+    setIssues({onBoard(issueId, 1, first)});
+
+    auto *editor = new BoardFieldsEditor(m_projects, m_issues, m_auth, acme, 1);
+    draftRenameOfFirstOption(*editor);
+    QCoro::Task<> writing = editor->write(false);
+    ASSERT_EQ(editor->stage().kind, Kind::Writing);
+    // The sheet closes while GitHub is being written: its editor goes with it.
+    delete editor;
+    async::runToCompletion(std::move(writing));
+
+    EXPECT_EQ(boardOptionsHeld(QStringLiteral("Status")).count(QStringLiteral("Queued")), held);
+    const IssueFieldValue *value = cachedValue(issueId, QStringLiteral("Status"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->displayText(), u"Queued");
+}
+
+TEST_F(BoardFieldsEditorTest, ItemsThatDoNotGetTheirOptionBackLoseItInTheCacheAndTheStageSaysSo)
+{
+    const QString first = status().options.first().name;
+    const QString issueId = issueHolding(first);
+    ASSERT_FALSE(issueId.isEmpty());
+    setIssues({onBoard(issueId, 1, first)});
+    // Every item write refused, not only the first.
+    ASSERT_TRUE(m_sim.addFault(
+        QJsonObject{{QStringLiteral("refuse"), QStringLiteral("updateProjectV2ItemFieldValue")}, {QStringLiteral("count"), 100000}}));
+
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    draftRenameOfFirstOption(editor);
+    async::runToCompletion(editor.write(false));
+
+    EXPECT_EQ(editor.stage().kind, Kind::Failed);
+    EXPECT_TRUE(editor.stage().message.startsWith(u"The field was written, but ")) << editor.stage().message.toStdString();
+    EXPECT_EQ(boardOptionsHeld(QStringLiteral("Status")).count(QStringLiteral("Queued")), 0);
+    // GitHub holds no value for the issue now, and neither does the cache.
+    EXPECT_EQ(cachedValue(issueId, QStringLiteral("Status")), nullptr);
 }
 
 TEST_F(BoardFieldsEditorTest, RenameDeleteCreateAndARefusal)

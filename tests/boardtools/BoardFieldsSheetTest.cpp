@@ -143,4 +143,29 @@ TEST_F(BoardFieldsSheetTest, OpenedForARequestAndGoneWhenDone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, waitMs));
 }
 
+TEST_F(BoardFieldsSheetTest, EscapeWhileWritingWaitsForTheWriteToEnd)
+{
+    QWidget window;
+    window.show();
+    QPointer<BoardFieldsSheet> sheet = openBoardFieldsEditor(m_projects, m_issues, m_auth, acme, BoardFieldsRequest{1}, {}, &window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->editor().board() != nullptr; }, waitMs));
+    click(sheet->sidebar(), rowNamed(*sheet, QStringLiteral("Notes")));
+    ASSERT_EQ(sheet->pane(), u"form");
+    sheet->nameField()->selectAll();
+    QTest::keyClicks(sheet->nameField(), QStringLiteral("Remarks"));
+    sheet->reviewButton()->click();
+    sheet->confirmButton()->click();
+    ASSERT_EQ(sheet->pane(), u"writing");
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet stays while GitHub is written";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->pane() == u"form"; }, waitMs));
+    EXPECT_EQ(sheet->nameField()->text(), u"Remarks");
+
+    // Once the write has ended, Escape closes it as before.
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, waitMs));
+}
+
 } // namespace

@@ -119,6 +119,36 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
 }
 
+TEST_F(BoardHygieneViewTest, AFixRowThatWritesNothingFailsAndSaysWhy)
+{
+    setWorkflowBoard(4);
+    const IssueRecord done = onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done"));
+    setIssues({done});
+    auto p = page();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_FALSE(m_auth.api()) << "signed out";
+
+    // Signed out, the sheet's row fails with the reason instead of showing as done.
+    p->startFix(IssueSignals::Flag::doneButOpen);
+    ASSERT_TRUE(p->fixSheet());
+    p->fixSheet()->actionButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->fixSheet()->run().phase() == BulkWrite::Phase::Finished; }, 5000));
+    EXPECT_EQ(p->fixSheet()->run().state(0), BulkWrite::RowState::Failed);
+    EXPECT_EQ(p->fixSheet()->run().error(0), QStringLiteral("Not signed in"));
+    EXPECT_EQ(p->fixSheet()->run().written(), 0);
+
+    // A row whose issue the fix does not hold fails too, signed in or not.
+    const boardchecks::Fix fix{IssueSignals::Flag::doneButOpen, {done}};
+    m_auth.setToken(QStringLiteral("test-token"));
+    ASSERT_TRUE(m_auth.api());
+    try {
+        async::runToCompletion(p->writeFixRow(fix, nullptr, QStringLiteral("I9")));
+        ADD_FAILURE() << "a row outside the fix was taken as written";
+    } catch (const AppError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("This issue isn't part of the fix."));
+    }
+}
+
 TEST_F(BoardHygieneViewTest, WorksOutTheChecksOncePerChangeOfHistoryOrSettings)
 {
     setWorkflowBoard(4);

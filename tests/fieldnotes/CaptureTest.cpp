@@ -235,4 +235,34 @@ TEST(DueLabels, CountCalendarDays)
     EXPECT_EQ(dueLabel(at(17), now, utc, QLocale(QLocale::English, QLocale::UnitedStates)).text, QStringLiteral("Mar 17"));
 }
 
+TEST(DueLabels, ADateOnlyValueIsItsCalendarDayInEveryZone)
+{
+    // A board's date is stored as its day's midnight in UTC; in New York that instant falls on the
+    // evening before, which must not move the day. 3:00 p.m. on 10 March in New York.
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    ASSERT_TRUE(newYork.isValid());
+    const QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(15, 0), newYork).toUTC();
+    const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    const struct
+    {
+        int day;
+        DueLabel label;
+    } cases[] = {
+        {6, {QStringLiteral("4d overdue"), DueLabel::Tone::Overdue}},
+        {9, {QStringLiteral("1d overdue"), DueLabel::Tone::Overdue}},
+        {10, {QStringLiteral("Today"), DueLabel::Tone::Soon}},
+        {11, {QStringLiteral("Tomorrow"), DueLabel::Tone::Soon}},
+        {12, {QStringLiteral("12 Mar"), DueLabel::Tone::Soon}},
+        {17, {QStringLiteral("17 Mar"), DueLabel::Tone::Soon}},
+        {18, {QStringLiteral("18 Mar"), DueLabel::Tone::Later}},
+    };
+    for (const QTimeZone &zone : {newYork, QTimeZone(QByteArrayLiteral("Pacific/Auckland")), utc})
+        for (const auto &c : cases) {
+            // The same wall-clock moment in each zone.
+            const QDateTime there = QDateTime(QDate(2026, 3, 10), QTime(15, 0), zone).toUTC();
+            EXPECT_EQ(dueLabel(at(c.day), there, zone, locale), c.label) << zone.id().toStdString() << " day " << c.day;
+        }
+    EXPECT_EQ(dueLabel(at(11), now, newYork, locale).text, QStringLiteral("Tomorrow"));
+}
+
 } // namespace

@@ -211,6 +211,36 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"closedCountsNowhere", withLabels(closed(QStringLiteral("I1"), at(1, 5)), {QStringLiteral("bug")}), 0, 0, 0, 0, 0}),
     [](const auto &p) { return std::string(p.param.name); });
 
+TEST(PrioritisationFigures, CommittedDatesCountByCalendarDayWestAndEastOfUTC)
+{
+    // Date-only values, stored as their day's midnight in UTC; "now" is Tuesday 3 March, 9:00 in
+    // each zone.
+    const struct
+    {
+        int day;
+        int overdue;
+        int dueThisWeek;
+    } cases[] = {{2, 1, 0}, {3, 0, 1}, {4, 0, 1}, {9, 0, 1}, {10, 0, 0}};
+    for (const QByteArray &zoneName : {QByteArrayLiteral("America/New_York"), QByteArrayLiteral("America/Los_Angeles"),
+                                      QByteArrayLiteral("Asia/Tokyo")}) {
+        const QTimeZone zone(zoneName);
+        ASSERT_TRUE(zone.isValid());
+        for (const auto &c : cases) {
+            const QList<IssueRecord> issues = {onBoard(issue(QStringLiteral("I1")), {{committed, IssueFieldValue::date(at(3, c.day))}})};
+            PrioritisationInputs inputs;
+            inputs.issues = {&issues.first()};
+            inputs.board = board;
+            inputs.dateField = committed;
+            inputs.now = QDateTime(QDate(2026, 3, 3), QTime(9, 0), zone).toUTC();
+            inputs.zone = zone;
+            inputs.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+            const PrioritisationFigures f = prioritisationFigures(inputs);
+            EXPECT_EQ(f.overdueCount, c.overdue) << zoneName.toStdString() << " day " << c.day;
+            EXPECT_EQ(f.dueThisWeekCount, c.dueThisWeek) << zoneName.toStdString() << " day " << c.day;
+        }
+    }
+}
+
 TEST(PrioritisationFigures, OpenNotesAndUrgentOnesFollowDoneAndUrgency)
 {
     auto make = [](std::optional<FieldNote::Urgency> urgency, bool done) {

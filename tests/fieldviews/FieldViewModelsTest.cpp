@@ -142,6 +142,41 @@ TEST(FieldViewIssues, OrderKeepsIssuesWithoutAValueLast)
     }
 }
 
+TEST(FieldViewIssues, ValuesThatDifferOnlyInLetterCaseSortAsAStrictWeakOrdering)
+{
+    World w;
+    w.add(QStringLiteral("I1"), "2025-05-01T00:00:00Z").labels = {QStringLiteral("bug")};
+    w.add(QStringLiteral("I2"), "2025-05-02T00:00:00Z").labels = {QStringLiteral("Bug")};
+    w.add(QStringLiteral("I3"), "2025-05-03T00:00:00Z").labels = {QStringLiteral("bug")};
+    w.add(QStringLiteral("I4"), "2025-05-04T00:00:00Z").labels = {QStringLiteral("Bug")};
+    w.add(QStringLiteral("I5"), "2025-05-05T00:00:00Z").labels = {QStringLiteral("apple")};
+    const FieldSortBy byLabel = FieldSortBy::byKey(FieldKey::of(Case::label));
+
+    // Exactly one of the two goes first, in either direction.
+    const IssueRecord &lower = w.history.issues[QStringLiteral("I1")];
+    const IssueRecord &upper = w.history.issues[QStringLiteral("I2")];
+    for (const bool descending : {false, true}) {
+        const std::optional<bool> ab = fieldviewmodels::compareIssues(lower, upper, byLabel, descending, w.context);
+        const std::optional<bool> ba = fieldviewmodels::compareIssues(upper, lower, byLabel, descending, w.context);
+        ASSERT_TRUE(ab && ba);
+        EXPECT_NE(*ab, *ba) << "descending " << descending;
+    }
+
+    const struct
+    {
+        bool descending;
+        QStringList ids;
+    } cases[] = {
+        {false, {"I5", "I4", "I2", "I3", "I1"}},
+        {true, {"I3", "I1", "I4", "I2", "I5"}},
+    };
+    for (const auto &c : cases) {
+        QList<IssueRecord> issues = w.history.issues.values();
+        fieldviewmodels::sortIssues(issues, FieldSort{byLabel, c.descending}, w.context);
+        EXPECT_EQ(ids(issues), c.ids) << "descending " << c.descending;
+    }
+}
+
 TEST(FieldGroups, TreeOrdersAndMeasures)
 {
     World w;

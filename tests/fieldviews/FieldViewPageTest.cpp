@@ -584,6 +584,24 @@ TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSe
     EXPECT_TRUE(p->writing().isEmpty());
 }
 
+TEST_F(FieldViewPageTest, EscapeInTheEditorCancelsItAndEditViewOpensItAgain)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    auto p = page(view.id);
+    for (int round = 0; round < 2; ++round) {
+        p->editViewButton()->click();
+        ASSERT_TRUE(p->editor()) << "round " << round;
+        QPointer<FieldViewEditor> editor = p->editor();
+        EXPECT_TRUE(editor->isVisible());
+        editor->nameField()->setText(QStringLiteral("Renamed"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_FALSE(editor->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(editor.isNull()) << "round " << round;
+        EXPECT_EQ(stored(view.id)->name, view.name) << "Escape stores nothing";
+    }
+}
+
 namespace {
 
 class FieldViewsLandingTest : public FieldViewPageTest
@@ -625,6 +643,13 @@ TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
     l->editor()->cancelButton()->click();
     EXPECT_EQ(l->rows().size(), 2) << "cancel stores nothing";
     QCoreApplication::processEvents();
+    // Escape cancels too, and New View opens another editor afterwards.
+    l->newView();
+    ASSERT_TRUE(l->editor());
+    QTest::keyClick(l->editor(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(l->editor());
+    EXPECT_EQ(l->rows().size(), 2) << "Escape stores nothing";
     l->newView();
     ASSERT_TRUE(l->editor());
     l->editor()->saveButton()->click();

@@ -74,7 +74,8 @@ TEST(FieldView, ReadsLenientlyMemberByMember)
     const FieldView bare = decode("{}");
     EXPECT_EQ(bare.name, QStringLiteral("View"));
     EXPECT_FALSE(bare.id.isNull());
-    EXPECT_NE(decode("{}").id, bare.id) << "a view without an id gets a fresh one at every reading";
+    EXPECT_EQ(decode("{}").id, bare.id) << "a view without an id gets the same one at every reading";
+    EXPECT_NE(decode(R"({"name":"Other"})").id, bare.id) << "another view without an id gets another";
     EXPECT_FALSE(decode(R"({"projectNumber":null})").projectNumber.has_value());
 
     const FieldView odd = decode(R"({"state":"open","layout":"board","measure":7,"groupOrder":"Count",)"
@@ -84,12 +85,38 @@ TEST(FieldView, ReadsLenientlyMemberByMember)
     EXPECT_EQ(odd.layout, FieldViewLayout::outline);
     EXPECT_EQ(odd.measure, FieldMeasure::count);
     EXPECT_EQ(odd.groupOrder, FieldGroupOrder::count);
-    EXPECT_TRUE(odd.dimensions.isEmpty()) << "one unreadable key empties the whole list";
+    EXPECT_EQ(odd.dimensions, QList<FieldKey>{FieldKey::of(FieldKey::Case::label)}) << "an unreadable key costs only itself";
     EXPECT_EQ(odd.shownFields, QList<FieldKey>{FieldKey::of(FieldKey::Case::repository)});
     EXPECT_TRUE(odd.filters.isEmpty());
     EXPECT_EQ(odd.sort, FieldSort{}) << "a sort without \"descending\" is the default, newest first";
     EXPECT_EQ(odd.sort.by.kind, FieldSortBy::Case::created);
     EXPECT_TRUE(odd.sort.descending);
+}
+
+TEST(FieldView, WritesBackWhatThisBuildCouldNotReadWhereItStood)
+{
+    const QByteArray stored(R"({"id":"6F1C1A3E-0000-4000-8000-000000000010","name":"A",)"
+                            R"("dimensions":[{"colour":{}},{"label":{}},{"shade":{"_0":1}},{"assignee":{}}],)"
+                            R"("filters":{"later":true},"sort":{"by":{"mood":{}},"descending":false},)"
+                            R"("shownFields":[{"repository":{}},{"colour":{}}]})");
+    FieldView view = json::decode<FieldView>(stored);
+    ASSERT_EQ(view.dimensions, (QList<FieldKey>{FieldKey::of(FieldKey::Case::label), FieldKey::of(FieldKey::Case::assignee)}));
+    EXPECT_EQ(view.shownFields, QList<FieldKey>{FieldKey::of(FieldKey::Case::repository)});
+    const QByteArray written = json::encode(view);
+    EXPECT_TRUE(written.contains(R"("dimensions":[{"colour":{}},{"label":{}},{"shade":{"_0":1}},{"assignee":{}}])")) << written.constData();
+    EXPECT_TRUE(written.contains(R"("filters":{"later":true})")) << written.constData();
+    EXPECT_TRUE(written.contains(R"("sort":{"by":{"mood":{}},"descending":false})")) << written.constData();
+    EXPECT_TRUE(written.contains(R"("shownFields":[{"repository":{}},{"colour":{}}])")) << written.constData();
+    EXPECT_EQ(json::decode<FieldView>(written), view) << "reads back the same";
+
+    // A grouping the user adds or removes leaves the unread ones where they stood.
+    view.dimensions.removeFirst();
+    view.dimensions.append(FieldKey::boardField(QStringLiteral("Status")));
+    view.sort = FieldSort{FieldSortBy::of(FieldSortBy::Case::title), false};
+    const QByteArray edited = json::encode(view);
+    EXPECT_TRUE(edited.contains(R"("dimensions":[{"colour":{}},{"assignee":{}},{"shade":{"_0":1}},{"field":{"_0":"Status"}}])"))
+        << edited.constData();
+    EXPECT_TRUE(edited.contains(R"("sort":{"by":{"title":{}},"descending":false})")) << "a sort chosen here replaces it";
 }
 
 TEST(FieldView, FailsOnlyForItsIdentityAndBoardOfTheWrongKind)

@@ -153,3 +153,73 @@ TEST_F(InvestmentTriageSimTest, TheTrackingPickersOfferTheOrganisationsBoardsAnd
 }
 
 } // namespace
+
+#include "boards/BoardWrites.h"
+#include "boards/ProjectItems.h"
+
+namespace {
+
+// Board-field tracking: a category chosen for an issue that is not on the tracked board puts the
+// issue on the board, which takes the board's id from the organisation's open boards.
+TEST_F(InvestmentTriageSimTest, ABoardFieldChangeForAnIssueNotOnTheBoardAddsItThere)
+{
+    const GitHubAPI api(m_token);
+    const QList<OrgProject> open = async::runToCompletion(boardwrites::fetchOpenBoards(api, acme, OwnerKind::Organisation));
+    const auto roadmap = std::find_if(open.cbegin(), open.cend(), [](const OrgProject &b) { return b.title == u"Engineering Roadmap"; });
+    ASSERT_NE(roadmap, open.cend());
+    ProjectStore projects(m_auth, m_activity, m_accounts);
+    async::runToCompletion(projects.loadBoard(acme, roadmap->number, true));
+    ASSERT_NE(projects.cache(acme, roadmap->number), nullptr);
+    const BoardField *priority = projects.cache(acme, roadmap->number)->board.field(u"Priority");
+    ASSERT_TRUE(priority && !priority->options.isEmpty());
+    const QString option = priority->options.first().name;
+
+    const auto onRoadmap = [&](const QString &issueId) -> std::optional<ProjectItem> {
+        for (const ProjectItem &item : async::runToCompletion(projectitems::fetchProjectItems(api, issueId)))
+            if (item.projectNumber == roadmap->number)
+                return item;
+        return std::nullopt;
+    };
+    const auto reply = m_sim.graphql(
+        QStringLiteral("query { search(query: \"org:acme is:issue is:open\", type: ISSUE, first: 50) { nodes { ... on Issue { "
+                       "id number title repository { nameWithOwner } } } } }"),
+        {}, m_token);
+    std::optional<IssueRecord> outside;
+    for (const QJsonValue node : reply.json()[QStringLiteral("data")][QStringLiteral("search")][QStringLiteral("nodes")].toArray()) {
+        if (onRoadmap(node[QStringLiteral("id")].toString()))
+            continue;
+        IssueRecord issue = record(node[QStringLiteral("id")].toString(), node[QStringLiteral("number")].toInteger(), 3);
+        issue.title = node[QStringLiteral("title")].toString();
+        issue.repo = node[QStringLiteral("repository")][QStringLiteral("nameWithOwner")].toString();
+        outside = issue;
+        break;
+    }
+    ASSERT_TRUE(outside) << "an open issue that is not on the board";
+    setIssues({*outside});
+
+    InvestmentChange change;
+    change.issue = *outside;
+    change.setOption = option;
+    change.addsToBoard = true;
+    // A second change that does not add to the board reuses the list: here the same issue again.
+    InvestmentChange again = change;
+    again.addsToBoard = false;
+    const InvestmentPrompt::Pending pending{QUuid::createUuid(), acme,
+                                            InvestmentTracking::projectFieldOf(roadmap->number, roadmap->title, QStringLiteral("Priority")),
+                                            {change, again}};
+    InvestmentConfirmation confirmation(pending, m_auth, m_issues, &m_window);
+    async::runToCompletion(confirmation.apply());
+
+    const QList<QLabel *> marks = confirmation.findChildren<QLabel *>(QStringLiteral("investmentWriteMark"));
+    ASSERT_EQ(marks.size(), 2);
+    for (const QLabel *mark : marks)
+        EXPECT_EQ(mark->text(), QStringLiteral("\u2713"));
+    const std::optional<ProjectItem> item = onRoadmap(outside->id);
+    ASSERT_TRUE(item) << "the issue is on the board now";
+    const auto field = std::find_if(item->fields.cbegin(), item->fields.cend(), [](const ProjectField &f) { return f.name == u"Priority"; });
+    ASSERT_NE(field, item->fields.cend());
+    ASSERT_TRUE(field->value && field->value->asOption());
+    EXPECT_EQ(field->value->asOption()->id, priority->options.first().id);
+}
+
+} // namespace

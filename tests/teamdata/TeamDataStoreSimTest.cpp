@@ -226,6 +226,52 @@ TEST_F(TeamDataStoreSimTest, AnEditTheHarnessHoldsAlreadyMakesNoCommit)
     EXPECT_TRUE(m_store->pending(acme).isEmpty()) << "cleared as after a commit";
 }
 
+// Texts a teammate laid out otherwise (": " where team files write " : "): what reads the same is
+// no change.
+TEST_F(TeamDataStoreSimTest, AnEditThatOnlyLaysAFileOutAnewIsNoChange)
+{
+    const auto spaced = [](QString text) { return text.replace(u"\" : "_qs, u"\": "_qs); };
+    Absence absence;
+    absence.id = QUuid::createUuid();
+    absence.start = dates::startOfDay(QDate(2025, 3, 5), utc);
+    absence.end = dates::startOfDay(QDate(2025, 3, 8), utc);
+    PersonDates mara;
+    mara.absences = {absence};
+    const QString personFile = *teamfiles::personPath(u"mara"_qs);
+    const QString exclusions = *teamfiles::exclusionsText(excluding({u"acme/api"_qs}));
+    ASSERT_NE(spaced(exclusions), exclusions);
+    commitAsTeammate({{teamfiles::exclusionsPath, spaced(exclusions)},
+                      {personFile, spaced(*teamfiles::personText(mara, utc))}});
+    load();
+    ASSERT_TRUE(m_store->teamData(acme));
+
+    // The setting staged as it already stands.
+    m_store->stageChanges(acme, QMap<QString, std::optional<QString>>{{teamfiles::exclusionsPath, exclusions}});
+    EXPECT_TRUE(m_store->pending(acme).isEmpty()) << "the same exclusions, laid out otherwise";
+
+    // Remove, then Undo: the person's dates are what the harness holds.
+    UserDatabase database{m_preferences};
+    PeopleDatesStore people(database);
+    people.setZone(utc);
+    people.setTeam(m_store.get());
+    ASSERT_EQ(people.personDates(acme, u"mara"_qs).absences, QList<Absence>{absence});
+    people.removeAbsence(acme, u"mara"_qs, absence.id);
+    ASSERT_EQ(m_store->pending(acme).keys(), QStringList{personFile});
+    people.saveAbsence(acme, u"mara"_qs, absence);
+    EXPECT_TRUE(m_store->pending(acme).isEmpty()) << "nothing to list and nothing to commit";
+
+    // Even an edit kept from before is neither listed nor sent.
+    PendingTeamFiles kept;
+    kept.insert(personFile, PendingTeamFile{spaced(*teamfiles::personText(mara, utc)), teamfiles::personText(mara, utc)});
+    EXPECT_TRUE(teamchanges::describe(kept, m_store->fileLabels(), utc).isEmpty());
+    const QString head = headOid();
+    m_store->stageChanges(acme, QMap<QString, std::optional<QString>>{{personFile, std::nullopt}});
+    m_store->stageChanges(acme, QMap<QString, std::optional<QString>>{{personFile, teamfiles::personText(mara, utc)}});
+    async::runToCompletion(m_store->commit(acme));
+    EXPECT_FALSE(m_store->error(acme));
+    EXPECT_EQ(headOid(), head) << "no commit that changes nothing";
+}
+
 TEST_F(TeamDataStoreSimTest, AFailedCommitKeepsTheEditsAndItsSentence)
 {
     load();

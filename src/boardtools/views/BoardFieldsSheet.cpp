@@ -10,6 +10,7 @@
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -228,6 +229,22 @@ void BoardFieldsSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     m_editor.start();
+}
+
+void BoardFieldsSheet::reject()
+{
+    if (m_editor.stage().kind == BoardFieldsEditor::Stage::Kind::Writing)
+        return;
+    QDialog::reject();
+}
+
+void BoardFieldsSheet::closeEvent(QCloseEvent *event)
+{
+    if (m_editor.stage().kind == BoardFieldsEditor::Stage::Kind::Writing) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 QString BoardFieldsSheet::pane() const

@@ -52,8 +52,12 @@ public:
     //! A grip dragged from row `from` and dropped at `point` (form coordinates).
     void dropOption(qsizetype from, const QPoint &point);
 
+    //! Escape and the window's close wait while a write runs: its outcome is shown here.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void refresh();

@@ -3,6 +3,7 @@
 #include "boardtools/views/BoardLayoutViews.h"
 
 #include "boards/BoardModel.h"
+#include "boards/BoardWrites.h"
 #include "boards/BulkWriteSheet.h"
 #include "boards/FieldWrites.h"
 #include "boards/ProjectItems.h"
@@ -446,13 +447,14 @@ void BoardHygieneView::startFix(IssueSignals::Flag flag)
 
 QCoro::Task<> BoardHygieneView::writeFixRow(boardchecks::Fix fix, const Board *board, QString issueId)
 {
+    // A row that writes nothing is not done: it fails and says why.
     const std::optional<GitHubAPI> api = m_in.auth.api();
     if (!api)
-        co_return;
+        throw AppError(boardwrites::notSignedIn());
     const auto found = std::find_if(fix.issues.cbegin(), fix.issues.cend(),
                                     [&issueId](const IssueRecord &issue) { return issue.id == issueId; });
     if (found == fix.issues.cend())
-        co_return;
+        throw AppError(QStringLiteral("This issue isn't part of the fix."));
     // Each task is made apart from its co_await: GCC 12 mishandles temporaries inside one.
     if (fix.flag == IssueSignals::Flag::doneButOpen) {
         auto closing = github::closeIssue(*api, found->id);

@@ -121,6 +121,10 @@ public:
     //! Opens the fix sheet of a check, as its button does.
     void startFix(IssueSignals::Flag flag);
     BulkWriteSheet *fixSheet() const { return m_sheet; }
+    //! One row of a fix sheet: the issue closed, or moved to the board's done status. Signed out,
+    //! or for an issue the fix does not hold, it fails with the sentence the row shows: nothing
+    //! was written.
+    QCoro::Task<> writeFixRow(boardchecks::Fix fix, const Board *board, QString issueId);
 
     //! Syncs the issue history for the window's metrics window, then loads the workflow board.
     void refreshChecks();
@@ -137,7 +141,6 @@ private:
     void showChecks();
     void rebuildHeaders();
     const Board *workflowBoard() const;
-    QCoro::Task<> writeFixRow(boardchecks::Fix fix, const Board *board, QString issueId);
 
     Inputs m_in;
     BoardChecksModel *m_model;

@@ -749,7 +749,7 @@ QWidget *PrioritisationPage::issueLine(const IssueRecord &record, const QString 
                                : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
                                                                        : ThemeColor::TextSecondary;
         QLabel *dueText = kit::label(label.text, TextStyle::Callout, color);
-        dueText->setToolTip(QLocale().toString(due->toLocalTime().date(), QLocale::LongFormat));
+        dueText->setToolTip(QLocale().toString(calendarDayOf(*due), QLocale::LongFormat));
         line->addWidget(dueText, 0, Qt::AlignTop);
     } else if (opened) {
         QLabel *openedText = kit::label(QLocale().toString(opened->toLocalTime().date(), QLocale::ShortFormat),

@@ -200,10 +200,7 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     outer->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_onCancel)
-            m_onCancel();
-    });
+    connect(m_cancel, &QPushButton::clicked, this, &FieldViewEditor::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (fieldviewediting::canSave(m_draft) && m_onSave)
             m_onSave(fieldviewediting::cleaned(m_draft));
@@ -530,4 +527,12 @@ void FieldViewEditor::loadBoards()
             co_await std::move(board);
         }(self, m_stores.projects, m_org, load),
         lcApp(), QStringLiteral("loading the boards of the view editor"));
+}
+
+void FieldViewEditor::reject()
+{
+    // Hiding alone would leave the opener holding an editor nobody sees, and it opens no other.
+    QDialog::reject();
+    if (m_onCancel)
+        m_onCancel();
 }

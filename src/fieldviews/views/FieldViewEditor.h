@@ -63,6 +63,9 @@ public:
     //! "Every issue on the board, in the state above." shows only without filter rows.
     bool showsNoFilterLine() const;
 
+    //! Escape and the window's close cancel, as "Cancel" does.
+    void reject() override;
+
 private:
     void loadBoards();
     void rebuildGroupings();

@@ -1,5 +1,6 @@
 #include "investments/views/InvestmentConfirmation.h"
 
+#include "boards/BoardWrites.h"
 #include "boards/FieldWrites.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
@@ -169,6 +170,8 @@ QCoro::Task<> InvestmentConfirmation::apply()
     const InvestmentPrompt::Pending pending = m_pending;
     IssueStore &issues = m_issues;
     QHash<QString, QString> labelIds;
+    // Read once, on the first change that puts its issue on the board; later changes reuse it.
+    std::optional<QList<OrgProject>> boards;
     qsizetype done = 0;
     qsizetype failed = 0;
     for (qsizetype i = 0; i < pending.changes.size(); ++i) {
@@ -183,9 +186,20 @@ QCoro::Task<> InvestmentConfirmation::apply()
                 auto write = investmentwriter::writeLabels(change, pending.org, *api, issues, labelIds);
                 co_await std::move(write);
             } else if (pending.tracking.kind == InvestmentTracking::Kind::ProjectField) {
+                if (!boards && change.addsToBoard) {
+                    auto reading = boardwrites::fetchOpenBoards(*api, pending.org, OwnerKind::Organisation);
+                    boards = co_await std::move(reading);
+                }
+                std::optional<QString> boardId;
+                if (boards)
+                    for (const OrgProject &board : *boards)
+                        if (board.number == pending.tracking.projectNumber) {
+                            boardId = board.id;
+                            break;
+                        }
                 auto write = fieldwrites::setBoardField(
                     pending.tracking.field, change.setOption, change.issue.id,
-                    fieldwrites::BoardTarget{std::nullopt, pending.tracking.projectNumber, pending.tracking.projectTitle}, pending.org,
+                    fieldwrites::BoardTarget{boardId, pending.tracking.projectNumber, pending.tracking.projectTitle}, pending.org,
                     *api, issues);
                 co_await std::move(write);
             }
