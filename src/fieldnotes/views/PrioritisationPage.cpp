@@ -10,6 +10,7 @@
 #include "github/IssueWrites.h"
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/CalendarDays.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
 #include "issues/IssueReference.h"
@@ -749,7 +750,7 @@ QWidget *PrioritisationPage::issueLine(const IssueRecord &record, const QString 
                                : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
                                                                        : ThemeColor::TextSecondary;
         QLabel *dueText = kit::label(label.text, TextStyle::Callout, color);
-        dueText->setToolTip(QLocale().toString(calendarDayOf(*due), QLocale::LongFormat));
+        dueText->setToolTip(QLocale().toString(dates::calendarDayOf(*due), QLocale::LongFormat));
         line->addWidget(dueText, 0, Qt::AlignTop);
     } else if (opened) {
         QLabel *openedText = kit::label(QLocale().toString(opened->toLocalTime().date(), QLocale::ShortFormat),
