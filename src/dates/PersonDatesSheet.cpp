@@ -460,7 +460,7 @@ void PeopleDatesSection::refresh()
         texts->addWidget(kit::label(name));
         auto *edit = new QPushButton(QStringLiteral("Edit"));
         if (unreadable) {
-            QLabel *notice = kit::label(QStringLiteral("%1 could not be read: %2. Nothing is written over it until you "
+            QLabel *notice = kit::label(QStringLiteral("“%1” could not be read: %2. Nothing is written over it until you "
                                                        "choose Write Over Them in this organisation's settings.")
                                             .arg(peopledates::teamFilePath(person.login), *unreadable),
                                         TextStyle::Caption, ThemeColor::Red)

@@ -115,7 +115,7 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
     ASSERT_NE(ada, nullptr);
     const QLabel *notice = ada->findChild<QLabel *>(QStringLiteral("unreadable"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), u".dovrin/people/ada.json could not be read: it is not JSON of the form this file takes. "
+    EXPECT_EQ(notice->text(), u"“.dovrin/people/ada.json” could not be read: it is not JSON of the form this file takes. "
                               u"Nothing is written over it until you choose Write Over Them in this organisation's settings.");
     const QPushButton *edit = ada->findChild<QPushButton *>();
     ASSERT_NE(edit, nullptr);
