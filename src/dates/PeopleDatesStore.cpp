@@ -121,8 +121,21 @@ PersonDates PeopleDatesStore::personDates(const QString &org, const QString &log
     return m_dates.value(org).value(login);
 }
 
+std::optional<QString> PeopleDatesStore::unreadableReason(const QString &org, const QString &login) const
+{
+    if (!isShared(org))
+        return std::nullopt;
+    const QMap<QString, QString> unreadable = m_team->unreadablePeople(org);
+    const auto it = unreadable.constFind(login);
+    return it == unreadable.constEnd() ? std::nullopt : std::optional(*it);
+}
+
 void PeopleDatesStore::update(const QString &org, const QString &login, const std::function<void(PersonDates &)> &change)
 {
+    // The empty record shown for a file that did not read is not what the file holds: an edit of
+    // it would put that record over the teammate's file.
+    if (unreadableReason(org, login))
+        return;
     const PersonDates current = personDates(org, login);
     PersonDates changed = current;
     change(changed);

@@ -25,6 +25,9 @@ public:
     //! Login → dates of every people file that decodes, with the pending changes applied; none
     //! when the organisation has no harness or its index is not loaded.
     virtual std::optional<QMap<QString, PersonDates>> people(const QString &org) const = 0;
+    //! Login → why their people file could not be read, for every file that does not decode and
+    //! that the user has not chosen to write over. Such a person has no entry in people().
+    virtual QMap<QString, QString> unreadablePeople(const QString &org) const = 0;
     //! Records files (path → text; none removes the file) as pending team-data changes.
     virtual void stageChanges(const QString &org, const QMap<QString, std::optional<QByteArray>> &files) = 0;
 };
@@ -70,7 +73,13 @@ public:
     //! The person's dates, or the empty record.
     PersonDates personDates(const QString &org, const QString &login) const;
 
-    //! Applies `change` and writes the result where it belongs, unless it changed nothing.
+    //! Why the person's file in the harness could not be read; none when it reads, when there is
+    //! no such file or when the organisation's dates are kept on this computer.
+    std::optional<QString> unreadableReason(const QString &org, const QString &login) const;
+
+    //! Applies `change` and writes the result where it belongs, unless it changed nothing or the
+    //! person's file in the harness could not be read (it is left as it is until the user chooses
+    //! to write over it).
     void update(const QString &org, const QString &login, const std::function<void(PersonDates &)> &change);
 
     void setAllowance(const QString &org, const QString &login, double days);

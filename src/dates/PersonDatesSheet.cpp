@@ -440,7 +440,10 @@ void PeopleDatesSection::refresh()
     for (const Person &person : people()) {
         const PersonDates dates = m_env.store.personDates(m_org, person.login);
         const QString name = settingsrows::displayName(person);
-        if (dates.isEmpty()) {
+        // A teammate whose file did not read stays listed, with why, rather than passing for
+        // someone of whom nothing is recorded.
+        const std::optional<QString> unreadable = m_env.store.unreadableReason(m_org, person.login);
+        if (dates.isEmpty() && !unreadable) {
             m_menu->addAction(name, this, [this, person] { edit(person); });
             continue;
         }
@@ -455,10 +458,20 @@ void PeopleDatesSection::refresh()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
         texts->addWidget(kit::label(name));
-        texts->addWidget(kit::label(peopledates::summary(dates, zone), TextStyle::Caption, ThemeColor::TextSecondary));
-        line->addLayout(texts);
-        line->addStretch();
         auto *edit = new QPushButton(QStringLiteral("Edit"));
+        if (unreadable) {
+            QLabel *notice = kit::label(QStringLiteral("“%1” could not be read: %2. Nothing is written over it until you "
+                                                       "choose Write Over Them in this organisation's settings.")
+                                            .arg(peopledates::teamFilePath(person.login), *unreadable),
+                                        TextStyle::Caption, ThemeColor::Red)
+                                 ->wrapping();
+            notice->setObjectName(QStringLiteral("unreadable"));
+            texts->addWidget(notice);
+            edit->setEnabled(false);
+        } else {
+            texts->addWidget(kit::label(peopledates::summary(dates, zone), TextStyle::Caption, ThemeColor::TextSecondary));
+        }
+        line->addLayout(texts, 1);
         line->addWidget(edit);
         connect(edit, &QPushButton::clicked, this, [this, person] { this->edit(person); });
         m_list->addWidget(row);

@@ -1,4 +1,5 @@
 #include "fieldnotes/Capture.h"
+#include "foundation/CalendarDays.h"
 
 #include "fieldnotes/PrioritisationFigures.h"
 #include "org/OrgConfig.h"
@@ -175,14 +176,9 @@ QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 boar
     return sorted;
 }
 
-QDate calendarDayOf(const QDateTime &dateOnly)
-{
-    return dateOnly.toUTC().date();
-}
-
 DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
 {
-    const QDate dueDay = calendarDayOf(due);
+    const QDate dueDay = dates::calendarDayOf(due);
     const qint64 days = now.toTimeZone(zone).date().daysTo(dueDay);
     DueLabel label;
     if (days < 0)

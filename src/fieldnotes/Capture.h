@@ -64,9 +64,4 @@ struct DueLabel
 //! `due` is a board's date-only value as stored; `now` is an instant, seen in `zone`.
 DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale);
 
-//! The calendar day a board's date-only value names. It is stored as that day's midnight in UTC,
-//! so its day is read in UTC, never in the user's zone: west of UTC that midnight falls on the
-//! evening before.
-QDate calendarDayOf(const QDateTime &dateOnly);
-
 } // namespace fieldnotes

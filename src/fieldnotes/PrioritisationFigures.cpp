@@ -2,7 +2,7 @@
 
 #include "dates/WorkWeek.h"
 #include "dates/WorkingDays.h"
-#include "fieldnotes/Capture.h"
+#include "foundation/CalendarDays.h"
 #include "investments/InvestmentResolution.h"
 #include "issues/IssueWorkflow.h"
 #include "org/OrgConfig.h"
@@ -140,7 +140,7 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
         else if (workflow.isInProgressStatus(*status))
             ++out.inProgressCount;
         if (const std::optional<QDateTime> due = committedDate(issue, inputs.board, inputs.dateField)) {
-            const QDate day = calendarDayOf(*due);
+            const QDate day = dates::calendarDayOf(*due);
             if (day < today)
                 ++out.overdueCount;
             else if (day < weekEnd)

@@ -1,5 +1,6 @@
 #include "harness/HarnessViews.h"
 #include "issues/ItemSelections.h"
+#include "foundation/CalendarDays.h"
 
 #include "harness/HarnessItems.h"
 #include "github/AuthStore.h"
@@ -164,7 +165,7 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                               return StatsSortKey::number(d.date ? double(d.date->toSecsSinceEpoch()) : 0);
                           },
                           [](const HarnessDocument &d) {
-                              return textCell(d.date ? QLocale().toString(d.date->toUTC().date(), QStringLiteral("MMM d, yyyy")) : QString(),
+                              return textCell(d.date ? QLocale().toString(dates::calendarDayOf(*d.date), QStringLiteral("MMM d, yyyy")) : QString(),
                                               ThemeColor::TextSecondary);
                           }});
     return columns;
@@ -1054,7 +1055,7 @@ void HarnessDocumentPage::refreshFacts()
     if (document.tasks > 0)
         facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
     if (document.date)
-        facts.append(QStringLiteral("Date: ") + QLocale().toString(document.date->toUTC().date(), QStringLiteral("MMM d, yyyy")));
+        facts.append(QStringLiteral("Date: ") + QLocale().toString(dates::calendarDayOf(*document.date), QStringLiteral("MMM d, yyyy")));
     if (document.owner)
         facts.append(QStringLiteral("Owner: ") + harnesstable::ownerName(*document.owner, m_members));
     if (document.branch)

@@ -1,5 +1,7 @@
 #include "issues/IssueFieldValue.h"
 
+#include "foundation/CalendarDays.h"
+
 #include <QCollator>
 #include <QLocale>
 #include <QRegularExpression>
@@ -39,16 +41,6 @@ QString numberText(double number)
     return QString::number(number, 'g', QLocale::FloatingPointShortest);
 }
 
-// The locale's date without the weekday and with the month's short name: "May 1, 2024" in US
-// English, "1 May 2024" in British English.
-QString abbreviatedDateFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return format.trimmed();
-}
 
 // The comparison file lists sort by: letter case ignored, runs of digits by their value. The digit
 // runs are compared here rather than by the collator's numeric mode, which some locales (the C
@@ -148,7 +140,7 @@ QString IssueFieldValue::displayText() const
     case Kind::Number:
         return numberText(asNumber()->number);
     case Kind::Date:
-        return QLocale().toString(asDate()->date.toLocalTime().date(), abbreviatedDateFormat());
+        return dates::abbreviatedDayText(dates::calendarDayOf(asDate()->date));
     case Kind::Option:
         return asOption()->name;
     case Kind::Iteration:

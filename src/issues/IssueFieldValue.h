@@ -107,8 +107,8 @@ public:
     const OptionsValue *asOptions() const { return std::get_if<OptionsValue>(&m_value); }
 
     //! What a cell shows: the text; a whole number below 1e15 without a decimal point, any other
-    //! in its shortest exact form; a date in the locale's abbreviated style (no time) in the local
-    //! time zone; the option's name; the iteration's title; the options joined by ", ".
+    //! in its shortest exact form; a date as the calendar day it names, in the locale's abbreviated
+    //! style, whatever the user's time zone; the option's name; the iteration's title; the options joined by ", ".
     QString displayText() const;
 
     //! Ascending order: numbers by value, dates and iterations by time, options by position; any

@@ -1,5 +1,6 @@
 #include "sessions/SessionBrief.h"
 
+#include "foundation/CalendarDays.h"
 #include "issues/IssueFieldValue.h"
 #include "sessions/CodeSession.h"
 
@@ -13,10 +14,11 @@ namespace {
 // Whole documents about the issue are copied in up to this many characters.
 constexpr qsizetype maxDocumentCharacters = 30000;
 
-// The abbreviated date of the field values, "Jan 5, 2026", so that the brief reads like the app.
+// An instant's local day in the board's abbreviated style, "Jan 5, 2026", so that the brief reads
+// like the app.
 QString dateText(const QDateTime &at)
 {
-    return IssueFieldValue::date(at).displayText();
+    return dates::abbreviatedDayText(at.toLocalTime().date());
 }
 
 QString dateTimeText(const QDateTime &at)

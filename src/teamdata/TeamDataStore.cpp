@@ -467,6 +467,16 @@ std::optional<QMap<QString, PersonDates>> TeamDataStore::people(const QString &o
     return data->people;
 }
 
+QMap<QString, QString> TeamDataStore::unreadablePeople(const QString &org) const
+{
+    QMap<QString, QString> out;
+    const QMap<QString, QString> unreadable = unreadableFiles(org);
+    for (auto it = unreadable.cbegin(); it != unreadable.cend(); ++it)
+        if (const std::optional<QString> login = teamfiles::personLogin(it.key()))
+            out.insert(*login, *it);
+    return out;
+}
+
 void TeamDataStore::stageChanges(const QString &org, const QMap<QString, std::optional<QByteArray>> &files)
 {
     // Texts come in the people store's own layout; keep one form in the harness so that an edit

@@ -107,6 +107,7 @@ public:
 
     // HarnessPeople
     std::optional<QMap<QString, PersonDates>> people(const QString &org) const override;
+    QMap<QString, QString> unreadablePeople(const QString &org) const override;
     void stageChanges(const QString &org, const QMap<QString, std::optional<QByteArray>> &files) override;
     // OrgTeamOverlay
     bool hasTeamData(const QString &org) const override { return teamData(org).has_value(); }

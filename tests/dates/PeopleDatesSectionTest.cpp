@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QUuid>
 
 namespace {
@@ -32,8 +33,10 @@ class OnlyHarness final : public HarnessPeople
 {
 public:
     std::optional<QMap<QString, PersonDates>> people(const QString &) const override { return files; }
+    QMap<QString, QString> unreadablePeople(const QString &) const override { return unreadable; }
     void stageChanges(const QString &, const QMap<QString, std::optional<QByteArray>> &) override {}
     QMap<QString, PersonDates> files;
+    QMap<QString, QString> unreadable;
 };
 
 QStringList menuTexts(const QMenu *menu)
@@ -101,6 +104,25 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
     store.notifyTeamChanged();
     EXPECT_EQ(section.recordedLogins(), QStringList{QStringLiteral("bo")}) << "the harness's people, not the local ones";
     EXPECT_TRUE(section.footer()->text().contains(QStringLiteral("shared")));
+
+    // A teammate whose file does not read stays in the list, marked where their dates would be,
+    // and their dates cannot be edited over the file.
+    harness.unreadable.insert(QStringLiteral("ada"), QStringLiteral("it is not JSON of the form this file takes"));
+    store.notifyTeamChanged();
+    EXPECT_EQ(section.recordedLogins(), (QStringList{QStringLiteral("ada"), QStringLiteral("bo")}));
+    EXPECT_EQ(menuTexts(section.addMenu()), QStringList{QStringLiteral("cy")});
+    const QWidget *ada = section.findChild<QWidget *>(QStringLiteral("ada"));
+    ASSERT_NE(ada, nullptr);
+    const QLabel *notice = ada->findChild<QLabel *>(QStringLiteral("unreadable"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), u"“.dovrin/people/ada.json” could not be read: it is not JSON of the form this file takes. "
+                              u"Nothing is written over it until you choose Write Over Them in this organisation's settings.");
+    const QPushButton *edit = ada->findChild<QPushButton *>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->isEnabled());
+    const QWidget *bo = section.findChild<QWidget *>(QStringLiteral("bo"));
+    ASSERT_NE(bo, nullptr);
+    EXPECT_EQ(bo->findChild<QLabel *>(QStringLiteral("unreadable")), nullptr);
     store.setTeam(nullptr);
 }
 

@@ -39,6 +39,7 @@ public:
             return std::nullopt;
         return orgs.value(org);
     }
+    QMap<QString, QString> unreadablePeople(const QString &org) const override { return unreadable.value(org); }
     void stageChanges(const QString &org, const QMap<QString, std::optional<QByteArray>> &files) override
     {
         for (auto it = files.begin(); it != files.end(); ++it)
@@ -51,6 +52,7 @@ public:
         std::optional<QByteArray> text;
     };
     QMap<QString, QMap<QString, PersonDates>> orgs;
+    QMap<QString, QMap<QString, QString>> unreadable;
     QList<Staged> staged;
 };
 

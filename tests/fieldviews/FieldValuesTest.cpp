@@ -3,6 +3,7 @@
 
 #include "flow/FlowFixtures.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,22 @@ TEST(FieldValues, BoardFieldsByKind)
     EXPECT_EQ(values("Empty"), FieldValue::noValueList());
     EXPECT_EQ(values("priority"), FieldValue::noValueList()) << "field names match exactly";
     EXPECT_EQ(values("Elsewhere"), FieldValue::noValueList()) << "only the context's board";
+}
+
+TEST(FieldValues, ABoardDateGroupsUnderTheCalendarDayItNames)
+{
+    // Stored as the day's midnight in UTC: the evening before in New York, noon in Auckland.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const IssueRecord record = withBoardValue(issue(QStringLiteral("I1"), "2025-03-01T00:00:00Z"), 4, QStringLiteral("Due"),
+                                              IssueFieldValue::date(at("2025-03-12T00:00:00Z")));
+    for (const char *zone : {"America/New_York", "Pacific/Auckland", "UTC"}) {
+        const ScopedTimeZone inZone(zone);
+        FieldContext c(4, IssueWorkflow{}, kNow, nullptr, nullptr, QTimeZone(QByteArray(zone)));
+        const QList<FieldValue> values = fieldvalues::fieldValues(record, c, FieldKey::boardField(QStringLiteral("Due")));
+        EXPECT_EQ(valueNames(values), (QList<std::optional<QString>>{QStringLiteral("Mar 12, 2025")})) << zone;
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST(FieldValues, ParentAttentionAgeAndHarness)

@@ -5,6 +5,7 @@
 
 #include "IssueSamples.h"
 #include "support/QtPrinters.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,30 @@ TEST(IssueFieldValueTest, DisplayText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.value.displayText(), QString::fromUtf8(c.shown));
+    QLocale::setDefault(previous);
+}
+
+TEST(IssueFieldValueTest, ADateShowsTheCalendarDayItNamesInEveryZone)
+{
+    // A board's date is stored as its day's midnight in UTC; in New York that instant falls on the
+    // evening before, in Auckland on the same day's noon. Neither may move the day shown.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct
+    {
+        QDateTime stored;
+        const char *shown;
+    } cases[] = {
+        {utc(2025, 3, 12), "Mar 12, 2025"},
+        {utc(2025, 1, 1), "Jan 1, 2025"},
+        {utc(2024, 12, 31), "Dec 31, 2024"},
+        {utc(2024, 2, 29), "Feb 29, 2024"},
+    };
+    for (const char *zone : {"America/New_York", "Pacific/Auckland", "UTC"}) {
+        const ScopedTimeZone inZone(zone);
+        for (const auto &c : cases)
+            EXPECT_EQ(IssueFieldValue::date(c.stored).displayText(), QString::fromUtf8(c.shown)) << zone;
+    }
     QLocale::setDefault(previous);
 }
 

@@ -318,6 +318,40 @@ TEST_F(TeamDataStoreSimTest, MovingWritesTheLocalDataAndShowsItAtOnce)
     EXPECT_EQ(m_store->apply(acme, OrgConfig{}).excludedRepos, NameSet{u"acme/api"_qs});
 }
 
+// A teammate whose people file is not JSON stays known to the people's dates with the reason,
+// and edits of someone else's dates, committed, leave their file as the teammate wrote it; an edit
+// of their own dates stages nothing until the user chooses to write over the file.
+TEST_F(TeamDataStoreSimTest, APersonWhoseFileDoesNotReadIsKeptAndNotWrittenOver)
+{
+    const QString mara = *teamfiles::personPath(u"mara"_qs);
+    commitAsTeammate({{mara, u"<<<<<<< HEAD"_qs}});
+    load();
+    UserDatabase database{m_preferences};
+    PeopleDatesStore people(database);
+    people.setZone(utc);
+    people.setTeam(m_store.get());
+    ASSERT_TRUE(people.isShared(acme));
+    EXPECT_EQ(people.unreadableReason(acme, u"mara"_qs), u"it is not JSON of the form this file takes"_qs);
+    EXPECT_FALSE(people.unreadableReason(acme, u"jon"_qs));
+
+    people.setAllowance(acme, u"jon"_qs, 25);
+    EXPECT_EQ(m_store->pending(acme).keys(), QStringList{*teamfiles::personPath(u"jon"_qs)}) << "only the edited person";
+    people.setAllowance(acme, u"mara"_qs, 25);
+    EXPECT_EQ(m_store->pending(acme).keys(), QStringList{*teamfiles::personPath(u"jon"_qs)}) << "nothing over mara's file";
+    async::runToCompletion(m_store->commit(acme));
+    ASSERT_FALSE(m_store->error(acme));
+    load();
+    EXPECT_EQ(harnessText(mara), u"<<<<<<< HEAD"_qs) << "the teammate's file as they wrote it";
+    EXPECT_EQ(people.personDates(acme, u"jon"_qs).allowance, 25);
+    EXPECT_TRUE(people.unreadableReason(acme, u"mara"_qs)) << "still said after the commit";
+
+    // Write Over Them: from then on her dates are edited as anyone's.
+    m_store->allowOverwrite(acme);
+    EXPECT_FALSE(people.unreadableReason(acme, u"mara"_qs));
+    people.setAllowance(acme, u"mara"_qs, 22);
+    EXPECT_EQ(m_store->pending(acme).keys(), QStringList{mara});
+}
+
 TEST_F(TeamDataStoreSimTest, PeoplesDatesReadAndStageThroughTheTeamData)
 {
     UserDatabase database{m_preferences};

@@ -3,6 +3,7 @@
 #include "boards/BoardLayout.h"
 #include "boards/BoardModel.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/CalendarDays.h"
 #include "foundation/Logging.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -516,7 +517,7 @@ void BoardFieldsSheet::rebuildForm()
         if (field->iterationDuration)
             list->addRow(QStringLiteral("Length"), kit::label(lengthText(*field->iterationDuration), TextStyle::Body, ThemeColor::TextPrimary, iterations));
         for (const BoardOption &iteration : field->options)
-            list->addRow(iteration.name, kit::label(iteration.start ? QLocale().toString(iteration.start->date(), QLocale::ShortFormat) : QString(),
+            list->addRow(iteration.name, kit::label(iteration.start ? QLocale().toString(dates::calendarDayOf(*iteration.start), QLocale::ShortFormat) : QString(),
                                                     TextStyle::Body, ThemeColor::TextPrimary, iterations));
         m_formColumn->addWidget(iterations);
         m_formColumn->addWidget(kit::label(QStringLiteral("Change iterations on GitHub for now: GitHub doesn't keep an iteration's identity "

@@ -12,6 +12,7 @@
 #include "github/IssueWrites.h"
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/CalendarDays.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
 #include "issues/IssueReference.h"
@@ -753,7 +754,7 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
         row.trailingColor = label.tone == DueLabel::Tone::Overdue ? ThemeColor::Red
                           : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
                                                                   : ThemeColor::TextSecondary;
-        row.trailingHelp = QLocale().toString(calendarDayOf(*due), QLocale::LongFormat);
+        row.trailingHelp = QLocale().toString(dates::calendarDayOf(*due), QLocale::LongFormat);
     } else if (opened) {
         row.trailing = QLocale().toString(opened->toLocalTime().date(), QLocale::ShortFormat);
         row.trailingHelp = QStringLiteral("Opened ") + QLocale().toString(opened->toLocalTime(), QLocale::ShortFormat);
