@@ -232,13 +232,6 @@ void BoardFieldsSheet::showEvent(QShowEvent *event)
     m_editor.start();
 }
 
-void BoardFieldsSheet::reject()
-{
-    if (m_editor.stage().kind == BoardFieldsEditor::Stage::Kind::Writing)
-        return;
-    QDialog::reject();
-}
-
 void BoardFieldsSheet::closeEvent(QCloseEvent *event)
 {
     if (m_editor.stage().kind == BoardFieldsEditor::Stage::Kind::Writing) {

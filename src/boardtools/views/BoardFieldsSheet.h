@@ -46,7 +46,8 @@ public:
     QStringList reviewTexts() const;
     //! The symbol of each review line: "exclamationmark.triangle.fill" or "circle.fill".
     QStringList reviewSymbols() const;
-    //! Escape: back to editing from the review, nothing while writing, else the sheet closes.
+    //! Escape: back to editing from the review, nothing while writing (its outcome is shown here, and
+    //! the window's close waits too), else the sheet closes.
     void reject() override;
     //! Each option row's usage text, in order.
     QStringList usageTexts() const;
@@ -55,9 +56,6 @@ public:
     QList<QWidget *> optionGrips() const { return m_optionGrips; }
     //! A grip dragged from row `from` and dropped at `point` (form coordinates).
     void dropOption(qsizetype from, const QPoint &point);
-
-    //! Escape and the window's close wait while a write runs: its outcome is shown here.
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
