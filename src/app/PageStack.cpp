@@ -443,10 +443,12 @@ void PageStack::renderDrawers()
     m_drawersVersion = m_dataVersion;
     qDeleteAll(m_drawerLayer->children());
     m_panels.clear();
-    if (drawers.isEmpty()) {
-        m_drawerLayer->hide();
+    // Hidden while it is filled, and shown below with what it now holds: children made inside a
+    // layer already on screen would stay hidden, leaving an empty layer over the page that takes
+    // every click meant for it.
+    m_drawerLayer->hide();
+    if (drawers.isEmpty())
         return;
-    }
     // The backdrop takes clicks beside the drawers and closes them all.
     auto *backdrop = new ClickArea(QColor(0, 0, 0, 0), [this] { m_model.keepDrawers(0); }, m_drawerLayer);
     backdrop->setObjectName(QStringLiteral("drawerBackdrop"));
