@@ -55,6 +55,13 @@ public:
     //! Marks the token cancelled and runs the registered callbacks, in registration order, on the
     //! calling thread (the main thread). Cancelling twice does nothing the second time.
     void cancel() const;
+    //! Cancels for an owner that is gone: those who wait wake inside this call rather than on a
+    //! later turn of the event loop, which may never come (nothing is left to be in the middle
+    //! of). Its children end the same way. Does nothing to a token already cancelled.
+    void end() const;
+    //! Whether the token was ended by end(), itself or through a parent: whoever waits on it
+    //! wakes at once.
+    bool endsAtOnce() const noexcept;
     //! Safe from any thread.
     bool isCancelled() const noexcept;
     //! Throws CancelledError when cancelled. Safe from any thread.
@@ -77,7 +84,7 @@ private:
     friend class CancellationRegistration;
 
     explicit CancellationToken(std::shared_ptr<State> state);
-    static void cancelState(const std::shared_ptr<State> &state);
+    static void cancelState(const std::shared_ptr<State> &state, bool atOnce);
 
     std::shared_ptr<State> m_state;
 };
