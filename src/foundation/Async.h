@@ -181,7 +181,8 @@ std::chrono::nanoseconds monotonicNow() noexcept;
 
 //! Ends once `duration` has passed on monotonicNow()'s clock, suspended time included. Ends at
 //! once with CancelledError when `token` is cancelled, before or during the wait; the wake-up
-//! comes from the event loop right after cancel() returns, never from inside it.
+//! comes from the event loop right after cancel() returns, never from inside it (from inside
+//! end(), whose owner is gone).
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, CancellationToken token = {});
 
 //! For tests: while one is alive (on the main thread), sleepFor() does not wait. It records the
