@@ -19,6 +19,8 @@ struct CancellationToken::Entry
 struct CancellationToken::State
 {
     std::atomic<bool> cancelled{false};
+    // Set by end(), before the callbacks run: they wake their waiters at once.
+    std::atomic<bool> atOnce{false};
     // Guards `entries` and every entry's `active` flag. Never held while a callback runs, so that
     // callbacks may register, unregister and cancel freely.
     std::mutex mutex;
@@ -40,16 +42,27 @@ CancellationToken::CancellationToken(std::shared_ptr<State> state)
 
 void CancellationToken::cancel() const
 {
-    cancelState(m_state);
+    cancelState(m_state, false);
 }
 
-void CancellationToken::cancelState(const std::shared_ptr<State> &state)
+void CancellationToken::end() const
+{
+    cancelState(m_state, true);
+}
+
+bool CancellationToken::endsAtOnce() const noexcept
+{
+    return m_state->atOnce.load(std::memory_order_acquire);
+}
+
+void CancellationToken::cancelState(const std::shared_ptr<State> &state, bool atOnce)
 {
     std::vector<std::shared_ptr<Entry>> entries;
     {
         const std::lock_guard lock(state->mutex);
         if (state->cancelled.load(std::memory_order_relaxed))
             return;
+        state->atOnce.store(atOnce, std::memory_order_relaxed);
         state->cancelled.store(true, std::memory_order_release);
         entries.swap(state->entries);
     }
@@ -97,9 +110,11 @@ CancellationToken CancellationToken::child() const
 {
     CancellationToken child;
     std::weak_ptr<State> weakChild = child.m_state;
-    child.m_state->parentLink = onCancel([weakChild] {
+    std::weak_ptr<State> weakParent = m_state;
+    child.m_state->parentLink = onCancel([weakChild, weakParent] {
+        const std::shared_ptr<State> parent = weakParent.lock();
         if (const std::shared_ptr<State> state = weakChild.lock())
-            cancelState(state);
+            cancelState(state, parent && parent->atOnce.load(std::memory_order_acquire));
     });
     return child;
 }
@@ -167,6 +182,19 @@ struct Sleeper
         if (const std::coroutine_handle<> handle = std::exchange(waiting, nullptr))
             handle.resume();
     }
+
+    // From the token's callback: at once for an owner that is gone, else from the event loop.
+    void cancel(const CancellationToken &token)
+    {
+        cancelled = true;
+        timer.stop();
+        if (token.endsAtOnce()) {
+            wake();
+            return;
+        }
+        // The timer as context: the call is dropped if the sleep is gone by then.
+        QMetaObject::invokeMethod(&timer, [this] { wake(); }, Qt::QueuedConnection);
+    }
 };
 
 struct NextChunk
@@ -209,11 +237,7 @@ QCoro::Task<> yieldOnce(CancellationToken token)
     Sleeper sleeper;
     sleeper.timer.setSingleShot(true);
     QObject::connect(&sleeper.timer, &QTimer::timeout, &sleeper.timer, [&sleeper] { sleeper.wake(); });
-    const CancellationRegistration registration = token.onCancel([&sleeper] {
-        sleeper.cancelled = true;
-        sleeper.timer.stop();
-        QMetaObject::invokeMethod(&sleeper.timer, [&sleeper] { sleeper.wake(); }, Qt::QueuedConnection);
-    });
+    const CancellationRegistration registration = token.onCancel([&sleeper, token] { sleeper.cancel(token); });
     co_await NextChunk{sleeper, std::chrono::milliseconds(0)};
     if (sleeper.cancelled)
         throw CancelledError();
@@ -253,12 +277,7 @@ QCoro::Task<> sleepUntil(std::chrono::nanoseconds deadline, CancellationToken to
     sleeper.timer.setSingleShot(true);
     sleeper.timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&sleeper.timer, &QTimer::timeout, &sleeper.timer, [&sleeper] { sleeper.wake(); });
-    const CancellationRegistration registration = token.onCancel([&sleeper] {
-        sleeper.cancelled = true;
-        sleeper.timer.stop();
-        // The timer as context: the call is dropped if the sleep is gone by then.
-        QMetaObject::invokeMethod(&sleeper.timer, [&sleeper] { sleeper.wake(); }, Qt::QueuedConnection);
-    });
+    const CancellationRegistration registration = token.onCancel([&sleeper, token] { sleeper.cancel(token); });
     for (;;) {
         if (sleeper.cancelled)
             throw CancelledError();

@@ -55,6 +55,13 @@ public:
     //! Marks the token cancelled and runs the registered callbacks, in registration order, on the
     //! calling thread (the main thread). Cancelling twice does nothing the second time.
     void cancel() const;
+    //! Cancels for an owner that is gone: those who wait wake inside this call rather than on a
+    //! later turn of the event loop, which may never come (nothing is left to be in the middle
+    //! of). Its children end the same way. Does nothing to a token already cancelled.
+    void end() const;
+    //! Whether the token was ended by end(), itself or through a parent: whoever waits on it
+    //! wakes at once.
+    bool endsAtOnce() const noexcept;
     //! Safe from any thread.
     bool isCancelled() const noexcept;
     //! Throws CancelledError when cancelled. Safe from any thread.
@@ -77,7 +84,7 @@ private:
     friend class CancellationRegistration;
 
     explicit CancellationToken(std::shared_ptr<State> state);
-    static void cancelState(const std::shared_ptr<State> &state);
+    static void cancelState(const std::shared_ptr<State> &state, bool atOnce);
 
     std::shared_ptr<State> m_state;
 };
@@ -174,7 +181,8 @@ std::chrono::nanoseconds monotonicNow() noexcept;
 
 //! Ends once `duration` has passed on monotonicNow()'s clock, suspended time included. Ends at
 //! once with CancelledError when `token` is cancelled, before or during the wait; the wake-up
-//! comes from the event loop right after cancel() returns, never from inside it.
+//! comes from the event loop right after cancel() returns, never from inside it (from inside
+//! end(), whose owner is gone).
 QCoro::Task<> sleepFor(std::chrono::milliseconds duration, CancellationToken token = {});
 
 //! For tests: while one is alive (on the main thread), sleepFor() does not wait. It records the

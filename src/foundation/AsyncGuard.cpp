@@ -131,6 +131,13 @@ QCoro::Task<std::optional<QString>> Work::sentenceFor(std::exception_ptr failure
     co_return sentence;
 }
 
+void endWithOwner(const QObject *owner, CancellationToken lifetime)
+{
+    // No context object: the connection goes with its sender. destroyed() comes from ~QObject,
+    // after every QPointer to the owner reads null.
+    QObject::connect(owner, &QObject::destroyed, [lifetime = std::move(lifetime)] { lifetime.end(); });
+}
+
 std::optional<QString> failureSentence(const std::exception_ptr &error, const QLoggingCategory &category)
 {
     const Failure failure = classify(error);

@@ -25,6 +25,8 @@
 //
 //     async::detach(m_orgs.loadOrganisations(), lcApp(), QStringLiteral("reloading the organisations"));
 
+#include "foundation/Async.h"
+
 #include <QCoro/QCoroTask>
 #include <QLoggingCategory>
 #include <QObject>
@@ -84,6 +86,13 @@ private:
     std::shared_ptr<const quint64> m_generation;
     quint64 m_startedIn = 0;
 };
+
+//! Ends `lifetime` when `owner` is destroyed, once no Guard of it reads it as alive: the owner's
+//! work still waiting wakes at once with CancelledError, finds its guard gone and touches nothing
+//! of the owner. Cancelling the token in the owner's destructor instead would wake the work on a
+//! later turn of the event loop, which may never come, or inside the destructor while its guards
+//! still read the owner as alive.
+void endWithOwner(const QObject *owner, CancellationToken lifetime);
 
 //! The sentence the user reads for a failure: none for no error or a cancellation, an AppError's
 //! message(), and genericFailureSentence() for anything else, whose own text was written for

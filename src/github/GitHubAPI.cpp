@@ -62,11 +62,18 @@ bool transferFailed(const QNetworkReply &reply)
 // reads as if the user had cancelled); any other failed transfer ends in APIError::network.
 QCoro::Task<> awaitTransfer(QNetworkReply *reply, CancellationToken cancel)
 {
-    CancellationRegistration registration = cancel.onCancel([guard = QPointer<QNetworkReply>(reply)] {
-        // Aborted from the event loop rather than inside cancel(), so that the request does not
+    CancellationRegistration registration = cancel.onCancel([guard = QPointer<QNetworkReply>(reply), cancel] {
+        if (!guard)
+            return;
+        // The work's owner is gone: aborted now, since a later turn of the event loop may never
+        // come and the request would wait for ever.
+        if (cancel.endsAtOnce()) {
+            guard->abort();
+            return;
+        }
+        // Otherwise from the event loop rather than inside cancel(), so that the request does not
         // resume in the middle of whoever is cancelling.
-        if (guard)
-            QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(guard.data(), &QNetworkReply::abort, Qt::QueuedConnection);
     });
     co_await reply;
     registration.reset();

@@ -87,15 +87,13 @@ IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &pre
 {
     connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &IssueStore::cacheWriteEnded);
     connect(&m_cacheWrites, &CacheWriteQueue::errorChanged, this, &IssueStore::cacheErrorChanged);
+    // Each sync's requests are aborted as the store goes, and each sync ends then, finding its
+    // guard gone, without reaching the store.
+    async::endWithOwner(this, m_lifetime);
 }
 
 // The cache write queue goes first (it is declared last) and writes what is still waiting.
-IssueStore::~IssueStore()
-{
-    // A sync's requests are aborted from the event loop, never inside this call; each sync then
-    // finds its guard gone and ends without reaching the store.
-    m_lifetime.cancel();
-}
+IssueStore::~IssueStore() = default;
 
 std::optional<CacheWriteQueue::Job> IssueStore::cacheJob(const QString &login) const
 {

@@ -296,7 +296,7 @@ private:
     QHash<QString, QDateTime> m_earliest;
 
     async::Generation m_generation;
-    //! Cancelled as the store goes: every sync and request it started ends with it.
+    //! Ended as the store goes: every sync and request it started ends with it.
     CancellationToken m_lifetime;
     // Last: it goes first, writing what is still waiting while the histories are still there.
     CacheWriteQueue m_cacheWrites;

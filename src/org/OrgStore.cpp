@@ -119,6 +119,8 @@ OrgStore::OrgStore(AuthStore &auth, SyncActivity &activity, UserDatabase &databa
     , m_fetchers(std::move(fetchers))
 {
     m_cacheWriter.setMaxThreadCount(1);
+    // The fetches still under way end as the store goes, without reaching it.
+    async::endWithOwner(this, m_lifetime);
     m_starred = m_database.loadStarredOrgs();
     const QPointer<OrgStore> self(this);
     m_database.addListener([self] {
@@ -319,8 +321,11 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
     // window has asked for it already, so start-up sends the question once. Tasks are named
     // before they are awaited: GCC 12 may destroy temporaries of an awaited expression twice.
     AuthStore *auth = &m_auth;
+    // The load ends with its asker or with the store, whichever goes first.
+    const CancellationToken ending = m_lifetime.child();
+    const CancellationRegistration following = token.onCancel([ending] { ending.cancel(); });
     QCoro::Task<std::tuple<Viewer, QList<Organisation>>> both = async::whenAll(
-        token, [auth](CancellationToken child) { return auth->fetchViewer(std::move(child)); },
+        ending, [auth](CancellationToken child) { return auth->fetchViewer(std::move(child)); },
         [api = *api, fetch = m_fetchers.organisations](CancellationToken child) { return fetch(api, std::move(child)); });
     auto loading = work.then(
         std::move(both),
@@ -488,12 +493,15 @@ QCoro::Task<> OrgStore::refresh(QString login, RefreshMode mode, CancellationTok
         previous = *current;
     const Plan plan = planFor(previous, mode, lookbackDays(m_preferences), now());
     const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Workload, login);
+    // The fetch ends with its asker or with the store, whichever goes first.
+    const CancellationToken work = m_lifetime.child();
+    const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
 
     std::exception_ptr failure;
     try {
         // The owner's kind is read here, on the main thread, and handed to the fetch as a value.
         QCoro::Task<OrgSnapshot> fetching = m_fetchers.snapshot(
-            *api, login, m_accounts.ownerKind(login), lookbackDays(m_preferences), std::move(previous), plan, run, token);
+            *api, login, m_accounts.ownerKind(login), lookbackDays(m_preferences), std::move(previous), plan, run, work);
         OrgSnapshot fetched = co_await std::move(fetching);
         if (!guard.ownerAlive()) {
             run->finish();

@@ -314,4 +314,6 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_diskGeneration = std::make_shared<std::atomic<quint64>>(0);
     // Bumped by removeSnapshots() and clearCache(): work that started before writes nothing.
     async::Generation m_generation;
+    //! Ended as the store goes: every fetch it started ends with it.
+    CancellationToken m_lifetime;
 };

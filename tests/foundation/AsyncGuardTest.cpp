@@ -515,3 +515,75 @@ TEST(AsyncFailureSentence, NeverShowsTheTextOfAnUnknownException)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings.first().contains(QStringLiteral("disk full")));
 }
+
+namespace {
+
+// What a piece of an owner's work saw when it woke: whether it ended and its owner read as alive.
+struct Woken
+{
+    int ended = 0;
+    int cancelled = 0;
+    int ownerAliveWhenWoken = 0;
+};
+
+QCoro::Task<> sleepForOwner(const QObject *owner, CancellationToken token, std::shared_ptr<Woken> woken)
+{
+    const async::Guard guard(owner);
+    try {
+        co_await async::sleepFor(std::chrono::hours(1), std::move(token));
+    } catch (const CancelledError &) {
+        ++woken->cancelled;
+    }
+    if (guard.ownerAlive())
+        ++woken->ownerAliveWhenWoken;
+    ++woken->ended;
+}
+
+QCoro::Task<> groupForOwner(const QObject *owner, CancellationToken token, std::shared_ptr<Woken> woken)
+{
+    TaskGroup group(token);
+    for (int i = 0; i < 2; ++i)
+        group.spawn([owner, woken](CancellationToken child) { return sleepForOwner(owner, std::move(child), woken); });
+    try {
+        co_await group.wait();
+    } catch (const CancelledError &) {
+        ++woken->cancelled;
+    }
+    ++woken->ended;
+}
+
+} // namespace
+
+TEST(AsyncLifetime, WorkOfAnOwnerThatGoesEndsThenWithoutAnotherTurnOfTheEventLoop)
+{
+    auto owner = std::make_unique<QObject>();
+    const CancellationToken lifetime;
+    async::endWithOwner(owner.get(), lifetime);
+    const auto woken = std::make_shared<Woken>();
+    // One sleep on a child of the lifetime, and a group of two under another child.
+    sleepForOwner(owner.get(), lifetime.child(), woken);
+    groupForOwner(owner.get(), lifetime.child(), woken);
+    EXPECT_EQ(woken->ended, 0);
+
+    owner.reset();
+    EXPECT_EQ(woken->ended, 4);
+    EXPECT_EQ(woken->cancelled, 4);
+    // Woken once its guards read it as gone: nothing of it is touched.
+    EXPECT_EQ(woken->ownerAliveWhenWoken, 0);
+    EXPECT_TRUE(lifetime.endsAtOnce());
+}
+
+TEST(AsyncLifetime, APlainCancelStillWakesFromTheEventLoop)
+{
+    QObject owner;
+    const CancellationToken token;
+    const auto woken = std::make_shared<Woken>();
+    sleepForOwner(&owner, token.child(), woken);
+    token.cancel();
+    EXPECT_EQ(woken->ended, 0) << "woken inside cancel()";
+    EXPECT_FALSE(token.endsAtOnce());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(woken->ended, 1);
+    EXPECT_EQ(woken->cancelled, 1);
+    EXPECT_EQ(woken->ownerAliveWhenWoken, 1);
+}

@@ -241,6 +241,30 @@ TEST_F(SimREST, CancellingDuringTheTransferEndsCancelled)
     EXPECT_TRUE(m_restBudgets.isEmpty());
 }
 
+TEST_F(SimREST, EndingDuringTheTransferAbortsItAtOnce)
+{
+    addFault({{QStringLiteral("delayMs"), 3000}, {QStringLiteral("count"), 1}});
+    CancellationToken token;
+    bool ended = false;
+    bool cancelled = false;
+    // Watched here rather than run to completion: the end must come without a turn of the loop.
+    [](QCoro::Task<RestUser> task, bool &done, bool &wasCancelled) -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (const CancelledError &) {
+            wasCancelled = true;
+        } catch (...) {
+        }
+        done = true;
+    }(api().restGet<RestUser>(QStringLiteral("user"), {}, {token}), ended, cancelled);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(ended);
+    token.end();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(m_restBudgets.isEmpty());
+}
+
 // --- Replies the simulator does not make ---------------------------------------------------------
 
 TEST(StubREST, SendsTheApiHeadersAndBuildsTheUrl)

@@ -329,6 +329,30 @@ TEST_F(IssueSyncTest, TheManualRefreshForcesTheSyncOfAnOrganisationWithAHistory)
     EXPECT_EQ(issues.history(acme)->syncedAt, m_now);
 }
 
+TEST_F(IssueSyncTest, ASyncUnderWayEndsAsTheStoreGoes)
+{
+    // GitHub answers slowly: the store goes while its requests are out.
+    ASSERT_TRUE(sim().addFault(QJsonObject{{QStringLiteral("delayMs"), 5000}, {QStringLiteral("count"), 50}}));
+    store();
+    bool ended = false;
+    [](QCoro::Task<> task, bool &done) -> QCoro::Task<> {
+        try {
+            co_await task;
+        } catch (...) {
+        }
+        done = true;
+    }(m_store->sync(acme, 30, false, {}), ended);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return run() != nullptr; }));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(ended);
+    const std::shared_ptr<SyncRun> syncRun = run();
+
+    // No later turn of the event loop: the sync ends in the store's going, and its run with it.
+    m_store.reset();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(syncRun->finishedAt().has_value());
+}
+
 TEST_F(IssueSyncTest, NoTokenNoSync)
 {
     IssueStore &issues = store();

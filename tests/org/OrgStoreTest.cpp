@@ -76,6 +76,8 @@ public:
     };
     //! When set, a fetch waits for release() before it answers.
     bool hold = false;
+    //! When set, a fetch waits until its token is cancelled, as a request GitHub never answers.
+    bool holdUntilCancelled = false;
     QList<Organisation> organisations;
     std::optional<APIError> organisationsError;
 
@@ -99,6 +101,8 @@ private:
     {
         self->calls.append(call);
         call.run->addStep(QStringLiteral("members"), QStringLiteral("Members"));
+        if (self->holdUntilCancelled)
+            co_await async::sleepFor(std::chrono::hours(1), token);
         if (self->hold) {
             try {
                 co_await async::sleepFor(std::chrono::hours(1), self->m_released);
@@ -1165,4 +1169,44 @@ TEST_F(OrgStoreTest, AFailureThatIsNoAppErrorShowsTheGenericSentence)
     async::runToCompletion(store->refresh(QStringLiteral("acme"), Mode::Manual));
     EXPECT_EQ(store->error(QStringLiteral("acme")), async::genericFailureSentence());
     EXPECT_EQ(m_fake.calls.last().run->failure(), async::genericFailureSentence());
+}
+
+namespace {
+
+// How a task nobody else awaits ended, read without turning the event loop.
+struct Ending
+{
+    bool ended = false;
+    bool cancelled = false;
+};
+
+QCoro::Task<> watch(QCoro::Task<> task, std::shared_ptr<Ending> ending)
+{
+    try {
+        co_await task;
+    } catch (const CancelledError &) {
+        ending->cancelled = true;
+    } catch (...) {
+    }
+    ending->ended = true;
+}
+
+} // namespace
+
+TEST_F(OrgStoreTest, AFetchStillUnderWayEndsCancelledAsTheStoreGoes)
+{
+    m_fake.holdUntilCancelled = true;
+    auto store = makeStore();
+    const auto ending = std::make_shared<Ending>();
+    watch(store->refresh(QStringLiteral("acme"), Mode::Manual), ending);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_fake.calls.isEmpty(); }));
+    ASSERT_FALSE(ending->ended);
+    const std::shared_ptr<SyncRun> run = m_fake.calls.first().run;
+
+    // Gone with no later turn of the event loop: the fetch and the refresh end in the store's
+    // going, and the run says it ended.
+    store.reset();
+    EXPECT_TRUE(ending->ended);
+    EXPECT_TRUE(ending->cancelled);
+    EXPECT_TRUE(run->finishedAt().has_value());
 }

@@ -1,0 +1,120 @@
+#include "app/PageStack.h"
+#include "harness/HarnessSelections.h"
+#include "issues/ItemSelections.h"
+#include "shell/Navigation.h"
+#include "shell/Registries.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+//! A page stack whose root page is one button, and whose harness documents open in a drawer with
+//! a button that follows an issue link into the next drawer, as a plan's Issues section does.
+class PageStackTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pages.add<HarnessDocumentSelection>(
+            [](const HarnessDocumentSelection &, const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
+                auto *page = new QWidget(parent);
+                auto *column = new QVBoxLayout(page);
+                auto *issue = new QPushButton(QStringLiteral("#12 Harden team permissions"), page);
+                issue->setObjectName(QStringLiteral("issueLink"));
+                QObject::connect(issue, &QPushButton::clicked, page, [navigate = environment.navigate] {
+                    navigate(IssueReferenceSelection{IssueReference{QStringLiteral("acme"), QStringLiteral("I_12"), 12,
+                                                                    QStringLiteral("Harden team permissions"),
+                                                                    QStringLiteral("acme/app"), QUrl()}});
+                });
+                column->addWidget(issue);
+                column->addStretch(1);
+                return page;
+            });
+        m_stack.setDetailPages(&m_pages);
+        m_stack.setRoot(SidebarItem::forPage(homePage), QStringLiteral("Overview"),
+                        {[this](QWidget *parent) {
+                             auto *page = new QWidget(parent);
+                             auto *column = new QVBoxLayout(page);
+                             m_rootButton = new QPushButton(QStringLiteral("Root"), page);
+                             QObject::connect(m_rootButton, &QPushButton::clicked, page, [this] { ++m_rootClicks; });
+                             column->addWidget(m_rootButton, 0, Qt::AlignLeft);
+                             column->addStretch(1);
+                             return page;
+                         },
+                         true});
+        m_stack.resize(1400, 900);
+        m_stack.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_stack));
+    }
+
+    //! A click through the window, as a user's: it lands on whatever lies on top at that point.
+    void clickInWindow(QWidget *widget)
+    {
+        QTest::mouseClick(m_stack.windowHandle(), Qt::LeftButton, {}, widget->mapTo(&m_stack, widget->rect().center()));
+        QCoreApplication::processEvents();
+    }
+
+    //! The widget a click at `widget`'s centre reaches.
+    QWidget *underClick(QWidget *widget) const
+    {
+        return m_stack.childAt(widget->mapTo(&m_stack, widget->rect().center()));
+    }
+
+    DetailPageRegistry m_pages;
+    PageStack m_stack{QStringLiteral("acme")};
+    QPushButton *m_rootButton = nullptr;
+    int m_rootClicks = 0;
+};
+
+} // namespace
+
+TEST_F(PageStackTest, AnIssueFollowedFromADrawerShowsBesideItAndThePageStillAnswers)
+{
+    m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
+    ASSERT_EQ(m_stack.drawerPanels().size(), 1);
+    QWidget *documentPanel = m_stack.drawerPanels().first();
+    EXPECT_TRUE(documentPanel->isVisible());
+    auto *link = documentPanel->findChild<QPushButton *>(QStringLiteral("issueLink"));
+    ASSERT_NE(link, nullptr);
+
+    clickInWindow(link);
+    ASSERT_EQ(m_stack.model().drawers().size(), 2);
+    EXPECT_TRUE(m_stack.model().drawers().last().is<IssueReferenceSelection>());
+    const QList<QWidget *> panels = m_stack.drawerPanels();
+    ASSERT_EQ(panels.size(), 2);
+    // Both drawers are drawn, and what lies beside them is the backdrop, not an empty layer.
+    EXPECT_TRUE(panels.at(0)->isVisible());
+    EXPECT_TRUE(panels.at(1)->isVisible());
+    ASSERT_NE(m_rootButton, nullptr);
+    const QWidget *beside = underClick(m_rootButton);
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->objectName().toStdString(), "drawerBackdrop");
+
+    // A click beside the drawers closes them; the next one reaches the page.
+    clickInWindow(m_rootButton);
+    EXPECT_TRUE(m_stack.model().drawers().isEmpty());
+    EXPECT_TRUE(m_stack.drawerPanels().isEmpty());
+    clickInWindow(m_rootButton);
+    EXPECT_EQ(m_rootClicks, 1) << "nothing lies over the page";
+}
+
+TEST_F(PageStackTest, ADrawerReplacedByAnotherShowsItsSuccessor)
+{
+    // Closing the top drawer with its Back link draws the one below again, in a layer on screen.
+    m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
+    clickInWindow(m_stack.drawerPanels().first()->findChild<QPushButton *>(QStringLiteral("issueLink")));
+    ASSERT_EQ(m_stack.model().drawers().size(), 2);
+    m_stack.model().keepDrawers(1);
+    QCoreApplication::processEvents();
+    const QList<QWidget *> panels = m_stack.drawerPanels();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_TRUE(panels.first()->isVisible());
+    auto *link = panels.first()->findChild<QPushButton *>(QStringLiteral("issueLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(underClick(link), link);
+}
