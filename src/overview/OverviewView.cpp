@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 class HiddenStore;
@@ -88,6 +89,38 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     // Set once filled: the scroll area measures the page when it is set, and a page measured with
     // its first texts was measured again with these.
     setWidget(body);
+    // Headers are pinned: moved after every scroll and every layout of the page, which puts them
+    // back where the stack has them.
+    body->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &OverviewView::pinHeaders);
+}
+
+bool OverviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &OverviewView::pinHeaders, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void OverviewView::pinHeaders()
+{
+    // Where the stack puts a header: just above its section's content, which is never moved.
+    const auto natural = [this](qsizetype i) { return m_sectionBodies.at(i)->y() - m_headers.at(i)->height(); };
+    const int top = verticalScrollBar()->value();
+    for (qsizetype i = 0; i < m_headers.size(); ++i) {
+        OverviewSectionHeader *header = m_headers.at(i);
+        if (header->isHidden())
+            continue;
+        qsizetype next = i + 1;
+        while (next < m_headers.size() && m_headers.at(next)->isHidden())
+            ++next;
+        const int end = next < m_headers.size() ? natural(next) : m_sectionBodies.at(i)->geometry().bottom() + 1;
+        // The header of the section being scrolled stays at the top until the next one pushes it.
+        const int y = top > natural(i) ? std::max(natural(i), std::min(top, end - header->height())) : natural(i);
+        if (header->y() != y)
+            header->move(header->x(), y);
+        header->raise();
+    }
 }
 
 OverviewView::~OverviewView()
@@ -140,6 +173,7 @@ OverviewSectionHeader *OverviewView::addSection(QVBoxLayout *stack, const QStrin
     content->setParent(inset);
     layout->addWidget(content);
     stack->addWidget(inset);
+    m_sectionBodies.append(inset);
     return header;
 }
 

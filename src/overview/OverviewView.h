@@ -95,8 +95,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! Keeps the header of the section being scrolled at the top of the visible area.
+    void pinHeaders();
     void buildOverviewPart(QVBoxLayout *stack);
     void buildDeliveryPart(QVBoxLayout *stack);
     OverviewSectionHeader *addSection(QVBoxLayout *stack, const QString &title, QWidget *content);
@@ -119,6 +122,8 @@ private:
     Environment m_environment;
 
     QList<OverviewSectionHeader *> m_headers;
+    //! Each header's section content, in the same order.
+    QList<QWidget *> m_sectionBodies;
     OverviewSectionHeader *m_deliveryHeader = nullptr;
     OverviewSectionHeader *m_investmentsHeader = nullptr;
     OverviewSectionHeader *m_ciHeader = nullptr;
