@@ -52,6 +52,16 @@ QVBoxLayout *column(QWidget *widget, int spacing)
     return layout;
 }
 
+//! The page's stack. Its wrapped texts would make it, at its narrowest, far taller than at the
+//! width it is given, and the scroll area keeps it at least that tall: the height it needs comes
+//! from its width alone.
+class PageBody final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 } // namespace
 
 OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
@@ -68,7 +78,7 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     // The page scrolls down only; its rows wrap or cut their text instead.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     kit::flatScrollBars(this);
-    auto *body = new QWidget(this);
+    auto *body = new PageBody(this);
     QVBoxLayout *stack = column(body, 0);
     if (part == OverviewPart::Overview)
         buildOverviewPart(stack);

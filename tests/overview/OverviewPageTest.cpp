@@ -171,6 +171,10 @@ TEST_F(OverviewPageTest, TheHeaderOfTheSectionBeingScrolledStaysAtTheTop)
     for (const OverviewSectionHeader *header : headers)
         natural.append(header->y());
     ASSERT_GT(natural[2] - natural[1], 2 * headers[1]->height());
+    // No room below the last section beyond what fills the visible area: the page is as tall as
+    // its content at its width, not as it would be at its narrowest.
+    QWidget *body = page->widget();
+    EXPECT_EQ(body->height(), std::max(page->viewport()->height(), body->heightForWidth(body->width())));
 
     const int into = natural[1] + headers[1]->height() / 2;
     ASSERT_LE(into, bar->maximum());
