@@ -285,6 +285,7 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
 
     m_investments = new InvestmentsSummaryCard(page);
     connect(m_investments, &InvestmentsSummaryCard::drillChosen, this, &OverviewView::open);
+    m_investments->setAddOpenElsewhere(m_environment.addOpenElsewhere);
     connect(m_investments, &InvestmentsSummaryCard::retryRequested, this, [this] {
         if (m_environment.reads.retryInvestments)
             m_environment.reads.retryInvestments(m_model->org());
@@ -571,7 +572,8 @@ void registerPages(Shell &context)
                        const DigestOpener *digest = context.find<DigestOpener>();
                        return new OverviewView(std::move(model), part,
                                                {environment.org, environment.navigate, environment.showSidebarItem,
-                                                reads ? *reads : SummaryCardReads{}, digest ? *digest : DigestOpener{}},
+                                                reads ? *reads : SummaryCardReads{}, digest ? *digest : DigestOpener{},
+                                                environment.addOpenElsewhere},
                                                parent);
                    }});
     }

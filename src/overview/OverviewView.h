@@ -19,6 +19,7 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
+class QMenu;
 class QVBoxLayout;
 class OverviewSectionHeader;
 class Spinner;
@@ -55,6 +56,9 @@ public:
         SummaryCardReads reads;
         //! The weekly digest's sheet; unset: the button stays disabled.
         DigestOpener digest;
+        //! Puts the items that open a destination in a new tab or window into a context menu;
+        //! unset: the Investments card's rows have no menu.
+        std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere;
     };
 
     OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
