@@ -1,12 +1,19 @@
 #include "overview/OverviewSections.h"
 
 #include "ui/ChartPalette.h"
+#include "platform/Symbols.h"
+#include "shell/DetailSelection.h"
+#include "stats/MetricDrill.h"
 #include "overview/StatTileView.h"
 #include "platform/Theme.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 
+#include <QContextMenuEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -150,9 +157,11 @@ InvestmentsSummaryCard::InvestmentsSummaryCard(QWidget *parent)
     m_message = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
     column->addWidget(m_message);
     m_rows = new QWidget(this);
-    auto *rows = new QVBoxLayout(m_rows);
+    auto *rows = new QGridLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    rows->setHorizontalSpacing(12);
+    rows->setVerticalSpacing(4);
+    rows->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(m_rows);
     setContent(std::nullopt, MetricsWindow{});
 }
@@ -183,22 +192,155 @@ void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardConte
     m_summary->setText(ready ? summarycards::investmentsSummary(*content).join(QLatin1Char(' ')) : QString());
 
     clear(m_rows);
+    m_shareRows.clear();
+    m_columns = 0;
     if (!ready)
         return;
     for (const InvestmentRow &row : content->rows) {
         if (row.count < 1)
             continue;
-        auto *button = new QPushButton(m_rows);
-        button->setFlat(true);
-        QPixmap pixmap(12, 12);
-        pixmap.fill(chart::paletteColor(row.slot.value_or(-1)));
-        button->setIcon(QIcon(pixmap));
-        button->setText(row.name + QStringLiteral("  ") + QString::number(row.count) + QStringLiteral("  ")
-                        + summarycards::investmentShare(row, content->completed));
+        auto *button = new InvestmentShareRow(row, content->completed, m_rows);
+        button->setAddOpenElsewhere(m_addOpenElsewhere);
         const MetricDrill drill = row.drill;
-        connect(button, &QPushButton::clicked, this, [this, drill] { Q_EMIT drillChosen(drill); });
-        m_rows->layout()->addWidget(button);
+        connect(button, &QAbstractButton::clicked, this, [this, drill] { Q_EMIT drillChosen(drill); });
+        m_shareRows.append(button);
     }
+    placeRows();
+}
+
+void InvestmentsSummaryCard::setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add)
+{
+    m_addOpenElsewhere = std::move(add);
+    for (InvestmentShareRow *row : std::as_const(m_shareRows))
+        row->setAddOpenElsewhere(m_addOpenElsewhere);
+}
+
+void InvestmentsSummaryCard::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeRows();
+}
+
+void InvestmentsSummaryCard::placeRows()
+{
+    constexpr int minimumColumn = 300;
+    constexpr int spacing = 12;
+    const int columns = std::max(1, (width() + spacing) / (minimumColumn + spacing));
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    auto *grid = static_cast<QGridLayout *>(m_rows->layout());
+    for (InvestmentShareRow *row : std::as_const(m_shareRows))
+        grid->removeWidget(row);
+    for (qsizetype i = 0; i < m_shareRows.size(); ++i)
+        grid->addWidget(m_shareRows.at(i), int(i / columns), int(i % columns));
+    // The columns share the width; the count of them keeps each at least the minimum.
+    for (int c = 0; c < grid->columnCount(); ++c)
+        grid->setColumnStretch(c, c < columns ? 1 : 0);
+}
+
+namespace {
+
+constexpr int swatchSize = 12;
+constexpr int rowGap = 8;
+constexpr int shareFrame = 44;
+constexpr int insetV = 6;
+constexpr int insetH = 8;
+
+QFont digitsFont()
+{
+    QFont digits = theme::font(TextStyle::Monospaced);
+    digits.setPixelSize(theme::textSize(TextStyle::Body));
+    return digits;
+}
+
+QFont chevronFont()
+{
+    return theme::font(TextStyle::Caption, QFont::DemiBold);
+}
+
+} // namespace
+
+InvestmentShareRow::InvestmentShareRow(const InvestmentRow &row, qint64 completed, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_row(row)
+    , m_share(summarycards::investmentShare(row, completed))
+{
+    setText(row.name);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QColor InvestmentShareRow::swatchColor() const
+{
+    const bool inPalette = m_row.slot && *m_row.slot >= 0 && *m_row.slot < chart::kPaletteSize;
+    return inPalette ? chart::paletteColor(*m_row.slot) : chart::neutralColor();
+}
+
+std::unique_ptr<QMenu> InvestmentShareRow::contextMenu() const
+{
+    auto menu = std::make_unique<QMenu>();
+    if (m_addOpenElsewhere)
+        m_addOpenElsewhere(*menu, MetricDrillSelection{m_row.drill});
+    return menu;
+}
+
+QSize InvestmentShareRow::sizeHint() const
+{
+    const QFontMetrics name(font());
+    const QFontMetrics digits(digitsFont());
+    const int chevron = QFontMetrics(chevronFont()).height();
+    const int width = insetH + swatchSize + rowGap + name.horizontalAdvance(m_row.name) + rowGap + rowGap
+        + digits.horizontalAdvance(QString::number(m_row.count)) + rowGap + shareFrame + rowGap + chevron + insetH;
+    return {width, std::max({name.height(), digits.height(), swatchSize}) + 2 * insetV};
+}
+
+void InvestmentShareRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor background = theme::color(ThemeColor::TextQuaternary);
+    background.setAlphaF(background.alphaF() * 0.35);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+
+    const QRect inner = rect().adjusted(insetH, insetV, -insetH, -insetV);
+    painter.setBrush(swatchColor());
+    painter.drawRoundedRect(QRectF(inner.left(), inner.center().y() - swatchSize / 2 + 1, swatchSize, swatchSize), 3, 3);
+
+    // From the trailing edge: the chevron, the share in its frame, the count.
+    const int chevron = QFontMetrics(chevronFont()).height();
+    const qreal ratio = devicePixelRatioF();
+    int right = inner.right() + 1 - chevron;
+    painter.drawPixmap(QPoint(right, inner.center().y() - chevron / 2 + 1),
+                       Symbols::pixmap(u"chevron.right", theme::color(ThemeColor::TextTertiary), QSize(chevron, chevron), ratio));
+    right -= rowGap;
+    painter.setFont(digitsFont());
+    painter.setPen(theme::color(ThemeColor::TextSecondary));
+    const QRect share(right - shareFrame, inner.top(), shareFrame, inner.height());
+    painter.drawText(share, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, m_share);
+    right = share.left() - rowGap;
+    const QString count = QString::number(m_row.count);
+    const int countWidth = painter.fontMetrics().horizontalAdvance(count);
+    painter.drawText(QRect(right - countWidth, inner.top(), countWidth, inner.height()),
+                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count);
+    right -= countWidth + rowGap;
+
+    const int left = inner.left() + swatchSize + rowGap;
+    painter.setFont(font());
+    painter.setPen(theme::color(ThemeColor::TextPrimary));
+    const QRect name(left, inner.top(), std::max(0, right - left), inner.height());
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(m_row.name, Qt::ElideRight, name.width()));
+}
+
+void InvestmentShareRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu = contextMenu();
+    if (!menu->isEmpty())
+        menu->exec(event->globalPos());
+    event->accept();
 }
 
 QString InvestmentsSummaryCard::message() const

@@ -2,11 +2,16 @@
 
 #include "overview/SummaryCards.h"
 
+#include <QAbstractButton>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class DetailSelection;
+class QGridLayout;
 class QHBoxLayout;
+class QMenu;
 class QLabel;
 class QVBoxLayout;
 class TileGrid;
@@ -70,6 +75,35 @@ private:
 
 //! The Investments card: the summary line and one row per category with completed issues, or why
 //! there is nothing to show.
+//! One category of the Investments card: its swatch, name, count, share of the completed issues
+//! and a chevron, on a faint rounded background; a click opens its drill, its context menu opens
+//! it in another tab or window.
+class InvestmentShareRow final : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    InvestmentShareRow(const InvestmentRow &row, qint64 completed, QWidget *parent = nullptr);
+
+    const InvestmentRow &row() const { return m_row; }
+    QString shareText() const { return m_share; }
+    QColor swatchColor() const;
+    //! The context menu; empty where the window offers no other tab or window.
+    std::unique_ptr<QMenu> contextMenu() const;
+    void setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add) { m_addOpenElsewhere = std::move(add); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    InvestmentRow m_row;
+    QString m_share;
+    std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
+};
+
 class InvestmentsSummaryCard final : public QWidget
 {
     Q_OBJECT
@@ -81,13 +115,26 @@ public:
     void setContent(const std::optional<InvestmentsCardContent> &content, const MetricsWindow &window);
     QString message() const;
     QString summaryText() const;
+    //! The category rows shown, in order.
+    QList<InvestmentShareRow *> rows() const { return m_shareRows; }
+    //! What a row's context menu offers; unset: no menu.
+    void setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add);
 
 Q_SIGNALS:
     void drillChosen(const MetricDrill &drill);
     void retryRequested();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    //! Lays the rows out in as many columns of at least 300 points as the width holds.
+    void placeRows();
+
     std::optional<InvestmentsCardContent> m_content;
+    QList<InvestmentShareRow *> m_shareRows;
+    int m_columns = 0;
+    std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
     kit::Label *m_message = nullptr;
     kit::Label *m_summary = nullptr;
     QWidget *m_rows = nullptr;

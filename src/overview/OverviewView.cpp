@@ -30,6 +30,7 @@
 #include <QLocale>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 class HiddenStore;
@@ -51,6 +52,16 @@ QVBoxLayout *column(QWidget *widget, int spacing)
     return layout;
 }
 
+//! The page's stack. Its wrapped texts would make it, at its narrowest, far taller than at the
+//! width it is given, and the scroll area keeps it at least that tall: the height it needs comes
+//! from its width alone.
+class PageBody final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
 } // namespace
 
 OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
@@ -67,7 +78,7 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     // The page scrolls down only; its rows wrap or cut their text instead.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     kit::flatScrollBars(this);
-    auto *body = new QWidget(this);
+    auto *body = new PageBody(this);
     QVBoxLayout *stack = column(body, 0);
     if (part == OverviewPart::Overview)
         buildOverviewPart(stack);
@@ -88,6 +99,38 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     // Set once filled: the scroll area measures the page when it is set, and a page measured with
     // its first texts was measured again with these.
     setWidget(body);
+    // Headers are pinned: moved after every scroll and every layout of the page, which puts them
+    // back where the stack has them.
+    body->installEventFilter(this);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &OverviewView::pinHeaders);
+}
+
+bool OverviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &OverviewView::pinHeaders, Qt::QueuedConnection);
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void OverviewView::pinHeaders()
+{
+    // Where the stack puts a header: just above its section's content, which is never moved.
+    const auto natural = [this](qsizetype i) { return m_sectionBodies.at(i)->y() - m_headers.at(i)->height(); };
+    const int top = verticalScrollBar()->value();
+    for (qsizetype i = 0; i < m_headers.size(); ++i) {
+        OverviewSectionHeader *header = m_headers.at(i);
+        if (header->isHidden())
+            continue;
+        qsizetype next = i + 1;
+        while (next < m_headers.size() && m_headers.at(next)->isHidden())
+            ++next;
+        const int end = next < m_headers.size() ? natural(next) : m_sectionBodies.at(i)->geometry().bottom() + 1;
+        // The header of the section being scrolled stays at the top until the next one pushes it.
+        const int y = top > natural(i) ? std::max(natural(i), std::min(top, end - header->height())) : natural(i);
+        if (header->y() != y)
+            header->move(header->x(), y);
+        header->raise();
+    }
 }
 
 OverviewView::~OverviewView()
@@ -140,6 +183,7 @@ OverviewSectionHeader *OverviewView::addSection(QVBoxLayout *stack, const QStrin
     content->setParent(inset);
     layout->addWidget(content);
     stack->addWidget(inset);
+    m_sectionBodies.append(inset);
     return header;
 }
 
@@ -241,6 +285,7 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
 
     m_investments = new InvestmentsSummaryCard(page);
     connect(m_investments, &InvestmentsSummaryCard::drillChosen, this, &OverviewView::open);
+    m_investments->setAddOpenElsewhere(m_environment.addOpenElsewhere);
     connect(m_investments, &InvestmentsSummaryCard::retryRequested, this, [this] {
         if (m_environment.reads.retryInvestments)
             m_environment.reads.retryInvestments(m_model->org());
@@ -527,7 +572,8 @@ void registerPages(Shell &context)
                        const DigestOpener *digest = context.find<DigestOpener>();
                        return new OverviewView(std::move(model), part,
                                                {environment.org, environment.navigate, environment.showSidebarItem,
-                                                reads ? *reads : SummaryCardReads{}, digest ? *digest : DigestOpener{}},
+                                                reads ? *reads : SummaryCardReads{}, digest ? *digest : DigestOpener{},
+                                                environment.addOpenElsewhere},
                                                parent);
                    }});
     }

@@ -19,6 +19,7 @@ class QGraphicsOpacityEffect;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
+class QMenu;
 class QVBoxLayout;
 class OverviewSectionHeader;
 class Spinner;
@@ -55,6 +56,9 @@ public:
         SummaryCardReads reads;
         //! The weekly digest's sheet; unset: the button stays disabled.
         DigestOpener digest;
+        //! Puts the items that open a destination in a new tab or window into a context menu;
+        //! unset: the Investments card's rows have no menu.
+        std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere;
     };
 
     OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
@@ -95,8 +99,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! Keeps the header of the section being scrolled at the top of the visible area.
+    void pinHeaders();
     void buildOverviewPart(QVBoxLayout *stack);
     void buildDeliveryPart(QVBoxLayout *stack);
     OverviewSectionHeader *addSection(QVBoxLayout *stack, const QString &title, QWidget *content);
@@ -119,6 +126,8 @@ private:
     Environment m_environment;
 
     QList<OverviewSectionHeader *> m_headers;
+    //! Each header's section content, in the same order.
+    QList<QWidget *> m_sectionBodies;
     OverviewSectionHeader *m_deliveryHeader = nullptr;
     OverviewSectionHeader *m_investmentsHeader = nullptr;
     OverviewSectionHeader *m_ciHeader = nullptr;

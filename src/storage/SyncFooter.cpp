@@ -17,17 +17,22 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 
 // Layout, in points.
 constexpr int rowSpacing = 8;
+constexpr int minimumRegionHeight = 120;
 constexpr int rowPaddingH = 12;
 constexpr int rowPaddingV = 8;
 constexpr int barHeight = 2;
@@ -103,13 +108,27 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The panel region: the panel at its natural height, shown as tall as the region allows.
+    // The panel region: the panel at its natural height, shown as tall as the region allows. On a
+    // large organisation the runs outgrow the window: the region then stops at half of it and the
+    // panel scrolls, so that no step is squeezed.
     m_clip = new QWidget(this);
     m_clip->setFixedHeight(0);
     m_clip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *clipColumn = new QVBoxLayout(m_clip);
+    clipColumn->setContentsMargins(0, 0, 0, 0);
+    clipColumn->setSpacing(0);
     m_panelDivider = kit::divider(Qt::Horizontal, m_clip);
-    m_panel = new SyncPanel(m_clip);
+    clipColumn->addWidget(m_panelDivider);
+    m_scroll = new QScrollArea(m_clip);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_panel = new SyncPanel;
+    m_scroll->setWidget(m_panel);
+    m_panel->setAutoFillBackground(false);
     m_panel->hide();
+    clipColumn->addWidget(m_scroll, 1);
     column->addWidget(m_clip);
 
     m_progressLine = new ProgressLine(this);
@@ -231,7 +250,17 @@ double SyncFooter::progress() const
 
 int SyncFooter::panelRegionHeight() const
 {
-    return m_expanded ? m_panelHeight : 0;
+    return m_expanded ? std::min(m_panelHeight, maximumRegionHeight()) : 0;
+}
+
+int SyncFooter::maximumRegionHeight() const
+{
+    // Half of the window the footer sits in; a footer that is its own window goes by its screen.
+    const QWidget *frame = window();
+    int available = frame != this ? frame->height() : 0;
+    if (available <= 0 && screen())
+        available = screen()->availableGeometry().height();
+    return std::max(minimumRegionHeight, available / 2);
 }
 
 QString SyncFooter::statusText() const
@@ -371,12 +400,13 @@ void SyncFooter::measurePanel()
     const int natural
         = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
     const int height = divider + natural;
-    m_panel->setGeometry(0, divider, width, natural);
-    m_panelDivider->setGeometry(0, 0, width, divider);
-    if (height == m_panelHeight)
-        return;
+    // The panel keeps its natural height in the scroll area; a scroll bar narrows it.
+    const bool scrolls = divider + natural > maximumRegionHeight();
+    const int panelWidth = scrolls ? std::max(1, width - m_scroll->verticalScrollBar()->sizeHint().width()) : width;
+    m_panel->resize(panelWidth, m_panel->hasHeightForWidth() ? m_panel->heightForWidth(panelWidth) : natural);
+    const int shown = panelRegionHeight();
     m_panelHeight = height;
-    if (m_expanded)
+    if (m_expanded && panelRegionHeight() != shown)
         applyPanelHeight(true);
 }
 
@@ -401,4 +431,23 @@ void SyncFooter::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     measurePanel();
+}
+
+void SyncFooter::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The region's limit follows the window's height.
+    if (window() != this && window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+}
+
+bool SyncFooter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize && m_expanded)
+        applyPanelHeight(false);
+    return QWidget::eventFilter(watched, event);
 }

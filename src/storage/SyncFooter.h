@@ -13,6 +13,7 @@ class AuthStore;
 class QAbstractButton;
 class QAction;
 class QLabel;
+class QScrollArea;
 class QTimer;
 class QVariantAnimation;
 class RateLimitBadge;
@@ -71,6 +72,10 @@ public:
     //! Hidden while there is no GraphQL budget reading.
     RateLimitBadge *badge() const { return m_badge; }
     SyncPanel *panel() const { return m_panel; }
+    //! Scrolls the panel when its runs are taller than the region may be.
+    QScrollArea *panelScroll() const { return m_scroll; }
+    //! The tallest the panel region grows: half of the window, at least a few rows.
+    int maximumRegionHeight() const;
 
 public Q_SLOTS:
     //! Starts the manual refresh of the organisation, unless one of its runs is open. It runs on
@@ -81,6 +86,8 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render();
@@ -108,6 +115,8 @@ private:
 
     QWidget *m_clip = nullptr;
     QWidget *m_panelDivider = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     SyncPanel *m_panel = nullptr;
     QWidget *m_progressLine = nullptr;
     QLabel *m_syncingLabel = nullptr;

@@ -317,6 +317,11 @@ void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &it
     painter->restore();
 }
 
+QRect RowDelegate::titleTextRect(const QRect &rowRect, const QModelIndex &index) const
+{
+    return layout(rowRect, content(index)).titleText;
+}
+
 void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const RowContent shown = content(index);

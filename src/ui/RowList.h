@@ -136,6 +136,9 @@ public:
     //! Whether `pos` is over a link (a picture or a title that is a control) of the row of `index`
     //! drawn in `rowRect`: the pointer shows a hand there.
     bool isOverLink(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const;
+    //! Where the title's text is drawn in the row of `index` drawn in `rowRect`, for a subclass
+    //! that draws more after it.
+    QRect titleTextRect(const QRect &rowRect, const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

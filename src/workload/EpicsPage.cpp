@@ -5,7 +5,9 @@
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Theme.h"
+#include "platform/Symbols.h"
 #include "ui/CentredColumn.h"
+#include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 #include "ui/Spinner.h"
@@ -13,6 +15,9 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -57,20 +62,186 @@ RowContent EpicRowDelegate::content(const QModelIndex &index) const
         row.pill = QStringLiteral("Closed");
         row.pillColor = theme::color(ThemeColor::Purple);
     }
-    const QDateTime now = relative::now();
-    QString detail = epic->detailPrefix + relative::dateText(epic->lastMoved, now, QTimeZone::systemTimeZone());
-    // Quiet is judged when the row is drawn: nothing caches the clock.
-    if (!epic->closed && epic->lastMoved.secsTo(now) > epics::quietSeconds)
-        detail += QStringLiteral(" · Quiet");
-    if (epic->plans > 0)
-        detail += QStringLiteral(" · %1 plans").arg(epic->plans);
-    if (!epic->pullRequestLine.isEmpty())
-        detail += QStringLiteral(" · ") + epic->pullRequestLine;
-    if (epic->inProgress > 0)
-        detail += QStringLiteral(" · %1 in progress").arg(epic->inProgress);
-    detail += QStringLiteral(" · %1 of %2 closed").arg(epic->closedCount).arg(epic->childCount);
-    row.detail = detail;
+    row.detail = epic->detailPrefix + relative::dateText(epic->lastMoved, relative::now(), QTimeZone::systemTimeZone());
     return row;
+}
+
+namespace {
+
+constexpr int rowInset = 14;
+constexpr int partSpacing = 10;
+constexpr int titleSpacing = 6;
+constexpr int symbolGap = 3;
+constexpr int barWidth = 120;
+constexpr int barHeight = 4;
+constexpr int stackSpacing = 3;
+
+QFont partFont(EpicRowDelegate::Part::Kind kind)
+{
+    using Kind = EpicRowDelegate::Part::Kind;
+    switch (kind) {
+    case Kind::Closed:
+    case Kind::Quiet:
+        return theme::font(TextStyle::Caption);
+    case Kind::Plans:
+        return theme::font(TextStyle::Body);
+    case Kind::Count: {
+        QFont digits = theme::font(TextStyle::Monospaced);
+        digits.setPixelSize(theme::textSize(TextStyle::Callout));
+        return digits;
+    }
+    default:
+        return theme::font(TextStyle::Callout);
+    }
+}
+
+int partWidth(const EpicRowDelegate::Part &part)
+{
+    if (part.kind == EpicRowDelegate::Part::Kind::Progress)
+        return barWidth;
+    const QFontMetrics metrics(partFont(part.kind));
+    const int symbol = part.symbol.isEmpty() ? 0 : metrics.height() + symbolGap;
+    return symbol + metrics.horizontalAdvance(part.text);
+}
+
+} // namespace
+
+QList<EpicRowDelegate::Part> EpicRowDelegate::parts(const QRect &rowRect, const QModelIndex &index) const
+{
+    QList<Part> parts;
+    const auto *model = qobject_cast<const EpicsModel *>(index.model());
+    const EpicRow *epic = model ? model->rowAt(index) : nullptr;
+    if (!epic || epic->kind != EpicRow::Kind::Epic)
+        return parts;
+    using Kind = Part::Kind;
+    // After the title.
+    if (epic->closed)
+        parts.push_back({Kind::Closed, QStringLiteral("Closed"), {}, theme::color(ThemeColor::Purple), {}, {}, 0});
+    // Quiet is judged when the row is drawn: nothing caches the clock.
+    if (!epic->closed && epic->lastMoved.secsTo(relative::now()) > epics::quietSeconds)
+        parts.push_back({Kind::Quiet, QStringLiteral("Quiet"), QStringLiteral("moon.zzz"), theme::color(ThemeColor::Orange),
+                         QStringLiteral("Nothing has moved for two weeks"), {}, 0});
+    const qsizetype trailingFrom = parts.size();
+    // At the row's end.
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    if (epic->plans > 0)
+        parts.push_back({Kind::Plans, QString::number(epic->plans), QStringLiteral("list.bullet.clipboard"), secondary,
+                         QStringLiteral("Plans and requirements about it"), {}, 0});
+    if (!epic->pullRequestLine.isEmpty())
+        parts.push_back({Kind::PullRequests, epic->pullRequestLine, {}, secondary, {}, {}, 0});
+    if (epic->inProgress > 0)
+        parts.push_back({Kind::InProgress, QStringLiteral("%1 in progress").arg(epic->inProgress), {}, Palette::blue(), {}, {}, 0});
+    const double done = epic->childCount > 0 ? double(epic->closedCount) / epic->childCount : 0;
+    parts.push_back({Kind::Count, QStringLiteral("%1 of %2").arg(epic->closedCount).arg(epic->childCount), {},
+                     theme::color(ThemeColor::TextPrimary), {}, {}, 0});
+    parts.push_back({Kind::Progress, {}, {}, done >= 1 ? Palette::green() : theme::color(ThemeColor::Accent), {}, {}, done});
+
+    // The count stands over its bar at the trailing edge; the others lie side by side before them.
+    const QRect inner = rowRect.adjusted(rowInset, 0, -rowInset, 0);
+    const int countHeight = QFontMetrics(partFont(Kind::Count)).height();
+    const int stackTop = inner.center().y() - (countHeight + stackSpacing + barHeight) / 2;
+    Part &bar = parts.last();
+    bar.rect = QRect(inner.right() + 1 - barWidth, stackTop + countHeight + stackSpacing, barWidth, barHeight);
+    Part &count = parts[parts.size() - 2];
+    const int countWidth = partWidth(count);
+    count.rect = QRect(inner.right() + 1 - countWidth, stackTop, countWidth, countHeight);
+    int right = inner.right() + 1 - barWidth - partSpacing;
+    for (qsizetype i = parts.size() - 3; i >= trailingFrom; --i) {
+        const int width = partWidth(parts.at(i));
+        const int height = QFontMetrics(partFont(parts.at(i).kind)).height();
+        parts[i].rect = QRect(right - width, inner.center().y() - height / 2, width, height);
+        right -= width + partSpacing;
+    }
+
+    // The badges follow the title's text, in the room the trailing parts leave.
+    QRect titleRow = rowRect;
+    titleRow.setRight(rowRect.right() - trailingWidth(parts));
+    const QRect title = titleTextRect(titleRow, index);
+    int left = title.right() + 1 + titleSpacing;
+    for (qsizetype i = 0; i < trailingFrom; ++i) {
+        const int width = partWidth(parts.at(i));
+        const int height = QFontMetrics(partFont(parts.at(i).kind)).height();
+        parts[i].rect = QRect(left, title.center().y() - height / 2, width, height);
+        left += width + titleSpacing;
+    }
+    return parts;
+}
+
+int EpicRowDelegate::trailingWidth(const QList<Part> &parts) const
+{
+    int width = 0;
+    for (const Part &part : parts) {
+        if (part.kind == Part::Kind::Closed || part.kind == Part::Kind::Quiet)
+            width += partWidth(part) + titleSpacing;
+        else if (part.kind != Part::Kind::Count)
+            width += partWidth(part) + partSpacing;
+    }
+    return width;
+}
+
+void EpicRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QList<Part> shown = parts(option.rect, index);
+    if (shown.isEmpty())
+        return RowDelegate::paint(painter, option, index);
+    // The title and detail give way to what the row shows after them.
+    QStyleOptionViewItem narrowed = option;
+    narrowed.rect.setRight(option.rect.right() - trailingWidth(shown));
+    RowDelegate::paint(painter, narrowed, index);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    for (const Part &part : shown) {
+        if (part.kind == Part::Kind::Progress) {
+            QColor track = theme::color(ThemeColor::TextQuaternary);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(track);
+            painter->drawRoundedRect(QRectF(part.rect), barHeight / 2.0, barHeight / 2.0);
+            painter->setBrush(part.color);
+            QRectF filled(part.rect);
+            filled.setWidth(filled.width() * std::clamp(part.value, 0.0, 1.0));
+            if (filled.width() > 0)
+                painter->drawRoundedRect(filled, barHeight / 2.0, barHeight / 2.0);
+            continue;
+        }
+        const QFont font = partFont(part.kind);
+        QRect text = part.rect;
+        if (!part.symbol.isEmpty()) {
+            const int size = QFontMetrics(font).height();
+            painter->drawPixmap(QPoint(text.left(), text.top()),
+                                Symbols::pixmap(part.symbol, part.color, QSize(size, size), ratio));
+            text.setLeft(text.left() + size + symbolGap);
+        }
+        painter->setFont(font);
+        painter->setPen(part.color);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part.text);
+    }
+    painter->restore();
+}
+
+QSize EpicRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = RowDelegate::sizeHint(option, index);
+    const QList<Part> shown = parts(QRect(QPoint(0, 0), size), index);
+    if (shown.isEmpty())
+        return size;
+    const int stack = QFontMetrics(partFont(Part::Kind::Count)).height() + stackSpacing + barHeight + 2 * stackSpacing;
+    return {size.width() + trailingWidth(shown), std::max(size.height(), stack)};
+}
+
+bool EpicRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        for (const Part &part : parts(option.rect, index)) {
+            if (!part.toolTip.isEmpty() && part.rect.contains(event->pos())) {
+                QToolTip::showText(event->globalPos(), part.toolTip, view, part.rect);
+                return true;
+            }
+        }
+    }
+    return RowDelegate::helpEvent(event, view, option, index);
 }
 
 EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *harnesses, Preferences &preferences,
@@ -125,7 +296,7 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
     m_delegate = new EpicRowDelegate(m_list, avatars);
-    m_delegate->setHorizontalInset(14);
+    m_delegate->setHorizontalInset(rowInset);
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);
     m_content->insertWidget(ListPage, m_list);

@@ -29,8 +29,37 @@ class EpicRowDelegate final : public RowDelegate
     Q_OBJECT
 
 public:
+    //! What an epic's row shows beside its title and detail line, and where.
+    struct Part
+    {
+        enum class Kind { Closed, Quiet, Plans, PullRequests, InProgress, Count, Progress };
+        Kind kind = Kind::Closed;
+        QString text;
+        //! A symbol before the text; empty for none.
+        QString symbol;
+        QColor color;
+        QString toolTip;
+        QRect rect;
+        //! The progress bar's value, 0 to 1.
+        double value = 0;
+    };
+
     using RowDelegate::RowDelegate;
     RowContent content(const QModelIndex &index) const override;
+    //! The parts of the epic row of `index` drawn in `rowRect`, as drawn now; none for a
+    //! sub-issue's row.
+    QList<Part> parts(const QRect &rowRect, const QModelIndex &index) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+private:
+    //! The width the trailing parts take from the right of the row.
+    int trailingWidth(const QList<Part> &parts) const;
 };
 
 //! The epics page: the search, the "Closed too" toggle and the count over the list of epics;

@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -149,6 +150,53 @@ TEST_F(OverviewPageTest, TheOverviewOfTheDemoWorldShowsItsNumbers)
     ASSERT_EQ(frame.pageStack()->model().path().size(), 1);
     EXPECT_EQ(frame.pageStack()->model().path().first(),
               DetailSelection(MetricDrillSelection{*delivery[0]->tile().drill}));
+}
+
+// The header of the section being scrolled stays at the top of the visible area until the next
+// header pushes it away, and the page ends with its last section.
+TEST_F(OverviewPageTest, TheHeaderOfTheSectionBeingScrolledStaysAtTheTop)
+{
+    WindowNavigation navigation(acme);
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 500);
+    frame.show();
+    OverviewView *page = shownPage(frame);
+    ASSERT_NE(page, nullptr);
+    settleLayouts();
+    QScrollBar *bar = page->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QList<OverviewSectionHeader *> headers = page->headers();
+    ASSERT_EQ(headers.size(), 4);
+    QList<int> natural;
+    for (const OverviewSectionHeader *header : headers)
+        natural.append(header->y());
+    ASSERT_GT(natural[2] - natural[1], 2 * headers[1]->height());
+    // No room below the last section beyond what fills the visible area: the page is as tall as
+    // its content at its width, not as it would be at its narrowest.
+    QWidget *body = page->widget();
+    EXPECT_EQ(body->height(), std::max(page->viewport()->height(), body->heightForWidth(body->width())));
+
+    const int into = natural[1] + headers[1]->height() / 2;
+    ASSERT_LE(into, bar->maximum());
+    bar->setValue(into);
+    settleLayouts();
+    EXPECT_EQ(headers[1]->y(), into) << "pinned at the top of the visible area";
+    EXPECT_EQ(headers[0]->y(), natural[1] - headers[0]->height()) << "pushed away by the next header";
+    EXPECT_EQ(headers[2]->y(), natural[2]);
+
+    // Near the next header, the pinned one gives way to it.
+    const int near = natural[2] - headers[1]->height() / 2;
+    if (near <= bar->maximum()) {
+        bar->setValue(near);
+        settleLayouts();
+        EXPECT_EQ(headers[1]->y(), natural[2] - headers[1]->height());
+    }
+
+    // Back at the top every header is where the stack puts it.
+    bar->setValue(0);
+    settleLayouts();
+    for (qsizetype i = 0; i < headers.size(); ++i)
+        EXPECT_EQ(headers[i]->y(), natural[i]) << i;
 }
 
 // The Investments card syncs the organisation's issues when the overview shows, and shows what the

@@ -10,6 +10,8 @@
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 
+#include <QMenu>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -209,6 +211,78 @@ TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)
     investments.setContent(balance, MetricsWindow{30});
     EXPECT_EQ(investments.message(), QStringLiteral("Nothing completed in the window."));
     EXPECT_EQ(investments.summaryText(), QStringLiteral("0 issues completed · 2 in progress now"));
+}
+
+// The Investments card's rows: one per category with completed issues, each with its count, its
+// share of the completed issues and its swatch, opening its drill on a click and in another tab or
+// window from its context menu.
+TEST(InvestmentsCardTest, ItsRowsShowTheirSharesOpenTheirDrillAndOfferAnotherTabOrWindow)
+{
+    InvestmentsSummaryCard card;
+    card.resize(700, 300);
+    QList<DetailSelection> offered;
+    card.setAddOpenElsewhere([&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Open in New Window"));
+    });
+    InvestmentsCardContent balance;
+    balance.hasHistory = true;
+    balance.completed = 4;
+    balance.uncategorised = 1;
+    const auto row = [](QString name, std::optional<int> slot, qint64 count) {
+        InvestmentRow r;
+        r.name = std::move(name);
+        r.slot = slot;
+        r.count = count;
+        // A drill of its own for each row.
+        r.drill = MetricDrill::week(QDateTime(QDate(2025, 3, 3).addDays(7 * count), QTime(0, 0), QTimeZone::utc()));
+        return r;
+    };
+    balance.rows = {row(QStringLiteral("New things"), 0, 3), row(QStringLiteral("Upkeep"), 1, 0),
+                    row(QStringLiteral("Uncategorised"), std::nullopt, 1)};
+    card.setContent(balance, MetricsWindow{30});
+    card.show();
+
+    const QList<InvestmentShareRow *> rows = card.rows();
+    ASSERT_EQ(rows.size(), 2) << "no row for a category without completed issues";
+    struct Expected
+    {
+        QString name;
+        QString share;
+        QColor swatch;
+    };
+    const QList<Expected> expected{{QStringLiteral("New things"), QStringLiteral("75%"), chart::paletteColor(0)},
+                                   {QStringLiteral("Uncategorised"), QStringLiteral("25%"), chart::neutralColor()}};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]->row().name, expected[i].name);
+        EXPECT_EQ(rows[i]->shareText(), expected[i].share);
+        EXPECT_EQ(rows[i]->swatchColor(), expected[i].swatch);
+    }
+    // Two columns of at least 300 points side by side in 700.
+    EXPECT_EQ(rows[0]->y(), rows[1]->y());
+    EXPECT_LT(rows[0]->x(), rows[1]->x());
+    EXPECT_GE(rows[0]->width(), 300);
+
+    QSignalSpy chosen(&card, &InvestmentsSummaryCard::drillChosen);
+    QTest::mouseClick(rows[1], Qt::LeftButton);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<MetricDrill>(), balance.rows[2].drill);
+
+    const std::unique_ptr<QMenu> menu = rows[0]->contextMenu();
+    QStringList items;
+    for (const QAction *action : menu->actions())
+        items.append(action->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Open in New Tab"), QStringLiteral("Open in New Window")}));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0], DetailSelection(MetricDrillSelection{balance.rows[0].drill}));
+
+    // Narrower than two columns: one row under the other.
+    card.resize(400, 300);
+    QCoreApplication::processEvents();
+    EXPECT_GT(rows[1]->y(), rows[0]->y());
+    EXPECT_EQ(rows[1]->x(), rows[0]->x());
 }
 
 // The Investments card syncs its organisation's issues while it shows: once when it appears, again

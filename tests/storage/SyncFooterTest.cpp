@@ -7,6 +7,7 @@
 #include "storage/SyncFooter.h"
 #include "storage/SyncPanel.h"
 #include "storage/SyncRefresh.h"
+#include "ui/RowList.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <chrono>
@@ -340,4 +343,55 @@ TEST_F(SyncFooterTest, AFooterFirstShownDuringASyncLeavesItsPanelCollapsed)
     // Runs of another organisation do not concern this footer.
     m_activity.begin(SyncRun::Kind::Workload, QStringLiteral("other"));
     EXPECT_FALSE(footer->isExpanded());
+}
+
+TEST_F(SyncFooterTest, RunsTallerThanHalfTheWindowScrollAndKeepEveryStepWhole)
+{
+    QWidget window;
+    window.resize(320, 400);
+    auto *footer = new SyncFooter(m_activity, m_auth, m_refresh, org, &window);
+    footer->setGeometry(0, 0, 320, 400);
+    window.show();
+    QApplication::processEvents();
+
+    // A large organisation: runs of many steps each.
+    const std::shared_ptr<SyncRun> workload = m_activity.begin(SyncRun::Kind::Workload, org);
+    const std::shared_ptr<SyncRun> metrics = m_activity.begin(SyncRun::Kind::Metrics, org);
+    for (int i = 0; i < 15; ++i) {
+        workload->addStep(QStringLiteral("w%1").arg(i), QStringLiteral("Workload step %1").arg(i));
+        metrics->addStep(QStringLiteral("m%1").arg(i), QStringLiteral("Metrics step %1").arg(i));
+    }
+    ASSERT_TRUE(footer->isExpanded());
+    ASSERT_TRUE(settle([&] { return footer->panelRegionHeight() == footer->maximumRegionHeight(); }));
+    EXPECT_EQ(footer->maximumRegionHeight(), 200);
+
+    // The panel keeps its natural height inside the scroll area: every step's row is whole.
+    QScrollArea *scroll = footer->panelScroll();
+    ASSERT_EQ(footer->panel()->sections().size(), 2);
+    // The region opens with an animation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->height() == footer->maximumRegionHeight() - 1; }, 3000));
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    for (SyncRunSection *section : footer->panel()->sections()) {
+        RowListView *list = section->list();
+        const int rows = list->model()->rowCount();
+        ASSERT_EQ(rows, 15);
+        const QRect last = list->visualRect(list->model()->index(rows - 1, 0));
+        EXPECT_LE(last.bottom(), list->viewport()->height() - 1);
+    }
+
+    // Scrolled to its end, the last step of the last run shows in full.
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    RowListView *lastList = footer->panel()->sections().last()->list();
+    const QRect lastRow = lastList->visualRect(lastList->model()->index(14, 0));
+    const QPoint top = lastList->viewport()->mapTo(scroll->viewport(), lastRow.topLeft());
+    const QPoint bottom = lastList->viewport()->mapTo(scroll->viewport(), lastRow.bottomLeft());
+    EXPECT_GE(top.y(), 0);
+    EXPECT_LE(bottom.y(), scroll->viewport()->height() - 1);
+
+    // A taller window lets the region grow with it.
+    window.resize(320, 1000);
+    footer->setGeometry(0, 0, 320, 1000);
+    settle([] { return false; });
+    EXPECT_EQ(footer->maximumRegionHeight(), 500);
+    EXPECT_GT(footer->panelRegionHeight(), 200);
 }

@@ -10,8 +10,12 @@
 #include "issues/IssueListFixture.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
+#include "ui/ChartPalette.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -136,6 +140,77 @@ TEST_F(EpicsPageTest, PlansAreCountedFromTheHarnessIndexAndFollowIt)
     EpicsPage without(m_issues, m_configs, &emptier, m_preferences, m_avatars, acme, QString(), nullptr, nullptr);
     without.model().settle();
     EXPECT_EQ(without.model().rowAt(without.model().index(0))->plans, 0);
+}
+
+TEST_F(EpicsPageTest, AnEpicRowShowsItsProgressBarQuietLabelAndTheirHelp)
+{
+    // An open epic untouched since 2025 whose three sub-issues are all closed, and a closed epic
+    // with one open sub-issue of two.
+    IssueRecord done = record(QStringLiteral("E1"), 10, 1);
+    IssueRecord shut = closed(record(QStringLiteral("E2"), 20, 2), 3);
+    QList<IssueRecord> issues{done, shut};
+    for (int i = 0; i < 3; ++i) {
+        IssueRecord child = closed(record(QStringLiteral("A%1").arg(i), 11 + i, 2), 4);
+        child.parentID = QStringLiteral("E1");
+        issues.push_back(child);
+    }
+    IssueRecord open = record(QStringLiteral("B1"), 21, 2);
+    open.parentID = QStringLiteral("E2");
+    IssueRecord finished = closed(record(QStringLiteral("B2"), 22, 2), 5);
+    finished.parentID = QStringLiteral("E2");
+    issues.append({open, finished});
+    setIssues(issues);
+    EpicsPage page(m_issues, m_configs, nullptr, m_preferences, m_avatars, acme, QString(), nullptr, nullptr);
+    page.resize(900, 400);
+    page.show();
+    page.closedToggle()->setChecked(true);
+    page.model().settle();
+    ASSERT_EQ(page.model().rowCount(), 2);
+
+    using Kind = EpicRowDelegate::Part::Kind;
+    struct Case
+    {
+        int row;
+        QList<Kind> kinds;
+        QString count;
+        double value;
+        QColor bar;
+    };
+    const QList<Case> cases{
+        {0, {Kind::Quiet, Kind::Count, Kind::Progress}, QStringLiteral("3 of 3"), 1.0, Palette::green()},
+        {1, {Kind::Closed, Kind::Count, Kind::Progress}, QStringLiteral("1 of 2"), 0.5, theme::color(ThemeColor::Accent)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        const QModelIndex index = page.model().index(c.row);
+        const QRect rowRect = page.list()->visualRect(index);
+        const QList<EpicRowDelegate::Part> parts = page.delegate()->parts(rowRect, index);
+        QList<Kind> kinds;
+        for (const EpicRowDelegate::Part &part : parts)
+            kinds.push_back(part.kind);
+        EXPECT_EQ(kinds, c.kinds);
+        ASSERT_EQ(parts.size(), 3);
+        EXPECT_EQ(parts.at(1).text, c.count);
+        EXPECT_DOUBLE_EQ(parts.at(2).value, c.value);
+        EXPECT_EQ(parts.at(2).color, c.bar);
+        EXPECT_EQ(parts.at(2).rect.width(), 120);
+        // The count stands over its bar; the label follows the title, clear of both.
+        EXPECT_LT(parts.at(1).rect.bottom(), parts.at(2).rect.top());
+        EXPECT_LT(parts.at(0).rect.right(), parts.at(2).rect.left());
+        EXPECT_GT(parts.at(0).rect.left(), page.delegate()->titleTextRect(rowRect, index).right());
+        // The detail line keeps to the repository, number and time.
+        EXPECT_FALSE(page.delegate()->content(index).detail.contains(QStringLiteral("Quiet")));
+    }
+
+    const QModelIndex quietIndex = page.model().index(0);
+    const EpicRowDelegate::Part quiet = page.delegate()->parts(page.list()->visualRect(quietIndex), quietIndex).first();
+    EXPECT_EQ(quiet.text, QStringLiteral("Quiet"));
+    EXPECT_EQ(quiet.symbol, QStringLiteral("moon.zzz"));
+    EXPECT_EQ(quiet.color, theme::color(ThemeColor::Orange));
+    // Its help shows where the label is.
+    QHelpEvent help(QEvent::ToolTip, quiet.rect.center(), page.list()->viewport()->mapToGlobal(quiet.rect.center()));
+    QApplication::sendEvent(page.list()->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Nothing has moved for two weeks"));
 }
 
 } // namespace
