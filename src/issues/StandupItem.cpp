@@ -268,6 +268,51 @@ QString StandupItem::kindSymbol() const
     }
 }
 
+QString StandupItem::kindToolTip() const
+{
+    switch (kind) {
+    case Kind::Commits: return QStringLiteral("Commits");
+    case Kind::Review: {
+        const QString state = review ? review->state : QString();
+        if (state == u"APPROVED")
+            return QStringLiteral("Approved");
+        if (state == u"CHANGES_REQUESTED")
+            return QStringLiteral("Requested changes");
+        return QStringLiteral("Commented");
+    }
+    case Kind::Moved: return QStringLiteral("Issue moved on the board");
+    case Kind::Comment: return QStringLiteral("Commented");
+    case Kind::Opened: return QStringLiteral("PR opened");
+    case Kind::Merged: return QStringLiteral("PR merged");
+    case Kind::Closed: return QStringLiteral("PR closed without merging");
+    case Kind::IssueOpened: return QStringLiteral("Issue opened");
+    case Kind::IssueClosed: return QStringLiteral("Issue closed");
+    case Kind::Assigned: return QStringLiteral("Assigned");
+    case Kind::Reopened: return QStringLiteral("Reopened");
+    case Kind::SubIssueAdded: return QStringLiteral("Sub-issue added");
+    }
+    return {};
+}
+
+std::optional<int> StandupItem::kindColorSlot() const
+{
+    switch (kind) {
+    case Kind::Commits: return 0;
+    case Kind::Review: return 1;
+    case Kind::Opened: return 2;
+    case Kind::Merged: return 3;
+    case Kind::Closed:
+    case Kind::Comment: return std::nullopt;
+    case Kind::Moved:
+    case Kind::IssueOpened:
+    case Kind::IssueClosed:
+    case Kind::Assigned:
+    case Kind::Reopened:
+    case Kind::SubIssueAdded: return 4;
+    }
+    return std::nullopt;
+}
+
 QString StandupItem::subjectShortReference() const
 {
     if (subject.issue)
