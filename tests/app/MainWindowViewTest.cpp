@@ -5,6 +5,7 @@
 #include "harness/HarnessItems.h"
 #include "workload/PeopleItems.h"
 #include "stats/MetricDrill.h"
+#include "stats/StatsFeature.h"
 #include "stats/StatsPages.h"
 #include "stats/StatsTable.h"
 #include "issues/IssueLists.h"
@@ -1203,6 +1204,7 @@ TEST_F(MainWindowViewTest, AFeaturesTitlesNameItsOpenedPagesOnceItSaysTheyMayHav
 
 TEST_F(MainWindowViewTest, TheStatsTableMarksTheDrillThePageStackShowsWhateverOpenedIt)
 {
+    statsviews::registerFeature(m_context.shell());
     fetchAcme();
     WindowNavigation navigation(QStringLiteral("acme"));
     MainFrame frame(m_context, navigation);
@@ -1211,7 +1213,7 @@ TEST_F(MainWindowViewTest, TheStatsTableMarksTheDrillThePageStackShowsWhateverOp
     frame.setSelection(SidebarItem::forPage(peopleitems::repositoriesPage));
     PageStack *stack = frame.pageStack();
     ASSERT_NE(stack, nullptr);
-    auto *page = qobject_cast<StatsPage *>(stack->currentPage());
+    auto *page = stack->findChild<StatsPage *>();
     ASSERT_NE(page, nullptr);
     const QPointer<StatsPage> kept(page);
     EXPECT_EQ(page->table()->selectedID(), std::nullopt);
