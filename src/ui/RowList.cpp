@@ -210,7 +210,9 @@ RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent
         left = geometry.avatar.right() + 1 + theme::spacing::standard;
     }
     if (!content.time.isEmpty()) {
-        geometry.time = placed(left, QSize(content.timeWidth, titleHeight));
+        // The column keeps its width, and grows for a locale whose times are longer (seconds).
+        const int timeWidth = std::max(content.timeWidth, QFontMetrics(m_view->font()).horizontalAdvance(content.time));
+        geometry.time = placed(left, QSize(timeWidth, titleHeight));
         left = geometry.time.right() + 1 + theme::spacing::standard;
     }
     if (!content.symbol.isEmpty()) {
@@ -455,7 +457,8 @@ QSize RowDelegate::contentSize(const RowContent &shown) const
     if (shown.avatar)
         take(QSize(shown.avatarSize, shown.avatarSize), theme::spacing::standard);
     if (!shown.time.isEmpty())
-        take(QSize(shown.timeWidth, titleMetrics.height()), theme::spacing::standard);
+        take(QSize(std::max(shown.timeWidth, titleMetrics.horizontalAdvance(shown.time)), titleMetrics.height()),
+             theme::spacing::standard);
     if (!shown.pill.isEmpty())
         width += capsuleSize(shown.pill).width() + 6;
     if (!shown.symbol.isEmpty())

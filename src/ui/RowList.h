@@ -63,8 +63,8 @@ struct RowContent
     int avatarRole = 0;
     QString avatarToolTip;
     bool avatarEnabled = true;
-    //! A text in a column of its own after the picture (a time of day), `timeWidth` wide, in the
-    //! secondary colour; empty for none.
+    //! A text in a column of its own after the picture (a time of day), `timeWidth` wide (wider
+    //! when the text needs it: it is never cut), in the secondary colour; empty for none.
     QString time;
     int timeWidth = 46;
     //! A symbol after the picture and time, `symbolSize` points square, in `symbolColor` (the

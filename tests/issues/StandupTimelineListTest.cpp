@@ -167,7 +167,10 @@ TEST(StandupTimelineList, RowsShowTheirTimeInAColumnTheKindInItsColourAndTheVerd
         const QString time = timelineTimeText(list->items()[c.row].at);
         EXPECT_EQ(row.time, time) << c.row;
         EXPECT_FALSE(row.detail.contains(time)) << row.detail.toStdString();
-        EXPECT_LT(list->delegate()->partRect(rect, index, RowDelegate::Part::Time).right(), symbol.left()) << c.row;
+        const QRect timeRect = list->delegate()->partRect(rect, index, RowDelegate::Part::Time);
+        EXPECT_LT(timeRect.right(), symbol.left()) << c.row;
+        // Never cut, whatever the locale's time looks like.
+        EXPECT_GE(timeRect.width(), QFontMetrics(list->list()->font()).horizontalAdvance(time)) << c.row;
     }
     EXPECT_NE(shown(*list, 0).symbolColor, shown(*list, 1).symbolColor);
 
