@@ -380,8 +380,9 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     if (!shown.time.isEmpty()) {
         painter->setFont(m_view->font());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
-        painter->drawText(geometry.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-            painter->fontMetrics().elidedText(shown.time, Qt::ElideRight, geometry.time.width()));
+        // Sized for the text already; the device's metrics may differ by a pixel, so never cut it.
+        painter->drawText(geometry.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+            shown.time);
     }
     if (!shown.symbol.isEmpty())
         painter->drawPixmap(geometry.symbol.topLeft(),
