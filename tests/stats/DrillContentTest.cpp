@@ -92,10 +92,19 @@ TEST(DrillContent, AnInvestmentListShowsOpenIssuesFirstThenTheLatestClosed)
         EXPECT_EQ(row.reference.displayText(), QStringLiteral("acme/api#7"));
     }
     EXPECT_EQ(order, (QStringList{"I2", "I4", "I3", "I1"}));
-    EXPECT_EQ(content.sections.first().rows.at(1).caption,
-              (QStringList{"acme/api#7", "by bo", QStringLiteral("\u00b7 open")}));
-    EXPECT_EQ(content.sections.first().rows.at(2).caption.size(), 2);
-    EXPECT_TRUE(content.sections.first().rows.at(2).caption.at(1).startsWith(QStringLiteral("\u00b7 completed ")));
+    // What the row says of the issue is the shared row's: its reference, author and state, with
+    // no caption of the drill's own beneath it.
+    const drills::Row &open = content.sections.first().rows.at(1);
+    ASSERT_TRUE(open.item.has_value());
+    EXPECT_EQ((QStringList{open.item->reference, open.item->byline, open.item->state}),
+              (QStringList{"acme/api#7", "by bo", "open"}));
+    EXPECT_TRUE(open.caption.isEmpty());
+    const drills::Row &closed = content.sections.first().rows.at(2);
+    ASSERT_TRUE(closed.item.has_value());
+    EXPECT_TRUE(closed.item->byline.isEmpty());
+    EXPECT_EQ(closed.item->state, QStringLiteral("completed"));
+    EXPECT_EQ(closed.item->date, at(86400 * 9));
+    EXPECT_TRUE(closed.caption.isEmpty());
 }
 
 TEST(DrillContent, AnInvestmentIssueIsTheSharedRowWithItsAssigneesPictures)
