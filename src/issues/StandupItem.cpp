@@ -8,6 +8,21 @@ namespace {
 
 const QString noText;
 
+//! A review's verdict, from its state compared as an exact string.
+enum class Verdict : quint8 { Approved, ChangesRequested, Dismissed, Other };
+
+Verdict verdictOf(const std::optional<WorkLogReview> &review)
+{
+    const QString state = review ? review->state : QString();
+    if (state == u"APPROVED")
+        return Verdict::Approved;
+    if (state == u"CHANGES_REQUESTED")
+        return Verdict::ChangesRequested;
+    if (state == u"DISMISSED")
+        return Verdict::Dismissed;
+    return Verdict::Other;
+}
+
 //! Seconds since 1970 as a floating-point number is written: always with a fraction.
 QString secondsText(const QDateTime &at)
 {
@@ -224,16 +239,14 @@ QString StandupItem::label() const
     switch (kind) {
     case Kind::Commits:
         return commits.size() == 1 ? QStringLiteral("Committed") : QString::number(commits.size()) + QStringLiteral(" commits");
-    case Kind::Review: {
-        const QString state = review ? review->state : QString();
-        if (state == u"APPROVED")
-            return QStringLiteral("Approved");
-        if (state == u"CHANGES_REQUESTED")
-            return QStringLiteral("Requested changes");
-        if (state == u"DISMISSED")
-            return QStringLiteral("Review dismissed");
+    case Kind::Review:
+        switch (verdictOf(review)) {
+        case Verdict::Approved: return QStringLiteral("Approved");
+        case Verdict::ChangesRequested: return QStringLiteral("Requested changes");
+        case Verdict::Dismissed: return QStringLiteral("Review dismissed");
+        case Verdict::Other: break;
+        }
         return QStringLiteral("Commented");
-    }
     case Kind::Moved: return QStringLiteral("To ") + text;
     case Kind::Comment: return QStringLiteral("Commented");
     case Kind::Opened: return QStringLiteral("Opened");
@@ -252,14 +265,14 @@ QString StandupItem::kindSymbol() const
 {
     switch (kind) {
     case Kind::Commits: return QStringLiteral("smallcircle.filled.circle");
-    case Kind::Review: {
-        const QString state = review ? review->state : QString();
-        if (state == u"APPROVED")
-            return QStringLiteral("checkmark.circle.fill");
-        if (state == u"CHANGES_REQUESTED")
-            return QStringLiteral("exclamationmark.bubble.fill");
+    case Kind::Review:
+        switch (verdictOf(review)) {
+        case Verdict::Approved: return QStringLiteral("checkmark.circle.fill");
+        case Verdict::ChangesRequested: return QStringLiteral("exclamationmark.bubble.fill");
+        case Verdict::Dismissed:
+        case Verdict::Other: break;
+        }
         return QStringLiteral("text.bubble.fill");
-    }
     case Kind::Moved: return QStringLiteral("arrow.right.circle.fill");
     case Kind::Comment: return QStringLiteral("text.bubble");
     case Kind::IssueOpened: return QStringLiteral("plus.circle.fill");
@@ -272,14 +285,15 @@ QString StandupItem::kindToolTip() const
 {
     switch (kind) {
     case Kind::Commits: return QStringLiteral("Commits");
-    case Kind::Review: {
-        const QString state = review ? review->state : QString();
-        if (state == u"APPROVED")
-            return QStringLiteral("Approved");
-        if (state == u"CHANGES_REQUESTED")
-            return QStringLiteral("Requested changes");
+    case Kind::Review:
+        // A dismissed review carries the comment's symbol, and so its words.
+        switch (verdictOf(review)) {
+        case Verdict::Approved: return QStringLiteral("Approved");
+        case Verdict::ChangesRequested: return QStringLiteral("Requested changes");
+        case Verdict::Dismissed:
+        case Verdict::Other: break;
+        }
         return QStringLiteral("Commented");
-    }
     case Kind::Moved: return QStringLiteral("Issue moved on the board");
     case Kind::Comment: return QStringLiteral("Commented");
     case Kind::Opened: return QStringLiteral("PR opened");
