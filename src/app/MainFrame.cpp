@@ -638,6 +638,18 @@ PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelect
         openelsewhere::addItems(menu, m_openElsewhere, destination, reviewItem());
     };
     environment.openElsewhere = m_openElsewhere;
+    environment.followSelection = [stack = QPointer<PageStack>(m_stack)](
+                                      QObject *context, std::function<void(const std::optional<DetailSelection> &)> follow) {
+        if (!stack)
+            return;
+        const auto current = [stack]() -> std::optional<DetailSelection> {
+            if (!stack || stack->model().path().isEmpty())
+                return std::nullopt;
+            return stack->model().path().first();
+        };
+        follow(current());
+        QObject::connect(stack, &PageStack::pathChanged, context, [current, follow] { follow(current()); });
+    };
     return environment;
 }
 

@@ -123,8 +123,10 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     text(content.reference);
     text(content.byline);
     text(QStringLiteral("\u00b7"));
-    text(relative::dateText(content.date, relative::now(), QTimeZone::systemTimeZone()),
-         relative::helpText(content.date, QTimeZone::systemTimeZone(), QLocale()));
+    text(content.state);
+    if (content.date.isValid())
+        text(relative::dateText(content.date, relative::now(), QTimeZone::systemTimeZone()),
+             relative::helpText(content.date, QTimeZone::systemTimeZone(), QLocale()));
     if (content.stale)
         mark(*content.stale);
     if (content.linked)

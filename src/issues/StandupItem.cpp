@@ -8,6 +8,21 @@ namespace {
 
 const QString noText;
 
+//! A review's verdict, from its state compared as an exact string.
+enum class Verdict : quint8 { Approved, ChangesRequested, Dismissed, Other };
+
+Verdict verdictOf(const std::optional<WorkLogReview> &review)
+{
+    const QString state = review ? review->state : QString();
+    if (state == u"APPROVED")
+        return Verdict::Approved;
+    if (state == u"CHANGES_REQUESTED")
+        return Verdict::ChangesRequested;
+    if (state == u"DISMISSED")
+        return Verdict::Dismissed;
+    return Verdict::Other;
+}
+
 //! Seconds since 1970 as a floating-point number is written: always with a fraction.
 QString secondsText(const QDateTime &at)
 {
@@ -224,16 +239,14 @@ QString StandupItem::label() const
     switch (kind) {
     case Kind::Commits:
         return commits.size() == 1 ? QStringLiteral("Committed") : QString::number(commits.size()) + QStringLiteral(" commits");
-    case Kind::Review: {
-        const QString state = review ? review->state : QString();
-        if (state == u"APPROVED")
-            return QStringLiteral("Approved");
-        if (state == u"CHANGES_REQUESTED")
-            return QStringLiteral("Requested changes");
-        if (state == u"DISMISSED")
-            return QStringLiteral("Review dismissed");
+    case Kind::Review:
+        switch (verdictOf(review)) {
+        case Verdict::Approved: return QStringLiteral("Approved");
+        case Verdict::ChangesRequested: return QStringLiteral("Requested changes");
+        case Verdict::Dismissed: return QStringLiteral("Review dismissed");
+        case Verdict::Other: break;
+        }
         return QStringLiteral("Commented");
-    }
     case Kind::Moved: return QStringLiteral("To ") + text;
     case Kind::Comment: return QStringLiteral("Commented");
     case Kind::Opened: return QStringLiteral("Opened");
@@ -252,20 +265,66 @@ QString StandupItem::kindSymbol() const
 {
     switch (kind) {
     case Kind::Commits: return QStringLiteral("smallcircle.filled.circle");
-    case Kind::Review: {
-        const QString state = review ? review->state : QString();
-        if (state == u"APPROVED")
-            return QStringLiteral("checkmark.circle.fill");
-        if (state == u"CHANGES_REQUESTED")
-            return QStringLiteral("exclamationmark.bubble.fill");
+    case Kind::Review:
+        switch (verdictOf(review)) {
+        case Verdict::Approved: return QStringLiteral("checkmark.circle.fill");
+        case Verdict::ChangesRequested: return QStringLiteral("exclamationmark.bubble.fill");
+        case Verdict::Dismissed:
+        case Verdict::Other: break;
+        }
         return QStringLiteral("text.bubble.fill");
-    }
     case Kind::Moved: return QStringLiteral("arrow.right.circle.fill");
     case Kind::Comment: return QStringLiteral("text.bubble");
     case Kind::IssueOpened: return QStringLiteral("plus.circle.fill");
     case Kind::Reopened: return QStringLiteral("arrow.uturn.backward.circle.fill");
     default: return symbol(kind);
     }
+}
+
+QString StandupItem::kindToolTip() const
+{
+    switch (kind) {
+    case Kind::Commits: return QStringLiteral("Commits");
+    case Kind::Review:
+        // A dismissed review carries the comment's symbol, and so its words.
+        switch (verdictOf(review)) {
+        case Verdict::Approved: return QStringLiteral("Approved");
+        case Verdict::ChangesRequested: return QStringLiteral("Requested changes");
+        case Verdict::Dismissed:
+        case Verdict::Other: break;
+        }
+        return QStringLiteral("Commented");
+    case Kind::Moved: return QStringLiteral("Issue moved on the board");
+    case Kind::Comment: return QStringLiteral("Commented");
+    case Kind::Opened: return QStringLiteral("PR opened");
+    case Kind::Merged: return QStringLiteral("PR merged");
+    case Kind::Closed: return QStringLiteral("PR closed without merging");
+    case Kind::IssueOpened: return QStringLiteral("Issue opened");
+    case Kind::IssueClosed: return QStringLiteral("Issue closed");
+    case Kind::Assigned: return QStringLiteral("Assigned");
+    case Kind::Reopened: return QStringLiteral("Reopened");
+    case Kind::SubIssueAdded: return QStringLiteral("Sub-issue added");
+    }
+    return {};
+}
+
+std::optional<int> StandupItem::kindColorSlot() const
+{
+    switch (kind) {
+    case Kind::Commits: return 0;
+    case Kind::Review: return 1;
+    case Kind::Opened: return 2;
+    case Kind::Merged: return 3;
+    case Kind::Closed:
+    case Kind::Comment: return std::nullopt;
+    case Kind::Moved:
+    case Kind::IssueOpened:
+    case Kind::IssueClosed:
+    case Kind::Assigned:
+    case Kind::Reopened:
+    case Kind::SubIssueAdded: return 4;
+    }
+    return std::nullopt;
 }
 
 QString StandupItem::subjectShortReference() const

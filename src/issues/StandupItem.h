@@ -80,6 +80,13 @@ struct StandupItem
     QString label() const;
     //! The symbol of this entry, which for a review follows its verdict.
     QString kindSymbol() const;
+    //! What the symbol stands for, shown over it: "Commits", "Requested changes", "PR opened" …
+    //! (a dismissed review reads "Commented", as its symbol is the comment's).
+    QString kindToolTip() const;
+    //! The slot of the shared series palette the symbol is drawn in: commits 0, reviews 1,
+    //! pull requests opened 2, merged 3, every issue event 4; none (the palette's grey) for a
+    //! pull request closed unmerged and a comment.
+    std::optional<int> kindColorSlot() const;
     //! "name#12" of the subject: the last part of its repository and its number.
     QString subjectShortReference() const;
     //! The parts after the reference in a timeline row's detail: "not planned", "closes api#3",

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int avatarSize = 18;
 constexpr int symbolSize = 14;
+constexpr int timeWidth = 46;
 
 class TimelineRowDelegate final : public RowDelegate
 {
@@ -40,14 +41,21 @@ public:
             content.avatarToolTip = row->personName();
             content.avatarEnabled = !item.person.login.isEmpty();
         }
+        content.time = timelineTimeText(item.at);
+        content.timeWidth = timeWidth;
         content.symbol = item.kindSymbol();
         content.symbolSize = symbolSize;
+        const std::optional<int> slot = item.kindColorSlot();
+        content.symbolColor = slot ? chart::paletteColor(*slot) : chart::neutralColor();
+        content.symbolToolTip = item.kindToolTip();
         content.title = kit::outsideName(row->title, kit::wholeName);
         content.titleRole = timelineroles::Link;
         content.detail = row->detail;
         if (const std::optional<StandupItem::ReviewBadge> badge = item.reviewBadge()) {
             content.pill = badge->text;
             content.pillColor = badge->changesRequested ? theme::color(ThemeColor::Orange) : chart::green();
+            content.pillAfterTitle = true;
+            content.pillToolTip = badge->toolTip;
         }
         if (row->listsCommits) {
             for (const WorkLogCommit &commit : item.commits) {

@@ -22,7 +22,7 @@ QString linesText(qint64 added, qint64 removed)
 
 QString timelineDetail(const StandupItem &item, bool showAllCommits)
 {
-    QStringList parts{timelineTimeText(item.at), item.label(), item.subjectShortReference()};
+    QStringList parts{item.label(), item.subjectShortReference()};
     parts += item.detailNotes(showAllCommits);
     if (item.kind == StandupItem::Kind::Commits) {
         qint64 added = 0;

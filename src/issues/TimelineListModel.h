@@ -30,8 +30,8 @@ struct TimelineRow
     //! The title: a lone commit's message (unless every commit is listed anyway), a comment's text,
     //! else the title of the issue or pull request.
     QString title;
-    //! "09:00 · 3 commits · api#7 · to 11:20 · +40 -2": when, the kind's words, the subject's
-    //! reference and notes, and for commits the lines they added and removed.
+    //! "3 commits · api#7 · to 11:20 · +40 -2": the kind's words, the subject's reference and
+    //! notes, and for commits the lines they added and removed (the time has a column of its own).
     QString detail;
 
     QString key() const { return item.identity(); }

@@ -35,6 +35,13 @@ struct PageEnvironment
     std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
     //! How the page's rows open their detail in another tab or window; none: they don't offer to.
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! What the window's page stack shows beside the page (the first page opened on it; none at
+    //! the page itself). Calls `follow` with it now and after every change, while `context`
+    //! lives, whatever opened it (the page's own row, a link elsewhere, the back button, a
+    //! restored window). Unset where the window has no page stack.
+    using SelectionFeed = std::function<void(QObject *context,
+                                             std::function<void(const std::optional<DetailSelection> &)> follow)>;
+    SelectionFeed followSelection = {};
 };
 
 //! A top-level page a feature contributes: the page it is shown for, the factory that builds its

@@ -67,24 +67,20 @@ QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const
     return InvestmentBalance::compute(*history, settings, team, drill.range, drill.period, now).drillIssues(drill);
 }
 
-Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const IsoCalendar &calendar)
+Section investmentSection(QList<IssueRecord> issues, const QUrl &webRoot)
 {
     issues = investmentlists::ordered(std::move(issues));
     Section out{QStringLiteral("Issues"), {}};
-    for (const IssueRecord &issue : std::as_const(issues)) {
-        QStringList caption{issue.repo + u'#' + QString::number(issue.number)};
-        if (issue.author)
-            caption.append(QStringLiteral("by ") + *issue.author);
-        caption.append(issue.closedAt ? QStringLiteral("\u00b7 completed ") + relative::dateText(*issue.closedAt, now, calendar.zone)
-                                      : QStringLiteral("\u00b7 open"));
-        out.rows.append({Row::Leads::IssueReference, issue.id, issue.title, caption, std::nullopt, issue.url.toUrl(),
-                         IssueReference{{}, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()}});
-    }
+    // The shared row carries the reference, author and state; a caption would be a second line.
+    for (const IssueRecord &issue : std::as_const(issues))
+        out.rows.append({Row::Leads::IssueReference, issue.id, issue.title, {}, std::nullopt, issue.url.toUrl(),
+                         IssueReference{{}, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()},
+                         itemrows::issueRecord(issue, webRoot)});
     return out;
 }
 
 Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workload *workload, const QDateTime &now,
-                const IsoCalendar &calendar, const QList<IssueRecord> &investmentIssues)
+                const IsoCalendar &calendar, const QList<IssueRecord> &investmentIssues, const QUrl &webRoot)
 {
     Content content{drill.title(), drill.help(), {}};
     using K = MetricDrill::Kind;
@@ -158,7 +154,7 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
         content.sections.append(outcomeSection(QStringLiteral("Not answered"), unanswered(metrics), true, now));
         break;
     case K::Investment:
-        content.sections.append(investmentSection(investmentIssues, now, calendar));
+        content.sections.append(investmentSection(investmentIssues, webRoot));
         break;
     }
     return content;

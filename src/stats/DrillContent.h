@@ -59,10 +59,12 @@ struct Content
 };
 
 //! The column of `drill` from the window's numbers and workload (either may be absent: its lists
-//! are then empty, their headers still shown); an investment drill lists `investmentIssues`.
+//! are then empty, their headers still shown); an investment drill lists `investmentIssues`, their
+//! assignees' pictures at the GitHub web host `webRoot`.
 Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workload *workload,
                 const QDateTime &now = QDateTime::currentDateTimeUtc(),
-                const IsoCalendar &calendar = IsoCalendar::shared(), const QList<IssueRecord> &investmentIssues = {});
+                const IsoCalendar &calendar = IsoCalendar::shared(), const QList<IssueRecord> &investmentIssues = {},
+                const QUrl &webRoot = {});
 
 //! The issues behind an investment drill: the balance of `history` worked out again for the drill's
 //! range and period, as of `now`; empty without a history.

@@ -127,6 +127,9 @@ struct StatsCell
 {
     std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell, SparkCell, FieldFormCell> content;
     QString tooltip;
+    //! What a screen reader says of a cell whose painting carries meaning its text does not (a
+    //! warning sign); empty: its text.
+    QString accessibleName = {};
 
     friend bool operator==(const StatsCell &, const StatsCell &) = default;
 };

@@ -4,6 +4,7 @@
 #include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "github/GitHubHosts.h"
 #include "investments/InvestmentChange.h"
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
@@ -105,6 +106,21 @@ private:
     std::map<Key, std::weak_ptr<WindowNumbers>> m_numbers;
 };
 
+} // namespace
+
+std::optional<QString> statsRowOf(const std::optional<DetailSelection> &selection, bool people)
+{
+    const MetricDrillSelection *drill = selection ? selection->as<MetricDrillSelection>() : nullptr;
+    if (!drill)
+        return std::nullopt;
+    const MetricDrill::Kind wanted = people ? MetricDrill::Kind::PersonStats : MetricDrill::Kind::Repo;
+    if (drill->drill.kind() != wanted)
+        return std::nullopt;
+    return drill->drill.text();
+}
+
+namespace {
+
 QWidget *statsPage(Shell &shell, StatsPage::Kind kind, const PageEnvironment &environment, QWidget *parent)
 {
     const auto navigate = environment.navigate;
@@ -126,6 +142,12 @@ QWidget *statsPage(Shell &shell, StatsPage::Kind kind, const PageEnvironment &en
          }},
         parent);
     page->table()->setAvatars(&shell.get<AvatarCache>());
+    // The row of the drill the page stack shows is marked, whoever opened it.
+    if (environment.followSelection) {
+        environment.followSelection(page, [page, people](const std::optional<DetailSelection> &selection) {
+            page->setSelectedID(statsRowOf(selection, people));
+        });
+    }
     WindowNumbers *numbers =
         shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, page);
     QObject::connect(numbers, &WindowNumbers::numbersChanged, page, [page, numbers] { page->setMetrics(numbers->metrics()); });
@@ -236,7 +258,8 @@ void registerFeature(Shell &shell)
                                                       QDateTime::currentDateTimeUtc());
                 }
                 drills::Content content = drills::content(drill, metrics.get(), workload ? &*workload : nullptr,
-                                                          QDateTime::currentDateTimeUtc(), IsoCalendar::shared(), issues);
+                                                          QDateTime::currentDateTimeUtc(), IsoCalendar::shared(), issues,
+                                                          github::webUrl(shell.get<Preferences>()));
                 for (drills::Section &section : content.sections)
                     for (drills::Row &row : section.rows)
                         if (row.leads == drills::Row::Leads::IssueReference)

@@ -79,8 +79,71 @@ void drawChevron(QPainter &painter, const QPointF &centre, bool up, const QColor
 
 } // namespace
 
+StatsTableModel::StatsTableModel(const StatsTable &table, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_table(table)
+{
+}
+
+int StatsTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_table.displayedIDs().size());
+}
+
+int StatsTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_table.content().columns.size());
+}
+
+namespace {
+
+QString cellText(const StatsCell &cell)
+{
+    if (const auto *text = std::get_if<TextCell>(&cell.content))
+        return text->trailing.isEmpty() ? text->text : text->text + u' ' + text->trailing;
+    if (const auto *number = std::get_if<NumberCell>(&cell.content))
+        return number->text;
+    if (const auto *person = std::get_if<PersonCell>(&cell.content))
+        return person->person.name && !person->person.name->isEmpty() ? *person->person.name : person->person.login;
+    return {};
+}
+
+} // namespace
+
+QVariant StatsTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= m_table.content().columns.size())
+        return {};
+    const StatsCell cell = m_table.cell(index.row(), m_table.content().columns[index.column()].id);
+    switch (role) {
+    case Qt::DisplayRole: return cellText(cell);
+    case Qt::ToolTipRole: return cell.tooltip.isEmpty() ? QVariant() : QVariant(cell.tooltip);
+    case Qt::AccessibleTextRole: return cell.accessibleName.isEmpty() ? cellText(cell) : cell.accessibleName;
+    default: return {};
+    }
+}
+
+QVariant StatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_table.content().columns.size())
+        return {};
+    const StatsColumnShape &column = m_table.content().columns[section];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return column.title;
+    if (role == Qt::ToolTipRole)
+        return column.help;
+    return {};
+}
+
+void StatsTableModel::refresh()
+{
+    beginResetModel();
+    endResetModel();
+}
+
 StatsTable::StatsTable(QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_model(new StatsTableModel(*this, this))
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -96,6 +159,7 @@ void StatsTable::setContent(StatsTableContent content)
 {
     m_content = std::move(content);
     relayout();
+    m_model->refresh();
 }
 
 void StatsTable::setSort(std::optional<StatsSort> sort)
@@ -104,6 +168,7 @@ void StatsTable::setSort(std::optional<StatsSort> sort)
         return;
     m_sort = std::move(sort);
     m_order = displayOrder(m_content, m_sort);
+    m_model->refresh();
     viewport()->update();
 }
 

@@ -3,6 +3,7 @@
 #include "stats/StatsCells.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractTableModel>
 #include <QSet>
 #include <QUrl>
 
@@ -11,6 +12,29 @@
 
 class AvatarCache;
 class QMenu;
+
+class StatsTable;
+
+//! The cells of a stats table as shown (rows in the table's order, one column per column), for
+//! what reads the table without seeing it: its text, its tooltip (the cell's help) and its
+//! accessible name (Qt::AccessibleTextRole: the cell's own, else its text).
+class StatsTableModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit StatsTableModel(const StatsTable &table, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    //! The table's content or order changed.
+    void refresh();
+
+private:
+    const StatsTable &m_table;
+};
 
 //! The one sortable table of the stats pages: a row of group headings (when any column has a
 //! group), a row of column headings that sort on a click, a divider and the rows, painted, every
@@ -46,6 +70,9 @@ public:
         if (m_contextMenu)
             m_contextMenu(menu, rowID);
     }
+
+    //! The shown cells as a model (text, tooltip and accessible name), kept in step with the table.
+    StatsTableModel *model() const { return m_model; }
 
     //! The ids of the rows in the order they are shown.
     QList<QString> displayedIDs() const;
@@ -98,4 +125,5 @@ private:
     AvatarCache *m_avatars = nullptr;
     mutable QSet<QUrl> m_requestedPictures;
     QList<qsizetype> m_order;
+    StatsTableModel *m_model;
 };

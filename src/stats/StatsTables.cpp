@@ -107,7 +107,10 @@ QList<StatsColumn<PersonStatsRow>> columns(const QList<PersonStatsRow> &rows, do
          [](const PersonStatsRow &row) { return StatsSortKey::text(displayName(row.person).toLower()); },
          [](const PersonStatsRow &row) {
              const bool slow = isSlowReviewer(row);
-             return StatsCell{PersonCell{row.person, slow}, slow ? slowReviewerHelp : QString()};
+             if (!slow)
+                 return StatsCell{PersonCell{row.person, false}, QString()};
+             return StatsCell{PersonCell{row.person, true}, slowReviewerHelp,
+                              displayName(row.person) + QStringLiteral(", ") + slowReviewerLabel};
          }},
         {shape("merged", "Merged", "PRs they authored that merged in the window", 76, 0, authoring),
          [](const PersonStatsRow &row) { return StatsSortKey::number(row.author ? double(row.author->merged) : 0); },

@@ -45,6 +45,8 @@ QString displayName(const Person &person);
 bool isSlowReviewer(const PersonStatsRow &row);
 //! The help of a slow reviewer's warning sign.
 inline const QString slowReviewerHelp = QStringLiteral("Answers under half their review requests, or takes over a day at the median");
+//! The name a screen reader gives that sign.
+inline const QString slowReviewerLabel = QStringLiteral("Slow or unresponsive reviewer");
 //! The window's people, most active first, equal activity by display name ignoring case.
 QList<PersonStatsRow> rows(const OrgMetrics &metrics);
 //! The nine columns, their bars scaled against `rows`.

@@ -7,6 +7,7 @@
 #include "ui/OutsideName.h"
 #include "ui/ScrollBars.h"
 
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -82,7 +83,10 @@ struct RowDelegate::Geometry
 {
     QRect leading;
     QRect avatar;
+    QRect time;
     QRect symbol;
+    QRect pill;
+    //! Where the title is drawn: the row's text column, less the capsule.
     QRect title;
     //! The title's text as drawn: where a title that is a link takes clicks.
     QRect titleText;
@@ -205,6 +209,12 @@ RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent
         geometry.avatar = placed(left, QSize(content.avatarSize, content.avatarSize));
         left = geometry.avatar.right() + 1 + theme::spacing::standard;
     }
+    if (!content.time.isEmpty()) {
+        // The column keeps its width, and grows for a locale whose times are longer (seconds).
+        const int timeWidth = std::max(content.timeWidth, QFontMetrics(m_view->font()).horizontalAdvance(content.time));
+        geometry.time = placed(left, QSize(timeWidth, titleHeight));
+        left = geometry.time.right() + 1 + theme::spacing::standard;
+    }
     if (!content.symbol.isEmpty()) {
         geometry.symbol = placed(left, QSize(content.symbolSize, content.symbolSize));
         left = geometry.symbol.right() + 1 + theme::spacing::standard;
@@ -226,8 +236,22 @@ RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent
     const int width = std::max(0, right - left);
     geometry.title = QRect(left, top, width, titleHeight);
     const int titleWidth = QFontMetrics(m_view->font()).horizontalAdvance(content.title);
-    geometry.titleText = QRect(left, top, std::min(width, titleWidth), titleHeight);
-    int next = geometry.title.bottom() + 1 + theme::spacing::hairline;
+    if (!content.pill.isEmpty()) {
+        constexpr int pillGap = 6;
+        const QSize size = capsuleSize(content.pill);
+        const int pillTop = geometry.title.center().y() - size.height() / 2;
+        if (content.pillAfterTitle) {
+            const int shown = std::clamp(width - size.width() - pillGap, 0, titleWidth);
+            geometry.pill = QRect(QPoint(left + shown + pillGap, pillTop), size);
+            geometry.title.setWidth(shown);
+        } else {
+            geometry.pill = QRect(QPoint(left, pillTop), size);
+            geometry.title.setLeft(geometry.pill.right() + 1 + pillGap);
+        }
+    }
+    geometry.titleText = QRect(geometry.title.topLeft(),
+                               QSize(std::clamp(titleWidth, 0, std::max(0, geometry.title.width())), titleHeight));
+    int next = top + titleHeight + theme::spacing::hairline;
     if (!content.detail.isEmpty()) {
         geometry.detail = QRect(left, next, width, detailHeight);
         next = geometry.detail.bottom() + 1 + theme::spacing::hairline;
@@ -271,6 +295,31 @@ bool RowDelegate::isOverLink(const QRect &rowRect, const QModelIndex &index, con
     const RowContent shown = content(index);
     const std::optional<Hit> hit = controlAt(layout(rowRect, shown), shown, pos);
     return hit && hit->link && hit->control.enabled;
+}
+
+QString RowDelegate::toolTipAt(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const
+{
+    const RowContent shown = content(index);
+    const Geometry geometry = layout(rowRect, shown);
+    if (const std::optional<Hit> hit = controlAt(geometry, shown, pos); hit && !hit->control.toolTip.isEmpty())
+        return hit->control.toolTip;
+    if (!shown.symbol.isEmpty() && geometry.symbol.contains(pos))
+        return shown.symbolToolTip;
+    if (!shown.pill.isEmpty() && geometry.pill.contains(pos))
+        return shown.pillToolTip;
+    return {};
+}
+
+QRect RowDelegate::partRect(const QRect &rowRect, const QModelIndex &index, Part part) const
+{
+    const Geometry geometry = layout(rowRect, content(index));
+    switch (part) {
+    case Part::Time: return geometry.time;
+    case Part::Symbol: return geometry.symbol;
+    case Part::Title: return geometry.titleText;
+    case Part::Pill: return geometry.pill;
+    }
+    return {};
 }
 
 std::optional<RowDelegate::Hit> RowDelegate::controlAt(const Geometry &geometry, const RowContent &content,
@@ -317,11 +366,6 @@ void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &it
     painter->restore();
 }
 
-QRect RowDelegate::titleTextRect(const QRect &rowRect, const QModelIndex &index) const
-{
-    return layout(rowRect, content(index)).titleText;
-}
-
 void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const RowContent shown = content(index);
@@ -333,18 +377,22 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     if (shown.avatar)
         Avatar::paintPicture(*painter, QRectF(geometry.avatar), m_pictures->picture(*shown.avatar),
             painter->device()->devicePixelRatioF());
+    if (!shown.time.isEmpty()) {
+        painter->setFont(m_view->font());
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        // Sized for the text already; the device's metrics may differ by a pixel, so never cut it.
+        painter->drawText(geometry.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+            shown.time);
+    }
     if (!shown.symbol.isEmpty())
         painter->drawPixmap(geometry.symbol.topLeft(),
-            Symbols::pixmap(shown.symbol, theme::color(ThemeColor::TextSecondary), geometry.symbol.size(),
-                painter->device()->devicePixelRatioF()));
+            Symbols::pixmap(shown.symbol,
+                shown.symbolColor.isValid() ? shown.symbolColor : theme::color(ThemeColor::TextSecondary),
+                geometry.symbol.size(), painter->device()->devicePixelRatioF()));
 
-    QRect titleRect = geometry.title;
-    if (!shown.pill.isEmpty()) {
-        const QSize size = capsuleSize(shown.pill);
-        const QRect box(QPoint(titleRect.left(), titleRect.center().y() - size.height() / 2), size);
-        paintCapsule(*painter, box, shown.pill, shown.pillColor);
-        titleRect.setLeft(box.right() + 1 + 6);
-    }
+    const QRect titleRect = geometry.title;
+    if (!shown.pill.isEmpty())
+        paintCapsule(*painter, geometry.pill, shown.pill, shown.pillColor);
     painter->setFont(m_view->font());
     painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
     // The title is usually an outside name: on a line of its own, and unable to turn the text
@@ -409,6 +457,11 @@ QSize RowDelegate::contentSize(const RowContent &shown) const
         take(controlSize(*shown.leading), theme::spacing::standard);
     if (shown.avatar)
         take(QSize(shown.avatarSize, shown.avatarSize), theme::spacing::standard);
+    if (!shown.time.isEmpty())
+        take(QSize(std::max(shown.timeWidth, titleMetrics.horizontalAdvance(shown.time)), titleMetrics.height()),
+             theme::spacing::standard);
+    if (!shown.pill.isEmpty())
+        width += capsuleSize(shown.pill).width() + 6;
     if (!shown.symbol.isEmpty())
         take(QSize(shown.symbolSize, shown.symbolSize), theme::spacing::standard);
     for (const RowControl &control : shown.trailing)
@@ -459,6 +512,13 @@ bool RowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QS
         const std::optional<Hit> hit = controlAt(layout(option.rect, shown), shown, event->pos());
         if (hit && !hit->control.toolTip.isEmpty()) {
             QToolTip::showText(event->globalPos(), hit->control.toolTip, view, hit->rect);
+            return true;
+        }
+        const QString toolTip = toolTipAt(option.rect, index, event->pos());
+        if (!toolTip.isEmpty()) {
+            const Geometry geometry = layout(option.rect, shown);
+            QToolTip::showText(event->globalPos(), toolTip, view,
+                geometry.symbol.contains(event->pos()) ? geometry.symbol : geometry.pill);
             return true;
         }
     }

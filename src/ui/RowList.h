@@ -63,17 +63,27 @@ struct RowContent
     int avatarRole = 0;
     QString avatarToolTip;
     bool avatarEnabled = true;
-    //! A symbol after the picture, in the secondary colour, `symbolSize` points square; empty for
-    //! none.
+    //! A text in a column of its own after the picture (a time of day), `timeWidth` wide (wider
+    //! when the text needs it: it is never cut), in the secondary colour; empty for none.
+    QString time;
+    int timeWidth = 46;
+    //! A symbol after the picture and time, `symbolSize` points square, in `symbolColor` (the
+    //! secondary colour when that is not valid), with `symbolToolTip` when the pointer rests on
+    //! it; empty for none.
     QString symbol;
     int symbolSize = 14;
+    QColor symbolColor;
+    QString symbolToolTip;
     QString title;
     //! The title is a link when this is a role: a click on its text writes true into it.
     int titleRole = 0;
     //! A capsule before the title (an item's state), in `pillColor` on a faint fill of it; empty
-    //! for none.
+    //! for none. `pillAfterTitle`: right after the title's text instead (a verdict on the item),
+    //! the title giving way to it. `pillToolTip` shows when the pointer rests on it.
     QString pill;
     QColor pillColor;
+    bool pillAfterTitle = false;
+    QString pillToolTip;
     //! The line beneath the title, in caption size and the secondary colour; empty: one line.
     QString detail;
     //! Further lines beneath the detail, each like it.
@@ -136,9 +146,13 @@ public:
     //! Whether `pos` is over a link (a picture or a title that is a control) of the row of `index`
     //! drawn in `rowRect`: the pointer shows a hand there.
     bool isOverLink(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const;
-    //! Where the title's text is drawn in the row of `index` drawn in `rowRect`, for a subclass
-    //! that draws more after it.
-    QRect titleTextRect(const QRect &rowRect, const QModelIndex &index) const;
+    //! The tooltip the row of `index` drawn in `rowRect` shows at `pos`: a control's, the
+    //! symbol's or the capsule's; empty where there is none.
+    QString toolTipAt(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const;
+    //! Where a part of the row of `index` drawn in `rowRect` is drawn (the title: its text);
+    //! an empty rectangle when the row has no such part.
+    enum class Part { Time, Symbol, Title, Pill };
+    QRect partRect(const QRect &rowRect, const QModelIndex &index, Part part) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -1,6 +1,7 @@
 #include "workload/ItemRows.h"
 
 #include "details/SnapshotItems.h"
+#include "workload/IssueLookup.h"
 
 namespace {
 
@@ -66,6 +67,25 @@ ItemRowContent issue(const Issue &issue, qsizetype linkedCount)
                                  QStringLiteral("Linked pull requests")};
     row.labels = issue.labels.mid(0, shownLabels);
     setPeople(row, issue.assignees);
+    return row;
+}
+
+ItemRowContent issueRecord(const IssueRecord &record, const QUrl &webRoot)
+{
+    ItemRowContent row;
+    row.id = record.id;
+    row.opens = IssueSelection{record.id};
+    row.url = record.url.toUrl();
+    row.title = record.title;
+    row.reference = record.repo + u'#' + QString::number(record.number);
+    row.byline = record.author ? QStringLiteral("by ") + *record.author : QString();
+    row.state = record.closedAt ? QStringLiteral("completed") : QStringLiteral("open");
+    if (record.closedAt)
+        row.date = *record.closedAt;
+    for (const QString &login : record.assignees) {
+        row.people.append(login);
+        row.pictures.append(workload::defaultAvatarUrl(webRoot, login).value_or(QUrl()));
+    }
     return row;
 }
 

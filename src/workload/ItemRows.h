@@ -1,5 +1,6 @@
 #pragma once
 
+#include "issues/IssueRecords.h"
 #include "org/OrgRecords.h"
 #include "org/OrgSelections.h"
 #include "platform/Theme.h"
@@ -44,7 +45,10 @@ struct ItemRowContent
     QString reference;
     //! "by ana"; empty without an author.
     QString byline;
-    //! Shown relative to now: a pull request's merge time when merged, else its last update.
+    //! A word after the "·", before the date: an investment issue's "open" or "completed".
+    QString state;
+    //! Shown relative to now: a pull request's merge time when merged, else its last update; none
+    //! (invalid) for an open investment issue.
     QDateTime date;
     //! An open pull request with no activity for seven days.
     std::optional<ItemRowMark> stale;
@@ -74,5 +78,8 @@ inline constexpr qsizetype shownLabels = 3;
 ItemRowContent pullRequest(const PullRequest &pull, const QDateTime &now);
 //! An issue's row; `linkedCount` is the number of pull requests linked to it, from either side.
 ItemRowContent issue(const Issue &issue, qsizetype linkedCount);
+//! A row of an issue of the issue history (an investment drill's): "acme/api#12", "by ana",
+//! "· open" or "· completed" and when, and its assignees' pictures at `webRoot`.
+ItemRowContent issueRecord(const IssueRecord &record, const QUrl &webRoot);
 
 } // namespace itemrows

@@ -4,6 +4,10 @@
 #include "boards/BoardItems.h"
 #include "harness/HarnessItems.h"
 #include "workload/PeopleItems.h"
+#include "stats/MetricDrill.h"
+#include "stats/StatsFeature.h"
+#include "stats/StatsPages.h"
+#include "stats/StatsTable.h"
 #include "issues/IssueLists.h"
 #include "issues/ItemSelections.h"
 
@@ -1319,4 +1323,35 @@ TEST_F(MainWindowViewTest, AFeaturesTitlesNameItsOpenedPagesOnceItSaysTheyMayHav
     EXPECT_EQ(stack->breadcrumbs().last(), QStringLiteral("Deploy"));
     EXPECT_EQ(frame.automaticTitle(), QStringLiteral("Deploy"));
     EXPECT_EQ(frame.derivedComputations(), computed) << "the snapshot's numbers are not worked out again";
+}
+
+TEST_F(MainWindowViewTest, TheStatsTableMarksTheDrillThePageStackShowsWhateverOpenedIt)
+{
+    statsviews::registerFeature(m_context.shell());
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    frame.setSelection(SidebarItem::forPage(peopleitems::repositoriesPage));
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+    auto *page = stack->findChild<StatsPage *>();
+    ASSERT_NE(page, nullptr);
+    const QPointer<StatsPage> kept(page);
+    EXPECT_EQ(page->table()->selectedID(), std::nullopt);
+
+    // Opened from elsewhere than the table (a link, a restored window): its row is marked.
+    stack->model().navigate(0, MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/api"))});
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(page->table()->selectedID(), QStringLiteral("acme/api"));
+    // Another repository's drill moves the mark; a drill of another kind or a person clears it.
+    stack->model().navigate(0, MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/web"))});
+    EXPECT_EQ(page->table()->selectedID(), QStringLiteral("acme/web"));
+    stack->model().navigate(0, MetricDrillSelection{MetricDrill::personStats(QStringLiteral("acme/web"))});
+    EXPECT_EQ(page->table()->selectedID(), std::nullopt);
+    stack->model().navigate(0, MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/api"))});
+    stack->model().back();
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(page->table()->selectedID(), std::nullopt) << "back at the table, no drill beside it";
 }

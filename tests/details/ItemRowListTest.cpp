@@ -159,3 +159,31 @@ TEST_F(ItemRowListTest, WithoutTheHiddenItemsTheMenuOnlyOpensGitHub)
 }
 
 } // namespace
+
+TEST_F(ItemRowListTest, AnIssueOfTheHistoryPaintsWhetherItIsOpenOrWhenItWasCompleted)
+{
+    IssueRecord open;
+    open.id = QStringLiteral("I_9");
+    open.number = 9;
+    open.title = QStringLiteral("Speed up sync");
+    open.repo = QStringLiteral("acme/api");
+    open.author = QStringLiteral("bo");
+    open.assignees = {QStringLiteral("ada")};
+    IssueRecord done = open;
+    done.id = QStringLiteral("I_10");
+    done.number = 10;
+    done.author = std::nullopt;
+    done.assignees = {};
+    done.closedAt = sampleTime(5);
+    const QUrl web(QStringLiteral("http://127.0.0.1:9/"));
+    ItemSection section(QStringLiteral("Issues"), {itemrows::issueRecord(open, web), itemrows::issueRecord(done, web)},
+                        environment(nullptr));
+    section.resize(900, 400);
+    section.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(painted(section, 0), (QStringList{"Speed up sync", "acme/api#9", "by bo", "\u00b7", "open", " [ada]"}));
+    const QString fiveDaysIn = relative::dateText(sampleTime(5), sampleTime(20), QTimeZone::systemTimeZone());
+    const QString fiveDaysHelp = relative::helpText(sampleTime(5), QTimeZone::systemTimeZone(), QLocale());
+    EXPECT_EQ(painted(section, 1),
+              (QStringList{"Speed up sync", "acme/api#10", "\u00b7", "completed", fiveDaysIn + " [" + fiveDaysHelp + "]"}));
+}

@@ -7,6 +7,7 @@
 #include "issues/ItemSelections.h"
 #include "org/OrgSelections.h"
 #include "ui/AvatarCache.h"
+#include "ui/ChartPalette.h"
 #include "ui/RowList.h"
 
 #include <QTest>
@@ -64,7 +65,7 @@ TEST(StandupTimelineList, ShowingAllCommitsListsThemAndOffersNoFold)
     ASSERT_EQ(run.lines.size(), 3);
     EXPECT_TRUE(run.lines[1].startsWith(QStringLiteral("Second · ola · "))) << run.lines[1].toStdString();
     EXPECT_TRUE(run.trailing.isEmpty());
-    EXPECT_TRUE(run.detail.contains(QStringLiteral(" · 3 commits · api#7 · to "))) << run.detail.toStdString();
+    EXPECT_TRUE(run.detail.startsWith(QStringLiteral("3 commits · api#7 · to "))) << run.detail.toStdString();
     EXPECT_TRUE(run.avatar.has_value());
     EXPECT_EQ(run.avatarToolTip, QStringLiteral("ola"));
     EXPECT_EQ(shown(*list, 4).lines.size(), 1);
@@ -135,4 +136,53 @@ TEST(StandupTimelineList, PicturesOpenThePersonAndTitlesTheItem)
     QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, QPoint(title.right() + 40, title.center().y()));
     EXPECT_TRUE(visited.isEmpty());
     EXPECT_EQ(opened.size(), 2);
+}
+
+TEST(StandupTimelineList, RowsShowTheirTimeInAColumnTheKindInItsColourAndTheVerdictAfterTheTitle)
+{
+    AvatarCache avatars;
+    const auto list = shownList({false, false}, avatars);
+    ASSERT_EQ(list->model()->rowCount(), 5);
+    const struct
+    {
+        int row;
+        Kind kind;
+        QColor color;
+        QString toolTip;
+    } cases[] = {
+        {0, Kind::Opened, chart::paletteColor(2), QStringLiteral("PR opened")},
+        {1, Kind::IssueOpened, chart::paletteColor(4), QStringLiteral("Issue opened")},
+        {2, Kind::Commits, chart::paletteColor(0), QStringLiteral("Commits")},
+        {3, Kind::Review, chart::paletteColor(1), QStringLiteral("Approved")},
+    };
+    for (const auto &c : cases) {
+        const QModelIndex index = list->model()->index(c.row);
+        const QRect rect = list->list()->visualRect(index);
+        const RowContent row = shown(*list, c.row);
+        ASSERT_EQ(list->items()[c.row].kind, c.kind) << c.row;
+        EXPECT_EQ(row.symbolColor, c.color) << c.row;
+        const QRect symbol = list->delegate()->partRect(rect, index, RowDelegate::Part::Symbol);
+        EXPECT_EQ(list->delegate()->toolTipAt(rect, index, symbol.center()), c.toolTip) << c.row;
+        // The time stands in its own column before the symbol, not in the detail line.
+        const QString time = timelineTimeText(list->items()[c.row].at);
+        EXPECT_EQ(row.time, time) << c.row;
+        EXPECT_FALSE(row.detail.contains(time)) << row.detail.toStdString();
+        const QRect timeRect = list->delegate()->partRect(rect, index, RowDelegate::Part::Time);
+        EXPECT_LT(timeRect.right(), symbol.left()) << c.row;
+        // Never cut, whatever the locale's time looks like.
+        EXPECT_GE(timeRect.width(), QFontMetrics(list->list()->font()).horizontalAdvance(time)) << c.row;
+    }
+    EXPECT_NE(shown(*list, 0).symbolColor, shown(*list, 1).symbolColor);
+
+    // The opened pull request's approval stands after its title, with the reviews as its tooltip.
+    const QModelIndex opened = list->model()->index(0);
+    const QRect rect = list->list()->visualRect(opened);
+    const RowContent row = shown(*list, 0);
+    EXPECT_TRUE(row.pill.startsWith(QStringLiteral("Approved by @kim "))) << row.pill.toStdString();
+    const QRect title = list->delegate()->partRect(rect, opened, RowDelegate::Part::Title);
+    const QRect pill = list->delegate()->partRect(rect, opened, RowDelegate::Part::Pill);
+    ASSERT_FALSE(pill.isEmpty());
+    EXPECT_GT(pill.left(), title.right());
+    EXPECT_TRUE(list->delegate()->toolTipAt(rect, opened, pill.center()).startsWith(QStringLiteral("Approved:\n@kim, ")));
+    EXPECT_TRUE(shown(*list, 1).pill.isEmpty());
 }

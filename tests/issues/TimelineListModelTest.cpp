@@ -85,8 +85,9 @@ TEST(TimelineListModel, RowsFollowTheOptions)
         const TimelineRow *commits = model.rowAt(model.index(2));
         ASSERT_NE(commits, nullptr);
         EXPECT_EQ(commits->item.kind, StandupItem::Kind::Commits);
-        EXPECT_TRUE(commits->detail.startsWith(timelineTimeText(commits->item.at) + QStringLiteral(" · 3 commits · api#7 · to ")))
-            << commits->detail.toStdString();
+        // The row's time has a column of its own; the detail starts with the kind's words.
+        EXPECT_TRUE(commits->detail.startsWith(QStringLiteral("3 commits · api#7 · to "))) << commits->detail.toStdString();
+        EXPECT_FALSE(commits->detail.contains(timelineTimeText(commits->item.at))) << commits->detail.toStdString();
         EXPECT_EQ(model.index(1).data(timelineroles::Person).toString(), QStringLiteral("mara"));
         EXPECT_EQ(model.index(1).data(Qt::ToolTipRole).toString(), QStringLiteral("mara"));
         EXPECT_EQ(model.index(0).data(timelineroles::Link).toUrl(), QUrl(QStringLiteral("https://github.com/acme/api/pull/7")));
@@ -192,25 +193,31 @@ TEST(TimelineWords, EachKindsLabelSymbolAndNotes)
         StandupItem item;
         QString label;
         QString symbol;
+        QString toolTip;
+        std::optional<int> slot;
     } cases[] = {
-        {review(QStringLiteral("APPROVED")), QStringLiteral("Approved"), QStringLiteral("checkmark.circle.fill")},
-        {review(QStringLiteral("CHANGES_REQUESTED")), QStringLiteral("Requested changes"), QStringLiteral("exclamationmark.bubble.fill")},
-        {review(QStringLiteral("DISMISSED")), QStringLiteral("Review dismissed"), QStringLiteral("text.bubble.fill")},
-        {review(QStringLiteral("COMMENTED")), QStringLiteral("Commented"), QStringLiteral("text.bubble.fill")},
+        {review(QStringLiteral("APPROVED")), QStringLiteral("Approved"), QStringLiteral("checkmark.circle.fill"), QStringLiteral("Approved"), 1},
+        {review(QStringLiteral("CHANGES_REQUESTED")), QStringLiteral("Requested changes"), QStringLiteral("exclamationmark.bubble.fill"), QStringLiteral("Requested changes"), 1},
+        {review(QStringLiteral("DISMISSED")), QStringLiteral("Review dismissed"), QStringLiteral("text.bubble.fill"), QStringLiteral("Commented"), 1},
+        {review(QStringLiteral("COMMENTED")), QStringLiteral("Commented"), QStringLiteral("text.bubble.fill"), QStringLiteral("Commented"), 1},
         {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Commits, subject, {}, {WorkLogCommit{utc(2025, 3, 2, 9), {}, 4, 1, {}, QStringLiteral("One"), {}}}, {}, {}},
-         QStringLiteral("Committed"), QStringLiteral("smallcircle.filled.circle")},
+         QStringLiteral("Committed"), QStringLiteral("smallcircle.filled.circle"), QStringLiteral("Commits"), 0},
         {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Moved, subject, {}, {}, {}, QStringLiteral("In review")}, QStringLiteral("To In review"),
-         QStringLiteral("arrow.right.circle.fill")},
-        {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Opened, subject, {}, {}, {}, {}}, QStringLiteral("Opened"), QStringLiteral("arrow.triangle.pull")},
+         QStringLiteral("arrow.right.circle.fill"), QStringLiteral("Issue moved on the board"), 4},
+        {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Opened, subject, {}, {}, {}, {}}, QStringLiteral("Opened"), QStringLiteral("arrow.triangle.pull"), QStringLiteral("PR opened"), 2},
+        {StandupItem{utc(2025, 3, 2, 9), StandupItem::Kind::Closed, subject, {}, {}, {}, {}}, QStringLiteral("Closed"), QStringLiteral("xmark.circle"),
+         QStringLiteral("PR closed without merging"), std::nullopt},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.item.label(), c.label);
         EXPECT_EQ(c.item.kindSymbol(), c.symbol) << c.label.toStdString();
+        EXPECT_EQ(c.item.kindToolTip(), c.toolTip) << c.label.toStdString();
+        EXPECT_EQ(c.item.kindColorSlot(), c.slot) << c.label.toStdString();
     }
 
-    // The detail line: time, words, reference, notes, and a commit row's lines.
+    // The detail line: words, reference, notes, and a commit row's lines; the time has its column.
     const StandupItem lone = cases[4].item;
-    EXPECT_EQ(timelineDetail(lone, false), timelineTimeText(lone.at) + QStringLiteral(" · Committed · api#7 · on Fix the timeout · +4 -1"));
+    EXPECT_EQ(timelineDetail(lone, false), QStringLiteral("Committed · api#7 · on Fix the timeout · +4 -1"));
     StandupItem merged = cases[6].item;
     merged.kind = StandupItem::Kind::Merged;
     EXPECT_EQ(merged.detailNotes(false), QStringList{QStringLiteral("closes api#3")});

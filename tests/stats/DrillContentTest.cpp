@@ -92,10 +92,62 @@ TEST(DrillContent, AnInvestmentListShowsOpenIssuesFirstThenTheLatestClosed)
         EXPECT_EQ(row.reference.displayText(), QStringLiteral("acme/api#7"));
     }
     EXPECT_EQ(order, (QStringList{"I2", "I4", "I3", "I1"}));
-    EXPECT_EQ(content.sections.first().rows.at(1).caption,
-              (QStringList{"acme/api#7", "by bo", QStringLiteral("\u00b7 open")}));
-    EXPECT_EQ(content.sections.first().rows.at(2).caption.size(), 2);
-    EXPECT_TRUE(content.sections.first().rows.at(2).caption.at(1).startsWith(QStringLiteral("\u00b7 completed ")));
+    // What the row says of the issue is the shared row's: its reference, author and state, with
+    // no caption of the drill's own beneath it.
+    const drills::Row &open = content.sections.first().rows.at(1);
+    ASSERT_TRUE(open.item.has_value());
+    EXPECT_EQ((QStringList{open.item->reference, open.item->byline, open.item->state}),
+              (QStringList{"acme/api#7", "by bo", "open"}));
+    EXPECT_TRUE(open.caption.isEmpty());
+    const drills::Row &closed = content.sections.first().rows.at(2);
+    ASSERT_TRUE(closed.item.has_value());
+    EXPECT_TRUE(closed.item->byline.isEmpty());
+    EXPECT_EQ(closed.item->state, QStringLiteral("completed"));
+    EXPECT_EQ(closed.item->date, at(86400 * 9));
+    EXPECT_TRUE(closed.caption.isEmpty());
+}
+
+TEST(DrillContent, AnInvestmentIssueIsTheSharedRowWithItsAssigneesPictures)
+{
+    IssueRecord open;
+    open.id = QStringLiteral("I1");
+    open.number = 7;
+    open.title = QStringLiteral("Speed up sync");
+    open.repo = QStringLiteral("acme/api");
+    open.author = QStringLiteral("bo");
+    open.assignees = {QStringLiteral("ana"), QStringLiteral("cy")};
+    IssueRecord closed = open;
+    closed.id = QStringLiteral("I2");
+    closed.author = std::nullopt;
+    closed.assignees = {};
+    closed.closedAt = at(86400 * 2);
+    const drills::Content content = drills::content(
+        MetricDrill::investment({InvestmentBalance::Key::uncategorised(), InvestmentBalance::Scope::All, {}, Granularity::Week,
+                                 std::nullopt, QStringLiteral("Uncategorised")}),
+        nullptr, nullptr, at(86400 * 10), IsoCalendar{QTimeZone::utc()}, {closed, open},
+        QUrl(QStringLiteral("http://127.0.0.1:8080")));
+    ASSERT_EQ(content.sections.size(), 1);
+    const QList<drills::Row> &rows = content.sections.first().rows;
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_TRUE(rows[0].item.has_value());
+    const ItemRowContent &first = *rows[0].item;
+    EXPECT_EQ(first.id, QStringLiteral("I1"));
+    EXPECT_EQ(first.title, QStringLiteral("Speed up sync"));
+    EXPECT_EQ(first.reference, QStringLiteral("acme/api#7"));
+    EXPECT_EQ(first.byline, QStringLiteral("by bo"));
+    EXPECT_EQ(first.state, QStringLiteral("open"));
+    EXPECT_FALSE(first.date.isValid());
+    EXPECT_EQ(first.people, (QStringList{"ana", "cy"}));
+    EXPECT_EQ(first.pictures, (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8080/ana.png?size=64")),
+                                           QUrl(QStringLiteral("http://127.0.0.1:8080/cy.png?size=64"))}));
+    // Without author or assignees: no byline and an empty stack; a closed one says when.
+    ASSERT_TRUE(rows[1].item.has_value());
+    EXPECT_TRUE(rows[1].item->byline.isEmpty());
+    EXPECT_TRUE(rows[1].item->people.isEmpty());
+    EXPECT_EQ(rows[1].item->state, QStringLiteral("completed"));
+    EXPECT_EQ(rows[1].item->date, at(86400 * 2));
+    // Choosing the row still opens the issue of the history.
+    EXPECT_EQ(rows[0].leads, drills::Row::Leads::IssueReference);
 }
 
 TEST(DrillContent, AnInvestmentDrillsIssuesComeFromTheBalanceWorkedOutAgain)

@@ -1,6 +1,7 @@
 // The stats table offscreen, driven as a user drives it: heading clicks sort it, row clicks say
 // which row, and every other row is striped in the order shown.
 #include "stats/StatsTable.h"
+#include "stats/StatsTables.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,43 @@ TEST(StatsTable, ASparkCellPaintsItsChartInsideItsOwnColumn)
         EXPECT_EQ(outside, 0) << c.name;
         EXPECT_EQ(table.cell(0, QStringLiteral("chart")).tooltip, QStringLiteral("help")) << c.name;
     }
+}
+
+TEST(StatsTable, ASlowReviewersNameCellCarriesTheSignsNameAndHelpThroughTheModel)
+{
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2025-05-20T10:00:00Z"), Qt::ISODate);
+    OrgMetrics metrics;
+    metrics.window = MetricsWindow{30};
+    ReviewerMetrics slow;
+    slow.person = {QStringLiteral("kim"), QStringLiteral("Kim Lee"), std::nullopt};
+    slow.requested = 4;
+    slow.answered = 1;
+    ReviewerMetrics quick;
+    quick.person = {QStringLiteral("ola"), QString(), std::nullopt};
+    quick.requested = 4;
+    quick.answered = 4;
+    metrics.reviewers = {slow, quick};
+    StatsTable table;
+    table.setContent(peoplestats::content(metrics, now, IsoCalendar{QTimeZone::utc()}));
+    const StatsTableModel &model = *table.model();
+    ASSERT_EQ(model.rowCount(), 2);
+    ASSERT_EQ(model.columnCount(), 9);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Person"));
+    const auto rowOf = [&](const QString &login) { return int(table.displayedIDs().indexOf(login)); };
+    const QModelIndex kim = model.index(rowOf(QStringLiteral("kim")), 0);
+    const QModelIndex ola = model.index(rowOf(QStringLiteral("ola")), 0);
+    EXPECT_EQ(kim.data(Qt::DisplayRole).toString(), QStringLiteral("Kim Lee"));
+    EXPECT_EQ(kim.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Kim Lee, Slow or unresponsive reviewer"));
+    EXPECT_EQ(kim.data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Answers under half their review requests, or takes over a day at the median"));
+    // A reviewer who answers is read by name alone, with no help.
+    EXPECT_EQ(ola.data(Qt::AccessibleTextRole).toString(), QStringLiteral("ola"));
+    EXPECT_FALSE(ola.data(Qt::ToolTipRole).isValid());
+
+    // The model follows the table's order when a heading sorts it.
+    table.setSort(StatsSort{QStringLiteral("person"), true});
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("Kim Lee"));
+    table.setSort(StatsSort{QStringLiteral("person"), false});
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("ola"));
+    EXPECT_EQ(model.index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Kim Lee, Slow or unresponsive reviewer"));
 }

@@ -197,7 +197,7 @@ TEST_F(EpicsPageTest, AnEpicRowShowsItsProgressBarQuietLabelAndTheirHelp)
         // The count stands over its bar; the label follows the title, clear of both.
         EXPECT_LT(parts.at(1).rect.bottom(), parts.at(2).rect.top());
         EXPECT_LT(parts.at(0).rect.right(), parts.at(2).rect.left());
-        EXPECT_GT(parts.at(0).rect.left(), page.delegate()->titleTextRect(rowRect, index).right());
+        EXPECT_GT(parts.at(0).rect.left(), page.delegate()->partRect(rowRect, index, RowDelegate::Part::Title).right());
         // The detail line keeps to the repository, number and time.
         EXPECT_FALSE(page.delegate()->content(index).detail.contains(QStringLiteral("Quiet")));
     }
