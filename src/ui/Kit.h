@@ -143,6 +143,11 @@ void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color);
 //! it, which a window waiting on something else can do beforehand instead of while it lays out.
 void prepareWindowFonts(const std::function<bool()> &enough);
 
+//! Lets a button of a segmented row narrow to its text and the style's margins when room runs
+//! short, rather than stop at the style's least width for a push button (80 points), so that a
+//! toolbar of segments does not widen the window it stands in.
+void narrowsToText(QPushButton *button);
+
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click
 //! that pressed it, for links where Alt-click does more.
