@@ -53,6 +53,22 @@ protected:
         return r;
     }
 
+    static FieldNote fieldNote(const QString &text)
+    {
+        FieldNote note;
+        note.text = text;
+        note.raisedAt = QDateTime::currentDateTimeUtc();
+        return note;
+    }
+
+    //! A note of that text raised now, stored under acme.
+    FieldNote stored(const QString &text)
+    {
+        FieldNote note = fieldNote(text);
+        m_notes.add(note, acme);
+        return note;
+    }
+
     FieldNotesStore m_notes{m_preferences};
     IssueTextIndex *m_index = nullptr;
     QStringList m_opened;
@@ -234,10 +250,7 @@ TEST_F(PrioritisationPageTest, TheLinkPopoverSearchesFromTheFirstCharacterAndSho
     setIssues(records);
     auto p = page();
     FieldCapturePanel *panel = p->capturePanel();
-    FieldNote note;
-    note.text = QStringLiteral("to link");
-    note.raisedAt = QDateTime::currentDateTimeUtc();
-    m_notes.add(note, acme);
+    const FieldNote note = stored(QStringLiteral("to link"));
 
     QPointer<QDialog> popover = panel->openLinkPopover(note);
     auto *search = popover->findChild<QLineEdit *>();
@@ -286,9 +299,7 @@ TEST_F(PrioritisationPageTest, ALongLinkedTitleKeepsTheRowsMenuOnThePanel)
     setWorkflowBoard(4);
     auto p = page();
     FieldCapturePanel *panel = p->capturePanel();
-    FieldNote note;
-    note.text = QStringLiteral("linked");
-    note.raisedAt = QDateTime::currentDateTimeUtc();
+    FieldNote note = fieldNote(QStringLiteral("linked"));
     note.issue = FieldNote::LinkedIssue{QStringLiteral("I9"), QStringLiteral("acme/api"), 9,
                                         QString(QStringLiteral("A very long title ")).repeated(12),
                                         QUrl(QStringLiteral("https://github.com/acme/api/issues/9"))};

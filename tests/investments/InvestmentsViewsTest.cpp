@@ -342,6 +342,18 @@ protected:
         return out;
     }
 
+    //! Clicks the share row of that name, opening its issue list; false without one.
+    static bool openShare(InvestmentsPage &page, const QString &name)
+    {
+        for (auto *row : page.findChildren<QPushButton *>(QStringLiteral("investmentShareRow")))
+            if (row->text().startsWith(name)) {
+                row->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return true;
+            }
+        return false;
+    }
+
     QList<DetailSelection> m_navigated;
 };
 
@@ -389,13 +401,7 @@ TEST_F(InvestmentsPageViewTest, AShareRowOpensItsIssuesWhichOpenThemselves)
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"bug"}, at(3, 5))});
     auto page = makePage();
     ASSERT_TRUE(settled(*page));
-    QPushButton *lights = nullptr;
-    for (auto *row : page->findChildren<QPushButton *>(QStringLiteral("investmentShareRow")))
-        if (row->text().startsWith(QStringLiteral("Keeping the lights on")))
-            lights = row;
-    ASSERT_NE(lights, nullptr);
-    lights->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
     const QList<QPushButton *> issues = page->findChildren<QPushButton *>(QStringLiteral("investmentIssueRow"));
     ASSERT_EQ(issues.size(), 2);
     issues.first()->click();
@@ -416,13 +422,7 @@ TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrol
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     ASSERT_TRUE(settled(*page));
-    QPushButton *lights = nullptr;
-    for (auto *row : page->findChildren<QPushButton *>(QStringLiteral("investmentShareRow")))
-        if (row->text().startsWith(QStringLiteral("Keeping the lights on")))
-            lights = row;
-    ASSERT_NE(lights, nullptr);
-    lights->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
     QApplication::processEvents();
     EXPECT_EQ(page->pinnedHeader(), nullptr) << "at the top every header stands in its place";
 
