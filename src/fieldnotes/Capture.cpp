@@ -63,6 +63,31 @@ QList<FieldNote> dealtWithToday(const QList<FieldNote> &notes, const QDateTime &
     return done;
 }
 
+namespace {
+
+//! The open issues matching every word of `search`, those in `taken` left out, newest created first.
+QList<const IssueRecord *> openMatching(const IssueHistory *history, const QString &search, const QSet<QString> &taken)
+{
+    QList<const IssueRecord *> found;
+    if (!history)
+        return found;
+    for (const IssueRecord &record : history->issues)
+        if (record.isOpen() && !taken.contains(record.id) && workload::matchesSearch(record, search))
+            found.append(&record);
+    std::sort(found.begin(), found.end(), [](const IssueRecord *a, const IssueRecord *b) { return a->createdAt > b->createdAt; });
+    return found;
+}
+
+} // namespace
+
+QList<const IssueRecord *> linkCandidates(const IssueHistory *history, const QString &search)
+{
+    QList<const IssueRecord *> found = openMatching(history, search, {});
+    if (found.size() > maxLinkCandidates)
+        found.resize(maxLinkCandidates);
+    return found;
+}
+
 QList<CaptureMatch> captureMatches(const QString &query, const QList<IssueTextHit> &hits, const IssueHistory *history)
 {
     QList<CaptureMatch> matches;
@@ -77,13 +102,7 @@ QList<CaptureMatch> captureMatches(const QString &query, const QList<IssueTextHi
         matches.append({*found, hit.snippet});
     }
     if (matches.size() < maxMatches) {
-        QList<const IssueRecord *> byWords;
-        for (const IssueRecord &record : history->issues)
-            if (record.isOpen() && !taken.contains(record.id) && workload::matchesSearch(record, query))
-                byWords.append(&record);
-        std::sort(byWords.begin(), byWords.end(),
-                  [](const IssueRecord *a, const IssueRecord *b) { return a->createdAt > b->createdAt; });
-        for (const IssueRecord *record : std::as_const(byWords)) {
+        for (const IssueRecord *record : openMatching(history, query, taken)) {
             if (matches.size() >= maxMatches)
                 break;
             matches.append({*record, std::nullopt});

@@ -35,6 +35,12 @@ inline constexpr int searchHitLimit = 20;
 //! issues matching the query by their words, newest first. Empty without a query or a history.
 QList<CaptureMatch> captureMatches(const QString &query, const QList<IssueTextHit> &hits, const IssueHistory *history);
 
+inline constexpr int maxLinkCandidates = 30;
+//! The issues the link popover offers for `search`: the open issues matching every word of it
+//! (all of them for an empty search), newest created first, at most thirty. Unlike the capture
+//! form's matches this starts from the first character, so "#7" finds issue 7.
+QList<const IssueRecord *> linkCandidates(const IssueHistory *history, const QString &search);
+
 //! The linked-issue record of an issue.
 FieldNote::LinkedIssue linkedIssue(const IssueRecord &record);
 

@@ -118,9 +118,19 @@ QCoro::Task<CreatedIssue> createIssue(GitHubAPI api, QString repository, QString
     for (const QString &label : std::as_const(labels))
         wanted.insert(label.toLower());
     QJsonArray labelIds;
+    QSet<QString> known;
     for (const RepositoryLabel &label : found.repository->labels.nodes) {
+        known.insert(label.name.toLower());
         if (wanted.contains(label.name.toLower()))
             labelIds.append(label.id);
+    }
+    QStringList unknown;
+    QSet<QString> said;
+    for (const QString &label : std::as_const(labels)) {
+        if (!known.contains(label.toLower()) && !said.contains(label.toLower())) {
+            said.insert(label.toLower());
+            unknown.append(label);
+        }
     }
     QJsonObject input;
     input.insert(QStringLiteral("repositoryId"), found.repository->id);
@@ -131,7 +141,8 @@ QCoro::Task<CreatedIssue> createIssue(GitHubAPI api, QString repository, QString
     QJsonObject variables;
     variables.insert(QStringLiteral("input"), input);
     auto creating = api.graphQL<CreatedReply>(createIssueMutation, std::move(variables));
-    const CreatedReply created = co_await std::move(creating);
+    CreatedReply created = co_await std::move(creating);
+    created.createIssue.issue.unknownLabels = unknown;
     co_return created.createIssue.issue;
 }
 

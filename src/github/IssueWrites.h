@@ -29,6 +29,9 @@ struct CreatedIssue
     QString id;
     qint64 number = 0;
     QUrl url;
+    //! The names asked for that the repository has no label of, as asked, each once: the issue
+    //! was made without them, and the caller says so.
+    QStringList unknownLabels;
 
     static constexpr auto fields = std::tuple{json::field("id", &CreatedIssue::id),
                                               json::field("number", &CreatedIssue::number),
@@ -41,8 +44,8 @@ struct CreatedIssue
 std::optional<std::pair<QString, QString>> ownerAndName(const QString &repository);
 
 //! Creates an issue in `repository` ("owner/name"): looks up the repository and its labels, keeps
-//! the labels whose names match `labels` ignoring case (names that match none are dropped), and
-//! creates the issue with them. Fails with "… isn't owner/name" before sending anything, and with
+//! the labels whose names match `labels` ignoring case, and creates the issue with them; the names
+//! that match none come back in `unknownLabels`. Fails with "… isn't owner/name" before sending anything, and with
 //! "Couldn't find …" for a repository GitHub does not resolve.
 QCoro::Task<CreatedIssue> createIssue(GitHubAPI api, QString repository, QString title, QString body,
                                       QStringList labels);

@@ -777,6 +777,9 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
         m_personPicker = new QComboBox(m_controls);
         m_personPicker->setAccessibleName(QStringLiteral("Person"));
         m_personPicker->addItem(QStringLiteral("Everyone"));
+        // It may narrow to "Everyone" when room runs short: the longest name would otherwise set
+        // the least width of the toolbar, and a long one widened the window.
+        m_personPicker->setMinimumWidth(m_personPicker->sizeHint().width());
         m_personPicker->insertSeparator(1);
         for (const Person &person : m_people)
             m_personPicker->addItem(leave::displayName(person), person.login);
@@ -792,6 +795,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     for (CalendarScale s : {CalendarScale::Year, CalendarScale::Month, CalendarScale::Week}) {
         auto *button = new QPushButton(teamcalendar::scaleName(s), m_controls);
         button->setCheckable(true);
+        kit::narrowsToText(button);
         m_scales->addButton(button, int(s));
         scales->addWidget(button);
     }
@@ -802,6 +806,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     m_earlier = new QPushButton(Symbols::icon(QStringLiteral("chevron.left")), QString(), m_controls);
     m_earlier->setToolTip(QStringLiteral("Earlier"));
     m_today = new QPushButton(QStringLiteral("Today"), m_controls);
+    kit::narrowsToText(m_today);
     m_later = new QPushButton(Symbols::icon(QStringLiteral("chevron.right")), QString(), m_controls);
     m_later->setToolTip(QStringLiteral("Later"));
     connect(m_earlier, &QPushButton::clicked, this, [this] { step(-1); });

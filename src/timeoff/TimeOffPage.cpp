@@ -53,6 +53,7 @@ TimeOffPage::TimeOffPage(CalendarEnvironment calendar, LeaveEnvironment leave, Q
     for (Tab tab : {Tab::Calendar, Tab::Allowance}) {
         auto *button = new QPushButton(tabName(tab), m_toolbar);
         button->setCheckable(true);
+        kit::narrowsToText(button);
         m_tabs->addButton(button, int(tab));
         picker->addWidget(button);
     }

@@ -4,6 +4,8 @@
 #include "ui/OutsideName.h"
 
 #include <QEvent>
+#include <QPushButton>
+#include <QStyle>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -460,3 +462,13 @@ void kit::prepareWindowFonts(const std::function<bool()> &enough)
         QFontMetrics(theme::font(style, weight)).horizontalAdvance(QStringLiteral("Ag"));
     }
 }
+
+namespace kit {
+
+void narrowsToText(QPushButton *button)
+{
+    const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + 2 * margin + 8);
+}
+
+} // namespace kit

@@ -150,6 +150,11 @@ void prepareWindowFonts(const std::function<bool()> &enough);
 //! outside ("Harden team & permissions") has each one doubled.
 QString buttonText(const QString &text);
 
+//! Lets a button of a segmented row narrow to its text and the style's margins when room runs
+//! short, rather than stop at the style's least width for a push button (80 points), so that a
+//! toolbar of segments does not widen the window it stands in.
+void narrowsToText(QPushButton *button);
+
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click
 //! that pressed it, for links where Alt-click does more.

@@ -30,6 +30,15 @@ QWidget *PinnedSections::add(QWidget *header, QVBoxLayout *layout)
     return place;
 }
 
+void PinnedSections::clear()
+{
+    putBack();
+    for (const Section &section : std::as_const(m_sections))
+        if (section.place)
+            section.place->removeEventFilter(this);
+    m_sections.clear();
+}
+
 QWidget *PinnedSections::pinned() const
 {
     return m_lifted >= 0 ? m_sections[m_lifted].header.data() : nullptr;

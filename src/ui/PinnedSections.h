@@ -21,6 +21,10 @@ public:
     //! Adds `header` to `layout` (of the scrolling column) in a place of its own, and returns the
     //! place: hide it to hide the section's header.
     QWidget *add(QWidget *header, QVBoxLayout *layout);
+    //! Puts a lifted header back in its place and forgets every section, for a page that builds
+    //! its column anew: call it before the places are taken down, so no header is left behind
+    //! over the viewport.
+    void clear();
     //! The header lifted over the top edge now, or null while none is.
     QWidget *pinned() const;
     //! Works out again which header is lifted (the area calls it as it scrolls and resizes).

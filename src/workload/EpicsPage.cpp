@@ -156,7 +156,7 @@ QList<EpicRowDelegate::Part> EpicRowDelegate::parts(const QRect &rowRect, const 
     // The badges follow the title's text, in the room the trailing parts leave.
     QRect titleRow = rowRect;
     titleRow.setRight(rowRect.right() - trailingWidth(parts));
-    const QRect title = partRect(titleRow, index, Part::Title);
+    const QRect title = partRect(titleRow, index, RowDelegate::Part::Title);
     int left = title.right() + 1 + titleSpacing;
     for (qsizetype i = 0; i < trailingFrom; ++i) {
         const int width = partWidth(parts.at(i));

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,6 +57,22 @@ protected:
     {
         r.projectFields.append({4, QStringLiteral("Roadmap"), std::move(values)});
         return r;
+    }
+
+    static FieldNote fieldNote(const QString &text)
+    {
+        FieldNote note;
+        note.text = text;
+        note.raisedAt = QDateTime::currentDateTimeUtc();
+        return note;
+    }
+
+    //! A note of that text raised now, stored under acme.
+    FieldNote stored(const QString &text)
+    {
+        FieldNote note = fieldNote(text);
+        m_notes.add(note, acme);
+        return note;
     }
 
     FieldNotesStore m_notes{m_preferences};
@@ -175,6 +193,136 @@ TEST_F(PrioritisationPageTest, TheCapturePanelTakesPointsDownAndTiesThemToMatche
     ASSERT_EQ(panel->listedDone().size(), 1);
     EXPECT_EQ(panel->listedDone().first().id, id);
     EXPECT_EQ(p->figures().openFieldNotes.size(), 1);
+}
+
+TEST_F(PrioritisationPageTest, ReturnInTheTextFieldAddsThePointAndShiftReturnStartsALine)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    QPlainTextEdit *text = panel->textField();
+
+    text->setPlainText(QStringLiteral("  \n "));
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_TRUE(m_notes.notes(acme).isEmpty()) << "a blank text adds nothing on Return";
+
+    text->setPlainText(QStringLiteral("Export is slow"));
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(text, QStringLiteral("on big boards"));
+    EXPECT_TRUE(m_notes.notes(acme).isEmpty()) << "Shift-Return is a new line, not an add";
+
+    QTest::keyClick(text, Qt::Key_Return);
+    ASSERT_EQ(m_notes.notes(acme).size(), 1);
+    EXPECT_EQ(m_notes.notes(acme).first().text, QStringLiteral("Export is slow\non big boards"));
+    EXPECT_TRUE(text->toPlainText().isEmpty()) << "the form is reset for the next point";
+
+    text->setPlainText(QStringLiteral("Keypad"));
+    QTest::keyClick(text, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(m_notes.notes(acme).size(), 2) << "the keypad's Enter adds as Return does";
+}
+
+TEST_F(PrioritisationPageTest, AMatchsLongTitleWrapsAndItsTextsOpenIt)
+{
+    setWorkflowBoard(4);
+    IssueRecord issue = record(QStringLiteral("I7"), 7, 2);
+    issue.title = QStringLiteral("Issue about a very long title that goes on and on past the width of the narrow panel");
+    setIssues({issue});
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    panel->textField()->setPlainText(QStringLiteral("Issue"));
+    EXPECT_TRUE(panel->matchHeading()->wordWrap()) << "a long heading wraps rather than being cut";
+    auto *title = panel->findChild<QLabel *>(QStringLiteral("title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), issue.title);
+    EXPECT_TRUE(title->wordWrap());
+    auto *opener = panel->findChild<QWidget *>(QStringLiteral("open"));
+    ASSERT_TRUE(opener);
+    opener->resize(300, 60);
+    QTest::mouseClick(opener, Qt::LeftButton, {}, QPoint(150, 30));
+    ASSERT_EQ(m_opened.size(), 1) << "anywhere in the texts opens the match";
+    EXPECT_EQ(panel->textField()->toPlainText(), QStringLiteral("Issue")) << "opening keeps the typed text";
+}
+
+TEST_F(PrioritisationPageTest, TheLinkPopoverSearchesFromTheFirstCharacterAndShowsThirty)
+{
+    setWorkflowBoard(4);
+    QList<IssueRecord> records;
+    for (int n = 1; n <= 36; ++n) {
+        IssueRecord r = record(QStringLiteral("I%1").arg(n), n, 1);
+        r.createdAt = r.createdAt.addSecs(n * 60);
+        records.append(n == 36 ? closed(r, 2) : r);
+    }
+    setIssues(records);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    const FieldNote note = stored(QStringLiteral("to link"));
+
+    QPointer<QDialog> popover = panel->openLinkPopover(note);
+    auto *search = popover->findChild<QLineEdit *>();
+    auto *results = popover->findChild<QListWidget *>(QStringLiteral("results"));
+    ASSERT_TRUE(search && results);
+    const auto shown = [results] {
+        QStringList ids;
+        for (int i = 0; i < results->count(); ++i)
+            ids.append(results->item(i)->data(Qt::UserRole).toString());
+        return ids;
+    };
+    const struct
+    {
+        QString search;
+        QStringList ids;
+    } cases[] = {
+        {QString(), {}}, // filled below: the newest thirty open issues
+        {QStringLiteral("#7"), {QStringLiteral("I7")}},
+        {QStringLiteral("3"), {QStringLiteral("I35"), QStringLiteral("I34"), QStringLiteral("I33"), QStringLiteral("I32"),
+                               QStringLiteral("I31"), QStringLiteral("I30"), QStringLiteral("I23"), QStringLiteral("I13"),
+                               QStringLiteral("I3")}},
+        {QStringLiteral("#36"), {}},
+    };
+    for (const auto &c : cases) {
+        search->setText(c.search);
+        if (c.search.isEmpty()) {
+            QStringList newest;
+            for (int n = 35; n >= 6; --n)
+                newest.append(QStringLiteral("I%1").arg(n));
+            EXPECT_EQ(shown(), newest) << "thirty, newest first, the closed one left out";
+        } else {
+            EXPECT_EQ(shown(), c.ids) << qPrintable(c.search);
+        }
+    }
+
+    search->setText(QStringLiteral("#7"));
+    ASSERT_EQ(results->count(), 1);
+    Q_EMIT results->itemClicked(results->item(0));
+    EXPECT_EQ(m_notes.notes(acme).first().issue->id, QStringLiteral("I7"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(popover) << "a pick closes the popover";
+}
+
+TEST_F(PrioritisationPageTest, ALongLinkedTitleKeepsTheRowsMenuOnThePanel)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    FieldNote note = fieldNote(QStringLiteral("linked"));
+    note.issue = FieldNote::LinkedIssue{QStringLiteral("I9"), QStringLiteral("acme/api"), 9,
+                                        QString(QStringLiteral("A very long title ")).repeated(12),
+                                        QUrl(QStringLiteral("https://github.com/acme/api/issues/9"))};
+    m_notes.add(note, acme);
+    p->resize(900, 700);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QWidget *row = panel->noteRow(note.id);
+    ASSERT_TRUE(row);
+    auto *menu = row->findChild<QToolButton *>();
+    ASSERT_TRUE(menu);
+    QCoreApplication::processEvents();
+    EXPECT_LE(menu->mapTo(panel, QPoint(menu->width(), 0)).x(), panel->width()) << "the menu stays in sight";
+    auto *link = row->findChild<QLabel *>(QStringLiteral("link"));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->text().endsWith(u'…')) << "the title is cut to the room left";
+    EXPECT_TRUE(link->toolTip().contains(QStringLiteral("api#9"))) << "the whole link is in its help";
 }
 
 TEST_F(PrioritisationPageTest, ANewIssueLinksAStoredNoteOrStoresTheFormsNote)

@@ -44,7 +44,8 @@ protected:
                 m_sent.append(repo + u'|' + title + u'|' + labels.join(u';'));
                 if (m_refuse)
                     throw std::runtime_error("Couldn't find acme/nope");
-                co_return WriteIssueSheet::Made{QStringLiteral("I_new"), 77, QUrl(QStringLiteral("https://github.com/acme/api/issues/77"))};
+                co_return WriteIssueSheet::Made{QStringLiteral("I_new"), 77, QUrl(QStringLiteral("https://github.com/acme/api/issues/77")),
+                                                m_unknownLabels};
             },
             [this](qint64 board, QString id) -> QCoro::Task<> {
                 m_boardAdds.append(QString::number(board) + u':' + id);
@@ -66,6 +67,7 @@ protected:
     QList<FieldNote::LinkedIssue> m_created;
     QStringList m_prompts;
     QStringList m_sent;
+    QStringList m_unknownLabels;
     QStringList m_boardAdds;
     bool m_refuse = false;
     bool m_boardFails = false;
@@ -124,6 +126,31 @@ TEST_F(WriteIssueSheetTest, FailuresAreShownAndTheSheetStays)
     EXPECT_EQ(m_created.size(), 1) << "the issue exists and is reported";
     EXPECT_EQ(s->statusText(), QStringLiteral("Created api#77, but not added to the board: the board list could not be loaded"));
     EXPECT_NE(s->result(), QDialog::Accepted);
+}
+
+TEST_F(WriteIssueSheetTest, LabelsTheRepositoryLacksAreSaidAndTheSheetStays)
+{
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    const struct
+    {
+        QStringList unknown;
+        QString said;
+    } cases[] = {
+        {{QStringLiteral("no-such-label")},
+         QStringLiteral("Created api#77, but without the label \"no-such-label\": the repository has no such label")},
+        {{QStringLiteral("a"), QStringLiteral("b")},
+         QStringLiteral("Created api#77, but without the labels \"a\", \"b\": the repository has no such labels")},
+    };
+    for (const auto &c : cases) {
+        m_unknownLabels = c.unknown;
+        auto s = sheet(QString());
+        ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+        s->createButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isCreating(); }, 5000));
+        EXPECT_EQ(s->statusText(), c.said);
+        EXPECT_NE(s->result(), QDialog::Accepted) << "the sheet stays so that the missing label is read";
+    }
+    EXPECT_EQ(m_created.size(), 2) << "the issue is still made and reported";
 }
 
 TEST_F(WriteIssueSheetTest, NoHistoryNoRepositoryAndNoBoardToggleWithoutAWorkflowBoard)

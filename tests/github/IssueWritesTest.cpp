@@ -153,6 +153,9 @@ TEST_F(SimIssueWrites, CreatesIssuesWithTheLabelsNamedInAnyCaseAndLinksThemUnder
         api(), QStringLiteral("/") + repository, QStringLiteral("Child"), {},
         {labels[0].toUpper(), labels[0], labels[1] + QLatin1Char(' '), QStringLiteral("no-such-label")}));
     EXPECT_EQ(child.number, parent.number + 1);
+    EXPECT_EQ(child.unknownLabels, (QStringList{labels[1] + QLatin1Char(' '), QStringLiteral("no-such-label")}))
+        << "the names the repository lacks are handed back to be said";
+    EXPECT_TRUE(parent.unknownLabels.isEmpty());
     EXPECT_TRUE(child.url.toString().endsWith(QStringLiteral("/%1/issues/%2").arg(repository).arg(child.number)));
 
     async::runToCompletion(github::addSubIssue(api(), parent.id, child.id));

@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
 
@@ -341,6 +343,18 @@ protected:
         return out;
     }
 
+    //! Clicks the share row of that name, opening its issue list; false without one.
+    static bool openShare(InvestmentsPage &page, const QString &name)
+    {
+        for (auto *row : page.findChildren<QPushButton *>(QStringLiteral("investmentShareRow")))
+            if (row->text().startsWith(name)) {
+                row->click();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return true;
+            }
+        return false;
+    }
+
     QList<DetailSelection> m_navigated;
 };
 
@@ -390,13 +404,7 @@ TEST_F(InvestmentsPageViewTest, AShareRowOpensItsIssuesWhichOpenThemselves)
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"bug"}, at(3, 5))});
     auto page = makePage();
     ASSERT_TRUE(settled(*page));
-    QPushButton *lights = nullptr;
-    for (auto *row : page->findChildren<QPushButton *>(QStringLiteral("investmentShareRow")))
-        if (row->text().startsWith(QStringLiteral("Keeping the lights on")))
-            lights = row;
-    ASSERT_NE(lights, nullptr);
-    lights->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
     auto *issues = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
     ASSERT_NE(issues, nullptr);
     ASSERT_EQ(issues->model()->rowCount(), 2);
@@ -409,6 +417,48 @@ TEST_F(InvestmentsPageViewTest, AShareRowOpensItsIssuesWhichOpenThemselves)
     const auto *opened = m_navigated.first().as<IssueReferenceSelection>();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->reference.org, acme);
+}
+
+TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrolls)
+{
+    QList<IssueRecord> records;
+    for (int day = 2; day <= 28; ++day)
+        records.append(issueOf(qPrintable(QStringLiteral("I%1").arg(day)), {"bug"}, at(3, day)));
+    setIssues(records);
+    auto page = makePage();
+    page->resize(900, 600);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(settled(*page));
+    ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
+    QApplication::processEvents();
+    EXPECT_EQ(page->pinnedHeader(), nullptr) << "at the top every header stands in its place";
+
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    auto *list = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 27);
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }, 2000)) << "the list runs past the page";
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    QWidget *pinned = page->pinnedHeader();
+    ASSERT_NE(pinned, nullptr) << "scrolled into the issue list, its header holds the top edge";
+    EXPECT_EQ(pinned->parentWidget(), scroll->viewport());
+    EXPECT_LE(pinned->geometry().top(), 0);
+    EXPECT_GT(pinned->geometry().bottom(), 0);
+    QStringList shown;
+    for (const QLabel *label : pinned->findChildren<QLabel *>())
+        shown.append(label->text());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Keeping the lights on \u00b7 completed 27"))) << shown.join(u'|').toStdString();
+
+    // Building the column again (closing the list) leaves no header behind over the viewport.
+    page->showShare(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    for (QWidget *child : scroll->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(child, scroll->widget()) << "only the column stands in the viewport";
 }
 
 TEST_F(InvestmentsPageViewTest, ChangingThePresetFitsThePeriod)

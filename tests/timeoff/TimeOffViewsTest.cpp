@@ -655,3 +655,28 @@ TEST_F(TimeOffViewsTest, RegisteringFillsWhatWasLeftWaiting)
 }
 
 } // namespace
+
+TEST_F(TimeOffViewsTest, ThePageAsksNoMoreWidthThanA1280WindowLeavesBesideTheSidebar)
+{
+    // A 1280-point main window keeps a little over a thousand beside its sidebar; the page,
+    // toolbar and all, asked 1062 and widened the window when it opened.
+    constexpr int room = 1000;
+    const Person longName{QStringLiteral("alexandra"), QStringLiteral("Alexandra Konstantinopoulou-Fitzgerald"), std::nullopt};
+    int shortNames = 0;
+    for (const QList<Person> &people : {QList<Person>{ann, bob}, QList<Person>{ann, bob, longName}}) {
+        m_preferences.setValue(TimeOffPage::tabKey, QStringLiteral("Calendar"));
+        TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, people);
+        page.resize(1000, 700);
+        static_cast<QWidget &>(page).show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        const int least = page.minimumSizeHint().width();
+        EXPECT_LE(least, room) << people.size() << " people";
+        if (shortNames == 0)
+            shortNames = least;
+        else
+            EXPECT_EQ(least, shortNames) << "a long name does not widen the page";
+        page.tabButton(TimeOffPage::Tab::Allowance)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_LE(page.minimumSizeHint().width(), room) << "the allowance tab fits too";
+    }
+}

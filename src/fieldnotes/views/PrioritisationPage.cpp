@@ -36,6 +36,7 @@
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"
 
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -132,7 +133,10 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     connect(m_text, &QPlainTextEdit::textChanged, this, &FieldCapturePanel::textChanged);
     stack->addWidget(m_text);
 
-    m_matchHeading = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+    m_matchHeading = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary)->wrapping();
+    QFont headingFont = m_matchHeading->font();
+    headingFont.setWeight(QFont::DemiBold);
+    m_matchHeading->setFont(headingFont);
     m_matchHeading->hide();
     stack->addWidget(m_matchHeading);
     m_matchRows = new QVBoxLayout;
@@ -220,6 +224,48 @@ FieldCapturePanel::~FieldCapturePanel()
 {
     if (m_search)
         m_search->cancel();
+}
+
+bool FieldCapturePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_text && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {
+            addNewPoint();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        const auto action = m_clicks->constFind(watched);
+        if (widget && action != m_clicks->cend() && mouse->button() == Qt::LeftButton
+            && widget->rect().contains(mouse->position().toPoint())) {
+            const std::function<void()> run = *action; // the click may rebuild the rows
+            run();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FieldCapturePanel::onClick(QWidget *widget, std::function<void()> action)
+{
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->installEventFilter(this);
+    m_clicks->insert(widget, std::move(action));
+    const std::weak_ptr<QHash<QObject *, std::function<void()>>> clicks = m_clicks;
+    connect(widget, &QObject::destroyed, [clicks](QObject *gone) {
+        if (const auto alive = clicks.lock())
+            alive->remove(gone);
+    });
+}
+
+void FieldCapturePanel::openMatch(const IssueRecord &record)
+{
+    if (m_in.navigate)
+        m_in.navigate(selectionOf(m_in.org, record.id, record.number, record.title, record.repo, record.url.toUrl()));
 }
 
 QWidget *FieldCapturePanel::noteRow(const QUuid &id) const
@@ -356,15 +402,20 @@ void FieldCapturePanel::refreshMatches()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(8, 8, 8, 8);
         line->setSpacing(8);
-        auto *texts = new QVBoxLayout;
+        // The texts are the open button: the title wraps over at most two lines instead of being
+        // cut to the width of one, and the whole rectangle takes the click.
+        auto *opener = new QWidget;
+        opener->setObjectName(QStringLiteral("open"));
+        opener->setToolTip(QStringLiteral("Open it"));
+        auto *texts = new QVBoxLayout(opener);
+        texts->setContentsMargins(0, 0, 0, 0);
         texts->setSpacing(2);
-        auto *title = new kit::LinkButton(match.record.title);
-        title->setToolTip(QStringLiteral("Open it"));
         const IssueRecord record = match.record;
-        connect(title, &QPushButton::clicked, this, [this, record] {
-            if (m_in.navigate)
-                m_in.navigate(selectionOf(m_in.org, record.id, record.number, record.title, record.repo, record.url.toUrl()));
-        });
+        onClick(opener, [this, record] { openMatch(record); });
+        kit::Label *title = kit::label(record.title, TextStyle::Callout, ThemeColor::Link)->wrapping();
+        title->setObjectName(QStringLiteral("title"));
+        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
+        title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         texts->addWidget(title);
         QString detail = issueText(record.repo, record.number);
         if (!record.statusChanges.isEmpty())
@@ -377,7 +428,7 @@ void FieldCapturePanel::refreshMatches()
             snippet->setWordWrap(true);
             texts->addWidget(snippet);
         }
-        line->addLayout(texts, 1);
+        line->addWidget(opener, 1, Qt::AlignTop);
         auto *add = new QPushButton(QStringLiteral("Add"));
         add->setToolTip(QStringLiteral("Add the point, linked to this issue"));
         connect(add, &QPushButton::clicked, this, [this, record] { addPoint(record); });
@@ -494,12 +545,16 @@ QWidget *FieldCapturePanel::makeNoteRow(const FieldNote &note, bool done)
     texts->addWidget(caption);
     if (note.issue) {
         const FieldNote::LinkedIssue issue = *note.issue;
-        auto *linkButton = new kit::LinkButton(issueText(issue.repo, issue.number) + QStringLiteral(" ") + issue.title);
-        connect(linkButton, &QPushButton::clicked, this, [this, issue] {
+        // Kept to one line and cut to the room left, so that a long title never pushes the row's
+        // menu off the panel.
+        kit::Label *linkLine = kit::label(QString(), TextStyle::Caption, ThemeColor::Link);
+        linkLine->setObjectName(QStringLiteral("link"));
+        linkLine->setName(QStringLiteral("🔗 ") + issueText(issue.repo, issue.number) + QStringLiteral(" ") + issue.title);
+        onClick(linkLine, [this, issue] {
             if (m_in.navigate)
                 m_in.navigate(selectionOf(m_in.org, issue.id, issue.number, issue.title, issue.repo, issue.url));
         });
-        texts->addWidget(linkButton);
+        texts->addWidget(linkLine);
     }
     line->addLayout(texts, 1);
 
@@ -537,36 +592,63 @@ QWidget *FieldCapturePanel::makeNoteRow(const FieldNote &note, bool done)
     return row;
 }
 
-void FieldCapturePanel::openLinkPopover(const FieldNote &note)
+QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note)
 {
     auto *popover = new QDialog(this, Qt::Popup);
+    popover->setObjectName(QStringLiteral("linkIssuePopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
     auto *stack = new QVBoxLayout(popover);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(8);
     auto *search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Find an issue"));
+    search->setClearButtonEnabled(true);
     auto *results = new QListWidget;
+    results->setObjectName(QStringLiteral("results"));
+    results->setFixedSize(460, 320);
+    results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack->addWidget(search);
     stack->addWidget(results);
-    const auto fill = [this, results](const QString &typed) {
+    const auto fill = [this, results, search] {
         results->clear();
-        for (const CaptureMatch &match : captureMatches(captureQuery(typed), {}, m_in.issues.history(m_in.org))) {
-            auto *item = new QListWidgetItem(issueText(match.record.repo, match.record.number) + QStringLiteral("  ") + match.record.title);
-            item->setData(Qt::UserRole, match.record.id);
+        for (const IssueRecord *record : linkCandidates(m_in.issues.history(m_in.org), search->text())) {
+            auto *item = new QListWidgetItem;
+            item->setData(Qt::UserRole, record->id);
+            item->setData(Qt::AccessibleTextRole, issueText(record->repo, record->number) + u' ' + record->title);
+            auto *row = new QWidget;
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(6, 3, 6, 3);
+            QLabel *number = kit::label(u'#' + QString::number(record->number), TextStyle::Body, ThemeColor::TextSecondary);
+            line->addWidget(number);
+            kit::Label *title = kit::label(QString(), TextStyle::Body);
+            title->setName(record->title);
+            line->addWidget(title, 1);
+            line->addWidget(kit::label(repoShortName(record->repo), TextStyle::Body, ThemeColor::TextSecondary));
+            item->setSizeHint(row->sizeHint());
             results->addItem(item);
+            results->setItemWidget(item, row);
         }
     };
     connect(search, &QLineEdit::textChanged, popover, fill);
+    connect(&m_in.issues, &IssueStore::historyChanged, popover, [this, fill](const QString &login) {
+        if (login == m_in.org)
+            fill();
+    });
     const QUuid id = note.id;
-    connect(results, &QListWidget::itemActivated, popover, [this, popover, id](QListWidgetItem *item) {
+    const auto pick = [this, popover, id](QListWidgetItem *item) {
         if (const IssueHistory *history = m_in.issues.history(m_in.org))
             if (const auto found = history->issues.constFind(item->data(Qt::UserRole).toString()); found != history->issues.cend())
                 link(id, linkedIssue(*found));
         popover->close();
-    });
-    popover->resize(360, 300);
+    };
+    connect(results, &QListWidget::itemClicked, popover, pick);
+    connect(results, &QListWidget::itemActivated, popover, pick);
+    fill();
+    popover->adjustSize();
     popover->move(mapToGlobal(QPoint(0, 0)));
     popover->show();
     search->setFocus();
+    return popover;
 }
 
 // --- The page ------------------------------------------------------------------------------------
@@ -985,7 +1067,7 @@ RaiseIssue raiseThroughSheet(Shell &shell, const QString &org)
                     throw AppError(QStringLiteral("not signed in"));
                 auto creating = github::createIssue(*api, std::move(repo), std::move(title), std::move(body), std::move(labels));
                 const github::CreatedIssue made = co_await std::move(creating);
-                co_return WriteIssueSheet::Made{made.id, made.number, made.url};
+                co_return WriteIssueSheet::Made{made.id, made.number, made.url, made.unknownLabels};
             };
         }
         auto *sheet = new WriteIssueSheet({shell.get<IssueStore>(), shell.get<OrgConfigStore>(), org, note, std::move(created),

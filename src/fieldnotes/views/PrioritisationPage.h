@@ -21,6 +21,7 @@ class IssueTextSync;
 class OrgConfigStore;
 class Preferences;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -85,6 +86,8 @@ public:
     void addNewPoint();
     //! The form's point stored tied to `record`, as a match's "Add" does.
     void addPoint(const IssueRecord &record);
+    //! Shows the matched issue on the page stack; the form keeps what was typed.
+    void openMatch(const IssueRecord &record);
     //! The form's point handed to the write-issue sheet.
     void raiseNewPoint();
     //! Ties a stored note to an issue, as the link-issue popover's pick does.
@@ -93,6 +96,13 @@ public:
     void issueCreated(const FieldNote &raising, const FieldNote::LinkedIssue &issue);
     //! Clears the form for the next point; the customer and "from" stay.
     void reset();
+    //! Shows the popover of open issues to link `note` to, on the newest thirty until a search is
+    //! typed; a click on a row links the note and closes it.
+    QDialog *openLinkPopover(const FieldNote &note);
+
+protected:
+    //! Return in the text field adds the point; Shift- or Alt-Return starts a new line.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     FieldNote noteFromForm() const;
@@ -103,7 +113,8 @@ private:
     //! The stored value that could not be read, in a window of its own, with the choice to let it go.
     void showSetAside();
     QWidget *makeNoteRow(const FieldNote &note, bool done);
-    void openLinkPopover(const FieldNote &note);
+    //! Runs `action` when `widget` is clicked, its whole rectangle taking the click.
+    void onClick(QWidget *widget, std::function<void()> action);
 
     Inputs m_in;
     QLineEdit *m_from;
@@ -124,6 +135,10 @@ private:
     QList<FieldNote> m_done;
     QHash<QUuid, QWidget *> m_rows;
     std::shared_ptr<CancellationToken> m_search;
+    //! What a click on each of the rows' clickable texts does. Shared so that the widgets, which
+    //! outlive the panel's members while it is taken down, can still leave it safely.
+    std::shared_ptr<QHash<QObject *, std::function<void()>>> m_clicks
+        = std::make_shared<QHash<QObject *, std::function<void()>>>();
 };
 
 //! The page of the prioritisation meeting: the summary of what shipped and what waits, the issues

@@ -152,6 +152,31 @@ void WriteIssueSheet::draft()
         lcApp(), QStringLiteral("drafting an issue from a field note"));
 }
 
+namespace {
+
+//! What a created issue lacks, after "Created api#12": labels the repository has none of, and the
+//! board it was not added to; empty when it lacks nothing.
+QString createdProblems(const QStringList &unknownLabels, const QString &boardProblem)
+{
+    QStringList parts;
+    if (!unknownLabels.isEmpty()) {
+        QStringList quoted;
+        for (const QString &name : unknownLabels)
+            quoted.append(u'"' + name + u'"');
+        parts.append((unknownLabels.size() == 1 ? QStringLiteral("without the label ") : QStringLiteral("without the labels "))
+                     + quoted.join(QStringLiteral(", "))
+                     + (unknownLabels.size() == 1 ? QStringLiteral(": the repository has no such label")
+                                                  : QStringLiteral(": the repository has no such labels")));
+    }
+    if (!boardProblem.isEmpty())
+        parts.append(QStringLiteral("not added to the board: ") + boardProblem);
+    if (parts.isEmpty())
+        return {};
+    return QStringLiteral(", but ") + parts.join(QStringLiteral("; and "));
+}
+
+} // namespace
+
 void WriteIssueSheet::create()
 {
     if (!m_in.createIssue || m_creating)
@@ -190,13 +215,14 @@ void WriteIssueSheet::create()
             if (!sheet)
                 co_return;
             sheet->m_creating = false;
-            if (boardProblem.isEmpty()) {
+            const QString problems = createdProblems(made.unknownLabels, boardProblem);
+            if (problems.isEmpty()) {
                 sheet->accept();
                 co_return;
             }
-            // The issue exists and is linked; say that the board add did not happen.
+            // The issue exists and is linked; say what it was made without.
             sheet->m_status->setText(QStringLiteral("Created ") + repoShortName(repoName) + u'#' + QString::number(made.number)
-                                     + QStringLiteral(", but not added to the board: ") + boardProblem);
+                                     + problems);
             sheet->m_create->hide();
             sheet->m_draft->hide();
         }(self, m_in, repo, title, body, labels, board),

@@ -33,6 +33,8 @@ public:
         QString id;
         qint64 number = 0;
         QUrl url;
+        //! The labels asked for that the repository has none of; the issue was made without them.
+        QStringList unknownLabels;
     };
 
     struct Inputs

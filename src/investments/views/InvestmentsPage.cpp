@@ -22,6 +22,8 @@
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
+#include "ui/PinnedHeader.h"
+#include "ui/PinnedSections.h"
 #include "ui/ShownRebuild.h"
 
 #include <QComboBox>
@@ -320,10 +322,13 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     m_body = new QWidget(scroll);
+    // Sections follow each other without space; each header runs the full width and stays at
+    // the top while its section scrolls under it.
     m_sections = new QVBoxLayout(m_body);
-    m_sections->setContentsMargins(20, 14, 20, 28);
-    m_sections->setSpacing(16);
+    m_sections->setContentsMargins(0, 0, 0, 0);
+    m_sections->setSpacing(0);
     scroll->setWidget(m_body);
+    m_pinned = new PinnedSections(scroll);
     column->addWidget(scroll, 1);
 
     // First appearance: the window's stored choices, or completed work of the last 90 days by week.
@@ -457,11 +462,12 @@ void InvestmentsPage::rebuild()
     syncIssues();
     const bool syncing = m_issues.syncing().contains(m_environment.org);
     m_updating->setVisible(syncing);
+    m_pinned->clear();
     investmentviews::clearLayout(m_sections);
     const InvestmentBalance::Range shownRange = range();
     const IssueHistory *history = m_issues.history(m_environment.org);
     if (!history || (history->coveredFrom > shownRange.start && syncing)) {
-        m_sections->addWidget(kit::label(QStringLiteral("Fetching issues back to ")
+        addSection(nullptr)->addWidget(kit::label(QStringLiteral("Fetching issues back to ")
                                              + QLocale().toString(shownRange.start.toTimeZone(IsoCalendar::shared().zone).date(),
                                                                   QLocale::ShortFormat)
                                              + u'.',
@@ -481,7 +487,7 @@ void InvestmentsPage::rebuild()
         },
         [this] { rebuild(); });
     if (!m_balance.value()) {
-        m_sections->addWidget(kit::label(QStringLiteral("Working out the balance\u2026"), TextStyle::Body,
+        addSection(nullptr)->addWidget(kit::label(QStringLiteral("Working out the balance\u2026"), TextStyle::Body,
                                          ThemeColor::TextSecondary, m_body));
         m_sections->addStretch(1);
         return;
@@ -494,8 +500,9 @@ void InvestmentsPage::rebuild()
 
     auto *summary = kit::label(investmentspage::summaryLine(shares), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
     summary->setObjectName(QStringLiteral("investmentSummary"));
-    m_sections->addWidget(summary);
-    m_sections->addWidget(new ShareBar(shares, m_body));
+    QVBoxLayout *section = addSection(nullptr);
+    section->addWidget(summary);
+    section->addWidget(new ShareBar(shares, m_body));
     qsizetype total = 0;
     for (const InvestmentBalance::Share &share : shares)
         total += share.issues.size();
@@ -521,11 +528,13 @@ void InvestmentsPage::rebuild()
         row->setText(text);
         const InvestmentBalance::Key rowKey = share.key;
         connect(row, &QPushButton::clicked, this, [this, rowKey] { showShare(m_shown == rowKey ? std::nullopt : std::optional(rowKey)); });
-        m_sections->addWidget(row);
+        section->addWidget(row);
     }
 
     if (investmentscope::includesCompleted(shownScope)) {
-        auto *header = new QHBoxLayout;
+        auto *headerRow = new QWidget(m_body);
+        auto *header = new QHBoxLayout(headerRow);
+        header->setContentsMargins(0, 0, 0, 0);
         header->setSpacing(12);
         header->addWidget(kit::label(QStringLiteral("Completed per ") + granularity::rawValue(period()).toLower(),
                                      TextStyle::Title3, ThemeColor::TextPrimary, m_body));
@@ -550,7 +559,7 @@ void InvestmentsPage::rebuild()
             });
             header->addWidget(whole);
         }
-        m_sections->addLayout(header);
+        section = addSection(headerRow);
         auto *view = new ChartView(m_body);
         view->setObjectName(QStringLiteral("investmentChart"));
         view->setMinimumHeight(220);
@@ -575,14 +584,14 @@ void InvestmentsPage::rebuild()
             m_selectedBucket = investmentspage::afterClick(m_selectedBucket, investmentspage::periodAt(buckets, at));
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
         });
-        m_sections->addWidget(view);
-        m_sections->addWidget(caption);
+        section->addWidget(view);
+        section->addWidget(caption);
     }
 
     // What no category claims: where it comes from, and its list.
     if (!shares.isEmpty() && !shares.last().issues.isEmpty()) {
         const InvestmentBalance::Share &uncategorised = shares.last();
-        m_sections->addWidget(kit::label(QStringLiteral("Uncategorised"), TextStyle::Title3, ThemeColor::TextPrimary, m_body));
+        section = addSection(kit::label(QStringLiteral("Uncategorised"), TextStyle::Title3, ThemeColor::TextPrimary, m_body));
         const auto tallyList = [this](const QString &title, const QList<investmentlists::Tally> &tallies) {
             QStringList lines;
             for (const investmentlists::Tally &tally : tallies.mid(0, 5))
@@ -613,14 +622,17 @@ void InvestmentsPage::rebuild()
             QMetaObject::invokeMethod(this, [this, key] { showShare(key); }, Qt::QueuedConnection);
         });
         tallies->addWidget(toggle, 0, Qt::AlignTop);
-        m_sections->addLayout(tallies);
+        section->addLayout(tallies);
     }
 
     if (m_shown) {
         for (const InvestmentBalance::Share &share : shares) {
             if (share.key != *m_shown || (share.key.isUncategorised() && share.issues.isEmpty()))
                 continue;
-            auto *header = new QHBoxLayout;
+            auto *headerRow = new QWidget(m_body);
+            auto *header = new QHBoxLayout(headerRow);
+            header->setContentsMargins(0, 0, 0, 0);
+            header->setSpacing(12);
             header->addWidget(kit::label(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope)
                                              + u' ' + QString::number(share.issues.size()),
                                          TextStyle::Title3, ThemeColor::TextPrimary, m_body));
@@ -636,9 +648,10 @@ void InvestmentsPage::rebuild()
                 QMetaObject::invokeMethod(this, [this] { showShare(std::nullopt); }, Qt::QueuedConnection);
             });
             header->addWidget(close);
-            m_sections->addLayout(header);
-            // One view over the share's issues, however many: its rows are painted as they come
-            // into sight instead of a button made for each.
+            // The list straight under the header. One view over the share's issues, however many:
+            // its rows are painted as they come into sight instead of a button made for each.
+            section = addSection(headerRow, 0);
+            section->setSpacing(0);
             auto *list = new InvestmentIssueList(
                 [this](const IssueReference &reference) {
                     if (m_environment.navigate)
@@ -655,7 +668,7 @@ void InvestmentsPage::rebuild()
                 m_body);
             list->issues().setIssues(m_environment.org, investmentlists::ordered(share.issues));
             list->fitHeight();
-            m_sections->addWidget(list);
+            section->addWidget(list);
         }
     }
     m_sections->addStretch(1);
@@ -664,4 +677,21 @@ void InvestmentsPage::rebuild()
 bool InvestmentsPage::computing() const
 {
     return !m_balance.isCurrent() || (m_soon && m_soon->isQueued());
+}
+
+QVBoxLayout *InvestmentsPage::addSection(QWidget *header, int top)
+{
+    if (header)
+        m_pinned->add(new PinnedHeader(header), m_sections);
+    auto *content = new QWidget(m_body);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, top, 20, 28);
+    layout->setSpacing(16);
+    m_sections->addWidget(content);
+    return layout;
+}
+
+QWidget *InvestmentsPage::pinnedHeader() const
+{
+    return m_pinned->pinned();
 }

@@ -131,12 +131,18 @@ public:
     //! A balance is being worked out for what the page shows now.
     //! Whether new figures are being worked out, or a change heard waits for its turn.
     bool computing() const;
+    //! The section header held at the top of the scroll area now, or null while each stands in
+    //! its place.
+    QWidget *pinnedHeader() const;
 
 private:
     QString key(const QString &name) const;
     void setStored(const QString &name, const QString &value);
     void syncIssues();
     void rebuild();
+    //! Starts a section of the column under `header` (pinned while the section scrolls; none for
+    //! a section without one) and returns the layout of its content, `top` points below it.
+    QVBoxLayout *addSection(QWidget *header, int top = 14);
 
     IssueStore &m_issues;
     OrgConfigStore &m_configs;
@@ -149,6 +155,7 @@ private:
     QLabel *m_updating;
     QWidget *m_body;
     QVBoxLayout *m_sections;
+    class PinnedSections *m_pinned = nullptr;
     std::optional<QDateTime> m_selectedBucket;
     //! The period under the pointer over the chart; it redraws only the chart and its caption.
     std::optional<QDateTime> m_hoveredBucket;
