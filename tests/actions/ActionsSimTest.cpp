@@ -105,7 +105,9 @@ TEST_F(ActionsSimTest, RunsOfARangeAndTheJobsOfEveryAttempt)
     ASSERT_FALSE(runs.isEmpty());
     EXPECT_EQ(*fetched, runs.size());
     EXPECT_EQ(pages.last(), runs.size());
-    EXPECT_EQ(pages.size(), runs.size() / 100 + 1);
+    // A page of 100 each, the last one short, or full when the runs fill it exactly: the count is
+    // known from the first page, so no empty page follows.
+    EXPECT_EQ(pages.size(), (runs.size() + 99) / 100);
     const auto rerun = std::find_if(runs.cbegin(), runs.cend(), [](const WorkflowRun &r) { return r.attempt == 2; });
     ASSERT_NE(rerun, runs.cend()) << "the world re-runs some runs";
 

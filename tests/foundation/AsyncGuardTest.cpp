@@ -567,7 +567,9 @@ TEST(AsyncLifetime, WorkOfAnOwnerThatGoesEndsThenWithoutAnotherTurnOfTheEventLoo
 
     owner.reset();
     EXPECT_EQ(woken->ended, 4);
-    EXPECT_EQ(woken->cancelled, 4);
+    // The three sleeps each took the cancellation; the group's children caught theirs, so the
+    // group's wait ends without one of its own.
+    EXPECT_EQ(woken->cancelled, 3);
     // Woken once its guards read it as gone: nothing of it is touched.
     EXPECT_EQ(woken->ownerAliveWhenWoken, 0);
     EXPECT_TRUE(lifetime.endsAtOnce());

@@ -426,7 +426,9 @@ TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrol
         records.append(issueOf(qPrintable(QStringLiteral("I%1").arg(day)), {"bug"}, at(3, day)));
     setIssues(records);
     auto page = makePage();
-    page->resize(900, 600);
+    // Shorter than the list's section (its view shows 15 rows and scrolls beyond), so that scrolled
+    // to the end the section's header must hold the top edge.
+    page->resize(900, 300);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     ASSERT_TRUE(settled(*page));

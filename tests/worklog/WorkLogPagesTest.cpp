@@ -499,7 +499,8 @@ TEST_F(WorkLogPagesTest, AClearedWorkLogIsFetchedAgainForThePagesShowingIt)
         }
         ASSERT_TRUE(waitFor([&] { return !activity.grid()->rows().isEmpty() && standup.standup().has_value(); }));
         EXPECT_FALSE(m_sim.requestLog(before, QStringLiteral("path"), QStringLiteral("/graphql")).isEmpty());
-        EXPECT_FALSE(m_store.isSyncing(acme));
+        // The rows show before the sync's last step (writing the cache) ends; it does end.
+        EXPECT_TRUE(waitFor([&] { return !m_store.isSyncing(acme); }));
     }
 }
 
