@@ -926,3 +926,39 @@ TEST_F(InvestmentsPageViewTest, AnIssueRowShowsItsSecondLineAndItsAssigneesPictu
 }
 
 } // namespace
+
+namespace {
+
+// A list longer than it shows scrolls; its rows, pictures last, stop at the viewport's edge, not
+// under the scroll bar.
+TEST_F(InvestmentsPageViewTest, ARowOfAListThatScrollsEndsAtTheViewportsEdge)
+{
+    m_preferences.setValue(QStringLiteral("githubWebURL"), QStringLiteral("http://127.0.0.1:1"));
+    QList<IssueRecord> records;
+    for (int day = 2; day <= 28; ++day) {
+        IssueRecord record = issueOf(qPrintable(QStringLiteral("I%1").arg(day)), {"bug"}, at(3, day));
+        record.assignees = {QStringLiteral("ana")};
+        records.append(record);
+    }
+    setIssues(records);
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(settled(*page));
+    ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
+    QApplication::processEvents();
+    auto *list = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->isVisible(); }, 2000));
+    QApplication::processEvents();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    EXPECT_LE(first.right(), list->viewport()->width() - 1);
+    QList<QRect> faces;
+    for (const ItemRowDelegate::Part &part : list->delegate()->parts(first, list->model()->index(0, 0)))
+        if (part.help == QStringLiteral("ana"))
+            faces.append(part.rect);
+    ASSERT_EQ(faces.size(), 1);
+    EXPECT_TRUE(list->viewport()->rect().contains(faces.first())) << "the picture is in sight";
+}
+
+} // namespace

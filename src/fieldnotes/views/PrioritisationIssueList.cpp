@@ -249,9 +249,12 @@ void PrioritisationIssueList::fitHeight()
 void PrioritisationIssueList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    // A narrower card wraps more titles onto their second line.
-    if (m_kind == Kind::Shipped && event->size().width() != event->oldSize().width())
+    // A narrower card wraps more titles onto their second line: the rows are measured again (a
+    // list flowing top to bottom keeps its rows' sizes otherwise) and the list fits them.
+    if (m_kind == Kind::Shipped && event->size().width() != event->oldSize().width()) {
+        scheduleDelayedItemsLayout();
         fitHeight();
+    }
 }
 
 } // namespace fieldnotes

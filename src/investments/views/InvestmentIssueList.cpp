@@ -5,6 +5,7 @@
 #include "workload/ItemRows.h"
 
 #include <QMenu>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@ InvestmentIssueList::InvestmentIssueList(AvatarCache &avatars, std::function<voi
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -65,6 +67,15 @@ const IssueReference *InvestmentIssueList::referenceAt(const QModelIndex &index)
         return nullptr;
     const auto found = m_references.constFind(content->id);
     return found == m_references.cend() ? nullptr : &*found;
+}
+
+void InvestmentIssueList::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // The rows run to the viewport's edge, pictures last: a list flowing top to bottom keeps its
+    // rows' width when the scroll bar (or the page) takes some, and a picture would end under it.
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
 }
 
 void InvestmentIssueList::fitHeight()

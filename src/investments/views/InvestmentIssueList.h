@@ -38,6 +38,9 @@ public:
     //! Fits the view's height to its rows (up to visibleRows).
     void fitHeight();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     ItemRowsModel m_model{nullptr};
     ItemRowDelegate *m_delegate;
