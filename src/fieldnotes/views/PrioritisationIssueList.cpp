@@ -5,10 +5,10 @@
 
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
+#include "ui/TextLines.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>
-#include <QTextLayout>
 #include <QMenu>
 #include <QPainter>
 
@@ -71,28 +71,9 @@ PrioritisationIssueDelegate::PrioritisationIssueDelegate(const HiddenStore &hidd
 QStringList PrioritisationIssueDelegate::titleLines(const PrioritisationIssueRow &row, int width)
 {
     const QFont font = theme::font(row.titleStyle);
-    const QFontMetrics metrics(font);
-    if (row.titleLines <= 1 || width <= 0)
-        return {metrics.elidedText(row.title, Qt::ElideRight, std::max(0, width))};
-    QTextLayout layout(row.title, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines.size() + 1 == row.titleLines) {
-            // The last line allowed takes the rest of the title, cut to fit.
-            lines.append(metrics.elidedText(row.title.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(row.title.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    if (lines.isEmpty())
-        lines.append(QString());
-    return lines;
+    if (row.titleLines <= 1)
+        return {QFontMetrics(font).elidedText(row.title, Qt::ElideRight, std::max(0, width))};
+    return textlines::wrapped(row.title, font, width, row.titleLines);
 }
 
 int PrioritisationIssueDelegate::heightOf(const PrioritisationIssueRow &row, int width)
