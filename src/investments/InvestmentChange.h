@@ -13,12 +13,15 @@
 
 class OrgConfigStore;
 class QMenu;
+class QWidget;
 
 //! Adds an issue's "Investment category" menu to a context menu, for views below the investments
-//! views (a drill-down's issue rows); provided through the shell by the investments feature.
+//! views (a drill-down's issue rows); provided through the shell by the investments feature. A
+//! choice that must be written to GitHub waits in the prompt around `host`, the view that lists the
+//! issue (its own when nothing around it has one), for its confirmation over it.
 struct InvestmentMenus
 {
-    std::function<bool(QMenu &menu, const QString &org, const QString &issueId)> add;
+    std::function<bool(QMenu &menu, const QString &org, const QString &issueId, QWidget &host)> add;
 };
 
 //! What one issue's new category means under the organisation's tracking: an in-app choice with

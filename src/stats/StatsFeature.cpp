@@ -237,11 +237,11 @@ void registerFeature(Shell &shell)
             column->setOpenElsewhere(environment.addOpenElsewhere);
             column->setHiddenStore(&shell.get<HiddenStore>());
             if (selection.drill.investmentDrill())
-                column->setMenuExtension([&shell, org = environment.org](QMenu &menu, const drills::Row &row) {
+                column->setMenuExtension([&shell, column, org = environment.org](QMenu &menu, const drills::Row &row) {
                     if (row.leads != drills::Row::Leads::IssueReference)
                         return;
                     if (const InvestmentMenus *menus = shell.find<InvestmentMenus>(); menus && menus->add)
-                        menus->add(menu, org, row.target);
+                        menus->add(menu, org, row.target, *column);
                 });
             WindowNumbers *numbers =
                 shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, column);

@@ -6,10 +6,12 @@
 #include "foundation/Async.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
+#include "investments/InvestmentResolution.h"
 #include "issuetext/IssueTextIndex.h"
 #include "platform/Preferences.h"
 #include "storage/HideableRow.h"
 #include "ui/Banner.h"
+#include "ui/ChartPalette.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -482,4 +484,91 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
     QCoreApplication::processEvents();
     EXPECT_EQ(p->triageList().size(), 299);
     EXPECT_EQ(p->triageView()->model()->rowCount(), 299);
+}
+
+// A shipped issue is a painted row of its card's list: the category bar, the title over the
+// repository, number, category and close time, and the assignees resolved in the snapshot.
+TEST_F(PrioritisationPageTest, AShippedRowShowsItsCategoryItsCloseTimeAndItsAssignees)
+{
+    setWorkflowBoard(4);
+    setMembers({Person{QStringLiteral("ana"), QStringLiteral("Ana"), QUrl(QStringLiteral("http://127.0.0.1:1/ana.png"))}});
+    const QDateTime closedAt = std::max(QDate::currentDate().startOfDay().toUTC().addSecs(1),
+                                        QDateTime::currentDateTimeUtc().addSecs(-120));
+    IssueRecord feature = record(QStringLiteral("I7"), 7, 2, {QStringLiteral("ana"), QStringLiteral("bo")}, {QStringLiteral("feature")});
+    feature.title = QStringLiteral("Speed up the nightly export so that the reports are ready before the team starts");
+    feature.closedAt = closedAt;
+    feature.stateReason = QStringLiteral("COMPLETED");
+    IssueRecord bare = record(QStringLiteral("I8"), 8, 2);
+    bare.closedAt = closedAt.addSecs(-1);
+    bare.stateReason = QStringLiteral("COMPLETED");
+    setIssues({feature, bare});
+    OrgStore *orgs = &m_orgs;
+    auto p = std::make_unique<PrioritisationPage>(PrioritisationPage::Inputs{
+        m_notes, m_issues, m_configs, m_hidden, m_preferences, m_index, nullptr,
+        [this] {
+            PageEnvironment environment;
+            environment.org = acme;
+            environment.navigate = [this](const DetailSelection &selection) { m_opened.append(selection.describe()); };
+            return environment;
+        }(),
+        {}, RaiseIssue(), [this] { return m_team; }, [] { return QDateTime::currentDateTimeUtc(); }, orgs, nullptr});
+    p->resize(1200, 900);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+
+    // Just after midnight the two may fall on the earlier card; the rows are the same.
+    QList<const PrioritisationIssueRow *> rows;
+    PrioritisationIssueList *list = nullptr;
+    for (PrioritisationIssueList *view : {p->todayShippedView(), p->earlierShippedView()}) {
+        if (!view)
+            continue;
+        list = list ? list : view;
+        for (int i = 0; i < view->model()->rowCount(); ++i)
+            rows.append(view->rows().rowAt(view->model()->index(i, 0)));
+    }
+    ASSERT_EQ(rows.size(), 2);
+    const PrioritisationIssueRow &shipped = *rows[0];
+    EXPECT_EQ(shipped.id, QStringLiteral("I7"));
+    const QString time = QLocale().toString(closedAt.toLocalTime().time(), QLocale::ShortFormat);
+    EXPECT_EQ(shipped.caption, QStringLiteral("api#7 \u00b7 New things \u00b7 ") + time);
+    const InvestmentConfig investments = investments::effectiveConfig(std::nullopt);
+    ASSERT_TRUE(shipped.bar.has_value());
+    EXPECT_EQ(*shipped.bar, chart::paletteColor(investments.categories.first().slot));
+    EXPECT_EQ(shipped.people, (QStringList{"ana", "bo"}));
+    // A member's own picture; GitHub's for a login the snapshot does not hold.
+    EXPECT_EQ(shipped.pictures.value(0), QUrl(QStringLiteral("http://127.0.0.1:1/ana.png")));
+    EXPECT_TRUE(shipped.pictures.value(1).toString().endsWith(QStringLiteral("/bo.png?size=64"))) << shipped.pictures.value(1).toString().toStdString();
+    EXPECT_EQ(shipped.avatarSize, 18);
+    EXPECT_EQ(shipped.titleLines, 2);
+
+    // Without a category: no category in the line, the bar in the faint secondary colour.
+    const PrioritisationIssueRow &plain = *rows[1];
+    EXPECT_EQ(plain.caption, QStringLiteral("api#8 \u00b7 ") + QLocale().toString(bare.closedAt->toLocalTime().time(), QLocale::ShortFormat));
+    ASSERT_TRUE(plain.bar.has_value());
+    EXPECT_NEAR(plain.bar->alphaF(), theme::color(ThemeColor::TextSecondary).alphaF() * 0.4, 0.01);
+    EXPECT_TRUE(plain.people.isEmpty());
+
+    // The long title wraps onto a second line, cut there; the row grows for it.
+    const QStringList lines = PrioritisationIssueDelegate::titleLines(shipped, 160);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\u2026"))) << lines.join(u'|').toStdString();
+    EXPECT_GT(PrioritisationIssueDelegate::heightOf(shipped, 160), PrioritisationIssueDelegate::heightOf(plain, 160));
+
+    // A click on the row opens the issue.
+    ASSERT_NE(list, nullptr);
+    const QModelIndex first = list->model()->index(0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+    ASSERT_EQ(m_opened.size(), 1);
+    const QString number = list->rows().rowAt(first)->id == QStringLiteral("I7") ? QStringLiteral("7") : QStringLiteral("8");
+    EXPECT_TRUE(m_opened.first().contains(number)) << m_opened.first().toStdString();
+
+    // Present mode draws the same rows larger.
+    p->setPresenting(true);
+    PrioritisationIssueList *presented = p->todayShippedView() ? p->todayShippedView() : p->earlierShippedView();
+    ASSERT_NE(presented, nullptr);
+    const PrioritisationIssueRow *large = presented->rows().rowAt(presented->model()->index(0, 0));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->avatarSize, 24);
+    EXPECT_EQ(large->titleStyle, TextStyle::Title3);
+    EXPECT_EQ(large->captionStyle, TextStyle::Callout);
 }

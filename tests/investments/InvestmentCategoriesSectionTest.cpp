@@ -345,3 +345,66 @@ TEST_F(CategoriseMenuTest, TheEditorAddsARuleWithItsCondition)
 }
 
 } // namespace
+
+#include "investments/views/InvestmentsFeature.h"
+#include "issues/IssueViews.h"
+#include "org/OrgSettingsSections.h"
+#include "shell/Shell.h"
+
+namespace {
+
+// A drill-down's issue row under label tracking: the choice waits in the prompt around the list
+// (its own when there is none) and its confirmation opens over it, instead of changing nothing.
+TEST_F(CategoriseMenuTest, ADrillDownRowsGitHubChoiceOpensItsConfirmationOverTheList)
+{
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::labels();
+        c.categories[0].githubValue = QStringLiteral("feature");
+    });
+    setIssues({record(QStringLiteral("I_1"), 1, 3)});
+    Shell shell;
+    shell.provide(m_preferences);
+    shell.provide(m_auth);
+    shell.provide(m_issues);
+    shell.provide(m_configs);
+    OrgSettingsSectionRegistry sections;
+    shell.provide(sections);
+    IssueViews views;
+    shell.provide(views);
+    investmentsviews::registerFeature(shell);
+    const InvestmentMenus &menus = shell.get<InvestmentMenus>();
+    ASSERT_TRUE(menus.add);
+
+    QWidget column;
+    QMenu menu;
+    ASSERT_TRUE(menus.add(menu, acme, QStringLiteral("I_1"), column));
+    ASSERT_NE(entry(menu, QStringLiteral("New things")), nullptr);
+    entry(menu, QStringLiteral("New things"))->trigger();
+    auto *sheet = column.findChild<InvestmentConfirmation *>(QStringLiteral("investmentConfirmation"));
+    ASSERT_NE(sheet, nullptr) << "the choice asks to be confirmed";
+    auto *prompt = column.findChild<InvestmentPrompt *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(prompt->pending());
+    EXPECT_EQ(prompt->pending()->changes.first().addLabel, QStringLiteral("feature"));
+    EXPECT_TRUE(stored().manual.isEmpty()) << "nothing recorded in Dovrin";
+    sheet->reject();
+    EXPECT_FALSE(prompt->pending());
+    // The next menu of the same list uses the same prompt.
+    QMenu again;
+    ASSERT_TRUE(menus.add(again, acme, QStringLiteral("I_1"), column));
+    entry(again, QStringLiteral("New things"))->trigger();
+    EXPECT_EQ(column.findChildren<InvestmentPrompt *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_TRUE(prompt->pending());
+
+    // Inside a page that holds a prompt, the list uses that one.
+    QWidget page;
+    auto *pagePrompt = new InvestmentPrompt(&page);
+    auto *inner = new QWidget(&page);
+    QMenu inPage;
+    ASSERT_TRUE(menus.add(inPage, acme, QStringLiteral("I_1"), *inner));
+    entry(inPage, QStringLiteral("New things"))->trigger();
+    EXPECT_TRUE(pagePrompt->pending());
+    EXPECT_EQ(inner->findChild<InvestmentPrompt *>(), nullptr);
+}
+
+} // namespace

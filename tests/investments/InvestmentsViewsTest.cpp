@@ -4,14 +4,18 @@
 #include "investments/views/InvestmentsPage.h"
 #include "investments/views/InvestmentIssueList.h"
 
+#include "details/ItemRowList.h"
+#include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueListFixture.h"
 #include "issues/ItemSelections.h"
 #include "platform/WindowState.h"
 #include "stats/MetricDrill.h"
+#include "ui/AvatarCache.h"
 #include "ui/ChartView.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -308,6 +312,128 @@ TEST(InvestmentsPageTest, TheTargetAndHowFarTheShareIsFromIt)
         EXPECT_EQ(investmentspage::targetHelp(c.diff), QString::fromLatin1(c.help)) << c.diff;
 }
 
+//! A balance over March 2025 made by hand: two issues of New things completed in the week of 3 Mar,
+//! one in progress and two in the backlog at its end.
+InvestmentBalance marchBalance()
+{
+    using Key = InvestmentBalance::Key;
+    const Key things = Key::of(QUuid::fromString(QStringLiteral("{00000000-0000-0000-0000-000000000001}")));
+    InvestmentBalance balance;
+    balance.range = {at(3, 1, 0), at(4, 1, 0)};
+    balance.categories = {{things, QStringLiteral("New things"), 0}, {Key::uncategorised(), QStringLiteral("Uncategorised"), std::nullopt}};
+    InvestmentBalance::Bucket week{at(3, 3, 0), at(3, 10, 0), {}};
+    week.completed.insert(things, {issueOf("I1", {}, at(3, 4)), issueOf("I2", {}, at(3, 5))});
+    balance.buckets = {week};
+    balance.inProgress = {{things, QStringLiteral("New things"), 0, {issueOf("I3", {})}},
+                          {Key::uncategorised(), QStringLiteral("Uncategorised"), std::nullopt, {}}};
+    balance.backlog = {{things, QStringLiteral("New things"), 0, {issueOf("I4", {})}},
+                       {Key::uncategorised(), QStringLiteral("Uncategorised"), std::nullopt, {issueOf("I5", {})}}};
+    return balance;
+}
+
+TEST(InvestmentsPageTest, TheSummarySentenceOfEachScopeWithItsDates)
+{
+    using Scope = InvestmentBalance::Scope;
+    const InvestmentBalance balance = marchBalance();
+    const QDateTime later = at(5, 1);
+    // The range ends at the start of 1 Apr: a minute later is still current.
+    const QDateTime atEnd = at(4, 1, 0).addSecs(60);
+    struct Case
+    {
+        qsizetype total;
+        Scope scope;
+        std::optional<QDateTime> bucket;
+        QDateTime now;
+        const char *text;
+    };
+    const Case cases[] = {
+        {2, Scope::Completed, std::nullopt, later, "2 issues completed, Mar 1, 2025 to Mar 31, 2025"},
+        {1, Scope::Completed, std::nullopt, later, "1 issue completed, Mar 1, 2025 to Mar 31, 2025"},
+        {0, Scope::Completed, std::nullopt, later, "0 issues completed, Mar 1, 2025 to Mar 31, 2025"},
+        {2, Scope::Completed, at(3, 3, 0), later, "2 issues completed in the week of 3 Mar"},
+        // A period the balance does not have reads as the whole range.
+        {2, Scope::Completed, at(3, 4, 0), later, "2 issues completed, Mar 1, 2025 to Mar 31, 2025"},
+        {1, Scope::InProgress, std::nullopt, atEnd, "1 issue in progress now"},
+        {1, Scope::InProgress, at(3, 3, 0), later, "1 issue in progress on Mar 31, 2025"},
+        {2, Scope::Backlog, std::nullopt, atEnd, "2 issues in the backlog now"},
+        {2, Scope::Backlog, std::nullopt, atEnd.addSecs(1), "2 issues in the backlog on Mar 31, 2025"},
+        {5, Scope::All, std::nullopt, later,
+         "5 issues: 2 completed Mar 1, 2025 to Mar 31, 2025, 1 in progress and 2 in the backlog then"},
+        {5, Scope::All, std::nullopt, atEnd, "5 issues: 2 completed Mar 1, 2025 to Mar 31, 2025, 1 in progress and 2 in the backlog now"},
+        {2, Scope::All, at(3, 3, 0), later, "2 issues completed in the week of 3 Mar"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(investmentspage::summaryText(c.total, balance, c.scope, c.bucket, Granularity::Week, c.now, QLocale::c(),
+                                               QTimeZone::utc()),
+                  QString::fromLatin1(c.text))
+            << c.text;
+}
+
+TEST(InvestmentsPageTest, CategorisedShareAimAndTheCategoriesOffTarget)
+{
+    using Key = InvestmentBalance::Key;
+    InvestmentConfig config = investments::effectiveConfig(std::nullopt);
+    config.categories[0].target = 0.5; // New things
+    config.categories[2].target = 0.5; // Keeping the lights on
+    const auto share = [&config](int category, int count) {
+        InvestmentBalance::Share made{category < 0 ? Key::uncategorised() : Key::of(config.categories[category].id),
+                                      category < 0 ? QStringLiteral("Uncategorised") : config.categories[category].name,
+                                      std::nullopt, {}};
+        for (int i = 0; i < count; ++i)
+            made.issues.append(issueOf(qPrintable(QStringLiteral("I%1").arg(i)), {}));
+        return made;
+    };
+    // 0.625 and 0.375 against half: 12.5 points rounds away from zero.
+    const QList<InvestmentBalance::Share> off{share(0, 5), share(1, 0), share(2, 3), share(-1, 0)};
+    const QList<investmentspage::OffTarget> entries = investmentspage::offTarget(off, 8, config);
+    EXPECT_EQ(entries, (QList<investmentspage::OffTarget>{{QStringLiteral("New things"), 13}, {QStringLiteral("Keeping the lights on"), -13}}));
+    EXPECT_EQ(investmentspage::offTargetText(entries), QStringLiteral("Off target: New things +13 points, Keeping the lights on -13 points"));
+    // 0.6 and 0.4 against half: ten points, not more.
+    EXPECT_TRUE(investmentspage::offTarget({share(0, 6), share(2, 4), share(-1, 0)}, 10, config).isEmpty());
+    EXPECT_TRUE(investmentspage::offTarget({share(0, 0), share(2, 0), share(-1, 0)}, 0, config).isEmpty());
+    // A category the settings no longer have, or one without a target, is not judged.
+    InvestmentBalance::Share gone = share(0, 9);
+    gone.key = Key::of(QUuid::createUuid());
+    EXPECT_TRUE(investmentspage::offTarget({gone, share(1, 1)}, 10, config).isEmpty());
+    EXPECT_EQ(investmentspage::signedPoints(0.125), QStringLiteral("+13"));
+    EXPECT_EQ(investmentspage::signedPoints(-0.125), QStringLiteral("-13"));
+    EXPECT_EQ(investmentspage::signedPoints(0), QStringLiteral("0"));
+
+    // 80% categorised asks for no more; less does, once there are issues.
+    const double eighty = investmentspage::categorisedFraction({share(0, 4), share(-1, 1)});
+    EXPECT_DOUBLE_EQ(eighty, 0.8);
+    EXPECT_FALSE(investmentspage::asksForMore(5, eighty));
+    const double less = investmentspage::categorisedFraction({share(0, 3), share(-1, 1)});
+    EXPECT_TRUE(investmentspage::asksForMore(4, less));
+    EXPECT_EQ(investmentspage::categorisedText(less, QLocale::c()), QStringLiteral("\u00b7 75% categorised"));
+    EXPECT_EQ(investmentspage::categorisedFraction({share(0, 0), share(-1, 0)}), 0);
+    EXPECT_FALSE(investmentspage::asksForMore(0, 0));
+    EXPECT_EQ(investmentspage::categorisedText(0, QLocale::c()), QStringLiteral("\u00b7 0% categorised"));
+}
+
+TEST(InvestmentsPageTest, WhyIssuesHaveNoCategoryUnderEachTracking)
+{
+    IssueRecord bare = issueOf("I1", {});
+    IssueRecord labelled = issueOf("I2", {"support"});
+    IssueRecord typed = issueOf("I3", {});
+    typed.issueType = QStringLiteral("Task");
+    IssueRecord onBoard = issueOf("I4", {});
+    onBoard.projectFields.append({4, QStringLiteral("Roadmap"), {}});
+    EXPECT_EQ(investmentspage::bareCount({bare, labelled, typed, onBoard}), 1);
+
+    InvestmentConfig config = investments::effectiveConfig(std::nullopt);
+    EXPECT_EQ(investmentspage::uncategorisedReason(4, 1, config),
+              QStringLiteral("4 issues didn't match a rule. 1 have no labels, type or board fields. Add rules in Settings, or assign them here."));
+    config.tracking = InvestmentTracking::dovrin();
+    EXPECT_TRUE(investmentspage::uncategorisedReason(4, 1, config).startsWith(QStringLiteral("4 issues didn't match a rule. ")));
+    config.tracking = InvestmentTracking::labels();
+    EXPECT_EQ(investmentspage::uncategorisedReason(4, 1, config),
+              QStringLiteral("4 issues have none of the categories' labels, and nor does their parent. Assigning them adds the label on GitHub."));
+    config.tracking = InvestmentTracking::projectFieldOf(4, QStringLiteral("Roadmap"), QStringLiteral("Kind"));
+    EXPECT_EQ(investmentspage::uncategorisedReason(4, 1, config),
+              QStringLiteral("4 issues have no category in Kind on Roadmap, and nor does their parent. Assigning them sets it on GitHub."));
+}
+
 class InvestmentsPageViewTest : public IssueListFixture
 {
 protected:
@@ -321,7 +447,7 @@ protected:
         environment.org = acme;
         environment.windowId = window;
         environment.navigate = [this](const DetailSelection &selection) { m_navigated.append(selection); };
-        auto page = std::make_unique<InvestmentsPage>(m_issues, m_configs, m_preferences, environment,
+        auto page = std::make_unique<InvestmentsPage>(m_issues, m_configs, m_preferences, m_avatars, environment,
                                                       [] { return std::optional<Team>(); });
         page->resize(900, 1400);
         return page;
@@ -356,6 +482,7 @@ protected:
     }
 
     QList<DetailSelection> m_navigated;
+    AvatarCache m_avatars;
 };
 
 TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
@@ -372,10 +499,13 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
     ASSERT_TRUE(settled(*page));
     auto *summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->text(), QStringLiteral("3 issues \u00b7 67% categorised"));
+    EXPECT_EQ(summary->text(), QStringLiteral("3 issues completed, Mar 1, 2025 to Mar 31, 2025"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentCategorised"))->text(), QStringLiteral("\u00b7 67% categorised"));
+    ASSERT_NE(page->findChild<QLabel *>(QStringLiteral("investmentAim")), nullptr);
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentAim"))->text(), QStringLiteral("\u00b7 aim for 80% or more"));
     const QStringList rows = texts(page.get(), QStringLiteral("investmentShareRow"));
     ASSERT_EQ(rows.size(), 5);
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("New things  1  33%"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("New things  1 issue  33%"))) << rows[0].toStdString();
     EXPECT_TRUE(rows[4].startsWith(QStringLiteral("Uncategorised  1"))) << rows[4].toStdString();
     EXPECT_NE(page->findChild<ChartView *>(QStringLiteral("investmentChart")), nullptr);
     // The uncategorised issue, where it comes from, and its list on demand.
@@ -549,7 +679,9 @@ TEST_F(InvestmentsPageViewTest, WorksOutTheBalanceOncePerChangeAndKeepsItForTheR
     EXPECT_EQ(calls->load(), 1);
     auto *summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->text(), QStringLiteral("2 issues \u00b7 100% categorised"));
+    EXPECT_EQ(summary->text(), QStringLiteral("2 issues completed, Mar 1, 2025 to Mar 31, 2025"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentCategorised"))->text(), QStringLiteral("\u00b7 100% categorised"));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentAim")), nullptr) << "all of them categorised";
 
     // Redraws that change neither the history, the settings nor the range and period: another scope,
     // a share's list, a period picked on the chart, a hover and a resize.
@@ -586,7 +718,7 @@ TEST_F(InvestmentsPageViewTest, WorksOutTheBalanceOncePerChangeAndKeepsItForTheR
     EXPECT_EQ(calls->load(), 4);
     summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->text(), QStringLiteral("1 issue \u00b7 100% categorised"));
+    EXPECT_EQ(summary->text(), QStringLiteral("1 issue completed, Mar 1, 2025 to Mar 31, 2025"));
 }
 
 TEST_F(InvestmentsPageViewTest, APageClosedWhileItsBalanceIsWorkedOutIsLeftAlone)
@@ -610,6 +742,223 @@ TEST_F(InvestmentsPageViewTest, APageClosedWhileItsBalanceIsWorkedOutIsLeftAlone
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(finished->load()) << "the worker ran to its end after the page had gone, and its result was dropped";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InvestmentsPageViewTest, TheSummaryNotesTheSharesOffTargetAndSaysWhyIssuesHaveNoCategory)
+{
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        c.categories[0].target = 0.2; // New things
+        c.categories[2].target = 0.0; // Keeping the lights on
+    });
+    setIssues({issueOf("I1", {"feature"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)), issueOf("I3", {}, at(3, 6)),
+               issueOf("I4", {}, at(3, 7))});
+    auto page = makePage();
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentSummary"))->text(),
+              QStringLiteral("4 issues completed, Mar 1, 2025 to Mar 31, 2025"));
+    EXPECT_NE(page->findChild<QLabel *>(QStringLiteral("investmentAim")), nullptr) << "half of them categorised";
+    auto *note = page->findChild<QLabel *>(QStringLiteral("investmentOffTarget"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("Off target: New things +30 points"));
+
+    InvestmentsPageShareRow *things = nullptr;
+    InvestmentsPageShareRow *lights = nullptr;
+    for (auto *row : page->findChildren<InvestmentsPageShareRow *>()) {
+        if (row->content().name == QStringLiteral("New things"))
+            things = row;
+        if (row->content().name == QStringLiteral("Keeping the lights on"))
+            lights = row;
+    }
+    ASSERT_NE(things, nullptr);
+    ASSERT_NE(lights, nullptr);
+    EXPECT_EQ(things->text(), QStringLiteral("New things  2 issues  50%  target 20%"));
+    EXPECT_EQ(things->targetColor(), ThemeColor::Orange);
+    EXPECT_EQ(things->toolTip(), QStringLiteral("+30 points from its target"));
+    EXPECT_EQ(lights->text(), QStringLiteral("Keeping the lights on  0 issues  0%  target 0%"));
+    EXPECT_EQ(lights->targetColor(), ThemeColor::TextSecondary);
+    EXPECT_EQ(lights->toolTip(), QStringLiteral("Within 10 points of its target"));
+
+    // Why the other two have no category; without labels there is no list by label.
+    auto *reason = page->findChild<QLabel *>(QStringLiteral("investmentUncategorisedReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), QStringLiteral("2 issues didn't match a rule. 2 have no labels, type or board fields. "
+                                             "Add rules in Settings, or assign them here."));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentByLabel")), nullptr);
+
+    investments::update(m_configs, acme, [](InvestmentConfig &c) { c.tracking = InvestmentTracking::labels(); });
+    page->showShare(std::nullopt);
+    ASSERT_TRUE(settled(*page));
+    page->showShare(std::nullopt);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    reason = page->findChild<QLabel *>(QStringLiteral("investmentUncategorisedReason"));
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->text(), QStringLiteral("4 issues have none of the categories' labels, and nor does their parent. "
+                                             "Assigning them adds the label on GitHub.")) << "no category has a label yet";
+}
+
+TEST_F(InvestmentsPageViewTest, ACustomRangeHasItsDatePickersWhoseEndIsNeverAfterToday)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});
+    auto page = makePage();
+    ASSERT_TRUE(settled(*page));
+    auto *from = page->findChild<QDateEdit *>(QStringLiteral("investmentFrom"));
+    auto *to = page->findChild<QDateEdit *>(QStringLiteral("investmentTo"));
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    EXPECT_TRUE(from->isVisibleTo(page.get()));
+    EXPECT_TRUE(to->isVisibleTo(page.get()));
+    EXPECT_EQ(from->date(), QDate(2025, 3, 1));
+    EXPECT_EQ(to->date(), QDate(2025, 3, 31));
+
+    // A day chosen is stored as its seconds since 1970 and moves the range.
+    const QTimeZone zone = IsoCalendar::shared().zone;
+    from->setDate(QDate(2025, 3, 10));
+    EXPECT_EQ(qint64(m_preferences.value(WindowState::storedKey(QStringLiteral("w1"), QStringLiteral("investmentFrom"))).toDouble()),
+              QDate(2025, 3, 10).startOfDay(zone).toSecsSinceEpoch());
+    EXPECT_EQ(page->range().start, QDate(2025, 3, 10).startOfDay(zone));
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentSummary"))->text(),
+              QStringLiteral("1 issue completed, Mar 10, 2025 to Mar 31, 2025"));
+
+    // The end refuses a day after today.
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(zone).date();
+    to->setDate(today.addDays(5));
+    EXPECT_EQ(to->date(), today);
+    EXPECT_LE(qint64(m_preferences.value(WindowState::storedKey(QStringLiteral("w1"), QStringLiteral("investmentTo"))).toDouble()),
+              QDateTime::currentSecsSinceEpoch());
+
+    // Another preset puts the pickers away; a scope without completed work puts the period away.
+    page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
+    EXPECT_FALSE(from->isVisibleTo(page.get()));
+    EXPECT_FALSE(to->isVisibleTo(page.get()));
+    auto *period = page->findChild<QComboBox *>(QStringLiteral("investmentPeriod"));
+    EXPECT_TRUE(period->isVisibleTo(page.get()));
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(1);
+    EXPECT_FALSE(period->isVisibleTo(page.get()));
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(0);
+    EXPECT_TRUE(period->isVisibleTo(page.get()));
+}
+
+TEST_F(InvestmentsPageViewTest, WholeRangeStandsInTheSummaryWhileAPeriodIsPicked)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("investmentWholeRange")), nullptr);
+    auto *view = page->findChild<ChartView *>(QStringLiteral("investmentChart"));
+    ASSERT_NE(view, nullptr);
+    const QPointF inside(view->chartLayout().plot().left() + 2, view->chartLayout().plot().center().y());
+    QTest::mouseClick(view, Qt::LeftButton, {}, inside.toPoint());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(page->selectedBucket().has_value());
+    EXPECT_TRUE(page->findChild<QLabel *>(QStringLiteral("investmentSummary"))->text().contains(QStringLiteral(" completed in the week of ")))
+        << page->findChild<QLabel *>(QStringLiteral("investmentSummary"))->text().toStdString();
+    auto *whole = page->findChild<QPushButton *>(QStringLiteral("investmentWholeRange"));
+    ASSERT_NE(whole, nullptr);
+    // In progress shows no period: no button.
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("investmentWholeRange")), nullptr);
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    whole = page->findChild<QPushButton *>(QStringLiteral("investmentWholeRange"));
+    ASSERT_NE(whole, nullptr);
+    whole->click();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page->selectedBucket().has_value());
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentSummary"))->text(),
+              QStringLiteral("2 issues completed, Mar 1, 2025 to Mar 31, 2025"));
+}
+
+TEST_F(InvestmentsPageViewTest, AnIssueRowShowsItsSecondLineAndItsAssigneesPictures)
+{
+    // Pictures point at this machine only.
+    m_preferences.setValue(QStringLiteral("githubWebURL"), QStringLiteral("http://127.0.0.1:1"));
+    IssueRecord done = issueOf("I1", {"bug", "ui", "docs", "api"}, at(3, 4));
+    done.author = QStringLiteral("bo");
+    done.assignees = {QStringLiteral("ana"), QStringLiteral("cy")};
+    IssueRecord open = issueOf("I2", {"bug"});
+    setIssues({done, open});
+    auto page = makePage();
+    ASSERT_TRUE(settled(*page));
+    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
+    auto *list = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+
+    const QRect wide(0, 0, 1000, ItemRowDelegate::rowHeight());
+    const auto shown = [&](int row) {
+        QStringList texts;
+        QStringList helps;
+        for (const ItemRowDelegate::Part &part : list->delegate()->parts(wide, list->model()->index(row, 0))) {
+            texts.append(part.text);
+            helps.append(part.help);
+        }
+        return std::pair{texts, helps};
+    };
+    // Open first: "· open", no date, its one label, nobody on it.
+    const auto [openTexts, openHelps] = shown(0);
+    EXPECT_EQ(openTexts, (QStringList{"Issue I2", "acme/api#2", "\u00b7", "open", "bug"}));
+    const auto [doneTexts, doneHelps] = shown(1);
+    ASSERT_GE(doneTexts.size(), 10);
+    EXPECT_EQ(doneTexts.mid(0, 5), (QStringList{"Issue I1", "acme/api#1", "by bo", "\u00b7", "completed"}));
+    EXPECT_FALSE(doneTexts.at(5).isEmpty()) << "when it was completed";
+    EXPECT_EQ(doneTexts.mid(6, 3), (QStringList{"bug", "ui", "docs"})) << "the first three labels";
+    EXPECT_EQ(doneHelps.mid(9), (QStringList{"ana", "cy"})) << "the assignees' pictures";
+    const ItemRowContent *content = list->issues().contentAt(list->model()->index(1, 0));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->pictures, (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:1/ana.png?size=64")),
+                                              QUrl(QStringLiteral("http://127.0.0.1:1/cy.png?size=64"))}));
+    // The row still opens its issue of the page's organisation.
+    const IssueReference *reference = list->referenceAt(list->model()->index(1, 0));
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->org, acme);
+    EXPECT_EQ(reference->number, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A list longer than it shows scrolls; its rows, pictures last, stop at the viewport's edge, not
+// under the scroll bar.
+TEST_F(InvestmentsPageViewTest, ARowOfAListThatScrollsEndsAtTheViewportsEdge)
+{
+    m_preferences.setValue(QStringLiteral("githubWebURL"), QStringLiteral("http://127.0.0.1:1"));
+    QList<IssueRecord> records;
+    for (int day = 2; day <= 28; ++day) {
+        IssueRecord record = issueOf(qPrintable(QStringLiteral("I%1").arg(day)), {"bug"}, at(3, day));
+        record.assignees = {QStringLiteral("ana")};
+        records.append(record);
+    }
+    setIssues(records);
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_TRUE(settled(*page));
+    ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
+    QApplication::processEvents();
+    auto *list = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->isVisible(); }, 2000));
+    QApplication::processEvents();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    EXPECT_LE(first.right(), list->viewport()->width() - 1);
+    QList<QRect> faces;
+    for (const ItemRowDelegate::Part &part : list->delegate()->parts(first, list->model()->index(0, 0)))
+        if (part.help == QStringLiteral("ana"))
+            faces.append(part.rect);
+    ASSERT_EQ(faces.size(), 1);
+    EXPECT_TRUE(list->viewport()->rect().contains(faces.first())) << "the picture is in sight";
 }
 
 } // namespace

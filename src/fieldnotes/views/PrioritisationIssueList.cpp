@@ -3,11 +3,17 @@
 #include "storage/HideableRow.h"
 #include "storage/HiddenStore.h"
 
+#include "ui/AvatarCache.h"
+#include "ui/AvatarStack.h"
+#include "ui/TextLines.h"
+
 #include <QFontMetrics>
+#include <QResizeEvent>
 #include <QMenu>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace fieldnotes {
 
@@ -23,10 +29,60 @@ QVariant PrioritisationIssueModel::data(const QModelIndex &index, int role) cons
     return {};
 }
 
-PrioritisationIssueDelegate::PrioritisationIssueDelegate(const HiddenStore &hidden, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_hidden(hidden)
+namespace {
+
+// A shipped row's measures, in points.
+constexpr int barWidth = 4;
+constexpr int barGap = 10;
+constexpr int facesGap = 6;
+constexpr int shippedInset = 5;
+
+bool isShipped(const PrioritisationIssueRow &row)
 {
+    return row.bar.has_value() || row.titleLines > 1 || !row.people.isEmpty();
+}
+
+//! The width of the overlapping pictures of `row`, as AvatarStack draws them.
+int facesWidth(const PrioritisationIssueRow &row)
+{
+    const qsizetype shown = std::min<qsizetype>(row.people.size(), AvatarStack::kMaxShown);
+    if (shown == 0)
+        return 0;
+    return int(std::ceil(row.avatarSize + row.avatarSize * 2.0 / 3.0 * double(shown - 1)));
+}
+
+//! The room the texts of a shipped row have in a row `width` wide.
+int textWidthOf(const PrioritisationIssueRow &row, int width)
+{
+    const int faces = facesWidth(row);
+    return std::max(0, width - (row.bar ? barWidth + barGap : 0) - (faces ? faces + facesGap : 0));
+}
+
+} // namespace
+
+PrioritisationIssueDelegate::PrioritisationIssueDelegate(const HiddenStore &hidden, QAbstractItemView *view, AvatarCache *avatars)
+    : QStyledItemDelegate(view)
+    , m_hidden(hidden)
+    , m_view(view)
+    , m_avatars(avatars)
+{
+}
+
+QStringList PrioritisationIssueDelegate::titleLines(const PrioritisationIssueRow &row, int width)
+{
+    const QFont font = theme::font(row.titleStyle);
+    if (row.titleLines <= 1)
+        return {QFontMetrics(font).elidedText(row.title, Qt::ElideRight, std::max(0, width))};
+    return textlines::wrapped(row.title, font, width, row.titleLines);
+}
+
+int PrioritisationIssueDelegate::heightOf(const PrioritisationIssueRow &row, int width)
+{
+    if (!isShipped(row))
+        return rowHeight;
+    const int title = int(titleLines(row, textWidthOf(row, width)).size()) * QFontMetrics(theme::font(row.titleStyle)).lineSpacing();
+    const int caption = QFontMetrics(theme::font(row.captionStyle)).height();
+    return 2 * shippedInset + std::max(title + 2 + caption, row.people.isEmpty() ? 0 : row.avatarSize);
 }
 
 void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -38,23 +94,45 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->save();
     if (m_hidden.isHidden(row->id))
         painter->setOpacity(HideableRow::hiddenOpacity);
-    const QRect area = option.rect.adjusted(0, 2, 0, -2);
+    const bool shipped = isShipped(*row);
+    QRect area = option.rect.adjusted(0, shipped ? shippedInset : 2, 0, shipped ? -shippedInset : -2);
+    if (row->bar) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(*row->bar);
+        painter->drawRoundedRect(QRectF(area.left(), area.top(), barWidth, area.height()), 2, 2);
+        area.setLeft(area.left() + barWidth + barGap);
+    }
+    if (const int faces = facesWidth(*row)) {
+        QList<AvatarStack::Face> shown;
+        for (qsizetype i = 0; i < row->people.size(); ++i) {
+            const QUrl picture = row->pictures.value(i);
+            shown.append({row->people.at(i), std::nullopt, picture.isValid() ? std::optional(picture) : std::nullopt});
+        }
+        AvatarStack::paintFaces(painter, QRectF(area.right() + 1 - faces, area.top(), faces, row->avatarSize), shown,
+                                row->avatarSize, m_avatars);
+        area.setRight(area.right() - faces - facesGap);
+    }
     const QFont trailingFont = theme::font(row->trailingStyle);
     const int trailingWidth = row->trailing.isEmpty() ? 0 : QFontMetrics(trailingFont).horizontalAdvance(row->trailing);
     const int textWidth = std::max(0, area.width() - (trailingWidth ? trailingWidth + 10 : 0));
 
-    const QFont titleFont = theme::font(TextStyle::Body);
+    const QFont titleFont = theme::font(row->titleStyle);
     const QFontMetrics titleMetrics(titleFont);
     painter->setFont(titleFont);
-    painter->setPen(theme::color(ThemeColor::Link));
-    const QRect titleRect(area.left(), area.top(), textWidth, titleMetrics.height());
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(row->title, Qt::ElideRight, textWidth));
+    painter->setPen(theme::color(row->titleColor));
+    int y = area.top();
+    for (const QString &line : titleLines(*row, textWidth)) {
+        painter->drawText(QRect(area.left(), y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += titleMetrics.lineSpacing();
+    }
 
-    const QFont captionFont = theme::font(TextStyle::Caption);
+    const QFont captionFont = theme::font(row->captionStyle);
     const QFontMetrics captionMetrics(captionFont);
     painter->setFont(captionFont);
     painter->setPen(theme::color(ThemeColor::TextSecondary));
-    const QRect captionRect(area.left(), titleRect.bottom() + 3, textWidth, captionMetrics.height());
+    const QRect captionRect(area.left(), y - titleMetrics.lineSpacing() + titleMetrics.height() + 2, textWidth,
+                            captionMetrics.height());
     painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
                       captionMetrics.elidedText(row->caption, Qt::ElideRight, textWidth));
 
@@ -67,21 +145,32 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->restore();
 }
 
-QSize PrioritisationIssueDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+QSize PrioritisationIssueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return {0, rowHeight};
+    const auto *model = qobject_cast<const PrioritisationIssueModel *>(index.model());
+    const PrioritisationIssueRow *row = model ? model->rowAt(index) : nullptr;
+    if (!row)
+        return {0, rowHeight};
+    const int width = option.rect.width() > 0 ? option.rect.width() : (m_view ? m_view->viewport()->width() : 0);
+    return {0, heightOf(*row, width)};
 }
 
 PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::function<void(const DetailSelection &)> open,
-                                                 MenuItems openElsewhere, QWidget *parent)
+                                                 MenuItems openElsewhere, QWidget *parent, Kind kind, AvatarCache *avatars)
     : QListView(parent)
+    , m_kind(kind)
     , m_hidden(hidden)
     , m_open(std::move(open))
     , m_openElsewhere(std::move(openElsewhere))
 {
     setModel(&m_model);
-    setItemDelegate(new PrioritisationIssueDelegate(hidden, this));
-    setUniformItemSizes(true);
+    setItemDelegate(new PrioritisationIssueDelegate(hidden, this, avatars));
+    // A shipped row is as tall as its title needs, which the width decides.
+    setUniformItemSizes(kind == Kind::Hideable);
+    if (kind == Kind::Shipped)
+        setResizeMode(QListView::Adjust);
+    if (avatars)
+        connect(avatars, &AvatarCache::loaded, viewport(), qOverload<>(&QWidget::update));
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -97,6 +186,9 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
             m_open(row->destination);
     });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        // The shipped cards offer no menu and no way to hide an issue.
+        if (m_kind == Kind::Shipped)
+            return;
         const PrioritisationIssueRow *row = m_model.rowAt(indexAt(at));
         if (!row)
             return;
@@ -116,8 +208,34 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
 void PrioritisationIssueList::setRows(QList<PrioritisationIssueRow> rows)
 {
     m_model.setRows(std::move(rows));
+    fitHeight();
+}
+
+void PrioritisationIssueList::fitHeight()
+{
     const int shown = std::clamp(m_model.rowCount(), 1, visibleRows);
-    setFixedHeight(shown * PrioritisationIssueDelegate::rowHeight + 2 * frameWidth());
+    if (m_kind == Kind::Hideable) {
+        setFixedHeight(shown * PrioritisationIssueDelegate::rowHeight + 2 * frameWidth());
+        return;
+    }
+    const int width = this->width() - 2 * frameWidth();
+    int height = 0;
+    for (int index = 0; index < shown; ++index) {
+        const PrioritisationIssueRow *row = m_model.rowAt(m_model.index(index, 0));
+        height += row ? PrioritisationIssueDelegate::heightOf(*row, width) : PrioritisationIssueDelegate::rowHeight;
+    }
+    setFixedHeight(height + 2 * frameWidth());
+}
+
+void PrioritisationIssueList::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // A narrower card wraps more titles onto their second line: the rows are measured again (a
+    // list flowing top to bottom keeps its rows' sizes otherwise) and the list fits them.
+    if (m_kind == Kind::Shipped && event->size().width() != event->oldSize().width()) {
+        scheduleDelayedItemsLayout();
+        fitHeight();
+    }
 }
 
 } // namespace fieldnotes

@@ -32,7 +32,11 @@
 #include "storage/HiddenStore.h"
 #include "storage/HideableRow.h"
 #include "storage/SyncActivity.h"
+#include "github/GitHubHosts.h"
+#include "ui/AvatarCache.h"
 #include "ui/Banner.h"
+#include "ui/ChartPalette.h"
+#include "workload/IssueLookup.h"
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"
 
@@ -844,6 +848,43 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
     return row;
 }
 
+PrioritisationIssueRow PrioritisationPage::shippedRow(const Shipped &shipped, bool present) const
+{
+    const IssueRecord &record = shipped.record;
+    PrioritisationIssueRow row;
+    row.id = record.id;
+    row.title = record.title;
+    row.titleColor = ThemeColor::TextPrimary;
+    row.titleStyle = present ? TextStyle::Title3 : TextStyle::Body;
+    row.captionStyle = present ? TextStyle::Callout : TextStyle::Caption;
+    row.titleLines = 2;
+    row.destination = selectionOf(m_in.environment.org, record.id, record.number, record.title, record.repo, record.url.toUrl());
+    row.url = record.url.toUrl();
+    if (!shipped.category) {
+        QColor none = theme::color(ThemeColor::TextSecondary);
+        none.setAlphaF(none.alphaF() * 0.4f);
+        row.bar = none;
+    } else {
+        const int slot = shipped.category->slot;
+        row.bar = slot >= 0 && slot <= 7 ? chart::paletteColor(slot) : chart::neutralColor();
+    }
+    row.caption = issueText(record.repo, record.number);
+    if (shipped.category)
+        row.caption += QStringLiteral(" \u00b7 ") + shipped.category->name;
+    if (record.closedAt)
+        row.caption += QStringLiteral(" \u00b7 ") + QLocale().toString(record.closedAt->toLocalTime().time(), QLocale::ShortFormat);
+    const QUrl webRoot = github::webUrl(m_in.preferences);
+    const OrgSnapshot *snapshot = m_in.orgs ? m_in.orgs->snapshot(m_in.environment.org) : nullptr;
+    for (const QString &login : record.assignees) {
+        const Person person = snapshot ? workload::personFor(*snapshot, login, webRoot)
+                                       : Person{login, std::nullopt, workload::defaultAvatarUrl(webRoot, login)};
+        row.people.append(login);
+        row.pictures.append(person.avatarUrl ? person.avatarUrl->toUrl() : QUrl());
+    }
+    row.avatarSize = present ? 24 : 18;
+    return row;
+}
+
 PrioritisationIssueList *PrioritisationPage::issueList()
 {
     PrioritisationIssueList::MenuItems elsewhere;
@@ -942,28 +983,36 @@ void PrioritisationPage::rebuild()
         head->addStretch(1);
         head->addWidget(kit::label(subtitle, TextStyle::Caption, ThemeColor::TextSecondary));
         column->addLayout(head);
-        if (shipped.isEmpty())
+        PrioritisationIssueList *list = nullptr;
+        if (shipped.isEmpty()) {
             column->addWidget(kit::label(QStringLiteral("Nothing completed yet."), TextStyle::Body, ThemeColor::TextSecondary));
-        for (const Shipped &one : shipped) {
-            const IssueRecord &record = one.record;
-            auto *titleLink = new kit::LinkButton(record.title);
-            const DetailSelection destination = selectionOf(m_in.environment.org, record.id, record.number, record.title,
-                                                            record.repo, record.url.toUrl());
-            connect(titleLink, &QPushButton::clicked, this, [this, destination] {
-                if (m_in.environment.navigate)
-                    m_in.environment.navigate(destination);
-            });
-            column->addWidget(titleLink);
-            QString detail = issueText(record.repo, record.number);
-            if (one.category)
-                detail += QStringLiteral(" · ") + one.category->name;
-            column->addWidget(kit::label(detail, present ? TextStyle::Callout : TextStyle::Caption, ThemeColor::TextSecondary));
+        } else {
+            // One view over the card's rows, painted as they come into sight, however many shipped.
+            list = new PrioritisationIssueList(
+                m_in.hidden,
+                [this](const DetailSelection &destination) {
+                    if (m_in.environment.navigate)
+                        m_in.environment.navigate(destination);
+                },
+                {}, box, PrioritisationIssueList::Kind::Shipped, m_in.avatars);
+            QList<PrioritisationIssueRow> rows;
+            rows.reserve(shipped.size());
+            for (const Shipped &one : shipped)
+                rows.append(shippedRow(one, present));
+            list->setRows(std::move(rows));
+            column->addWidget(list);
         }
         column->addStretch(1);
-        return box;
+        return std::pair{box, list};
     };
-    cards->addWidget(card(m_figures.dayLabel, m_figures.earlierShipped, m_figures.earlierDateText), 1);
-    cards->addWidget(card(m_figures.todayTitle, m_figures.todayShipped, QStringLiteral("Since midnight")), 1);
+    const auto [earlier, earlierList] = card(m_figures.dayLabel, m_figures.earlierShipped, m_figures.earlierDateText);
+    const auto [today, todayList] = card(m_figures.todayTitle, m_figures.todayShipped, QStringLiteral("Since midnight"));
+    earlierList ? earlierList->setObjectName(QStringLiteral("prioritisationShippedEarlier")) : void();
+    todayList ? todayList->setObjectName(QStringLiteral("prioritisationShippedToday")) : void();
+    m_earlierShippedView = earlierList;
+    m_todayShippedView = todayList;
+    cards->addWidget(earlier, 1);
+    cards->addWidget(today, 1);
     m_list->addLayout(cards);
 
     m_triageButton = nullptr;
@@ -1097,7 +1146,8 @@ void registerFeature(Shell &shell)
                                                           shell.get<HiddenStore>(), shell.get<Preferences>(),
                                                           shell.find<IssueTextIndex>(), shell.find<IssueTextSync>(),
                                                           environment, triage, raiseThroughSheet(shell, environment.org),
-                                                          teamOf(shell, environment.org, environment.team), {}},
+                                                          teamOf(shell, environment.org, environment.team), {},
+                                                          shell.find<OrgStore>(), shell.find<AvatarCache>()},
                                                          parent);
                        }});
 }

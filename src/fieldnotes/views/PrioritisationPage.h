@@ -13,7 +13,9 @@
 #include <functional>
 #include <optional>
 
+class AvatarCache;
 class FieldNotesStore;
+class OrgStore;
 class HiddenStore;
 class IssueStore;
 class IssueTextIndex;
@@ -168,6 +170,11 @@ public:
         std::function<std::optional<QSet<QString>>()> teamMembers;
         //! For tests: the clock the summary reads.
         std::function<QDateTime()> now;
+        //! The organisation's snapshot, for the names and pictures of the shipped issues' assignees;
+        //! none: GitHub's picture of each login.
+        const OrgStore *orgs = nullptr;
+        //! Where those pictures come from; none: the people's initials.
+        AvatarCache *avatars = nullptr;
     };
 
     explicit PrioritisationPage(Inputs inputs, QWidget *parent = nullptr);
@@ -192,6 +199,12 @@ public:
     //! The views that show those lists (null while the page shows no board).
     PrioritisationIssueList *triageView() const { return m_triageView; }
     PrioritisationIssueList *committedView() const { return m_committedView; }
+    //! The lists of the two shipped cards: the previous working day's and today's.
+    PrioritisationIssueList *earlierShippedView() const { return m_earlierShippedView; }
+    PrioritisationIssueList *todayShippedView() const { return m_todayShippedView; }
+    //! A shipped issue's row: its category bar, its title over "api#12 · New things · 3:04 PM", and
+    //! its assignees' pictures; larger in present mode.
+    PrioritisationIssueRow shippedRow(const Shipped &shipped, bool present) const;
     QLabel *tileValue(int index) const { return m_tileValues.value(index); }
     QLabel *tileCaption(int index) const { return m_tileCaptions.value(index); }
     QPushButton *triageButton() const { return m_triageButton; }
@@ -227,6 +240,8 @@ private:
     QLabel *m_committedEmpty = nullptr;
     PrioritisationIssueList *m_triageView = nullptr;
     PrioritisationIssueList *m_committedView = nullptr;
+    PrioritisationIssueList *m_earlierShippedView = nullptr;
+    PrioritisationIssueList *m_todayShippedView = nullptr;
     PrioritisationFigures m_figures;
     QList<const IssueRecord *> m_triage;
     QList<std::pair<const IssueRecord *, QDateTime>> m_committed;

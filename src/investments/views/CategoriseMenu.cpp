@@ -3,11 +3,13 @@
 #include "investments/InvestmentChange.h"
 #include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
+#include "investments/views/InvestmentConfirmation.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 
 #include <QActionGroup>
 #include <QMenu>
+#include <QWidget>
 
 namespace categorisemenu {
 
@@ -94,6 +96,23 @@ bool fill(QMenu &sub, OrgConfigStore &configs, IssueStore &issues, InvestmentPro
         QObject::connect(entry, &QAction::triggered, &sub, [choose, category] { choose(category); });
     }
     return true;
+}
+
+InvestmentPrompt *surroundingPrompt(QWidget *widget)
+{
+    for (QWidget *around = widget; around; around = around->parentWidget())
+        if (auto *prompt = around->findChild<InvestmentPrompt *>(QString(), Qt::FindDirectChildrenOnly))
+            return prompt;
+    return nullptr;
+}
+
+InvestmentPrompt &windowPrompt(QWidget &host, AuthStore &auth, IssueStore &issues)
+{
+    if (InvestmentPrompt *around = surroundingPrompt(&host))
+        return *around;
+    auto *own = new InvestmentPrompt(&host);
+    investmentprompthost::attach(*own, auth, issues, &host);
+    return *own;
 }
 
 } // namespace categorisemenu

@@ -5,10 +5,12 @@
 
 #include <optional>
 
+class AuthStore;
 class InvestmentPrompt;
 class IssueStore;
 class OrgConfigStore;
 class QMenu;
+class QWidget;
 
 namespace categorisemenu {
 
@@ -29,5 +31,13 @@ bool fill(QMenu &menu, OrgConfigStore &configs, IssueStore &issues, InvestmentPr
 //! the organisation's history.
 std::optional<std::optional<QUuid>> current(OrgConfigStore &configs, IssueStore &issues, const QString &org,
                                             const QString &issueId);
+
+//! The investment prompt of the page or pane around `widget` (its own or an ancestor's); null when
+//! there is none.
+InvestmentPrompt *surroundingPrompt(QWidget *widget);
+
+//! The prompt the category menus of `host` send their choices to: the one around it, else one of
+//! its own, made at the first call, whose batches show their confirmation over `host`.
+InvestmentPrompt &windowPrompt(QWidget &host, AuthStore &auth, IssueStore &issues);
 
 } // namespace categorisemenu

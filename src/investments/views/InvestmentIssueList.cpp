@@ -1,68 +1,85 @@
 #include "investments/views/InvestmentIssueList.h"
 
+#include "details/ItemRowList.h"
 #include "issues/IssueRecords.h"
+#include "workload/ItemRows.h"
 
 #include <QMenu>
+#include <QResizeEvent>
 
 #include <algorithm>
 
-void InvestmentIssueListModel::setIssues(const QString &org, const QList<IssueRecord> &ordered)
-{
-    QList<InvestmentIssueRow> rows;
-    rows.reserve(ordered.size());
-    for (const IssueRecord &issue : ordered)
-        rows.append({IssueReference{org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()},
-                     issue.title + QStringLiteral("  ") + issue.repo + u'#' + QString::number(issue.number)});
-    setRows(std::move(rows));
-}
-
-QVariant InvestmentIssueListModel::data(const QModelIndex &index, int role) const
-{
-    const InvestmentIssueRow *row = rowAt(index);
-    if (!row)
-        return {};
-    if (role == Qt::DisplayRole)
-        return row->text;
-    if (role == Qt::ToolTipRole)
-        return row->reference.displayText();
-    return {};
-}
-
-InvestmentIssueList::InvestmentIssueList(std::function<void(const IssueReference &)> open,
+InvestmentIssueList::InvestmentIssueList(AvatarCache &avatars, std::function<void(const IssueReference &)> open,
                                          std::function<void(QMenu &, const IssueReference &)> fillMenu, QWidget *parent)
     : QListView(parent)
+    , m_delegate(new ItemRowDelegate(this, avatars))
     , m_open(std::move(open))
     , m_fillMenu(std::move(fillMenu))
 {
     setObjectName(QStringLiteral("investmentIssueList"));
     setModel(&m_model);
+    setItemDelegate(m_delegate);
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (const InvestmentIssueRow *row = m_model.rowAt(index); row && m_open)
-            m_open(row->reference);
-    });
-    connect(this, &QListView::activated, this, [this](const QModelIndex &index) {
-        if (const InvestmentIssueRow *row = m_model.rowAt(index); row && m_open)
-            m_open(row->reference);
-    });
+    const auto choose = [this](const QModelIndex &index) {
+        if (const IssueReference *reference = referenceAt(index); reference && m_open)
+            m_open(*reference);
+    };
+    connect(this, &QListView::clicked, this, choose);
+    connect(this, &QListView::activated, this, choose);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        const InvestmentIssueRow *row = m_model.rowAt(indexAt(at));
+        const IssueReference *row = referenceAt(indexAt(at));
         if (!row || !m_fillMenu)
             return;
-        const IssueReference reference = row->reference;
+        const IssueReference reference = *row;
         QMenu menu(this);
         m_fillMenu(menu, reference);
         menu.exec(viewport()->mapToGlobal(at));
     });
 }
 
+void InvestmentIssueList::setIssues(const QString &org, const QList<IssueRecord> &ordered, const QUrl &webRoot)
+{
+    QList<ItemRowContent> rows;
+    rows.reserve(ordered.size());
+    m_references.clear();
+    for (const IssueRecord &issue : ordered) {
+        ItemRowContent row = itemrows::issueRecord(issue, webRoot);
+        // The history keeps a label's name only: the chips are drawn in the neutral colour.
+        for (const QString &label : issue.labels.mid(0, itemrows::shownLabels))
+            row.labels.append(IssueLabel{label, QString()});
+        rows.append(std::move(row));
+        m_references.insert(issue.id, IssueReference{org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()});
+    }
+    m_model.setItems(std::move(rows));
+}
+
+const IssueReference *InvestmentIssueList::referenceAt(const QModelIndex &index) const
+{
+    const ItemRowContent *content = m_model.contentAt(index);
+    if (!content)
+        return nullptr;
+    const auto found = m_references.constFind(content->id);
+    return found == m_references.cend() ? nullptr : &*found;
+}
+
+void InvestmentIssueList::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // The rows run to the viewport's edge, pictures last: a list flowing top to bottom keeps its
+    // rows' width when the scroll bar (or the page) takes some, and a picture would end under it.
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
+}
+
 void InvestmentIssueList::fitHeight()
 {
     const int rows = std::min(m_model.rowCount(), visibleRows);
-    const int rowHeight = std::max(sizeHintForRow(0), fontMetrics().height() + 8);
-    setFixedHeight(std::max(1, rows) * rowHeight + 2 * frameWidth() + 2);
+    setFixedHeight(std::max(1, rows) * ItemRowDelegate::rowHeight() + 2 * frameWidth());
 }

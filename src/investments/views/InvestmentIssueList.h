@@ -1,54 +1,50 @@
 #pragma once
 
-#include "foundation/KeyedListModel.h"
 #include "issues/IssueReference.h"
+#include "workload/ItemRowsModel.h"
 
+#include <QHash>
 #include <QListView>
+#include <QUrl>
 
 #include <functional>
 
+class AvatarCache;
+class ItemRowDelegate;
 struct IssueRecord;
 class QMenu;
 
-//! One issue of a share's list: what its row reads ("title  api#12") and what opens it.
-struct InvestmentIssueRow
-{
-    IssueReference reference;
-    QString text;
-
-    const QString &key() const { return reference.id; }
-    friend bool operator==(const InvestmentIssueRow &, const InvestmentIssueRow &) = default;
-};
-
-//! The issues of the share the investments page shows, in the order given, as a list model: a share
-//! of thousands of issues is one view whose rows are painted as they scroll into sight.
-class InvestmentIssueListModel final : public KeyedListModel<InvestmentIssueRow>
-{
-    Q_OBJECT
-public:
-    using KeyedListModel::KeyedListModel;
-
-    void setIssues(const QString &org, const QList<IssueRecord> &ordered);
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-};
-
-//! The list view of a share's issues: a click opens the issue, a secondary click its menu; as tall
-//! as its rows up to `visibleRows`, scrolling beyond.
+//! The list view of the issues of the share the investments page shows, in the order given: a share
+//! of thousands of issues is one view whose rows are painted as they scroll into sight. Each row is
+//! the shared issue row: the title over "acme/api#12", "by ana", "· open" or "· completed" and when,
+//! the first three labels, and the assignees' pictures. A click opens the issue, a secondary click
+//! its menu; as tall as its rows up to `visibleRows`, scrolling beyond.
 class InvestmentIssueList final : public QListView
 {
     Q_OBJECT
 public:
     static constexpr int visibleRows = 15;
 
-    InvestmentIssueList(std::function<void(const IssueReference &)> open,
+    //! Pictures come from `avatars`, which outlives the view.
+    InvestmentIssueList(AvatarCache &avatars, std::function<void(const IssueReference &)> open,
                         std::function<void(QMenu &, const IssueReference &)> fillMenu, QWidget *parent = nullptr);
 
-    InvestmentIssueListModel &issues() { return m_model; }
+    //! Shows `ordered`, issues of `org`; the assignees' pictures are GitHub's at `webRoot`.
+    void setIssues(const QString &org, const QList<IssueRecord> &ordered, const QUrl &webRoot);
+    ItemRowsModel &issues() { return m_model; }
+    ItemRowDelegate *delegate() const { return m_delegate; }
+    //! What the row of `index` opens; null off the rows.
+    const IssueReference *referenceAt(const QModelIndex &index) const;
     //! Fits the view's height to its rows (up to visibleRows).
     void fitHeight();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    InvestmentIssueListModel m_model;
+    ItemRowsModel m_model{nullptr};
+    ItemRowDelegate *m_delegate;
+    QHash<QString, IssueReference> m_references;
     std::function<void(const IssueReference &)> m_open;
     std::function<void(QMenu &, const IssueReference &)> m_fillMenu;
 };

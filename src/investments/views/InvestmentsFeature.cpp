@@ -21,6 +21,7 @@
 #include "platform/Preferences.h"
 #include "shell/Shell.h"
 #include "shell/TeamChoice.h"
+#include "ui/AvatarCache.h"
 
 #include <QPointer>
 
@@ -29,15 +30,6 @@ namespace investmentsviews {
 namespace {
 
 const PageId investmentsPage{QStringLiteral("Investments")};
-
-//! The investment prompt of the page or pane around `widget`; null when there is none.
-InvestmentPrompt *surroundingPrompt(QWidget *widget)
-{
-    for (QWidget *around = widget; around; around = around->parentWidget())
-        if (auto *prompt = around->findChild<InvestmentPrompt *>(QString(), Qt::FindDirectChildrenOnly))
-            return prompt;
-    return nullptr;
-}
 
 } // namespace
 
@@ -84,20 +76,21 @@ void registerFeature(Shell &shell)
              return section;
          }});
 
-    // The drill-down's issue rows: in-app choices are recorded at once; GitHub ones have no prompt
-    // there, so they change nothing.
+    // The drill-down's issue rows: in-app choices are recorded at once; GitHub ones wait in the
+    // prompt of the window's content for their confirmation.
     InvestmentMenus *menus = shell.find<InvestmentMenus>();
     if (!menus)
         menus = &shell.adopt(std::make_unique<InvestmentMenus>());
-    menus->add = [&issues, &configs](QMenu &menu, const QString &org, const QString &issueId) {
-        return categorisemenu::add(menu, configs, issues, nullptr, org, issueId);
+    menus->add = [&shell, &issues, &configs](QMenu &menu, const QString &org, const QString &issueId, QWidget &host) {
+        InvestmentPrompt &prompt = categorisemenu::windowPrompt(host, shell.get<AuthStore>(), issues);
+        return categorisemenu::add(menu, configs, issues, &prompt, org, issueId);
     };
 
     // An issue's sheet and window: in its own window the section confirms its own GitHub writes;
     // as a page it uses the prompt around it, and its own where there is none.
     shell.get<IssueViews>().makeInvestmentSection = [&shell, &issues, &configs](const IssueReference &reference,
                                                                               bool ownPrompt, QWidget *parent) -> QWidget * {
-        InvestmentPrompt *prompt = ownPrompt ? nullptr : surroundingPrompt(parent);
+        InvestmentPrompt *prompt = ownPrompt ? nullptr : categorisemenu::surroundingPrompt(parent);
         return new IssueInvestmentSection(configs, issues, shell.get<AuthStore>(), reference, prompt, parent);
     };
 
@@ -105,7 +98,7 @@ void registerFeature(Shell &shell)
                            const QString org = environment.org;
                            const QPointer<const TeamChoice> team = environment.team;
                            auto *page = new InvestmentsPage(
-                               issues, configs, shell.get<Preferences>(), environment,
+                               issues, configs, shell.get<Preferences>(), shell.get<AvatarCache>(), environment,
                                [&shell, org, team]() -> std::optional<Team> {
                                    if (!team || !team->id())
                                        return std::nullopt;

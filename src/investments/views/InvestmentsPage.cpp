@@ -11,6 +11,7 @@
 #include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWindowFacts.h"
 #include "issues/ItemSelections.h"
 #include "org/OrgConfigStore.h"
 #include "overview/OverviewTexts.h"
@@ -25,8 +26,13 @@
 #include "ui/PinnedHeader.h"
 #include "ui/PinnedSections.h"
 #include "ui/ShownRebuild.h"
+#include "ui/Spinner.h"
+#include "github/GitHubHosts.h"
+#include "details/ItemRowList.h"
+#include "platform/Symbols.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 
 #include <cmath>
 #include <QMenu>
@@ -202,26 +208,143 @@ QString targetLabel(double target, const QLocale &locale)
     return QStringLiteral("target ") + overviewtext::percentText(target, locale);
 }
 
-QString targetHelp(double diff)
+
+bool isOffTarget(double diff)
 {
     // Fractions such as 0.4 − 0.3 come out a hair above 0.1; ten points off is still within.
-    if (std::abs(diff) <= 0.1 + 1e-9)
-        return QStringLiteral("Within 10 points of its target");
-    const qint64 points = qint64(std::round(diff * 100));
-    return (points > 0 ? QStringLiteral("+") : QString()) + QString::number(points) + QStringLiteral(" points from its target");
+    return std::abs(diff) > 0.1 + 1e-9;
 }
 
-QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale)
+QString signedPoints(double diff)
+{
+    // std::round takes halves away from zero: 12.5 points is 13, -12.5 is -13.
+    const qint64 points = qint64(std::round(diff * 100));
+    return (points > 0 ? QStringLiteral("+") : QString()) + QString::number(points);
+}
+
+QString targetHelp(double diff)
+{
+    if (!isOffTarget(diff))
+        return QStringLiteral("Within 10 points of its target");
+    return signedPoints(diff) + QStringLiteral(" points from its target");
+}
+
+double categorisedFraction(const QList<InvestmentBalance::Share> &shares)
 {
     qsizetype total = 0;
     for (const InvestmentBalance::Share &share : shares)
         total += share.issues.size();
-    const qsizetype uncategorised = shares.isEmpty() ? 0 : shares.last().issues.size();
-    QString line = total == 1 ? QStringLiteral("1 issue") : locale.toString(qint64(total)) + QStringLiteral(" issues");
-    if (total > 0)
-        line += QStringLiteral(" \u00b7 ") + overviewtext::percentText(double(total - uncategorised) / double(total), locale)
-                + QStringLiteral(" categorised");
-    return line;
+    if (shares.isEmpty() || total == 0)
+        return 0;
+    return double(total - shares.last().issues.size()) / double(total);
+}
+
+QString categorisedText(double fraction, const QLocale &locale)
+{
+    return QStringLiteral("\u00b7 ") + overviewtext::percentText(fraction, locale) + QStringLiteral(" categorised");
+}
+
+bool asksForMore(qsizetype total, double fraction)
+{
+    return total > 0 && fraction < 0.8;
+}
+
+QString summaryText(qsizetype total, const InvestmentBalance &balance, InvestmentBalance::Scope scope,
+                    const std::optional<QDateTime> &bucket, Granularity period, const QDateTime &now, const QLocale &locale,
+                    const QTimeZone &zone)
+{
+    const QString count = total == 1 ? QStringLiteral("1 issue") : QString::number(total) + QStringLiteral(" issues");
+    const QString start = issuewindow::abbreviatedDate(balance.range.start, zone, locale);
+    // The range runs up to its end: one that ends at midnight ends on the day before.
+    const QDateTime lastInstant = balance.range.end > balance.range.start ? balance.range.end.addSecs(-1) : balance.range.end;
+    const QString end = issuewindow::abbreviatedDate(lastInstant, zone, locale);
+    const bool current = balance.range.end >= now.addSecs(-60);
+    const InvestmentBalance::Bucket *found = nullptr;
+    if (bucket)
+        for (const InvestmentBalance::Bucket &b : balance.buckets)
+            if (b.start == *bucket)
+                found = &b;
+    const auto inBucket = [&] {
+        return count + QStringLiteral(" completed in ") + investmentlists::periodLabel(*found, period, now, locale, zone);
+    };
+    switch (scope) {
+    case InvestmentBalance::Scope::Completed:
+        if (found)
+            return inBucket();
+        return count + QStringLiteral(" completed, ") + start + QStringLiteral(" to ") + end;
+    case InvestmentBalance::Scope::InProgress:
+        return count + QStringLiteral(" in progress ") + (current ? QStringLiteral("now") : QStringLiteral("on ") + end);
+    case InvestmentBalance::Scope::Backlog:
+        return count + QStringLiteral(" in the backlog ") + (current ? QStringLiteral("now") : QStringLiteral("on ") + end);
+    case InvestmentBalance::Scope::All: {
+        if (found)
+            return inBucket();
+        qsizetype completed = 0;
+        for (const InvestmentBalance::Share &share : balance.completedShares())
+            completed += share.issues.size();
+        qsizetype inProgress = 0;
+        for (const InvestmentBalance::Share &share : balance.inProgress)
+            inProgress += share.issues.size();
+        const qsizetype backlog = total - completed - inProgress;
+        return count + QStringLiteral(": ") + QString::number(completed) + QStringLiteral(" completed ") + start
+               + QStringLiteral(" to ") + end + QStringLiteral(", ") + QString::number(inProgress)
+               + QStringLiteral(" in progress and ") + QString::number(backlog) + QStringLiteral(" in the backlog ")
+               + (current ? QStringLiteral("now") : QStringLiteral("then"));
+    }
+    }
+    return count;
+}
+
+QList<OffTarget> offTarget(const QList<InvestmentBalance::Share> &shares, qsizetype total, const InvestmentConfig &config)
+{
+    QList<OffTarget> off;
+    if (total == 0)
+        return off;
+    for (const InvestmentBalance::Share &share : shares) {
+        if (!share.key.category)
+            continue;
+        const InvestmentCategory *category = config.category(*share.key.category);
+        if (!category || !category->target)
+            continue;
+        const double diff = double(share.issues.size()) / double(total) - *category->target;
+        if (isOffTarget(diff))
+            off.append({share.name, qint64(std::round(diff * 100))});
+    }
+    return off;
+}
+
+QString offTargetText(const QList<OffTarget> &entries)
+{
+    QStringList parts;
+    for (const OffTarget &entry : entries)
+        parts.append(entry.name + u' ' + (entry.points > 0 ? QStringLiteral("+") : QString()) + QString::number(entry.points)
+                     + QStringLiteral(" points"));
+    return QStringLiteral("Off target: ") + parts.join(QStringLiteral(", "));
+}
+
+qsizetype bareCount(const QList<IssueRecord> &issues)
+{
+    return std::count_if(issues.cbegin(), issues.cend(), [](const IssueRecord &issue) {
+        return issue.labels.isEmpty() && !issue.issueType && issue.projectFields.isEmpty();
+    });
+}
+
+QString uncategorisedReason(qsizetype count, qsizetype bare, const InvestmentConfig &config)
+{
+    const QString n = QString::number(count);
+    const InvestmentTracking tracking = config.trackingOrDefault();
+    switch (tracking.kind) {
+    case InvestmentTracking::Kind::Labels:
+        return n + QStringLiteral(" issues have none of the categories' labels, and nor does their parent. "
+                                  "Assigning them adds the label on GitHub.");
+    case InvestmentTracking::Kind::ProjectField:
+        return n + QStringLiteral(" issues have no category in ") + tracking.field + QStringLiteral(" on ")
+               + tracking.projectTitle + QStringLiteral(", and nor does their parent. Assigning them sets it on GitHub.");
+    case InvestmentTracking::Kind::Dovrin:
+        break;
+    }
+    return n + QStringLiteral(" issues didn't match a rule. ") + QString::number(bare)
+           + QStringLiteral(" have no labels, type or board fields. Add rules in Settings, or assign them here.");
 }
 
 } // namespace investmentspage
@@ -286,10 +409,101 @@ const QString chartValuesKey = QStringLiteral("investmentChartValues");
 
 } // namespace
 
-InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences,
+namespace {
+
+// The share row's measures, in points.
+constexpr int rowInset = 8;
+constexpr int rowGap = 10;
+constexpr int swatchSide = 12;
+constexpr int percentWidth = 48;
+constexpr int targetWidth = 90;
+constexpr int chevronSide = 10;
+
+QString rowText(const InvestmentsPageShareRow::Content &content)
+{
+    QString text = content.name + QStringLiteral("  ") + InvestmentsPageShareRow::countText(content.count) + QStringLiteral("  ")
+                   + content.percent;
+    if (!content.target.isEmpty())
+        text += QStringLiteral("  ") + content.target;
+    return text;
+}
+
+} // namespace
+
+InvestmentsPageShareRow::InvestmentsPageShareRow(Content content, QWidget *parent) : QPushButton(parent), m_content(std::move(content))
+{
+    setObjectName(QStringLiteral("investmentShareRow"));
+    setFlat(true);
+    setCheckable(true);
+    setChecked(m_content.expanded);
+    setText(rowText(m_content));
+    setCursor(Qt::PointingHandCursor);
+}
+
+QString InvestmentsPageShareRow::countText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 issue") : QString::number(count) + QStringLiteral(" issues");
+}
+
+QSize InvestmentsPageShareRow::sizeHint() const
+{
+    const QFontMetrics body(theme::font(TextStyle::Body));
+    const int width = 2 * rowInset + swatchSide + body.horizontalAdvance(m_content.name) + 8
+                      + body.horizontalAdvance(countText(m_content.count)) + percentWidth + targetWidth + chevronSide + 5 * rowGap;
+    return {width, 2 * rowInset + std::max(body.height(), swatchSide)};
+}
+
+void InvestmentsPageShareRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF whole = QRectF(rect());
+    if (m_content.expanded) {
+        QColor fill = theme::color(ThemeColor::Accent);
+        fill.setAlphaF(0.15f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(whole, 6, 6);
+    }
+    const QRect inner = rect().adjusted(rowInset, rowInset, -rowInset, -rowInset);
+    const int middle = inner.center().y();
+
+    // From the trailing edge: chevron, target, percentage, count; the name takes what is left.
+    int right = inner.right() + 1;
+    const QRect chevron(right - chevronSide, middle - chevronSide / 2, chevronSide, chevronSide);
+    painter.drawPixmap(chevron, Symbols::pixmap(m_content.expanded ? u"chevron.down" : u"chevron.right",
+                                                theme::color(ThemeColor::TextTertiary), chevron.size(), devicePixelRatioF()));
+    right = chevron.left() - rowGap;
+    const QFont body = theme::font(TextStyle::Body);
+    const auto drawTrailing = [&](const QString &text, int width, const QFont &font, ThemeColor color) {
+        const QRect box(right - width, inner.top(), width, inner.height());
+        painter.setFont(font);
+        painter.setPen(theme::color(color));
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        right = box.left() - rowGap;
+    };
+    if (!m_content.target.isEmpty())
+        drawTrailing(m_content.target, targetWidth, theme::font(TextStyle::Callout), targetColor());
+    drawTrailing(m_content.percent, percentWidth, body, ThemeColor::TextPrimary);
+    const QString count = countText(m_content.count);
+    drawTrailing(count, QFontMetrics(body).horizontalAdvance(count), body, ThemeColor::TextSecondary);
+
+    const QRectF swatch(inner.left(), middle - swatchSide / 2.0, swatchSide, swatchSide);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_content.slot ? chart::paletteColor(*m_content.slot) : chart::neutralColor());
+    painter.drawRoundedRect(swatch, 3, 3);
+    const int nameLeft = int(swatch.right()) + rowGap;
+    const int nameWidth = std::max(0, right + rowGap - 8 - nameLeft);
+    painter.setFont(body);
+    painter.setPen(theme::color(ThemeColor::TextPrimary));
+    painter.drawText(QRect(nameLeft, inner.top(), nameWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetrics(body).elidedText(m_content.name, Qt::ElideRight, nameWidth));
+}
+
+InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences, AvatarCache &avatars,
                                  PageEnvironment environment, std::function<std::optional<Team>()> team, QWidget *parent)
     : QWidget(parent), m_issues(issues), m_configs(configs), m_preferences(preferences), m_environment(std::move(environment)),
-      m_team(std::move(team)), m_computeBalance(&InvestmentBalance::compute),
+      m_team(std::move(team)), m_avatars(avatars), m_computeBalance(&InvestmentBalance::compute),
       m_balance(lcUi(), QStringLiteral("working out the investment balance"))
 {
     setObjectName(QStringLiteral("investmentsPage"));
@@ -310,11 +524,32 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
         m_scope->addItem(investmentscope::text(scope));
     m_period = new QComboBox(this);
     m_period->setObjectName(QStringLiteral("investmentPeriod"));
-    bar->addWidget(m_range);
+    // A custom range's days, shown only while the range is Custom; the end is never after today.
+    const auto datePicker = [this](const QString &name, const QString &title) {
+        auto *picker = new QDateEdit(this);
+        picker->setObjectName(name);
+        picker->setAccessibleName(title);
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+        return picker;
+    };
+    m_from = datePicker(QStringLiteral("investmentFrom"), QStringLiteral("From"));
+    m_toText = kit::label(QStringLiteral("to"), TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_to = datePicker(QStringLiteral("investmentTo"), QStringLiteral("To"));
     bar->addWidget(m_scope);
+    bar->addWidget(m_range);
+    bar->addWidget(m_from);
+    bar->addWidget(m_toText);
+    bar->addWidget(m_to);
     bar->addWidget(m_period);
     bar->addStretch(1);
-    m_updating = kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, this);
+    auto *spinner = new Spinner(16, this);
+    m_updating = new QWidget(this);
+    auto *updating = new QHBoxLayout(m_updating);
+    updating->setContentsMargins(0, 0, 0, 0);
+    updating->setSpacing(6);
+    updating->addWidget(spinner);
+    updating->addWidget(kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, m_updating));
     bar->addWidget(m_updating);
     column->addLayout(bar);
     column->addWidget(kit::divider(Qt::Horizontal, this));
@@ -347,6 +582,16 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
         m_period->setCurrentIndex(std::max(0, m_period->findData(int(period()))));
     };
     fillPeriods();
+    m_to->setMaximumDate(QDateTime::currentDateTimeUtc().toTimeZone(IsoCalendar::shared().zone).date());
+    m_from->setDate(storedDate(fromKey));
+    m_to->setDate(storedDate(toKey));
+    const auto storeDate = [this](const QString &name, const QDate &date) {
+        setStored(name, QString::number(date.startOfDay(IsoCalendar::shared().zone).toSecsSinceEpoch()));
+        m_selectedBucket.reset();
+        rebuild();
+    };
+    connect(m_from, &QDateEdit::dateChanged, this, [storeDate](const QDate &date) { storeDate(fromKey, date); });
+    connect(m_to, &QDateEdit::dateChanged, this, [storeDate](const QDate &date) { storeDate(toKey, date); });
     connect(m_range, &QComboBox::currentIndexChanged, this, [this, fillPeriods](int index) {
         const InvestmentRange chosen = investmentrange::all.value(index, InvestmentRange::Last90);
         setStored(rangeKey, investmentrange::text(chosen));
@@ -412,13 +657,29 @@ Granularity InvestmentsPage::period() const
     return stored == Granularity::Day ? Granularity::Week : stored;
 }
 
+QDate InvestmentsPage::storedDate(const QString &name) const
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(m_preferences.value(key(name)).toDouble()), IsoCalendar::shared().zone).date();
+}
+
 InvestmentBalance::Range InvestmentsPage::range() const
 {
-    const auto date = [this](const QString &name) {
-        return QDateTime::fromSecsSinceEpoch(qint64(m_preferences.value(key(name)).toDouble()), IsoCalendar::shared().zone).date();
-    };
-    return investmentrange::interval(rangePreset(), date(fromKey), date(toKey), m_issues.earliestIssueDate(m_environment.org),
-                                     QDateTime::currentDateTimeUtc());
+    return investmentrange::interval(rangePreset(), storedDate(fromKey), storedDate(toKey),
+                                     m_issues.earliestIssueDate(m_environment.org), QDateTime::currentDateTimeUtc());
+}
+
+void InvestmentsPage::showControls()
+{
+    const bool custom = rangePreset() == InvestmentRange::Custom;
+    m_from->setVisible(custom);
+    m_toText->setVisible(custom);
+    m_to->setVisible(custom);
+    if (custom) {
+        // The day moves on while the page stays open.
+        const QSignalBlocker blocker(m_to);
+        m_to->setMaximumDate(QDateTime::currentDateTimeUtc().toTimeZone(IsoCalendar::shared().zone).date());
+    }
+    m_period->setVisible(investmentscope::includesCompleted(scope()));
 }
 
 void InvestmentsPage::showShare(const std::optional<InvestmentBalance::Key> &key)
@@ -459,6 +720,7 @@ void InvestmentsPage::rebuild()
 {
     // A new chart starts with the pointer nowhere over it.
     m_hoveredBucket.reset();
+    showControls();
     syncIssues();
     const bool syncing = m_issues.syncing().contains(m_environment.org);
     m_updating->setVisible(syncing);
@@ -498,38 +760,83 @@ void InvestmentsPage::rebuild()
     const InvestmentConfig investments
         = investments::effectiveConfig(m_configs.config(m_environment.org).get<InvestmentSettings>().investments);
 
-    auto *summary = kit::label(investmentspage::summaryLine(shares), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
-    summary->setObjectName(QStringLiteral("investmentSummary"));
-    QVBoxLayout *section = addSection(nullptr);
-    section->addWidget(summary);
-    section->addWidget(new ShareBar(shares, m_body));
     qsizetype total = 0;
     for (const InvestmentBalance::Share &share : shares)
         total += share.issues.size();
+    const double categorised = investmentspage::categorisedFraction(shares);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    QVBoxLayout *section = addSection(nullptr);
+    auto *line = new QHBoxLayout;
+    line->setSpacing(6);
+    auto *summary = kit::label(investmentspage::summaryText(total, balance, shownScope, m_selectedBucket, period(), now),
+                               TextStyle::Callout, ThemeColor::TextPrimary, m_body);
+    summary->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+    summary->setObjectName(QStringLiteral("investmentSummary"));
+    line->addWidget(summary);
+    auto *categorisedLabel
+        = kit::label(investmentspage::categorisedText(categorised), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
+    categorisedLabel->setObjectName(QStringLiteral("investmentCategorised"));
+    line->addWidget(categorisedLabel);
+    if (investmentspage::asksForMore(total, categorised)) {
+        auto *aim = kit::label(QStringLiteral("\u00b7 aim for 80% or more"), TextStyle::Callout, ThemeColor::TextSecondary, m_body);
+        aim->setObjectName(QStringLiteral("investmentAim"));
+        line->addWidget(aim);
+    }
+    line->addStretch(1);
+    if (investmentscope::includesCompleted(shownScope) && m_selectedBucket) {
+        auto *whole = new QPushButton(QStringLiteral("Whole Range"), m_body);
+        whole->setObjectName(QStringLiteral("investmentWholeRange"));
+        connect(whole, &QPushButton::clicked, this, [this] {
+            m_selectedBucket.reset();
+            QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
+        });
+        line->addWidget(whole);
+    }
+    section->addLayout(line);
+    section->addWidget(new ShareBar(shares, m_body));
+
+    const QList<investmentspage::OffTarget> off = investmentspage::offTarget(shares, total, investments);
+    if (!off.isEmpty()) {
+        auto *note = new QHBoxLayout;
+        note->setSpacing(6);
+        note->addWidget(new kit::SymbolView(QStringLiteral("scope"), theme::color(ThemeColor::Orange),
+                                            theme::textSize(TextStyle::Callout), m_body));
+        auto *text = kit::label(investmentspage::offTargetText(off), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
+        text->setObjectName(QStringLiteral("investmentOffTarget"));
+        note->addWidget(text);
+        note->addStretch(1);
+        section->addLayout(note);
+    }
+
+    // Every category, with or without issues; the uncategorised share only when it has some.
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(0);
     for (const InvestmentBalance::Share &share : shares) {
         if (share.key.isUncategorised() && share.issues.isEmpty())
             continue;
-        auto *row = new QPushButton(m_body);
-        row->setObjectName(QStringLiteral("investmentShareRow"));
-        row->setFlat(true);
-        row->setCheckable(true);
-        row->setChecked(m_shown == share.key);
-        QPixmap swatch(12, 12);
-        swatch.fill(share.slot ? chart::paletteColor(*share.slot) : chart::neutralColor());
-        row->setIcon(QIcon(swatch));
-        QString text = share.name + QStringLiteral("  ") + QString::number(share.issues.size()) + QStringLiteral("  ")
-                       + overviewtext::percentText(double(share.issues.size()) / double(std::max<qsizetype>(1, total)));
+        InvestmentsPageShareRow::Content content;
+        content.name = share.name;
+        content.slot = share.slot;
+        content.count = share.issues.size();
+        content.percent = total == 0 ? QStringLiteral("-") : overviewtext::percentText(double(share.issues.size()) / double(total));
+        content.expanded = m_shown == share.key;
         const InvestmentCategory *category = share.key.category ? investments.category(*share.key.category) : nullptr;
+        std::optional<double> diff;
         if (category && category->target) {
-            const double diff = total == 0 ? 0 : double(share.issues.size()) / double(total) - *category->target;
-            text += QStringLiteral("  ") + investmentspage::targetLabel(*category->target);
-            row->setToolTip(investmentspage::targetHelp(diff));
+            diff = total == 0 ? 0 : double(share.issues.size()) / double(total) - *category->target;
+            content.target = investmentspage::targetLabel(*category->target);
+            content.offTarget = investmentspage::isOffTarget(*diff);
         }
-        row->setText(text);
+        auto *row = new InvestmentsPageShareRow(content, m_body);
+        if (diff)
+            row->setToolTip(investmentspage::targetHelp(*diff));
         const InvestmentBalance::Key rowKey = share.key;
         connect(row, &QPushButton::clicked, this, [this, rowKey] { showShare(m_shown == rowKey ? std::nullopt : std::optional(rowKey)); });
-        section->addWidget(row);
+        rows->addWidget(row);
+        rows->addWidget(kit::divider(Qt::Horizontal, m_body));
     }
+    section->addLayout(rows);
 
     if (investmentscope::includesCompleted(shownScope)) {
         auto *headerRow = new QWidget(m_body);
@@ -551,14 +858,6 @@ void InvestmentsPage::rebuild()
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
         });
         header->addWidget(values);
-        if (m_selectedBucket) {
-            auto *whole = new QPushButton(QStringLiteral("Whole Range"), m_body);
-            connect(whole, &QPushButton::clicked, this, [this] {
-                m_selectedBucket.reset();
-                QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
-            });
-            header->addWidget(whole);
-        }
         section = addSection(headerRow);
         auto *view = new ChartView(m_body);
         view->setObjectName(QStringLiteral("investmentChart"));
@@ -592,6 +891,13 @@ void InvestmentsPage::rebuild()
     if (!shares.isEmpty() && !shares.last().issues.isEmpty()) {
         const InvestmentBalance::Share &uncategorised = shares.last();
         section = addSection(kit::label(QStringLiteral("Uncategorised"), TextStyle::Title3, ThemeColor::TextPrimary, m_body));
+        section->setSpacing(14);
+        auto *reason = kit::label(investmentspage::uncategorisedReason(uncategorised.issues.size(),
+                                                                      investmentspage::bareCount(uncategorised.issues), investments),
+                                  TextStyle::Body, ThemeColor::TextSecondary, m_body);
+        reason->setObjectName(QStringLiteral("investmentUncategorisedReason"));
+        reason->setWordWrap(true);
+        section->addWidget(reason);
         const auto tallyList = [this](const QString &title, const QList<investmentlists::Tally> &tallies) {
             QStringList lines;
             for (const investmentlists::Tally &tally : tallies.mid(0, 5))
@@ -600,19 +906,25 @@ void InvestmentsPage::rebuild()
             return label;
         };
         auto *tallies = new QHBoxLayout;
+        tallies->setSpacing(40);
         QLabel *repositories = tallyList(QStringLiteral("By repository"), investmentlists::byRepository(uncategorised.issues));
         repositories->setObjectName(QStringLiteral("investmentByRepository"));
-        QLabel *labels = tallyList(QStringLiteral("By label"), investmentlists::byLabel(uncategorised.issues));
-        labels->setObjectName(QStringLiteral("investmentByLabel"));
         tallies->addWidget(repositories, 0, Qt::AlignTop);
-        tallies->addWidget(labels, 0, Qt::AlignTop);
+        if (const QList<investmentlists::Tally> byLabel = investmentlists::byLabel(uncategorised.issues); !byLabel.isEmpty()) {
+            QLabel *labels = tallyList(QStringLiteral("By label"), byLabel);
+            labels->setObjectName(QStringLiteral("investmentByLabel"));
+            tallies->addWidget(labels, 0, Qt::AlignTop);
+        }
         tallies->addStretch(1);
+        section->addLayout(tallies);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
         auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
         assign->setObjectName(QStringLiteral("investmentAssignUncategorised"));
         assign->setToolTip(QStringLiteral("Go through them one at a time and choose each one's category"));
         assign->setDefault(true);
         connect(assign, &QPushButton::clicked, this, [this, uncategorised] { startTriage(uncategorised); });
-        tallies->addWidget(assign, 0, Qt::AlignTop);
+        buttons->addWidget(assign);
         const bool showing = m_shown == uncategorised.key;
         auto *toggle = new QPushButton(showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"), m_body);
         toggle->setObjectName(QStringLiteral("investmentShowUncategorised"));
@@ -621,8 +933,9 @@ void InvestmentsPage::rebuild()
                 = showing ? std::nullopt : std::optional(InvestmentBalance::Key::uncategorised());
             QMetaObject::invokeMethod(this, [this, key] { showShare(key); }, Qt::QueuedConnection);
         });
-        tallies->addWidget(toggle, 0, Qt::AlignTop);
-        section->addLayout(tallies);
+        buttons->addWidget(toggle);
+        buttons->addStretch(1);
+        section->addLayout(buttons);
     }
 
     if (m_shown) {
@@ -653,6 +966,7 @@ void InvestmentsPage::rebuild()
             section = addSection(headerRow, 0);
             section->setSpacing(0);
             auto *list = new InvestmentIssueList(
+                m_avatars,
                 [this](const IssueReference &reference) {
                     if (m_environment.navigate)
                         m_environment.navigate(IssueReferenceSelection{reference});
@@ -666,7 +980,7 @@ void InvestmentsPage::rebuild()
                                        [url = reference.url] { desktop::openUrl(url); });
                 },
                 m_body);
-            list->issues().setIssues(m_environment.org, investmentlists::ordered(share.issues));
+            list->setIssues(m_environment.org, investmentlists::ordered(share.issues), github::webUrl(m_preferences));
             list->fitHeight();
             section->addWidget(list);
         }

@@ -7,11 +7,17 @@
 #include "shell/Registries.h"
 #include "ui/ChartModel.h"
 
+#include "platform/Theme.h"
+
+#include <QPushButton>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class AvatarCache;
+class QDateEdit;
 class ShownRebuild;
 class InvestmentPrompt;
 class IssueStore;
@@ -75,8 +81,46 @@ QString segmentHelp(const ShareSegment &segment);
 QString targetLabel(double target, const QLocale &locale = QLocale());
 QString targetHelp(double diff);
 
-//! "12 issues · 75% categorised", of the shares shown.
-QString summaryLine(const QList<InvestmentBalance::Share> &shares, const QLocale &locale = QLocale());
+//! Whether a share this far from its target (its fraction of the total minus the target) is off
+//! it: more than ten points either way.
+bool isOffTarget(double diff);
+//! The points a share is off its target, rounded halves away from zero: "+15", "-12", "0".
+QString signedPoints(double diff);
+
+//! The part of the shown issues that some category claims: all but the last share (the
+//! uncategorised one) over the total; 0 without shares or issues.
+double categorisedFraction(const QList<InvestmentBalance::Share> &shares);
+//! "· 75% categorised".
+QString categorisedText(double fraction, const QLocale &locale = QLocale());
+//! Whether the summary asks for more: some issues, and less than 80% of them categorised.
+bool asksForMore(qsizetype total, double fraction);
+//! What the summary sentence says: "12 issues completed, Mar 3, 2025 to Jun 1, 2025", "3 issues in
+//! progress now", "1 issue completed in the week of 3 Mar", or for all of them "20 issues: 12
+//! completed Mar 3, 2025 to Jun 1, 2025, 5 in progress and 3 in the backlog now". `total`: the issues
+//! of the shares shown; `bucket` the period picked on the chart. The end date is the range's last
+//! day: a range that ends at midnight shows the day before.
+QString summaryText(qsizetype total, const InvestmentBalance &balance, InvestmentBalance::Scope scope,
+                    const std::optional<QDateTime> &bucket, Granularity period, const QDateTime &now,
+                    const QLocale &locale = QLocale(), const QTimeZone &zone = IsoCalendar::shared().zone);
+
+//! One category more than ten points off its target, with the points (signed, whole).
+struct OffTarget
+{
+    QString name;
+    qint64 points = 0;
+    friend bool operator==(const OffTarget &, const OffTarget &) = default;
+};
+//! The categories of `shares` more than ten points off their targets in `config`, in order; none
+//! without issues. Categories the configuration no longer has, or without a target, do not count.
+QList<OffTarget> offTarget(const QList<InvestmentBalance::Share> &shares, qsizetype total, const InvestmentConfig &config);
+//! "Off target: New things +15 points, Keeping the lights on -12 points".
+QString offTargetText(const QList<OffTarget> &entries);
+
+//! The uncategorised issues with nothing a rule could match on: no labels, no type, no board fields.
+qsizetype bareCount(const QList<IssueRecord> &issues);
+//! Why `count` issues have no category, under the configuration's tracking; `bare` of them have
+//! nothing a rule could match on.
+QString uncategorisedReason(qsizetype count, qsizetype bare, const InvestmentConfig &config);
 
 //! What the balance is made of: it is worked out again only when one of these changes.
 struct BalanceKey
@@ -97,6 +141,44 @@ using BalanceFunction = std::function<InvestmentBalance(const IssueHistory &, co
 
 } // namespace investmentspage
 
+//! A share's row of the investments page: its colour, name, count, part of the total, target and
+//! the chevron of its list, painted; its text says the same, for assistive tools.
+class InvestmentsPageShareRow final : public QPushButton
+{
+    Q_OBJECT
+public:
+    struct Content
+    {
+        QString name;
+        std::optional<int> slot;
+        qsizetype count = 0;
+        //! "43%", or "-" without issues.
+        QString percent;
+        //! "target 30%"; empty without a target.
+        QString target;
+        //! More than ten points off its target: the target is drawn in orange.
+        bool offTarget = false;
+        //! Its list is shown.
+        bool expanded = false;
+    };
+
+    explicit InvestmentsPageShareRow(Content content, QWidget *parent = nullptr);
+
+    const Content &content() const { return m_content; }
+    //! The colour the target is drawn in.
+    ThemeColor targetColor() const { return m_content.offTarget ? ThemeColor::Orange : ThemeColor::TextSecondary; }
+    //! "1 issue", "3 issues".
+    static QString countText(qsizetype count);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Content m_content;
+};
+
 //! The Investments page: how an organisation's issues split across its investment categories over
 //! a chosen range. Its range, scope and period are the window's; what the chart plots is the user's.
 //! The balance is worked out on a worker once per change of the history, the settings, the team,
@@ -107,8 +189,9 @@ class InvestmentsPage final : public QWidget
 
 public:
     //! `team`: the team the window narrows to now, none for the whole organisation.
-    InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences, PageEnvironment environment,
-                    std::function<std::optional<Team>()> team, QWidget *parent = nullptr);
+    //! The assignees' pictures of the issue rows come from `avatars`, which outlives the page.
+    InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences, AvatarCache &avatars,
+                    PageEnvironment environment, std::function<std::optional<Team>()> team, QWidget *parent = nullptr);
 
     InvestmentBalance::Scope scope() const;
     InvestmentRange rangePreset() const;
@@ -137,9 +220,14 @@ public:
 
 private:
     QString key(const QString &name) const;
+    //! The day of a custom range's stored end (seconds since 1970), in the calendar's zone.
+    QDate storedDate(const QString &name) const;
     void setStored(const QString &name, const QString &value);
     void syncIssues();
     void rebuild();
+    //! Shows the controls of the range and scope chosen: the dates of a custom range, and the
+    //! period while the scope has completed work.
+    void showControls();
     //! Starts a section of the column under `header` (pinned while the section scrolls; none for
     //! a section without one) and returns the layout of its content, `top` points below it.
     QVBoxLayout *addSection(QWidget *header, int top = 14);
@@ -152,7 +240,11 @@ private:
     QComboBox *m_range;
     QComboBox *m_scope;
     QComboBox *m_period;
-    QLabel *m_updating;
+    QDateEdit *m_from;
+    QLabel *m_toText;
+    QDateEdit *m_to;
+    AvatarCache &m_avatars;
+    QWidget *m_updating;
     QWidget *m_body;
     QVBoxLayout *m_sections;
     class PinnedSections *m_pinned = nullptr;
