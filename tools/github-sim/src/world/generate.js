@@ -260,12 +260,15 @@ function generateIssues(world, owner, count, picker, activity, issuesRng, span) 
   for (let i = 0; i < count; i++) {
     const rng = issuesRng.fork(i);
     const identity = `issue:${owner.login}:${i}`;
+    // Times fall on working days with a draw or two more or less; a stream of their own keeps
+    // the rest of the item the same whatever the weekday.
+    const when = rng.fork('when');
     const repo = picker(rng);
     const latest = repo.archivedAt || now - HOUR;
     // More recent work is denser: the power skews creation towards the present (or towards
     // the archiving of an archived repository), within the preset's span.
     const age = Math.pow(rng.float(), 1.3) * (latest - (now - span));
-    const createdAt = workTime(rng, Math.max(now - span, latest - age - DAY), latest - age);
+    const createdAt = workTime(when, Math.max(now - span, latest - age - DAY), latest - age);
     const kind = types ? rng.weighted([['Task', 5], ['Bug', 4], ['Feature', 3], [null, 2]]) : null;
     const issue = {
       __typename: 'Issue', id: world.ids.node('I', 'kwDO', identity), databaseId: world.ids.database('issue', identity), repo, number: 0,
@@ -306,7 +309,7 @@ function generateIssues(world, owner, count, picker, activity, issuesRng, span) 
     const comments = rng.weighted([[0, 4], [1, 3], [2, 3], [4, 2], [8, 1], [12, 1]]);
     const until = issue.closedAt || now - MINUTE;
     for (let c = 0; c < comments; c++) {
-      addComment(world, rng, issue, rng.weighted(activity), workTime(rng, createdAt, until));
+      addComment(world, rng, issue, rng.weighted(activity), workTime(when, createdAt, until));
     }
     repo.issues.push(issue);
     list.push(issue);
@@ -327,10 +330,13 @@ function generatePulls(world, owner, count, picker, activity, teams, pullsRng, s
   for (let i = 0; i < count; i++) {
     const rng = pullsRng.fork(i);
     const identity = `pull:${owner.login}:${i}`;
+    // Times fall on working days with a draw or two more or less; a stream of their own keeps
+    // the rest of the item the same whatever the weekday.
+    const when = rng.fork('when');
     const repo = picker(rng);
     const latest = repo.archivedAt || now - 10 * MINUTE;
     const age = Math.pow(rng.float(), 1.3) * (latest - (now - span));
-    const createdAt = workTime(rng, Math.max(now - span, latest - age - DAY), latest - age);
+    const createdAt = workTime(when, Math.max(now - span, latest - age - DAY), latest - age);
     const byBot = rng.chance(0.03);
     const author = byBot ? 'dependabot' : rng.weighted(activity);
     const pr = {
@@ -449,7 +455,7 @@ function generatePulls(world, owner, count, picker, activity, teams, pullsRng, s
       addEvent(world, pr, 'ClosedEvent', pr.closedAt, author, { stateReason: null });
     }
     const comments = rng.weighted([[0, 5], [1, 3], [2, 2], [5, 1]]);
-    for (let c = 0; c < comments; c++) addComment(world, rng, pr, rng.weighted(activity), workTime(rng, createdAt, lastTouch));
+    for (let c = 0; c < comments; c++) addComment(world, rng, pr, rng.weighted(activity), workTime(when, createdAt, lastTouch));
     repo.pulls.push(pr);
     list.push(pr);
   }
