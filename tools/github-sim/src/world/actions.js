@@ -94,7 +94,10 @@ function settleRuns(world, now) {
       updatedAt: status === 'completed' ? run.endAt : status === 'queued' ? run.createdAt : now,
     });
   }
-  const [before, running, waiting] = runs.slice(-3);
+  const n = runs.length;
+  const waiting = n >= 2 ? runs[n - 1] : null;
+  const running = n >= 2 ? runs[n - 2] : runs[0] || null;
+  const before = n >= 3 ? runs[n - 3] : null;
   if (waiting) {
     waiting.createdAt = Math.max(running.createdAt, Math.floor((now - 20 * SECOND) / 1000) * 1000);
     Object.assign(waiting, { status: 'queued', conclusion: null, runAttempt: 1, startedAt: waiting.createdAt, updatedAt: waiting.createdAt });

@@ -189,4 +189,4 @@ function settled(world, item) {
   return item.updatedAt < startOfUtcDay(world.now);
 }
 
-module.exports = { endOfDay, hideAfter, settled, pendingRequests };
+module.exports = { endOfDay, hideAfter, settled };
