@@ -152,3 +152,25 @@ test('large: worlds made at 10:00, 10:07 and 23:50 of one day share the ids of a
     assert.ok(world.repos.get('acme/handbook'), label);
   });
 });
+
+test('what a client kept from the morning still answers after a restart later that day', async (t) => {
+  const { startSim, graphql, control, restGet, Q } = require('./helpers');
+  const s = await startSim({ preset: 'demo', seed: 1, now: MOMENTS[0] });
+  t.after(() => s.close());
+  // What the application keeps of its first sync: issues and pull requests by node id and
+  // number, and the jobs of recent runs.
+  const issues = await graphql(s.base, s.token, Q.searchIssues, { q: 'org:acme is:issue sort:updated-desc' });
+  const pulls = await graphql(s.base, s.token, Q.searchPullRequests, { q: 'org:acme is:pr sort:updated-desc' });
+  const items = issues.body.data.search.nodes.concat(pulls.body.data.search.nodes);
+  assert.ok(items.length >= 100);
+  const runs = s.sim.world.runs.slice(-20).map((r) => `repos/${r.repo.nameWithOwner}/actions/runs/${r.id}/jobs`);
+
+  const reset = await control(s.base, 'reset', { now: new Date(MOMENTS[1]).toISOString() });
+  assert.equal(reset.status, 200);
+  const byId = 'query($id: ID!) { node(id: $id) { ... on Issue { number title repository { nameWithOwner } } ... on PullRequest { number title repository { nameWithOwner } } } }';
+  for (const item of items) {
+    const again = await graphql(s.base, s.token, byId, { id: item.id });
+    assert.deepEqual(again.body.data.node, { number: item.number, title: item.title, repository: item.repository }, item.id);
+  }
+  for (const path of runs) assert.equal((await restGet(s.base, s.token, path)).status, 200, path);
+});
