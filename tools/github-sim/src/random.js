@@ -27,6 +27,23 @@ function hashSeed(seed, label) {
   return h >>> 0;
 }
 
+// A 53-bit hash of a label under a seed, for ids that must not clash among a million.
+function hash53(seed, label) {
+  const s = String(label);
+  let h1 = (0xdeadbeef ^ seed) >>> 0;
+  let h2 = (0x41c6ce57 ^ seed) >>> 0;
+  for (let i = 0; i < s.length; i++) {
+    const ch = s.charCodeAt(i);
+    h1 = Math.imul(h1 ^ ch, 2654435761);
+    h2 = Math.imul(h2 ^ ch, 1597334677);
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507);
+  h1 ^= Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507);
+  h2 ^= Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return 4294967296 * (0x1fffff & h2) + (h1 >>> 0);
+}
+
 class Random {
   constructor(seed) {
     this.seed = seed >>> 0;
@@ -85,4 +102,4 @@ class Random {
   }
 }
 
-module.exports = { Random, hashSeed, mulberry32 };
+module.exports = { Random, hashSeed, hash53, mulberry32 };

@@ -25,6 +25,7 @@ test('every REST answer is one GitHub could give', async () => {
     const world = sim.world;
     const pr = world.reviewPulls[0];
     const pullPath = `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}`;
+    const labelled = world.pulls.find((p) => p.labels.length > 0);
     const run = world.runs[world.runs.length - 1];
     const runRepo = run ? run.repo : null;
     const harness = world.repository('acme', 'harness');
@@ -35,6 +36,7 @@ test('every REST answer is one GitHub could give', async () => {
       ['GET', 'rate_limit', undefined, 200],
       ['GET', pullPath, undefined, 200],
       ['GET', `repos/${pr.repo.nameWithOwner}/pulls/99999`, undefined, 404],
+      ['GET', `repos/${labelled.repo.nameWithOwner}/pulls/${labelled.number}`, undefined, 200],
       ['GET', `${pullPath}/files?per_page=100&page=1`, undefined, 200],
       ['GET', `${pullPath}/reviews`, undefined, 200],
       ['POST', `${pullPath}/reviews`, { event: 'COMMENT', body: 'Looks fine.' }, 200],

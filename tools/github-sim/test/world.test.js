@@ -30,11 +30,17 @@ test('the demo preset has the promised shape', () => {
   assert.equal(org.repos.length, 8);
   assert.equal(org.repos.filter((r) => r.isArchived).length, 1);
   assert.equal(org.boards.length, 3);
-  const orgIssues = demo.issues.filter((i) => i.repo.owner === org).length;
-  const orgPulls = demo.pulls.filter((p) => p.repo.owner === org).length;
-  assert.equal(orgIssues, 600);
-  assert.equal(orgPulls, 900);
-  assert.equal(demo.runs.length, 5000);
+  // The sizes are those of the day's world: at its last second all of it shows; earlier, what is
+  // made after the present is held back.
+  const lastSecond = buildWorld({ preset: 'demo', seed: 1, now: Math.floor(NOW / DAY) * DAY + DAY - 1000 });
+  for (const w of [demo, lastSecond]) {
+    const ofOrg = (list) => list.filter((x) => x.repo.owner === w.organization('acme')).length;
+    assert.equal(ofOrg(w.issues) + ofOrg(w.heldBack.issues), 600);
+    assert.equal(ofOrg(w.pulls) + ofOrg(w.heldBack.pulls), 900);
+    assert.equal(w.runs.length + w.heldBack.runs.length, 5000);
+  }
+  assert.ok(demo.heldBack.pulls.length > 0, 'a Monday morning has pull requests still to come');
+  assert.deepEqual([lastSecond.heldBack.issues.length, lastSecond.heldBack.pulls.length, lastSecond.heldBack.runs.length], [0, 0, 0]);
   const viewer = demo.user(demo.viewerLogin);
   assert.ok(viewer.repos.length >= 1, 'the personal account has repositories');
   assert.ok(demo.issues.some((i) => i.repo.owner === viewer));

@@ -93,6 +93,8 @@ function label(ctx, l, repo) {
   return {
     id: l.databaseId || 0, node_id: l.id, url: `${api}/repos/${repo.nameWithOwner}/labels/${encodeURIComponent(l.name)}`,
     name: l.name, description: l.description || null, color: l.color, default: false,
+    // GitHub names these on every label of a pull request; no label here is ever archived.
+    archived_at: null, archived_by: null,
   };
 }
 

@@ -26,7 +26,7 @@ function generateActions(world, owners, total, activity, rng) {
       if (shape.name === 'CodeQL' && repo.weight < 3) continue;
       workflowId += 1;
       repo.workflows.push({
-        id: workflowId, nodeId: world.ids.node('W'), name: shape.name, path: `.github/workflows/${shape.file}`,
+        id: workflowId, nodeId: world.ids.node('W', 'kwDO', `${repo.id}/workflow/${shape.file}`), name: shape.name, path: `.github/workflows/${shape.file}`,
         state: 'active', createdAt: repo.createdAt + DAY, updatedAt: repo.createdAt + 30 * DAY, repo, shape,
       });
     }
@@ -38,52 +38,76 @@ function generateActions(world, owners, total, activity, rng) {
   const runs = [];
   const span = world.presetDays * DAY;
   for (let i = 0; i < total; i++) {
-    const repo = rng.weighted(weights);
-    const wf = rng.weighted(repo.workflows.map((w) => [w, w.shape.share]));
-    const event = rng.weighted(wf.shape.events);
-    const createdAt = Math.floor((world.now - rng.float() * span) / 1000) * 1000;
-    const duration = Math.max(20 * SECOND, rng.logNormal(wf.shape.minutes * MINUTE, 0.5));
-    const queued = rng.int(2, 40) * SECOND;
-    let status = 'completed';
-    let conclusion = rng.weighted([['success', 82], ['failure', 11], ['cancelled', 4], ['skipped', 2], ['timed_out', 1]]);
-    if (createdAt + queued + duration > world.now) {
-      status = createdAt + queued > world.now ? 'queued' : 'in_progress';
-      conclusion = null;
-    }
-    const attempt = conclusion === 'success' && rng.chance(0.06) ? 2 : conclusion === 'failure' && rng.chance(0.1) ? 2 : 1;
+    const own = rng.fork(i);
+    const repo = own.weighted(weights);
+    const wf = own.weighted(repo.workflows.map((w) => [w, w.shape.share]));
+    const event = own.weighted(wf.shape.events);
+    const createdAt = Math.floor((world.now - own.float() * span) / 1000) * 1000;
+    const duration = Math.max(20 * SECOND, own.logNormal(wf.shape.minutes * MINUTE, 0.5));
+    const queued = own.int(2, 40) * SECOND;
+    // How it ends, whenever that is: the world is made as of the end of its day, and what the
+    // present shows of a run (queued, in progress or done) is settled against the clock after.
+    const conclusion = own.weighted([['success', 82], ['failure', 11], ['cancelled', 4], ['skipped', 2], ['timed_out', 1]]);
+    const attempt = conclusion === 'success' && own.chance(0.06) ? 2 : conclusion === 'failure' && own.chance(0.1) ? 2 : 1;
     const pulls = event === 'pull_request' ? repo.pulls.filter((p) => p.createdAt <= createdAt && (!p.closedAt || p.closedAt >= createdAt)) : [];
-    const pr = pulls.length ? pulls[Math.floor(rng.float() * pulls.length)] : null;
+    const pr = pulls.length ? pulls[Math.floor(own.float() * pulls.length)] : null;
+    const endAt = createdAt + queued + Math.round(duration / 1000) * 1000;
     runs.push({
-      id: 0, workflow: wf, repo, runNumber: 0, runAttempt: attempt, event, status, conclusion,
-      headBranch: pr ? pr.headRefName : event === 'schedule' ? repo.defaultBranch : rng.chance(0.7) ? repo.defaultBranch : `${rng.pick(logins)}/work`,
-      headSha: rng.hex(40), actor: event === 'schedule' ? logins[0] : pr ? (pr.authorIsBot ? logins[0] : pr.author) : rng.pick(logins),
-      createdAt, startedAt: createdAt + queued, updatedAt: status === 'completed' ? createdAt + queued + Math.round(duration / 1000) * 1000 : world.now,
+      id: 0, workflow: wf, repo, runNumber: 0, runAttempt: attempt, event, status: 'completed', conclusion,
+      headBranch: pr ? pr.headRefName : event === 'schedule' ? repo.defaultBranch : own.chance(0.7) ? repo.defaultBranch : `${own.pick(logins)}/work`,
+      headSha: own.hex(40), actor: event === 'schedule' ? logins[0] : pr ? (pr.authorIsBot ? logins[0] : pr.author) : own.pick(logins),
+      createdAt, startedAt: createdAt + queued, updatedAt: endAt, endAt, finalConclusion: conclusion, finalAttempt: attempt,
       pullRequest: pr,
     });
   }
   runs.sort((a, b) => a.createdAt - b.createdAt);
-  // Every world has work under way, as an active organisation does: its newest run waits for a
-  // runner and the one before it runs. Made without the random stream, which the rest reads.
-  const [running, waiting] = runs.slice(-2);
-  if (waiting) {
-    waiting.createdAt = Math.max(running.createdAt, Math.floor((world.now - 20 * SECOND) / 1000) * 1000);
-    Object.assign(waiting, { status: 'queued', conclusion: null, runAttempt: 1, startedAt: waiting.createdAt, updatedAt: waiting.createdAt });
-  }
-  if (running) {
-    running.createdAt = Math.min(running.createdAt, Math.floor((world.now - 4 * MINUTE) / 1000) * 1000);
-    Object.assign(running, { status: 'in_progress', conclusion: null, runAttempt: 1, startedAt: running.createdAt + 15 * SECOND, updatedAt: world.now });
-  }
-  runs.sort((a, b) => a.createdAt - b.createdAt);
-  let runId = 9000000000;
+  // Run ids grow with time, as GitHub's do, and come from when a run was made, not from how
+  // many were made before it: a run held back or added elsewhere moves no other id. Two runs of
+  // one second take the next free id in turn.
+  const first = world.now - span;
+  let last = 0;
   const numbers = new Map();
   for (const run of runs) {
-    runId += rng.int(1, 40);
+    const runId = Math.max(last + 1, 9000000000 + Math.floor((run.createdAt - first) / 1000) * 4);
+    last = runId;
     run.id = runId;
     const n = (numbers.get(run.workflow.id) || 0) + 1;
     numbers.set(run.workflow.id, n);
     run.runNumber = n;
     (run.repo.runs || (run.repo.runs = [])).push(run);
   }
+  world.runs = runs;
+  world.runsById = new Map(runs.map((r) => [r.id, r]));
+}
+
+// What the present shows of the runs made as of the end of the day: those not made yet held
+// back, those not started queued, those not finished in progress. Every world has work under
+// way, as an active organisation does: its newest run waits for a runner and the one before it
+// runs; their ids and numbers stay, only their times move up to the present, in order.
+function settleRuns(world, now) {
+  const runs = world.runs.filter((r) => r.createdAt <= now);
+  if (world.heldBack) world.heldBack.runs = world.runs.filter((r) => r.createdAt > now);
+  for (const run of runs) {
+    const status = run.startedAt > now ? 'queued' : run.endAt > now ? 'in_progress' : 'completed';
+    Object.assign(run, {
+      status, conclusion: status === 'completed' ? run.finalConclusion : null, runAttempt: run.finalAttempt,
+      updatedAt: status === 'completed' ? run.endAt : status === 'queued' ? run.createdAt : now,
+    });
+  }
+  const n = runs.length;
+  const waiting = n >= 2 ? runs[n - 1] : null;
+  const running = n >= 2 ? runs[n - 2] : runs[0] || null;
+  const before = n >= 3 ? runs[n - 3] : null;
+  if (waiting) {
+    waiting.createdAt = Math.max(running.createdAt, Math.floor((now - 20 * SECOND) / 1000) * 1000);
+    Object.assign(waiting, { status: 'queued', conclusion: null, runAttempt: 1, startedAt: waiting.createdAt, updatedAt: waiting.createdAt });
+  }
+  if (running) {
+    running.createdAt = Math.max(before ? before.createdAt : -Infinity, Math.min(running.createdAt, Math.floor((now - 4 * MINUTE) / 1000) * 1000));
+    Object.assign(running, { status: 'in_progress', conclusion: null, runAttempt: 1, startedAt: Math.min(running.createdAt + 15 * SECOND, now), updatedAt: now });
+  }
+  const kept = new Set(runs);
+  for (const repo of new Set(world.runs.map((r) => r.repo))) repo.runs = repo.runs.filter((r) => kept.has(r));
   world.runs = runs;
   world.runsById = new Map(runs.map((r) => [r.id, r]));
 }
@@ -137,4 +161,4 @@ function jobsFor(world, run, attempt = run.runAttempt) {
   return jobs;
 }
 
-module.exports = { generateActions, jobsFor, WORKFLOWS };
+module.exports = { generateActions, settleRuns, jobsFor, WORKFLOWS };

@@ -5,12 +5,15 @@
 // issues that each of the board checks catches (closed but not done, pull request merged but not
 // done, in review without an open pull request, done but open, quiet in progress) and names the
 // board as the issue workflow's in the harness. Drawn from streams of their own and made after
-// the rest of the world, so every world stays as it was without them.
+// the rest of the world, so every world stays as it was without them. Built on items that have
+// stood still since before the day began, with times before it, so they show all day.
 
 const { Random } = require('../random');
 const { DAY, HOUR, MINUTE, isoDate } = require('../time');
 const { addItem } = require('./boards');
 const { addEvent, finishItem } = require('./generate');
+const { settled } = require('./present');
+const { startOfUtcDay } = require('../time');
 
 const QUIET_DAYS = 5;
 
@@ -38,7 +41,7 @@ function moveTo(world, board, status, item, name, at) {
   const prev = events.length ? events[events.length - 1].status : '';
   const t = Math.floor(at / 1000) * 1000;
   issue.timeline.push({
-    __typename: 'ProjectV2ItemStatusChangedEvent', id: world.ids.node('PVTISCE', 'lADO'), createdAt: t,
+    __typename: 'ProjectV2ItemStatusChangedEvent', id: world.ids.node('PVTISCE', 'lADO', world.ids.nth(`${issue.id}/ProjectV2ItemStatusChangedEvent`)), createdAt: t,
     actor: issue.assignees[0] || issue.author, project: board, previousStatus: prev, status: name, wasAutomated: false, subject: issue,
   });
   item.values.set(status.id, { optionId: status.options.find((o) => o.name === name).id, updatedAt: t });
@@ -62,9 +65,9 @@ function addBoardCheckIssues(world) {
   const { org, board, status } = found;
   const rng = new Random(world.seed).fork('board-checks');
   const perCheck = world.presetName === 'large' ? 25 : 3;
-  const { now } = world;
+  const now = startOfUtcDay(world.now);
   const used = new Set();
-  const items = board.items.filter((i) => i.type === 'ISSUE' && i.content.number > 0);
+  const items = board.items.filter((i) => i.type === 'ISSUE' && i.content.number > 0 && i.updatedAt < now - HOUR && settled(world, i.content));
   const take = (filter) => {
     const pool = items.filter((i) => !used.has(i) && filter(i));
     const picked = rng.sample(pool, perCheck);
@@ -128,9 +131,9 @@ function addCommittedDates(world) {
   if (!found) return;
   const { org, board, status } = found;
   const rng = new Random(world.seed).fork('committed-dates');
-  const { now } = world;
+  const now = startOfUtcDay(world.now);
   const field = {
-    __typename: 'ProjectV2Field', id: world.ids.node('PVTF', 'lADO'), databaseId: world.ids.database('field'), name: 'Committed',
+    __typename: 'ProjectV2Field', id: world.ids.node('PVTF', 'lADO', `${board.id}/field/Committed`), databaseId: world.ids.database('field', `${board.id}/field/Committed`), name: 'Committed',
     dataType: 'DATE', project: board, createdAt: now - 45 * DAY, updatedAt: now - 45 * DAY,
   };
   world.addNode(field);
@@ -138,7 +141,7 @@ function addCommittedDates(world) {
   const today = Math.floor(now / DAY) * DAY;
   // Overdue, due within the week (a day or more ahead, whatever the viewer's zone) and later.
   const kinds = [[-20, -2], [1, 5], [10, 60]];
-  const open = board.items.filter((i) => i.type === 'ISSUE' && i.content.state === 'OPEN' && statusOf(i, status) !== 'Done');
+  const open = board.items.filter((i) => i.type === 'ISSUE' && i.content.state === 'OPEN' && statusOf(i, status) !== 'Done' && settled(world, i.content));
   open.forEach((item, k) => {
     const [lo, hi] = kinds[k % kinds.length];
     if (k >= kinds.length && !rng.chance(0.4)) return;
@@ -146,7 +149,7 @@ function addCommittedDates(world) {
   });
   // A few open issues put on the board without a Status yet.
   const onBoard = new Set(board.items.map((i) => i.content));
-  const pool = world.issues.filter((i) => i.repo.owner === org && i.state === 'OPEN' && i.number > 0 && !onBoard.has(i)).sort((a, b) => a.createdAt - b.createdAt);
+  const pool = world.issues.filter((i) => i.repo.owner === org && i.state === 'OPEN' && i.number > 0 && !onBoard.has(i) && settled(world, i)).sort((a, b) => a.createdAt - b.createdAt);
   const count = world.presetName === 'large' ? 40 : 4;
   for (const issue of rng.sample(pool.slice(-200), count)) {
     const at = Math.floor(Math.max(issue.createdAt + MINUTE, now - rng.int(1, 10) * DAY) / 1000) * 1000;

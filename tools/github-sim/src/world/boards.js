@@ -44,7 +44,7 @@ function option(world, rng, name, i) {
 function makeField(world, board, name, dataType, extra) {
   const typename = dataType === 'SINGLE_SELECT' ? 'ProjectV2SingleSelectField' : dataType === 'ITERATION' ? 'ProjectV2IterationField' : 'ProjectV2Field';
   const prefix = dataType === 'SINGLE_SELECT' ? 'PVTSSF' : dataType === 'ITERATION' ? 'PVTIF' : 'PVTF';
-  const field = Object.assign({ __typename: typename, id: world.ids.node(prefix, 'lADO'), databaseId: world.ids.database('field'), name, dataType, project: board, createdAt: board.createdAt, updatedAt: board.createdAt }, extra || {});
+  const field = Object.assign({ __typename: typename, id: world.ids.node(prefix, 'lADO', `${board.id}/field/${name}`), databaseId: world.ids.database('field', `${board.id}/field/${name}`), name, dataType, project: board, createdAt: board.createdAt, updatedAt: board.createdAt }, extra || {});
   world.addNode(field);
   board.fields.push(field);
   return field;
@@ -87,8 +87,9 @@ function statusPath(item, flow) {
 // Puts an issue or pull request on a board: a new item with every field empty, added at `at` by
 // `creator` (a login).
 function addItem(world, board, content, at, creator) {
+  const id = world.ids.node('PVTI', 'lADO', `${board.id}/item/${content.id}`);
   const item = {
-    __typename: 'ProjectV2Item', id: world.ids.node('PVTI', 'lADO'), databaseId: world.ids.database('item'), project: board,
+    __typename: 'ProjectV2Item', id, databaseId: world.ids.database('item', id), project: board,
     content, type: content.__typename === 'Issue' ? 'ISSUE' : 'PULL_REQUEST', values: new Map(),
     createdAt: at, updatedAt: at, isArchived: false, creator,
   };
@@ -98,7 +99,7 @@ function addItem(world, board, content, at, creator) {
   return item;
 }
 
-function generateBoards(world, owner, count, activity, rng) {
+function generateBoards(world, owner, count, activity, boardsRng) {
   const repos = owner.repos.filter((r) => !r.isArchived);
   const plans = [];
   for (let i = 0; i < count; i++) {
@@ -106,12 +107,14 @@ function generateBoards(world, owner, count, activity, rng) {
     plans.push(i < BOARD_KINDS.length ? base : Object.assign({}, base, { title: `${base.title} ${Math.floor(i / BOARD_KINDS.length) + 1}`, share: base.share / 3 }));
   }
   plans.forEach((plan, i) => {
+    const rng = boardsRng.fork(i);
+    const boardIdentity = `board:${owner.login}:${i + 1}`;
     const createdAt = world.now - rng.int(300, 380) * DAY;
     const board = {
-      __typename: 'ProjectV2', id: world.ids.node('PVT'), databaseId: world.ids.database('project'), number: i + 1,
+      __typename: 'ProjectV2', id: world.ids.node('PVT', 'kwDO', boardIdentity), databaseId: world.ids.database('project', boardIdentity), number: i + 1,
       title: plan.title, shortDescription: plan.description, readme: `# ${plan.title}\n\n${plan.description}.`,
       closed: false, public: false, owner, creator: activity[0][0], createdAt, updatedAt: world.now - rng.int(0, 3) * DAY,
-      fields: [], views: [], items: [],
+      fields: [], views: [], items: [], flow: plan.flow,
     };
     world.addNode(board);
     owner.boards.push(board);
@@ -129,7 +132,7 @@ function generateBoards(world, owner, count, activity, rng) {
     plan.views.forEach(([name, layout, filter], k) => {
       const visible = board.fields.filter((f) => ['TITLE', 'ASSIGNEES', 'SINGLE_SELECT', 'NUMBER', 'ITERATION'].includes(f.dataType)).map((f) => f.id);
       const view = {
-        __typename: 'ProjectV2View', id: world.ids.node('PVTV', 'lADO'), databaseId: world.ids.database('view'), number: k + 1, name, layout, filter,
+        __typename: 'ProjectV2View', id: world.ids.node('PVTV', 'lADO', `${board.id}/view/${k + 1}`), databaseId: world.ids.database('view', `${board.id}/view/${k + 1}`), number: k + 1, name, layout, filter,
         project: board, fields: visible, groupBy: layout === 'TABLE_LAYOUT' && k > 0 ? [fStatus.id] : [],
         verticalGroupBy: layout === 'BOARD_LAYOUT' ? [fStatus.id] : [],
         sortBy: fNumber ? [{ field: fNumber.id, direction: 'DESC' }] : [],
@@ -147,13 +150,15 @@ function generateBoards(world, owner, count, activity, rng) {
         if (issue.createdAt < createdAt) continue;
         if (plan.bugsOnly && !(issue.issueType && issue.issueType.name === 'Bug')) continue;
         if (issue.issueType && issue.issueType.name === 'Epic' && !plan.bugsOnly) candidates.push(issue);
-        else if (rng.chance(plan.share)) candidates.push(issue);
+        else if (rng.fork(issue.id).chance(plan.share)) candidates.push(issue);
       }
-      if (!plan.bugsOnly) for (const pr of repo.pulls) if (pr.createdAt >= createdAt && rng.chance(plan.share / 10)) candidates.push(pr);
+      if (!plan.bugsOnly) for (const pr of repo.pulls) if (pr.createdAt >= createdAt && rng.fork(pr.id).chance(plan.share / 10)) candidates.push(pr);
     }
     candidates.sort((a, b) => a.createdAt - b.createdAt);
     const limit = 3000;
+    const boardRng = rng;
     for (const content of candidates.slice(-limit)) {
+      const rng = boardRng.fork(`item:${content.id}`);
       const added = Math.min(world.now - MINUTE, content.createdAt + rng.int(1, 120) * MINUTE);
       const item = addItem(world, board, content, added, content.author);
       const status = { path: statusPath(content, plan.flow) };
@@ -167,7 +172,7 @@ function generateBoards(world, owner, count, activity, rng) {
         t = Math.floor(Math.max(at, t) / 1000) * 1000;
         if (content.__typename === 'Issue') {
           content.timeline.push({
-            __typename: 'ProjectV2ItemStatusChangedEvent', id: world.ids.node('PVTISCE', 'lADO'), createdAt: t,
+            __typename: 'ProjectV2ItemStatusChangedEvent', id: world.ids.node('PVTISCE', 'lADO', world.ids.nth(`${content.id}/ProjectV2ItemStatusChangedEvent`)), createdAt: t,
             actor: step === status.path.length - 1 && content.closedAt ? null : content.assignees[0] || content.author,
             project: board, previousStatus: prev, status: name, wasAutomated: !!(content.closedAt && step === status.path.length - 1), subject: content,
           });

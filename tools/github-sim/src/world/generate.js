@@ -2,6 +2,9 @@
 // Builds the people, teams, repositories, issues and pull requests of a world. Every choice
 // comes from a seeded generator, and every time is an offset back from the anchor `now`, so
 // the same seed, preset and anchor give the same world and recent windows always hold data.
+// Each person, repository, issue and pull request draws from a stream of its own, forked from
+// the seed by what it is, and its ids come from that identity too: an extra draw for one item
+// (a weekend moved to a working day, say) shifts nothing of any other.
 
 const { DAY, HOUR, MINUTE } = require('../time');
 const names = require('./names');
@@ -27,8 +30,8 @@ function slugify(text) {
 function makeUser(world, rng, login, name, createdAt) {
   const user = {
     __typename: 'User',
-    id: world.ids.node('U', 'kgDO'),
-    databaseId: world.ids.database('user'),
+    id: world.ids.node('U', 'kgDO', `user:${login}`),
+    databaseId: world.ids.database('user', `user:${login}`),
     login,
     name,
     email: `${login}@example.com`,
@@ -47,7 +50,7 @@ function generatePeople(world, preset, rng) {
   const { now } = world;
   const used = new Set();
   const people = [];
-  const viewer = makeUser(world, rng, preset.viewer, 'Mara Lindqvist', now - 3000 * DAY);
+  const viewer = makeUser(world, rng.fork(preset.viewer), preset.viewer, 'Mara Lindqvist', now - 3000 * DAY);
   viewer.company = '@' + preset.org;
   viewer.bio = 'Engineering lead';
   used.add(viewer.login);
@@ -61,12 +64,13 @@ function generatePeople(world, preset, rng) {
     if (used.has(login)) login = slugify(`${first}-${last}`);
     if (used.has(login)) login = `${slugify(first)}${n}`;
     used.add(login);
-    const name = rng.chance(0.9) ? `${first} ${last}` : null;
-    people.push(makeUser(world, rng, login, name, now - rng.int(200, 4000) * DAY));
+    const own = rng.fork(login);
+    const name = own.chance(0.9) ? `${first} ${last}` : null;
+    people.push(makeUser(world, own, login, name, now - own.int(200, 4000) * DAY));
   }
   // A bot that opens dependency updates, as on most real organisations.
   const bot = {
-    __typename: 'Bot', id: world.ids.node('BOT', 'kgDO'), databaseId: world.ids.database('bot'),
+    __typename: 'Bot', id: world.ids.node('BOT', 'kgDO', 'bot:dependabot'), databaseId: world.ids.database('bot', 'bot:dependabot'),
     login: 'dependabot', createdAt: now - 3000 * DAY, updatedAt: now - 3000 * DAY,
   };
   world.addNode(bot);
@@ -74,8 +78,8 @@ function generatePeople(world, preset, rng) {
 
   const org = {
     __typename: 'Organization',
-    id: world.ids.node('O', 'kgDO'),
-    databaseId: world.ids.database('org'),
+    id: world.ids.node('O', 'kgDO', `org:${preset.org}`),
+    databaseId: world.ids.database('org', `org:${preset.org}`),
     login: preset.org,
     name: preset.orgName,
     description: 'We build tools that keep small businesses running.',
@@ -97,17 +101,18 @@ function generatePeople(world, preset, rng) {
   return { org, people, activity, viewer };
 }
 
-function generateTeams(world, preset, org, people, rng) {
+function generateTeams(world, preset, org, people, teamsRng) {
   const logins = people.map((p) => p.login);
   for (let i = 0; i < preset.teams; i++) {
+    const rng = teamsRng.fork(i);
     const name = i < names.TEAM_NAMES.length ? names.TEAM_NAMES[i] : `${names.TEAM_NAMES[i % names.TEAM_NAMES.length]} ${Math.floor(i / names.TEAM_NAMES.length) + 1}`;
     const size = Math.min(logins.length, Math.max(2, Math.round(logins.length / preset.teams * 1.6) + rng.int(-1, 2)));
     const members = rng.sample(logins, size);
     if (i === 0 && !members.includes(logins[0])) members.unshift(logins[0]);
     const team = {
       __typename: 'Team',
-      id: world.ids.node('T'),
-      databaseId: world.ids.database('team'),
+      id: world.ids.node('T', 'kwDO', `team:${org.login}/${slugify(name)}`),
+      databaseId: world.ids.database('team', `team:${org.login}/${slugify(name)}`),
       slug: slugify(name),
       name,
       description: `The ${name} team`,
@@ -123,11 +128,12 @@ function generateTeams(world, preset, org, people, rng) {
   }
 }
 
-function makeRepo(world, owner, about, rng) {
+function makeRepo(world, owner, about, ownerRng) {
+  const rng = ownerRng.fork(about.name);
   const repo = {
     __typename: 'Repository',
-    id: world.ids.node('R', 'kgDO'),
-    databaseId: world.ids.database('repo'),
+    id: world.ids.node('R', 'kgDO', `repo:${owner.login}/${about.name}`),
+    databaseId: world.ids.database('repo', `repo:${owner.login}/${about.name}`),
     owner,
     name: about.name,
     nameWithOwner: `${owner.login}/${about.name}`,
@@ -149,7 +155,7 @@ function makeRepo(world, owner, about, rng) {
     counter: 0,
   };
   for (const l of names.LABELS) {
-    const label = { __typename: 'Label', id: world.ids.node('LA'), name: l.name, color: l.color, description: l.description, repo, createdAt: repo.createdAt };
+    const label = { __typename: 'Label', id: world.ids.node('LA', 'kwDO', `${repo.id}/label/${l.name}`), name: l.name, color: l.color, description: l.description, repo, createdAt: repo.createdAt };
     world.addNode(label);
     repo.labels.push(label);
   }
@@ -159,9 +165,10 @@ function makeRepo(world, owner, about, rng) {
   for (let q = -2; q <= 1; q++) {
     const due = base + (q + 1) * quarter - DAY;
     const d = new Date(due);
+    const msTitle = `${d.getUTCFullYear()} Q${Math.floor(d.getUTCMonth() / 3) + 1}`;
     const ms = {
-      __typename: 'Milestone', id: world.ids.node('MI'), number: repo.milestones.length + 1,
-      title: `${d.getUTCFullYear()} Q${Math.floor(d.getUTCMonth() / 3) + 1}`,
+      __typename: 'Milestone', id: world.ids.node('MI', 'kwDO', `${repo.id}/milestone/${msTitle}`), number: repo.milestones.length + 1,
+      title: msTitle,
       description: 'Quarterly goals', dueOn: due, state: due < world.now ? 'CLOSED' : 'OPEN',
       createdAt: due - quarter - 10 * DAY, closedAt: due < world.now ? due + DAY : null, repo,
     };
@@ -185,6 +192,7 @@ function generateRepos(world, preset, org, rng) {
   const taken = new Set(org.repos.map((r) => r.name));
   let i = 0;
   while (org.repos.length < preset.repos) {
+    const own = rng.fork(`named:${i}`);
     const a = names.REPO_WORDS_A[i % names.REPO_WORDS_A.length];
     const b = names.REPO_WORDS_B[Math.floor(i / names.REPO_WORDS_A.length) % names.REPO_WORDS_B.length];
     i += 1;
@@ -192,9 +200,9 @@ function generateRepos(world, preset, org, rng) {
     if (taken.has(name)) name = `${name}-${i}`;
     taken.add(name);
     makeRepo(world, org, {
-      name, description: `The ${a} ${b}`, weight: rng.int(1, 5),
-      language: rng.pick(['Go', 'TypeScript', 'Python', 'Kotlin', 'Rust', 'Java']),
-      archived: rng.chance(0.1),
+      name, description: `The ${a} ${b}`, weight: own.int(1, 5),
+      language: own.pick(['Go', 'TypeScript', 'Python', 'Kotlin', 'Rust', 'Java']),
+      archived: own.chance(0.1),
     }, rng);
   }
 }
@@ -207,7 +215,7 @@ function generateIssueTypes(world, org) {
     ['Epic', 'PURPLE', 'A larger body of work split into sub-issues'],
   ];
   for (const [name, color, description] of kinds) {
-    const t = { __typename: 'IssueType', id: world.ids.node('IT'), name, color, description, isEnabled: true, isPrivate: false, org };
+    const t = { __typename: 'IssueType', id: world.ids.node('IT', 'kwDO', `${org.id}/type/${name}`), name, color, description, isEnabled: true, isPrivate: false, org };
     world.addNode(t);
     org.issueTypes.push(t);
   }
@@ -219,8 +227,9 @@ function title(rng, kind) {
 }
 
 function addComment(world, rng, subject, author, createdAt) {
+  const id = world.ids.node('IC', 'kwDO', world.ids.nth(`${subject.id}/comment`));
   const c = {
-    __typename: 'IssueComment', id: world.ids.node('IC'), databaseId: world.ids.database('comment'),
+    __typename: 'IssueComment', id, databaseId: world.ids.database('comment', id),
     author, body: rng.pick(names.COMMENTS), createdAt, updatedAt: createdAt, subject,
   };
   world.addNode(c);
@@ -229,7 +238,7 @@ function addComment(world, rng, subject, author, createdAt) {
 }
 
 function addEvent(world, subject, typename, createdAt, actor, fields) {
-  const e = Object.assign({ __typename: typename, id: world.ids.node(eventPrefix(typename)), createdAt, actor, subject }, fields);
+  const e = Object.assign({ __typename: typename, id: world.ids.node(eventPrefix(typename), 'kwDO', world.ids.nth(`${subject.id}/${typename}`)), createdAt, actor, subject }, fields);
   subject.timeline.push(e);
   return e;
 }
@@ -244,20 +253,25 @@ function repoPicker(repos) {
   return (rng) => rng.weighted(entries);
 }
 
-function generateIssues(world, owner, count, picker, activity, rng, span) {
+function generateIssues(world, owner, count, picker, activity, issuesRng, span) {
   const { now } = world;
   const types = (owner.issueTypes && owner.issueTypes.length) ? owner.issueTypes : null;
   const list = [];
   for (let i = 0; i < count; i++) {
+    const rng = issuesRng.fork(i);
+    const identity = `issue:${owner.login}:${i}`;
+    // Times fall on working days with a draw or two more or less; a stream of their own keeps
+    // the rest of the item the same whatever the weekday.
+    const when = rng.fork('when');
     const repo = picker(rng);
     const latest = repo.archivedAt || now - HOUR;
     // More recent work is denser: the power skews creation towards the present (or towards
     // the archiving of an archived repository), within the preset's span.
     const age = Math.pow(rng.float(), 1.3) * (latest - (now - span));
-    const createdAt = workTime(rng, Math.max(now - span, latest - age - DAY), latest - age);
+    const createdAt = workTime(when, Math.max(now - span, latest - age - DAY), latest - age);
     const kind = types ? rng.weighted([['Task', 5], ['Bug', 4], ['Feature', 3], [null, 2]]) : null;
     const issue = {
-      __typename: 'Issue', id: world.ids.node('I'), databaseId: world.ids.database('issue'), repo, number: 0,
+      __typename: 'Issue', id: world.ids.node('I', 'kwDO', identity), databaseId: world.ids.database('issue', identity), repo, number: 0,
       title: title(rng, kind), body: '', author: rng.weighted(activity), createdAt, updatedAt: createdAt,
       closedAt: null, state: 'OPEN', stateReason: null, labels: [], assignees: [], milestone: null,
       issueType: kind && types ? types.find((t) => t.name === kind) : null,
@@ -295,7 +309,7 @@ function generateIssues(world, owner, count, picker, activity, rng, span) {
     const comments = rng.weighted([[0, 4], [1, 3], [2, 3], [4, 2], [8, 1], [12, 1]]);
     const until = issue.closedAt || now - MINUTE;
     for (let c = 0; c < comments; c++) {
-      addComment(world, rng, issue, rng.weighted(activity), workTime(rng, createdAt, until));
+      addComment(world, rng, issue, rng.weighted(activity), workTime(when, createdAt, until));
     }
     repo.issues.push(issue);
     list.push(issue);
@@ -309,19 +323,24 @@ function closeIssue(world, rng, issue, closedAt, reason) {
   issue.stateReason = reason;
 }
 
-function generatePulls(world, owner, count, picker, activity, teams, rng, span) {
+function generatePulls(world, owner, count, picker, activity, teams, pullsRng, span) {
   const { now } = world;
   const list = [];
   const logins = activity.map(([l]) => l);
   for (let i = 0; i < count; i++) {
+    const rng = pullsRng.fork(i);
+    const identity = `pull:${owner.login}:${i}`;
+    // Times fall on working days with a draw or two more or less; a stream of their own keeps
+    // the rest of the item the same whatever the weekday.
+    const when = rng.fork('when');
     const repo = picker(rng);
     const latest = repo.archivedAt || now - 10 * MINUTE;
     const age = Math.pow(rng.float(), 1.3) * (latest - (now - span));
-    const createdAt = workTime(rng, Math.max(now - span, latest - age - DAY), latest - age);
+    const createdAt = workTime(when, Math.max(now - span, latest - age - DAY), latest - age);
     const byBot = rng.chance(0.03);
     const author = byBot ? 'dependabot' : rng.weighted(activity);
     const pr = {
-      __typename: 'PullRequest', id: world.ids.node('PR'), databaseId: world.ids.database('pull'), repo, number: 0,
+      __typename: 'PullRequest', id: world.ids.node('PR', 'kwDO', identity), databaseId: world.ids.database('pull', identity), repo, number: 0,
       title: byBot ? `Bump ${rng.pick(['lodash', 'axios', 'golang.org/x/net', 'react', 'urllib3', 'express'])} from 1.${rng.int(0, 9)}.${rng.int(0, 9)} to 1.${rng.int(10, 19)}.0` : rng.pick(names.VERBS) + ' ' + rng.pick(names.NOUNS),
       body: '', author, authorIsBot: byBot, createdAt, updatedAt: createdAt, closedAt: null, mergedAt: null,
       mergedBy: null, state: 'OPEN', isDraft: false,
@@ -349,6 +368,8 @@ function generatePulls(world, owner, count, picker, activity, teams, rng, span) 
     let t = createdAt - rng.int(0, 24) * HOUR;
     for (let c = 0; c < commitCount; c++) {
       t = Math.min(lastTouch, t + rng.float() * Math.max(MINUTE, (lastTouch - t) / (commitCount - c + 1)));
+      // The first commit comes before the pull request is opened, so it has one at every moment.
+      if (c === 0) t = Math.min(t, createdAt);
       const additions = byBot ? rng.int(2, 40) : Math.round(rng.logNormal(40, 1.2));
       const deletions = byBot ? rng.int(2, 40) : Math.round(rng.logNormal(15, 1.3));
       pr.commits.push({
@@ -384,8 +405,9 @@ function generatePulls(world, owner, count, picker, activity, teams, rng, span) 
         rt = Math.min(lastTouch, rt + rng.logNormal(3 * HOUR, 1.1));
         if (rt >= now) break;
         const state = k === reviews - 1 && end && outcome === 'merged' ? 'APPROVED' : rng.weighted([['APPROVED', 5], ['CHANGES_REQUESTED', 2], ['COMMENTED', 3]]);
+        const reviewId = world.ids.node('PRR', 'kwDO', world.ids.nth(`${pr.id}/review`));
         const review = {
-          __typename: 'PullRequestReview', id: world.ids.node('PRR'), databaseId: world.ids.database('review'),
+          __typename: 'PullRequestReview', id: reviewId, databaseId: world.ids.database('review', reviewId),
           author: r, state, body: state === 'APPROVED' ? 'LGTM' : rng.pick(names.COMMENTS), submittedAt: Math.floor(rt / 1000) * 1000,
           createdAt: Math.floor(rt / 1000) * 1000, pullRequest: pr,
         };
@@ -433,7 +455,7 @@ function generatePulls(world, owner, count, picker, activity, teams, rng, span) 
       addEvent(world, pr, 'ClosedEvent', pr.closedAt, author, { stateReason: null });
     }
     const comments = rng.weighted([[0, 5], [1, 3], [2, 2], [5, 1]]);
-    for (let c = 0; c < comments; c++) addComment(world, rng, pr, rng.weighted(activity), workTime(rng, createdAt, lastTouch));
+    for (let c = 0; c < comments; c++) addComment(world, rng, pr, rng.weighted(activity), workTime(when, createdAt, lastTouch));
     repo.pulls.push(pr);
     list.push(pr);
   }
@@ -451,11 +473,12 @@ function reviewDecision(pr, repo) {
 }
 
 // Pull requests that close issues: the issue closes when the pull request merges.
-function linkPullsToIssues(world, repos, rng) {
+function linkPullsToIssues(world, repos, linksRng) {
   for (const repo of repos) {
     const open = repo.issues.slice().sort((a, b) => a.createdAt - b.createdAt);
     if (!open.length) continue;
     for (const pr of repo.pulls) {
+      const rng = linksRng.fork(pr.id);
       if (pr.authorIsBot || !rng.chance(0.4)) continue;
       // An issue created before the pull request, not yet closed by another one.
       const before = open.filter((i) => i.createdAt < pr.createdAt && (!i.closedAt || i.closedAt >= pr.createdAt) && i.closedBy.length === 0);
@@ -476,9 +499,10 @@ function linkPullsToIssues(world, repos, rng) {
 }
 
 // A few issues become epics whose sub-issues are other issues of the same repository.
-function generateEpics(world, repos, org, activity, rng) {
+function generateEpics(world, repos, org, activity, epicsRng) {
   const epicType = org.issueTypes.find((t) => t.name === 'Epic');
   for (const repo of repos) {
+    const rng = epicsRng.fork(repo.nameWithOwner);
     // Epics are closed by their parts, never by a pull request of their own.
     const pool = repo.issues.filter((i) => !i.parent && !i.closedBy.length);
     const epics = Math.max(repo.issues.length >= 20 ? 1 : 0, Math.round(repo.issues.length * 0.025));
@@ -493,7 +517,7 @@ function generateEpics(world, repos, org, activity, rng) {
         epic.subIssues.push(child);
         const at = Math.max(epic.createdAt, child.createdAt) + rng.int(1, 30) * MINUTE;
         addEvent(world, epic, 'SubIssueAddedEvent', Math.min(world.now - MINUTE, at), epic.author, { subIssue: child });
-        child.timeline.push({ __typename: 'ParentIssueAddedEvent', id: world.ids.node('PIAE'), createdAt: Math.min(world.now - MINUTE, at), actor: epic.author, parent: epic, subject: child });
+        child.timeline.push({ __typename: 'ParentIssueAddedEvent', id: world.ids.node('PIAE', 'kwDO', world.ids.nth(`${child.id}/ParentIssueAddedEvent`)), createdAt: Math.min(world.now - MINUTE, at), actor: epic.author, parent: epic, subject: child });
       }
       // An epic closes once all of its parts are closed.
       const open = epic.subIssues.some((c) => c.state === 'OPEN');

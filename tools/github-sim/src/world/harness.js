@@ -94,8 +94,8 @@ function acmeDocuments(org) {
 function harnessRepository(world, owner, name, files, at, extra = {}) {
   const repo = {
     __typename: 'Repository',
-    id: world.ids.node('R', 'kgDO'),
-    databaseId: world.ids.database('repo'),
+    id: world.ids.node('R', 'kgDO', `repo:${owner.login}/${name}`),
+    databaseId: world.ids.database('repo', `repo:${owner.login}/${name}`),
     owner,
     name,
     nameWithOwner: `${owner.login}/${name}`,

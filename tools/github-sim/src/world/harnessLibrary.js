@@ -6,11 +6,12 @@
 // and it runs after the rest of the world is made, so every world stays as it was.
 
 const { harnessRepository } = require('./harness');
+const { settled } = require('./present');
 
 // The first open issues of the organisation's repositories, in a stable order.
 function openIssues(world, org, count) {
   return world.issues
-    .filter((i) => i.repo.owner === org && i.state === 'OPEN' && i.number > 0)
+    .filter((i) => i.repo.owner === org && i.state === 'OPEN' && i.number > 0 && settled(world, i))
     .sort((a, b) => (a.repo.nameWithOwner < b.repo.nameWithOwner ? -1 : a.repo.nameWithOwner > b.repo.nameWithOwner ? 1 : a.number - b.number))
     .slice(0, count);
 }

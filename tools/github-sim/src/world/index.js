@@ -17,6 +17,7 @@ const { decorateReviewPulls } = require('./reviewPulls');
 const { addRecentClosures } = require('./recentClosures');
 const { addInvestmentField } = require('./investmentField');
 const { addBoardCheckIssues, addCommittedDates } = require('./boardDemoData');
+const { endOfDay, hideAfter } = require('./present');
 
 class World {
   constructor({ seed, preset, now, teamDates = false, harnessLibrary = false, boardChecks = false, committedDates = false }) {
@@ -28,9 +29,11 @@ class World {
     this.presetName = preset;
     this.preset = PRESETS[preset];
     if (!this.preset) throw new Error(`unknown preset "${preset}" (known: ${Object.keys(PRESETS).join(', ')})`);
-    this.now = Math.floor(now / 1000) * 1000;
+    // Made as of the end of the day; the present is set once the world is made.
+    this.present = Math.floor(now / 1000) * 1000;
+    this.now = endOfDay(this.present);
     this.presetDays = this.preset.days;
-    this.ids = new IdMaker();
+    this.ids = new IdMaker(this.seed);
     this.nodes = new Map();
     this.users = new Map();
     this.bots = new Map();
@@ -132,7 +135,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   generateBoards(world, org, p.boards, activity, root.fork('boards'));
   for (const item of world.issues) {
     if (item.state === 'CLOSED' && !item.timeline.some((e) => e.__typename === 'ClosedEvent' && e.createdAt >= item.closedAt)) {
-      item.timeline.push({ __typename: 'ClosedEvent', id: world.ids.node('CE'), createdAt: item.closedAt, actor: item.assignees[0] || item.author, stateReason: item.stateReason, subject: item, closer: item.closedBy.find((pr) => pr.mergedAt === item.closedAt) || null });
+      item.timeline.push({ __typename: 'ClosedEvent', id: world.ids.node('CE', 'kwDO', world.ids.nth(`${item.id}/ClosedEvent`)), createdAt: item.closedAt, actor: item.assignees[0] || item.author, stateReason: item.stateReason, subject: item, closer: item.closedBy.find((pr) => pr.mergedAt === item.closedAt) || null });
     }
   }
   for (const item of world.issues) gen.finishItem(item);
@@ -151,11 +154,12 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   decorateWatchPulls(world);
   decorateReviewPulls(world);
   addHarnessLibrary(world);
-  // Last, so that what they add shifts nothing else.
-  addBoardCheckIssues(world);
-  addCommittedDates(world);
   addRecentClosures(world);
   addInvestmentField(world);
+  // Last, so that what the flags add shifts nothing else.
+  addBoardCheckIssues(world);
+  addCommittedDates(world);
+  hideAfter(world, world.present);
   return world;
 }
 

@@ -20,7 +20,7 @@ function addInvestmentField(world) {
   const board = org && (org.boards || []).find((b) => b.number === 2);
   if (!board || board.fields.some((f) => f.name === 'Investment')) return null;
   const field = {
-    __typename: 'ProjectV2SingleSelectField', id: world.ids.node('PVTSSF', 'lADO'), databaseId: world.ids.database('field'),
+    __typename: 'ProjectV2SingleSelectField', id: world.ids.node('PVTSSF', 'lADO', `${board.id}/field/Investment`), databaseId: world.ids.database('field', `${board.id}/field/Investment`),
     name: 'Investment', dataType: 'SINGLE_SELECT', project: board, createdAt: board.createdAt, updatedAt: board.createdAt,
     options: CATEGORIES.map((name, k) => ({ id: optionId(board, name), name, color: COLORS[k], description: '' })),
   };

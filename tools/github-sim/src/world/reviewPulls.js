@@ -7,7 +7,8 @@
 // Other presets are left alone.
 
 const { addEvent, finishItem } = require('./generate');
-const { HOUR } = require('../time');
+const { HOUR, startOfUtcDay } = require('../time');
+const { settled } = require('./present');
 
 const SIZES = [1, 100, 101, 250];
 
@@ -30,17 +31,17 @@ function decorateReviewPulls(world) {
   if (world.presetName !== 'demo') return;
   const asked = world.pulls
     .filter((p) => p.state === 'OPEN' && !p.isDraft && p.author !== world.viewerLogin && !p.authorIsBot
-      && p.reviewRequests.some((r) => r.kind === 'User' && r.login === world.viewerLogin))
+      && p.reviewRequests.some((r) => r.kind === 'User' && r.login === world.viewerLogin) && settled(world, p))
     .sort((a, b) => a.databaseId - b.databaseId);
   // Whatever the day the world is made: short of four, teammates' open pull requests ask for the
   // viewer's review too.
   const more = world.pulls
     .filter((p) => p.state === 'OPEN' && !p.isDraft && p.author !== world.viewerLogin && !p.authorIsBot && p !== world.sessionPull
-      && p.repo.owner.__typename === 'Organization' && !asked.includes(p) && !p.reviews.some((r) => r.author === world.viewerLogin))
+      && p.repo.owner.__typename === 'Organization' && !asked.includes(p) && !p.reviews.some((r) => r.author === world.viewerLogin) && settled(world, p))
     .sort((a, b) => a.databaseId - b.databaseId);
   while (asked.length < SIZES.length && more.length) {
     const pr = more.shift();
-    const at = Math.floor((Math.max(pr.createdAt, world.now - 3 * HOUR)) / 1000) * 1000;
+    const at = Math.floor((Math.max(pr.createdAt, startOfUtcDay(world.now) - 3 * HOUR)) / 1000) * 1000;
     pr.reviewRequests.push({ kind: 'User', login: world.viewerLogin });
     addEvent(world, pr, 'ReviewRequestedEvent', at, pr.author, { requestedReviewer: { kind: 'User', login: world.viewerLogin } });
     finishItem(pr);

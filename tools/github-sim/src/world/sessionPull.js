@@ -6,11 +6,13 @@
 // pages read are left as they were.
 
 const HOUR = 3600000;
+const { settled } = require('./present');
 
 function decorateSessionPull(world) {
   const org = world.organization('acme');
   if (!org) return;
-  const pr = world.pulls.find((p) => p.repo.owner === org && p.state === 'OPEN' && !p.authorIsBot && p.commits.length > 0);
+  // One that has stood still since before the day began, so it is the same at any hour.
+  const pr = world.pulls.find((p) => p.repo.owner === org && p.state === 'OPEN' && !p.authorIsBot && p.commits.length > 0 && settled(world, p));
   if (!pr) return;
   const last = pr.commits[pr.commits.length - 1];
   const run = 900000 + pr.number;
@@ -33,7 +35,7 @@ function decorateSessionPull(world) {
   ];
   world.sessionPull = pr;
   // The issue the demo's session works on: the pull request's own, else the repository's first open one.
-  world.sessionIssue = pr.closingIssues.find((i) => i.state === 'OPEN') || pr.repo.issues.find((i) => i.state === 'OPEN') || null;
+  world.sessionIssue = pr.closingIssues.find((i) => i.state === 'OPEN' && settled(world, i)) || pr.repo.issues.find((i) => i.state === 'OPEN' && settled(world, i)) || null;
 }
 
 module.exports = { decorateSessionPull };

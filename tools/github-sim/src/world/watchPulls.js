@@ -3,13 +3,17 @@
 // requests in every state they tell apart (conflicting, changes requested, ready to merge, draft),
 // a review asked of the viewer on someone's draft, and ten open issues assigned to the viewer.
 // Made without the random stream, after everything it reads; other worlds are left as they were.
+// Built on items that have stood still since before the day began, with times before it, so
+// every state shows at any hour of the day.
 
 const { addEvent, finishItem, reviewDecision } = require('./generate');
-const { MINUTE, HOUR } = require('../time');
+const { MINUTE, HOUR, startOfUtcDay } = require('../time');
+const { settled } = require('./present');
 
 function review(world, pr, author, state, body, at) {
+  const id = world.ids.node('PRR', 'kwDO', world.ids.nth(`${pr.id}/review`));
   const r = {
-    __typename: 'PullRequestReview', id: world.ids.node('PRR'), databaseId: world.ids.database('review'),
+    __typename: 'PullRequestReview', id, databaseId: world.ids.database('review', id),
     author, state, body, submittedAt: at, createdAt: at, pullRequest: pr,
   };
   world.addNode(r);
@@ -21,12 +25,12 @@ function review(world, pr, author, state, body, at) {
 function decorateWatchPulls(world) {
   if (world.presetName !== 'demo') return;
   const viewer = world.viewerLogin;
-  const at = Math.floor((world.now - 2 * HOUR) / 1000) * 1000;
+  const at = startOfUtcDay(world.now) - 2 * HOUR;
   // Pull requests in repositories without review rules (docs) give no decision, so they are passed over.
-  const mine = world.pulls.filter((p) => p.state === 'OPEN' && p.author === viewer && !p.isDraft && p.repo.name !== 'docs');
+  const mine = world.pulls.filter((p) => p.state === 'OPEN' && p.author === viewer && !p.isDraft && p.repo.name !== 'docs' && settled(world, p));
   // Short of four, a teammate's quiet open pull request becomes the viewer's, commits and all.
   const spare = world.pulls.filter((p) => p.state === 'OPEN' && !p.isDraft && p.author !== viewer && !p.authorIsBot && p.repo.name !== 'docs'
-    && p.repo.owner.login !== viewer && p !== world.sessionPull && p.reviews.length === 0 && p.reviewRequests.every((q) => q.login !== viewer));
+    && p.repo.owner.login !== viewer && p !== world.sessionPull && p.reviews.length === 0 && p.reviewRequests.every((q) => q.login !== viewer) && settled(world, p));
   while (mine.length < 4 && spare.length) {
     const pr = spare.pop();
     for (const c of pr.commits) if (c.author === pr.author) c.author = viewer;
@@ -57,7 +61,7 @@ function decorateWatchPulls(world) {
 
   // A review asked of the viewer on a teammate's draft.
   const asked = world.pulls.find((p) => p.state === 'OPEN' && p.author !== viewer && !p.authorIsBot && p.repo.owner.login !== viewer && p.repo.name !== 'docs'
-    && !p.reviewRequests.some((q) => q.kind === 'User' && q.login === viewer) && !p.reviews.some((r) => r.author === viewer));
+    && !p.reviewRequests.some((q) => q.kind === 'User' && q.login === viewer) && !p.reviews.some((r) => r.author === viewer) && settled(world, p));
   if (asked) {
     asked.isDraft = true;
     asked.reviewRequests.push({ kind: 'User', login: viewer });
@@ -66,7 +70,7 @@ function decorateWatchPulls(world) {
   }
 
   // Ten open issues assigned to the viewer.
-  const open = world.issues.filter((i) => i.state === 'OPEN' && i.repo.owner.login !== viewer);
+  const open = world.issues.filter((i) => i.state === 'OPEN' && i.repo.owner.login !== viewer && settled(world, i) && i.createdAt < at);
   let assigned = open.filter((i) => i.assignees.includes(viewer)).length;
   for (const issue of open) {
     if (assigned >= 10) break;
