@@ -1174,4 +1174,36 @@ TEST_F(HarnessViewsTest, TheCreationSheetGrowsToShowItsError)
     EXPECT_LE(whole(error).bottom(), whole(sheet.createButton()).top());
 }
 
+// The branch picker of each harness shows its whole label in the settings, the default choice
+// and a branch of the harness's own alike.
+TEST_F(HarnessViewsTest, TheBranchPickersShowTheirWholeLabel)
+{
+    harnesssettings::addHarness(m_configs, acme, u"acme/ops"_qs);
+    harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.branch = u"release/2026-q4-hotfixes"_qs; });
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    // The settings window's text, whose letters' widths are fractions of a pixel.
+    section.setFont(theme::font(TextStyle::Body));
+    section.resize(700, 600);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(section.rowParts().size(), 2);
+    for (const HarnessSettingsSection::RowParts &parts : section.rowParts()) {
+        SCOPED_TRACE(parts.branch->label().toStdString());
+        EXPECT_EQ(parts.branch->shownLabel(), parts.branch->label());
+    }
+    EXPECT_EQ(section.rowParts()[1].branch->label(), u"release/2026-q4-hotfixes"_qs);
+
+    // Drawn again while on screen (a branch picked), the new pickers show theirs as well.
+    harnesssettings::updateHarness(m_configs, acme, u"acme/harness"_qs, [](HarnessConfig &c) { c.branch = u"integration/nightly-builds"_qs; });
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(section.rowParts().size(), 2);
+    EXPECT_EQ(section.rowParts()[0].branch->label(), u"integration/nightly-builds"_qs);
+    for (const HarnessSettingsSection::RowParts &parts : section.rowParts()) {
+        SCOPED_TRACE(parts.branch->label().toStdString());
+        EXPECT_EQ(parts.branch->shownLabel(), parts.branch->label());
+    }
+}
+
 } // namespace
