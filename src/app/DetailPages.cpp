@@ -31,6 +31,8 @@ namespace {
 DetailEnvironment detailEnvironment(const detailpages::Context &context)
 {
     DetailEnvironment environment{context.org, context.navigate, context.openElsewhere, context.windowId, context.team};
+    environment.close = context.close;
+    environment.openAsPage = context.openAsPage;
     if (context.openElsewhere)
         environment.addOpenElsewhere = [action = context.openElsewhere](QMenu &menu, const DetailSelection &destination) {
             openelsewhere::addItems(menu, action, destination);

@@ -59,6 +59,10 @@ struct Context
     const TeamChoice *team = nullptr;
     //! A merged pull request's stage timeline from the delivery numbers; null: its column has none.
     const DeliveryTimelines *deliveryTimelines = nullptr;
+    //! For a page that carries its own drawer actions, in a drawer: closing the drawer, and showing
+    //! a selection as a page instead; unset elsewhere.
+    std::function<void()> close = {};
+    std::function<void(const DetailSelection &)> openAsPage = {};
 };
 
 //! The item behind a selection was not found.

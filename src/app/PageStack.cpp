@@ -376,28 +376,33 @@ QWidget *PageStack::makeDrawer(int index)
         return panel;
     }
 
-    auto *actions = new QWidget(panel);
-    auto *row = new QHBoxLayout(actions);
-    row->setContentsMargins(theme::spacing::large, 10, theme::spacing::large, 10);
-    row->setSpacing(10);
-    row->addStretch(1);
-    auto *asPage = new QPushButton(QStringLiteral("Open as Page"), actions);
-    connect(asPage, &QPushButton::clicked, this, [this, selection] { m_model.drawerOpenAsPage(selection); });
-    row->addWidget(asPage);
-    if (m_openElsewhere && m_openElsewhere->open) {
-        auto *inWindow = new QPushButton(QStringLiteral("Open in Window"), actions);
-        connect(inWindow, &QPushButton::clicked, this, [this, selection] {
-            const std::optional<OpenElsewhereAction> action = m_openElsewhere;
-            m_model.keepDrawers(0);
-            action->open(selection, OpenPlacement::Window);
-        });
-        row->addWidget(inWindow);
+    // A page that carries "Open as Page", "Open in Window" and "Done" in its own header is given
+    // what they do instead of a row of them above it.
+    const bool ownActions = m_detailPages && m_detailPages->carriesOwnActions(selection);
+    if (!ownActions) {
+        auto *actions = new QWidget(panel);
+        auto *row = new QHBoxLayout(actions);
+        row->setContentsMargins(theme::spacing::large, 10, theme::spacing::large, 10);
+        row->setSpacing(10);
+        row->addStretch(1);
+        auto *asPage = new QPushButton(QStringLiteral("Open as Page"), actions);
+        connect(asPage, &QPushButton::clicked, this, [this, selection] { m_model.drawerOpenAsPage(selection); });
+        row->addWidget(asPage);
+        if (m_openElsewhere && m_openElsewhere->open) {
+            auto *inWindow = new QPushButton(QStringLiteral("Open in Window"), actions);
+            connect(inWindow, &QPushButton::clicked, this, [this, selection] {
+                const std::optional<OpenElsewhereAction> action = m_openElsewhere;
+                m_model.keepDrawers(0);
+                action->open(selection, OpenPlacement::Window);
+            });
+            row->addWidget(inWindow);
+        }
+        auto *done = new QPushButton(QStringLiteral("Done"), actions);
+        connect(done, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
+        row->addWidget(done);
+        column->addWidget(actions);
+        column->addWidget(kit::divider(Qt::Horizontal, panel));
     }
-    auto *done = new QPushButton(QStringLiteral("Done"), actions);
-    connect(done, &QPushButton::clicked, this, [this, index] { m_model.keepDrawers(index); });
-    row->addWidget(done);
-    column->addWidget(actions);
-    column->addWidget(kit::divider(Qt::Horizontal, panel));
 
     detailpages::Context context{m_org, m_snapshot,
                                  [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); },
@@ -409,6 +414,10 @@ QWidget *PageStack::makeDrawer(int index)
     context.windowId = m_windowId;
     context.team = m_team;
     context.deliveryTimelines = m_deliveryTimelines;
+    if (ownActions) {
+        context.close = [this, index] { m_model.keepDrawers(index); };
+        context.openAsPage = [this](const DetailSelection &page) { m_model.drawerOpenAsPage(page); };
+    }
     column->addWidget(detailpages::make(selection, context, panel), 1);
     return panel;
 }

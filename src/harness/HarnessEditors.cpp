@@ -975,6 +975,7 @@ CreateHarnessSheet::CreateHarnessSheet(HarnessStore &store, OrgConfigStore &conf
 void CreateHarnessSheet::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    kit::fitHeight(this);
     async::detach(m_store.loadRepositories(m_org, m_personal ? OwnerKind::PersonalAccount : OwnerKind::Organisation), lcHarness(),
                   QStringLiteral("listing the organisation's repositories"));
 }
@@ -1019,6 +1020,9 @@ void CreateHarnessSheet::update()
     m_create->setEnabled(!m_creating && !taken && harnesscreation::isValidName(m_name->text()));
     m_progress->setVisible(m_creating);
     m_status->setVisible(m_creating);
+    // The taken-name line and the error grow the sheet rather than squeeze the buttons out of it.
+    if (isVisible())
+        kit::fitHeight(this);
 }
 
 void CreateHarnessSheet::reject()

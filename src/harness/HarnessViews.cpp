@@ -47,6 +47,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
@@ -86,17 +87,20 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
     columns.append(Column{{QStringLiteral("title"), heading, QStringLiteral("Its title, with its summary"), std::nullopt, 320, {}},
                           [](const HarnessDocument &d) { return StatsSortKey::text(d.title.toLower()); },
                           [](const HarnessDocument &d) {
-                              QString text = d.title;
-                              if (d.summary)
-                                  text += QStringLiteral(" — ") + *d.summary;
-                              return textCell(text, ThemeColor::TextPrimary, d.path);
+                              // The title on its line, the summary under it.
+                              StatsCell cell = textCell(d.title, ThemeColor::TextPrimary, d.path);
+                              std::get<TextCell>(cell.content).detail = d.summary.value_or(QString());
+                              return cell;
                           }});
     columns.append(Column{{QStringLiteral("status"), QStringLiteral("Status"), QStringLiteral("Its front matter status"), 110, 0, {}},
                           [](const HarnessDocument &d) { return StatsSortKey::text(d.statusLabel().value_or(QString()).toLower()); },
                           [](const HarnessDocument &d) {
                               const auto label = d.shortStatus();
-                              return textCell(label.value_or(QString()), ThemeColor::TextSecondary,
-                                              d.status.value_or(label.value_or(QString())));
+                              if (!label)
+                                  return textCell({});
+                              StatsCell cell = textCell(*label, ThemeColor::TextSecondary, d.status.value_or(*label));
+                              std::get<TextCell>(cell.content).pill = true;
+                              return cell;
                           }});
     const auto mainDomain = [](const HarnessDocument &d) -> QString {
         if (d.domains && !d.domains->isEmpty())
@@ -140,9 +144,8 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                               [](const HarnessDocument &d) {
                                   if (d.tasks < 1)
                                       return textCell({});
-                                  return textCell(QStringLiteral("%1/%2").arg(d.tasksDone).arg(d.tasks),
-                                                  d.tasksDone == d.tasks ? ThemeColor::Green : ThemeColor::TextSecondary,
-                                                  QStringLiteral("%1 of %2 tasks ticked off").arg(d.tasksDone).arg(d.tasks));
+                                  const QString help = QStringLiteral("%1 of %2 tasks ticked off").arg(d.tasksDone).arg(d.tasks);
+                                  return StatsCell{GaugeCell{int(d.tasksDone), int(d.tasks)}, help, help};
                               }});
     }
     if (showsHarness) {
@@ -303,7 +306,11 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
         if (m_navigate)
             m_navigate(HarnessDocumentSelection{path});
     });
-    m_table->setContextMenu([this](QMenu &menu, const QString &path) { fillRowMenu(menu, path); });
+    m_table->setContextMenu([this](QMenu &menu, const QString &path) {
+        if (m_addOpenElsewhere)
+            m_addOpenElsewhere(menu, HarnessDocumentSelection{path});
+        fillRowMenu(menu, path);
+    });
     m_empty = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, content)->wrapping();
     m_empty->setContentsMargins(14, 0, 14, 0);
     stack->addWidget(m_empty);
@@ -657,13 +664,35 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             m_plan();
     });
     heading->addWidget(m_planButton, 0, Qt::AlignTop);
+    m_openAsPage = new QPushButton(QStringLiteral("Open as Page"), content);
+    m_openAsPage->hide();
+    connect(m_openAsPage, &QPushButton::clicked, this, [this] {
+        // Copied first: closing takes the page down with its host.
+        const std::function<void()> close = m_close, open = m_openPage;
+        if (close && open) {
+            close();
+            open();
+        }
+    });
+    heading->addWidget(m_openAsPage, 0, Qt::AlignTop);
     m_openInWindow = new QPushButton(QStringLiteral("Open in Window"), content);
     m_openInWindow->hide();
     connect(m_openInWindow, &QPushButton::clicked, this, [this] {
-        if (m_openWindow)
-            m_openWindow();
+        const std::function<void()> close = m_close, open = m_openWindow;
+        if (close)
+            close();
+        if (open)
+            open();
     });
     heading->addWidget(m_openInWindow, 0, Qt::AlignTop);
+    m_done = new QPushButton(QStringLiteral("Done"), content);
+    m_done->setToolTip(QStringLiteral("Close (Esc)"));
+    m_done->hide();
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        if (const std::function<void()> close = m_close)
+            close();
+    });
+    heading->addWidget(m_done, 0, Qt::AlignTop);
     column->addLayout(heading);
     column->addWidget(kit::divider(Qt::Horizontal, content));
 
@@ -871,6 +900,47 @@ void HarnessDocumentPage::setOpenInWindow(std::function<void()> open)
 {
     m_openWindow = std::move(open);
     m_openInWindow->setVisible(m_openWindow != nullptr);
+}
+
+void HarnessDocumentPage::setClose(std::function<void()> close)
+{
+    m_close = std::move(close);
+    showHostActions();
+}
+
+void HarnessDocumentPage::setOpenAsPage(std::function<void()> open)
+{
+    m_openPage = std::move(open);
+    showHostActions();
+}
+
+void HarnessDocumentPage::showHostActions()
+{
+    m_done->setVisible(m_close != nullptr);
+    m_openAsPage->setVisible(m_close && m_openPage);
+}
+
+bool HarnessDocumentPage::event(QEvent *event)
+{
+    // Escape is the page's own while its host can close it, ahead of the window's shortcut for it.
+    if (event->type() == QEvent::ShortcutOverride && m_close) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void HarnessDocumentPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_close) {
+        const std::function<void()> close = m_close;
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
@@ -1741,6 +1811,7 @@ void registerViews(Shell &context)
                                                           environment.navigate, parent);
                              page->setSources(&issues, &orgs);
                              page->setWebRoot(github::webUrl(preferences));
+                             page->setAddOpenElsewhere(environment.addOpenElsewhere);
                              const QString org = environment.org;
                              if (const PlanWithClaude *planning = context.find<PlanWithClaude>(); planning && planning->start)
                                  page->setPlanWithClaude(harnessplanning::planInHarness(*planning, org, page));
@@ -1873,17 +1944,25 @@ void registerViews(Shell &context)
                                                                                         QWidget *parent) -> QWidget * {
         return new HarnessDocumentHost(store, configs, environment.org, selection.path,
                                        [makeDocumentPage, org = environment.org, navigate = environment.navigate,
-                                        elsewhere = environment.openElsewhere](const std::shared_ptr<const HarnessIndex> &index,
+                                        elsewhere = environment.openElsewhere, close = environment.close,
+                                        asPage = environment.openAsPage](const std::shared_ptr<const HarnessIndex> &index,
                                                                                const HarnessDocument &document, QWidget *host) {
                                            HarnessDocumentPage *page = makeDocumentPage(org, navigate, index, &document, host);
                                            if (elsewhere && elsewhere->open)
                                                page->setOpenInWindow([open = elsewhere->open, path = document.path] {
                                                    open(HarnessDocumentSelection{path}, OpenPlacement::Window);
                                                });
+                                           page->setClose(close);
+                                           if (asPage)
+                                               page->setOpenAsPage([asPage, path = document.path] {
+                                                   asPage(HarnessDocumentSelection{path});
+                                               });
                                            return page;
                                        },
                                        parent);
-    });
+    },
+    // Its header carries "Open as Page", "Open in Window" and "Done" in a drawer.
+    DetailPage::Actions::OwnActions);
 }
 
 void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs, const QString &org)

@@ -72,6 +72,9 @@ public:
     void setWebRoot(QUrl webRoot) { m_webRoot = std::move(webRoot); }
     //! A row's own context-menu items: "Edit Skill" or "Edit Prompt", then "Open on GitHub".
     void fillRowMenu(QMenu &menu, const QString &listedPath);
+    //! The window's items that open a row's document in a new tab or window, put first in the
+    //! row's menu; unset: the menu has only the row's own items.
+    void setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add) { m_addOpenElsewhere = std::move(add); }
 
     HarnessKind kind() const { return m_kind; }
     //! Shows another kind: the chosen column values are emptied, the rest of the filters stay.
@@ -132,6 +135,7 @@ private:
     std::function<void(const HarnessConfig &)> m_plan;
     std::function<void(const HarnessConfig &)> m_write;
     std::function<void(const HarnessConfig &, const HarnessDocument &)> m_edit;
+    std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
     QUrl m_webRoot;
     QWidget *m_banner = nullptr;
     QLabel *m_bannerText = nullptr;
@@ -175,9 +179,17 @@ public:
     //! What "Plan with Claude" does (every kind); unset: the button is not shown.
     void setPlanWithClaude(std::function<void()> plan);
     QPushButton *planButton() const { return m_planButton; }
-    //! What "Open in Window" does; unset (no way to open elsewhere): the button is not shown.
+    //! What "Open in Window" does; unset (no way to open elsewhere): the button is not shown. The
+    //! page is closed first when its host can close it.
     void setOpenInWindow(std::function<void()> open);
     QPushButton *openInWindowButton() const { return m_openInWindow; }
+    //! How the host closes the page (a drawer beside the pages): "Done" and Escape; unset (a page
+    //! of the stack): neither, and no "Open as Page".
+    void setClose(std::function<void()> close);
+    QPushButton *doneButton() const { return m_done; }
+    //! What "Open as Page" does once the page is closed; shown only while the host can close it.
+    void setOpenAsPage(std::function<void()> open);
+    QPushButton *openAsPageButton() const { return m_openAsPage; }
 
     //! The first section's text.
     MarkdownText *body() const { return m_sections.isEmpty() ? nullptr : m_sections.first().text; }
@@ -249,6 +261,14 @@ private:
     std::function<void()> m_plan;
     QPushButton *m_openInWindow = nullptr;
     std::function<void()> m_openWindow;
+    QPushButton *m_openAsPage = nullptr;
+    std::function<void()> m_openPage;
+    QPushButton *m_done = nullptr;
+    std::function<void()> m_close;
+    //! Shows "Open as Page" and "Done" as the close and open-as-page actions allow.
+    void showHostActions();
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     QWidget *m_issuesBox = nullptr;
     QWidget *m_mentionsBox = nullptr;
     QStringList m_issueRows;

@@ -16,3 +16,11 @@ bool DetailPageRegistry::has(const DetailSelection &selection) const
             return true;
     return false;
 }
+
+bool DetailPageRegistry::carriesOwnActions(const DetailSelection &selection) const
+{
+    for (const DetailPage &page : m_pages.entries())
+        if (selection.is(page.kind))
+            return page.actions == DetailPage::Actions::OwnActions;
+    return false;
+}

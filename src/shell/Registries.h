@@ -82,14 +82,24 @@ struct DetailEnvironment
     //! Puts the items that open `destination` in a new tab or window into a row's context menu;
     //! unset where the window offers none.
     std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
+    //! Closes the page, where its host can (a drawer beside the pages of a page that carries its
+    //! own actions); unset elsewhere.
+    std::function<void()> close = {};
+    //! Shows a selection as a page of the window's stack, closing the host first; set with `close`.
+    std::function<void(const DetailSelection &)> openAsPage = {};
 };
 
 //! The page of one kind of detail selection, from the feature that shows it; a kind nobody
 //! registered shows a "not available yet" page. `make` may give null for a stand-in.
 struct DetailPage
 {
+    //! Whether a drawer shows its own "Open as Page", "Open in Window" and "Done" above the page, or
+    //! leaves them to the page, which is then given `close` and `openAsPage`.
+    enum class Actions : quint8 { HostActions, OwnActions };
+
     const detailselection::Kind *kind = nullptr;
     std::function<QWidget *(const DetailSelection &, const DetailEnvironment &, QWidget *parent)> make;
+    Actions actions = Actions::HostActions;
 };
 
 class DetailPageRegistry final
@@ -97,16 +107,20 @@ class DetailPageRegistry final
 public:
     //! Registers the page of the kind `T`; registering `T` again replaces it.
     template<detailselection::Value T>
-    void add(std::function<QWidget *(const T &, const DetailEnvironment &, QWidget *parent)> make)
+    void add(std::function<QWidget *(const T &, const DetailEnvironment &, QWidget *parent)> make,
+             DetailPage::Actions actions = DetailPage::Actions::HostActions)
     {
         m_pages.add({&detailselection::kindOf<T>,
                      [make = std::move(make)](const DetailSelection &selection, const DetailEnvironment &environment,
-                                              QWidget *parent) { return make(*selection.as<T>(), environment, parent); }});
+                                              QWidget *parent) { return make(*selection.as<T>(), environment, parent); },
+                     actions});
     }
     //! The page of `selection` from its kind's feature; null when none is registered or it gives
     //! none.
     QWidget *make(const DetailSelection &selection, const DetailEnvironment &environment, QWidget *parent) const;
     bool has(const DetailSelection &selection) const;
+    //! Whether the page of `selection` carries its own drawer actions.
+    bool carriesOwnActions(const DetailSelection &selection) const;
 
 private:
     Registry<DetailPage, &DetailPage::kind> m_pages;

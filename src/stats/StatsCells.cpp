@@ -15,6 +15,11 @@ BarScale BarScale::of(QList<double> values)
     return {std::max(1.0, values[std::clamp<qsizetype>(index, 0, values.size() - 1)])};
 }
 
+double GaugeCell::fraction() const
+{
+    return std::clamp(double(done) / double(std::max(total, 1)), 0.0, 1.0);
+}
+
 namespace stats {
 
 double barWidth(double value, const BarScale &scale, double area)

@@ -67,6 +67,12 @@ struct TextCell
     std::optional<QColor> trailingSymbolColor = std::nullopt;
     //! The colour of `trailing` (a change against the period before that is for the worse).
     ThemeColor trailingColor = ThemeColor::TextSecondary;
+    //! A second line under the text, in the caption size and the secondary colour, cut at its end
+    //! (a document's summary); the text then takes the upper line.
+    QString detail = {};
+    //! Drawn as a tag: the text in the semibold caption size and its colour on a capsule of that
+    //! colour at 15% (a document's status).
+    bool pill = false;
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };
@@ -122,10 +128,25 @@ struct FieldFormCell
     friend bool operator==(const FieldFormCell &, const FieldFormCell &) = default;
 };
 
+//! How many of a document's checkboxes are ticked: a small ring filled to done of total (of at
+//! least 1), green once every one is ticked and blue before, then "done/total".
+struct GaugeCell
+{
+    int done = 0;
+    int total = 0;
+
+    //! "3/7".
+    QString text() const { return QString::number(done) + u'/' + QString::number(total); }
+    //! The ring's share: done of the larger of total and 1, kept within 0 and 1.
+    double fraction() const;
+
+    friend bool operator==(const GaugeCell &, const GaugeCell &) = default;
+};
+
 //! One cell: what it shows and its tooltip (none: no tooltip).
 struct StatsCell
 {
-    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell, SparkCell, FieldFormCell> content;
+    std::variant<TextCell, NumberCell, BarCell, PersonCell, WaitingCell, SparkCell, FieldFormCell, GaugeCell> content;
     QString tooltip;
     //! What a screen reader says of a cell whose painting carries meaning its text does not (a
     //! warning sign); empty: its text.

@@ -9,10 +9,13 @@
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/Pill.h"
+#include "stats/StatsTableAccessible.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
 #include "ui/SparkCharts.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -23,6 +26,8 @@
 #include <QScrollBar>
 #include <QToolTip>
 
+#include <cmath>
+
 namespace {
 
 using namespace stats;
@@ -31,6 +36,9 @@ constexpr double kRowRadius = 6;
 constexpr double kBarHeight = 6;
 constexpr double kBarTextFrame = 40;
 constexpr double kBarGap = 8;
+constexpr double kDetailGap = 2;
+constexpr double kGaugeFrame = 16;
+constexpr double kGaugeStroke = 2;
 
 QColor withAlpha(QColor color, double opacity)
 {
@@ -100,11 +108,16 @@ namespace {
 QString cellText(const StatsCell &cell)
 {
     if (const auto *text = std::get_if<TextCell>(&cell.content))
-        return text->trailing.isEmpty() ? text->text : text->text + u' ' + text->trailing;
+    {
+        QString shown = text->trailing.isEmpty() ? text->text : text->text + u' ' + text->trailing;
+        return text->detail.isEmpty() ? shown : shown + u'\n' + text->detail;
+    }
     if (const auto *number = std::get_if<NumberCell>(&cell.content))
         return number->text;
     if (const auto *person = std::get_if<PersonCell>(&cell.content))
         return person->person.name && !person->person.name->isEmpty() ? *person->person.name : person->person.login;
+    if (const auto *gauge = std::get_if<GaugeCell>(&cell.content))
+        return gauge->text();
     return {};
 }
 
@@ -152,14 +165,24 @@ StatsTable::StatsTable(QWidget *parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     kit::flatScrollBars(this);
+    statsaccessible::install();
     relayout();
+}
+
+void StatsTable::contentChanged()
+{
+    m_model->refresh();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void StatsTable::setContent(StatsTableContent content)
 {
     m_content = std::move(content);
     relayout();
-    m_model->refresh();
+    contentChanged();
 }
 
 void StatsTable::setSort(std::optional<StatsSort> sort)
@@ -168,7 +191,7 @@ void StatsTable::setSort(std::optional<StatsSort> sort)
         return;
     m_sort = std::move(sort);
     m_order = displayOrder(m_content, m_sort);
-    m_model->refresh();
+    contentChanged();
     viewport()->update();
 }
 
@@ -412,6 +435,21 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             textRect.setLeft(textRect.left() + 24);
         }
         const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body;
+        if (text->pill) {
+            Pill::paint(painter, textRect, text->text, theme::color(text->color));
+            return;
+        }
+        if (!text->detail.isEmpty()) {
+            // Two lines centred in the row: the text, and under it the detail, each cut at its end.
+            const QFont caption = theme::font(TextStyle::Caption);
+            const double upper = QFontMetricsF(font).height();
+            const double lower = QFontMetricsF(caption).height();
+            const double top = rect.center().y() - (upper + kDetailGap + lower) / 2;
+            drawText(painter, QRectF(textRect.left(), top, textRect.width(), upper), text->text, font, theme::color(text->color));
+            drawText(painter, QRectF(textRect.left(), top + upper + kDetailGap, textRect.width(), lower), text->detail, caption,
+                     theme::color(ThemeColor::TextSecondary));
+            return;
+        }
         drawText(painter, textRect, text->text, font, theme::color(text->color));
         if (!text->trailingSymbol.isEmpty()) {
             const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 4;
@@ -500,7 +538,31 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         paintSpark(painter, *chart, rect);
     } else if (const auto *form = std::get_if<FieldFormCell>(&cell.content)) {
         paintFieldForm(painter, *form, rect);
+    } else if (const auto *gauge = std::get_if<GaugeCell>(&cell.content)) {
+        paintGauge(painter, *gauge, rect);
     }
+}
+
+void StatsTable::paintGauge(QPainter &painter, const GaugeCell &cell, const QRectF &rect)
+{
+    // A ring in a 16-point frame: the track faint, the ticked share drawn from the top clockwise.
+    const QRectF frame(rect.left(), rect.center().y() - kGaugeFrame / 2, kGaugeFrame, kGaugeFrame);
+    const QRectF ring = frame.adjusted(kGaugeStroke, kGaugeStroke, -kGaugeStroke, -kGaugeStroke);
+    const QColor tint = cell.done == cell.total ? chart::green() : chart::paletteColor(chart::Slot::Blue);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(tint, 0.25), kGaugeStroke));
+    painter.drawEllipse(ring);
+    if (const double fraction = cell.fraction(); fraction > 0) {
+        painter.setPen(QPen(tint, kGaugeStroke, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(ring, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    }
+    painter.restore();
+    // The system font's digits are of one width already.
+    const QFont caption = theme::font(TextStyle::Caption);
+    drawText(painter, QRectF(frame.right() + 4, rect.top(), rect.right() - frame.right() - 4, rect.height()), cell.text(),
+             caption, theme::color(ThemeColor::TextSecondary));
 }
 
 void StatsTable::paintFieldForm(QPainter &painter, const FieldFormCell &cell, const QRectF &rect) const

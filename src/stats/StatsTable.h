@@ -36,7 +36,8 @@ private:
     const StatsTable &m_table;
 };
 
-//! The one sortable table of the stats pages: a row of group headings (when any column has a
+//! The one sortable table of the stats pages (to a screen reader, an accessible table of its
+//! headings and cells): a row of group headings (when any column has a
 //! group), a row of column headings that sort on a click, a divider and the rows, painted, every
 //! other row striped and the selected one tinted. It scrolls sideways only; the page scrolls it up
 //! and down with the rest. The sort and the selection are the page's: a heading click sorts the
@@ -90,6 +91,10 @@ public:
     QList<QRect> groupHeadingRects() const;
     //! The edges the columns stand at now.
     stats::ColumnEdges edges() const;
+    //! The shown position of the row at `point` (viewport coordinates), if any.
+    std::optional<qsizetype> positionAt(const QPoint &point) const;
+    //! The column at `point` (viewport coordinates), if any.
+    std::optional<qsizetype> columnAt(const QPoint &point) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -111,12 +116,12 @@ private:
     int bodyTop() const;
     int contentHeight() const;
     void relayout();
-    //! The shown position of the row at `point` (viewport coordinates), if any.
-    std::optional<qsizetype> positionAt(const QPoint &point) const;
-    std::optional<qsizetype> columnAt(const QPoint &point) const;
+    //! Tells the model, and a screen reader when one listens, that the shown cells changed.
+    void contentChanged();
     void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;
     static void paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect);
     void paintFieldForm(QPainter &painter, const FieldFormCell &cell, const QRectF &rect) const;
+    static void paintGauge(QPainter &painter, const GaugeCell &cell, const QRectF &rect);
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;

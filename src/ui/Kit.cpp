@@ -407,6 +407,20 @@ void showChild(QWidget *child)
         child->show();
 }
 
+void fitHeight(QWidget *window)
+{
+    QLayout *layout = window->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                                   : layout->totalSizeHint().height();
+    // Below the layout's height its lines would be squeezed together; the layout's own minimum
+    // would keep a taller window from shrinking back.
+    window->setMinimumHeight(height);
+    window->resize(window->width(), height);
+}
+
 SymbolView::SymbolView(QString name, QColor tint, int side, QWidget *parent)
     : QWidget(parent)
     , m_name(std::move(name))

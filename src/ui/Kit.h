@@ -191,6 +191,10 @@ private:
 //! that work twice.
 void showChild(QWidget *child);
 
+//! Makes a window of fixed width (a sheet) exactly as tall as its layout needs at that width, so
+//! that a line shown or hidden in it (an error) grows or shrinks it instead of crowding the rest.
+void fitHeight(QWidget *window);
+
 //! One symbol (see Symbols), tinted, in a square of `side` points: drawn ahead on a worker when it
 //! is made or changed and put on screen when painted, so that making a view full of them costs the
 //! thread that makes it nothing. It asks for its square and no more, as a label with the same

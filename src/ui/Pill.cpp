@@ -69,6 +69,28 @@ QSize Pill::sizeHint() const
             static_cast<int>(std::ceil(metrics.height())) + 2 * kInsetY};
 }
 
+QRectF Pill::paint(QPainter &painter, const QRectF &room, const QString &text, const QColor &color)
+{
+    const QFont font = pillFont();
+    const QFontMetricsF metrics(font);
+    const double height = std::ceil(metrics.height()) + 2 * kInsetY;
+    const double width = std::min(room.width(), std::ceil(metrics.horizontalAdvance(text)) + 2 * kInsetX);
+    const QRectF box(room.left(), room.center().y() - height / 2, std::max(0.0, width), height);
+    QColor fill = color;
+    fill.setAlphaF(color.alphaF() * 0.15f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, height / 2, height / 2);
+    painter.setPen(color);
+    painter.setFont(font);
+    const QRectF inner = box.adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY);
+    painter.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, metrics.elidedText(text, Qt::ElideRight, inner.width()));
+    painter.restore();
+    return box;
+}
+
 void Pill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

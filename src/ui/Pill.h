@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+
+class QPainter;
 
 //! A short coloured tag: `text` in the semibold second caption font, in `color`, on a capsule of
 //! the same colour at 15% opacity; or, with a text colour of its own (a label chip), on a capsule
@@ -28,6 +31,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    //! Paints the faint-capsule form into `room` (a painted table's cell), as wide as the text
+    //! needs and no wider than the room, centred on its height; gives the capsule's box.
+    static QRectF paint(QPainter &painter, const QRectF &room, const QString &text, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -360,6 +361,12 @@ QString SearchablePicker::label() const
     return searchable::buttonLabel(m_choices, m_selection);
 }
 
+QString SearchablePicker::shownLabel() const
+{
+    const int chevron = theme::textSize(TextStyle::Caption2);
+    return fontMetrics().elidedText(label(), Qt::ElideMiddle, std::max(0, width() - chevron - kButtonSpacing));
+}
+
 void SearchablePicker::present()
 {
     if (isPresented())
@@ -394,7 +401,10 @@ QSize SearchablePicker::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int chevron = theme::textSize(TextStyle::Caption2);
-    return {metrics.horizontalAdvance(label()) + kButtonSpacing + chevron, std::max(metrics.height(), chevron)};
+    // The text's width rounded up: rounded to the nearest pixel it can fall short of what the
+    // text needs, and the label would be cut at the very width it asked for.
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(label())));
+    return {text + kButtonSpacing + chevron, std::max(metrics.height(), chevron)};
 }
 
 QSize SearchablePicker::minimumSizeHint() const
@@ -411,7 +421,7 @@ void SearchablePicker::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const int chevron = theme::textSize(TextStyle::Caption2);
     QRect textBox = rect().adjusted(0, 0, -(chevron + kButtonSpacing), 0);
-    const QString shown = fontMetrics().elidedText(label(), Qt::ElideMiddle, textBox.width());
+    const QString shown = shownLabel();
     const int textWidth = fontMetrics().horizontalAdvance(shown);
     textBox.setWidth(textWidth);
     painter.setPen(theme::color(isDown() ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));

@@ -81,6 +81,8 @@ public:
     const std::optional<QString> &selection() const { return m_selection; }
     //! The button's text before it is cut to fit.
     QString label() const;
+    //! The button's text as drawn at its width now: cut in the middle only when it does not fit.
+    QString shownLabel() const;
 
     //! Opens the list (as a click does).
     void present();

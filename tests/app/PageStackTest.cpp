@@ -118,3 +118,65 @@ TEST_F(PageStackTest, ADrawerReplacedByAnotherShowsItsSuccessor)
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(underClick(link), link);
 }
+
+// A page that carries its own "Open as Page" and "Done" gets a drawer without a row of them, and
+// what it is given closes the drawer or shows it as a page; any other page keeps the drawer's row.
+TEST_F(PageStackTest, APageWithItsOwnActionsIsGivenTheDrawersCloseAndOpenAsPage)
+{
+    const auto buttonsTitled = [](QWidget *panel, const QString &title) {
+        int count = 0;
+        for (const QPushButton *button : panel->findChildren<QPushButton *>())
+            count += button->text() == title;
+        return count;
+    };
+    m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
+    ASSERT_EQ(m_stack.drawerPanels().size(), 1);
+    EXPECT_EQ(buttonsTitled(m_stack.drawerPanels().first(), QStringLiteral("Done")), 1) << "the drawer's own row";
+    m_stack.model().keepDrawers(0);
+    QCoreApplication::processEvents();
+
+    bool given = false;
+    m_pages.add<HarnessDocumentSelection>(
+        [&given](const HarnessDocumentSelection &selection, const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
+            given = environment.close && environment.openAsPage;
+            auto *page = new QWidget(parent);
+            auto *column = new QVBoxLayout(page);
+            auto *asPage = new QPushButton(QStringLiteral("Open as Page"), page);
+            auto *done = new QPushButton(QStringLiteral("Done"), page);
+            if (environment.close) {
+                QObject::connect(done, &QPushButton::clicked, page, environment.close);
+                QObject::connect(asPage, &QPushButton::clicked, page,
+                                 [environment, selection] { environment.openAsPage(DetailSelection(selection)); });
+            }
+            column->addWidget(asPage);
+            column->addWidget(done);
+            return page;
+        },
+        DetailPage::Actions::OwnActions);
+    m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
+    ASSERT_EQ(m_stack.drawerPanels().size(), 1);
+    EXPECT_TRUE(given);
+    QWidget *panel = m_stack.drawerPanels().first();
+    EXPECT_EQ(buttonsTitled(panel, QStringLiteral("Done")), 1) << "only the page's";
+    EXPECT_EQ(buttonsTitled(panel, QStringLiteral("Open as Page")), 1);
+
+    QPushButton *done = nullptr;
+    for (QPushButton *button : panel->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Done"))
+            done = button;
+    ASSERT_NE(done, nullptr);
+    clickInWindow(done);
+    EXPECT_TRUE(m_stack.model().drawers().isEmpty());
+
+    m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
+    ASSERT_EQ(m_stack.drawerPanels().size(), 1);
+    QPushButton *asPage = nullptr;
+    for (QPushButton *button : m_stack.drawerPanels().first()->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Open as Page"))
+            asPage = button;
+    ASSERT_NE(asPage, nullptr);
+    clickInWindow(asPage);
+    EXPECT_TRUE(m_stack.model().drawers().isEmpty());
+    ASSERT_EQ(m_stack.model().path().size(), 1);
+    EXPECT_EQ(m_stack.model().path().first(), DetailSelection(HarnessDocumentSelection{QStringLiteral("plans/teams.md")}));
+}

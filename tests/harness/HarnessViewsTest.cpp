@@ -45,6 +45,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -188,7 +189,10 @@ TEST_F(HarnessViewsTest, TheFilterBarNarrowsTheTable)
     for (const StatsColumnShape &shape : page.table()->content().columns)
         headings.append(shape.id);
     EXPECT_EQ(headings, (QStringList{"title", "status", "domain", "issues", "tasks", "owner", "date"}));
-    EXPECT_EQ(std::get<TextCell>(page.table()->cell(1, u"tasks"_qs).content).text, u"1/2"_qs);
+    // Ticked boxes as a gauge, not as text.
+    EXPECT_EQ(std::get<GaugeCell>(page.table()->cell(1, u"tasks"_qs).content), (GaugeCell{1, 2}));
+    EXPECT_EQ(page.table()->cell(1, u"tasks"_qs).tooltip, u"1 of 2 tasks ticked off"_qs);
+    EXPECT_EQ(page.table()->model()->index(1, 4).data().toString(), u"1/2"_qs);
     EXPECT_EQ(std::get<TextCell>(page.table()->cell(0, u"issues"_qs).content).text, u"Not linked"_qs);
 
     // Status differing only in case is one value: the menu offers done (2) and draft (1).
@@ -1028,6 +1032,178 @@ TEST_F(HarnessViewsTest, RowMenusOfferTheDocumentOnGitHub)
     const QList<QAction *> actions = section.rowButtons().first()->actions();
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions.first()->text(), u"Open on GitHub"_qs);
+}
+
+// A row as the table shows it: the title over its summary, the status as a tag with the status
+// as written for help, and a menu that opens the document elsewhere before the row's own items.
+TEST_F(HarnessViewsTest, ARowShowsItsTitleOverItsSummaryAndItsStatusAsATag)
+{
+    write(indexWith({{u"plans/2025-02-01-a.md"_qs,
+                      u"---\nstatus: in-progress; reviewing\nsummary: A long summary\n---\n# Alpha\n"_qs},
+                     {u"plans/2025-01-01-b.md"_qs, u"---\nsummary: No status here\n---\n# Beta\n"_qs}},
+                    u"c8"_qs));
+    HarnessStore store(m_auth);
+    HarnessPage page(store, m_configs, m_avatars, acme, HarnessKind::plans, {});
+    page.setWebRoot(QUrl(u"https://github.com"_qs));
+    QList<DetailSelection> offered;
+    page.setAddOpenElsewhere([&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(u"Open in New Tab"_qs);
+        menu.addAction(u"Open in New Window"_qs);
+        menu.addSeparator();
+    });
+    page.resize(1200, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(page.table()->displayedIDs(), (QList<QString>{u"plans/2025-02-01-a.md"_qs, u"plans/2025-01-01-b.md"_qs}));
+
+    const StatsCell title = page.table()->cell(0, u"title"_qs);
+    const auto &titleText = std::get<TextCell>(title.content);
+    EXPECT_EQ(titleText.text, u"Alpha"_qs) << "the summary is not on the title's line";
+    EXPECT_EQ(titleText.detail, u"A long summary"_qs);
+    EXPECT_EQ(title.tooltip, u"plans/2025-02-01-a.md"_qs);
+
+    const StatsCell status = page.table()->cell(0, u"status"_qs);
+    const auto &statusText = std::get<TextCell>(status.content);
+    EXPECT_TRUE(statusText.pill);
+    EXPECT_EQ(statusText.text, u"In-progress"_qs);
+    EXPECT_EQ(statusText.color, ThemeColor::TextSecondary);
+    EXPECT_EQ(status.tooltip, u"in-progress; reviewing"_qs);
+    // Without a status there is no tag at all.
+    const StatsCell noStatus = page.table()->cell(1, u"status"_qs);
+    const auto &none = std::get<TextCell>(noStatus.content);
+    EXPECT_FALSE(none.pill);
+    EXPECT_TRUE(none.text.isEmpty());
+
+    QMenu menu;
+    page.table()->fillContextMenu(menu, u"plans/2025-02-01-a.md"_qs);
+    QStringList items;
+    for (const QAction *action : menu.actions())
+        items.append(action->isSeparator() ? u"-"_qs : action->text());
+    EXPECT_EQ(items, (QStringList{u"Open in New Tab"_qs, u"Open in New Window"_qs, u"-"_qs, u"Open on GitHub"_qs}));
+    EXPECT_EQ(offered, QList<DetailSelection>{DetailSelection(HarnessDocumentSelection{u"plans/2025-02-01-a.md"_qs})});
+}
+
+// The document page's own host actions: in a drawer (a close action) "Open as Page", "Open in
+// Window" and "Done", Escape closing it; as a page of the stack only "Open in Window".
+TEST_F(HarnessViewsTest, TheDocumentPageClosesItselfWhereItsHostCan)
+{
+    const HarnessIndex index = indexWith({{u"plans/p.md"_qs, u"---\nsummary: S\n---\n# P"_qs}}, u"c9"_qs);
+    const HarnessDocument &document = *index.documentAtPath(u"plans/p.md"_qs);
+    QStringList happened;
+    {
+        HarnessDocumentPage page(index, document, QUrl(), [](const QString &, qint64) {});
+        page.setOpenInWindow([&happened] { happened.append(u"window"_qs); });
+        page.setOpenAsPage([&happened] { happened.append(u"page"_qs); });
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        EXPECT_TRUE(page.openInWindowButton()->isVisible());
+        EXPECT_FALSE(page.openAsPageButton()->isVisible()) << "no close action: not in a drawer";
+        EXPECT_FALSE(page.doneButton()->isVisible());
+        QTest::keyClick(&page, Qt::Key_Escape);
+        page.openInWindowButton()->click();
+        EXPECT_EQ(happened, QStringList{u"window"_qs});
+    }
+    happened.clear();
+    {
+        HarnessDocumentPage page(index, document, QUrl(), [](const QString &, qint64) {});
+        page.setOpenInWindow([&happened] { happened.append(u"window"_qs); });
+        page.setOpenAsPage([&happened] { happened.append(u"page"_qs); });
+        page.setClose([&happened] { happened.append(u"close"_qs); });
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(page.doneButton()->isVisible());
+        EXPECT_EQ(page.doneButton()->toolTip(), u"Close (Esc)"_qs);
+        EXPECT_TRUE(page.openAsPageButton()->isVisible());
+        // The header's order: … "Open as Page", "Open in Window", "Done".
+        EXPECT_LT(page.openAsPageButton()->x(), page.openInWindowButton()->x());
+        EXPECT_LT(page.openInWindowButton()->x(), page.doneButton()->x());
+
+        page.doneButton()->click();
+        EXPECT_EQ(happened, QStringList{u"close"_qs});
+        QTest::keyClick(&page, Qt::Key_Escape);
+        EXPECT_EQ(happened, (QStringList{u"close"_qs, u"close"_qs}));
+        happened.clear();
+        page.openAsPageButton()->click();
+        EXPECT_EQ(happened, (QStringList{u"close"_qs, u"page"_qs})) << "closed first, then opened as a page";
+        happened.clear();
+        page.openInWindowButton()->click();
+        EXPECT_EQ(happened, (QStringList{u"close"_qs, u"window"_qs}));
+    }
+}
+
+// A failed creation says why inside the sheet, which grows to hold the sentence: the buttons stay
+// whole under it.
+TEST_F(HarnessViewsTest, TheCreationSheetGrowsToShowItsError)
+{
+    // A loopback port nothing listens on: the request is refused at once.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const auto api = [closedPort] {
+        GitHubAPI client{u"test-token"_qs};
+        client.apiRoot = QUrl(u"http://127.0.0.1:%1/"_qs.arg(closedPort));
+        return std::optional<GitHubAPI>(client);
+    };
+    CreateHarnessSheet sheet(*m_store, m_configs, api, acme, false, std::nullopt, {});
+    sheet.setWait([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    const int before = sheet.height();
+    const auto whole = [&sheet](const QWidget *widget) {
+        return QRect(widget->mapTo(&sheet, QPoint(0, 0)), widget->size());
+    };
+    ASSERT_TRUE(sheet.rect().contains(whole(sheet.createButton())));
+
+    sheet.createButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isCreating(); }, 10000));
+    ASSERT_FALSE(sheet.errorText().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(sheet.isVisible()) << "the sheet stays open to say why";
+    EXPECT_GT(sheet.height(), before);
+    auto *error = sheet.findChildren<QLabel *>().last();
+    for (QLabel *label : sheet.findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == sheet.errorText())
+            error = label;
+    ASSERT_EQ(error->text(), sheet.errorText());
+    EXPECT_GE(error->height(), error->heightForWidth(error->width())) << "the sentence is not squeezed";
+    EXPECT_TRUE(sheet.rect().contains(whole(sheet.createButton()))) << "the buttons are not pushed out";
+    EXPECT_LE(whole(error).bottom(), whole(sheet.createButton()).top());
+}
+
+// The branch picker of each harness shows its whole label in the settings, the default choice
+// and a branch of the harness's own alike.
+TEST_F(HarnessViewsTest, TheBranchPickersShowTheirWholeLabel)
+{
+    harnesssettings::addHarness(m_configs, acme, u"acme/ops"_qs);
+    harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.branch = u"release/2026-q4-hotfixes"_qs; });
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    // The settings window's text, whose letters' widths are fractions of a pixel.
+    section.setFont(theme::font(TextStyle::Body));
+    section.resize(700, 600);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(section.rowParts().size(), 2);
+    for (const HarnessSettingsSection::RowParts &parts : section.rowParts()) {
+        SCOPED_TRACE(parts.branch->label().toStdString());
+        EXPECT_EQ(parts.branch->shownLabel(), parts.branch->label());
+    }
+    EXPECT_EQ(section.rowParts()[1].branch->label(), u"release/2026-q4-hotfixes"_qs);
+
+    // Drawn again while on screen (a branch picked), the new pickers show theirs as well.
+    harnesssettings::updateHarness(m_configs, acme, u"acme/harness"_qs, [](HarnessConfig &c) { c.branch = u"integration/nightly-builds"_qs; });
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(section.rowParts().size(), 2);
+    EXPECT_EQ(section.rowParts()[0].branch->label(), u"integration/nightly-builds"_qs);
+    for (const HarnessSettingsSection::RowParts &parts : section.rowParts()) {
+        SCOPED_TRACE(parts.branch->label().toStdString());
+        EXPECT_EQ(parts.branch->shownLabel(), parts.branch->label());
+    }
 }
 
 } // namespace

@@ -305,7 +305,9 @@ TEST_F(PlanningViewsTest, AShareThatFailsKeepsTheTicksAndOneThatWorksCloses)
 
     ShareDocumentsSheet failing(*sessions, blocked, files);
     failing.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&failing));
     failing.shareBox(1)->click();
+    const int before = failing.height();
     failing.shareButton()->click();
     EXPECT_EQ(failing.shareButton()->text(), u"Sharing"_qs);
     EXPECT_FALSE(failing.shareButton()->isEnabled());
@@ -314,6 +316,13 @@ TEST_F(PlanningViewsTest, AShareThatFailsKeepsTheTicksAndOneThatWorksCloses)
     EXPECT_TRUE(failing.errorLabel()->isVisible());
     EXPECT_TRUE(failing.errorLabel()->text().contains(u"mkdir"_qs)) << failing.errorLabel()->text().toStdString();
     EXPECT_EQ(failing.shared(), QSet<QString>{files[1]});
+    // The sheet grows to hold the sentence; the buttons stay whole under it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_GT(failing.height(), before);
+    const auto whole = [&failing](const QWidget *widget) { return QRect(widget->mapTo(&failing, QPoint(0, 0)), widget->size()); };
+    EXPECT_GE(failing.errorLabel()->height(), failing.errorLabel()->heightForWidth(failing.errorLabel()->width()));
+    EXPECT_TRUE(failing.rect().contains(whole(failing.shareButton())));
+    EXPECT_LE(whole(failing.errorLabel()).bottom(), whole(failing.shareButton()).top());
 
     sessions->ensureTerminal(good);
     auto *sharing = new ShareDocumentsSheet(*sessions, good, files);

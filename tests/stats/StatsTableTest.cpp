@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QAccessible>
 
 namespace {
 
@@ -210,4 +211,99 @@ TEST(StatsTable, ASlowReviewersNameCellCarriesTheSignsNameAndHelpThroughTheModel
     table.setSort(StatsSort{QStringLiteral("person"), false});
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("ola"));
     EXPECT_EQ(model.index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Kim Lee, Slow or unresponsive reviewer"));
+}
+
+// A screen reader finds a table, not a picture: its rows and columns, each column's heading, and
+// each cell's accessible name and help, in the order shown, following a sort and a new content.
+TEST(StatsTable, AScreenReaderReadsItAsATableOfHeadingsAndCells)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+
+    QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(&table);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->role(), QAccessible::Table);
+    QAccessibleTableInterface *grid = reader->tableInterface();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->columnCount(), 2);
+    EXPECT_EQ(grid->columnDescription(1), QStringLiteral("Merged"));
+    // The headings come first among the children, then the cells row by row.
+    EXPECT_EQ(reader->childCount(), 8);
+    EXPECT_EQ(reader->child(0)->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(reader->child(1)->text(QAccessible::Name), QStringLiteral("Merged"));
+    EXPECT_EQ(reader->child(1)->text(QAccessible::Description), QStringLiteral("How many merged"));
+
+    QAccessibleInterface *cell = grid->cellAt(1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("3"));
+    EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("merged"));
+    EXPECT_EQ(reader->indexOfChild(cell), 5);
+    EXPECT_EQ(cell->parent(), reader);
+    QAccessibleTableCellInterface *place = cell->tableCellInterface();
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->rowIndex(), 1);
+    EXPECT_EQ(place->columnIndex(), 1);
+    ASSERT_EQ(place->columnHeaderCells().size(), 1);
+    EXPECT_EQ(place->columnHeaderCells().first()->text(QAccessible::Name), QStringLiteral("Merged"));
+    EXPECT_EQ(grid->cellAt(3, 0), nullptr);
+    EXPECT_EQ(grid->cellAt(0, 2), nullptr);
+
+    // Where the cell is painted is where the reader finds it.
+    EXPECT_EQ(reader->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+    const QRect row = table.rowRect(1);
+    EXPECT_EQ(cell->rect().top(), table.viewport()->mapToGlobal(row.topLeft()).y());
+
+    // The reader follows the order shown, and the marked row.
+    table.setSort(StatsSort{QStringLiteral("merged"), true});
+    EXPECT_EQ(grid->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("r2"));
+    EXPECT_TRUE(grid->selectedRows().isEmpty());
+    table.setSelectedID(QStringLiteral("r3"));
+    EXPECT_EQ(grid->selectedRows(), QList<int>{2});
+    EXPECT_TRUE(grid->cellAt(2, 1)->state().selected);
+    EXPECT_FALSE(grid->cellAt(0, 1)->state().selected);
+
+    // A shorter content: the cells past its end are gone.
+    table.setContent(content({{QStringLiteral("only"), 1}}));
+    QAccessibleTableModelChangeEvent reset(&table, QAccessibleTableModelChangeEvent::ModelReset);
+    grid->modelChange(&reset);
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(reader->childCount(), 4);
+    EXPECT_EQ(grid->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("only"));
+    EXPECT_EQ(grid->cellAt(1, 0), nullptr);
+}
+
+// A two-line text cell, a tag and a ticked-box gauge say what they show through the model.
+TEST(StatsTable, DetailTagAndGaugeCellsReadAsTheyShow)
+{
+    TextCell twoLines{QStringLiteral("Search")};
+    twoLines.detail = QStringLiteral("Search for all");
+    TextCell tag{QStringLiteral("Draft"), ThemeColor::TextSecondary};
+    tag.pill = true;
+    const QList<StatsCell> cells{StatsCell{twoLines, {}}, StatsCell{tag, {}}, StatsCell{GaugeCell{2, 5}, QStringLiteral("2 of 5")}};
+    StatsTableContent shown;
+    for (int c = 0; c < 3; ++c)
+        shown.columns.append({QString::number(c), QString::number(c), {}, 100, 0, std::nullopt});
+    shown.rowIDs = {QStringLiteral("a")};
+    shown.key = [](qsizetype, qsizetype) { return StatsSortKey::number(0); };
+    shown.cell = [cells](qsizetype column, qsizetype) { return cells[column]; };
+    StatsTable table;
+    table.setContent(shown);
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const StatsTableModel &model = *table.model();
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("Search\nSearch for all"));
+    EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("Draft"));
+    EXPECT_EQ(model.index(0, 2).data().toString(), QStringLiteral("2/5"));
+    EXPECT_EQ(model.index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("2 of 5"));
+    // The ring stays within 0 and 1, of at least one box.
+    EXPECT_DOUBLE_EQ((GaugeCell{2, 5}.fraction()), 0.4);
+    EXPECT_DOUBLE_EQ((GaugeCell{0, 0}.fraction()), 0.0);
+    EXPECT_DOUBLE_EQ((GaugeCell{3, 2}.fraction()), 1.0);
+    EXPECT_EQ((GaugeCell{0, 0}.text()), QStringLiteral("0/0"));
 }

@@ -2,6 +2,8 @@
 // by Return and by click, the clear button, and loading.
 #include "ui/SearchablePicker.h"
 
+#include "platform/Theme.h"
+
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -219,4 +221,26 @@ TEST_F(Picker, TheHighlightedRowIsScrolledIntoView)
         key(Qt::Key_Down);
     EXPECT_EQ(highlighted(), QStringLiteral("branch-199"));
     EXPECT_TRUE(visible(9));
+}
+
+// At the width it asks for, the button shows its whole label: a branch's default choice reads
+// "Default (main)", not "Defau…main)".
+TEST_F(Picker, AtItsOwnWidthTheWholeLabelShows)
+{
+    for (const QString &title : {QStringLiteral("Default (main)"), QStringLiteral("Default (trunk)"), QStringLiteral("Default"),
+                                 QStringLiteral("release/2026-q4"), QStringLiteral("feature/\u00e9t\u00e9-fix"),
+                                 QStringLiteral("Default (develop)"), QStringLiteral("ilililil WWWW")}) {
+        for (const QFont &font : {theme::font(TextStyle::Body), theme::font(TextStyle::Callout), QFont()}) {
+            make({SearchableChoice{std::nullopt, title, std::nullopt}}, std::nullopt);
+            // In the window's own fonts, whose letters' widths are fractions of a pixel.
+            m_picker->setFont(font);
+            m_picker->resize(m_picker->sizeHint());
+            ASSERT_EQ(m_picker->label(), title);
+            EXPECT_EQ(m_picker->shownLabel(), title) << title.toStdString() << " in " << font.toString().toStdString();
+        }
+    }
+    // Narrower than that, it is cut in the middle.
+    m_picker->resize(m_picker->sizeHint().width() / 2, m_picker->height());
+    EXPECT_NE(m_picker->shownLabel(), m_picker->label());
+    EXPECT_TRUE(m_picker->shownLabel().contains(QChar(0x2026)));
 }

@@ -159,6 +159,9 @@ void ShareDocumentsSheet::refresh()
     m_errorLabel->setVisible(m_error.has_value());
     m_share->setText(m_working ? QStringLiteral("Sharing") : QStringLiteral("Share ") + QString::number(m_shared.size()));
     m_share->setEnabled(!m_shared.isEmpty() && !m_working && m_sessions.isTerminalRunning(m_session.id));
+    // An error grows the sheet rather than squeezing the files and buttons together.
+    if (isVisible())
+        kit::fitHeight(this);
 }
 
 void ShareDocumentsSheet::share()
