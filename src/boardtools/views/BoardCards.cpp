@@ -31,6 +31,10 @@ QFont font(TextStyle style, QFont::Weight weight = QFont::Normal)
 // The title's lines at `width`, three at most, the last cut with "…" when more would follow.
 QStringList titleLines(const QString &title, double width)
 {
+    // Most titles fit on one line: measuring the run is much cheaper than laying it out.
+    if (!title.contains(u'\n') && !title.contains(QChar::LineSeparator)
+        && QFontMetricsF(font(TextStyle::Body)).horizontalAdvance(title) <= width)
+        return {title.trimmed()};
     QStringList lines;
     QTextLayout layout(title, font(TextStyle::Body));
     layout.beginLayout();
@@ -190,8 +194,45 @@ BoardCardData BoardCardData::of(const Board &board, const BoardItem &item, const
 void BoardCardModel::setCards(QList<BoardCardData> cards)
 {
     beginResetModel();
-    m_cards = std::move(cards);
+    m_make = nullptr;
+    m_cards.clear();
+    m_cards.reserve(cards.size());
+    for (BoardCardData &card : cards)
+        m_cards.append(std::move(card));
+    m_heights.clear();
+    m_heightsWidth = -1;
     endResetModel();
+}
+
+void BoardCardModel::setCards(qsizetype count, std::function<BoardCardData(qsizetype row)> make)
+{
+    beginResetModel();
+    m_make = std::move(make);
+    m_cards.clear();
+    m_cards.resize(count);
+    m_heights.clear();
+    m_heightsWidth = -1;
+    endResetModel();
+}
+
+const BoardCardData &BoardCardModel::card(int row) const
+{
+    std::optional<BoardCardData> &card = m_cards[row];
+    if (!card)
+        card = m_make ? m_make(row) : BoardCardData();
+    return *card;
+}
+
+int BoardCardModel::height(int row, int width, const std::function<int(const BoardCardData &, int)> &measure) const
+{
+    if (width != m_heightsWidth) {
+        m_heights.fill(-1, m_cards.size());
+        m_heightsWidth = width;
+    }
+    int &known = m_heights[row];
+    if (known < 0)
+        known = measure(card(row), width);
+    return known;
 }
 
 int BoardCardModel::rowCount(const QModelIndex &parent) const
@@ -203,7 +244,7 @@ QVariant BoardCardModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_cards.size())
         return {};
-    const BoardCardData &card = m_cards.at(index.row());
+    const BoardCardData &card = this->card(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return card.item.title;
     if (role == Qt::ToolTipRole)
@@ -227,10 +268,12 @@ QString BoardCardDelegate::chipText(const boardcells::FieldCell &cell)
 QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const BoardCardModel *>(index.model());
-    const int width = std::max(option.rect.width(), 120);
+    // The list lays its cards out without a width: they are as wide as it.
+    const int offered = option.rect.width() > 0 ? option.rect.width() : (option.widget ? option.widget->contentsRect().width() : 0);
+    const int width = std::max(offered, 120);
     if (!model)
         return {width, 60};
-    return {width, int(layOut(model->card(index.row()), width).height) + 8};
+    return {width, model->height(index.row(), width, [](const BoardCardData &card, int at) { return int(layOut(card, at).height) + 8; })};
 }
 
 void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -300,12 +343,20 @@ void BoardCardList::setCards(QList<BoardCardData> cards)
     fitToCards();
 }
 
+void BoardCardList::setCards(qsizetype count, std::function<BoardCardData(qsizetype row)> make)
+{
+    m_cards->setCards(count, std::move(make));
+    fitToCards();
+}
+
 void BoardCardList::fitToCards()
 {
     int height = 0;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    option.rect = QRect(0, 0, viewport()->width() > 0 ? viewport()->width() : width(), 0);
+    // The list has no frame or bars of its own: its viewport is as wide as it, also before a hidden
+    // list's viewport has followed a new width.
+    option.rect = QRect(0, 0, width() - 2 * frameWidth(), 0);
     for (int row = 0; row < m_cards->rowCount(); ++row)
         height += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
     m_fittedWidth = option.rect.width();
@@ -315,7 +366,7 @@ void BoardCardList::fitToCards()
 void BoardCardList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    if (viewport()->width() != m_fittedWidth) {
+    if (width() - 2 * frameWidth() != m_fittedWidth) {
         fitToCards();
         doItemsLayout();
     }
