@@ -6,6 +6,7 @@
 #include "ui/LabelColor.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,22 +29,45 @@ QFont font(TextStyle style, QFont::Weight weight = QFont::Normal)
     return theme::font(style, weight);
 }
 
+// The fonts a card is set in with their measures, made again only when the application's font
+// changes: a board measures thousands of cards, and measures of a font cost more than its use.
+struct CardFonts
+{
+    QFont application;
+    QFont body;
+    QFont caption;
+    QFontMetricsF bodyMetrics{body};
+    QFontMetricsF captionMetrics{caption};
+};
+
+const CardFonts &cardFonts()
+{
+    static std::optional<CardFonts> fonts;
+    const QFont application = QGuiApplication::font();
+    if (!fonts || fonts->application != application) {
+        const QFont body = font(TextStyle::Body);
+        const QFont caption = font(TextStyle::Caption);
+        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption)});
+    }
+    return *fonts;
+}
+
 // The title's lines at `width`, three at most, the last cut with "…" when more would follow.
 QStringList titleLines(const QString &title, double width)
 {
     // Most titles fit on one line: measuring the run is much cheaper than laying it out.
     if (!title.contains(u'\n') && !title.contains(QChar::LineSeparator)
-        && QFontMetricsF(font(TextStyle::Body)).horizontalAdvance(title) <= width)
+        && cardFonts().bodyMetrics.horizontalAdvance(title) <= width)
         return {title.trimmed()};
     QStringList lines;
-    QTextLayout layout(title, font(TextStyle::Body));
+    QTextLayout layout(title, cardFonts().body);
     layout.beginLayout();
     qsizetype consumed = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         if (lines.size() == kTitleLines - 1) {
             const QString rest = title.mid(line.textStart());
-            lines.append(QFontMetricsF(font(TextStyle::Body)).elidedText(rest, Qt::ElideRight, width));
+            lines.append(cardFonts().bodyMetrics.elidedText(rest, Qt::ElideRight, width));
             consumed = title.size();
             break;
         }
@@ -66,7 +90,7 @@ double facesWidth(qsizetype people, double size)
 // The size of a chip's content (without its capsule's padding).
 QSizeF chipContent(const boardcells::FieldCell &cell)
 {
-    const QFontMetricsF caption(font(TextStyle::Caption));
+    const QFontMetricsF &caption = cardFonts().captionMetrics;
     if (const auto *faces = std::get_if<boardcells::Avatars>(&cell))
         return {facesWidth(faces->people.size(), kFaceInChip), kFaceInChip};
     if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
@@ -107,7 +131,7 @@ CardParts layOut(const BoardCardData &card, double width)
     parts.reference = QRectF(kPadding, y, inner - facesWidth(card.assignees.size(), 18) - 6, kTopRow);
     y += kTopRow + kGap;
     parts.title = titleLines(card.item.title, inner);
-    const double lineHeight = QFontMetricsF(font(TextStyle::Body)).lineSpacing();
+    const double lineHeight = cardFonts().bodyMetrics.lineSpacing();
     parts.titleRect = QRectF(kPadding, y, inner, lineHeight * double(parts.title.size()));
     y += parts.titleRect.height();
     if (!card.chips.isEmpty()) {
@@ -268,8 +292,9 @@ QString BoardCardDelegate::chipText(const boardcells::FieldCell &cell)
 QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const BoardCardModel *>(index.model());
-    // The list lays its cards out without a width: they are as wide as it.
-    const int offered = option.rect.width() > 0 ? option.rect.width() : (option.widget ? option.widget->contentsRect().width() : 0);
+    // A card is as wide as its list, whatever rectangle the list offers while it lays them out, so
+    // that each card is measured once.
+    const int offered = option.widget ? option.widget->contentsRect().width() : option.rect.width();
     const int width = std::max(offered, 120);
     if (!model)
         return {width, 60};

@@ -194,6 +194,15 @@ BoardPaneKey BoardPaneKey::of(const BoardPageModel &model)
     return key;
 }
 
+bool BoardPaneKey::renew(std::optional<BoardPaneKey> &shown, const BoardPageModel &model)
+{
+    BoardPaneKey key = of(model);
+    if (shown == key)
+        return false;
+    shown = std::move(key);
+    return true;
+}
+
 std::shared_ptr<const BoardPaneItems> BoardPaneItems::of(const BoardPageModel &model)
 {
     auto copy = std::make_shared<BoardPaneItems>();
@@ -272,10 +281,8 @@ QList<StatsTable *> BoardTableView::tables() const
 
 void BoardTableView::showPage(const BoardPageModel &model)
 {
-    BoardPaneKey key = BoardPaneKey::of(model);
-    if (m_shownKey == key)
+    if (!BoardPaneKey::renew(m_shownKey, model))
         return;
-    m_shownKey = std::move(key);
     m_made.clear();
     m_groups.clear();
     m_items.reset();
@@ -445,10 +452,8 @@ QList<BoardCardList *> BoardColumnsView::cardLists() const
 
 void BoardColumnsView::showPage(const BoardPageModel &model)
 {
-    BoardPaneKey key = BoardPaneKey::of(model);
-    if (m_shownKey == key)
+    if (!BoardPaneKey::renew(m_shownKey, model))
         return;
-    m_shownKey = std::move(key);
     m_lanes.clear();
     m_lists.clear();
     m_cards.clear();

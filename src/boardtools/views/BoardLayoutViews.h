@@ -66,6 +66,8 @@ struct BoardPaneKey
     QStringList visibleFields;
 
     static BoardPaneKey of(const BoardPageModel &model);
+    //! Whether `model` shows other than what `shown` was drawn from; `shown` then becomes that.
+    static bool renew(std::optional<BoardPaneKey> &shown, const BoardPageModel &model);
     friend bool operator==(const BoardPaneKey &, const BoardPaneKey &) = default;
 };
 
