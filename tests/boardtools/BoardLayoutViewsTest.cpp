@@ -10,6 +10,7 @@
 #include "issues/IssueListFixture.h"
 #include "issues/ItemSelections.h"
 #include "GitHubSim.h"
+#include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/AvatarCache.h"
 
@@ -426,6 +427,37 @@ TEST(BoardCardModelTest, ACardIsWorkedOutWhenFirstReadAndMeasuredOncePerWidth)
     EXPECT_EQ(model.height(1, 300, measure), 306) << "another width, another height";
     EXPECT_EQ(measured, 2);
     EXPECT_EQ(made, 1);
+}
+
+
+TEST(BoardCardDelegateTest, ATitleWrapsAtWordsToThreeLinesAtMostAndTheCardIsAsTallAsItsLines)
+{
+    AvatarCache avatars;
+    BoardCardList list(avatars);
+    list.setFixedWidth(274);
+    const auto card = [](const QString &title) {
+        BoardCardData data;
+        data.item.id = title;
+        data.item.title = title;
+        return data;
+    };
+    const QString word = QStringLiteral("Refactor ");
+    QList<BoardCardData> cards{card(QStringLiteral("Fix login")), card(word.repeated(5)), card(word.repeated(9)),
+                               card(word.repeated(40)), card(QStringLiteral("Ünïcödé çafé ") + word.repeated(9)),
+                               card(QStringLiteral("W").repeated(200))};
+    list.setCards(cards);
+    QStyleOptionViewItem option;
+    option.widget = &list;
+    QList<int> heights;
+    for (int row = 0; row < list.cards().rowCount(); ++row)
+        heights.append(list.itemDelegate()->sizeHint(option, list.cards().index(row)).height());
+    const int line = QFontMetrics(theme::font(TextStyle::Body)).lineSpacing();
+    EXPECT_LT(heights.at(0), heights.at(1)) << "five words wrap onto a second line";
+    EXPECT_LT(heights.at(1), heights.at(2)) << "nine words wrap onto a third";
+    EXPECT_EQ(heights.at(3), heights.at(2)) << "three lines at most";
+    EXPECT_NEAR(heights.at(2) - heights.at(0), 2 * line, 2);
+    EXPECT_EQ(heights.at(4), heights.at(2)) << "accented letters wrap the same way";
+    EXPECT_EQ(heights.at(5), heights.at(2)) << "a word wider than a line is broken, three lines at most";
 }
 
 } // namespace

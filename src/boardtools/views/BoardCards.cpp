@@ -7,11 +7,13 @@
 
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,6 +40,8 @@ struct CardFonts
     QFont caption;
     QFontMetricsF bodyMetrics{body};
     QFontMetricsF captionMetrics{caption};
+    //! The body font's advance of each letter met so far.
+    mutable QHash<char16_t, qreal> advances;
 };
 
 const CardFonts &cardFonts()
@@ -47,35 +51,87 @@ const CardFonts &cardFonts()
     if (!fonts || fonts->application != application) {
         const QFont body = font(TextStyle::Body);
         const QFont caption = font(TextStyle::Caption);
-        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption)});
+        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption), {}});
     }
     return *fonts;
 }
 
-// The title's lines at `width`, three at most, the last cut with "…" when more would follow.
-QStringList titleLines(const QString &title, double width)
+// Whether a title's width is the sum of its letters' advances: Latin letters, digits and signs,
+// no marks that combine and no scripts that join or reorder.
+bool addsUp(const QString &title)
 {
-    // Most titles fit on one line: measuring the run is much cheaper than laying it out.
-    if (!title.contains(u'\n') && !title.contains(QChar::LineSeparator)
-        && cardFonts().bodyMetrics.horizontalAdvance(title) <= width)
-        return {title.trimmed()};
+    return std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0300; });
+}
+
+qreal letterAdvance(QChar c)
+{
+    const CardFonts &fonts = cardFonts();
+    const auto known = fonts.advances.constFind(c.unicode());
+    if (known != fonts.advances.cend())
+        return known.value();
+    const qreal advance = fonts.bodyMetrics.horizontalAdvance(c);
+    fonts.advances.insert(c.unicode(), advance);
+    return advance;
+}
+
+// A title of letters that add up, broken into lines at spaces (a word wider than a line at a
+// letter) by the sum of their advances; the last of `most` lines holds the rest of the title.
+QStringList wrappedLines(const QString &title, double width, int most)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    qsizetype lastSpace = -1;
+    qreal lineWidth = 0;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        const qreal advance = letterAdvance(c);
+        if (lineWidth + advance > width && i > start && c != u' ') {
+            const bool atSpace = lastSpace > start;
+            const qsizetype end = atSpace ? lastSpace : i;
+            lines.append(title.mid(start, end - start).trimmed());
+            start = atSpace ? lastSpace + 1 : i;
+            lastSpace = -1;
+            if (lines.size() == most - 1) {
+                lines.append(title.mid(start).trimmed());
+                return lines;
+            }
+            lineWidth = 0;
+            for (qsizetype j = start; j < i; ++j)
+                lineWidth += letterAdvance(title.at(j));
+        }
+        if (c == u' ')
+            lastSpace = i;
+        lineWidth += advance;
+    }
+    lines.append(title.mid(start).trimmed());
+    return lines;
+}
+
+// The title's lines at `width`, three at most, the last cut with "…" when more would follow (only
+// when `painted`: a measure needs only how many lines there are).
+QStringList titleLines(const QString &title, double width, bool painted)
+{
+    // Most titles are set in letters whose advances add up: breaking them by those sums spares
+    // shaping every title of a large board to measure its card.
+    if (addsUp(title)) {
+        QStringList lines = wrappedLines(title, width, kTitleLines);
+        if (painted && lines.size() == kTitleLines)
+            lines.last() = cardFonts().bodyMetrics.elidedText(lines.last(), Qt::ElideRight, width);
+        return lines;
+    }
     QStringList lines;
     QTextLayout layout(title, cardFonts().body);
     layout.beginLayout();
-    qsizetype consumed = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         if (lines.size() == kTitleLines - 1) {
             const QString rest = title.mid(line.textStart());
-            lines.append(cardFonts().bodyMetrics.elidedText(rest, Qt::ElideRight, width));
-            consumed = title.size();
+            lines.append(painted ? cardFonts().bodyMetrics.elidedText(rest, Qt::ElideRight, width) : rest);
             break;
         }
         lines.append(title.mid(line.textStart(), line.textLength()).trimmed());
-        consumed = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    Q_UNUSED(consumed);
     if (lines.isEmpty())
         lines.append(QString());
     return lines;
@@ -122,7 +178,7 @@ struct CardParts
     double height = 0;
 };
 
-CardParts layOut(const BoardCardData &card, double width)
+CardParts layOut(const BoardCardData &card, double width, bool painted)
 {
     CardParts parts;
     const double inner = width - 2 * kPadding;
@@ -130,7 +186,7 @@ CardParts layOut(const BoardCardData &card, double width)
     parts.faces = QRectF(kPadding, y, inner, kTopRow);
     parts.reference = QRectF(kPadding, y, inner - facesWidth(card.assignees.size(), 18) - 6, kTopRow);
     y += kTopRow + kGap;
-    parts.title = titleLines(card.item.title, inner);
+    parts.title = titleLines(card.item.title, inner, painted);
     const double lineHeight = cardFonts().bodyMetrics.lineSpacing();
     parts.titleRect = QRectF(kPadding, y, inner, lineHeight * double(parts.title.size()));
     y += parts.titleRect.height();
@@ -298,7 +354,10 @@ QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const int width = std::max(offered, 120);
     if (!model)
         return {width, 60};
-    return {width, model->height(index.row(), width, [](const BoardCardData &card, int at) { return int(layOut(card, at).height) + 8; })};
+    return {width, model->height(index.row(), width, [](const BoardCardData &card, int at) {
+        // Measured as painted: the card is drawn half a point inside its row on each side.
+        return int(layOut(card, at - 1, false).height) + 8;
+    })};
 }
 
 void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -309,7 +368,7 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const BoardCardData &card = model->card(index.row());
     // 8 points between cards: the card takes its row less the gap below it.
     const QRectF whole = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -8.5);
-    const CardParts parts = layOut(card, whole.width());
+    const CardParts parts = layOut(card, whole.width(), true);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(whole.topLeft());
