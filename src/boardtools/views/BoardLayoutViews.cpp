@@ -109,8 +109,20 @@ QScrollArea *scroller(QWidget *parent, QWidget *body)
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
+    if (body)
+        scroll->setWidget(body);
     return scroll;
+}
+
+// A layout pane's whole area: a scroll area holding a stack whose entries are made as they come
+// into sight.
+LazyStack *lazyStackIn(QWidget *pane)
+{
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QScrollArea *scroll = scroller(pane, nullptr);
+    outer->addWidget(scroll);
+    return new LazyStack(scroll);
 }
 
 } // namespace
@@ -251,14 +263,8 @@ BoardTableView::BoardTableView(QString org, std::function<void(const BoardItem &
     , m_avatars(avatars)
 {
     setObjectName(QStringLiteral("BoardTableView"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    m_stack = new LazyStack(scroll);
+    m_stack = lazyStackIn(this);
     m_stack->setMargins(QMargins(0, 0, 0, 20));
-    outer->addWidget(scroll);
 }
 
 QList<QPushButton *> BoardTableView::headers() const
@@ -427,17 +433,11 @@ BoardColumnsView::BoardColumnsView(AvatarCache &avatars, std::function<void(cons
     , m_open(std::move(open))
 {
     setObjectName(QStringLiteral("BoardColumnsView"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    m_stack = new LazyStack(scroll);
+    m_stack = lazyStackIn(this);
     m_stack->setMargins(QMargins(16, 16, 16, 16));
     m_stack->setSpacing(18);
     // One sheet for every column of every lane: a sheet per column costs its parsing each time.
     m_stack->setStyleSheet(QStringLiteral("#BoardColumn { background: rgba(128,128,128,30); border-radius: 10px; }"));
-    outer->addWidget(scroll);
 }
 
 QList<BoardCardList *> BoardColumnsView::cardLists() const
