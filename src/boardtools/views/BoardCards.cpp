@@ -42,6 +42,8 @@ struct CardFonts
     QFontMetricsF captionMetrics{caption};
     //! The body font's advance of each letter met so far.
     mutable QHash<char16_t, qreal> advances;
+    //! The caption font's width of each chip text met so far: a board's chips repeat a few values.
+    mutable QHash<QString, qreal> chipWidths;
 };
 
 const CardFonts &cardFonts()
@@ -51,7 +53,7 @@ const CardFonts &cardFonts()
     if (!fonts || fonts->application != application) {
         const QFont body = font(TextStyle::Body);
         const QFont caption = font(TextStyle::Caption);
-        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption), {}});
+        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption), {}, {}});
     }
     return *fonts;
 }
@@ -61,6 +63,20 @@ const CardFonts &cardFonts()
 bool addsUp(const QString &title)
 {
     return std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0300; });
+}
+
+qreal chipTextWidth(const QString &text)
+{
+    const CardFonts &fonts = cardFonts();
+    const auto known = fonts.chipWidths.constFind(text);
+    if (known != fonts.chipWidths.cend())
+        return known.value();
+    const qreal width = fonts.captionMetrics.horizontalAdvance(text);
+    // A bound on what is kept, should a board's chips hold free text.
+    if (fonts.chipWidths.size() > 20000)
+        fonts.chipWidths.clear();
+    fonts.chipWidths.insert(text, width);
+    return width;
 }
 
 qreal letterAdvance(QChar c)
@@ -152,13 +168,13 @@ QSizeF chipContent(const boardcells::FieldCell &cell)
     if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
         double width = 0;
         for (const IssueLabel &label : labels->labels)
-            width += caption.horizontalAdvance(label.name) + 12 + (width > 0 ? 4 : 0);
+            width += chipTextWidth(label.name) + 12 + (width > 0 ? 4 : 0);
         return {width, caption.height() + 2};
     }
     if (const auto *progress = std::get_if<boardcells::Progress>(&cell))
-        return {kBarWidth + 6 + caption.horizontalAdvance(progress->text), caption.height()};
+        return {kBarWidth + 6 + chipTextWidth(progress->text), caption.height()};
     if (const auto *value = std::get_if<boardcells::ValueLabel>(&cell))
-        return {(value->dot ? 13 : 0) + caption.horizontalAdvance(value->text), caption.height()};
+        return {(value->dot ? 13 : 0) + chipTextWidth(value->text), caption.height()};
     return {0, 0};
 }
 
@@ -214,13 +230,12 @@ void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCel
     const QRectF content = rect.adjusted(6, 2, -6, -2);
     const QFont caption = font(TextStyle::Caption);
     painter->setFont(caption);
-    const QFontMetricsF metrics(caption);
     if (const auto *faces = std::get_if<boardcells::Avatars>(&cell)) {
         AvatarStack::paintFaces(painter, content, AvatarStack::facesOf(faces->people), kFaceInChip, &avatars);
     } else if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
         double x = content.left();
         for (const IssueLabel &label : labels->labels) {
-            const double width = metrics.horizontalAdvance(label.name) + 12;
+            const double width = chipTextWidth(label.name) + 12;
             const QRectF capsule(x, content.top(), width, content.height());
             const QColor color = hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary));
             painter->setPen(Qt::NoPen);
