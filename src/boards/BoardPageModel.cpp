@@ -208,6 +208,11 @@ const BoardItems *BoardPageModel::items() const
     return m_store.items(m_org, m_number, m_appliedFilter);
 }
 
+quint64 BoardPageModel::revision() const
+{
+    return m_store.revision();
+}
+
 bool BoardPageModel::isLoading() const
 {
     return m_store.isLoading(m_org, m_number);
@@ -475,11 +480,25 @@ void BoardPageModel::announce()
     Q_EMIT changed();
 }
 
+void BoardPageModel::setKeepsRows(bool keeps)
+{
+    if (keeps == m_keepsRows)
+        return;
+    m_keepsRows = keeps;
+    rebuildRows();
+}
+
+void BoardPageModel::release()
+{
+    m_arrangement = nullptr;
+    m_arrangements.reset();
+}
+
 void BoardPageModel::rebuildRows()
 {
     QList<BoardPageRow> rows;
     const Board *shown = board();
-    if (!shown || m_mode == Mode::Insights || itemsState() != Items::Shown) {
+    if (!m_keepsRows || !shown || m_mode == Mode::Insights || itemsState() != Items::Shown) {
         setRows(std::move(rows));
         return;
     }

@@ -103,6 +103,8 @@ public:
     const BoardItems *items() const;
     bool isLoading() const;
     const BoardView *currentView() const;
+    //! The store's version of what it holds: what the page shows changes only with it.
+    quint64 revision() const;
 
     // --- The header -----------------------------------------------------------------------------
 
@@ -148,6 +150,12 @@ public:
     //! How many arrangements have been worked out: one per new combination of the board's version,
     //! the applied query and the layout's choices; going back to a recent one reuses it.
     quint64 arrangementsMade() const { return m_arrangementsMade; }
+    //! Whether the page's own list of rows is kept; a page whose layouts are all drawn elsewhere
+    //! keeps none, and its changes cost no rows.
+    void setKeepsRows(bool keeps);
+    bool keepsRows() const { return m_keepsRows; }
+    //! Lets go of the arrangements made (the page is out of sight); they are made again when read.
+    void release();
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
@@ -177,6 +185,7 @@ private:
     std::optional<QString> m_columnBy;
     QList<BoardView::Sort> m_sortBy;
     bool m_started = false;
+    bool m_keepsRows = true;
     //! Tells the latest load from one whose query is no longer applied.
     quint64 m_loads = 0;
     //! Those of the store's current revision; the one shown.

@@ -9,6 +9,7 @@
 #include "ui/Spinner.h"
 
 #include <QButtonGroup>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -124,6 +125,8 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
 {
     setObjectName(QStringLiteral("ProjectBoardView"));
     m_model = new BoardPageModel(store, org, number, this);
+    // Where every layout is drawn by a pane, the page's own list never shows.
+    m_model->setKeepsRows(!layoutPanes());
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -307,6 +310,28 @@ void ProjectBoardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model->start();
+    // Made again after the page was out of sight.
+    if (m_released) {
+        m_released = false;
+        changed();
+    }
+}
+
+void ProjectBoardView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A page kept for going back holds nothing of its layouts while another is in front: a large
+    // board's layouts hold the board a second time.
+    if (event->spontaneous() || m_panes.isEmpty())
+        return;
+    for (BoardLayoutPane *pane : std::as_const(m_panes))
+        if (pane) {
+            m_area->removeWidget(pane);
+            pane->deleteLater();
+        }
+    m_panes.clear();
+    m_model->release();
+    m_released = true;
 }
 
 void ProjectBoardView::open(const QModelIndex &index)

@@ -126,6 +126,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void changed();
@@ -161,4 +162,5 @@ private:
     QString m_windowId;
     std::function<void(QMenu &menu, const DetailSelection &destination)> m_addOpenElsewhere;
     QHash<int, BoardLayoutPane *> m_panes;
+    bool m_released = false;
 };

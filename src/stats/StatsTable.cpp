@@ -668,7 +668,7 @@ void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRec
     painter.restore();
 }
 
-void StatsTable::paintEvent(QPaintEvent *)
+void StatsTable::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const ColumnEdges e = edges();
@@ -720,11 +720,14 @@ void StatsTable::paintEvent(QPaintEvent *)
     drawSeparators(groupRow, kHeadingHeight);
     painter.fillRect(QRectF(-offset, groupRow + kHeadingHeight, e.totalWidth, 1), separator);
 
+    // Only the rows in the part to paint: a page that scrolls a table of thousands of rows shows
+    // a screenful of them.
+    const QRect exposed = event->rect();
     const double top = bodyTop();
-    const int first = std::max(0, int((0 - top) / kRowHeight));
+    const int first = std::max(0, int((exposed.top() - top) / kRowHeight));
     for (qsizetype position = first; position < m_order.size(); ++position) {
         const QRectF row(-offset, top + kRowHeight * double(position), e.totalWidth, kRowHeight);
-        if (row.top() > viewport()->height())
+        if (row.top() > exposed.bottom())
             break;
         if (const auto fill = rowFill(position)) {
             QPainterPath path;

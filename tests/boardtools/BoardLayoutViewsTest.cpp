@@ -3,17 +3,23 @@
 // the item, a column for every option with a card per item, and the time in each status.
 #include "boardtools/views/BoardLayoutViews.h"
 #include "boardtools/views/BoardCards.h"
+#include "boardtools/views/LazyStack.h"
 
 #include "boards/BoardLayout.h"
 #include "boards/ProjectStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/ItemSelections.h"
 #include "GitHubSim.h"
+#include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/AvatarCache.h"
 
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -280,6 +286,178 @@ TEST_F(BoardLayoutViewsTest, InsightsAreWorkedOutOncePerChangeOfTheirInputs)
     setIssues({record(QStringLiteral("I1"), 1, 2)});
     EXPECT_EQ(calls, 2);
     EXPECT_FALSE(insights->showsLoading());
+}
+
+
+//! Runs what the last action posted, deferred deletions included.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+//! The page once its first load has applied the board's first saved view, which changes the layout.
+bool viewApplied(const ProjectBoardView &page)
+{
+    return QTest::qWaitFor([&page] { return page.model().viewID().has_value(); }, waitMs);
+}
+
+TEST_F(BoardLayoutViewsTest, AKeyTypedIntoTheFilterDrawsNoLayoutAgain)
+{
+    auto p = page();
+    ASSERT_TRUE(viewApplied(*p));
+    p->layoutButtons().at(0)->click();
+    p->model().setGroupBy(std::nullopt);
+    auto *table = dynamic_cast<BoardTableView *>(p->currentPane());
+    ASSERT_NE(table, nullptr);
+    ASSERT_FALSE(table->tables().isEmpty());
+    const QPointer<StatsTable> before = table->tables().first();
+    QTest::keyClicks(p->filterField(), QStringLiteral("lab"));
+    settle();
+    EXPECT_EQ(p->model().filter(), QStringLiteral("lab")) << "typed, not submitted";
+    EXPECT_FALSE(before.isNull()) << "the table was made again for a key";
+    EXPECT_EQ(table->tables().value(0), before.data());
+
+    p->layoutButtons().at(1)->click();
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    ASSERT_FALSE(columns->cardLists().isEmpty());
+    const QPointer<BoardCardList> list = columns->cardLists().first();
+    QTest::keyClicks(p->filterField(), QStringLiteral("el"));
+    settle();
+    EXPECT_FALSE(list.isNull()) << "the cards were made again for a key";
+
+    // A change of what the layout shows draws it again.
+    p->model().setGroupBy(QStringLiteral("Status"));
+    settle();
+    EXPECT_TRUE(list.isNull());
+    EXPECT_FALSE(columns->cardLists().isEmpty());
+}
+
+TEST_F(BoardLayoutViewsTest, GroupsAndLanesAreMadeAsTheyComeIntoSight)
+{
+    auto p = page();
+    ASSERT_TRUE(viewApplied(*p));
+    p->resize(1000, 260);
+    p->layoutButtons().at(0)->click();
+    auto *table = dynamic_cast<BoardTableView *>(p->currentPane());
+    ASSERT_NE(table, nullptr);
+    table->stack()->setReach(0);
+    p->model().setGroupBy(QStringLiteral("Status"));
+    settle();
+    const qsizetype groups = p->model().groups().size();
+    ASSERT_GT(groups, 2);
+    ASSERT_EQ(table->groupCount(), groups);
+    EXPECT_GE(table->headers().size(), 1);
+    EXPECT_LT(table->headers().size(), groups) << "groups out of sight are not made";
+    EXPECT_EQ(table->headers().first()->objectName(), p->model().groups().first().name);
+
+    // Scrolled to its end, the last group is made, with its header and its table.
+    auto *scroll = table->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    ASSERT_FALSE(table->headers().isEmpty());
+    EXPECT_EQ(table->headers().last()->objectName(), p->model().groups().last().name);
+    EXPECT_EQ(table->tables().last()->displayedIDs().size(), p->model().groups().last().items.size());
+
+    // The same in the board layout, lane by lane; every card is still counted.
+    p->layoutButtons().at(1)->click();
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    columns->stack()->setReach(0);
+    p->model().setGroupBy(std::nullopt);
+    p->model().setGroupBy(QStringLiteral("Status"));
+    settle();
+    const qsizetype lanes = p->model().groups().size();
+    ASSERT_EQ(columns->stack()->count(), lanes);
+    EXPECT_GE(columns->stack()->made(), 1);
+    EXPECT_LT(columns->stack()->made(), lanes);
+    EXPECT_EQ(columns->cards().size(), p->model().items()->items.size());
+}
+
+TEST_F(BoardLayoutViewsTest, APageOutOfSightLetsGoOfItsLayoutsAndMakesThemAgainWhenShown)
+{
+    auto p = page();
+    ASSERT_TRUE(viewApplied(*p));
+    p->layoutButtons().at(1)->click();
+    p->model().setGroupBy(std::nullopt);
+    const QPointer<BoardLayoutPane> pane = p->currentPane();
+    ASSERT_NE(pane.data(), nullptr);
+    EXPECT_EQ(p->model().rowCount(), 0) << "every layout is a pane: the page keeps no list of rows";
+    p->hide();
+    settle();
+    EXPECT_TRUE(pane.isNull());
+    p->show();
+    settle();
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    EXPECT_EQ(columns->cards().size(), p->model().items()->items.size());
+    EXPECT_FALSE(columns->cardLists().isEmpty());
+}
+
+TEST(BoardCardModelTest, ACardIsWorkedOutWhenFirstReadAndMeasuredOncePerWidth)
+{
+    int made = 0;
+    BoardCardModel model;
+    model.setCards(3, [&made](qsizetype row) {
+        ++made;
+        BoardCardData card;
+        card.item.id = QStringLiteral("PVTI_%1").arg(row);
+        card.item.title = QStringLiteral("Card %1").arg(row);
+        return card;
+    });
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(model.card(1).item.id, QStringLiteral("PVTI_1"));
+    EXPECT_EQ(model.data(model.index(1), Qt::DisplayRole).toString(), QStringLiteral("Card 1"));
+    EXPECT_EQ(made, 1);
+
+    int measured = 0;
+    const auto measure = [&measured](const BoardCardData &card, int width) {
+        ++measured;
+        return int(card.item.title.size()) + width;
+    };
+    EXPECT_EQ(model.height(1, 200, measure), 206);
+    EXPECT_EQ(model.height(1, 200, measure), 206);
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(model.height(1, 300, measure), 306) << "another width, another height";
+    EXPECT_EQ(measured, 2);
+    EXPECT_EQ(made, 1);
+}
+
+
+TEST(BoardCardDelegateTest, ATitleWrapsAtWordsToThreeLinesAtMostAndTheCardIsAsTallAsItsLines)
+{
+    AvatarCache avatars;
+    BoardCardList list(avatars);
+    list.setFixedWidth(274);
+    const auto card = [](const QString &title) {
+        BoardCardData data;
+        data.item.id = title;
+        data.item.title = title;
+        return data;
+    };
+    const QString word = QStringLiteral("Refactor ");
+    QList<BoardCardData> cards{card(QStringLiteral("Fix login")), card(word.repeated(5)), card(word.repeated(9)),
+                               card(word.repeated(40)), card(QStringLiteral("Ünïcödé çafé ") + word.repeated(9)),
+                               card(QStringLiteral("W").repeated(200))};
+    list.setCards(cards);
+    QStyleOptionViewItem option;
+    option.widget = &list;
+    QList<int> heights;
+    for (int row = 0; row < list.cards().rowCount(); ++row)
+        heights.append(list.itemDelegate()->sizeHint(option, list.cards().index(row)).height());
+    const int line = QFontMetrics(theme::font(TextStyle::Body)).lineSpacing();
+    EXPECT_LT(heights.at(0), heights.at(1)) << "five words wrap onto a second line";
+    EXPECT_LT(heights.at(1), heights.at(2)) << "nine words wrap onto a third";
+    EXPECT_EQ(heights.at(3), heights.at(2)) << "three lines at most";
+    EXPECT_NEAR(heights.at(2) - heights.at(0), 2 * line, 2);
+    EXPECT_EQ(heights.at(4), heights.at(2)) << "accented letters wrap the same way";
+    EXPECT_EQ(heights.at(5), heights.at(2)) << "a word wider than a line is broken, three lines at most";
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QAccessible>
+#include <QSet>
 
 namespace {
 
@@ -306,4 +307,33 @@ TEST(StatsTable, DetailTagAndGaugeCellsReadAsTheyShow)
     EXPECT_DOUBLE_EQ((GaugeCell{0, 0}.fraction()), 0.0);
     EXPECT_DOUBLE_EQ((GaugeCell{3, 2}.fraction()), 1.0);
     EXPECT_EQ((GaugeCell{0, 0}.text()), QStringLiteral("0/0"));
+}
+
+TEST(StatsTable, ATallTablePaintsOnlyTheRowsOfThePartToPaint)
+{
+    // A table of a thousand rows, as tall as all of them, of which a page shows a screenful.
+    QList<Row> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.append({QStringLiteral("r%1").arg(i), double(i)});
+    StatsTableContent shown = content(rows);
+    QSet<qsizetype> painted;
+    const auto cell = shown.cell;
+    shown.cell = [cell, &painted](qsizetype column, qsizetype row) {
+        painted.insert(row);
+        return cell(column, row);
+    };
+    StatsTable table;
+    table.setContent(std::move(shown));
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(table.viewport()->height(), 36 * 1000);
+    const QRect row = table.rowRect(500);
+    ASSERT_TRUE(row.isValid());
+    // The part of rows 500 and 501 only.
+    painted.clear();
+    table.viewport()->grab(QRect(0, row.top() + 2, 500, row.height()));
+    EXPECT_TRUE(painted.contains(500));
+    EXPECT_LE(painted.size(), 2) << "rows outside the part to paint were painted";
+    EXPECT_FALSE(painted.contains(0));
 }

@@ -6,11 +6,14 @@
 #include "ui/LabelColor.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -28,26 +31,123 @@ QFont font(TextStyle style, QFont::Weight weight = QFont::Normal)
     return theme::font(style, weight);
 }
 
-// The title's lines at `width`, three at most, the last cut with "…" when more would follow.
-QStringList titleLines(const QString &title, double width)
+// The fonts a card is set in with their measures, made again only when the application's font
+// changes: a board measures thousands of cards, and measures of a font cost more than its use.
+struct CardFonts
+{
+    QFont application;
+    QFont body;
+    QFont caption;
+    QFontMetricsF bodyMetrics{body};
+    QFontMetricsF captionMetrics{caption};
+    //! The body font's advance of each letter met so far.
+    mutable QHash<char16_t, qreal> advances;
+    //! The caption font's width of each chip text met so far: a board's chips repeat a few values.
+    mutable QHash<QString, qreal> chipWidths;
+};
+
+const CardFonts &cardFonts()
+{
+    static std::optional<CardFonts> fonts;
+    const QFont application = QGuiApplication::font();
+    if (!fonts || fonts->application != application) {
+        const QFont body = font(TextStyle::Body);
+        const QFont caption = font(TextStyle::Caption);
+        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption), {}, {}});
+    }
+    return *fonts;
+}
+
+// Whether a title's width is the sum of its letters' advances: Latin letters, digits and signs,
+// no marks that combine and no scripts that join or reorder.
+bool addsUp(const QString &title)
+{
+    return std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0300; });
+}
+
+qreal chipTextWidth(const QString &text)
+{
+    const CardFonts &fonts = cardFonts();
+    const auto known = fonts.chipWidths.constFind(text);
+    if (known != fonts.chipWidths.cend())
+        return known.value();
+    const qreal width = fonts.captionMetrics.horizontalAdvance(text);
+    // A bound on what is kept, should a board's chips hold free text.
+    if (fonts.chipWidths.size() > 20000)
+        fonts.chipWidths.clear();
+    fonts.chipWidths.insert(text, width);
+    return width;
+}
+
+qreal letterAdvance(QChar c)
+{
+    const CardFonts &fonts = cardFonts();
+    const auto known = fonts.advances.constFind(c.unicode());
+    if (known != fonts.advances.cend())
+        return known.value();
+    const qreal advance = fonts.bodyMetrics.horizontalAdvance(c);
+    fonts.advances.insert(c.unicode(), advance);
+    return advance;
+}
+
+// A title of letters that add up, broken into lines at spaces (a word wider than a line at a
+// letter) by the sum of their advances; the last of `most` lines holds the rest of the title.
+QStringList wrappedLines(const QString &title, double width, int most)
 {
     QStringList lines;
-    QTextLayout layout(title, font(TextStyle::Body));
+    qsizetype start = 0;
+    qsizetype lastSpace = -1;
+    qreal lineWidth = 0;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const QChar c = title.at(i);
+        const qreal advance = letterAdvance(c);
+        if (lineWidth + advance > width && i > start && c != u' ') {
+            const bool atSpace = lastSpace > start;
+            const qsizetype end = atSpace ? lastSpace : i;
+            lines.append(title.mid(start, end - start).trimmed());
+            start = atSpace ? lastSpace + 1 : i;
+            lastSpace = -1;
+            if (lines.size() == most - 1) {
+                lines.append(title.mid(start).trimmed());
+                return lines;
+            }
+            lineWidth = 0;
+            for (qsizetype j = start; j < i; ++j)
+                lineWidth += letterAdvance(title.at(j));
+        }
+        if (c == u' ')
+            lastSpace = i;
+        lineWidth += advance;
+    }
+    lines.append(title.mid(start).trimmed());
+    return lines;
+}
+
+// The title's lines at `width`, three at most, the last cut with "…" when more would follow (only
+// when `painted`: a measure needs only how many lines there are).
+QStringList titleLines(const QString &title, double width, bool painted)
+{
+    // Most titles are set in letters whose advances add up: breaking them by those sums spares
+    // shaping every title of a large board to measure its card.
+    if (addsUp(title)) {
+        QStringList lines = wrappedLines(title, width, kTitleLines);
+        if (painted && lines.size() == kTitleLines)
+            lines.last() = cardFonts().bodyMetrics.elidedText(lines.last(), Qt::ElideRight, width);
+        return lines;
+    }
+    QStringList lines;
+    QTextLayout layout(title, cardFonts().body);
     layout.beginLayout();
-    qsizetype consumed = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
         if (lines.size() == kTitleLines - 1) {
             const QString rest = title.mid(line.textStart());
-            lines.append(QFontMetricsF(font(TextStyle::Body)).elidedText(rest, Qt::ElideRight, width));
-            consumed = title.size();
+            lines.append(painted ? cardFonts().bodyMetrics.elidedText(rest, Qt::ElideRight, width) : rest);
             break;
         }
         lines.append(title.mid(line.textStart(), line.textLength()).trimmed());
-        consumed = line.textStart() + line.textLength();
     }
     layout.endLayout();
-    Q_UNUSED(consumed);
     if (lines.isEmpty())
         lines.append(QString());
     return lines;
@@ -62,19 +162,19 @@ double facesWidth(qsizetype people, double size)
 // The size of a chip's content (without its capsule's padding).
 QSizeF chipContent(const boardcells::FieldCell &cell)
 {
-    const QFontMetricsF caption(font(TextStyle::Caption));
+    const QFontMetricsF &caption = cardFonts().captionMetrics;
     if (const auto *faces = std::get_if<boardcells::Avatars>(&cell))
         return {facesWidth(faces->people.size(), kFaceInChip), kFaceInChip};
     if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
         double width = 0;
         for (const IssueLabel &label : labels->labels)
-            width += caption.horizontalAdvance(label.name) + 12 + (width > 0 ? 4 : 0);
+            width += chipTextWidth(label.name) + 12 + (width > 0 ? 4 : 0);
         return {width, caption.height() + 2};
     }
     if (const auto *progress = std::get_if<boardcells::Progress>(&cell))
-        return {kBarWidth + 6 + caption.horizontalAdvance(progress->text), caption.height()};
+        return {kBarWidth + 6 + chipTextWidth(progress->text), caption.height()};
     if (const auto *value = std::get_if<boardcells::ValueLabel>(&cell))
-        return {(value->dot ? 13 : 0) + caption.horizontalAdvance(value->text), caption.height()};
+        return {(value->dot ? 13 : 0) + chipTextWidth(value->text), caption.height()};
     return {0, 0};
 }
 
@@ -94,7 +194,7 @@ struct CardParts
     double height = 0;
 };
 
-CardParts layOut(const BoardCardData &card, double width)
+CardParts layOut(const BoardCardData &card, double width, bool painted)
 {
     CardParts parts;
     const double inner = width - 2 * kPadding;
@@ -102,8 +202,8 @@ CardParts layOut(const BoardCardData &card, double width)
     parts.faces = QRectF(kPadding, y, inner, kTopRow);
     parts.reference = QRectF(kPadding, y, inner - facesWidth(card.assignees.size(), 18) - 6, kTopRow);
     y += kTopRow + kGap;
-    parts.title = titleLines(card.item.title, inner);
-    const double lineHeight = QFontMetricsF(font(TextStyle::Body)).lineSpacing();
+    parts.title = titleLines(card.item.title, inner, painted);
+    const double lineHeight = cardFonts().bodyMetrics.lineSpacing();
     parts.titleRect = QRectF(kPadding, y, inner, lineHeight * double(parts.title.size()));
     y += parts.titleRect.height();
     if (!card.chips.isEmpty()) {
@@ -130,13 +230,12 @@ void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCel
     const QRectF content = rect.adjusted(6, 2, -6, -2);
     const QFont caption = font(TextStyle::Caption);
     painter->setFont(caption);
-    const QFontMetricsF metrics(caption);
     if (const auto *faces = std::get_if<boardcells::Avatars>(&cell)) {
         AvatarStack::paintFaces(painter, content, AvatarStack::facesOf(faces->people), kFaceInChip, &avatars);
     } else if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
         double x = content.left();
         for (const IssueLabel &label : labels->labels) {
-            const double width = metrics.horizontalAdvance(label.name) + 12;
+            const double width = chipTextWidth(label.name) + 12;
             const QRectF capsule(x, content.top(), width, content.height());
             const QColor color = hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary));
             painter->setPen(Qt::NoPen);
@@ -190,8 +289,45 @@ BoardCardData BoardCardData::of(const Board &board, const BoardItem &item, const
 void BoardCardModel::setCards(QList<BoardCardData> cards)
 {
     beginResetModel();
-    m_cards = std::move(cards);
+    m_make = nullptr;
+    m_cards.clear();
+    m_cards.reserve(cards.size());
+    for (BoardCardData &card : cards)
+        m_cards.append(std::move(card));
+    m_heights.clear();
+    m_heightsWidth = -1;
     endResetModel();
+}
+
+void BoardCardModel::setCards(qsizetype count, std::function<BoardCardData(qsizetype row)> make)
+{
+    beginResetModel();
+    m_make = std::move(make);
+    m_cards.clear();
+    m_cards.resize(count);
+    m_heights.clear();
+    m_heightsWidth = -1;
+    endResetModel();
+}
+
+const BoardCardData &BoardCardModel::card(int row) const
+{
+    std::optional<BoardCardData> &card = m_cards[row];
+    if (!card)
+        card = m_make ? m_make(row) : BoardCardData();
+    return *card;
+}
+
+int BoardCardModel::height(int row, int width, const std::function<int(const BoardCardData &, int)> &measure) const
+{
+    if (width != m_heightsWidth) {
+        m_heights.fill(-1, m_cards.size());
+        m_heightsWidth = width;
+    }
+    int &known = m_heights[row];
+    if (known < 0)
+        known = measure(card(row), width);
+    return known;
 }
 
 int BoardCardModel::rowCount(const QModelIndex &parent) const
@@ -203,7 +339,7 @@ QVariant BoardCardModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_cards.size())
         return {};
-    const BoardCardData &card = m_cards.at(index.row());
+    const BoardCardData &card = this->card(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return card.item.title;
     if (role == Qt::ToolTipRole)
@@ -227,10 +363,16 @@ QString BoardCardDelegate::chipText(const boardcells::FieldCell &cell)
 QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const BoardCardModel *>(index.model());
-    const int width = std::max(option.rect.width(), 120);
+    // A card is as wide as its list, whatever rectangle the list offers while it lays them out, so
+    // that each card is measured once.
+    const int offered = option.widget ? option.widget->contentsRect().width() : option.rect.width();
+    const int width = std::max(offered, 120);
     if (!model)
         return {width, 60};
-    return {width, int(layOut(model->card(index.row()), width).height) + 8};
+    return {width, model->height(index.row(), width, [](const BoardCardData &card, int at) {
+        // Measured as painted: the card is drawn half a point inside its row on each side.
+        return int(layOut(card, at - 1, false).height) + 8;
+    })};
 }
 
 void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -241,7 +383,7 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const BoardCardData &card = model->card(index.row());
     // 8 points between cards: the card takes its row less the gap below it.
     const QRectF whole = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -8.5);
-    const CardParts parts = layOut(card, whole.width());
+    const CardParts parts = layOut(card, whole.width(), true);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(whole.topLeft());
@@ -300,12 +442,20 @@ void BoardCardList::setCards(QList<BoardCardData> cards)
     fitToCards();
 }
 
+void BoardCardList::setCards(qsizetype count, std::function<BoardCardData(qsizetype row)> make)
+{
+    m_cards->setCards(count, std::move(make));
+    fitToCards();
+}
+
 void BoardCardList::fitToCards()
 {
     int height = 0;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    option.rect = QRect(0, 0, viewport()->width() > 0 ? viewport()->width() : width(), 0);
+    // The list has no frame or bars of its own: its viewport is as wide as it, also before a hidden
+    // list's viewport has followed a new width.
+    option.rect = QRect(0, 0, width() - 2 * frameWidth(), 0);
     for (int row = 0; row < m_cards->rowCount(); ++row)
         height += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
     m_fittedWidth = option.rect.width();
@@ -315,7 +465,7 @@ void BoardCardList::fitToCards()
 void BoardCardList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    if (viewport()->width() != m_fittedWidth) {
+    if (width() - 2 * frameWidth() != m_fittedWidth) {
         fitToCards();
         doItemsLayout();
     }

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <optional>
 
 class AvatarCache;
 class QMenu;
@@ -27,19 +28,27 @@ struct BoardCardData
     static BoardCardData of(const Board &board, const BoardItem &item, const QStringList &fields);
 };
 
-//! The cards of one column of the board layout.
+//! The cards of one column of the board layout. A card is worked out when it is first read (to be
+//! painted or measured), and its height once per width.
 class BoardCardModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
     void setCards(QList<BoardCardData> cards);
-    const BoardCardData &card(int row) const { return m_cards.at(row); }
+    //! `count` cards, the one at a row made by `make` when first read.
+    void setCards(qsizetype count, std::function<BoardCardData(qsizetype row)> make);
+    const BoardCardData &card(int row) const;
+    //! The card's height at `width`, worked out by `measure` the first time it is asked at that width.
+    int height(int row, int width, const std::function<int(const BoardCardData &, int)> &measure) const;
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QList<BoardCardData> m_cards;
+    mutable QList<std::optional<BoardCardData>> m_cards;
+    std::function<BoardCardData(qsizetype row)> m_make;
+    mutable QList<int> m_heights;
+    mutable int m_heightsWidth = -1;
 };
 
 //! Paints a card: its repository and number with the assignees' faces, its title (three lines at
@@ -67,6 +76,7 @@ public:
     BoardCardList(AvatarCache &avatars, QWidget *parent = nullptr);
 
     void setCards(QList<BoardCardData> cards);
+    void setCards(qsizetype count, std::function<BoardCardData(qsizetype row)> make);
     BoardCardModel &cards() const { return *m_cards; }
     //! Sized to its cards: it has no scrolling of its own.
     void fitToCards();

@@ -1,6 +1,7 @@
 #include "boardtools/views/BoardLayoutViews.h"
 
 #include "boardtools/views/BoardCards.h"
+#include "boardtools/views/LazyStack.h"
 
 #include "boards/BoardLayout.h"
 #include "boards/ProjectStore.h"
@@ -108,19 +109,20 @@ QScrollArea *scroller(QWidget *parent, QWidget *body)
     auto *scroll = new QScrollArea(parent);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(body);
+    if (body)
+        scroll->setWidget(body);
     return scroll;
 }
 
-void clearLayout(QLayout *layout)
+// A layout pane's whole area: a scroll area holding a stack whose entries are made as they come
+// into sight.
+LazyStack *lazyStackIn(QWidget *pane)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        if (QLayout *inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
+    auto *outer = new QVBoxLayout(pane);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QScrollArea *scroll = scroller(pane, nullptr);
+    outer->addWidget(scroll);
+    return new LazyStack(scroll);
 }
 
 } // namespace
@@ -187,7 +189,72 @@ void FlowRow::setGeometry(const QRect &rect)
         m_items.at(i)->setGeometry(QRect((rect.topLeft() + placement.origins.at(i)).toPoint(), measured.at(i).toSize()));
 }
 
+// --- What a layout is drawn from ------------------------------------------------------------
+
+BoardPaneKey BoardPaneKey::of(const BoardPageModel &model)
+{
+    BoardPaneKey key;
+    key.shown = model.board() && model.items();
+    key.revision = model.revision();
+    key.query = model.appliedFilter();
+    key.mode = model.mode();
+    key.groupBy = model.groupBy();
+    key.columnBy = model.columnBy();
+    key.sortBy = model.sortBy();
+    if (const BoardView *view = model.currentView())
+        key.visibleFields = view->visibleFields;
+    return key;
+}
+
+bool BoardPaneKey::renew(std::optional<BoardPaneKey> &shown, const BoardPageModel &model)
+{
+    BoardPaneKey key = of(model);
+    if (shown == key)
+        return false;
+    shown = std::move(key);
+    return true;
+}
+
+std::shared_ptr<const BoardPaneItems> BoardPaneItems::of(const BoardPageModel &model)
+{
+    auto copy = std::make_shared<BoardPaneItems>();
+    if (const Board *board = model.board())
+        copy->board = *board;
+    const QList<const BoardItem *> &sorted = model.sortedItems();
+    copy->items.reserve(sorted.size());
+    copy->m_places.reserve(sorted.size());
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        copy->items.append(*sorted.at(i));
+        copy->m_places.insert(sorted.at(i), i);
+    }
+    return copy;
+}
+
+QList<BoardPaneItems::Group> BoardPaneItems::places(const QList<boardlayout::Group> &groups) const
+{
+    QList<Group> out;
+    out.reserve(groups.size());
+    for (const boardlayout::Group &group : groups) {
+        Group placed{group.name, group.value, {}};
+        placed.rows.reserve(group.items.size());
+        for (const BoardItem *item : group.items)
+            if (const auto found = m_places.constFind(item); found != m_places.cend())
+                placed.rows.append(found.value());
+        out.append(std::move(placed));
+    }
+    return out;
+}
+
 // --- The table ----------------------------------------------------------------------------------
+
+namespace {
+
+// What a group's header and table take before they are made: corrected once made.
+constexpr int kExpectedHeader = 44;
+constexpr int kExpectedTableTop = 41;
+constexpr int kRowHeight = 36;
+
+} // namespace
 
 BoardTableView::BoardTableView(QString org, std::function<void(const BoardItem &)> open, QWidget *parent, AvatarCache *avatars)
     : BoardLayoutPane(parent)
@@ -196,119 +263,169 @@ BoardTableView::BoardTableView(QString org, std::function<void(const BoardItem &
     , m_avatars(avatars)
 {
     setObjectName(QStringLiteral("BoardTableView"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_body = new QWidget;
-    m_column = new QVBoxLayout(m_body);
-    m_column->setContentsMargins(0, 0, 0, 20);
-    m_column->setSpacing(0);
-    outer->addWidget(scroller(this, m_body));
+    m_stack = lazyStackIn(this);
+    m_stack->setMargins(QMargins(0, 0, 0, 20));
+}
+
+QList<QPushButton *> BoardTableView::headers() const
+{
+    QList<QPushButton *> out;
+    for (const Made &made : m_made)
+        if (made.header)
+            out.append(made.header);
+    return out;
+}
+
+QList<StatsTable *> BoardTableView::tables() const
+{
+    QList<StatsTable *> out;
+    for (const Made &made : m_made)
+        if (made.table)
+            out.append(made.table);
+    return out;
 }
 
 void BoardTableView::showPage(const BoardPageModel &model)
 {
-    m_model = &model;
-    rebuild();
+    if (!BoardPaneKey::renew(m_shownKey, model))
+        return;
+    m_made.clear();
+    m_groups.clear();
+    m_items.reset();
+    if (!m_shownKey->shown) {
+        m_stack->setEntries({});
+        return;
+    }
+    m_groupBy = model.groupBy();
+    m_shapes = boardcells::tableColumns(m_shownKey->visibleFields);
+    m_items = BoardPaneItems::of(model);
+    // The page's own order: its sort and its query, not the board's raw order.
+    m_groups = m_items->places(model.groups());
+    m_made.resize(m_groups.size());
+    QList<LazyStack::Entry> entries;
+    entries.reserve(m_groups.size());
+    for (qsizetype i = 0; i < m_groups.size(); ++i)
+        entries.append({expectedSize(i), [this, i](QWidget *parent) { return makeGroup(i, parent); }});
+    m_stack->setEntries(std::move(entries));
 }
 
-void BoardTableView::rebuild()
+QSize BoardTableView::expectedSize(qsizetype index) const
 {
-    clearLayout(m_column);
-    m_headers.clear();
-    m_tables.clear();
-    const Board *board = m_model ? m_model->board() : nullptr;
-    const BoardItems *items = m_model ? m_model->items() : nullptr;
-    if (!board || !items)
-        return;
-    const std::optional<QString> groupBy = m_model->groupBy();
-    const BoardView *view = m_model->currentView();
-    const QStringList visible = view ? view->visibleFields : QStringList();
-    const QList<StatsColumnShape> shapes = boardcells::tableColumns(visible);
-    // The page's own order: its sort and its query, not the board's raw order.
-    const QList<boardlayout::Group> groups = boardlayout::groups(m_model->sortedItems(), groupBy, *board, false);
-    for (const boardlayout::Group &group : groups) {
-        const bool collapsed = groupBy && m_collapsed.contains(group.name);
-        if (groupBy) {
-            auto *header = new QPushButton(m_body);
-            header->setFlat(true);
-            header->setObjectName(group.name);
-            auto *row = new QHBoxLayout(header);
-            row->setContentsMargins(16, 14, 16, 6);
-            row->setSpacing(6);
-            auto *chevron = new QLabel(header);
-            QPixmap arrow = Symbols::icon(QStringLiteral("chevron.right"), theme::color(ThemeColor::TextSecondary)).pixmap(12, 12);
-            if (!collapsed)
-                arrow = arrow.transformed(QTransform().rotate(90));
-            chevron->setPixmap(arrow);
-            row->addWidget(chevron);
-            row->addWidget(valueLabelWidget(boardcells::valueLabel(*board, *groupBy, group.value, group.name), TextStyle::Headline, header));
-            row->addWidget(kit::label(QString::number(group.items.size()), TextStyle::Body, ThemeColor::TextSecondary, header));
-            row->addStretch(1);
-            header->setMinimumHeight(row->sizeHint().height());
-            const QString name = group.name;
-            connect(header, &QPushButton::clicked, this, [this, name] {
-                if (!m_collapsed.remove(name))
-                    m_collapsed.insert(name);
-                // After the click has been handled: the button goes with the rebuild.
-                QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-            });
-            m_column->addWidget(header);
-            m_headers.append(header);
-        }
-        if (collapsed)
-            continue;
-        QList<BoardItem> rows;
-        for (const BoardItem *item : group.items)
-            rows.append(*item);
-        QList<StatsColumn<BoardItem>> columns;
-        const Board shownBoard = *board;
-        for (const StatsColumnShape &shape : shapes) {
-            if (shape.id == u"title") {
-                columns.append({shape, [](const BoardItem &item) { return boardcells::titleSortKey(item); },
-                                [](const BoardItem &item) {
-                                    const std::optional<QString> reference = boardcells::referenceText(item);
-                                    StatsCell cell = textCell(item.title);
-                                    cell.tooltip = reference.value_or(QString());
-                                    const boardcells::StateIcon icon = boardcells::stateIcon(item);
-                                    std::get<TextCell>(cell.content).symbol = std::pair{icon.symbol, tintColor(icon.tint)};
-                                    if (reference)
-                                        std::get<TextCell>(cell.content).text += QStringLiteral("  ") + *reference;
-                                    return cell;
-                                }});
-                continue;
-            }
-            const QString field = shape.id;
-            columns.append({shape, [field](const BoardItem &item) { return boardcells::fieldSortKey(item, field); },
-                            [shownBoard, field](const BoardItem &item) { return boardTableCell(shownBoard, item, field); }});
-        }
-        auto *table = new StatsTable(m_body);
-        table->setAvatars(m_avatars);
-        table->setContent(statsTableContent(rows, columns, [](const BoardItem &item) { return item.id; }));
-        table->setSort(m_sort);
-        table->setContentsMargins(8, 0, 8, 0);
-        connect(table, &StatsTable::sortChanged, this, [this](const StatsSort &sort) {
-            m_sort = sort;
-            for (StatsTable *other : m_tables)
-                other->setSort(sort);
+    const BoardPaneItems::Group &group = m_groups.at(index);
+    const bool collapsed = m_groupBy && m_collapsed.contains(group.name);
+    const int header = m_groupBy ? kExpectedHeader : 0;
+    return {0, header + (collapsed ? 0 : kExpectedTableTop + kRowHeight * int(group.rows.size()))};
+}
+
+QWidget *BoardTableView::makeGroup(qsizetype index, QWidget *parent)
+{
+    const BoardPaneItems::Group &group = m_groups.at(index);
+    const std::shared_ptr<const BoardPaneItems> shared = m_items;
+    const Board &board = shared->board;
+    auto *entry = new QWidget(parent);
+    auto *column = new QVBoxLayout(entry);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    Made &made = m_made[index];
+    const bool collapsed = m_groupBy && m_collapsed.contains(group.name);
+    if (m_groupBy) {
+        auto *header = new QPushButton(entry);
+        header->setFlat(true);
+        header->setObjectName(group.name);
+        auto *row = new QHBoxLayout(header);
+        row->setContentsMargins(16, 14, 16, 6);
+        row->setSpacing(6);
+        auto *chevron = new QLabel(header);
+        QPixmap arrow = Symbols::icon(QStringLiteral("chevron.right"), theme::color(ThemeColor::TextSecondary)).pixmap(12, 12);
+        if (!collapsed)
+            arrow = arrow.transformed(QTransform().rotate(90));
+        chevron->setPixmap(arrow);
+        row->addWidget(chevron);
+        row->addWidget(valueLabelWidget(boardcells::valueLabel(board, *m_groupBy, group.value, group.name), TextStyle::Headline, header));
+        row->addWidget(kit::label(QString::number(group.rows.size()), TextStyle::Body, ThemeColor::TextSecondary, header));
+        row->addStretch(1);
+        header->setMinimumHeight(row->sizeHint().height());
+        const QString name = group.name;
+        connect(header, &QPushButton::clicked, this, [this, name, index] {
+            if (!m_collapsed.remove(name))
+                m_collapsed.insert(name);
+            // After the click has been handled: the button goes when its group is made again.
+            QMetaObject::invokeMethod(this, [this, name, index] {
+                if (index < m_groups.size() && m_groups.at(index).name == name)
+                    m_stack->remake(index, expectedSize(index));
+            }, Qt::QueuedConnection);
         });
-        QHash<QString, BoardItem> byId;
-        for (const BoardItem &item : rows)
-            byId.insert(item.id, item);
-        connect(table, &StatsTable::rowClicked, this, [this, byId](const QString &id) {
-            if (m_open && byId.contains(id))
-                m_open(byId.value(id));
-        });
-        table->setContextMenu([this, byId](QMenu &menu, const QString &id) {
-            if (itemMenu() && byId.contains(id))
-                itemMenu()(menu, byId.value(id));
-        });
-        m_column->addWidget(table);
-        m_tables.append(table);
+        column->addWidget(header);
+        made.header = header;
     }
-    m_column->addStretch(1);
+    if (collapsed)
+        return entry;
+    QList<BoardItem> rows;
+    rows.reserve(group.rows.size());
+    for (const qsizetype place : group.rows)
+        rows.append(shared->items.at(place));
+    QList<StatsColumn<BoardItem>> columns;
+    for (const StatsColumnShape &shape : std::as_const(m_shapes)) {
+        if (shape.id == u"title") {
+            columns.append({shape, [](const BoardItem &item) { return boardcells::titleSortKey(item); },
+                            [](const BoardItem &item) {
+                                const std::optional<QString> reference = boardcells::referenceText(item);
+                                StatsCell cell = textCell(item.title);
+                                cell.tooltip = reference.value_or(QString());
+                                const boardcells::StateIcon icon = boardcells::stateIcon(item);
+                                std::get<TextCell>(cell.content).symbol = std::pair{icon.symbol, tintColor(icon.tint)};
+                                if (reference)
+                                    std::get<TextCell>(cell.content).text += QStringLiteral("  ") + *reference;
+                                return cell;
+                            }});
+            continue;
+        }
+        const QString field = shape.id;
+        columns.append({shape, [field](const BoardItem &item) { return boardcells::fieldSortKey(item, field); },
+                        [shared, field](const BoardItem &item) { return boardTableCell(shared->board, item, field); }});
+    }
+    auto *table = new StatsTable(entry);
+    table->setAvatars(m_avatars);
+    table->setContent(statsTableContent(std::move(rows), columns, [](const BoardItem &item) { return item.id; }));
+    table->setSort(m_sort);
+    table->setContentsMargins(8, 0, 8, 0);
+    connect(table, &StatsTable::sortChanged, this, [this](const StatsSort &sort) {
+        m_sort = sort;
+        for (StatsTable *other : tables())
+            other->setSort(sort);
+    });
+    const QList<qsizetype> places = group.rows;
+    const auto itemOf = [shared, places](const QString &id) -> const BoardItem * {
+        for (const qsizetype place : places)
+            if (shared->items.at(place).id == id)
+                return &shared->items.at(place);
+        return nullptr;
+    };
+    connect(table, &StatsTable::rowClicked, this, [this, itemOf](const QString &id) {
+        if (const BoardItem *item = itemOf(id); item && m_open)
+            m_open(*item);
+    });
+    table->setContextMenu([this, itemOf](QMenu &menu, const QString &id) {
+        if (const BoardItem *item = itemOf(id); item && itemMenu())
+            itemMenu()(menu, *item);
+    });
+    column->addWidget(table);
+    made.table = table;
+    return entry;
 }
 
 // --- The columns --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kColumnWidth = 290;
+constexpr int kColumnGap = 12;
+// What a lane takes before it is made: a guess from its tallest column, corrected once made.
+constexpr int kExpectedCard = 96;
+constexpr int kExpectedColumnTop = 40;
+constexpr int kExpectedLaneHeader = 30;
+
+} // namespace
 
 BoardColumnsView::BoardColumnsView(AvatarCache &avatars, std::function<void(const BoardItem &)> open, QWidget *parent)
     : BoardLayoutPane(parent)
@@ -316,89 +433,139 @@ BoardColumnsView::BoardColumnsView(AvatarCache &avatars, std::function<void(cons
     , m_open(std::move(open))
 {
     setObjectName(QStringLiteral("BoardColumnsView"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_body = new QWidget;
-    new QVBoxLayout(m_body);
-    outer->addWidget(scroller(this, m_body));
+    m_stack = lazyStackIn(this);
+    m_stack->setMargins(QMargins(16, 16, 16, 16));
+    m_stack->setSpacing(18);
+    // One sheet for every column of every lane: a sheet per column costs its parsing each time.
+    m_stack->setStyleSheet(QStringLiteral("#BoardColumn { background: rgba(128,128,128,30); border-radius: 10px; }"));
+}
+
+QList<BoardCardList *> BoardColumnsView::cardLists() const
+{
+    QList<BoardCardList *> out;
+    for (const QList<QPointer<BoardCardList>> &lane : m_lists)
+        for (const QPointer<BoardCardList> &list : lane)
+            if (list)
+                out.append(list);
+    return out;
 }
 
 void BoardColumnsView::showPage(const BoardPageModel &model)
 {
-    auto *lanes = qobject_cast<QVBoxLayout *>(m_body->layout());
-    clearLayout(lanes);
-    m_cards.clear();
-    m_lists.clear();
-    m_columnTitles.clear();
-    lanes->setContentsMargins(16, 16, 16, 16);
-    lanes->setSpacing(18);
-    const Board *board = model.board();
-    const BoardItems *items = model.items();
-    if (!board || !items)
+    if (!BoardPaneKey::renew(m_shownKey, model))
         return;
-    const QString columnBy = model.columnBy().value_or(QStringLiteral("Status"));
-    const std::optional<QString> swimlaneBy = model.groupBy();
-    const BoardView *view = model.currentView();
-    QStringList shown;
-    // The card shows its title, assignees and column already.
-    for (const QString &field : view ? view->visibleFields : QStringList())
-        if (field.compare(u"title", Qt::CaseInsensitive) != 0 && field.compare(u"assignees", Qt::CaseInsensitive) != 0
-            && field.compare(columnBy, Qt::CaseInsensitive) != 0
-            && (!swimlaneBy || field.compare(*swimlaneBy, Qt::CaseInsensitive) != 0))
-            shown.append(field);
-    for (const boardlayout::Group &lane : boardlayout::groups(model.sortedItems(), swimlaneBy, *board, false)) {
-        auto *laneColumn = new QVBoxLayout;
-        laneColumn->setSpacing(8);
-        if (swimlaneBy) {
-            auto *header = new QHBoxLayout;
-            header->setSpacing(6);
-            header->addWidget(valueLabelWidget(boardcells::valueLabel(*board, *swimlaneBy, lane.value, lane.name), TextStyle::Headline, m_body));
-            header->addWidget(kit::label(QString::number(lane.items.size()), TextStyle::Body, ThemeColor::TextSecondary, m_body));
-            header->addStretch(1);
-            laneColumn->addLayout(header);
-        }
-        auto *columnsRow = new QHBoxLayout;
-        columnsRow->setSpacing(12);
-        columnsRow->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        for (const boardlayout::Group &group : boardlayout::groups(lane.items, columnBy, *board, true)) {
-            auto *column = new QFrame(m_body);
-            column->setObjectName(QStringLiteral("BoardColumn"));
-            column->setFixedWidth(290);
-            column->setStyleSheet(QStringLiteral("#BoardColumn { background: rgba(128,128,128,30); border-radius: 10px; }"));
-            auto *stack = new QVBoxLayout(column);
-            stack->setContentsMargins(8, 8, 8, 8);
-            stack->setSpacing(8);
-            auto *header = new QHBoxLayout;
-            header->setContentsMargins(4, 0, 4, 0);
-            header->setSpacing(6);
-            header->addWidget(valueLabelWidget(boardcells::valueLabel(*board, columnBy, group.value, group.name), TextStyle::Callout, column));
-            header->addWidget(kit::label(QString::number(group.items.size()), TextStyle::Body, ThemeColor::TextSecondary, column));
-            header->addStretch(1);
-            stack->addLayout(header);
-            m_columnTitles.append(group.name);
-            // The column's cards are painted by an item view as they come into sight.
-            auto *cards = new BoardCardList(m_avatars, column);
-            cards->onOpen = m_open;
-            cards->itemMenu = itemMenu();
-            QList<BoardCardData> data;
-            data.reserve(group.items.size());
-            for (const BoardItem *item : group.items) {
-                data.append(BoardCardData::of(*board, *item, shown));
-                m_cards.append(item->id);
-            }
-            cards->setFixedWidth(290 - 16);
-            cards->setCards(std::move(data));
-            cards->setVisible(!group.items.isEmpty());
-            stack->addWidget(cards);
-            m_lists.append(cards);
-            stack->addStretch(1);
-            columnsRow->addWidget(column, 0, Qt::AlignTop);
-        }
-        columnsRow->addStretch(1);
-        laneColumn->addLayout(columnsRow);
-        lanes->addLayout(laneColumn);
+    m_lanes.clear();
+    m_lists.clear();
+    m_cards.clear();
+    m_columnTitles.clear();
+    m_items.reset();
+    if (!m_shownKey->shown) {
+        m_stack->setEntries({});
+        return;
     }
-    lanes->addStretch(1);
+    m_columnBy = model.columnBy().value_or(QStringLiteral("Status"));
+    m_swimlaneBy = model.groupBy();
+    m_shownFields.clear();
+    // The card shows its title, assignees and column already.
+    for (const QString &field : std::as_const(m_shownKey->visibleFields))
+        if (field.compare(u"title", Qt::CaseInsensitive) != 0 && field.compare(u"assignees", Qt::CaseInsensitive) != 0
+            && field.compare(m_columnBy, Qt::CaseInsensitive) != 0
+            && (!m_swimlaneBy || field.compare(*m_swimlaneBy, Qt::CaseInsensitive) != 0))
+            m_shownFields.append(field);
+    m_items = BoardPaneItems::of(model);
+    // The page works the lanes and their columns out in its board mode; another mode's page is
+    // grouped here the same way.
+    const QList<boardlayout::Group> &lanes = model.groups();
+    QList<QList<boardlayout::Group>> columns = model.columns();
+    if (columns.size() != lanes.size()) {
+        columns.clear();
+        for (const boardlayout::Group &lane : lanes)
+            columns.append(boardlayout::groups(lane.items, m_columnBy, *model.board(), true));
+    }
+    const QList<BoardPaneItems::Group> placedLanes = m_items->places(lanes);
+    QList<LazyStack::Entry> entries;
+    for (qsizetype i = 0; i < placedLanes.size(); ++i) {
+        Lane lane{placedLanes.at(i), m_items->places(columns.at(i))};
+        for (const BoardPaneItems::Group &column : std::as_const(lane.columns)) {
+            m_columnTitles.append(column.name);
+            for (const qsizetype place : column.rows)
+                m_cards.append(m_items->items.at(place).id);
+        }
+        m_lanes.append(std::move(lane));
+        entries.append({expectedSize(i), [this, i](QWidget *parent) { return makeLane(i, parent); }});
+    }
+    m_lists.resize(m_lanes.size());
+    m_stack->setEntries(std::move(entries));
+}
+
+QSize BoardColumnsView::expectedSize(qsizetype index) const
+{
+    const Lane &lane = m_lanes.at(index);
+    qsizetype tallest = 0;
+    for (const BoardPaneItems::Group &column : lane.columns)
+        tallest = std::max(tallest, column.rows.size());
+    const int columns = int(lane.columns.size());
+    const int width = columns * kColumnWidth + std::max(0, columns - 1) * kColumnGap;
+    return {width, (m_swimlaneBy ? kExpectedLaneHeader : 0) + kExpectedColumnTop + kExpectedCard * int(tallest)};
+}
+
+QWidget *BoardColumnsView::makeLane(qsizetype index, QWidget *parent)
+{
+    const Lane &lane = m_lanes.at(index);
+    const std::shared_ptr<const BoardPaneItems> shared = m_items;
+    const Board &board = shared->board;
+    auto *entry = new QWidget(parent);
+    auto *laneColumn = new QVBoxLayout(entry);
+    laneColumn->setContentsMargins(0, 0, 0, 0);
+    laneColumn->setSpacing(8);
+    if (m_swimlaneBy) {
+        auto *header = new QHBoxLayout;
+        header->setSpacing(6);
+        header->addWidget(valueLabelWidget(boardcells::valueLabel(board, *m_swimlaneBy, lane.lane.value, lane.lane.name),
+                                           TextStyle::Headline, entry));
+        header->addWidget(kit::label(QString::number(lane.lane.rows.size()), TextStyle::Body, ThemeColor::TextSecondary, entry));
+        header->addStretch(1);
+        laneColumn->addLayout(header);
+    }
+    auto *columnsRow = new QHBoxLayout;
+    columnsRow->setSpacing(kColumnGap);
+    columnsRow->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    QList<QPointer<BoardCardList>> &lists = m_lists[index];
+    lists.clear();
+    for (const BoardPaneItems::Group &group : lane.columns) {
+        auto *column = new QFrame(entry);
+        column->setObjectName(QStringLiteral("BoardColumn"));
+        column->setFixedWidth(kColumnWidth);
+        auto *stack = new QVBoxLayout(column);
+        stack->setContentsMargins(8, 8, 8, 8);
+        stack->setSpacing(8);
+        auto *header = new QHBoxLayout;
+        header->setContentsMargins(4, 0, 4, 0);
+        header->setSpacing(6);
+        header->addWidget(valueLabelWidget(boardcells::valueLabel(board, m_columnBy, group.value, group.name), TextStyle::Callout, column));
+        header->addWidget(kit::label(QString::number(group.rows.size()), TextStyle::Body, ThemeColor::TextSecondary, column));
+        header->addStretch(1);
+        stack->addLayout(header);
+        // The column's cards are painted by an item view as they come into sight, each worked out
+        // when first painted or measured.
+        auto *cards = new BoardCardList(m_avatars, column);
+        cards->onOpen = m_open;
+        cards->itemMenu = itemMenu();
+        cards->setFixedWidth(kColumnWidth - 16);
+        const QList<qsizetype> places = group.rows;
+        const QStringList shown = m_shownFields;
+        cards->setCards(places.size(), [shared, places, shown](qsizetype row) {
+            return BoardCardData::of(shared->board, shared->items.at(places.at(row)), shown);
+        });
+        cards->setVisible(!group.rows.isEmpty());
+        stack->addWidget(cards);
+        lists.append(cards);
+        stack->addStretch(1);
+        columnsRow->addWidget(column, 0, Qt::AlignTop);
+    }
+    columnsRow->addStretch(1);
+    laneColumn->addLayout(columnsRow);
+    return entry;
 }
 
 // --- The insights -------------------------------------------------------------------------------

@@ -6,14 +6,18 @@
 #include "foundation/Async.h"
 #include "stats/StatsCells.h"
 
+#include <QHash>
 #include <QLayout>
+#include <QPointer>
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AvatarCache;
 class IssueStore;
+class LazyStack;
 class Preferences;
 class QLabel;
 class QVBoxLayout;
@@ -48,8 +52,50 @@ private:
 //! fields, else the value's text (with its option's dot).
 StatsCell boardTableCell(const Board &board, const BoardItem &item, const QString &field);
 
+//! What a layout of the page was last drawn from: a change of the page that leaves all of these
+//! as they were (a key typed into the filter, a load starting) draws nothing again.
+struct BoardPaneKey
+{
+    bool shown = false;
+    quint64 revision = 0;
+    QString query;
+    BoardPageModel::Mode mode = BoardPageModel::Mode::Table;
+    std::optional<QString> groupBy;
+    std::optional<QString> columnBy;
+    QList<BoardView::Sort> sortBy;
+    QStringList visibleFields;
+
+    static BoardPaneKey of(const BoardPageModel &model);
+    //! Whether `model` shows other than what `shown` was drawn from; `shown` then becomes that.
+    static bool renew(std::optional<BoardPaneKey> &shown, const BoardPageModel &model);
+    friend bool operator==(const BoardPaneKey &, const BoardPaneKey &) = default;
+};
+
+//! The page's items as a layout keeps them: its own copy (cheap, the items share their data), so
+//! that nothing it makes later points into a cache the store has since replaced, and the groups
+//! as places in that copy.
+struct BoardPaneItems
+{
+    struct Group
+    {
+        QString name;
+        std::optional<IssueFieldValue> value;
+        QList<qsizetype> rows;
+    };
+    Board board;
+    QList<BoardItem> items;
+
+    //! The copy of the page's sorted items; `groups` becomes places in it.
+    static std::shared_ptr<const BoardPaneItems> of(const BoardPageModel &model);
+    //! `groups` (pointing into the page's sorted items) as places in this copy.
+    QList<Group> places(const QList<boardlayout::Group> &groups) const;
+
+private:
+    QHash<const BoardItem *, qsizetype> m_places;
+};
+
 //! The table layout: the items by group, a header that collapses each, one sortable table per
-//! group sharing one sort.
+//! group sharing one sort. The groups are made as they come into sight.
 class BoardTableView final : public BoardLayoutPane
 {
     Q_OBJECT
@@ -59,27 +105,39 @@ public:
                    AvatarCache *avatars = nullptr);
     void showPage(const BoardPageModel &model) override;
 
-    //! The group headers' buttons and tables, in order, for the groups shown.
-    QList<QPushButton *> headers() const { return m_headers; }
-    QList<StatsTable *> tables() const { return m_tables; }
+    //! The group headers' buttons and tables, in order, for the groups made so far.
+    QList<QPushButton *> headers() const;
+    QList<StatsTable *> tables() const;
     const QSet<QString> &collapsed() const { return m_collapsed; }
+    //! The groups of the arrangement shown, made or not.
+    qsizetype groupCount() const { return m_groups.size(); }
+    LazyStack *stack() const { return m_stack; }
 
 private:
-    void rebuild();
+    struct Made
+    {
+        QPointer<QPushButton> header;
+        QPointer<StatsTable> table;
+    };
+    QWidget *makeGroup(qsizetype index, QWidget *parent);
+    QSize expectedSize(qsizetype index) const;
 
     QString m_org;
     std::function<void(const BoardItem &)> m_open;
     AvatarCache *m_avatars = nullptr;
-    const BoardPageModel *m_model = nullptr;
+    std::optional<BoardPaneKey> m_shownKey;
+    std::shared_ptr<const BoardPaneItems> m_items;
+    QList<BoardPaneItems::Group> m_groups;
+    std::optional<QString> m_groupBy;
+    QList<StatsColumnShape> m_shapes;
     std::optional<StatsSort> m_sort;
     QSet<QString> m_collapsed;
-    QWidget *m_body = nullptr;
-    QVBoxLayout *m_column = nullptr;
-    QList<QPushButton *> m_headers;
-    QList<StatsTable *> m_tables;
+    LazyStack *m_stack = nullptr;
+    QList<Made> m_made;
 };
 
-//! The columns layout: swimlanes of columns of cards, a column for every option.
+//! The columns layout: swimlanes of columns of cards, a column for every option. The lanes are
+//! made as they come into sight, and each column's cards as the column's list paints them.
 class BoardColumnsView final : public BoardLayoutPane
 {
     Q_OBJECT
@@ -87,19 +145,34 @@ public:
     BoardColumnsView(AvatarCache &avatars, std::function<void(const BoardItem &)> open, QWidget *parent = nullptr);
     void showPage(const BoardPageModel &model) override;
 
-    //! The cards shown, by item id, in lane and column order.
+    //! The cards of the arrangement, by item id, in lane and column order (made or not).
     QList<QString> cards() const { return m_cards; }
-    //! The columns' card lists, in lane and column order.
-    QList<class BoardCardList *> cardLists() const { return m_lists; }
+    //! The card lists of the lanes made so far, in lane and column order.
+    QList<class BoardCardList *> cardLists() const;
     //! The column headers' texts, lane by lane.
     QStringList columnTitles() const { return m_columnTitles; }
+    LazyStack *stack() const { return m_stack; }
 
 private:
+    struct Lane
+    {
+        BoardPaneItems::Group lane;
+        QList<BoardPaneItems::Group> columns;
+    };
+    QWidget *makeLane(qsizetype index, QWidget *parent);
+    QSize expectedSize(qsizetype index) const;
+
     AvatarCache &m_avatars;
     std::function<void(const BoardItem &)> m_open;
-    QWidget *m_body = nullptr;
+    std::optional<BoardPaneKey> m_shownKey;
+    std::shared_ptr<const BoardPaneItems> m_items;
+    QList<Lane> m_lanes;
+    QString m_columnBy;
+    std::optional<QString> m_swimlaneBy;
+    QStringList m_shownFields;
+    LazyStack *m_stack = nullptr;
+    QList<QList<QPointer<class BoardCardList>>> m_lists;
     QList<QString> m_cards;
-    QList<class BoardCardList *> m_lists;
     QStringList m_columnTitles;
 };
 

@@ -1,0 +1,254 @@
+// The board page's main-thread work on the large organisation's biggest board, each interaction
+// beside a floor of one repaint of the page as it stands, with the median in milliseconds: opening
+// the page, switching its layout (Table, Board, Insights), grouping, sorting, a key typed into its
+// filter and scrolling a layout to its end. An interaction is timed until the events it posted
+// have run and the page has painted again, as the next turns of the event loop would do it. Each
+// layout switch is timed on a page that has not made that layout yet: what a reader meets first.
+//
+// The page is built offscreen over the board's cache file as the application writes it; no token
+// is given, so the page reads the cache and asks GitHub for nothing. The issue history is not
+// loaded: the insights show their table of statuses without the times.
+#include "FloorRatio.h"
+#include "LargeBoard.h"
+#include "LargeWorld.h"
+
+#include "boards/ProjectBoardView.h"
+#include "boards/ProjectStore.h"
+#include "boardtools/views/BoardLayoutViews.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "issues/IssueStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "ui/AvatarCache.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using Mode = BoardPageModel::Mode;
+
+struct World
+{
+    Preferences preferences;
+    AuthStore auth{preferences};
+    SyncActivity activity;
+    PersonalAccounts accounts{preferences};
+    ProjectStore projects{auth, activity, accounts};
+    IssueStore issues{auth, activity, preferences, accounts};
+    AvatarCache avatars;
+};
+
+std::unique_ptr<World> g_world;
+LargeBoardFile g_file;
+floorratio::Summaries g_summaries;
+
+//! Runs the events the page's work posted (layouts, deferred deletions, queued calls) and paints it.
+void settle(QWidget &page)
+{
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    page.repaint();
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+//! The page opened as the Projects page opens it, its first view's items shown.
+std::unique_ptr<ProjectBoardView> openPage()
+{
+    auto page = std::make_unique<ProjectBoardView>(g_world->projects, g_world->avatars, largeBoardOwner, g_file.number,
+                                                   ProjectBoardView::Navigate(), ProjectBoardView::OpenUrl());
+    page->resize(1600, 1000);
+    page->show();
+    ProjectBoardView *shown = page.get();
+    if (!waitFor([shown] { return shown->model().board() && !shown->model().isLoading(); }))
+        benchFail(QStringLiteral("the board page never showed the board"));
+    // Without GitHub, only the whole board's items are cached: a first view with a filter of its
+    // own is shown with the empty one.
+    if (!shown->model().items() && shown->model().currentView()) {
+        BoardView whole = *shown->model().currentView();
+        whole.filter.clear();
+        shown->model().select(whole);
+    }
+    if (!shown->model().items())
+        benchFail(QStringLiteral("the board page shows no items"));
+    settle(*page);
+    return page;
+}
+
+double repaintFloor(QWidget &page)
+{
+    const auto start = std::chrono::steady_clock::now();
+    page.repaint();
+    return floorratio::secondsSince(start);
+}
+
+QAbstractScrollArea *paneScroller(ProjectBoardView &page)
+{
+    BoardLayoutPane *pane = page.currentPane();
+    return pane ? pane->findChild<QAbstractScrollArea *>() : nullptr;
+}
+
+//! Times `work` on a page made ready by `prepare`, a new page each time, beside the floor.
+template <typename Prepare, typename Work>
+void onFreshPage(benchmark::State &state, const char *what, Prepare prepare, Work work)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ProjectBoardView> page = openPage();
+        prepare(*page);
+        settle(*page);
+        floors.push_back(repaintFloor(*page));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        work(*page);
+        settle(*page);
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what, QStringLiteral("%1 items").arg(g_file.items));
+}
+
+const auto noPreparation = [](ProjectBoardView &) {};
+
+auto inMode(Mode mode, std::optional<QString> groupBy = std::nullopt)
+{
+    return [mode, groupBy](ProjectBoardView &page) {
+        page.model().setMode(mode);
+        page.model().setGroupBy(groupBy);
+    };
+}
+
+void BM_Open(benchmark::State &state)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<ProjectBoardView> page = openPage();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        floors.push_back(repaintFloor(*page));
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Board page opened, its first view shown", QStringLiteral("%1 items").arg(g_file.items));
+}
+
+void BM_TableToBoard(benchmark::State &state)
+{
+    onFreshPage(state, "Table to Board", inMode(Mode::Table), [](ProjectBoardView &page) { page.model().setMode(Mode::Board); });
+}
+
+void BM_BoardToTable(benchmark::State &state)
+{
+    onFreshPage(state, "Board to Table", inMode(Mode::Board), [](ProjectBoardView &page) { page.model().setMode(Mode::Table); });
+}
+
+void BM_InsightsToBoard(benchmark::State &state)
+{
+    onFreshPage(state, "Insights to Board", inMode(Mode::Insights),
+                [](ProjectBoardView &page) { page.model().setMode(Mode::Board); });
+}
+
+void BM_TableGroupedByStatus(benchmark::State &state)
+{
+    onFreshPage(state, "Table grouped by Status", inMode(Mode::Table),
+                [](ProjectBoardView &page) { page.model().setGroupBy(QStringLiteral("Status")); });
+}
+
+void BM_BoardInSwimlanesByStatus(benchmark::State &state)
+{
+    onFreshPage(state, "Board in swimlanes by Status", inMode(Mode::Board),
+                [](ProjectBoardView &page) { page.model().setGroupBy(QStringLiteral("Status")); });
+}
+
+void BM_TableSortedByTitle(benchmark::State &state)
+{
+    onFreshPage(state, "Table sorted by Title", inMode(Mode::Table),
+                [](ProjectBoardView &page) { page.model().chooseSort(QStringLiteral("Title")); });
+}
+
+void BM_FilterKeystroke(benchmark::State &state)
+{
+    onFreshPage(state, "A key typed into the filter", inMode(Mode::Board), [](ProjectBoardView &page) {
+        QLineEdit *field = page.filterField();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F, Qt::NoModifier, QStringLiteral("f"));
+        QCoreApplication::sendEvent(field, &press);
+        QCoreApplication::sendEvent(field, &release);
+    });
+}
+
+template <Mode mode>
+void BM_ScrolledToEnd(benchmark::State &state)
+{
+    onFreshPage(state, mode == Mode::Board ? "Board scrolled to its end" : "Table scrolled to its end", inMode(mode),
+                [](ProjectBoardView &page) {
+                    if (QAbstractScrollArea *area = paneScroller(page))
+                        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                });
+}
+
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableToBoard)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoardToTable)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InsightsToBoard)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableGroupedByStatus)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoardInSwimlanesByStatus)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableSortedByTitle)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScrolledToEnd<Mode::Table>)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScrolledToEnd<Mode::Board>)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void prepare()
+{
+    g_file = fetchLargestBoard();
+    g_world = std::make_unique<World>();
+    ProjectBoardView::setLayoutPanes(boardtoolsviews::layoutPanes(g_world->issues, g_world->preferences, g_world->avatars));
+    std::unique_ptr<ProjectBoardView> first = openPage();
+    std::printf("Board page over %lld items\n", static_cast<long long>(first->model().items()->items.size()));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The page is built offscreen, as the view tests build theirs.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, prepare, [] {
+        g_summaries.print();
+        ProjectBoardView::setLayoutPanes({});
+        g_world.reset();
+    });
+}

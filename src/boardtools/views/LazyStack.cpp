@@ -1,0 +1,147 @@
+#include "boardtools/views/LazyStack.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+LazyStack::LazyStack(QScrollArea *area)
+    : QWidget(area)
+    , m_area(area)
+{
+    setObjectName(QStringLiteral("LazyStack"));
+    area->setWidget(this);
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+}
+
+void LazyStack::setMargins(QMargins margins)
+{
+    m_margins = margins;
+    schedulePlace();
+}
+
+void LazyStack::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    schedulePlace();
+}
+
+void LazyStack::setEntries(QList<Entry> entries)
+{
+    for (const Slot &slot : std::as_const(m_entries))
+        if (slot.widget) {
+            slot.widget->hide();
+            slot.widget->deleteLater();
+        }
+    m_entries.clear();
+    m_entries.reserve(entries.size());
+    for (Entry &entry : entries)
+        m_entries.append(Slot{std::move(entry), {}});
+    place();
+}
+
+void LazyStack::remake(qsizetype index, QSize expected)
+{
+    if (index < 0 || index >= m_entries.size())
+        return;
+    Slot &slot = m_entries[index];
+    if (slot.widget) {
+        slot.widget->hide();
+        slot.widget->deleteLater();
+    }
+    slot.widget = nullptr;
+    slot.entry.expected = expected;
+    place();
+}
+
+QWidget *LazyStack::widget(qsizetype index) const
+{
+    return index >= 0 && index < m_entries.size() ? m_entries.at(index).widget.data() : nullptr;
+}
+
+qsizetype LazyStack::made() const
+{
+    return std::count_if(m_entries.begin(), m_entries.end(), [](const Slot &slot) { return !slot.widget.isNull(); });
+}
+
+QSize LazyStack::sizeHint() const
+{
+    return m_content;
+}
+
+QSize LazyStack::entrySize(const Slot &slot) const
+{
+    if (!slot.widget)
+        return slot.entry.expected;
+    // As wide as the stack, or as the entry needs at least; as tall as it asks at that width.
+    const int least = slot.widget->minimumSizeHint().width();
+    const int available = std::max(width() - m_margins.left() - m_margins.right(), least);
+    const int height = slot.widget->hasHeightForWidth() ? slot.widget->heightForWidth(available) : slot.widget->sizeHint().height();
+    return {least, std::max(height, slot.widget->minimumHeight())};
+}
+
+void LazyStack::place()
+{
+    if (m_placing)
+        return;
+    m_placing = true;
+    m_scheduled = false;
+    // What is in sight, in the stack's points; before the area is laid out, a window's height.
+    const int seen = std::max(m_area->viewport()->height(), window()->height());
+    const int top = m_area->verticalScrollBar()->value() - m_reach;
+    const int bottom = m_area->verticalScrollBar()->value() + seen + m_reach;
+    const int available = std::max(0, width() - m_margins.left() - m_margins.right());
+    int y = m_margins.top();
+    int widest = 0;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        Slot &slot = m_entries[i];
+        QSize size = entrySize(slot);
+        if (!slot.widget && y + size.height() >= top && y <= bottom && slot.entry.make) {
+            slot.widget = slot.entry.make(this);
+            slot.widget->installEventFilter(this);
+            slot.widget->show();
+            size = entrySize(slot);
+        }
+        if (slot.widget)
+            slot.widget->setGeometry(m_margins.left(), y, std::max(available, size.width()), size.height());
+        widest = std::max(widest, size.width());
+        y += size.height() + (i + 1 < m_entries.size() ? m_spacing : 0);
+    }
+    const QSize content(widest + m_margins.left() + m_margins.right(), y + m_margins.bottom());
+    if (content != m_content) {
+        m_content = content;
+        setMinimumSize(content);
+        updateGeometry();
+    }
+    m_placing = false;
+}
+
+void LazyStack::schedulePlace()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+}
+
+bool LazyStack::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        schedulePlace();
+    return QWidget::event(event);
+}
+
+bool LazyStack::eventFilter(QObject *watched, QEvent *event)
+{
+    // A made entry that asks for another size moves those below it.
+    if (event->type() == QEvent::LayoutRequest && watched->parent() == this)
+        schedulePlace();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LazyStack::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+//! A vertical stack of entries inside a scroll area whose entries are made only when they come
+//! near the part of the area in sight, so that a board of thousands of groups makes the few a
+//! reader sees. Until it is made, an entry holds the room it expects to need; once made, its own
+//! size hint decides. Entries that go out of sight stay made.
+class LazyStack final : public QWidget
+{
+    Q_OBJECT
+public:
+    //! Makes an entry's widget, a child of `parent`.
+    using Make = std::function<QWidget *(QWidget *parent)>;
+    struct Entry
+    {
+        //! The room the entry expects before it is made.
+        QSize expected;
+        Make make;
+    };
+
+    //! Stands as `area`'s widget (the area keeps it).
+    explicit LazyStack(QScrollArea *area);
+
+    void setMargins(QMargins margins);
+    void setSpacing(int spacing);
+    //! How far beyond the part in sight entries are made, in points: a wheel turn or two ahead, so
+    //! that scrolling finds its entries made.
+    void setReach(int reach) { m_reach = reach; }
+
+    //! Replaces the entries; those in sight are made at once.
+    void setEntries(QList<Entry> entries);
+    //! Makes the entry at `index` again (what it shows changed), with a new expectation.
+    void remake(qsizetype index, QSize expected);
+    qsizetype count() const { return m_entries.size(); }
+    //! The entry's widget; null while it is not made.
+    QWidget *widget(qsizetype index) const;
+    //! How many entries are made.
+    qsizetype made() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Slot
+    {
+        Entry entry;
+        QPointer<QWidget> widget;
+    };
+    QSize entrySize(const Slot &slot) const;
+    //! Makes the entries in reach and puts every made one in its place.
+    void place();
+    void schedulePlace();
+
+    QScrollArea *m_area;
+    QList<Slot> m_entries;
+    QMargins m_margins;
+    int m_spacing = 0;
+    int m_reach = 1600;
+    bool m_placing = false;
+    bool m_scheduled = false;
+    QSize m_content;
+};
