@@ -178,8 +178,9 @@ TEST_F(DetailColumnsTest, LinkedItemsTheSnapshotHoldsShowAsTheSharedRows)
         EXPECT_EQ(texts.isEmpty(), c.starts.isEmpty());
         EXPECT_EQ(c.section->sharedRow(index) != nullptr, !c.starts.isEmpty());
         // The shared row has the shared row's height.
-        if (!c.starts.isEmpty())
+        if (!c.starts.isEmpty()) {
             EXPECT_EQ(rect.height(), ItemRowDelegate::rowHeight());
+        }
     }
     // The people of the shared row: the pull request's author's picture at the trailing edge.
     const QModelIndex first = issueColumn.linkedPullRequests()->model()->index(0);

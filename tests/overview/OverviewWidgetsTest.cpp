@@ -101,10 +101,10 @@ TEST(StatTileViewTest, ATileThatOpensOffersItsDrillInAnotherTabOrWindow)
         for (const QAction *action : menu->actions())
             items.append(action->text());
         EXPECT_EQ(items, c.items);
-        if (c.items.isEmpty())
-            EXPECT_TRUE(offered.isEmpty());
-        else
-            EXPECT_EQ(offered, (QList<DetailSelection>{MetricDrillSelection{cycleTimeDrill}}));
+        const QList<DetailSelection> expected = c.items.isEmpty()
+                                                    ? QList<DetailSelection>{}
+                                                    : QList<DetailSelection>{MetricDrillSelection{cycleTimeDrill}};
+        EXPECT_EQ(offered, expected);
     }
 
     // The grid hands its menu to the tiles it has and to those it makes later.

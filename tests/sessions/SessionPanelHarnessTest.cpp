@@ -106,7 +106,10 @@ TEST_F(SessionPanelHarnessTest, TheDocumentsNamingTheIssueOpenInASheetAndTheirLi
     ASSERT_NE(panel.readingHost(), nullptr);
     ASSERT_NE(panel.readingHost()->page(), nullptr);
     EXPECT_EQ(panel.readingHost()->property("selectionTitle").toString(), QStringLiteral("Sessions"));
-    EXPECT_EQ(sheet->findChildren<HarnessDocumentHost *>().size(), 1) << "the first document went";
+    int hosts = 0;
+    for (QWidget *child : sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        hosts += dynamic_cast<HarnessDocumentHost *>(child) ? 1 : 0;
+    EXPECT_EQ(hosts, 1) << "the first document went";
 
     // An issue linked inside the sheet opens in its window and leaves the sheet open; so does a
     // pull request; anything else goes nowhere.
