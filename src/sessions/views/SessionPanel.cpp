@@ -232,6 +232,11 @@ void SessionPanel::navigate(const DetailSelection &destination)
     }
 }
 
+QDialog *SessionPanel::readingSheet() const
+{
+    return m_readingSheet;
+}
+
 std::optional<QString> SessionPanel::readingPath() const
 {
     return m_readingSheet ? m_readingPath : std::nullopt;

@@ -56,7 +56,7 @@ public:
     //! The path of the harness document the reading sheet shows; none while it is not shown.
     std::optional<QString> readingPath() const;
     //! The reading sheet while it is shown, and the document host inside it.
-    QDialog *readingSheet() const { return m_readingSheet; }
+    QDialog *readingSheet() const;
     HarnessDocumentHost *readingHost() const { return m_readingHost; }
 
 protected:
