@@ -114,6 +114,11 @@ QCoro::Task<> AppContext::makeStores()
 
     // The registry the stores hand their cache clears and user-data figures to as they are made.
     m_hooks = std::make_unique<StorageHooks>();
+    // The storage pane's rows, in the order a reader goes through them; a cache added later (the
+    // harness documents) follows them.
+    m_hooks->setOrder({QStringLiteral("Snapshots"), QStringLiteral("Metrics"), QStringLiteral("Issues"),
+                       QStringLiteral("IssueText"), QStringLiteral("WorkLog"), QStringLiteral("Projects"),
+                       QStringLiteral("Actions"), QStringLiteral("Details"), QStringLiteral("BankHolidays")});
     made("StorageHooks");
 
     // The application delegate is made by Application once the stores exist.

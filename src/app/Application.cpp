@@ -287,6 +287,13 @@ SessionsWindow *Application::openSessionsWindow()
                 m_issues->open(issue.displayText(),
                                [this, issue] { return m_context.issueViews().make(issue, false, {}, nullptr); });
         };
+        environment.openPullRequest = [this](const PullRequestReference &pull) {
+            navigation::OpenTarget target;
+            target.kind = navigation::OpenTarget::Kind::PullRequestWindow;
+            target.key = pull.displayText();
+            target.selection = PullRequestReferenceSelection{pull};
+            m_mainWindows->openItemWindow(target);
+        };
         m_sessions = new SessionsWindow(environment);
     }
     m_sessions->show();

@@ -1,13 +1,13 @@
 #include "claude/TriageOpener.h"
 #include "investments/InvestmentSettings.h"
 
-#include "boards/BoardWrites.h"
 #include "boards/BulkWriteSheet.h"
 #include "boards/FieldWrites.h"
 #include "boards/ProjectStore.h"
 #include "claude/ClaudeLogging.h"
 #include "claude/TriageSheet.h"
 #include "details/DetailStore.h"
+#include "fieldviews/views/FieldWriteSheet.h"
 #include "foundation/AsyncGuard.h"
 #include "github/AuthStore.h"
 #include "issues/IssueStore.h"
@@ -118,48 +118,20 @@ QPointer<BulkWriteSheet> apply(Stores stores, const QString &org, const triage::
     QHash<QString, IssueRecord> byId;
     for (const IssueRecord &issue : sheet.issues)
         byId.insert(issue.id, issue);
-    // Where the writes land, as the board is now; without a workflow board each write says so.
-    fieldwrites::BoardTarget target;
-    if (const Board *board = workflowBoard(stores.projects, org, stores.configs.config(org)))
-        target = {board->id, board->number, board->title};
-    else if (const std::optional<qint64> number = workflowBoardNumber(stores.configs.config(org)))
-        target.number = *number;
-
-    QList<BulkWrite::Row> rows;
-    QHash<QString, triage::FieldChange> byRow;
-    for (const triage::FieldChange &change : changes) {
-        const IssueRecord issue = byId.value(change.issueId);
-        const QString id = change.issueId + QChar(0x0001) + change.field;
-        rows.append({id, issue.repo + u'#' + QString::number(issue.number) + u' ' + issue.title,
-                     change.field + QStringLiteral(" to ") + change.value});
-        byRow.insert(id, change);
-    }
-    AuthStore *auth = &stores.auth;
-    IssueStore *issueStore = &stores.issues;
-    ProjectStore *boards = &stores.projects;
-    BulkWrite::Perform perform = [auth, issueStore, boards, org, target, byRow](const BulkWrite::Row &row) -> QCoro::Task<> {
-        const std::optional<GitHubAPI> api = auth->api();
-        if (!api)
-            throw BoardWriteError(boardwrites::notSignedIn());
-        if (target.number == 0)
-            throw FieldWriteError(QStringLiteral("This organisation's issue workflow names no board to write to."));
-        const triage::FieldChange change = byRow.value(row.id);
-        auto writing = fieldwrites::setBoardField(change.field, change.value, change.issueId, target, org, *api,
-                                                  *issueStore, boards);
-        co_await std::move(writing);
-    };
-    const qsizetype count = rows.size();
-    const QString fields = count == 1 ? QStringLiteral("1 Board Field") : QStringLiteral("%1 Board Fields").arg(count);
+    QList<FieldChange> writes;
+    writes.reserve(changes.size());
+    for (const triage::FieldChange &change : changes)
+        writes.append({byId.value(change.issueId), change.field, change.value});
+    // The board as it is now; without one the sheet says, row by row, that it cannot write.
+    const Board *board = workflowBoard(stores.projects, org, stores.configs.config(org));
     OrgConfigStore *configs = &stores.configs;
-    auto *writes = new BulkWriteSheet(
-        QStringLiteral("Write %1?").arg(fields.toLower()),
-        QStringLiteral("Each value is written to the issue on the board; an issue not on the board is added to it first."),
-        QStringLiteral("Write ") + fields, std::move(rows), std::move(perform),
-        [configs, org, categories, choices] { recordCategories(*configs, org, categories, choices); }, parent);
-    writes->setAttribute(Qt::WA_DeleteOnClose);
-    writes->setWindowModality(Qt::WindowModal);
-    writes->show();
-    return writes;
+    BulkWriteSheet *written = FieldWriteSheet{stores.auth, stores.issues, stores.projects, org, std::move(writes),
+                                              board ? std::optional<Board>(*board) : std::nullopt}
+                                  .make([configs, org, categories, choices] { recordCategories(*configs, org, categories, choices); },
+                                        parent);
+    written->setAttribute(Qt::WA_DeleteOnClose);
+    written->show();
+    return written;
 }
 
 QCoro::Task<Setup> prepare(Stores stores, QString org, QList<IssueRecord> issues, CancellationToken token)

@@ -83,12 +83,65 @@ QList<Person> authorOnly(const std::optional<Person> &author)
     return author ? QList<Person>{*author} : QList<Person>{};
 }
 
+//! The shared rows of the rows the snapshot holds, by node id.
+QHash<QString, ItemRowContent> sharedRows(const QList<DetailRow> &rows, const SnapshotItems &items)
+{
+    QHash<QString, ItemRowContent> shared;
+    for (const DetailRow &row : rows) {
+        if (std::holds_alternative<PullRequestSelection>(row.tag)) {
+            if (const PullRequest *pull = items.pullRequest(row.id))
+                shared.insert(row.id, itemrows::pullRequest(*pull, relative::now()));
+        } else if (std::holds_alternative<IssueSelection>(row.tag)) {
+            if (const Issue *issue = items.issue(row.id))
+                shared.insert(row.id, itemrows::issue(*issue, items.linkedPullRequests(*issue).size()));
+        }
+    }
+    return shared;
+}
+
+DetailSection *linkedSection(const QString &title, QList<DetailRow> rows, const SnapshotItems &items,
+                             const ColumnEnvironment &environment)
+{
+    QHash<QString, ItemRowContent> shared = sharedRows(rows, items);
+    return new DetailSection(title, std::move(rows), std::move(shared), environment);
+}
+
 } // namespace
 
 // --- Rows ----------------------------------------------------------------------------------------
 
+DetailRowDelegate::DetailRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
+                                     std::function<const ItemRowContent *(const QModelIndex &)> shared)
+    : QStyledItemDelegate(view)
+    , m_shared(new ItemRowDelegate(view, avatars))
+    , m_content(std::move(shared))
+{
+    m_shared->setParent(this);
+}
+
+QList<QString> DetailRowDelegate::sharedTexts(const QRect &rowRect, const QModelIndex &index) const
+{
+    const ItemRowContent *content = m_content ? m_content(index) : nullptr;
+    return content ? m_shared->texts(rowRect, *content) : QList<QString>();
+}
+
+bool DetailRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (const ItemRowContent *content = m_content ? m_content(index) : nullptr;
+        content && m_shared->showHelp(event, view, option.rect, *content))
+        return true;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
 void DetailRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (const ItemRowContent *content = m_content ? m_content(index) : nullptr) {
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackgroundInactive));
+        m_shared->paintRow(painter, option.rect, *content, false);
+        return;
+    }
     painter->save();
     if (option.state & QStyle::State_MouseOver) {
         QColor hover = theme::color(ThemeColor::SelectionBackgroundInactive);
@@ -128,8 +181,10 @@ void DetailRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->restore();
 }
 
-QSize DetailRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize DetailRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (m_content && m_content(index))
+        return {option.rect.width(), ItemRowDelegate::rowHeight()};
     const int height = QFontMetrics(theme::font(TextStyle::Body)).height()
                      + QFontMetrics(theme::font(TextStyle::Caption)).height() + 2 * rowPadding;
     return {option.rect.width(), height};
@@ -137,17 +192,20 @@ QSize DetailRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 
 // --- Sections ------------------------------------------------------------------------------------
 
-DetailSection::DetailSection(const QString &title, QList<DetailRow> rows, const ColumnEnvironment &environment,
-                             QWidget *parent)
+DetailSection::DetailSection(const QString &title, QList<DetailRow> rows, QHash<QString, ItemRowContent> shared,
+                             const ColumnEnvironment &environment, QWidget *parent)
     : QWidget(parent)
     , m_header(new SectionHeader(title, rows.size(), this))
     , m_model(new DetailRowsModel(std::move(rows), this))
     , m_view(new RowListView(RowListView::Sizing::FitsContent, this))
+    , m_shared(std::make_unique<QHash<QString, ItemRowContent>>(std::move(shared)))
     , m_navigate(environment.navigate)
     , m_openUrl(environment.openUrl)
 {
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new DetailRowDelegate(m_view));
+    m_delegate = new DetailRowDelegate(m_view, environment.avatars,
+                                       [this](const QModelIndex &index) { return sharedRow(index); });
+    m_view->setItemDelegate(m_delegate);
     m_view->setMouseTracking(true);
     m_view->setCursor(Qt::PointingHandCursor);
     // The menu of the shared rows: open it in a new tab or window (where the window offers them),
@@ -173,6 +231,17 @@ DetailSection::DetailSection(const QString &title, QList<DetailRow> rows, const 
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(m_model, signal, this, [this] { m_header->setCount(m_model->rowCount()); });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_header->setCount(m_model->rowCount()); });
+}
+
+DetailSection::~DetailSection() = default;
+
+const ItemRowContent *DetailSection::sharedRow(const QModelIndex &index) const
+{
+    const DetailRow *row = m_model->rowAt(index);
+    if (!row || row->isExternal())
+        return nullptr;
+    const auto found = m_shared->constFind(row->id);
+    return found == m_shared->cend() ? nullptr : &*found;
 }
 
 void DetailSection::activate(const QModelIndex &index)
@@ -255,8 +324,8 @@ IssueColumn::IssueColumn(const Issue &issue, const SnapshotItems &items, const C
     , m_header(new ItemHeader(issue.title, detailtexts::shortReference(issue.repo, issue.number), issue.url,
                               pillOf(detailtexts::issuePill(issue))))
     , m_facts(new FactsGrid)
-    , m_linked(new DetailSection(QStringLiteral("Linked pull requests"), detailrows::linkedPullRequestRows(issue, items),
-                                 environment))
+    , m_linked(linkedSection(QStringLiteral("Linked pull requests"), detailrows::linkedPullRequestRows(issue, items), items,
+                             environment))
     , m_description(new DescriptionSections(environment.details, issue.id, issue.url, environment.avatars))
 {
     m_header->setUrlOpener(environment.openUrl);
@@ -288,7 +357,7 @@ PullRequestColumn::PullRequestColumn(const PullRequest &pull, const SnapshotItem
     , m_header(new ItemHeader(pull.title, detailtexts::shortReference(pull.repo, pull.number), pull.url,
                               pillOf(detailtexts::pullRequestPill(pull))))
     , m_factsHolder(new QVBoxLayout)
-    , m_linked(new DetailSection(QStringLiteral("Linked issues"), detailrows::linkedIssueRows(pull, items), environment))
+    , m_linked(linkedSection(QStringLiteral("Linked issues"), detailrows::linkedIssueRows(pull, items), items, environment))
     , m_description(new DescriptionSections(environment.details, pull.id, pull.url, environment.avatars))
 {
     m_header->setUrlOpener(environment.openUrl);

@@ -9,13 +9,18 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 
 class AvatarCache;
 class DetailStore;
 class HiddenStore;
+class ItemRowDelegate;
 class ItemSection;
 class Workload;
+struct ItemRowContent;
 class Preferences;
 class QMenu;
 class QVBoxLayout;
@@ -53,30 +58,49 @@ struct ColumnEnvironment
         personTimeOff {};
 };
 
-//! Paints a row of a detail column's list: the symbol in its colour, the title with its line
-//! beneath, and for an outside item the arrow that says it opens GitHub.
+//! Paints a row of a detail column's list: an item the snapshot holds as the shared row of issues
+//! and pull requests; an outside item as its symbol in its colour, the title with its line beneath,
+//! and the arrow that says it opens GitHub.
 class DetailRowDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    //! `shared` gives the shared row of an index, or null for an outside item.
+    DetailRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
+                      std::function<const ItemRowContent *(const QModelIndex &)> shared);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    //! The shared row's painted parts of `index` in `rowRect`; empty for an outside item.
+    QList<QString> sharedTexts(const QRect &rowRect, const QModelIndex &index) const;
+
+protected:
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+private:
+    ItemRowDelegate *m_shared;
+    std::function<const ItemRowContent *(const QModelIndex &)> m_content;
 };
 
 //! One section of a detail column: its heading with the number of rows, and the rows as a list
-//! over a DetailRowsModel. Choosing a row opens its page, or an outside item on GitHub.
+//! over a DetailRowsModel. An item the snapshot holds shows as the shared row of issues and pull
+//! requests and opens its page; an outside item opens on GitHub.
 class DetailSection final : public QWidget
 {
     Q_OBJECT
 public:
-    DetailSection(const QString &title, QList<DetailRow> rows, const ColumnEnvironment &environment,
-                  QWidget *parent = nullptr);
+    //! `shared`: the shared row of each item the snapshot holds, by node id.
+    DetailSection(const QString &title, QList<DetailRow> rows, QHash<QString, ItemRowContent> shared,
+                  const ColumnEnvironment &environment, QWidget *parent = nullptr);
+    ~DetailSection() override;
 
     SectionHeader *header() const { return m_header; }
     DetailRowsModel *model() const { return m_model; }
     RowListView *view() const { return m_view; }
+    DetailRowDelegate *delegate() const { return m_delegate; }
+    //! The shared row of the row at `index`; null for an outside item.
+    const ItemRowContent *sharedRow(const QModelIndex &index) const;
     //! What choosing the row does: opens its page, or the item on GitHub.
     void activate(const QModelIndex &index);
 
@@ -84,6 +108,8 @@ private:
     SectionHeader *m_header;
     DetailRowsModel *m_model;
     RowListView *m_view;
+    DetailRowDelegate *m_delegate = nullptr;
+    std::unique_ptr<QHash<QString, ItemRowContent>> m_shared;
     detailviews::Navigate m_navigate;
     detailviews::UrlOpener m_openUrl;
 };

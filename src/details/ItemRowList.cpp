@@ -139,6 +139,7 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
                                  label.name, QString(), QString(),
                                  hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary))});
     }
+    text(content.tail);
     shown.pieces.append(people);
     shown.mark = QRect(textRight + captionGap, inner.top(), markSize, markSize);
     return shown;
@@ -150,11 +151,16 @@ QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const 
     const ItemRowContent *content = model ? model->contentAt(index) : nullptr;
     if (!content)
         return {};
-    const Layout shown = layout(rowRect, *content);
+    return parts(rowRect, *content);
+}
+
+QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const ItemRowContent &content) const
+{
+    const Layout shown = layout(rowRect, content);
     QList<Part> found;
-    if (content->pill)
-        found.append({shown.pill, *content->pill, QString()});
-    found.append({shown.title, content->title, QString()});
+    if (content.pill)
+        found.append({shown.pill, *content.pill, QString()});
+    found.append({shown.title, content.title, QString()});
     for (const Layout::Piece &piece : shown.pieces)
         found.append({piece.rect, piece.kind == Layout::Kind::Symbol ? piece.symbol + u' ' + piece.text : piece.text,
                       piece.help});
@@ -234,17 +240,34 @@ QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {option.rect.width(), rowHeight()};
 }
 
+QStringList ItemRowDelegate::texts(const QRect &rowRect, const ItemRowContent &content) const
+{
+    QStringList found;
+    for (const Part &part : parts(rowRect, content))
+        found.append(part.help.isEmpty() ? part.text : part.text + QStringLiteral(" [") + part.help + u']');
+    return found;
+}
+
+bool ItemRowDelegate::showHelp(QHelpEvent *event, QAbstractItemView *view, const QRect &rowRect,
+                               const ItemRowContent &content) const
+{
+    if (event->type() != QEvent::ToolTip)
+        return false;
+    for (const Part &part : parts(rowRect, content)) {
+        if (!part.help.isEmpty() && part.rect.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), part.help, view, part.rect);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ItemRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                 const QModelIndex &index)
 {
-    if (event->type() == QEvent::ToolTip) {
-        for (const Part &part : parts(option.rect, index)) {
-            if (!part.help.isEmpty() && part.rect.contains(event->pos())) {
-                QToolTip::showText(event->globalPos(), part.help, view, part.rect);
-                return true;
-            }
-        }
-    }
+    const auto *model = qobject_cast<const ItemRowsModel *>(index.model());
+    if (const ItemRowContent *content = model ? model->contentAt(index) : nullptr; content && showHelp(event, view, option.rect, *content))
+        return true;
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 

@@ -31,6 +31,12 @@ public:
     };
     //! Where each part of the row of `index` lands in `rowRect`, left to right, the people last.
     QList<Part> parts(const QRect &rowRect, const QModelIndex &index) const;
+    //! The same for the row of `content`, for lists that show the shared row among their own.
+    QList<Part> parts(const QRect &rowRect, const ItemRowContent &content) const;
+    //! Each part's text as painted, its help text after it in brackets ("link 2 [Linked issues]").
+    QStringList texts(const QRect &rowRect, const ItemRowContent &content) const;
+    //! Shows the help text of the part of the row of `content` under the pointer; whether one was.
+    bool showHelp(QHelpEvent *event, QAbstractItemView *view, const QRect &rowRect, const ItemRowContent &content) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

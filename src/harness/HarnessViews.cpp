@@ -1939,6 +1939,11 @@ void registerViews(Shell &context)
         });
         return page;
     };
+    context.adopt(std::make_unique<HarnessDocumentPages>(HarnessDocumentPages{
+        [makeDocumentPage](const QString &org, const std::function<void(const DetailSelection &)> &navigate,
+                           const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument &document, QWidget *parent) {
+            return makeDocumentPage(org, navigate, index, &document, parent);
+        }}));
     context.detailPages().add<HarnessDocumentSelection>([makeDocumentPage, &store, &configs](const HarnessDocumentSelection &selection,
                                                                                         const DetailEnvironment &environment,
                                                                                         QWidget *parent) -> QWidget * {

@@ -436,9 +436,20 @@ private:
     QStringList m_repos;
 };
 
+//! Makes the page of one of an organisation's harness documents, its links handed to `navigate`:
+//! the one maker behind the main window's document pages and every other place that shows one.
+struct HarnessDocumentPages
+{
+    std::function<HarnessDocumentPage *(const QString &org, const std::function<void(const DetailSelection &)> &navigate,
+                                        const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument &document,
+                                        QWidget *parent)>
+        make;
+};
+
 namespace harnessviews {
 
-//! The harness page for each kind, and the page of a harness document.
+//! The harness page for each kind, and the page of a harness document; provides the
+//! HarnessDocumentPages maker.
 void registerViews(Shell &context);
 
 //! Keeps the organisation's harness indexes loaded (without forcing a fetch) whenever `view` is

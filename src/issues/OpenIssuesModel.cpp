@@ -350,11 +350,14 @@ QVariant OpenIssuesModel::data(const QModelIndex &index, int role) const
             return QString();
         return record->isNotPlanned() ? QStringLiteral("Not planned") : QStringLiteral("Closed");
     case DetailPrefixRole: {
-        QString text = repositoryName(record->repo) + u'#' + QString::number(record->number);
-        if (record->author)
-            text += QStringLiteral(" by ") + *record->author;
-        return text + (record->isOpen() ? QStringLiteral(" · opened") : QStringLiteral(" · closed"));
+        QString text = data(index, ReferenceRole).toString();
+        if (const QString byline = data(index, BylineRole).toString(); !byline.isEmpty())
+            text += u' ' + byline;
+        return text + QStringLiteral(" · ") + data(index, StateWordRole).toString();
     }
+    case ReferenceRole: return repositoryName(record->repo) + u'#' + QString::number(record->number);
+    case BylineRole: return record->author ? QStringLiteral("by ") + *record->author : QString();
+    case StateWordRole: return record->isOpen() ? QStringLiteral("opened") : QStringLiteral("closed");
     case DateRole: return record->closedAt ? *record->closedAt : record->createdAt;
     case DetailSuffixRole:
         if (record->labels.isEmpty())

@@ -59,6 +59,11 @@ public:
         LinkedCountRole,
         //! Assignee logins.
         AssigneesRole,
+        //! The pieces of the line beneath the title: "api#12"; "by ana" (empty without an author);
+        //! "opened" or "closed".
+        ReferenceRole,
+        BylineRole,
+        StateWordRole,
     };
 
     //! The user preference that lists hidden issues as well.

@@ -1,4 +1,5 @@
 #include "issues/OpenIssuesPage.h"
+#include "details/ItemRowList.h"
 #include "issues/ItemSelections.h"
 
 #include "issues/IssueLists.h"
@@ -36,39 +37,77 @@ class Preferences;
 
 // --- IssueRowDelegate -------------------------------------------------------------------------
 
-IssueRowDelegate::IssueRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
-                                   std::function<std::optional<QUrl>(const QString &)> avatarOf)
-    : IssueListDelegate(view, avatars)
-    , m_avatarOf(std::move(avatarOf))
+namespace {
+
+// The list's rows stand this far in from its edges.
+constexpr int rowInset = 14;
+
+QRect insetRect(const QRect &rect)
 {
+    return rect.adjusted(rowInset, 0, -rowInset, 0);
 }
 
-RowContent IssueRowDelegate::content(const QModelIndex &index) const
+} // namespace
+
+IssueRowDelegate::IssueRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
+                                   std::function<std::optional<QUrl>(const QString &)> avatarOf)
+    : QStyledItemDelegate(view)
+    , m_shared(new ItemRowDelegate(view, avatars))
+    , m_avatarOf(std::move(avatarOf))
 {
-    RowContent row;
+    m_shared->setParent(this);
+}
+
+ItemRowContent IssueRowDelegate::content(const QModelIndex &index) const
+{
+    ItemRowContent row;
+    row.id = index.data(OpenIssuesModel::IdRole).toString();
+    row.opens = IssueSelection{row.id};
     row.title = index.data(Qt::DisplayRole).toString();
     const QString state = index.data(OpenIssuesModel::StateRole).toString();
     if (!state.isEmpty()) {
         row.pill = state;
-        row.pillColor = theme::color(state == u"Closed" ? ThemeColor::Purple : ThemeColor::TextSecondary);
+        row.pillColor = state == u"Closed" ? ThemeColor::Purple : ThemeColor::TextSecondary;
     }
-    QString detail = index.data(OpenIssuesModel::DetailPrefixRole).toString();
-    const QDateTime at = index.data(OpenIssuesModel::DateRole).toDateTime();
-    detail += u' ' + relative::dateText(at, relative::now(), QTimeZone::systemTimeZone());
+    row.reference = index.data(OpenIssuesModel::ReferenceRole).toString();
+    row.byline = index.data(OpenIssuesModel::BylineRole).toString();
+    row.state = index.data(OpenIssuesModel::StateWordRole).toString();
+    row.date = index.data(OpenIssuesModel::DateRole).toDateTime();
     if (const int linked = index.data(OpenIssuesModel::LinkedCountRole).toInt(); linked > 0)
-        detail += QStringLiteral(" · %1 linked pull request%2").arg(linked).arg(linked == 1 ? "" : "s");
-    const QString labels = index.data(OpenIssuesModel::DetailSuffixRole).toString();
-    if (!labels.isEmpty())
-        detail += u' ' + labels;
-    row.detail = detail;
-    const QStringList assignees = index.data(OpenIssuesModel::AssigneesRole).toStringList();
-    // Every row keeps the picture column, so titles line up; an unassigned issue shows the
-    // placeholder.
-    row.avatar = QUrl();
-    if (!assignees.isEmpty() && m_avatarOf)
-        row.avatar = m_avatarOf(assignees.first()).value_or(QUrl());
-    row.avatarSize = 18;
+        row.linked = ItemRowMark{QStringLiteral("arrow.triangle.pull"), QString::number(linked),
+                                 QStringLiteral("Linked pull requests")};
+    row.tail = index.data(OpenIssuesModel::DetailSuffixRole).toString();
+    row.people = index.data(OpenIssuesModel::AssigneesRole).toStringList();
+    for (const QString &login : std::as_const(row.people))
+        row.pictures.append(m_avatarOf ? m_avatarOf(login).value_or(QUrl()) : QUrl());
     return row;
+}
+
+QStringList IssueRowDelegate::texts(const QRect &rowRect, const QModelIndex &index) const
+{
+    return m_shared->texts(insetRect(rowRect), content(index));
+}
+
+void IssueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackground));
+    else if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackgroundInactive));
+    m_shared->paintRow(painter, insetRect(option.rect), content(index), false);
+}
+
+QSize IssueRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), ItemRowDelegate::rowHeight()};
+}
+
+bool IssueRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (m_shared->showHelp(event, view, insetRect(option.rect), content(index)))
+        return true;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void IssueListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -135,8 +174,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
         }
         return github::loginAvatarUrl(m_preferences, login);
     });
-    m_delegate->setHorizontalInset(14);
-    m_list->setItemDelegate(m_delegate);
+        m_list->setItemDelegate(m_delegate);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (std::unique_ptr<QMenu> menu = menuFor(m_list->indexAt(at)))

@@ -6,6 +6,7 @@
 #include "issues/OpenIssuesModel.h"
 #include "ui/RowList.h"
 
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +14,8 @@
 
 class Shell;
 class AvatarCache;
+class ItemRowDelegate;
+struct ItemRowContent;
 class IssueFilterBar;
 class QListView;
 class QMenu;
@@ -21,9 +24,6 @@ namespace kit {
 class Label;
 }
 
-//! The painted row of one issue: its state pill and title, then the repository and number, author,
-//! how long ago it was opened or closed, its linked pull requests and first labels; the first
-//! assignee's picture.
 //! The rows of a list of issues: a selected row is filled with the selection colour under its content.
 class IssueListDelegate : public RowDelegate
 {
@@ -34,16 +34,31 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-class IssueRowDelegate final : public IssueListDelegate
+//! The painted row of one issue, as the shared row of issues: its state pill and title, then the
+//! repository and number, author, "· opened" or "· closed" and how long ago, its linked pull
+//! requests counted beside their symbol, and its first labels; every assignee's picture.
+class IssueRowDelegate final : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     IssueRowDelegate(QAbstractItemView *view, AvatarCache &avatars, std::function<std::optional<QUrl>(const QString &)> avatarOf);
 
-    RowContent content(const QModelIndex &index) const override;
+    //! What the row of `index` shows.
+    ItemRowContent content(const QModelIndex &index) const;
+    //! The texts the row of `index` paints in `rowRect`, left to right, the people last, each help
+    //! text after its part in brackets.
+    QStringList texts(const QRect &rowRect, const QModelIndex &index) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
+    ItemRowDelegate *m_shared;
     std::function<std::optional<QUrl>(const QString &)> m_avatarOf;
 };
 

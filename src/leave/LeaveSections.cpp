@@ -295,6 +295,33 @@ PersonAllowanceSection::PersonAllowanceSection(PeopleDatesStore &store, OrgConfi
     refresh();
 }
 
+void PersonAllowanceSection::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    loadHolidays();
+}
+
+void PersonAllowanceSection::loadHolidays()
+{
+    // Off screen nothing needs them: a cleared cache is not fetched again behind the user's back.
+    if (!isVisible())
+        return;
+    const std::optional<BankHolidayRegion> region
+        = leave::personRegion(m_store.personDates(m_org, m_person.login), leave::storedOrgWeek(m_configs, m_org));
+    if (!region)
+        return;
+    const std::pair<int, int> years = year().calendarYears(m_zone);
+    bool loaded = true;
+    for (int y = years.first; y <= years.second; ++y)
+        loaded = loaded
+            && (m_holidays.holidays().contains(BankHolidayStore::key(region->country, y))
+                || m_holidays.isLoading(BankHolidayStore::key(region->country, y))
+                || m_holidays.hasFailed(BankHolidayStore::key(region->country, y)));
+    if (!loaded)
+        async::detach(m_holidays.ensureLoaded({*region}, years.first, years.second), lcDates(),
+                      QStringLiteral("loading a person's bank holidays for their allowance"));
+}
+
 LeaveYear PersonAllowanceSection::year() const
 {
     return LeaveYear::containing(QDateTime::currentDateTimeUtc(), leave::effective(m_configs, m_org).yearStartMonth,
@@ -323,17 +350,7 @@ void PersonAllowanceSection::refresh()
         = leave::personRegion(dates, leave::storedOrgWeek(m_configs, m_org));
     const std::pair<int, int> years = shown.calendarYears(m_zone);
     m_notice->setNeeds(region ? QList<BankHolidayRegion>{*region} : QList<BankHolidayRegion>{}, years);
-    if (region) {
-        bool loaded = true;
-        for (int y = years.first; y <= years.second; ++y)
-            loaded = loaded
-                && (m_holidays.holidays().contains(BankHolidayStore::key(region->country, y))
-                    || m_holidays.isLoading(BankHolidayStore::key(region->country, y))
-                    || m_holidays.hasFailed(BankHolidayStore::key(region->country, y)));
-        if (!loaded)
-            async::detach(m_holidays.ensureLoaded({*region}, years.first, years.second), lcDates(),
-                          QStringLiteral("loading a person's bank holidays for their allowance"));
-    }
+    loadHolidays();
 
     const LeaveSummary s = summary();
     m_allowanceLabel->setText(QStringLiteral("Allowance ") + label);

@@ -127,8 +127,13 @@ public:
     //! The figures shown.
     LeaveSummary summary() const;
 
+protected:
+    //! The bank holidays the figures need are asked for while the section is on screen only.
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
+    void loadHolidays();
     LeaveYear year() const;
 
     PeopleDatesStore &m_store;

@@ -226,6 +226,7 @@ QVBoxLayout *OverviewView::makeBody(QWidget *parent, int spacing, const QString 
     m_delivery = new TileGrid(m_body);
     m_delivery->setObjectName(tilesName);
     connect(m_delivery, &TileGrid::activated, this, &OverviewView::open);
+    m_delivery->setAddOpenElsewhere(m_environment.addOpenElsewhere);
     body->addWidget(m_delivery);
     m_goalsRow = new QWidget(m_body);
     auto *goals = new QHBoxLayout(m_goalsRow);
@@ -267,6 +268,7 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
     m_attention = new TileGrid(rightNow);
     m_attention->setObjectName(QStringLiteral("attentionTiles"));
     connect(m_attention, &TileGrid::activated, this, &OverviewView::open);
+    m_attention->setAddOpenElsewhere(m_environment.addOpenElsewhere);
     rightNowColumn->addWidget(m_attention);
     addSection(stack, QStringLiteral("Right now"), rightNow);
 

@@ -1,13 +1,16 @@
 #include "overview/StatTileView.h"
 
 #include "overview/FlowGeometry.h"
+#include "shell/DetailSelection.h"
 #include "ui/ChartPalette.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -170,6 +173,22 @@ void StatTileView::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+std::unique_ptr<QMenu> StatTileView::contextMenu() const
+{
+    auto menu = std::make_unique<QMenu>();
+    if (m_tile.clickable() && m_addOpenElsewhere)
+        m_addOpenElsewhere(*menu, MetricDrillSelection{*m_tile.drill});
+    return menu;
+}
+
+void StatTileView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu = contextMenu();
+    if (!menu->isEmpty())
+        menu->exec(event->globalPos());
+    event->accept();
+}
+
 TileGrid::TileGrid(QWidget *parent)
     : QWidget(parent)
 {
@@ -184,6 +203,7 @@ void TileGrid::setTiles(const QList<StatTile> &tiles)
     while (m_tiles.size() < tiles.size()) {
         auto *tile = new StatTileView(this);
         connect(tile, &StatTileView::activated, this, &TileGrid::activated);
+        tile->setAddOpenElsewhere(m_addOpenElsewhere);
         kit::showChild(tile);
         m_tiles.append(tile);
     }
@@ -200,6 +220,13 @@ void TileGrid::setSelectedDrill(const std::optional<MetricDrill> &drill)
     m_selected = drill;
     for (StatTileView *tile : m_tiles)
         tile->setSelected(drill && tile->tile().drill == drill);
+}
+
+void TileGrid::setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add)
+{
+    m_addOpenElsewhere = std::move(add);
+    for (StatTileView *tile : std::as_const(m_tiles))
+        tile->setAddOpenElsewhere(m_addOpenElsewhere);
 }
 
 int TileGrid::heightForWidth(int width) const

@@ -5,8 +5,13 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QGridLayout;
 class QLabel;
+class QMenu;
+struct DetailSelection;
 
 namespace kit {
 class Label;
@@ -15,7 +20,8 @@ class SymbolView;
 
 //! One stat tile: its title (with a chevron when it has a drill), its value with the change against
 //! the period before, and a line of detail, on a rounded background. A clickable tile is a button:
-//! a click, Space or Return asks for its drill; while that drill is shown it looks selected.
+//! a click, Space or Return asks for its drill; while that drill is shown it looks selected; its
+//! context menu opens the drill in another tab or window.
 class StatTileView final : public QWidget
 {
     Q_OBJECT
@@ -37,6 +43,12 @@ public:
     QColor changeColor() const;
     bool showsChevron() const;
 
+    //! Adds "Open in New Tab" and "Open in New Window" for a destination; unset: no menu.
+    void setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add) { m_addOpenElsewhere = std::move(add); }
+    //! The menu a right-click shows: the open-elsewhere items for the tile's drill; empty for a tile
+    //! that does not open.
+    std::unique_ptr<QMenu> contextMenu() const;
+
 Q_SIGNALS:
     void activated(const MetricDrill &drill);
 
@@ -44,10 +56,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     StatTile m_tile;
     bool m_selected = false;
+    std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
     kit::Label *m_title = nullptr;
     kit::SymbolView *m_chevron = nullptr;
     kit::Label *m_value = nullptr;
@@ -69,6 +83,8 @@ public:
     int columns() const { return m_columns; }
     //! Marks the tile whose drill is shown (none: no tile).
     void setSelectedDrill(const std::optional<MetricDrill> &drill);
+    //! Gives every tile, present and future, its open-elsewhere menu items.
+    void setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -86,5 +102,6 @@ private:
 
     QList<StatTileView *> m_tiles;
     std::optional<MetricDrill> m_selected;
+    std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
     int m_columns = 1;
 };

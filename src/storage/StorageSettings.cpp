@@ -228,7 +228,22 @@ QList<CacheEntry> StorageHooks::caches() const
         if (cache.live())
             living.append(cache.entry);
     }
+    // Unnamed ones keep their registration order after the named ones.
+    const auto place = [this](const CacheEntry &entry) {
+        const qsizetype at = m_order.indexOf(entry.id);
+        return at < 0 ? m_order.size() : at;
+    };
+    std::stable_sort(living.begin(), living.end(),
+                     [&place](const CacheEntry &a, const CacheEntry &b) { return place(a) < place(b); });
     return living;
+}
+
+void StorageHooks::setOrder(QStringList ids)
+{
+    if (ids == m_order)
+        return;
+    m_order = std::move(ids);
+    Q_EMIT cachesChanged();
 }
 
 void StorageHooks::forgetGoneCaches()

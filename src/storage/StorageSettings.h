@@ -82,7 +82,8 @@ Removal removeInsideDataFolder(const QString &path);
 //! emptied together.
 //!
 //! Made once at start-up; each store registers its caches and hooks when it is created. The pane
-//! lists, measures and clears the caches in the order they were registered. Every cache and hook
+//! lists, measures and clears the caches in the order it is given, then those it is not given in
+//! the order they were registered. Every cache and hook
 //! is held for as long as its owner object lives (a null owner: as long as the registry), so a
 //! store that is gone is simply skipped: its caches are no longer listed. User data nobody
 //! provides counts as none. Registering again under the same cache id, or for the same hook,
@@ -110,8 +111,11 @@ public:
     //! location or a companion is empty, absolute or leads out of files::bundleFolder(), is
     //! refused (logged, not listed).
     void registerCache(QObject *owner, CacheEntry entry);
-    //! The caches whose owners live, in registration order.
+    //! The caches whose owners live: first those named by setOrder(), in its order, then the
+    //! others in registration order.
     QList<CacheEntry> caches() const;
+    //! The order of the pane's rows by cache id, whatever order the stores were made in.
+    void setOrder(QStringList ids);
 
     //! The organisation store's full cache clear (list, snapshots, errors, recorded sync runs, the
     //! "orgs" preference, the "Snapshots" folder), used by sign-out and by erasing everything.
@@ -185,6 +189,7 @@ private:
     };
 
     std::vector<RegisteredCache> m_caches;
+    QStringList m_order;
     Hook<Action> m_clearOrgCache;
     Hook<Action> m_discardPending;
     Hook<std::function<PeopleFigures()>> m_peopleFigures;

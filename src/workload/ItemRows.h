@@ -56,6 +56,9 @@ struct ItemRowContent
     std::optional<ItemRowMark> linked;
     //! Issues only: the first three labels.
     QList<IssueLabel> labels;
+    //! A text after the marks and labels, for lists that write an issue's labels out ("· bug, p1")
+    //! rather than show them as chips; empty for none.
+    QString tail;
 
     //! The logins of the avatar stack: an issue's assignees; a pull request's assignees, else its
     //! author, else nobody.

@@ -160,6 +160,18 @@ TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnap
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Details"))) << "and the item details";
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("Metrics"))) << "the storage pane lists the delivery histories";
     EXPECT_TRUE(cacheIds.contains(QStringLiteral("BankHolidays"))) << "and the public holidays";
+    // The storage pane's rows in their reading order, whatever order the stores were made in (the
+    // features this context registers give seven of them); the harness documents after them.
+    const QStringList reading{QStringLiteral("Snapshots"), QStringLiteral("Metrics"), QStringLiteral("Issues"),
+                              QStringLiteral("IssueText"), QStringLiteral("WorkLog"), QStringLiteral("Projects"),
+                              QStringLiteral("Actions"), QStringLiteral("Details"), QStringLiteral("BankHolidays")};
+    QStringList expected;
+    for (const QString &id : reading)
+        if (cacheIds.contains(id))
+            expected.append(id);
+    EXPECT_GE(expected.size(), 7);
+    EXPECT_EQ(cacheIds.mid(0, expected.size()), expected);
+    EXPECT_EQ(cacheIds.value(expected.size()), QStringLiteral("Harness"));
 
     EXPECT_EQ(m_context.orgs().snapshot(QStringLiteral("acme")), nullptr);
     EXPECT_EQ(m_context.refresh().snapshotTime(QStringLiteral("acme")), std::nullopt);

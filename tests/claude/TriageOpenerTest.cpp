@@ -224,7 +224,10 @@ TEST_F(TriageOpenerTest, ApplyWritesTheTickedFieldToTheBoardAndNeverAValueTheFie
 
     auto *writes = host.findChild<BulkWriteSheet *>();
     ASSERT_NE(writes, nullptr);
-    EXPECT_EQ(writes->titleText(), u"Write 1 board field?");
+    // The field write sheet's own texts, naming the workflow board.
+    ASSERT_NE(m_projects.cache(acme, m_board.number), nullptr);
+    EXPECT_EQ(writes->titleText(), QStringLiteral("Change 1 issue on ") + m_board.title + u'?');
+    EXPECT_EQ(writes->actionButton()->text(), u"Write Change");
     ASSERT_EQ(writes->run().rows().size(), 1);
     EXPECT_TRUE(writes->rowText(0).contains(m_field.name + QStringLiteral(" to ") + option));
     QTest::mouseClick(writes->actionButton(), Qt::LeftButton);

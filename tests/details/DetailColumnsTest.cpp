@@ -146,6 +146,49 @@ TEST_F(DetailColumnsTest, AnIssueColumnsLinkedPullRequestsOpenTheirColumnOrGitHu
     EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/other/repo/pull/99"))});
 }
 
+// Linked items the snapshot holds show as the shared row of issues and pull requests (pill,
+// title, reference, author, people); an outside item keeps its own row with the GitHub arrow.
+TEST_F(DetailColumnsTest, LinkedItemsTheSnapshotHoldsShowAsTheSharedRows)
+{
+    const relative::ScopedNowOverride now(sampleTime(20));
+    IssueColumn issueColumn(*m_items.issue(QStringLiteral("I_1")), m_items, environment());
+    PullRequestColumn pullColumn(*m_items.pullRequest(QStringLiteral("PR_1")), m_items, environment());
+    show(issueColumn);
+    show(pullColumn);
+    struct Case
+    {
+        const char *name;
+        DetailSection *section;
+        int row;
+        QStringList starts; // the first painted texts of the shared row; empty: an outside row
+    };
+    const QList<Case> cases{
+        {"linked pull request", issueColumn.linkedPullRequests(), 0, {"In review", "Pull PR_1", "web#10", "by ada"}},
+        {"outside pull request", issueColumn.linkedPullRequests(), 1, {}},
+        {"linked issue", pullColumn.linkedIssues(), 0, {"Issue I_1", "web#1", "by bo"}},
+        {"outside issue", pullColumn.linkedIssues(), 1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QModelIndex index = c.section->model()->index(c.row);
+        const QRect rect = c.section->view()->visualRect(index);
+        ASSERT_TRUE(rect.isValid());
+        const QStringList texts = c.section->delegate()->sharedTexts(rect, index);
+        EXPECT_EQ(texts.mid(0, c.starts.size()), c.starts);
+        EXPECT_EQ(texts.isEmpty(), c.starts.isEmpty());
+        EXPECT_EQ(c.section->sharedRow(index) != nullptr, !c.starts.isEmpty());
+        // The shared row has the shared row's height.
+        if (!c.starts.isEmpty()) {
+            EXPECT_EQ(rect.height(), ItemRowDelegate::rowHeight());
+        }
+    }
+    // The people of the shared row: the pull request's author's picture at the trailing edge.
+    const QModelIndex first = issueColumn.linkedPullRequests()->model()->index(0);
+    EXPECT_EQ(issueColumn.linkedPullRequests()->delegate()->sharedTexts(
+                  issueColumn.linkedPullRequests()->view()->visualRect(first), first).last(),
+              QStringLiteral(" [ada]"));
+}
+
 TEST_F(DetailColumnsTest, ALinkedRowsMenuOpensItElsewhereOrOnGitHub)
 {
     ColumnEnvironment env = environment();

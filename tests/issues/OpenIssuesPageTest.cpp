@@ -2,6 +2,8 @@
 #include "issues/IssueFilterBar.h"
 #include "issues/ItemSelections.h"
 #include "issues/OpenIssuesPage.h"
+#include "details/ItemRowList.h"
+#include "github/GitHubHosts.h"
 #include "metrics/MetricsWindow.h"
 #include "platform/WindowState.h"
 #include "ui/AvatarCache.h"
@@ -103,11 +105,14 @@ TEST_F(OpenIssuesPageTest, TypingNarrowsTheListAndAClickOpensTheIssue)
 
     // The row paints its title, and what it says beneath it.
     const QModelIndex first = page->list()->model()->index(0, 0);
-    const RowContent row = page->delegate()->content(first);
+    const ItemRowContent row = page->delegate()->content(first);
     EXPECT_EQ(row.title, u"Login fails 12"_qs);
-    EXPECT_TRUE(row.pill.isEmpty());
-    EXPECT_TRUE(row.detail.startsWith(u"api#12 · opened "_qs)) << row.detail.toStdString();
-    EXPECT_TRUE(row.detail.endsWith(u"· bug"_qs)) << row.detail.toStdString();
+    EXPECT_FALSE(row.pill.has_value());
+    const QStringList painted = page->delegate()->texts(page->list()->visualRect(first), first);
+    ASSERT_GE(painted.size(), 6) << painted.join(u'|').toStdString();
+    EXPECT_EQ(painted.mid(0, 4), (QStringList{u"Login fails 12"_qs, u"api#12"_qs, u"\u00b7"_qs, u"opened"_qs}))
+        << painted.join(u'|').toStdString();
+    EXPECT_EQ(painted.last(), u"\u00b7 bug"_qs) << painted.join(u'|').toStdString();
 
     QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, page->list()->visualRect(first).center());
     ASSERT_EQ(m_opened.size(), 1);
@@ -129,10 +134,47 @@ TEST_F(OpenIssuesPageTest, TheStateSwitchShowsClosedIssuesWithTheirPillAndFooter
     QTest::mouseClick(page->filterBar()->stateButton(IssueFilters::State::Closed), Qt::LeftButton);
     ASSERT_EQ(page->list()->model()->rowCount(), 1);
     EXPECT_EQ(page->headerText(), u"1 closed issues"_qs);
-    const RowContent row = page->delegate()->content(page->list()->model()->index(0, 0));
+    const QModelIndex only = page->list()->model()->index(0, 0);
+    const ItemRowContent row = page->delegate()->content(only);
     EXPECT_EQ(row.pill, u"Not planned"_qs);
-    EXPECT_TRUE(row.detail.startsWith(u"api#2 · closed "_qs)) << row.detail.toStdString();
+    EXPECT_EQ(row.pillColor, ThemeColor::TextSecondary);
+    const QStringList painted = page->delegate()->texts(page->list()->visualRect(only), only);
+    EXPECT_EQ(painted.mid(0, 5), (QStringList{u"Not planned"_qs, u"Issue 2"_qs, u"api#2"_qs, u"\u00b7"_qs, u"closed"_qs}))
+        << painted.join(u'|').toStdString();
     EXPECT_TRUE(page->footerText().startsWith(u"Closed issues since "_qs));
+}
+
+// A row shows every assignee's picture (people outside the snapshot at the default address) and
+// its linked pull requests counted beside their symbol, with their help text.
+TEST_F(OpenIssuesPageTest, ARowShowsEveryAssigneeAndItsLinkedPullRequestsAsAMark)
+{
+    Person mara;
+    mara.login = u"mara"_qs;
+    mara.avatarUrl = QUrl(u"https://avatars.example/mara.png"_qs);
+    setMembers({mara});
+    IssueRecord linked = record(u"I_1"_qs, 1, 2, {u"mara"_qs, u"ode"_qs, u"lin"_qs});
+    linked.linkedPullRequests = {IssueLinkedPullRequest{}, IssueLinkedPullRequest{}};
+    setIssues({linked, record(u"I_2"_qs, 2, 1)});
+    auto page = makePage();
+    page->show();
+    ASSERT_EQ(page->list()->model()->rowCount(), 2);
+
+    const QModelIndex first = page->list()->model()->index(0, 0);
+    const ItemRowContent row = page->delegate()->content(first);
+    EXPECT_EQ(row.people, (QStringList{u"mara"_qs, u"ode"_qs, u"lin"_qs}));
+    ASSERT_EQ(row.pictures.size(), 3);
+    EXPECT_EQ(row.pictures[0], mara.avatarUrl.value());
+    EXPECT_EQ(row.pictures[1], github::loginAvatarUrl(m_preferences, u"ode"_qs).value_or(QUrl()));
+    const QStringList painted = page->delegate()->texts(page->list()->visualRect(first), first);
+    EXPECT_TRUE(painted.contains(u"arrow.triangle.pull 2 [Linked pull requests]"_qs)) << painted.join(u'|').toStdString();
+    EXPECT_EQ(painted.mid(painted.size() - 3), (QStringList{u" [mara]"_qs, u" [ode]"_qs, u" [lin]"_qs}))
+        << "every assignee's picture, at the trailing edge";
+
+    // Nobody on it and nothing linked: no pictures, no mark.
+    const QModelIndex second = page->list()->model()->index(1, 0);
+    const QStringList bare = page->delegate()->texts(page->list()->visualRect(second), second);
+    EXPECT_FALSE(bare.join(u'|').contains(u"arrow.triangle.pull"_qs)) << bare.join(u'|').toStdString();
+    EXPECT_FALSE(bare.last().startsWith(u" ["_qs)) << bare.join(u'|').toStdString();
 }
 
 TEST_F(OpenIssuesPageTest, RowMenuHidesAndOpensOnGitHub)

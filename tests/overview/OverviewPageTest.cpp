@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -150,6 +151,42 @@ TEST_F(OverviewPageTest, TheOverviewOfTheDemoWorldShowsItsNumbers)
     ASSERT_EQ(frame.pageStack()->model().path().size(), 1);
     EXPECT_EQ(frame.pageStack()->model().path().first(),
               DetailSelection(MetricDrillSelection{*delivery[0]->tile().drill}));
+}
+
+// The overview's tiles offer their drill-downs in a new tab or window through the window's own
+// open-elsewhere items.
+TEST_F(OverviewPageTest, ATilesMenuOpensItsDrillInANewTabOrWindow)
+{
+    WindowNavigation navigation(acme);
+    MainFrame frame(m_context, navigation);
+    QList<std::pair<DetailSelection, OpenPlacement>> opened;
+    frame.setOpenElsewhere(OpenElsewhereAction{
+        [&opened](const DetailSelection &destination, OpenPlacement placement) { opened.append({destination, placement}); },
+        {}});
+    frame.resize(1200, 900);
+    frame.show();
+    OverviewView *page = shownPage(frame);
+    ASSERT_NE(page, nullptr);
+
+    const QList<StatTileView *> tiles{page->attentionTiles()->tiles().value(0), page->deliveryTiles()->tiles().value(0)};
+    for (StatTileView *tile : tiles) {
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(tile->tile().clickable()) << tile->titleText().toStdString();
+        const std::unique_ptr<QMenu> menu = tile->contextMenu();
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            if (!action->isSeparator())
+                items.append(action->text());
+        ASSERT_EQ(items.mid(0, 2), (QStringList{QStringLiteral("Open in New Tab"), QStringLiteral("Open in New Window")}))
+            << tile->titleText().toStdString();
+        opened.clear();
+        menu->actions()[0]->trigger();
+        menu->actions()[1]->trigger();
+        const DetailSelection destination = MetricDrillSelection{*tile->tile().drill};
+        EXPECT_EQ(opened, (QList<std::pair<DetailSelection, OpenPlacement>>{{destination, OpenPlacement::Tab},
+                                                                            {destination, OpenPlacement::Window}}));
+    }
+    EXPECT_TRUE(frame.pageStack()->model().path().isEmpty()) << "the menu opens elsewhere, not here";
 }
 
 // The header of the section being scrolled stays at the top of the visible area until the next

@@ -67,6 +67,57 @@ TEST(StatTileViewTest, OnlyATileWithADrillThatMayOpenItIsAButton)
     EXPECT_TRUE(view.isSelected());
 }
 
+// A tile that opens its drill offers it in another tab or window from its context menu; a tile
+// without a drill, or one the page does not let open, has no menu.
+TEST(StatTileViewTest, ATileThatOpensOffersItsDrillInAnotherTabOrWindow)
+{
+    QList<DetailSelection> offered;
+    const auto add = [&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Open in New Window"));
+    };
+    StatTile closed = tile("Cycle time", cycleTimeDrill);
+    closed.opens = false;
+    struct Case
+    {
+        const char *name;
+        StatTile tile;
+        QStringList items;
+    };
+    const QList<Case> cases{
+        {"opens", tile("Cycle time", cycleTimeDrill), {QStringLiteral("Open in New Tab"), QStringLiteral("Open in New Window")}},
+        {"does not open", closed, {}},
+        {"no drill", tile("PRs opened"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        offered.clear();
+        StatTileView view;
+        view.setAddOpenElsewhere(add);
+        view.setTile(c.tile);
+        const std::unique_ptr<QMenu> menu = view.contextMenu();
+        QStringList items;
+        for (const QAction *action : menu->actions())
+            items.append(action->text());
+        EXPECT_EQ(items, c.items);
+        const QList<DetailSelection> expected = c.items.isEmpty()
+                                                    ? QList<DetailSelection>{}
+                                                    : QList<DetailSelection>{MetricDrillSelection{cycleTimeDrill}};
+        EXPECT_EQ(offered, expected);
+    }
+
+    // The grid hands its menu to the tiles it has and to those it makes later.
+    TileGrid grid;
+    grid.setTiles({tile("a", drill("a"))});
+    grid.setAddOpenElsewhere(add);
+    grid.setTiles({tile("a", drill("a")), tile("b", drill("b"))});
+    offered.clear();
+    for (StatTileView *view : grid.tiles())
+        EXPECT_EQ(view->contextMenu()->actions().size(), 2) << view->titleText().toStdString();
+    EXPECT_EQ(offered, (QList<DetailSelection>{MetricDrillSelection{drill("a")}, MetricDrillSelection{drill("b")}}));
+}
+
 TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
 {
     StatTileView view;

@@ -236,6 +236,24 @@ protected:
     QObject snapshotStore;
 };
 
+// The rows come in the order the pane is given, whatever order the stores registered in; a cache
+// the order does not name follows the named ones in registration order.
+TEST_F(StorageSettingsTest, TheListFollowsTheGivenOrderWithOthersAfterIt)
+{
+    hooks.registerCache(nullptr, cacheAt("Harness", "Harness documents", "Harness"));
+    hooks.registerCache(nullptr, cacheAt("BankHolidays", "Bank holidays", "BankHolidays"));
+    QSignalSpy changed(&model, &StorageSettings::cachesChanged);
+    hooks.setOrder({QStringLiteral("Details"), QStringLiteral("Snapshots"), QStringLiteral("BankHolidays"),
+                    QStringLiteral("NotRegistered")});
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(idsOf(model.caches()), (QStringList{QStringLiteral("Details"), QStringLiteral("Snapshots"),
+                                                  QStringLiteral("BankHolidays"), QStringLiteral("IssueText"),
+                                                  QStringLiteral("Harness")}));
+    // Measuring and clearing all go the same way.
+    model.measure();
+    EXPECT_EQ(model.sizes().size(), 5);
+}
+
 TEST_F(StorageSettingsTest, NothingMeasuredReadsEmpty)
 {
     EXPECT_TRUE(model.sizes().isEmpty());

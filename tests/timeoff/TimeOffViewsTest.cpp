@@ -192,6 +192,7 @@ TEST_F(TimeOffViewsTest, FiguresWithoutTheirBankHolidaysSaySoWithTryAgain)
     // The holidays service is a closed port here: every load fails.
     m_store.setHolidayRegion(acme, ann.login, BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")});
     PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
+    section.show();
     const QString year = QString::number(today().year());
     QTRY_VERIFY_WITH_TIMEOUT(!section.holidayNotice()->isHidden(), 10000);
     EXPECT_EQ(section.holidayNotice()->message(),
@@ -201,6 +202,23 @@ TEST_F(TimeOffViewsTest, FiguresWithoutTheirBankHolidaysSaySoWithTryAgain)
     section.holidayNotice()->tryAgainButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!m_holidays.isLoading(QStringLiteral("GB ") + year), 10000);
     EXPECT_FALSE(section.holidayNotice()->isHidden());
+}
+
+// The allowance asks for the person's bank holidays only while it is on screen: off screen, a
+// change of the holidays (their cache cleared) fetches nothing until it is shown again.
+TEST_F(TimeOffViewsTest, AnAllowanceOffScreenFetchesNoBankHolidays)
+{
+    m_store.setHolidayRegion(acme, ann.login, BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")});
+    const QString key = BankHolidayStore::key(QStringLiteral("GB"), today().year());
+    const auto asked = [this, &key] { return m_holidays.isLoading(key) || m_holidays.hasFailed(key); };
+    PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked()) << "made, not shown";
+    m_holidays.clearCache();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(asked()) << "a cleared cache is not fetched again for a section off screen";
+    section.show();
+    EXPECT_TRUE(asked()) << "shown, it needs them";
 }
 
 TEST_F(TimeOffViewsTest, PersonAllowanceSectionEditsOwnAllowanceAndCarryOver)

@@ -3,6 +3,8 @@
 #include "sessions/views/SessionFinishSection.h"
 
 #include "github/GitHubHosts.h"
+#include "harness/HarnessViews.h"
+#include "issues/ItemSelections.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/PathLabel.h"
@@ -13,6 +15,8 @@
 #include "ui/SettingsForm.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -142,6 +146,14 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     buttonRow->addWidget(remove);
     claude.form->addRow(buttons);
     page->addWidget(new SessionFinishSection(m_environment, session, content));
+    if (!session.isPlanning() && m_environment.harness && m_environment.configs) {
+        // Shown even when no document names the issue, so the panel says where plans would be.
+        m_harnessSection = new HarnessIssueSection(
+            *m_environment.harness, *m_environment.configs, session.issue.org, session.issue.repo, session.issue.number, true,
+            [this](const DetailSelection &destination) { navigate(destination); }, github::webUrl(m_environment.preferences),
+            content);
+        page->addWidget(m_harnessSection);
+    }
     page->addStretch();
 
     connect(m_end, &QPushButton::clicked, this, [this] {
@@ -205,6 +217,70 @@ void SessionPanel::showPullRequests()
         m_form->insertRow(++row, QStringLiteral("Pull request"), link);
         m_pullRequests.append(link);
     }
+}
+
+void SessionPanel::navigate(const DetailSelection &destination)
+{
+    if (const auto *pull = destination.as<PullRequestReferenceSelection>()) {
+        if (m_environment.openPullRequest)
+            m_environment.openPullRequest(pull->reference);
+    } else if (const auto *issue = destination.as<IssueReferenceSelection>()) {
+        if (m_environment.openIssue)
+            m_environment.openIssue(issue->reference);
+    } else if (const auto *document = destination.as<HarnessDocumentSelection>()) {
+        read(document->path);
+    }
+}
+
+QDialog *SessionPanel::readingSheet() const
+{
+    return m_readingSheet;
+}
+
+std::optional<QString> SessionPanel::readingPath() const
+{
+    return m_readingSheet ? m_readingPath : std::nullopt;
+}
+
+void SessionPanel::read(const QString &path)
+{
+    if (!m_environment.harness || !m_environment.configs || !m_environment.harnessPage)
+        return;
+    if (m_readingSheet && m_readingPath == path)
+        return;
+    if (!m_readingSheet) {
+        m_readingSheet = new QDialog(this);
+        m_readingSheet->setObjectName(QStringLiteral("harnessReadingSheet"));
+        m_readingSheet->setWindowModality(Qt::WindowModal);
+        m_readingSheet->setAttribute(Qt::WA_DeleteOnClose);
+        m_readingSheet->setMinimumSize(760, 560);
+        m_readingSheet->resize(900, 760);
+        auto *column = new QVBoxLayout(m_readingSheet);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_readingSheet);
+        connect(buttons, &QDialogButtonBox::rejected, m_readingSheet, &QDialog::reject);
+        column->addWidget(buttons);
+        // However the sheet goes, nothing is being read any more.
+        connect(m_readingSheet, &QObject::destroyed, this, [this] {
+            m_readingHost = nullptr;
+            m_readingPath.reset();
+        });
+    }
+    // Another document replaces the one shown, in the same sheet; later, as the old one may be
+    // handling the click on its link.
+    if (m_readingHost) {
+        m_readingHost->hide();
+        m_readingHost->deleteLater();
+    }
+    m_readingPath = path;
+    m_readingHost = new HarnessDocumentHost(
+        *m_environment.harness, *m_environment.configs, m_session.issue.org, path,
+        [make = m_environment.harnessPage, org = m_session.issue.org, this](const std::shared_ptr<const HarnessIndex> &index,
+                                                                          const HarnessDocument &document, QWidget *host) {
+            return make(org, [this](const DetailSelection &destination) { navigate(destination); }, index, document, host);
+        },
+        m_readingSheet);
+    static_cast<QVBoxLayout *>(m_readingSheet->layout())->insertWidget(0, m_readingHost, 1);
+    m_readingSheet->open();
 }
 
 QString SessionPanel::folder() const

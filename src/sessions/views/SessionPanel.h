@@ -2,8 +2,14 @@
 
 #include "sessions/views/SessionsEnvironment.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
+class HarnessDocumentHost;
+class HarnessIssueSection;
+class QDialog;
 class QFormLayout;
 class QLabel;
 class QMessageBox;
@@ -16,7 +22,9 @@ class LinkButton;
 
 //! The "Issue" pane of a session's side panel: what the session works on and where (state,
 //! branch, folder, harness record, pull requests), with the folder in the file manager, End or
-//! Restart of its terminal, and Remove after a question.
+//! Restart of its terminal, and Remove after a question; below, the harness documents that name its
+//! issue, read in a sheet over the panel. Issues and pull requests they link to open in their own
+//! windows.
 class SessionPanel final : public QWidget
 {
     Q_OBJECT
@@ -38,6 +46,18 @@ public:
     QString folder() const;
     //! The links of the session's pull requests, in its order.
     const QList<kit::LinkButton *> &pullRequestLinks() const { return m_pullRequests; }
+    //! The harness documents that name the session's issue; none for a planning session or
+    //! without the harness stores.
+    HarnessIssueSection *harnessSection() const { return m_harnessSection; }
+
+    //! Where links inside the panel go: a pull request or an issue to its window, a harness
+    //! document to the reading sheet; anything else nowhere.
+    void navigate(const DetailSelection &destination);
+    //! The path of the harness document the reading sheet shows; none while it is not shown.
+    std::optional<QString> readingPath() const;
+    //! The reading sheet while it is shown, and the document host inside it.
+    QDialog *readingSheet() const;
+    HarnessDocumentHost *readingHost() const { return m_readingHost; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -46,6 +66,7 @@ private:
     void refresh();
     void followSession();
     void showPullRequests();
+    void read(const QString &path);
 
     SessionsEnvironment m_environment;
     CodeSession m_session;
@@ -59,4 +80,8 @@ private:
     QMessageBox *m_removeDialog = nullptr;
     QFormLayout *m_form = nullptr;
     QList<kit::LinkButton *> m_pullRequests;
+    HarnessIssueSection *m_harnessSection = nullptr;
+    QPointer<QDialog> m_readingSheet;
+    HarnessDocumentHost *m_readingHost = nullptr;
+    std::optional<QString> m_readingPath;
 };

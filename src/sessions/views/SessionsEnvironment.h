@@ -10,12 +10,18 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
+class HarnessDocumentPage;
+class HarnessStore;
 class OrgConfigStore;
 class Preferences;
 class SessionStore;
 class SessionActions;
 class SessionPullRequests;
+struct DetailSelection;
+struct HarnessDocument;
+struct HarnessIndex;
 struct IssueReference;
 struct CodeSession;
 class QWidget;
@@ -27,8 +33,21 @@ struct SessionsEnvironment
     SessionStore &store;
     Preferences &preferences;
     sessionviews::SessionTerminals terminals = {};
+    //! The harness indexes and the organisations' settings the session panel's harness
+    //! documents are read from; unset: the panel shows no harness documents.
+    HarnessStore *harness = nullptr;
+    OrgConfigStore *configs = nullptr;
+    //! Makes the page of a harness document for the panel's reading sheet, its links handed to
+    //! `navigate`; unset: documents are not opened.
+    std::function<HarnessDocumentPage *(const QString &org, const std::function<void(const DetailSelection &)> &navigate,
+                                        const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument &document,
+                                        QWidget *parent)>
+        harnessPage = {};
     //! Opens an issue in its own window.
     std::function<void(const IssueReference &)> openIssue = {};
+    //! Opens a pull request (its reference has an issue reference's shape) in its own window;
+    //! unset: nothing.
+    std::function<void(const IssueReference &)> openPullRequest = {};
     //! Opens a web address (already checked by whoever offers it).
     std::function<void(const QUrl &)> openUrl = {};
     //! Brings the index of the harness that holds the session's documents up to date (a recent

@@ -23,6 +23,7 @@
 #include "sessions/views/SessionSidebarRows.h"
 #include "harness/HarnessPlanning.h"
 #include "harness/HarnessStore.h"
+#include "harness/HarnessViews.h"
 #include "org/OrgConfigStore.h"
 
 #include <QApplication>
@@ -167,6 +168,10 @@ SessionsEnvironment environment(Shell &context)
     };
     if (const SessionViewParts *parts = context.find<SessionViewParts>())
         made.reviewPage = parts->reviewPage;
+    made.harness = &context.get<HarnessStore>();
+    made.configs = &context.get<OrgConfigStore>();
+    if (const HarnessDocumentPages *pages = context.find<HarnessDocumentPages>())
+        made.harnessPage = pages->make;
     made.refreshHarness = [&context](const CodeSession &session) {
         const QString org = session.issue.org;
         const std::optional<HarnessConfig> harness

@@ -1,0 +1,148 @@
+// The session panel's harness documents offscreen: the documents that name the session's issue,
+// one of them read in a sheet over the panel, links inside it going to the right place.
+#include "MadeSession.h"
+#include "harness/HarnessIndexSamples.h"
+#include "harness/HarnessSettings.h"
+#include "harness/HarnessViews.h"
+#include "issues/ItemSelections.h"
+#include "org/OrgSelections.h"
+#include "github/AuthStore.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
+#include "sessions/SessionStore.h"
+#include "sessions/views/SessionPanel.h"
+#include "storage/UserDatabase.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SessionPanelHarnessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        configs.addSlices(harnesssettings::registerSlices);
+        harnesssettings::addHarness(configs, QStringLiteral("acme"), QStringLiteral("acme/harness"));
+        writeHarnessIndex(QStringLiteral("acme"),
+                          harnessIndexWith({{QStringLiteral("plans/login.md"),
+                                             QStringLiteral("---\nsummary: The login fix\nissue: acme/api#12\n---\n# Login\n")},
+                                            {QStringLiteral("plans/sessions.md"),
+                                             QStringLiteral("---\nsummary: Sessions\n---\n# Sessions\n")}},
+                                           QStringLiteral("c1")));
+        harness = std::make_unique<HarnessStore>(auth);
+    }
+
+    SessionsEnvironment environment()
+    {
+        SessionsEnvironment made{store, preferences};
+        made.harness = harness.get();
+        made.configs = &configs;
+        made.openIssue = [this](const IssueReference &issue) { openedIssues.append(issue.number); };
+        made.openPullRequest = [this](const PullRequestReference &pull) { openedPulls.append(pull.number); };
+        made.harnessPage = [this](const QString &org, const std::function<void(const DetailSelection &)> &navigate,
+                                  const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument &document,
+                                  QWidget *parent) {
+            pagesFor.append(org);
+            auto *page = new HarnessDocumentPage(
+                *index, document, QUrl(),
+                [org, navigate](const QString &repo, qint64 number) {
+                    navigate(IssueReferenceSelection{IssueReference{org, QStringLiteral("I_9"), number, QString(), repo, QUrl()}});
+                },
+                parent);
+            page->setNavigate(navigate);
+            return page;
+        };
+        return made;
+    }
+
+    Preferences preferences;
+    AuthStore auth{preferences};
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    std::unique_ptr<HarnessStore> harness;
+    SessionStore store{preferences, nullptr};
+    QList<qint64> openedIssues;
+    QList<qint64> openedPulls;
+    QStringList pagesFor;
+};
+
+TEST_F(SessionPanelHarnessTest, TheDocumentsNamingTheIssueOpenInASheetAndTheirLinksGoWhereTheyBelong)
+{
+    const CodeSession session = makeSession(12, QStringLiteral("Fix login"), QDateTime::currentDateTimeUtc());
+    store.addSession(session);
+    SessionPanel panel(environment(), session);
+    panel.resize(400, 700);
+    panel.show();
+
+    ASSERT_NE(panel.harnessSection(), nullptr);
+    EXPECT_TRUE(panel.harnessSection()->isVisibleTo(&panel));
+    EXPECT_EQ(panel.harnessSection()->heading(), QStringLiteral("Plans and requirements  1"));
+    EXPECT_EQ(panel.harnessSection()->rows(), QStringList{QStringLiteral("Login — plans/login.md")});
+    EXPECT_EQ(panel.readingPath(), std::nullopt);
+
+    // Picking the document reads it in a sheet over the panel.
+    ASSERT_EQ(panel.harnessSection()->rowButtons().size(), 1);
+    panel.harnessSection()->rowButtons().first()->click();
+    EXPECT_EQ(panel.readingPath(), QStringLiteral("plans/login.md"));
+    QDialog *sheet = panel.readingSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_GE(sheet->minimumWidth(), 760);
+    EXPECT_GE(sheet->minimumHeight(), 560);
+    ASSERT_NE(panel.readingHost(), nullptr);
+    ASSERT_NE(panel.readingHost()->page(), nullptr);
+    EXPECT_EQ(pagesFor, QStringList{QStringLiteral("acme")});
+
+    // A link to another document replaces the one shown, in the same sheet.
+    panel.readingHost()->page()->openLink(QUrl(QStringLiteral("sessions.md")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.readingPath(), QStringLiteral("plans/sessions.md"));
+    EXPECT_EQ(panel.readingSheet(), sheet);
+    ASSERT_NE(panel.readingHost(), nullptr);
+    ASSERT_NE(panel.readingHost()->page(), nullptr);
+    EXPECT_EQ(panel.readingHost()->property("selectionTitle").toString(), QStringLiteral("Sessions"));
+    int hosts = 0;
+    for (QWidget *child : sheet->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        hosts += dynamic_cast<HarnessDocumentHost *>(child) ? 1 : 0;
+    EXPECT_EQ(hosts, 1) << "the first document went";
+
+    // An issue linked inside the sheet opens in its window and leaves the sheet open; so does a
+    // pull request; anything else goes nowhere.
+    panel.readingHost()->page()->openLink(QUrl(QStringLiteral("dovrin-issue://acme/api/9")));
+    EXPECT_EQ(openedIssues, QList<qint64>{9});
+    panel.navigate(PullRequestReferenceSelection{PullRequestReference{QStringLiteral("acme"), QStringLiteral("PR_3"), 3,
+                                                                      QString(), QStringLiteral("acme/api"), QUrl()}});
+    EXPECT_EQ(openedPulls, QList<qint64>{3});
+    panel.navigate(PersonSelection{QStringLiteral("lin")});
+    EXPECT_EQ(panel.readingPath(), QStringLiteral("plans/sessions.md"));
+    EXPECT_TRUE(sheet->isVisible());
+
+    // However the sheet is dismissed, nothing is read any more.
+    const QPointer<QDialog> held(sheet);
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(held.isNull());
+    EXPECT_EQ(panel.readingPath(), std::nullopt);
+    EXPECT_EQ(panel.readingHost(), nullptr);
+}
+
+TEST_F(SessionPanelHarnessTest, APlanningSessionHasNoHarnessDocumentSection)
+{
+    CodeSession planning = makeSession(0, QStringLiteral("Plan search"), QDateTime::currentDateTimeUtc());
+    planning.planning = PlanningInfo{};
+    store.addSession(planning);
+    SessionPanel panel(environment(), planning);
+    EXPECT_EQ(panel.harnessSection(), nullptr);
+
+    // Documents are still read in the sheet when asked for.
+    panel.show();
+    panel.navigate(HarnessDocumentSelection{QStringLiteral("plans/login.md")});
+    EXPECT_EQ(panel.readingPath(), QStringLiteral("plans/login.md"));
+}
+
+} // namespace
