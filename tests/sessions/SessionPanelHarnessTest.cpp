@@ -122,13 +122,25 @@ TEST_F(SessionPanelHarnessTest, TheDocumentsNamingTheIssueOpenInASheetAndTheirLi
     EXPECT_EQ(panel.readingPath(), QStringLiteral("plans/sessions.md"));
     EXPECT_TRUE(sheet->isVisible());
 
-    // However the sheet is dismissed, nothing is read any more.
+    // The page's own "Done" closes the sheet, and then nothing is read any more.
+    QPushButton *done = panel.readingHost()->page()->doneButton();
+    ASSERT_NE(done, nullptr);
+    EXPECT_FALSE(done->isHidden());
     const QPointer<QDialog> held(sheet);
-    sheet->reject();
+    done->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(held.isNull());
     EXPECT_EQ(panel.readingPath(), std::nullopt);
     EXPECT_EQ(panel.readingHost(), nullptr);
+
+    // So does dismissing the sheet any other way.
+    panel.read(QStringLiteral("plans/sessions.md"));
+    const QPointer<QDialog> again(panel.readingSheet());
+    ASSERT_FALSE(again.isNull());
+    again->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(again.isNull());
+    EXPECT_EQ(panel.readingPath(), std::nullopt);
 }
 
 TEST_F(SessionPanelHarnessTest, APlanningSessionHasNoHarnessDocumentSection)

@@ -16,12 +16,12 @@
 
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -255,10 +255,9 @@ void SessionPanel::read(const QString &path)
         m_readingSheet->setAttribute(Qt::WA_DeleteOnClose);
         m_readingSheet->setMinimumSize(760, 560);
         m_readingSheet->resize(900, 760);
-        auto *column = new QVBoxLayout(m_readingSheet);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, m_readingSheet);
-        connect(buttons, &QDialogButtonBox::rejected, m_readingSheet, &QDialog::reject);
-        column->addWidget(buttons);
+        // The document page closes the sheet with its own "Done" (and Escape); a path no longer in
+        // the harness shows a panel without one, which Escape closes as any sheet.
+        new QVBoxLayout(m_readingSheet);
         // However the sheet goes, nothing is being read any more.
         connect(m_readingSheet, &QObject::destroyed, this, [this] {
             m_readingHost = nullptr;
@@ -276,7 +275,14 @@ void SessionPanel::read(const QString &path)
         *m_environment.harness, *m_environment.configs, m_session.issue.org, path,
         [make = m_environment.harnessPage, org = m_session.issue.org, this](const std::shared_ptr<const HarnessIndex> &index,
                                                                           const HarnessDocument &document, QWidget *host) {
-            return make(org, [this](const DetailSelection &destination) { navigate(destination); }, index, document, host);
+            HarnessDocumentPage *page =
+                make(org, [this](const DetailSelection &destination) { navigate(destination); }, index, document, host);
+            if (page)
+                page->setClose([sheet = QPointer<QDialog>(m_readingSheet)] {
+                    if (sheet)
+                        sheet->reject();
+                });
+            return page;
         },
         m_readingSheet);
     static_cast<QVBoxLayout *>(m_readingSheet->layout())->insertWidget(0, m_readingHost, 1);
