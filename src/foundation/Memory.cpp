@@ -5,6 +5,9 @@
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace memory {
 
@@ -16,6 +19,13 @@ void adviseHugePages([[maybe_unused]] const void *data, [[maybe_unused]] std::si
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(hugePage - 1);
     if (end > start)
         madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+void returnFreedPages()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
 

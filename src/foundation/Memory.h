@@ -15,4 +15,10 @@ inline constexpr std::size_t hugePagesFrom = std::size_t(8) << 20;
 //! unknown, nothing changes but the speed.
 void adviseHugePages(const void *data, std::size_t bytes);
 
+//! Hands the pages the C library holds free (inside its heaps, where freed blocks stay resident
+//! until a neighbour at the top is freed too) back to the system. What a closed page or a finished
+//! computation freed then leaves the resident size. It walks every heap: call it off the main
+//! thread, after something large was freed. Nothing where the C library cannot.
+void returnFreedPages();
+
 } // namespace memory

@@ -187,14 +187,14 @@ QString operationText(int lookups, const QString &fragment)
            + lines.join(u'\n') + QStringLiteral("\n}\n");
 }
 
-} // namespace
-
-QString probeText(int lookups)
+//! A fragment of the session query or its probe: the pull request's fields (and `extraFields`),
+//! its checks and reviews, then `threads`.
+QString fragmentText(const QString &name, const QString &extraFields, const QString &threads)
 {
-    return operationText(lookups, QStringLiteral("SessionPRProbe"))
+    return QStringLiteral("fragment ") + name + QStringLiteral(" on PullRequest {\n")
+           + QStringLiteral("  id number title url state isDraft reviewDecision mergeable") + extraFields
            + QStringLiteral(
-               "fragment SessionPRProbe on PullRequest {\n"
-               "  id number title url state isDraft reviewDecision mergeable updatedAt\n"
+               "\n"
                "  author { login }\n"
                "  repository { nameWithOwner }\n"
                "  commits(last: 1) { nodes { commit { statusCheckRollup { contexts(first: 80) { nodes {\n"
@@ -202,9 +202,17 @@ QString probeText(int lookups)
                "    ... on CheckRun { name status conclusion detailsUrl checkSuite { workflowRun { databaseId } } }\n"
                "    ... on StatusContext { context state targetUrl }\n"
                "  } } } } } }\n"
-               "  reviews(last: 30) { nodes { id author { login } state body url } }\n"
-               "  reviewThreads(first: 60) { nodes { id isResolved isOutdated path line originalLine } }\n"
-               "}");
+               "  reviews(last: 30) { nodes { id author { login } state body url } }\n")
+           + threads + u'}';
+}
+
+} // namespace
+
+QString probeText(int lookups)
+{
+    return operationText(lookups, QStringLiteral("SessionPRProbe"))
+           + fragmentText(QStringLiteral("SessionPRProbe"), QStringLiteral(" updatedAt"),
+                          QStringLiteral("  reviewThreads(first: 60) { nodes { id isResolved isOutdated path line originalLine } }\n"));
 }
 
 QCoro::Task<SessionPRProbe> probe(GitHubAPI api, QString ownerQualifier, QString branch, QList<QUrl> urls)
@@ -217,20 +225,9 @@ QCoro::Task<SessionPRProbe> probe(GitHubAPI api, QString ownerQualifier, QString
 QString queryText(int lookups)
 {
     return operationText(lookups, QStringLiteral("SessionPR"))
-           + QStringLiteral(
-               "fragment SessionPR on PullRequest {\n"
-               "  id number title url state isDraft reviewDecision mergeable\n"
-               "  author { login }\n"
-               "  repository { nameWithOwner }\n"
-               "  commits(last: 1) { nodes { commit { statusCheckRollup { contexts(first: 80) { nodes {\n"
-               "    __typename\n"
-               "    ... on CheckRun { name status conclusion detailsUrl checkSuite { workflowRun { databaseId } } }\n"
-               "    ... on StatusContext { context state targetUrl }\n"
-               "  } } } } } }\n"
-               "  reviews(last: 30) { nodes { id author { login } state body url } }\n"
-               "  reviewThreads(first: 60) { nodes { id isResolved isOutdated path line originalLine\n"
-               "    comments(first: 20) { nodes { author { login } body url } } } }\n"
-               "}");
+           + fragmentText(QStringLiteral("SessionPR"), QString(),
+                          QStringLiteral("  reviewThreads(first: 60) { nodes { id isResolved isOutdated path line originalLine\n"
+                                         "    comments(first: 20) { nodes { author { login } body url } } } }\n"));
 }
 
 QJsonObject variables(const QString &ownerQualifier, const QString &branch, const QList<QUrl> &urls)
