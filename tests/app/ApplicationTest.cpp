@@ -85,6 +85,22 @@ protected:
         app.context().auth().saveViewer(Viewer{login, std::nullopt, std::nullopt});
     }
 
+    //! Signs the started application in on the simulated GitHub and waits until its one window
+    //! has settled on its organisation and that organisation's first fetch is over; its frame.
+    MainFrame *signInOnSimulator(Application &app, GitHubSim &sim)
+    {
+        app.context().auth().setToken(sim.issueToken());
+        app.context().auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+        TabbedMainWindow *window = onlyWindow(app);
+        MainFrame *frame = window ? window->currentTab()->frame() : nullptr;
+        if (!frame)
+            return nullptr;
+        const bool settled = QTest::qWaitFor(
+            [&] { return app.context().orgs().orgs().size() > 1 && !app.context().activity().isSyncing(frame->org()); },
+            20000);
+        return settled ? frame : nullptr;
+    }
+
     static QAction *command(TabbedMainWindow &window, const QString &title)
     {
         for (QAction *menu : window.menuBar()->actions())
@@ -641,18 +657,11 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
         requests.append(request);
         co_return;
     });
-    app.context().auth().setToken(sim.issueToken());
-    app.context().auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
-    TabbedMainWindow *window = onlyWindow(app);
-    ASSERT_NE(window, nullptr);
-    MainFrame *frame = window->currentTab()->frame();
+    MainFrame *frame = signInOnSimulator(app, sim);
     ASSERT_NE(frame, nullptr);
+    TabbedMainWindow *window = onlyWindow(app);
     QAction *refresh = command(*window, QStringLiteral("Refresh\tCtrl+R"));
     ASSERT_NE(refresh, nullptr);
-    // Wait until the window has settled on its organisation and its own first fetch is over.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app.context().orgs().orgs().size() > 1 && !app.context().activity().isSyncing(frame->org()); },
-        10000));
     const QString org = frame->org();
     refresh->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.isEmpty(); }, 5000));
@@ -675,15 +684,8 @@ TEST_F(ApplicationTest, ARefreshRightAfterARefreshAsksOnlyWhatChanged)
     sim.useForApplication();
     Application app;
     async::runToCompletion(app.start());
-    app.context().auth().setToken(sim.issueToken());
-    app.context().auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
-    TabbedMainWindow *window = onlyWindow(app);
-    ASSERT_NE(window, nullptr);
-    MainFrame *frame = window->currentTab()->frame();
+    MainFrame *frame = signInOnSimulator(app, sim);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app.context().orgs().orgs().size() > 1 && !app.context().activity().isSyncing(frame->org()); },
-        20000));
     const QString org = frame->org();
     // The issue history, as a page that shows issues loads it.
     async::runToCompletion(app.context().issues().sync(org, 30), std::chrono::minutes(2));
