@@ -16,8 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QThreadPool>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -195,20 +193,7 @@ void PageStack::letGoOfOldPages()
         }
     }
     if (released)
-        returnFreedPagesSoon();
-}
-
-void PageStack::returnFreedPagesSoon()
-{
-    // Once the pages let go of are deleted (on the event loop's next turns), the freed memory goes
-    // back on a worker: the walk over the heaps takes a while on a large organisation.
-    if (m_returning)
-        return;
-    m_returning = true;
-    QTimer::singleShot(returnDelay, this, [this] {
-        m_returning = false;
-        QThreadPool::globalInstance()->start([] { memory::returnFreedPages(); });
-    });
+        memory::returnFreedPagesSoon();
 }
 
 QWidget *PageStack::keptPage(const SidebarItem &sidebar) const
@@ -305,7 +290,7 @@ void PageStack::showPage()
             // Later, not now: the click that led here may come from inside the old page.
             m_built->hide();
             m_built->deleteLater();
-            returnFreedPagesSoon();
+            memory::returnFreedPagesSoon();
         }
         if (path.isEmpty()) {
             m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);

@@ -145,10 +145,6 @@ private:
     void renderDrawers();
     //! Lets the kept pages beyond keptHidden go, the one shown longest ago first.
     void letGoOfOldPages();
-    //! Returns what the pages let go of freed to the system, once they are deleted; many calls in
-    //! a row return it once.
-    void returnFreedPagesSoon();
-    static constexpr int returnDelay = 1000; // ms
     void layoutDrawers();
     QWidget *makeDrawer(int index);
     //! The sheet of the drawer's issue; null when the drawer shows something else or no sheet is
@@ -197,5 +193,4 @@ private:
     // What the drawers were last drawn from.
     QList<DetailSelection> m_shownDrawers;
     quint64 m_drawersVersion = 0;
-    bool m_returning = false;
 };

@@ -1,5 +1,9 @@
 #include "foundation/Memory.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QTimer>
+
 #include <cstdint>
 
 #ifdef __linux__
@@ -27,6 +31,19 @@ void returnFreedPages()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+void returnFreedPagesSoon(std::chrono::milliseconds delay)
+{
+    static bool waiting = false;
+    if (waiting || !QCoreApplication::instance())
+        return;
+    waiting = true;
+    QTimer::singleShot(delay, QCoreApplication::instance(), [] {
+        waiting = false;
+        // The walk over the heaps takes a while on a large organisation.
+        QThreadPool::globalInstance()->start([] { returnFreedPages(); });
+    });
 }
 
 } // namespace memory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace memory {
@@ -20,5 +21,9 @@ void adviseHugePages(const void *data, std::size_t bytes);
 //! computation freed then leaves the resident size. It walks every heap: call it off the main
 //! thread, after something large was freed. Nothing where the C library cannot.
 void returnFreedPages();
+
+//! returnFreedPages() on a worker, `delay` from now (what was just let go of is deleted on the event
+//! loop's next turns); calls while one waits are served by it. Main thread only.
+void returnFreedPagesSoon(std::chrono::milliseconds delay = std::chrono::seconds(1));
 
 } // namespace memory

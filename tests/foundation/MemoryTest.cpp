@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,35 @@ qint64 residentKilobytes()
     return fields.size() < 2 ? -1 : fields[1].toLongLong() * sysconf(_SC_PAGESIZE) / 1024;
 }
 
+//! About 64 MB of small blocks, filled; all but the last freed, so they lie inside the heap, below
+//! a block still held, where the C library keeps them resident.
+class FreedInsideTheHeap
+{
+public:
+    FreedInsideTheHeap()
+    {
+        constexpr std::size_t blockSize = 4000; // far below the size the C library maps on its own
+        constexpr int blocks = 16384;
+        m_held.reserve(blocks);
+        for (int i = 0; i < blocks; ++i) {
+            auto *block = static_cast<char *>(std::malloc(blockSize));
+            std::memset(block, 1, blockSize);
+            m_held.push_back(block);
+        }
+        for (int i = 0; i + 1 < blocks; ++i)
+            std::free(m_held[i]);
+        m_held.erase(m_held.begin(), m_held.end() - 1);
+    }
+    FreedInsideTheHeap(const FreedInsideTheHeap &) = delete;
+    FreedInsideTheHeap &operator=(const FreedInsideTheHeap &) = delete;
+    ~FreedInsideTheHeap() { std::free(m_held.back()); }
+
+private:
+    std::vector<char *> m_held;
+};
+
+constexpr qint64 returnedAtLeast = 32 * 1024; // kB
+
 } // namespace
 
 // Small blocks freed in the middle of the heap stay resident while a block above them is held:
@@ -31,23 +61,25 @@ TEST(Memory, FreedBlocksInsideTheHeapLeaveTheResidentSizeOnceReturned)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
 #endif
-    constexpr std::size_t blockSize = 4000; // far below the size the C library maps on its own
-    constexpr int blocks = 16384;           // about 64 MB
-    std::vector<char *> held;
-    held.reserve(blocks);
-    for (int i = 0; i < blocks; ++i) {
-        auto *block = static_cast<char *>(std::malloc(blockSize));
-        ASSERT_NE(block, nullptr);
-        std::memset(block, 1, blockSize);
-        held.push_back(block);
-    }
-    const qint64 filled = residentKilobytes();
-    ASSERT_GT(filled, 0);
-    for (int i = 0; i + 1 < blocks; ++i)
-        std::free(held[i]);
+    const FreedInsideTheHeap freedBlocks;
     const qint64 freed = residentKilobytes();
+    ASSERT_GT(freed, 0);
     memory::returnFreedPages();
     const qint64 returned = residentKilobytes();
-    std::free(held.back());
-    EXPECT_GT(freed - returned, 32 * 1024) << "filled " << filled << " kB, freed " << freed << " kB, returned " << returned << " kB";
+    EXPECT_GT(freed - returned, returnedAtLeast) << "freed " << freed << " kB, returned " << returned << " kB";
+}
+
+// The same a little later, on a worker, for the main thread's callers.
+TEST(Memory, FreedPagesAreReturnedSoonOnAWorker)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
+#endif
+    const FreedInsideTheHeap freedBlocks;
+    const qint64 freed = residentKilobytes();
+    ASSERT_GT(freed, 0);
+    memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
+    memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return freed - residentKilobytes() > returnedAtLeast; }, 10000))
+        << "freed " << freed << " kB, now " << residentKilobytes() << " kB";
 }
