@@ -61,27 +61,32 @@ QCoro::Task<> SessionPullRequests::watchPullRequests(QUuid id)
     }
     const async::Guard guard(this);
     Probed probed{m_owner(session->issue.org), session->branch, session->pullRequests, {}};
+    std::exception_ptr failure;
     try {
         auto asking = m_probe(*api, probed.owner, probed.branch, probed.urls);
         probed.answer = co_await std::move(asking);
     } catch (const CancelledError &) {
         co_return;
-    } catch (const AppError &error) {
-        // The whole refresh says what fails, in its place.
-        qCInfo(lcSessions).noquote() << "The pull-request probe failed:" << error.message();
-        probed.answer.parts.clear();
     } catch (...) {
-        probed.answer.parts.clear();
+        failure = std::current_exception();
+    }
+    // A probe that fails says so as a failed refresh does; the whole query, which would fail the
+    // same way (no budget left, no network), is not sent after it.
+    if (const std::optional<QString> sentence = guard.report(failure, lcSessions(), u"probing a session's pull requests")) {
+        m_probed.remove(id);
+        m_errors.insert(id, *sentence);
+        Q_EMIT pullRequestErrorsChanged(id);
+        co_return;
     }
     if (!guard)
         co_return;
-    if (!probed.answer.parts.isEmpty() && m_info.contains(id) && !m_errors.contains(id) && m_probed.value(id) == probed)
+    if (m_info.contains(id) && !m_errors.contains(id) && m_probed.value(id) == probed)
         co_return;
     m_probed.remove(id);
     auto refreshing = refreshNow(id);
     const bool kept = co_await std::move(refreshing);
     // Taken before the refresh: what changed after the probe differs from it at the next pass.
-    if (guard && kept && !probed.answer.parts.isEmpty() && m_sessions.session(id))
+    if (guard && kept && m_sessions.session(id))
         m_probed.insert(id, std::move(probed));
 }
 

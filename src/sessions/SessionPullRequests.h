@@ -62,7 +62,8 @@ public:
     QCoro::Task<> refreshPullRequests(QUuid id);
     //! The watcher's refresh: the probe first, and the whole refresh only when its answer differs
     //! from the one taken before the last successful refresh (or there is none, or the session's
-    //! branch or addresses changed, or the last refresh failed). Without a probe, the whole refresh.
+    //! branch or addresses changed, or the last refresh or probe failed). A failed probe is kept as
+    //! a failed refresh is, and nothing more is sent. Without a probe, the whole refresh.
     QCoro::Task<> watchPullRequests(QUuid id);
 
 Q_SIGNALS:

@@ -303,10 +303,10 @@ TEST_F(WatcherTest, APassAsksTheProbeAndFetchesTheWholeListOnlyWhenItsAnswerMove
         {"the whole query fails", [&] { failure = QStringLiteral("offline"); probeAnswer = QStringLiteral("{\"nodes\":[3]}"); }, 3},
         {"it failed last time: asked again", [&] { failure.reset(); }, 4},
         {"and then not", [] {}, 4},
-        {"the probe fails: the whole query answers", [&] { probeFails = true; }, 5},
-        {"no answer to compare with", [] {}, 6},
-        {"the probe answers again, as before its failure", [&] { probeFails = false; }, 7},
-        {"nothing moved since", [] {}, 7},
+        {"the probe fails: said, and nothing more is sent", [&] { probeFails = true; }, 4},
+        {"it fails again", [] {}, 4},
+        {"the probe answers again, as before its failure", [&] { probeFails = false; }, 5},
+        {"nothing moved since", [] {}, 5},
     };
     for (const Step &step : steps) {
         step.change();
@@ -314,16 +314,17 @@ TEST_F(WatcherTest, APassAsksTheProbeAndFetchesTheWholeListOnlyWhenItsAnswerMove
         pass();
         EXPECT_EQ(probes, probesBefore + 1) << step.what;
         EXPECT_EQ(asked.size(), step.wholeFetches) << step.what;
+        EXPECT_EQ(pullRequests.error(reported.id).has_value(), failure.has_value() || probeFails) << step.what;
     }
     EXPECT_EQ(pullRequests.info(reported.id), answer);
 
     // The sessions window's refresh of a shown tab always asks the whole query.
     refresh(reported.id);
-    EXPECT_EQ(asked.size(), 8);
+    EXPECT_EQ(asked.size(), 6);
     // New addresses are another question: the probe's answer is not compared.
     ASSERT_TRUE(store.updateSession(reported.id, [](CodeSession &moved) {
         moved.pullRequests.append(QUrl(QStringLiteral("https://github.com/acme/api/pull/6")));
     }));
     pass();
-    EXPECT_EQ(asked.size(), 9);
+    EXPECT_EQ(asked.size(), 7);
 }
