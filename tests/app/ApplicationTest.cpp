@@ -85,6 +85,20 @@ protected:
         app.context().auth().saveViewer(Viewer{login, std::nullopt, std::nullopt});
     }
 
+    //! The shared simulated GitHub, started and set for the applications made from now on; null
+    //! when it does not start.
+    static GitHubSim *startedSimulator()
+    {
+        GitHubSim &sim = GitHubSim::shared();
+        QString error;
+        if (!sim.start(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        sim.useForApplication();
+        return &sim;
+    }
+
     //! Signs the started application in on the simulated GitHub and waits until its one window
     //! has settled on its organisation and that organisation's first fetch is over; its frame.
     MainFrame *signInOnSimulator(Application &app, GitHubSim &sim)
@@ -646,10 +660,9 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
 TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganisation)
 {
     // The snapshot's refresh runs too, so it needs a GitHub that answers.
-    GitHubSim &sim = GitHubSim::shared();
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    sim.useForApplication();
+    GitHubSim *simulator = startedSimulator();
+    ASSERT_NE(simulator, nullptr);
+    GitHubSim &sim = *simulator;
     Application app;
     async::runToCompletion(app.start());
     QList<ManualRefresh::Request> requests;
@@ -678,10 +691,9 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
 // issues or pull requests again (the full refresh does), whatever the pages loaded.
 TEST_F(ApplicationTest, ARefreshRightAfterARefreshAsksOnlyWhatChanged)
 {
-    GitHubSim &sim = GitHubSim::shared();
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    sim.useForApplication();
+    GitHubSim *simulator = startedSimulator();
+    ASSERT_NE(simulator, nullptr);
+    GitHubSim &sim = *simulator;
     Application app;
     async::runToCompletion(app.start());
     MainFrame *frame = signInOnSimulator(app, sim);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <unistd.h>
@@ -55,31 +56,35 @@ constexpr qint64 returnedAtLeast = 32 * 1024; // kB
 } // namespace
 
 // Small blocks freed in the middle of the heap stay resident while a block above them is held:
-// only handing the free pages back takes them out of the resident size.
+// only handing the free pages back takes them out of the resident size, at once or a little later
+// on a worker, for the main thread's callers (two calls in a row return them once).
 TEST(Memory, FreedBlocksInsideTheHeapLeaveTheResidentSizeOnceReturned)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
 #endif
-    const FreedInsideTheHeap freedBlocks;
-    const qint64 freed = residentKilobytes();
-    ASSERT_GT(freed, 0);
-    memory::returnFreedPages();
-    const qint64 returned = residentKilobytes();
-    EXPECT_GT(freed - returned, returnedAtLeast) << "freed " << freed << " kB, returned " << returned << " kB";
-}
-
-// The same a little later, on a worker, for the main thread's callers.
-TEST(Memory, FreedPagesAreReturnedSoonOnAWorker)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
-#endif
-    const FreedInsideTheHeap freedBlocks;
-    const qint64 freed = residentKilobytes();
-    ASSERT_GT(freed, 0);
-    memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
-    memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return freed - residentKilobytes() > returnedAtLeast; }, 10000))
-        << "freed " << freed << " kB, now " << residentKilobytes() << " kB";
+    struct Case
+    {
+        const char *name;
+        std::function<void()> returnThem;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {"at once", [] { memory::returnFreedPages(); }, 0},
+        {"soon, on a worker",
+         [] {
+             memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
+             memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
+         },
+         10000},
+    };
+    for (const Case &c : cases) {
+        const FreedInsideTheHeap freedBlocks;
+        const qint64 freed = residentKilobytes();
+        ASSERT_GT(freed, 0);
+        c.returnThem();
+        const auto returned = [&] { return freed - residentKilobytes() > returnedAtLeast; };
+        EXPECT_TRUE(c.waitMs == 0 ? returned() : QTest::qWaitFor(returned, c.waitMs))
+            << c.name << ": freed " << freed << " kB, now " << residentKilobytes() << " kB";
+    }
 }
