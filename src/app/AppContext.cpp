@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "foundation/Memory.h"
 
 #include "app/PageTable.h"
 
@@ -154,6 +155,12 @@ QCoro::Task<> AppContext::makeStores()
 
     m_activity = std::make_unique<SyncActivity>();
     made("SyncActivity");
+    // A sync's decoding and merging frees more than it keeps: once an organisation's runs have
+    // all ended, that memory goes back to the system rather than staying with the process.
+    QObject::connect(m_activity.get(), &SyncActivity::orgChanged, m_activity.get(), [activity = m_activity.get()](const QString &org) {
+        if (!activity->isSyncing(org))
+            memory::returnFreedPagesSoon();
+    });
     // A refused request that did not end the session leaves no run saying that it did.
     QObject::connect(m_auth.get(), &AuthStore::refusalNotConfirmed, m_activity.get(), [activity = m_activity.get()] {
         const QString expired = APIError::unauthorized().message();

@@ -3,6 +3,7 @@
 #include "issues/IssueViews.h"
 
 #include "app/DetailPages.h"
+#include "foundation/Memory.h"
 #include "shell/Registries.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -178,6 +179,23 @@ void PageStack::setRoot(SidebarItem sidebar, QString rootTitle, RootPage root)
     render();
 }
 
+void PageStack::letGoOfOldPages()
+{
+    // The one shown is last; the oldest go first.
+    bool released = false;
+    while (m_kept.size() > keptHidden + 1) {
+        const QPointer<QWidget> page = m_kept.takeFirst().second;
+        if (page) {
+            // Later, not now, as for any page left: the click that led here may come from it.
+            page->hide();
+            page->deleteLater();
+            released = true;
+        }
+    }
+    if (released)
+        memory::returnFreedPagesSoon();
+}
+
 QWidget *PageStack::keptPage(const SidebarItem &sidebar) const
 {
     for (const auto &[item, page] : m_kept)
@@ -248,13 +266,15 @@ void PageStack::showPage()
     const int depth = int(path.size());
     if (path.isEmpty() && m_root.keep) {
         QWidget *page = keptPage(m_sidebar);
+        m_kept.removeIf([this](const auto &kept) { return kept.first == m_sidebar || kept.second.isNull(); });
         if (!page) {
             page = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
             page->hide();
-            m_kept.append({m_sidebar, page});
         }
+        m_kept.append({m_sidebar, page});
         m_page = page;
         m_host->setCurrent(page);
+        letGoOfOldPages();
         return;
     }
 
@@ -270,6 +290,7 @@ void PageStack::showPage()
             // Later, not now: the click that led here may come from inside the old page.
             m_built->hide();
             m_built->deleteLater();
+            memory::returnFreedPagesSoon();
         }
         if (path.isEmpty()) {
             m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);

@@ -37,7 +37,10 @@ struct OrgSnapshot;
 //! repaint costs no work on the organisation's data.
 //!
 //! Root pages that are kept (the top-level pages) are built the first time their sidebar item is
-//! shown and only shown again after that; they keep themselves up to date. Every other page (an
+//! shown and only shown again after that; they keep themselves up to date. Beside the one shown, the
+//! last keptHidden of them shown are kept: an older one is let go with all it made (on a large
+//! organisation a page's own models and indexes run to tens or hundreds of megabytes), and built
+//! again when its item is shown next. Every other page (an
 //! opened page, a drawer, a root page that is not kept) shows the snapshot it was built with and is
 //! built again when a new snapshot comes.
 class PageStack final : public QWidget
@@ -52,6 +55,9 @@ public:
         //! Built once and kept for the item: the page follows its own data from then on.
         bool keep = false;
     };
+
+    //! How many kept root pages stay built while others are shown.
+    static constexpr qsizetype keptHidden = 3;
 
     PageStack(QString org, QWidget *parent = nullptr);
     ~PageStack() override;
@@ -137,6 +143,8 @@ private:
     void showPage();
     void renderBar();
     void renderDrawers();
+    //! Lets the kept pages beyond keptHidden go, the one shown longest ago first.
+    void letGoOfOldPages();
     void layoutDrawers();
     QWidget *makeDrawer(int index);
     //! The sheet of the drawer's issue; null when the drawer shows something else or no sheet is
@@ -174,7 +182,8 @@ private:
     QWidget *m_divider = nullptr;
     PageHost *m_host = nullptr;
     QPointer<QWidget> m_page;
-    // The kept root pages, by sidebar item; the page built for something else, with what for.
+    // The kept root pages, by sidebar item, the one shown last at the end; the page built for
+    // something else, with what for.
     QList<QPair<SidebarItem, QPointer<QWidget>>> m_kept;
     QPointer<QWidget> m_built;
     BuiltFor m_builtFor;

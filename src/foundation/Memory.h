@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace memory {
@@ -14,5 +15,15 @@ inline constexpr std::size_t hugePagesFrom = std::size_t(8) << 20;
 //! each a trap that a virtual machine makes dearer still. Only a hint: where it is refused or
 //! unknown, nothing changes but the speed.
 void adviseHugePages(const void *data, std::size_t bytes);
+
+//! Hands the pages the C library holds free (inside its heaps, where freed blocks stay resident
+//! until a neighbour at the top is freed too) back to the system. What a closed page or a finished
+//! computation freed then leaves the resident size. It walks every heap: call it off the main
+//! thread, after something large was freed. Nothing where the C library cannot.
+void returnFreedPages();
+
+//! returnFreedPages() on a worker, `delay` from now (what was just let go of is deleted on the event
+//! loop's next turns); calls while one waits are served by it. Main thread only.
+void returnFreedPagesSoon(std::chrono::milliseconds delay = std::chrono::seconds(1));
 
 } // namespace memory

@@ -91,7 +91,7 @@ QCoro::Task<> SessionPullRequestWatcher::refreshWatched()
     for (const QUuid &id : std::as_const(watched)) {
         if (!guard || m_stopping.isCancelled())
             co_return;
-        auto refreshing = m_pullRequests.refreshPullRequests(id);
+        auto refreshing = m_pullRequests.watchPullRequests(id);
         co_await std::move(refreshing);
     }
 }

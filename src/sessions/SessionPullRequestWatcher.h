@@ -19,7 +19,9 @@ class SessionStore;
 //! Watches the pull requests of the sessions that can still change and tells the user, through
 //! the session's notification, when a check fails or a reviewer writes. One loop for the life of
 //! the watcher: it refreshes the sessions worth watching one after another, then sleeps 30 s while
-//! any stored open pull request has a pending check and 90 s otherwise. Every successful refresh,
+//! any stored open pull request has a pending check and 90 s otherwise. A pass asks each session's
+//! cheap probe first and fetches the whole list only when the probe's answer moved
+//! (SessionPullRequests::watchPullRequests). Every successful refresh,
 //! also one the sessions window asks for, is compared with what was seen since the application
 //! started; a session's first refresh is silent. Main thread only.
 class SessionPullRequestWatcher final : public QObject

@@ -14,6 +14,9 @@ SessionPullRequests::SessionPullRequests(SessionStore &sessions, ApiSource api, 
     , m_fetch([](GitHubAPI client, QString qualifier, QString branch, QList<QUrl> urls) {
         return sessionpullrequests::fetch(std::move(client), std::move(qualifier), std::move(branch), std::move(urls));
     })
+    , m_probe([](GitHubAPI client, QString qualifier, QString branch, QList<QUrl> urls) {
+        return sessionpullrequests::probe(std::move(client), std::move(qualifier), std::move(branch), std::move(urls));
+    })
 {
     connect(&sessions, &SessionStore::sessionRemoving, this, &SessionPullRequests::forget);
 }
@@ -41,17 +44,65 @@ void SessionPullRequests::markSent(const QUuid &id, const QSet<QString> &keys)
 
 QCoro::Task<> SessionPullRequests::refreshPullRequests(QUuid id)
 {
+    auto refreshing = refreshNow(id);
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> SessionPullRequests::watchPullRequests(QUuid id)
+{
     const CodeSession *session = m_sessions.session(id);
     const std::optional<GitHubAPI> api = m_api ? m_api() : std::nullopt;
     if (!session || !api)
         co_return;
+    if (!m_probe) {
+        auto refreshing = refreshNow(id);
+        co_await std::move(refreshing);
+        co_return;
+    }
+    const async::Guard guard(this);
+    Probed probed{m_owner(session->issue.org), session->branch, session->pullRequests, {}};
+    std::exception_ptr failure;
+    try {
+        auto asking = m_probe(*api, probed.owner, probed.branch, probed.urls);
+        probed.answer = co_await std::move(asking);
+    } catch (const CancelledError &) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A probe that fails says so as a failed refresh does; the whole query, which would fail the
+    // same way (no budget left, no network), is not sent after it.
+    if (const std::optional<QString> sentence = guard.report(failure, lcSessions(), u"probing a session's pull requests")) {
+        m_probed.remove(id);
+        m_errors.insert(id, *sentence);
+        Q_EMIT pullRequestErrorsChanged(id);
+        co_return;
+    }
+    if (!guard)
+        co_return;
+    if (m_info.contains(id) && !m_errors.contains(id) && m_probed.value(id) == probed)
+        co_return;
+    m_probed.remove(id);
+    auto refreshing = refreshNow(id);
+    const bool kept = co_await std::move(refreshing);
+    // Taken before the refresh: what changed after the probe differs from it at the next pass.
+    if (guard && kept && m_sessions.session(id))
+        m_probed.insert(id, std::move(probed));
+}
+
+QCoro::Task<bool> SessionPullRequests::refreshNow(QUuid id)
+{
+    const CodeSession *session = m_sessions.session(id);
+    const std::optional<GitHubAPI> api = m_api ? m_api() : std::nullopt;
+    if (!session || !api)
+        co_return false;
     const async::Guard guard(this);
     std::exception_ptr failure;
     try {
         auto fetching = m_fetch(*api, m_owner(session->issue.org), session->branch, session->pullRequests);
         QList<SessionPullRequest> list = co_await std::move(fetching);
         if (!guard)
-            co_return;
+            co_return false;
         if (m_errors.remove(id) > 0)
             Q_EMIT pullRequestErrorsChanged(id);
         const auto stored = m_info.constFind(id);
@@ -60,8 +111,9 @@ QCoro::Task<> SessionPullRequests::refreshPullRequests(QUuid id)
             Q_EMIT pullRequestInfoChanged(id);
         }
         Q_EMIT refreshed(id, list);
+        co_return true;
     } catch (const CancelledError &) {
-        co_return;
+        co_return false;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -69,10 +121,12 @@ QCoro::Task<> SessionPullRequests::refreshPullRequests(QUuid id)
         m_errors.insert(id, *sentence);
         Q_EMIT pullRequestErrorsChanged(id);
     }
+    co_return false;
 }
 
 void SessionPullRequests::forget(const QUuid &id)
 {
+    m_probed.remove(id);
     if (m_info.remove(id) > 0)
         Q_EMIT pullRequestInfoChanged(id);
     if (m_errors.remove(id) > 0)

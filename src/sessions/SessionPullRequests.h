@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sessions/SessionPullRequest.h"
+#include "sessions/SessionPullRequestsQuery.h"
 
 #include <QCoro/QCoroTask>
 
@@ -32,9 +33,19 @@ public:
     using Fetch = std::function<QCoro::Task<QList<SessionPullRequest>>(GitHubAPI api, QString owner, QString branch,
                                                                        QList<QUrl> urls)>;
 
+    //! The watcher's cheap question with the same arguments (tests replace it).
+    using Probe = std::function<QCoro::Task<sessionpullrequests::SessionPRProbe>(GitHubAPI api, QString owner,
+                                                                                QString branch, QList<QUrl> urls)>;
+
     SessionPullRequests(SessionStore &sessions, ApiSource api, OwnerQualifier owner, QObject *parent = nullptr);
 
-    void setFetch(Fetch fetch) { m_fetch = std::move(fetch); }
+    //! A fetch of a test's own comes without a probe, unless one is set after it.
+    void setFetch(Fetch fetch)
+    {
+        m_fetch = std::move(fetch);
+        m_probe = nullptr;
+    }
+    void setProbe(Probe probe) { m_probe = std::move(probe); }
 
     //! The list of each session, highest number first; no entry before the first success.
     const QHash<QUuid, QList<SessionPullRequest>> &pullRequestInfo() const { return m_info; }
@@ -49,6 +60,11 @@ public:
     //! Finds the session's pull requests on GitHub and keeps the list (written only when it
     //! differs) or the failure's sentence. Nothing for an unknown session or while signed out.
     QCoro::Task<> refreshPullRequests(QUuid id);
+    //! The watcher's refresh: the probe first, and the whole refresh only when its answer differs
+    //! from the one taken before the last successful refresh (or there is none, or the session's
+    //! branch or addresses changed, or the last refresh or probe failed). A failed probe is kept as
+    //! a failed refresh is, and nothing more is sent. Without a probe, the whole refresh.
+    QCoro::Task<> watchPullRequests(QUuid id);
 
 Q_SIGNALS:
     void pullRequestInfoChanged(const QUuid &id);
@@ -58,12 +74,27 @@ Q_SIGNALS:
     void refreshed(const QUuid &id, const QList<SessionPullRequest> &pullRequests);
 
 private:
+    //! What a probe was asked and answered.
+    struct Probed
+    {
+        QString owner;
+        QString branch;
+        QList<QUrl> urls;
+        sessionpullrequests::SessionPRProbe answer;
+
+        friend bool operator==(const Probed &, const Probed &) = default;
+    };
+
+    //! refreshPullRequests(), saying whether it kept a list.
+    QCoro::Task<bool> refreshNow(QUuid id);
     void forget(const QUuid &id);
 
     SessionStore &m_sessions;
     ApiSource m_api;
     OwnerQualifier m_owner;
     Fetch m_fetch;
+    Probe m_probe;
+    QHash<QUuid, Probed> m_probed;
     QHash<QUuid, QList<SessionPullRequest>> m_info;
     QHash<QUuid, QString> m_errors;
     QHash<QUuid, QSet<QString>> m_sent;

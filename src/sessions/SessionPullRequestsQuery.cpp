@@ -158,21 +158,43 @@ void fromJson(const json::Value &value, SessionPRResponse &out)
 
 namespace sessionpullrequests {
 
-QString queryText(int lookups)
+void fromJson(const json::Value &value, SessionPRProbe &out)
+{
+    out.parts.clear();
+    if (!value.isObject())
+        return;
+    // The rate-limit block changes at every answer and says nothing of the pull requests.
+    for (const json::Member &member : value.members())
+        if (member.key == "search" || member.key.starts_with('u'))
+            out.parts.insert(QString::fromUtf8(member.key.data(), qsizetype(member.key.size())), member.value.rawJson());
+}
+
+namespace {
+
+//! The operation of the session query or its probe: the search and one lookup per address, each
+//! selecting `fragment`.
+QString operationText(int lookups, const QString &fragment)
 {
     QStringList declarations{QStringLiteral("$q: String!")};
     QStringList lines;
     for (int i = 0; i < lookups; ++i) {
         const QString alias = QStringLiteral("u") + QString::number(i);
         declarations.append(u'$' + alias + QStringLiteral(": URI!"));
-        lines.append(alias + QStringLiteral(": resource(url: $") + alias + QStringLiteral(") { ...SessionPR }"));
+        lines.append(alias + QStringLiteral(": resource(url: $") + alias + QStringLiteral(") { ...") + fragment + QStringLiteral(" }"));
     }
     return QStringLiteral("query(") + declarations.join(QStringLiteral(", ")) + QStringLiteral(") {\n")
-           + QStringLiteral("  search(type: ISSUE, query: $q, first: 10) { nodes { ...SessionPR } }\n  ")
-           + lines.join(u'\n') + QStringLiteral("\n}\n")
+           + QStringLiteral("  search(type: ISSUE, query: $q, first: 10) { nodes { ...") + fragment + QStringLiteral(" } }\n  ")
+           + lines.join(u'\n') + QStringLiteral("\n}\n");
+}
+
+//! A fragment of the session query or its probe: the pull request's fields (and `extraFields`),
+//! its checks and reviews, then `threads`.
+QString fragmentText(const QString &name, const QString &extraFields, const QString &threads)
+{
+    return QStringLiteral("fragment ") + name + QStringLiteral(" on PullRequest {\n")
+           + QStringLiteral("  id number title url state isDraft reviewDecision mergeable") + extraFields
            + QStringLiteral(
-               "fragment SessionPR on PullRequest {\n"
-               "  id number title url state isDraft reviewDecision mergeable\n"
+               "\n"
                "  author { login }\n"
                "  repository { nameWithOwner }\n"
                "  commits(last: 1) { nodes { commit { statusCheckRollup { contexts(first: 80) { nodes {\n"
@@ -180,10 +202,32 @@ QString queryText(int lookups)
                "    ... on CheckRun { name status conclusion detailsUrl checkSuite { workflowRun { databaseId } } }\n"
                "    ... on StatusContext { context state targetUrl }\n"
                "  } } } } } }\n"
-               "  reviews(last: 30) { nodes { id author { login } state body url } }\n"
-               "  reviewThreads(first: 60) { nodes { id isResolved isOutdated path line originalLine\n"
-               "    comments(first: 20) { nodes { author { login } body url } } } }\n"
-               "}");
+               "  reviews(last: 30) { nodes { id author { login } state body url } }\n")
+           + threads + u'}';
+}
+
+} // namespace
+
+QString probeText(int lookups)
+{
+    return operationText(lookups, QStringLiteral("SessionPRProbe"))
+           + fragmentText(QStringLiteral("SessionPRProbe"), QStringLiteral(" updatedAt"),
+                          QStringLiteral("  reviewThreads(first: 60) { nodes { id isResolved isOutdated path line originalLine } }\n"));
+}
+
+QCoro::Task<SessionPRProbe> probe(GitHubAPI api, QString ownerQualifier, QString branch, QList<QUrl> urls)
+{
+    const int lookups = std::min<int>(maxLookups, int(urls.size()));
+    auto asking = api.graphQL<SessionPRProbe>(probeText(lookups), variables(ownerQualifier, branch, urls));
+    co_return co_await std::move(asking);
+}
+
+QString queryText(int lookups)
+{
+    return operationText(lookups, QStringLiteral("SessionPR"))
+           + fragmentText(QStringLiteral("SessionPR"), QString(),
+                          QStringLiteral("  reviewThreads(first: 60) { nodes { id isResolved isOutdated path line originalLine\n"
+                                         "    comments(first: 20) { nodes { author { login } body url } } } }\n"));
 }
 
 QJsonObject variables(const QString &ownerQualifier, const QString &branch, const QList<QUrl> &urls)

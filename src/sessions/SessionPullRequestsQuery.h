@@ -8,6 +8,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QUrl>
 
@@ -192,5 +193,25 @@ QList<SessionPullRequest> pullRequestsFrom(const QList<RawSessionPullRequest> &r
 //! the first ten `urls`) in one request. Throws APIError.
 QCoro::Task<QList<SessionPullRequest>> fetch(GitHubAPI api, QString ownerQualifier, QString branch,
                                              QList<QUrl> urls);
+
+//! The watcher's cheap question before the whole query: the same search and lookups with every
+//! field the list is made of except the review threads' comments, which make up most of the whole
+//! query's cost (a request per thread), and with each pull request's `updatedAt`, which a new
+//! comment moves. About a point where the whole query costs seven.
+QString probeText(int lookups);
+
+//! What the probe answered, each part (the search, each lookup) as its minified JSON text by its
+//! key: equal answers mean nothing the list is made of has changed.
+struct SessionPRProbe
+{
+    QMap<QString, QByteArray> parts;
+
+    friend bool operator==(const SessionPRProbe &, const SessionPRProbe &) = default;
+    static constexpr std::array<std::string_view, 1> nullableOnError{"*"};
+};
+void fromJson(const json::Value &value, SessionPRProbe &out);
+
+//! Asks the probe for the same pull requests as fetch(). Throws APIError.
+QCoro::Task<SessionPRProbe> probe(GitHubAPI api, QString ownerQualifier, QString branch, QList<QUrl> urls);
 
 } // namespace sessionpullrequests

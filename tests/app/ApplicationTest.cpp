@@ -13,6 +13,7 @@
 #include "sessions/views/SessionsWindow.h"
 
 #include "GitHubSim.h"
+#include "issues/IssueStore.h"
 #include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/ItemWindows.h"
@@ -47,10 +48,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +83,36 @@ protected:
     {
         app.context().auth().setToken(QStringLiteral("gho_signed_in"));
         app.context().auth().saveViewer(Viewer{login, std::nullopt, std::nullopt});
+    }
+
+    //! The shared simulated GitHub, started and set for the applications made from now on; null
+    //! when it does not start.
+    static GitHubSim *startedSimulator()
+    {
+        GitHubSim &sim = GitHubSim::shared();
+        QString error;
+        if (!sim.start(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        sim.useForApplication();
+        return &sim;
+    }
+
+    //! Signs the started application in on the simulated GitHub and waits until its one window
+    //! has settled on its organisation and that organisation's first fetch is over; its frame.
+    MainFrame *signInOnSimulator(Application &app, GitHubSim &sim)
+    {
+        app.context().auth().setToken(sim.issueToken());
+        app.context().auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
+        TabbedMainWindow *window = onlyWindow(app);
+        MainFrame *frame = window ? window->currentTab()->frame() : nullptr;
+        if (!frame)
+            return nullptr;
+        const bool settled = QTest::qWaitFor(
+            [&] { return app.context().orgs().orgs().size() > 1 && !app.context().activity().isSyncing(frame->org()); },
+            20000);
+        return settled ? frame : nullptr;
     }
 
     static QAction *command(TabbedMainWindow &window, const QString &title)
@@ -626,10 +660,9 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
 TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganisation)
 {
     // The snapshot's refresh runs too, so it needs a GitHub that answers.
-    GitHubSim &sim = GitHubSim::shared();
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-    sim.useForApplication();
+    GitHubSim *simulator = startedSimulator();
+    ASSERT_NE(simulator, nullptr);
+    GitHubSim &sim = *simulator;
     Application app;
     async::runToCompletion(app.start());
     QList<ManualRefresh::Request> requests;
@@ -637,18 +670,11 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
         requests.append(request);
         co_return;
     });
-    app.context().auth().setToken(sim.issueToken());
-    app.context().auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
-    TabbedMainWindow *window = onlyWindow(app);
-    ASSERT_NE(window, nullptr);
-    MainFrame *frame = window->currentTab()->frame();
+    MainFrame *frame = signInOnSimulator(app, sim);
     ASSERT_NE(frame, nullptr);
+    TabbedMainWindow *window = onlyWindow(app);
     QAction *refresh = command(*window, QStringLiteral("Refresh\tCtrl+R"));
     ASSERT_NE(refresh, nullptr);
-    // Wait until the window has settled on its organisation and its own first fetch is over.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return app.context().orgs().orgs().size() > 1 && !app.context().activity().isSyncing(frame->org()); },
-        10000));
     const QString org = frame->org();
     refresh->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !requests.isEmpty(); }, 5000));
@@ -659,6 +685,52 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     command(*window, QStringLiteral("Full Refresh"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 5000));
     EXPECT_EQ(requests.last().mode, ManualRefresh::Mode::Full);
+}
+
+// A refresh right after a refresh asks every store only what changed: no store reads its open
+// issues or pull requests again (the full refresh does), whatever the pages loaded.
+TEST_F(ApplicationTest, ARefreshRightAfterARefreshAsksOnlyWhatChanged)
+{
+    GitHubSim *simulator = startedSimulator();
+    ASSERT_NE(simulator, nullptr);
+    GitHubSim &sim = *simulator;
+    Application app;
+    async::runToCompletion(app.start());
+    MainFrame *frame = signInOnSimulator(app, sim);
+    ASSERT_NE(frame, nullptr);
+    const QString org = frame->org();
+    // The issue history, as a page that shows issues loads it.
+    async::runToCompletion(app.context().issues().sync(org, 30), std::chrono::minutes(2));
+    ASSERT_NE(app.context().issues().history(org), nullptr);
+
+    const auto searches = [&](ManualRefresh::Mode mode) {
+        const qsizetype from = sim.requestLog().size();
+        async::runToCompletion(app.context().refresh().refresh({org, mode, 30}), std::chrono::minutes(2));
+        QStringList searched;
+        for (const QJsonObject &request : sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql")))
+            if (const QString q = request[QStringLiteral("variables")][QStringLiteral("q")].toString(); !q.isEmpty())
+                searched.append(q);
+        return searched;
+    };
+    // Whatever re-reads every open issue or pull request.
+    const auto rereads = [](const QStringList &searched) {
+        QStringList found;
+        for (const QString &q : searched)
+            if (q.endsWith(QLatin1String(" is:open")) || q.contains(QLatin1String(" is:open sort:"))
+                || q.contains(QLatin1String(" is:open created:")))
+                found.append(q);
+        return found;
+    };
+
+    searches(ManualRefresh::Mode::Manual);
+    const QStringList second = searches(ManualRefresh::Mode::Manual);
+    EXPECT_FALSE(second.isEmpty());
+    const QStringList reread = rereads(second);
+    EXPECT_TRUE(reread.isEmpty()) << reread.join(u'\n').toStdString();
+    EXPECT_TRUE(std::ranges::any_of(second, [](const QString &q) { return q.contains(QLatin1String(" is:issue updated:>=")); }))
+        << "the issues are asked what changed";
+    // The full refresh reads them all again.
+    EXPECT_FALSE(rereads(searches(ManualRefresh::Mode::Full)).isEmpty());
 }
 
 TEST_F(ApplicationTest, ScenesAndCommands)

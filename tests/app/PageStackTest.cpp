@@ -180,3 +180,49 @@ TEST_F(PageStackTest, APageWithItsOwnActionsIsGivenTheDrawersCloseAndOpenAsPage)
     ASSERT_EQ(m_stack.model().path().size(), 1);
     EXPECT_EQ(m_stack.model().path().first(), DetailSelection(HarnessDocumentSelection{QStringLiteral("plans/teams.md")}));
 }
+
+TEST_F(PageStackTest, BesideTheShownPageOnlyTheLastKeptPagesShownStayBuilt)
+{
+    QHash<QString, int> builds;
+    const auto item = [](int i) { return SidebarItem::forPage(PageId{QStringLiteral("Page%1").arg(i)}); };
+    const auto show = [&](int i) {
+        const QString name = QStringLiteral("Page%1").arg(i);
+        m_stack.setRoot(item(i), name, {[&builds, name](QWidget *parent) {
+                                            ++builds[name];
+                                            auto *page = new QWidget(parent);
+                                            page->setObjectName(name);
+                                            return page;
+                                        },
+                                        true});
+        // The pages let go of are deleted on the event loop's next turn.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QPointer<QWidget>(m_stack.currentPage());
+    };
+
+    QList<QPointer<QWidget>> pages;
+    for (int i = 0; i < 6; ++i)
+        pages.append(show(i));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(builds.value(QStringLiteral("Page%1").arg(i)), 1) << i;
+    // Page5 is shown; Page2 to Page4 were shown last before it; Page0, Page1 and the first
+    // root page are gone with what they made.
+    const qsizetype kept = PageStack::keptHidden;
+    ASSERT_EQ(kept, 3);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(pages[i].isNull(), i < 2) << i;
+        EXPECT_EQ(m_stack.keptPage(item(i)) != nullptr, i >= 2) << i;
+    }
+    EXPECT_EQ(m_stack.keptPage(SidebarItem::forPage(homePage)), nullptr);
+
+    // A kept page shown again is the one built before, and counts as shown last.
+    EXPECT_EQ(show(2), pages[2]);
+    EXPECT_EQ(builds.value(QStringLiteral("Page2")), 1);
+    // A page let go of is built again when shown; the one shown longest ago goes instead.
+    const QPointer<QWidget> again = show(0);
+    ASSERT_FALSE(again.isNull());
+    EXPECT_EQ(again->objectName(), QStringLiteral("Page0"));
+    EXPECT_EQ(builds.value(QStringLiteral("Page0")), 2);
+    EXPECT_TRUE(pages[3].isNull()) << "Page3 was shown longest ago";
+    for (int i : {2, 4, 5})
+        EXPECT_FALSE(pages[i].isNull()) << i;
+}

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QTemporaryDir>
 
 namespace {
@@ -266,4 +267,64 @@ TEST_F(WatcherTest, StartingTwiceRunsOneLoop)
     while (clock.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(asked, QStringList{session.branch});
+}
+
+TEST_F(WatcherTest, APassAsksTheProbeAndFetchesTheWholeListOnlyWhenItsAnswerMoved)
+{
+    CodeSession reported = session;
+    reported.pullRequests = {QUrl(QStringLiteral("https://github.com/acme/api/pull/5"))};
+    store.addSession(reported);
+    int probes = 0;
+    QString probeAnswer = QStringLiteral("{\"nodes\":[1]}");
+    bool probeFails = false;
+    pullRequests.setProbe([&](GitHubAPI, QString, QString, QList<QUrl>) -> QCoro::Task<sessionpullrequests::SessionPRProbe> {
+        ++probes;
+        if (probeFails)
+            throw APIError::network(QStringLiteral("offline"));
+        sessionpullrequests::SessionPRProbe probe;
+        probe.parts.insert(QStringLiteral("search"), probeAnswer.toUtf8());
+        co_return probe;
+    });
+    answer = {pullRequest(QStringLiteral("PR1"), 5)};
+    const auto pass = [&] { async::runToCompletion(watcher.refreshWatched()); };
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        qsizetype wholeFetches; // the whole query's count after the pass
+    };
+    const Step steps[] = {
+        {"the first pass has nothing to compare with", [] {}, 1},
+        {"nothing moved", [] {}, 1},
+        {"nothing moved, again", [] {}, 1},
+        {"the probe's answer moved", [&] { probeAnswer = QStringLiteral("{\"nodes\":[2]}"); }, 2},
+        {"still at the new answer", [] {}, 2},
+        {"the whole query fails", [&] { failure = QStringLiteral("offline"); probeAnswer = QStringLiteral("{\"nodes\":[3]}"); }, 3},
+        {"it failed last time: asked again", [&] { failure.reset(); }, 4},
+        {"and then not", [] {}, 4},
+        {"the probe fails: said, and nothing more is sent", [&] { probeFails = true; }, 4},
+        {"it fails again", [] {}, 4},
+        {"the probe answers again, as before its failure", [&] { probeFails = false; }, 5},
+        {"nothing moved since", [] {}, 5},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        const int probesBefore = probes;
+        pass();
+        EXPECT_EQ(probes, probesBefore + 1) << step.what;
+        EXPECT_EQ(asked.size(), step.wholeFetches) << step.what;
+        EXPECT_EQ(pullRequests.error(reported.id).has_value(), failure.has_value() || probeFails) << step.what;
+    }
+    EXPECT_EQ(pullRequests.info(reported.id), answer);
+
+    // The sessions window's refresh of a shown tab always asks the whole query.
+    refresh(reported.id);
+    EXPECT_EQ(asked.size(), 6);
+    // New addresses are another question: the probe's answer is not compared.
+    ASSERT_TRUE(store.updateSession(reported.id, [](CodeSession &moved) {
+        moved.pullRequests.append(QUrl(QStringLiteral("https://github.com/acme/api/pull/6")));
+    }));
+    pass();
+    EXPECT_EQ(asked.size(), 7);
 }

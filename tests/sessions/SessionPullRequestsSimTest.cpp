@@ -1,11 +1,17 @@
 #include "sessions/SessionPullRequestsQuery.h"
 
+#include "platform/Preferences.h"
+#include "sessions/SessionPullRequests.h"
+#include "sessions/SessionStore.h"
+#include "support/ScopedEnvironment.h"
+
 #include "GitHubSim.h"
 #include "foundation/Async.h"
 #include "github/GitHubAPI.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +53,59 @@ TEST(SessionPullRequestsSim, FindsTheSessionsPullRequestByBranchAndAddress)
     ASSERT_FALSE(pr.feedback.isEmpty());
     EXPECT_EQ(pr.feedback[0].location, u"src/session.ts:42");
     EXPECT_EQ(pr.feedback[0].comments.size(), 2);
+}
+
+// What the watcher costs while nothing moves: its first pass asks the probe and the whole query,
+// every later one only the probe, at the least a request can cost. Every 30 s (a pending check,
+// as the demo session's pull request has) that is 120 points an hour instead of 840.
+TEST(SessionPullRequestsSim, AWatchedSessionCostsAPointAPassWhileNothingMoves)
+{
+    GitHubSim &sim = GitHubSim::shared();
+    sim.useForApplication();
+    const QJsonObject pull = sim.info().value(QStringLiteral("sessionPull")).toObject();
+    ASSERT_FALSE(pull.isEmpty());
+    QTemporaryDir home;
+    const ScopedEnvironment homeVariable{"HOME", home.path().toUtf8()};
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue.org = QStringLiteral("acme");
+    session.issue.number = 1;
+    session.issue.title = QStringLiteral("The session's issue");
+    session.branch = pull.value(QStringLiteral("headRefName")).toString();
+    session.pullRequests = {QUrl(pull.value(QStringLiteral("url")).toString())};
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    const QString token = sim.issueToken();
+    SessionPullRequests pullRequests{store, [token] { return std::optional<GitHubAPI>(GitHubAPI(token)); },
+                                     [](const QString &login) { return QStringLiteral("org:") + login; }};
+    const auto costsSince = [&sim](qsizetype from) {
+        QList<qint64> costs;
+        for (const QJsonObject &request : sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql"))) {
+            EXPECT_EQ(request.value(QStringLiteral("status")).toInt(), 200);
+            costs.append(request.value(QStringLiteral("cost")).toInteger(-1));
+        }
+        return costs;
+    };
+
+    qsizetype from = sim.requestLog().size();
+    async::runToCompletion(pullRequests.watchPullRequests(session.id));
+    EXPECT_EQ(costsSince(from), (QList<qint64>{1, 7})) << "the probe, then the whole query";
+    const std::optional<QList<SessionPullRequest>> first = pullRequests.info(session.id);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_FALSE(first->isEmpty());
+    EXPECT_FALSE(pullRequests.error(session.id).has_value());
+
+    for (int pass = 0; pass < 2; ++pass) {
+        from = sim.requestLog().size();
+        async::runToCompletion(pullRequests.watchPullRequests(session.id));
+        EXPECT_EQ(costsSince(from), QList<qint64>{1}) << "pass " << pass;
+        EXPECT_EQ(pullRequests.info(session.id), first);
+    }
+
+    // The sessions window's refresh of a shown tab asks the whole query.
+    from = sim.requestLog().size();
+    async::runToCompletion(pullRequests.refreshPullRequests(session.id));
+    EXPECT_EQ(costsSince(from), QList<qint64>{7});
 }

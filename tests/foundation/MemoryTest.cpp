@@ -1,0 +1,90 @@
+#include "foundation/Memory.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTest>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+//! This process's resident size, in kilobytes.
+qint64 residentKilobytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() < 2 ? -1 : fields[1].toLongLong() * sysconf(_SC_PAGESIZE) / 1024;
+}
+
+//! About 64 MB of small blocks, filled; all but the last freed, so they lie inside the heap, below
+//! a block still held, where the C library keeps them resident.
+class FreedInsideTheHeap
+{
+public:
+    FreedInsideTheHeap()
+    {
+        constexpr std::size_t blockSize = 4000; // far below the size the C library maps on its own
+        constexpr int blocks = 16384;
+        m_held.reserve(blocks);
+        for (int i = 0; i < blocks; ++i) {
+            auto *block = static_cast<char *>(std::malloc(blockSize));
+            std::memset(block, 1, blockSize);
+            m_held.push_back(block);
+        }
+        for (int i = 0; i + 1 < blocks; ++i)
+            std::free(m_held[i]);
+        m_held.erase(m_held.begin(), m_held.end() - 1);
+    }
+    FreedInsideTheHeap(const FreedInsideTheHeap &) = delete;
+    FreedInsideTheHeap &operator=(const FreedInsideTheHeap &) = delete;
+    ~FreedInsideTheHeap() { std::free(m_held.back()); }
+
+private:
+    std::vector<char *> m_held;
+};
+
+constexpr qint64 returnedAtLeast = 32 * 1024; // kB
+
+} // namespace
+
+// Small blocks freed in the middle of the heap stay resident while a block above them is held:
+// only handing the free pages back takes them out of the resident size, at once or a little later
+// on a worker, for the main thread's callers (two calls in a row return them once).
+TEST(Memory, FreedBlocksInsideTheHeapLeaveTheResidentSizeOnceReturned)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
+#endif
+    struct Case
+    {
+        const char *name;
+        std::function<void()> returnThem;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {"at once", [] { memory::returnFreedPages(); }, 0},
+        {"soon, on a worker",
+         [] {
+             memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
+             memory::returnFreedPagesSoon(std::chrono::milliseconds(20));
+         },
+         10000},
+    };
+    for (const Case &c : cases) {
+        const FreedInsideTheHeap freedBlocks;
+        const qint64 freed = residentKilobytes();
+        ASSERT_GT(freed, 0);
+        c.returnThem();
+        const auto returned = [&] { return freed - residentKilobytes() > returnedAtLeast; };
+        EXPECT_TRUE(c.waitMs == 0 ? returned() : QTest::qWaitFor(returned, c.waitMs))
+            << c.name << ": freed " << freed << " kB, now " << residentKilobytes() << " kB";
+    }
+}
