@@ -194,10 +194,8 @@ public:
     //! without `force`; the manual refresh forces it. A call with nothing to fetch (fresh history),
     //! without a token, or while the organisation is syncing already does nothing and records no
     //! run. Never throws: a failure goes to the run and to errors(), a refused token to the sign-in
-    //! state, and a cancellation leaves the history and errors() as they were. `forcing` says what
-    //! `force` forces (issuesync::Forcing).
-    QCoro::Task<> sync(QString org, int days, bool force = false, CancellationToken token = {},
-                       issuesync::Forcing forcing = issuesync::Forcing::All);
+    //! state, and a cancellation leaves the history and errors() as they were.
+    QCoro::Task<> sync(QString org, int days, bool force = false, CancellationToken token = {});
 
     //! Fetches the searches (complete search strings, in plan order), at most
     //! issuesync::maxSearchesInFlight at a time, each next one starting as soon as one ends.
@@ -290,7 +288,6 @@ private:
     {
         int days = 0;
         bool force = false;
-        issuesync::Forcing forcing = issuesync::Forcing::All;
         CancellationToken token;
     };
     QHash<QString, Asked> m_asked;

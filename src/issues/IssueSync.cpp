@@ -112,7 +112,7 @@ Plan plan(const IssueHistory *history, const PlanInput &input)
     if (input.force || (history->syncedAt.secsTo(input.now) >= changedInterval && !input.budgetLow))
         result.searches.push_back(
             IssueSearch{IssueSearch::Kind::Changed, history->syncedAt.addSecs(-changedOverlap), std::nullopt});
-    if ((input.force && input.forcing == Forcing::All) || history->openFetchedAt.secsTo(input.now) >= openInterval)
+    if (input.force || history->openFetchedAt.secsTo(input.now) >= openInterval)
         result.searches.push_back(open);
     return result;
 }
@@ -217,10 +217,7 @@ void registerRefresh(ManualRefresh &refresh, IssueStore &store)
             co_return;
         // The window and the period before it, calendar periods included.
         const qint64 days = refreshes ? refreshes->fetchDays(request.windowDays) : std::max(request.windowDays, 0);
-        // What changed, as every refresh asks; the open issues are read again on their own hour,
-        // or at once by the full refresh.
-        const Forcing forcing = request.mode == ManualRefresh::Mode::Full ? Forcing::All : Forcing::Changes;
-        QCoro::Task<> syncing = issues->sync(request.org, int(days), true, {}, forcing);
+        QCoro::Task<> syncing = issues->sync(request.org, int(days), true);
         co_await std::move(syncing);
     });
 }
@@ -231,7 +228,7 @@ void registerRefresh(ManualRefresh &refresh, IssueStore &store)
 
 using issuesync::IssueSearch;
 
-QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationToken token, issuesync::Forcing forcing)
+QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationToken token)
 {
     const async::Guard alive(this);
     QCoro::Task<> loading = load(org);
@@ -248,8 +245,6 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
         // The sync under way serves this asker too, unless it ends without finishing.
         Asked &asked = m_asked[org];
         asked.days = std::max(asked.days, days);
-        if (force && (!asked.force || forcing == issuesync::Forcing::All))
-            asked.forcing = forcing;
         asked.force = asked.force || force;
         asked.token = token;
         co_return;
@@ -258,7 +253,7 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
 
     const QDateTime now = this->now();
     const issuesync::Plan plan
-        = issuesync::plan(history(org), issuesync::PlanInput{now, days, force, m_auth.isRateLimitLow(), m_zone, forcing});
+        = issuesync::plan(history(org), issuesync::PlanInput{now, days, force, m_auth.isRateLimitLow(), m_zone});
     if (plan.isEmpty())
         co_return;
     setSyncing(org, true);
@@ -370,7 +365,7 @@ void IssueStore::takeUpAsked(const QString &login)
     m_asked.erase(asked);
     if (again.token.isCancelled())
         return;
-    async::detach(sync(login, again.days, again.force, again.token, again.forcing), lcIssues(),
+    async::detach(sync(login, again.days, again.force, again.token), lcIssues(),
                   QStringLiteral("the issue sync asked for while another ran"));
 }
 

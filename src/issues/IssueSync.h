@@ -89,11 +89,6 @@ IssueSearch closedWindowSearch(const Window &window);
 //! "1 search", "6 searches".
 QString searchesDetail(qsizetype count);
 
-//! What a forced sync forces: every search (a page's own refresh, the full refresh), or only the
-//! changed one (the footer's refresh, which follows other refreshes closely): the open pass, which
-//! reads every open issue again, then keeps its own interval.
-enum class Forcing : quint8 { All, Changes };
-
 //! What one sync starts from.
 struct PlanInput
 {
@@ -102,7 +97,6 @@ struct PlanInput
     bool force = false;
     bool budgetLow = false;
     QTimeZone zone = QTimeZone::systemTimeZone();
-    Forcing forcing = Forcing::All;
 };
 
 struct Plan

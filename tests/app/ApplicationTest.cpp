@@ -13,7 +13,6 @@
 #include "sessions/views/SessionsWindow.h"
 
 #include "GitHubSim.h"
-#include "issues/IssueStore.h"
 #include "app/AppContext.h"
 #include "app/AppDelegate.h"
 #include "app/ItemWindows.h"
@@ -54,7 +53,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -685,52 +683,6 @@ TEST_F(ApplicationTest, TheRefreshCommandRunsTheManualRefreshOfTheWindowsOrganis
     command(*window, QStringLiteral("Full Refresh"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 2; }, 5000));
     EXPECT_EQ(requests.last().mode, ManualRefresh::Mode::Full);
-}
-
-// A refresh right after a refresh asks every store only what changed: no store reads its open
-// issues or pull requests again (the full refresh does), whatever the pages loaded.
-TEST_F(ApplicationTest, ARefreshRightAfterARefreshAsksOnlyWhatChanged)
-{
-    GitHubSim *simulator = startedSimulator();
-    ASSERT_NE(simulator, nullptr);
-    GitHubSim &sim = *simulator;
-    Application app;
-    async::runToCompletion(app.start());
-    MainFrame *frame = signInOnSimulator(app, sim);
-    ASSERT_NE(frame, nullptr);
-    const QString org = frame->org();
-    // The issue history, as a page that shows issues loads it.
-    async::runToCompletion(app.context().issues().sync(org, 30), std::chrono::minutes(2));
-    ASSERT_NE(app.context().issues().history(org), nullptr);
-
-    const auto searches = [&](ManualRefresh::Mode mode) {
-        const qsizetype from = sim.requestLog().size();
-        async::runToCompletion(app.context().refresh().refresh({org, mode, 30}), std::chrono::minutes(2));
-        QStringList searched;
-        for (const QJsonObject &request : sim.requestLog(from, QStringLiteral("path"), QStringLiteral("/graphql")))
-            if (const QString q = request[QStringLiteral("variables")][QStringLiteral("q")].toString(); !q.isEmpty())
-                searched.append(q);
-        return searched;
-    };
-    // Whatever re-reads every open issue or pull request.
-    const auto rereads = [](const QStringList &searched) {
-        QStringList found;
-        for (const QString &q : searched)
-            if (q.endsWith(QLatin1String(" is:open")) || q.contains(QLatin1String(" is:open sort:"))
-                || q.contains(QLatin1String(" is:open created:")))
-                found.append(q);
-        return found;
-    };
-
-    searches(ManualRefresh::Mode::Manual);
-    const QStringList second = searches(ManualRefresh::Mode::Manual);
-    EXPECT_FALSE(second.isEmpty());
-    const QStringList reread = rereads(second);
-    EXPECT_TRUE(reread.isEmpty()) << reread.join(u'\n').toStdString();
-    EXPECT_TRUE(std::ranges::any_of(second, [](const QString &q) { return q.contains(QLatin1String(" is:issue updated:>=")); }))
-        << "the issues are asked what changed";
-    // The full refresh reads them all again.
-    EXPECT_FALSE(rereads(searches(ManualRefresh::Mode::Full)).isEmpty());
 }
 
 TEST_F(ApplicationTest, ScenesAndCommands)

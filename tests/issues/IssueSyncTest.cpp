@@ -320,51 +320,13 @@ TEST_F(IssueSyncTest, TheManualRefreshForcesTheSyncOfAnOrganisationWithAHistory)
 
     sync(7);
     const std::shared_ptr<SyncRun> first = run();
-    const QString base = issuesync::baseText(acme, OwnerKind::Organisation);
-    const auto searchedSince = [&](qsizetype from) {
-        QStringList searched;
-        for (const QJsonObject &request : graphQLSince(from))
-            if (const QString q = request[QStringLiteral("variables")][QStringLiteral("q")].toString(); !q.isEmpty())
-                searched.append(q);
-        return searched;
-    };
-    // The window's last 7 days are covered and the open issues were read half a minute ago: a
-    // refresh, and another right after it, ask only for what changed since shortly before the
-    // sync before.
-    for (int refreshes = 0; refreshes < 2; ++refreshes) {
-        const std::shared_ptr<SyncRun> before = run();
-        const QDateTime syncedAt = issues.history(acme)->syncedAt;
-        m_now = m_now.addSecs(30);
-        const qsizetype from = sim().requestLog().size();
-        async::runToCompletion(refresh.refresh(ManualRefresh::Request{acme, ManualRefresh::Mode::Manual, 7}),
-                               std::chrono::minutes(2));
-        ASSERT_NE(run(), before) << "fresh as it is, the history is asked what changed";
-        EXPECT_EQ(run()->step(issuesStep)->detail, QStringLiteral("1 search"));
-        const QStringList searched = searchedSince(from);
-        EXPECT_FALSE(searched.isEmpty());
-        for (const QString &q : searched)
-            EXPECT_EQ(q, base + QStringLiteral(" updated:>=") + orgqueries::searchStamp(syncedAt.addSecs(-300))) << "refresh " << refreshes;
-        EXPECT_EQ(issues.history(acme)->syncedAt, m_now);
-    }
-    EXPECT_NE(run(), first);
-
-    // The full refresh reads every open issue again, and so does a refresh once the last reading
-    // is an hour old.
-    struct Case
-    {
-        const char *name;
-        ManualRefresh::Mode mode;
-        qint64 later;
-    };
-    for (const Case &c : {Case{"full refresh", ManualRefresh::Mode::Full, 30},
-                          Case{"an hour later", ManualRefresh::Mode::Manual, issuesync::openInterval}}) {
-        m_now = m_now.addSecs(c.later);
-        const qsizetype from = sim().requestLog().size();
-        async::runToCompletion(refresh.refresh(ManualRefresh::Request{acme, c.mode, 7}), std::chrono::minutes(2));
-        EXPECT_EQ(run()->step(issuesStep)->detail, QStringLiteral("2 searches")) << c.name;
-        EXPECT_TRUE(searchedSince(from).contains(base + QStringLiteral(" is:open"))) << c.name;
-        EXPECT_EQ(issues.history(acme)->openFetchedAt, m_now) << c.name;
-    }
+    m_now = m_now.addSecs(30);
+    // The window's last 7 days are covered: only the changed and open issues are asked for.
+    async::runToCompletion(refresh.refresh(ManualRefresh::Request{acme, ManualRefresh::Mode::Manual, 7}),
+                           std::chrono::minutes(2));
+    ASSERT_NE(run(), first) << "fresh as it is, the history is fetched again";
+    EXPECT_EQ(run()->step(issuesStep)->detail, QStringLiteral("2 searches"));
+    EXPECT_EQ(issues.history(acme)->syncedAt, m_now);
 }
 
 TEST_F(IssueSyncTest, ASyncUnderWayEndsAsTheStoreGoes)

@@ -134,7 +134,7 @@ TEST_F(SessionPanelHarnessTest, TheDocumentsNamingTheIssueOpenInASheetAndTheirLi
     EXPECT_EQ(panel.readingHost(), nullptr);
 
     // So does dismissing the sheet any other way.
-    panel.read(QStringLiteral("plans/sessions.md"));
+    panel.harnessSection()->rowButtons().first()->click();
     const QPointer<QDialog> again(panel.readingSheet());
     ASSERT_FALSE(again.isNull());
     again->reject();
