@@ -7,7 +7,7 @@
 
 #include "GitHubSim.h"
 #include "SimTest.h"
-#include "TaskOutcome.h"
+#include "StoreGoing.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/FilesTesting.h"
@@ -25,7 +25,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace {
 
@@ -243,14 +242,6 @@ TEST_F(WorkLogSimTest, ASyncUnderWayEndsAsTheStoreGoes)
     ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 5000}, {QStringLiteral("count"), 50}}));
     auto store = std::make_unique<WorkLogStore>(m_auth, m_activity, m_folder.path() + QStringLiteral("/gone"));
     store->setClock([this] { return m_now; });
-    const auto ending = watchEnding(store->sync(acme, std::nullopt, true));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return run() != nullptr; }));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(ending->ended);
-    const std::shared_ptr<SyncRun> syncRun = run();
-
-    // No later turn of the event loop: the sync ends in the store's going, and its run with it.
-    store.reset();
-    EXPECT_TRUE(ending->ended);
-    EXPECT_TRUE(syncRun->finishedAt().has_value());
+    auto syncing = store->sync(acme, std::nullopt, true);
+    expectSyncEndsAsTheStoreGoes(std::move(store), std::move(syncing), [this] { return run(); });
 }
