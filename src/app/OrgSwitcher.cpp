@@ -196,7 +196,8 @@ void OrgSwitcher::rebuildMenu()
     m_menu->addSeparator();
 
     if (current) {
-        const QString name = kit::outsideName(current->displayName());
+        // In menu texts: an "&" in the name is no mnemonic.
+        const QString name = kit::buttonText(kit::outsideName(current->displayName()));
         const bool starred = m_orgs.starred().contains(current->login);
         QAction *star = m_menu->addAction((starred ? QStringLiteral("Unstar ") : QStringLiteral("Star ")) + name);
         connect(star, &QAction::triggered, this, [this, org = *current] { m_orgs.toggleStar(org); });
