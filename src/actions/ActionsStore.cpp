@@ -72,14 +72,12 @@ ActionsStore::ActionsStore(AuthStore &auth, SyncActivity &activity, Preferences 
             return CacheWriteQueue::Job{cachePath(org), [history = *it] { return actionscache::encode(history); }};
         },
         lcActions);
+    // Each sync's requests are aborted as the store goes, and each sync ends then, finding its
+    // guard gone, without reaching the store.
+    async::endWithOwner(this, m_lifetime);
 }
 
-ActionsStore::~ActionsStore()
-{
-    // The requests under way are aborted from the event loop, never inside this call; each sync
-    // then finds its guard gone and ends without reaching the store.
-    m_lifetime.cancel();
-}
+ActionsStore::~ActionsStore() = default;
 
 QString ActionsStore::defaultFolder()
 {

@@ -179,7 +179,7 @@ void OrgSwitcher::rebuildMenu()
         m_menu->addSection(section.title);
         for (const Organisation &org : section.orgs) {
             const QString text = sidebar::switcherRowText(org, section.personal);
-            QAction *choice = m_menu->addAction(kit::outsideName(text));
+            QAction *choice = m_menu->addAction(kit::buttonText(kit::outsideName(text)));
             if (text.size() > kit::outsideNameLength)
                 choice->setToolTip(text);
             choice->setCheckable(true);
@@ -196,7 +196,8 @@ void OrgSwitcher::rebuildMenu()
     m_menu->addSeparator();
 
     if (current) {
-        const QString name = kit::outsideName(current->displayName());
+        // In menu texts: an "&" in the name is no mnemonic.
+        const QString name = kit::buttonText(kit::outsideName(current->displayName()));
         const bool starred = m_orgs.starred().contains(current->login);
         QAction *star = m_menu->addAction((starred ? QStringLiteral("Unstar ") : QStringLiteral("Star ")) + name);
         connect(star, &QAction::triggered, this, [this, org = *current] { m_orgs.toggleStar(org); });
@@ -220,7 +221,7 @@ void OrgSwitcher::rebuildMenu()
                     [this, login = current->login] { m_configs.setFocus(std::nullopt, login); });
             focus->addSeparator();
             for (const RepoProject &project : projects) {
-                QAction *choice = focus->addAction(kit::outsideName(project.name));
+                QAction *choice = focus->addAction(kit::buttonText(kit::outsideName(project.name)));
                 choice->setCheckable(true);
                 choice->setChecked(focused && *focused == project.id);
                 choice->setData(project.id);

@@ -150,7 +150,7 @@ void SidebarFooter::renderAccount()
         return;
     m_account->setToolTip(kit::outsideName(viewer->login));
     m_accountAvatar->setUrl(viewer->avatarUrl);
-    m_userLine->setText(kit::outsideName(userShownName()));
+    m_userLine->setText(kit::buttonText(kit::outsideName(userShownName())));
 }
 
 QCoro::Task<> SidebarFooter::signOut()

@@ -58,7 +58,7 @@ void fillMenu(QToolButton *button, const QString &title, const QList<BoardPageMo
     menu->clear();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const BoardPageModel::MenuRow &row = rows.at(i);
-        QAction *action = menu->addAction(row.text);
+        QAction *action = menu->addAction(kit::buttonText(row.text));
         if (row.checked)
             action->setIcon(Symbols::icon(QStringLiteral("checkmark")));
         const std::optional<QString> field = row.field;

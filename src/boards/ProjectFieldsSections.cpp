@@ -478,7 +478,7 @@ void ProjectFieldsSections::refresh()
     QMenu *menu = m_addMenu->menu();
     menu->clear();
     for (const OrgProject &project : addable) {
-        menu->addAction(project.title, this, [this, project] {
+        menu->addAction(kit::buttonText(project.title), this, [this, project] {
             async::detach(m_fields->add(project), lcApp(), QStringLiteral("adding an issue to a board"));
         });
     }

@@ -49,6 +49,8 @@ ProjectStore::ProjectStore(AuthStore &auth, SyncActivity &activity, PersonalAcco
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
     , m_cacheWrites(std::move(writer), [this](const QString &location) { return cacheJob(location); }, lcBoards)
 {
+    // The loads and syncs under way end as the store goes, their requests aborted then.
+    async::endWithOwner(this, m_lifetime);
 }
 
 std::optional<CacheWriteQueue::Job> ProjectStore::cacheJob(const QString &location) const
@@ -248,7 +250,7 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
     if (!api)
         co_return;
     const async::Work work(this, m_generation, lcBoards(), QStringLiteral("loading the board list"));
-    auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login));
+    auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login), {m_lifetime});
     auto loading = work.then(
         std::move(fetching),
         [&](QList<OrgProject> list) {
@@ -278,7 +280,7 @@ QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)
             co_return;
     }
     const async::Work work(this, m_generation, lcBoards(), QStringLiteral("loading a board"));
-    auto fetching = boardqueries::fetchBoard(*api, login, m_accounts.ownerKind(login), number);
+    auto fetching = boardqueries::fetchBoard(*api, login, m_accounts.ownerKind(login), number, {m_lifetime});
     auto loading = work.then(
         std::move(fetching),
         [&](std::optional<Board> board) {
@@ -343,7 +345,7 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
             auto fetching = run->performStep(
                 QStringLiteral("board"), CancellationToken(),
                 [&](SyncContext::Step step) -> QCoro::Task<std::optional<Board>> {
-                    return boardqueries::fetchBoard(*api, login, owner, number, RequestContext(CancellationToken(), step));
+                    return boardqueries::fetchBoard(*api, login, owner, number, RequestContext(m_lifetime, step));
                 },
                 [](const std::optional<Board> &board) {
                     return board ? std::optional<qint64>(board->views.size()) : std::nullopt;
@@ -364,7 +366,7 @@ QCoro::Task<> ProjectStore::loadItems(QString login, qint64 number, QString quer
             QStringLiteral("items"), CancellationToken(),
             [&](SyncContext::Step step, SyncRun::Reporter report) -> QCoro::Task<BoardItems> {
                 return boardqueries::fetchBoardItems(*api, login, owner, number, query, report,
-                                                     RequestContext(CancellationToken(), step));
+                                                     RequestContext(m_lifetime, step));
             },
             [](const BoardItems &got) { return std::optional<qint64>(got.items.size()); });
         BoardItems got = co_await std::move(fetchingItems);
@@ -420,7 +422,7 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
         auto listing = run->performStep(
             QStringLiteral("boards"), CancellationToken(),
             [&](SyncContext::Step step) -> QCoro::Task<QList<OrgProject>> {
-                return boardwrites::fetchOpenBoards(*api, login, owner, RequestContext(CancellationToken(), step));
+                return boardwrites::fetchOpenBoards(*api, login, owner, RequestContext(m_lifetime, step));
             },
             [](const QList<OrgProject> &list) { return std::optional<qint64>(list.size()); });
         QList<OrgProject> list = co_await std::move(listing);
@@ -436,7 +438,7 @@ QCoro::Task<> ProjectStore::sync(QString login, QList<qint64> numbers)
             auto fetching = run->performStep(
                 QStringLiteral("fields"), CancellationToken(),
                 [&](SyncContext::Step step) -> QCoro::Task<std::optional<Board>> {
-                    return boardqueries::fetchBoard(*api, login, owner, number, RequestContext(CancellationToken(), step));
+                    return boardqueries::fetchBoard(*api, login, owner, number, RequestContext(m_lifetime, step));
                 },
                 [](const std::optional<Board> &board) {
                     return board ? std::optional<qint64>(board->boardFields.size()) : std::nullopt;

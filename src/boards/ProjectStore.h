@@ -146,6 +146,8 @@ private:
     QHash<QString, QList<FieldPatch>> m_patchesDuringLoad;
     QHash<QString, QString> m_errors;
     async::Generation m_generation;
+    //! Ended as the store goes: every load and sync it started ends with it.
+    CancellationToken m_lifetime;
     std::function<QDateTime()> m_now;
     quint64 m_revision = 0;
     //! What each file written holds: a board key or an owner, by the file's location.

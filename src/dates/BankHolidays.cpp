@@ -44,8 +44,8 @@ struct ReplyDeleter
 
 // The body of a 200 answer to a GET of `url`, or nothing for a transport failure or another status.
 // Cancelling `token` aborts the transfer at once, inside cancel(), and the fetch ends with
-// CancelledError: the store cancels it as it is destroyed, when no later turn of the event loop
-// may come to end it.
+// CancelledError: the store's lifetime ends it as the store goes, when no later turn of the event
+// loop may come to end it.
 QCoro::Task<std::optional<QByteArray>> fetch(QUrl url, CancellationToken token)
 {
     token.throwIfCancelled();
@@ -153,6 +153,9 @@ BankHolidayStore::BankHolidayStore(Preferences &preferences, QObject *parent)
     , m_preferences(preferences)
     , m_clock([] { return std::chrono::steady_clock::now(); })
 {
+    // The fetches and waits under way end as the store goes, while their coroutines can still
+    // run: a store goes at the end of the program too, after which nothing would end them.
+    async::endWithOwner(this, m_lifetime);
     const auto bytes = files::readIfPresent(QDir(cacheFolder()).filePath(QStringLiteral("Countries.json")),
                                             json::roomForParse);
     if (!bytes)
@@ -164,12 +167,7 @@ BankHolidayStore::BankHolidayStore(Preferences &preferences, QObject *parent)
     }
 }
 
-BankHolidayStore::~BankHolidayStore()
-{
-    // The fetches and waits under way end here, with CancelledError, while their coroutines can
-    // still run: a store goes at the end of the program too, after which nothing would end them.
-    m_lifetime.cancel();
-}
+BankHolidayStore::~BankHolidayStore() = default;
 
 QString BankHolidayStore::key(const QString &country, int year)
 {
@@ -201,7 +199,7 @@ QCoro::Task<bool> BankHolidayStore::awaitLoad(QString key)
         waited = true;
         async::Emission ended(this, &BankHolidayStore::loadEnded, lifetime);
         co_await ended;
-        // Ended by the destructor, which is still running: `alive` says nothing yet.
+        // Ended with the store: nothing of it is left to read.
         lifetime.throwIfCancelled();
     }
     co_return waited;

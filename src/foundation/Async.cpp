@@ -25,6 +25,10 @@ struct CancellationToken::State
     // callbacks may register, unregister and cancel freely.
     std::mutex mutex;
     std::vector<std::shared_ptr<Entry>> entries;
+    // A child keeps its parent's flag: a grandchild still hears an ancestor's cancel once every
+    // handle of the token between them is gone (a store's member token goes before the store's
+    // lifetime ends). Declared first, so that the link below is dropped while the parent is there.
+    std::shared_ptr<State> parent;
     // A child's link to its parent; dropped with the child, so a long-lived parent does not
     // collect callbacks of children that are gone.
     CancellationRegistration parentLink;
@@ -109,6 +113,7 @@ CancellationRegistration CancellationToken::onCancel(std::function<void()> callb
 CancellationToken CancellationToken::child() const
 {
     CancellationToken child;
+    child.m_state->parent = m_state;
     std::weak_ptr<State> weakChild = child.m_state;
     std::weak_ptr<State> weakParent = m_state;
     child.m_state->parentLink = onCancel([weakChild, weakParent] {

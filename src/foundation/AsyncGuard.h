@@ -92,6 +92,9 @@ private:
 //! of the owner. Cancelling the token in the owner's destructor instead would wake the work on a
 //! later turn of the event loop, which may never come, or inside the destructor while its guards
 //! still read the owner as alive.
+//!
+//! A widget is the exception: QWidget's destructor says it is destroyed while its guards still
+//! read it as alive. Work of a widget therefore also stops once `lifetime.endsAtOnce()`.
 void endWithOwner(const QObject *owner, CancellationToken lifetime);
 
 //! The sentence the user reads for a failure: none for no error or a cancellation, an AppError's

@@ -98,4 +98,21 @@ QCoro::Task<> settled(QFuture<T> future)
     co_await finished;
 }
 
+//! The same, and ended at once, inside end(), when `ending` is ended (its owner is gone: the
+//! future may never finish, nor a later turn of the event loop come). A plain cancel leaves it
+//! waiting for the future. The caller tells the two apart with `ending`.
+template <class T>
+QCoro::Task<> settled(QFuture<T> future, CancellationToken ending)
+{
+    const CancellationToken ended;
+    const CancellationRegistration following = ending.onCancel([ending, ended] {
+        if (ending.endsAtOnce())
+            ended.cancel();
+    });
+    QFutureWatcher<T> watcher;
+    Emission finished(&watcher, &QFutureWatcherBase::finished, ended);
+    watcher.setFuture(future);
+    co_await finished;
+}
+
 } // namespace async

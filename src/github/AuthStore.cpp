@@ -16,6 +16,7 @@ AuthStore::AuthStore(Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
 {
+    async::endWithOwner(this, m_lifetime);
 }
 
 AuthStore::~AuthStore() = default;
@@ -351,8 +352,16 @@ QCoro::Task<Viewer> AuthStore::fetchViewer(CancellationToken token)
     if (!m_token)
         throw APIError::unauthorized();
     QFuture<Viewer> answer = viewerRequest();
-    co_await answer;
+    // The asker's work, or this store, may end for good while the answer is out.
+    const CancellationToken ending = m_lifetime.child();
+    const CancellationRegistration following = token.onCancel([token, ending] {
+        if (token.endsAtOnce())
+            ending.end();
+    });
+    auto waiting = async::settled(answer, ending);
+    co_await std::move(waiting);
     token.throwIfCancelled();
+    ending.throwIfCancelled();
     co_return answer.result();
 }
 
@@ -374,15 +383,16 @@ QFuture<Viewer> AuthStore::viewerRequest()
     fetch->token = *m_token;
     fetch->promise.start();
     m_viewerFetch = fetch;
-    auto sending = sendViewerQuery(QPointer<AuthStore>(this), *api(), fetch);
+    auto sending = sendViewerQuery(QPointer<AuthStore>(this), *api(), fetch, m_lifetime);
     Q_UNUSED(sending)
     return fetch->promise.future();
 }
 
-QCoro::Task<> AuthStore::sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch)
+QCoro::Task<> AuthStore::sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch,
+                                         CancellationToken lifetime)
 {
     try {
-        QCoro::Task<ViewerReply> request = api.graphQLRetrying<ViewerReply>(viewerQuery);
+        QCoro::Task<ViewerReply> request = api.graphQLRetrying<ViewerReply>(viewerQuery, {}, {lifetime});
         ViewerReply reply = co_await std::move(request);
         // Cached before anyone waiting hears the answer, unless the token changed meanwhile.
         if (self && self->m_token == api.token)

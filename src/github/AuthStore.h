@@ -161,7 +161,8 @@ private:
     //! The shared request behind fetchViewer(): the one under way for the current token, else a
     //! new one.
     QFuture<Viewer> viewerRequest();
-    static QCoro::Task<> sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch);
+    static QCoro::Task<> sendViewerQuery(QPointer<AuthStore> self, GitHubAPI api, std::shared_ptr<ViewerFetch> fetch,
+                                         CancellationToken lifetime);
 
     void setViewer(std::optional<Viewer> viewer);
     void setExpiredLogin(std::optional<QString> login);
@@ -189,4 +190,6 @@ private:
     std::shared_ptr<ViewerFetch> m_viewerFetch;
     // The user the sign-in was given with its token, until the next fetch of the user takes it.
     std::optional<std::pair<QString, Viewer>> m_signInAnswer;
+    //! Ended as the store goes: the fetch of the user under way, and those who wait for it, end then.
+    CancellationToken m_lifetime;
 };

@@ -100,6 +100,8 @@ SignInView::SignInView(AuthStore &auth, OpenUrlAction openUrl, QWidget *parent)
     : QWidget(parent)
     , m_flow(new SignInFlow(auth, std::move(openUrl), this))
 {
+    // The checkmark's timers end as the view goes.
+    async::endWithOwner(this, m_lifetime);
     build();
     applyColours();
     refresh();
@@ -115,10 +117,7 @@ SignInView::SignInView(AuthStore &auth, OpenUrlAction openUrl, QWidget *parent)
     });
 }
 
-SignInView::~SignInView()
-{
-    m_lifetime.cancel();
-}
+SignInView::~SignInView() = default;
 
 void SignInView::build()
 {
@@ -342,7 +341,8 @@ QCoro::Task<> SignInView::clearCopiedLater()
         co_await async::sleepFor(copiedFor, lifetime);
     } catch (const CancelledError &) {
     }
-    if (guard)
+    // Ended with the view: its guard still reads it as alive inside the widget's destructor.
+    if (guard && !lifetime.endsAtOnce())
         setCopied(false);
 }
 

@@ -54,6 +54,13 @@ QGroupBox *section(const QString &title, QWidget *parent)
     return box;
 }
 
+// Puts `grid` in the box's column as a child layout: the box then owns the labels the grid made
+// for its rows (added as a plain item, they would belong to nobody).
+void addGrid(QGroupBox *box, QFormLayout *grid)
+{
+    qobject_cast<QBoxLayout *>(box->layout())->addLayout(grid);
+}
+
 QLabel *caption(const QString &text, QWidget *parent)
 {
     return kit::label(text, TextStyle::Caption, ThemeColor::TextSecondary, parent)->wrapping();
@@ -309,7 +316,7 @@ HarnessSkillEditor::HarnessSkillEditor(HarnessStore &store, claude::ClaudeRunner
     m_repos = new QLineEdit(fields);
     m_repos->setPlaceholderText(QStringLiteral("All, or api, web"));
     grid->addRow(QStringLiteral("Repos"), m_repos);
-    fields->layout()->addItem(grid);
+    addGrid(fields, grid);
     fields->layout()->addWidget(caption(QStringLiteral("The description is how an agent decides to use it, so say when it applies."), fields));
     form->addWidget(fields);
 
@@ -444,7 +451,7 @@ HarnessPromptEditor::HarnessPromptEditor(HarnessStore &store, claude::ClaudeRunn
     }
     m_summary = growingField(QStringLiteral("What it's for, in a line"), 3, fields);
     grid->addRow(QStringLiteral("Summary"), m_summary);
-    fields->layout()->addItem(grid);
+    addGrid(fields, grid);
     form->addWidget(fields);
 
     QGroupBox *offered = section(QStringLiteral("Offered"), this);

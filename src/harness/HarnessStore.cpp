@@ -105,6 +105,9 @@ HarnessStore::HarnessStore(AuthStore &auth, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
 {
+    // The reads and commits under way end as the store goes, their requests aborted then, and
+    // find their guards gone.
+    async::endWithOwner(this, m_lifetime);
     readCacheFolder();
 }
 
@@ -326,7 +329,7 @@ QCoro::Task<> HarnessStore::refresh(QString org, HarnessConfig harness, bool for
         co_return;
     if (m_fetching.contains(k)) {
         while (self && m_fetching.contains(k)) {
-            async::Emission ended(this, &HarnessStore::fetchEnded);
+            async::Emission ended(this, &HarnessStore::fetchEnded, m_lifetime);
             co_await ended;
         }
         if (!self || !force)
@@ -334,7 +337,7 @@ QCoro::Task<> HarnessStore::refresh(QString org, HarnessConfig harness, bool for
         // Someone else started a fetch meanwhile: that one stands for this forced call.
         if (m_fetching.contains(k)) {
             while (self && m_fetching.contains(k)) {
-                async::Emission ended(this, &HarnessStore::fetchEnded);
+                async::Emission ended(this, &HarnessStore::fetchEnded, m_lifetime);
                 co_await ended;
             }
             co_return;
@@ -365,7 +368,7 @@ QCoro::Task<> HarnessStore::fetch(QString org, HarnessConfig harness, GitHubAPI 
             Q_EMIT loadingChanged(org, repo);
         Q_EMIT fetchEnded(k);
     });
-    auto reading = fetchHarnessIndex(api, harness, m_indexes.value(k), now());
+    auto reading = fetchHarnessIndex(api, harness, m_indexes.value(k), now(), m_lifetime);
     auto fetching = work.then(
         std::move(reading),
         [&](HarnessIndex fresh) {
@@ -418,7 +421,7 @@ QCoro::Task<> HarnessStore::loadRepositories(QString org, OwnerKind owner)
     const std::optional<GitHubAPI> api = m_auth.api();
     if (m_repositories.contains(org) || !api)
         co_return;
-    auto reading = readOnce(this, &HarnessStore::m_repositories, org, harnessgithub::fetchRepositoryNames(*api, org, owner),
+    auto reading = readOnce(this, &HarnessStore::m_repositories, org, harnessgithub::fetchRepositoryNames(*api, org, owner, {m_lifetime}),
                             &HarnessStore::repositoriesChanged, QStringLiteral("the repository names"));
     co_await std::move(reading);
 }
@@ -429,7 +432,7 @@ QCoro::Task<> HarnessStore::loadBranches(QString repo)
     const std::optional<GitHubAPI> api = m_auth.api();
     if (m_branches.contains(repo) || !parts || !api)
         co_return;
-    auto reading = readOnce(this, &HarnessStore::m_branches, repo, harnessgithub::fetchBranches(*api, parts->first, parts->second),
+    auto reading = readOnce(this, &HarnessStore::m_branches, repo, harnessgithub::fetchBranches(*api, parts->first, parts->second, {m_lifetime}),
                             &HarnessStore::branchesChanged, QStringLiteral("the branches"));
     co_await std::move(reading);
 }
@@ -444,15 +447,19 @@ QCoro::Task<std::optional<QString>> HarnessStore::commit(QString org, HarnessCon
     if (!parts)
         throw HarnessWriteError::invalidRepo(harness.repo);
     const QPointer<HarnessStore> self(this);
+    // A copy: the store may be gone when a later attempt starts.
+    const CancellationToken lifetime = m_lifetime;
     for (int attempt = 0;; ++attempt) {
-        auto reading = harnessgithub::branchHead(*api, parts->first, parts->second, harness.branch);
+        auto reading = harnessgithub::branchHead(*api, parts->first, parts->second, harness.branch, {lifetime});
         const HarnessBranchHead head = co_await std::move(reading);
         auto building = change(head.oid);
         std::optional<HarnessChange> built = co_await std::move(building);
         if (!built)
             co_return std::nullopt;
         try {
-            auto sending = harnessgithub::createCommit(*api, harness.repo, head.name, head.oid, std::move(*built));
+            // Nothing is sent for a store that went while the change was built.
+            lifetime.throwIfCancelled();
+            auto sending = harnessgithub::createCommit(*api, harness.repo, head.name, head.oid, std::move(*built), {lifetime});
             const QString oid = co_await std::move(sending);
             if (refresh && self)
                 async::detach(reload(org, harness), lcHarness(), QStringLiteral("reading a harness again after a commit"));
@@ -478,7 +485,7 @@ QCoro::Task<QMap<QString, std::optional<QString>>> HarnessStore::fetchTexts(QStr
     QStringList expressions;
     for (const QString &path : paths)
         expressions.append(commit + u':' + path);
-    auto reading = harnessgithub::fetchBlobTexts(*api, parts->first, parts->second, expressions);
+    auto reading = harnessgithub::fetchBlobTexts(*api, parts->first, parts->second, expressions, {m_lifetime});
     const QList<std::optional<QString>> texts = co_await std::move(reading);
     QMap<QString, std::optional<QString>> out;
     for (qsizetype i = 0; i < paths.size(); ++i)
@@ -546,14 +553,15 @@ struct Parsing
 } // namespace
 
 QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness,
-                                            std::shared_ptr<const HarnessIndex> previous, QDateTime now)
+                                            std::shared_ptr<const HarnessIndex> previous, QDateTime now,
+                                            CancellationToken token)
 {
     const auto parts = harnessgithub::ownerAndName(harness.repo);
     if (!parts)
         throw APIError::graphQL({harness.repo + QStringLiteral(" isn't owner/name.")});
     const auto &[owner, name] = *parts;
 
-    auto resolving = harnessgithub::branchHead(api, owner, name, harness.branch);
+    auto resolving = harnessgithub::branchHead(api, owner, name, harness.branch, {token});
     const HarnessBranchHead head = co_await std::move(resolving);
 
     // What may be kept: an index of another parser version keeps its data files only.
@@ -571,7 +579,7 @@ QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness
         co_return std::move(*basis);
     }
 
-    auto listing = harnessgithub::fetchTree(api, harness.repo, head.oid);
+    auto listing = harnessgithub::fetchTree(api, harness.repo, head.oid, {token});
     const QList<HarnessTreeEntry> entries = co_await std::move(listing);
 
     QHash<QString, HarnessDataFile> keptFiles;
@@ -614,7 +622,7 @@ QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness
     for (qsizetype from = 0; from < fileQueue.size(); from += harnessgithub::blobBatchSize) {
         const QList<HarnessTreeEntry> run = fileQueue.mid(from, harnessgithub::blobBatchSize);
         auto reading = harnessgithub::fetchBlobTexts(api, owner, name,
-                                                     expressions(run, [](const HarnessTreeEntry &e) { return e.path; }));
+                                                     expressions(run, [](const HarnessTreeEntry &e) { return e.path; }), {token});
         const QList<std::optional<QString>> texts = co_await std::move(reading);
         for (qsizetype i = 0; i < run.size(); ++i)
             if (const std::optional<QString> text = texts.value(i))
@@ -623,7 +631,8 @@ QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness
     for (qsizetype from = 0; from < documentQueue.size(); from += harnessgithub::blobBatchSize) {
         const auto run = documentQueue.mid(from, harnessgithub::blobBatchSize);
         auto reading = harnessgithub::fetchBlobTexts(
-            api, owner, name, expressions(run, [](const std::pair<HarnessTreeEntry, HarnessKind> &e) { return e.first.path; }));
+            api, owner, name, expressions(run, [](const std::pair<HarnessTreeEntry, HarnessKind> &e) { return e.first.path; }),
+            {token});
         const QList<std::optional<QString>> texts = co_await std::move(reading);
         QList<Parsing> parsing;
         for (qsizetype i = 0; i < run.size(); ++i)

@@ -172,6 +172,8 @@ private:
     QHash<QString, QString> m_cacheErrors;
     QHash<QString, QStringList> m_repositories;
     QHash<QString, HarnessBranches> m_branches;
+    //! Ended as the store goes: every read and commit it started ends with it.
+    CancellationToken m_lifetime;
 };
 
 namespace harness {
@@ -180,6 +182,8 @@ QList<HarnessConfig> configured(const OrgConfigStore &configs, const QString &or
 } // namespace harness
 
 //! Reads one harness branch into a new index, reusing what `previous` holds for unchanged blobs.
-//! Throws APIError (a repository text that is not owner/name: APIError::graphQL with its sentence).
+//! Throws APIError (a repository text that is not owner/name: APIError::graphQL with its sentence),
+//! or CancelledError once `token` is cancelled.
 QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness,
-                                            std::shared_ptr<const HarnessIndex> previous, QDateTime now);
+                                            std::shared_ptr<const HarnessIndex> previous, QDateTime now,
+                                            CancellationToken token = {});

@@ -559,7 +559,7 @@ void HarnessPage::refresh()
                 }
                 menu->clear();
                 for (const HarnessConfig &harness : harnesses) {
-                    QAction *entry = menu->addAction(harness.repo, this, [this, harness] {
+                    QAction *entry = menu->addAction(kit::buttonText(harness.repo), this, [this, harness] {
                         if (const auto &act = newDocumentAction())
                             act(harness);
                     });
@@ -770,7 +770,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             if (!section.title)
                 continue;
             const int id = section.id;
-            menu->addAction(*section.title, this, [this, id, scroll] {
+            menu->addAction(kit::buttonText(*section.title), this, [this, id, scroll] {
                 setFolded(id, false);
                 scroll->ensureWidgetVisible(m_sections[id].header, 0, 0);
             });
@@ -1477,7 +1477,7 @@ void HarnessSettingsSection::fillAddMenu()
         const bool already = std::any_of(harnesses.cbegin(), harnesses.cend(),
                                          [&repo](const HarnessConfig &h) { return h.repo.compare(repo, Qt::CaseInsensitive) == 0; });
         if (!already)
-            menu->addAction(repo, this, [this, repo] { add(repo); });
+            menu->addAction(kit::buttonText(repo), this, [this, repo] { add(repo); });
     }
 }
 
@@ -1706,7 +1706,7 @@ void HarnessSettingsSection::rebuild()
         if (!projects.isEmpty()) {
             reposMenu->addSection(QStringLiteral("Projects"));
             for (const RepoProject &project : projects)
-                reposMenu->addAction(project.name, this, [this, harnessRepo = harness.repo, add = project.repos] {
+                reposMenu->addAction(kit::buttonText(project.name), this, [this, harnessRepo = harness.repo, add = project.repos] {
                     harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&add](HarnessConfig &c) {
                         c.repos = harnesssettings::withProject(c.repos.value_or(QStringList()), add);
                     });
@@ -1717,7 +1717,7 @@ void HarnessSettingsSection::rebuild()
             const bool isHarness = std::any_of(harnesses.cbegin(), harnesses.cend(), [&repo](const HarnessConfig &h) { return h.repo == repo; });
             if (named.contains(repo) || isHarness)
                 continue;
-            reposMenu->addAction(repo, this, [this, harnessRepo = harness.repo, repo] {
+            reposMenu->addAction(kit::buttonText(repo), this, [this, harnessRepo = harness.repo, repo] {
                 harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&repo](HarnessConfig &c) {
                     QStringList now = c.repos.value_or(QStringList());
                     now.append(repo);

@@ -115,7 +115,7 @@ void FilterMenu::rebuildMenu()
 
 void FilterMenu::addToggle(const FilterOption &option)
 {
-    QAction *toggle = m_menu->addAction(option.title + QStringLiteral(" (") + QString::number(option.count) + u')');
+    QAction *toggle = m_menu->addAction(kit::buttonText(option.title + QStringLiteral(" (") + QString::number(option.count) + u')'));
     toggle->setCheckable(true);
     toggle->setChecked(m_picked.contains(option.value));
     const QString value = option.value;

@@ -77,6 +77,8 @@ IssueTextSync::IssueTextSync(IssueStore &store, IssueTextIndex &index, const Per
         for (const QString &org : m_store.histories().keys())
             async::detach(resume(org), lcIssues(), QStringLiteral("rebuilding the issue search index"));
     });
+    // The passes under way end as this goes, their requests aborted then.
+    async::endWithOwner(this, m_lifetime);
 }
 
 IssueTextSync::~IssueTextSync() = default;
@@ -111,8 +113,16 @@ QCoro::Task<> IssueTextSync::resume(QString org)
     co_await std::move(passing);
 }
 
-QCoro::Task<> IssueTextSync::pass(QString org, CancellationToken token, Pass kind)
+QCoro::Task<> IssueTextSync::pass(QString org, CancellationToken asked, Pass kind)
 {
+    // The pass ends with its asker or with this sync, whichever goes first.
+    const CancellationToken token = m_lifetime.child();
+    const CancellationRegistration following = asked.onCancel([asked, token] {
+        if (asked.endsAtOnce())
+            token.end();
+        else
+            token.cancel();
+    });
     AuthStore &auth = m_store.auth();
     const std::optional<GitHubAPI> api = auth.api();
     const IssueHistory *current = m_store.history(org);

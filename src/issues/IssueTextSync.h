@@ -137,6 +137,8 @@ private:
     Dependencies m_dependencies;
     std::function<QDateTime()> m_now;
     async::Generation m_generation;
+    //! Ended as this goes: every pass it started ends with it.
+    CancellationToken m_lifetime;
     bool m_saidUnavailable = false;
     //! The organisations resume() has looked at.
     QSet<QString> m_resumed;

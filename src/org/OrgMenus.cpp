@@ -1,5 +1,7 @@
 #include "org/OrgMenus.h"
 
+#include "ui/Kit.h"
+
 #include <QMenu>
 
 namespace orgmenus {
@@ -7,7 +9,7 @@ namespace orgmenus {
 void addItems(QMenu &menu, const QList<MenuItem> &items)
 {
     for (const MenuItem &item : items) {
-        QAction *action = menu.addAction(item.text);
+        QAction *action = menu.addAction(kit::buttonText(item.text));
         action->setEnabled(item.enabled);
         if (item.trigger)
             QObject::connect(action, &QAction::triggered, action, item.trigger);

@@ -308,7 +308,7 @@ void RepoProjectsSection::openAddMenu(const QModelIndex &index, const QPoint &be
     m_addMenu->clear();
     const QPersistentModelIndex row(index);
     for (const QString &repo : index.data(RepoProjectsModel::OfferedRole).toStringList()) {
-        QAction *action = m_addMenu->addAction(repo);
+        QAction *action = m_addMenu->addAction(kit::buttonText(repo));
         // Queued: the change rebuilds the row, which must not happen while the menu delivers the click.
         connect(
             action, &QAction::triggered, this,

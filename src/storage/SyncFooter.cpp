@@ -104,6 +104,8 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     , m_refresh(refresh)
     , m_org(std::move(org))
 {
+    // The wait to close the panel ends as the footer goes.
+    async::endWithOwner(this, m_lifetime);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -222,10 +224,7 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     render();
 }
 
-SyncFooter::~SyncFooter()
-{
-    m_lifetime.cancel();
-}
+SyncFooter::~SyncFooter() = default;
 
 void SyncFooter::setOrg(QString org)
 {
@@ -385,7 +384,8 @@ QCoro::Task<> SyncFooter::closeLater()
     } catch (const CancelledError &) {
         // Ended early: the check below still decides.
     }
-    if (!guard)
+    // Ended with the footer: its guard still reads it as alive inside the widget's destructor.
+    if (!guard || lifetime.endsAtOnce())
         co_return;
     if (!m_activity.isSyncing(m_org) && m_openedForSync) {
         m_openedForSync = false;

@@ -321,7 +321,7 @@ TeamDataSection::TeamDataSection(TeamDataStore &team, HarnessStore &harness, Org
         menu->clear();
         const QList<HarnessConfig> all = m_configs.configs().value(m_org).get<HarnessSettings>().harnesses();
         for (qsizetype i = 1; i < all.size(); ++i)
-            menu->addAction(all[i].repo, this, [this, to = all[i]] { copyTo(to); });
+            menu->addAction(kit::buttonText(all[i].repo), this, [this, to = all[i]] { copyTo(to); });
     });
     const auto follow = [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org)

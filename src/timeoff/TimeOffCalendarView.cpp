@@ -711,7 +711,7 @@ std::unique_ptr<QMenu> CalendarCanvas::menuAt(const QPointF &point)
     } else if (hit.kind == Hit::Kind::Name && !hit.person.login.isEmpty()) {
         menu->addAction(QStringLiteral("Dates and Time Off"), this, [this, hit] { m_view.showDates(hit.person); });
     } else if (hit.kind == Hit::Kind::Day && m_view.frame().scale == CalendarScale::Week && hit.login) {
-        menu->addAction(teamcalendar::personDayMenuTitle(m_view.pick(), hit.day, hit.person, zone), this,
+        menu->addAction(kit::buttonText(teamcalendar::personDayMenuTitle(m_view.pick(), hit.day, hit.person, zone)), this,
                         [this, hit] { m_view.addTimeOff(hit.day, hit.login); });
         menu->addAction(QStringLiteral("Dates and Time Off"), this, [this, hit] { m_view.showDates(hit.person); });
     } else if (hit.kind == Hit::Kind::Day) {

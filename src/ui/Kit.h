@@ -145,9 +145,9 @@ void setTextStyle(QWidget *widget, TextStyle style, ThemeColor color);
 //! it, which a window waiting on something else can do beforehand instead of while it lays out.
 void prepareWindowFonts(const std::function<bool()> &enough);
 
-//! `text` as a button's text that shows it as it stands: a button reads "&" as the mark of its
-//! mnemonic (the letter after it underlined, Alt and that letter a shortcut), so a title from
-//! outside ("Harden team & permissions") has each one doubled.
+//! `text` as a button's or a menu item's text that shows it as it stands: both read "&" as the
+//! mark of a mnemonic (the letter after it underlined, Alt and that letter a shortcut), so a title
+//! from outside ("Harden team & permissions") has each one doubled.
 QString buttonText(const QString &text);
 
 //! Lets a button of a segmented row narrow to its text and the style's margins when room runs

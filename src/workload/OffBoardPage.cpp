@@ -191,7 +191,7 @@ void OffBoardPage::fillBoardMenu(QMenu *menu, const QList<const IssueRecord *> &
     for (const IssueRecord *issue : issues)
         ids.insert(issue->id);
     for (const OrgBoard &board : m_model->boards())
-        menu->addAction(board.title, this, [this, board, ids] { startAdding(board, offboard::affected(m_model->shown(), ids)); });
+        menu->addAction(kit::buttonText(board.title), this, [this, board, ids] { startAdding(board, offboard::affected(m_model->shown(), ids)); });
 }
 
 void OffBoardPage::startAdding(const OrgBoard &board, const QList<const IssueRecord *> &issues)

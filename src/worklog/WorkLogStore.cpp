@@ -144,14 +144,12 @@ WorkLogStore::WorkLogStore(AuthStore &auth, SyncActivity &activity, QString fold
             return CacheWriteQueue::Job{cachePath(org), [history = *it] { return worklogcache::encode(history); }};
         },
         lcWorkLog);
+    // Each sync's requests are aborted as the store goes, and each sync ends then, finding its
+    // guard gone, without reaching the store.
+    async::endWithOwner(this, m_lifetime);
 }
 
-WorkLogStore::~WorkLogStore()
-{
-    // The requests under way are aborted from the event loop, never inside this call; each sync
-    // then finds its guard gone and ends without reaching the store.
-    m_lifetime.cancel();
-}
+WorkLogStore::~WorkLogStore() = default;
 
 QString WorkLogStore::defaultFolder()
 {

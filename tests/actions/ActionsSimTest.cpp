@@ -7,6 +7,7 @@
 
 #include "GitHubSim.h"
 #include "SimTest.h"
+#include "StoreGoing.h"
 #include "foundation/Async.h"
 #include "foundation/FilesTesting.h"
 #include "foundation/IsoCalendar.h"
@@ -414,3 +415,13 @@ TEST_F(ActionsSimTest, AStoreThatGoesEndsItsSyncAtOnce)
 }
 
 } // namespace
+
+TEST_F(ActionsSimTest, ASyncUnderWayEndsAsTheStoreGoes)
+{
+    // GitHub answers slowly: the store goes while its requests are out.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 5000}, {QStringLiteral("count"), 50}}));
+    auto store = std::make_unique<ActionsStore>(m_auth, m_activity, m_preferences, m_folder.path() + QStringLiteral("/gone"));
+    store->setClock([this] { return m_now; });
+    auto syncing = store->sync(QStringLiteral("acme"), 30, {}, true);
+    expectSyncEndsAsTheStoreGoes(std::move(store), std::move(syncing), [this] { return run(); });
+}

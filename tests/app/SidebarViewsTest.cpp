@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeySequence>
+
 #include "support/PaintRecorder.h"
 #include "support/StubServer.h"
 
@@ -145,6 +147,31 @@ protected:
 } // namespace
 
 // --- The organisation switcher ------------------------------------------------------------------
+
+TEST_F(SidebarViewsTest, AnAmpersandInAnOrganisationsNameShowsInTheSwitchersMenuAndMakesNoShortcut)
+{
+    m_preferences.setValue(OrgStore::orgsKey, json::encode(QList<Organisation>{org("acme", QStringLiteral("R&D"))}));
+    OrgStore orgs(m_auth, m_activity, *m_database, m_preferences, m_accounts);
+    OrgSwitcher switcher(orgs, *m_configs, m_avatars);
+    // What a menu draws: each "&&" as "&", a lone "&" as the mark of the letter after it.
+    const auto shown = [&switcher] {
+        QStringList out;
+        for (const QAction *item : switcher.menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            EXPECT_TRUE(QKeySequence::mnemonic(item->text()).isEmpty()) << item->text().toStdString();
+            out.append(item->iconText());
+        }
+        return out;
+    };
+    ASSERT_TRUE(shown().contains(QStringLiteral("R&D"))) << texts(switcher.menu()).join(u'|').toStdString();
+    for (QAction *item : switcher.menu()->actions())
+        if (item->iconText() == u"R&D")
+            item->trigger();
+    const QStringList chosen = shown();
+    EXPECT_TRUE(chosen.contains(QStringLiteral("Star R&D"))) << chosen.join(u'|').toStdString();
+    EXPECT_TRUE(chosen.contains(QStringLiteral("Open R&D on GitHub"))) << chosen.join(u'|').toStdString();
+}
 
 TEST_F(SidebarViewsTest, SwitcherListsThePersonalAccountFirstAndMovesStarredOrganisations)
 {

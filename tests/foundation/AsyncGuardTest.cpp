@@ -575,6 +575,17 @@ TEST(AsyncLifetime, WorkOfAnOwnerThatGoesEndsThenWithoutAnotherTurnOfTheEventLoo
     EXPECT_TRUE(lifetime.endsAtOnce());
 }
 
+TEST(AsyncLifetime, AGrandchildEndsWithItsAncestorOnceTheTokenBetweenIsGone)
+{
+    const CancellationToken lifetime;
+    std::optional<CancellationToken> between = lifetime.child();
+    const CancellationToken work = between->child();
+    between.reset();
+    lifetime.end();
+    EXPECT_TRUE(work.isCancelled());
+    EXPECT_TRUE(work.endsAtOnce());
+}
+
 TEST(AsyncLifetime, APlainCancelStillWakesFromTheEventLoop)
 {
     QObject owner;

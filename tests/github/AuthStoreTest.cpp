@@ -7,6 +7,7 @@
 #include "platform/Preferences.h"
 #include "github/GitHubHosts.h"
 #include "ScopedEnvironment.h"
+#include "TaskOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -457,6 +458,30 @@ TEST_F(AuthStoreTest, AQuestionForTheUserUnderWayIsJoinedNotSentAgain)
     async::runToCompletion(std::move(refusedRefresh));
     EXPECT_FALSE(store->isSignedIn());
     EXPECT_THROW(async::runToCompletion(store->fetchViewer()), APIError) << "no token, no question";
+}
+
+TEST_F(AuthStoreTest, AWaitForTheUserEndsWithItsAskerOrWithTheStore)
+{
+    GitHubSim &github = sim();
+    auto store = signedInStore(github.issueToken());
+    // GitHub answers slowly: the question is still out when its askers go.
+    ASSERT_TRUE(github.addFault({ { "delayMs", 5000 }, { "count", 4 } }));
+    const CancellationToken asker;
+    const auto first = watchEnding(store->fetchViewer(asker));
+    const auto second = watchEnding(store->fetchViewer());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(first->ended);
+
+    // The first asker's work ends for good: its wait ends at once; the question stays out.
+    asker.end();
+    EXPECT_TRUE(first->ended);
+    EXPECT_TRUE(first->cancelled);
+    EXPECT_FALSE(second->ended);
+
+    // The store goes: its question is aborted, and the last wait ends with it.
+    store.reset();
+    EXPECT_TRUE(second->ended);
+    EXPECT_TRUE(second->cancelled);
 }
 
 TEST_F(AuthStoreTest, SignOutDeletesTheItemFirstThenClearsInOrder)

@@ -6,6 +6,7 @@
 
 #include "GitHubSim.h"
 #include "SimTest.h"
+#include "TaskOutcome.h"
 #include "harness/TeammateCommits.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTest>
 
 namespace {
 
@@ -205,6 +207,29 @@ TEST_F(HarnessStoreSimTest, RefreshesOfAHarnessBeingReadJoinTheRead)
     EXPECT_EQ(logSize(), before + 2) << "the harness's head, and the missing repository's";
     EXPECT_TRUE(m_store->error(acme, u"acme/missing"_qs).has_value());
     EXPECT_TRUE(m_store->error(acme, u"acme"_qs).has_value());
+}
+
+TEST_F(HarnessStoreSimTest, ReadsAndCommitsUnderWayEndAsTheStoreGoes)
+{
+    // GitHub answers slowly: the store goes while its requests are out.
+    ASSERT_TRUE(m_sim.addFault({{u"delayMs"_qs, 5000}, {u"count"_qs, 50}}));
+    const auto reading = watchEnding(m_store->refresh(acme, config()));
+    const auto joining = watchEnding(m_store->refresh(acme, config()));
+    const auto branches = watchEnding(m_store->loadBranches(harnessRepo));
+    const auto committing = watchEnding(m_store->commit(acme, config(), true, [](QString) -> QCoro::Task<std::optional<HarnessChange>> {
+        co_return HarnessChange{u"Add a note"_qs, {{u"notes.md"_qs, u"A note"_qs}}};
+    }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_store->isLoading(acme, harnessRepo); }));
+    QCoreApplication::processEvents();
+    for (const auto &ending : {reading, joining, branches, committing})
+        ASSERT_FALSE(ending->ended);
+
+    // No later turn of the event loop: each ends in the store's going.
+    m_store.reset();
+    for (const auto &ending : {reading, joining, branches, committing})
+        EXPECT_TRUE(ending->ended);
+    EXPECT_TRUE(committing->cancelled);
+    EXPECT_TRUE(branches->cancelled);
 }
 
 TEST_F(HarnessStoreSimTest, AMovedHeadReadsTheTreeOnceAndOnlyTheChangedBlobsThirtyToARequest)

@@ -460,6 +460,28 @@ TEST_F(HarnessViewsTest, TheSkillEditorLoadsAnExistingSkill)
     EXPECT_FALSE(editor.saving()) << "cancelled: nothing is written";
 }
 
+TEST_F(HarnessViewsTest, TheEditorsRowLabelsBelongToTheSheetAndShowWithIt)
+{
+    HarnessSkillEditor skill(*m_store, nullptr, acme, acmeHarness, std::nullopt, u"Write it."_qs);
+    HarnessPromptEditor prompt(*m_store, nullptr, acme, acmeHarness, HarnessPromptLibrary::fromIndex(nullptr), std::nullopt,
+                               u"Write it."_qs);
+    struct Case
+    {
+        QDialog *sheet;
+        QStringList rows;
+    };
+    for (const Case &c : {Case{&skill, {u"Name"_qs, u"Description"_qs, u"Repos"_qs}},
+                          Case{&prompt, {u"Title"_qs, u"File name"_qs, u"Summary"_qs}}}) {
+        c.sheet->show();
+        QStringList shown;
+        for (const QLabel *label : c.sheet->findChildren<QLabel *>())
+            if (label->isVisible())
+                shown.append(label->text());
+        for (const QString &row : c.rows)
+            EXPECT_TRUE(shown.contains(row)) << c.sheet->objectName().toStdString() << ": " << row.toStdString();
+    }
+}
+
 TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
 {
     write(indexWith({{u"prompts/Security-review.md"_qs, u"# Other\n\nText"_qs},

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -177,6 +178,21 @@ TEST(IssueFilterBarWithoutState, HasNoSwitch)
     bar.setOptions(options);
     EXPECT_EQ(texts(bar.menu(Key::Assignee)->entries()), (QStringList{u"Anyone Assigned (0)"_qs, u"Unassigned (0)"_qs}));
     EXPECT_TRUE(bar.menu(Key::Label)->entries().isEmpty());
+}
+
+TEST(IssueFilterBarOutsideNames, AnAmpersandInANameShowsAsItStandsAndMakesNoShortcut)
+{
+    IssueFilterBar bar(false);
+    std::array<FilterOptions, 3> options;
+    options[size_t(Key::Label)] = {{}, {{u"tp"_qs, u"team & permissions"_qs, 2}, {u"rd"_qs, u"R&D"_qs, 1}}};
+    bar.setOptions(options);
+    QStringList shown;
+    for (const QAction *action : bar.menu(Key::Label)->entries()) {
+        // What a menu draws: each "&&" as "&", a lone "&" as the mark of the letter after it.
+        shown.append(action->iconText());
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+    }
+    EXPECT_EQ(shown, (QStringList{u"team & permissions (2)"_qs, u"R&D (1)"_qs}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/Errors.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -34,4 +35,34 @@ bool endsCancelled(QCoro::Task<T> task)
         return false;
     }
     return false;
+}
+
+//! How a task that nobody else awaits ended, read without turning the event loop.
+struct TaskEnding
+{
+    bool ended = false;
+    bool cancelled = false;
+};
+
+namespace detail {
+template<class T>
+QCoro::Task<> watchTask(QCoro::Task<T> task, std::shared_ptr<TaskEnding> ending)
+{
+    try {
+        co_await std::move(task);
+    } catch (const CancelledError &) {
+        ending->cancelled = true;
+    } catch (...) {
+    }
+    ending->ended = true;
+}
+} // namespace detail
+
+//! Watches `task` from now on: the answer tells once it has ended, and whether it was cancelled.
+template<class T>
+std::shared_ptr<const TaskEnding> watchEnding(QCoro::Task<T> task)
+{
+    auto ending = std::make_shared<TaskEnding>();
+    detail::watchTask(std::move(task), ending);
+    return ending;
 }

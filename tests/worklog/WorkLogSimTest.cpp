@@ -7,6 +7,7 @@
 
 #include "GitHubSim.h"
 #include "SimTest.h"
+#include "StoreGoing.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/FilesTesting.h"
@@ -234,3 +235,13 @@ TEST_F(WorkLogSimTest, PullRequestsByAddressKeepTheirOrderAndSkipOtherNodes)
 }
 
 } // namespace
+
+TEST_F(WorkLogSimTest, ASyncUnderWayEndsAsTheStoreGoes)
+{
+    // GitHub answers slowly: the store goes while its requests are out.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 5000}, {QStringLiteral("count"), 50}}));
+    auto store = std::make_unique<WorkLogStore>(m_auth, m_activity, m_folder.path() + QStringLiteral("/gone"));
+    store->setClock([this] { return m_now; });
+    auto syncing = store->sync(acme, std::nullopt, true);
+    expectSyncEndsAsTheStoreGoes(std::move(store), std::move(syncing), [this] { return run(); });
+}

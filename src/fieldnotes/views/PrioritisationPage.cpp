@@ -161,7 +161,7 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
         QMenu *menu = m_customers->menu();
         menu->clear();
         for (const QString &name : m_in.notes.customers(m_in.org).mid(0, 20))
-            menu->addAction(name, this, [this, name] { m_customer->setText(name); });
+            menu->addAction(kit::buttonText(name), this, [this, name] { m_customer->setText(name); });
     });
     customerRow->addWidget(m_customers);
     m_kind = new QComboBox;

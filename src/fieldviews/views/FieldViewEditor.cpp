@@ -151,7 +151,7 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
                 return;
             menu->addSection(title);
             for (const FieldKey &key : std::as_const(offered))
-                menu->addAction(key.label(), this, [this, key] { addGrouping(key); });
+                menu->addAction(kit::buttonText(key.label()), this, [this, key] { addGrouping(key); });
         };
         menu->clear();
         add(QStringLiteral("Board fields"), currentBoardKeys(), false);
@@ -178,14 +178,14 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
         if (!board.isEmpty()) {
             menu->addSection(QStringLiteral("Board fields"));
             for (const FieldKey &key : board)
-                menu->addAction(key.label(), this, [this, key] { addFilter(key); });
+                menu->addAction(kit::buttonText(key.label()), this, [this, key] { addFilter(key); });
         }
         menu->addSection(QStringLiteral("Issue"));
         for (const FieldKey &key : fieldviewediting::issueKeys())
-            menu->addAction(key.label(), this, [this, key] { addFilter(key); });
+            menu->addAction(kit::buttonText(key.label()), this, [this, key] { addFilter(key); });
         menu->addSection(QStringLiteral("Worked out"));
         for (const FieldKey &key : fieldviewediting::workedOutKeys())
-            menu->addAction(key.label(), this, [this, key] { addFilter(key); });
+            menu->addAction(kit::buttonText(key.label()), this, [this, key] { addFilter(key); });
     });
     column->addWidget(m_addFilter, 0, Qt::AlignLeft);
     column->addStretch();

@@ -1104,7 +1104,7 @@ void FieldViewPage::render()
         for (const FieldKey &key : fieldviewpage::columnChoices(view, board)) {
             FieldView changed = view;
             changed.dimensions.append(key);
-            connect(menu->addAction(kit::outsideName(key.label())), &QAction::triggered, this,
+            connect(menu->addAction(kit::buttonText(kit::outsideName(key.label()))), &QAction::triggered, this,
                     [this, changed] { save(changed); });
         }
         if (QMenu *old = m_columns->menu())
@@ -1238,7 +1238,7 @@ void FieldViewPage::rebuildMenus()
                 menu->addSeparator();
                 continue;
             }
-            QAction *action = menu->addAction(kit::outsideName(rows.at(i).first));
+            QAction *action = menu->addAction(kit::buttonText(kit::outsideName(rows.at(i).first)));
             action->setCheckable(true);
             action->setChecked(checked.at(i));
             const FieldView changed = rows.at(i).second;
@@ -1300,7 +1300,7 @@ void FieldViewPage::rebuildMenus()
             if (missing.isEmpty())
                 continue;
             const QString name = field.name;
-            connect(fill->addAction(kit::outsideName(name) + QStringLiteral(" (") + QString::number(missing.size()) + u')'),
+            connect(fill->addAction(kit::buttonText(kit::outsideName(name) + QStringLiteral(" (") + QString::number(missing.size()) + u')')),
                     &QAction::triggered, this,
                     [this, name, missing] { startFillIn({QUuid::createUuid(), {name}, missing}); });
         }
@@ -1320,7 +1320,7 @@ void FieldViewPage::rebuildMenus()
             return;
         fields->addSection(title);
         for (const FieldKey &key : sectionKeys) {
-            QAction *action = fields->addAction(kit::outsideName(key.label()));
+            QAction *action = fields->addAction(kit::buttonText(kit::outsideName(key.label())));
             action->setCheckable(true);
             const bool on = view.shownFields.contains(key);
             action->setChecked(on);
@@ -1371,7 +1371,7 @@ void FieldViewPage::rebuildFilterBar(FieldContext &context)
             kit::setTextColor(chip, ThemeColor::Accent);
         auto *menu = new QMenu(chip);
         const auto toggle = [this, &view, &key, menu](const QString &text, const std::optional<QString> &name) {
-            QAction *action = menu->addAction(text);
+            QAction *action = menu->addAction(kit::buttonText(text));
             action->setCheckable(true);
             const bool on = fieldviewpage::selectedValues(view, key).contains(name);
             action->setChecked(on);
@@ -1537,7 +1537,7 @@ QMenu *FieldViewPage::groupMenu(const QModelIndex &index)
     });
     if (const std::optional<QString> field = fieldviewpage::fillInField(*group, *key, cachedBoard())) {
         const QString name = *field;
-        menu->addAction(QStringLiteral("Fill In ") + kit::outsideName(name), this,
+        menu->addAction(kit::buttonText(QStringLiteral("Fill In ") + kit::outsideName(name)), this,
                         [this, name, issues] { startFillIn({QUuid::createUuid(), {name}, issues}); });
     }
     return menu;
@@ -1553,12 +1553,12 @@ QMenu *FieldViewPage::setMenu(const QList<IssueRecord> &issues)
         for (const BoardField &field : fieldviewpage::fillableFields(*board)) {
             QMenu *sub = menu->addMenu(kit::outsideName(field.name));
             for (const BoardOption &option : field.options) {
-                sub->addAction(kit::outsideName(option.name), this, [this, field, option, issues, view] {
+                sub->addAction(kit::buttonText(kit::outsideName(option.name)), this, [this, field, option, issues, view] {
                     propose(fieldviewpage::proposeOption(field, option, issues, view));
                 });
             }
             sub->addSeparator();
-            sub->addAction(QStringLiteral("Clear ") + kit::outsideName(field.name), this,
+            sub->addAction(kit::buttonText(QStringLiteral("Clear ") + kit::outsideName(field.name)), this,
                            [this, field, issues, view] { propose(fieldviewpage::proposeClear(field, issues, view)); });
         }
     } else {

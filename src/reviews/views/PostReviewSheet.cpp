@@ -196,8 +196,12 @@ void PostReviewSheet::refresh()
     const Partition parts = partition();
     m_footer->setText(reviews::bodyFooter(parts.bodyFindings.size()));
     m_inlineHeader->setText(reviews::inlineHeader(parts.lineComments.size()));
-    while (m_inlineList->count() > 1)
-        delete m_inlineList->takeAt(0)->widget();
+    // The last item is the stretch; each row's layout item goes with its widget.
+    while (m_inlineList->count() > 1) {
+        QLayoutItem *item = m_inlineList->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
     for (qsizetype i = 0; i < parts.lineComments.size(); ++i) {
         const LineComment &comment = parts.lineComments[i];
         auto *entry = new QWidget;

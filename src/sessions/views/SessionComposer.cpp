@@ -281,7 +281,7 @@ void SessionComposer::rebuildPromptsMenu()
     m_promptsMenu->clear();
     for (qsizetype position = 0; position < m_snippets.size(); ++position) {
         const PromptSnippet &snippet = m_snippets.at(position);
-        QAction *item = m_promptsMenu->addAction(snippet.title);
+        QAction *item = m_promptsMenu->addAction(kit::buttonText(snippet.title));
         if (position < 9)
             item->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key(Qt::Key_1 + int(position))));
         item->setShortcutContext(Qt::WidgetShortcut);
@@ -294,7 +294,7 @@ void SessionComposer::rebuildPromptsMenu()
         if (!team.isEmpty()) {
             m_promptsMenu->addSection(QStringLiteral("The team's prompts"));
             for (const HarnessPrompt &prompt : team) {
-                QAction *item = m_promptsMenu->addAction(prompt.title);
+                QAction *item = m_promptsMenu->addAction(kit::buttonText(prompt.title));
                 connect(item, &QAction::triggered, this, [this, prompt, library] {
                     sendPrompt(library.composeSinglePrompt(prompt, m_session.promptVariables()));
                 });

@@ -443,7 +443,7 @@ void SessionTabBar::fillPlusMenu()
         const std::optional<QDateTime> activity =
             transcript != store.transcripts().cend() ? transcript->lastActivity : std::nullopt;
         const bool stale = isStale(session, m_environment.terminals.running(session.id), activity, now);
-        m_menu->addAction(closedSessionLabel(session, stale), this,
+        m_menu->addAction(kit::buttonText(closedSessionLabel(session, stale)), this,
                           [&store, id = session.id] { store.openTab(id); });
     }
 }

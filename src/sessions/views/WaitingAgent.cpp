@@ -336,14 +336,14 @@ void WaitingAgent::fillPromptsMenu()
     menu->clear();
     for (const PromptSnippet &snippet : PromptSnippet::load(m_inputs.sessions.preferences)) {
         const QString text = snippet.prompt;
-        menu->addAction(snippet.title, this, [this, text] { sendPrompt(text); });
+        menu->addAction(kit::buttonText(snippet.title), this, [this, text] { sendPrompt(text); });
     }
     if (m_session.harnessRepo && m_inputs.teamPrompts) {
         const QList<std::pair<QString, QString>> team = m_inputs.teamPrompts(m_session);
         if (!team.isEmpty()) {
             menu->addSection(QStringLiteral("The team's prompts"));
             for (const auto &[title, text] : team)
-                menu->addAction(title, this, [this, text = text] { sendPrompt(text); });
+                menu->addAction(kit::buttonText(title), this, [this, text = text] { sendPrompt(text); });
         }
     }
 }
