@@ -1,4 +1,10 @@
 #include "flow/IssuesStatsView.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
 
 #include "flow/IssueFlowChartViews.h"
 #include "github/GitHubHosts.h"
@@ -509,7 +515,7 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     });
     connect(&m_in.issues, &IssueStore::syncingChanged, this, &IssuesStatsView::refreshState);
     connect(&m_in.issues, &IssueStore::errorsChanged, this, &IssuesStatsView::refreshState);
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+    m_in.configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
         if (login == m_in.org)
             readInputs();
     });

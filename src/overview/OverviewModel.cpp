@@ -1,4 +1,10 @@
 #include "overview/OverviewModel.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
 
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
@@ -41,7 +47,7 @@ OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
             refresh();
         });
     if (OrgConfigStore *configs = m_sources.configs)
-        connect(configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+        configs->follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
             if (login != m_org)
                 return;
             feedConfig();

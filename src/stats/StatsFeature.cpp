@@ -1,4 +1,10 @@
 #include "stats/StatsFeature.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
 
 #include "details/DeliveryTimelines.h"
 #include "details/DetailStore.h"
@@ -273,7 +279,7 @@ void registerFeature(Shell &shell)
                                      if (login == org)
                                          refresh();
                                  });
-                QObject::connect(&shell.get<OrgConfigStore>(), &OrgConfigStore::configChanged, column,
+                shell.get<OrgConfigStore>().follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(column,
                                  [refresh, org](const QString &changed) {
                                      if (changed.isEmpty() || changed == org)
                                          refresh();

@@ -1,4 +1,10 @@
 #include "stats/WindowNumbers.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
 
 #include "metrics/MetricsSettings.h"
 #include "metrics/MetricsStore.h"
@@ -28,7 +34,7 @@ WindowNumbers::WindowNumbers(Sources sources, QString org, QObject *parent)
         if (login.isEmpty() || login == m_org)
             feed();
     });
-    connect(&m_sources.configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+    m_sources.configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
         if (login == m_org)
             feed();
     });

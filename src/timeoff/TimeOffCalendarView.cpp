@@ -1,4 +1,7 @@
 #include "timeoff/TimeOffCalendarView.h"
+#include "dates/WorkWeek.h"
+#include "leave/LeavePolicy.h"
+#include "org/RepoProject.h"
 
 #include "dates/DatesLogging.h"
 #include "dates/DayOffColors.h"
@@ -899,7 +902,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     connect(&m_env.store, &PeopleDatesStore::datesChanged, this, &TimeOffCalendarView::rebuild);
     connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, this, &TimeOffCalendarView::rebuild);
     connect(&m_env.holidays, &BankHolidayStore::countriesChanged, this, &TimeOffCalendarView::rebuild);
-    connect(&m_env.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+    m_env.configs.follow<RepoProjectSettings, LeaveSettings, WorkWeekSettings>(this, [this](const QString &changed) {
         if (changed == m_org)
             rebuild();
     });

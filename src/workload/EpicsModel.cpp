@@ -1,4 +1,7 @@
 #include "workload/EpicsModel.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
 
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
@@ -19,7 +22,7 @@ EpicsModel::EpicsModel(IssueStore &issues, OrgConfigStore &configs, QString org,
             recomputeAll();
     });
     connect(&m_issues, &IssueStore::errorsChanged, this, &EpicsModel::summaryChanged);
-    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+    m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &changed) {
         if (changed == m_org)
             recomputeAll();
     });

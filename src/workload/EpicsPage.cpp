@@ -1,4 +1,11 @@
 #include "workload/EpicsPage.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
+#include "harness/HarnessConfig.h"
 
 #include "issues/ItemSelections.h"
 #include "harness/HarnessStore.h"
@@ -313,7 +320,7 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
             if (changed.isEmpty() || changed == m_org)
                 followHarnesses();
         });
-        connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        m_configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &changed) {
             if (changed == m_org)
                 followHarnesses();
         });

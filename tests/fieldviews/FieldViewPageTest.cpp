@@ -1802,3 +1802,28 @@ TEST_F(FieldLayoutsPageTest, TheInspectorsSheetShowsItsPlaceAndSignalsAndStepsTh
     ASSERT_TRUE(sheet()) << "a search that hides the issue keeps it shown";
     EXPECT_FALSE(sheet()->positionLabel()) << "but without a place";
 }
+
+TEST_F(FieldViewPageTest, AnotherViewsLayoutSwitchLeavesThisPageAsItWas)
+{
+    const FieldView shown = storeView({FieldKey::of(Case::label)});
+    const FieldView other = storeView({FieldKey::of(Case::repository)});
+    labelledIssues();
+    auto mine = page(shown.id);
+    auto theirs = page(other.id);
+    ASSERT_EQ(topGroups(mine->outline()), (QStringList { "bug=3/5", "ui=2/5", "No value=1/5" }));
+    QSignalSpy resets(&mine->outline(), &QAbstractItemModel::modelReset);
+
+    theirs->layoutButton(FieldViewLayout::table)->click();
+    ASSERT_EQ(stored(other.id)->layout, FieldViewLayout::table);
+    EXPECT_EQ(resets.count(), 0) << "the other view's save does not lay this one out again";
+    EXPECT_EQ(mine->state(), QStringLiteral("outline"));
+
+    // A change every view reads, and this view's own change, still show at once.
+    m_configs.toggleExcludedRepo(acme, QStringLiteral("acme/api"));
+    EXPECT_GE(resets.count(), 1);
+    const int afterFilter = resets.count();
+    mine->layoutButton(FieldViewLayout::table)->click();
+    EXPECT_EQ(mine->state(), QStringLiteral("table"));
+    mine->layoutButton(FieldViewLayout::outline)->click();
+    EXPECT_GT(resets.count(), afterFilter);
+}

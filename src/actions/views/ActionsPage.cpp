@@ -1,4 +1,10 @@
 #include "actions/views/ActionsPage.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
 
 #include "actions/ActionsCharts.h"
 #include "actions/ActionsLogging.h"
@@ -506,7 +512,7 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     connect(&m_store, &ActionsStore::historyChanged, this, ours);
     connect(&m_store, &ActionsStore::errorChanged, this, ours);
     connect(&m_store, &ActionsStore::syncingChanged, this, ours);
-    connect(&m_configs, &OrgConfigStore::configChanged, this, ours);
+    m_configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, ours);
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key.endsWith(metricsWindowSetting.name())) {
             rebuild();

@@ -1,4 +1,10 @@
 #include "boardtools/views/BoardHygieneView.h"
+#include "investments/InvestmentConfig.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
+#include "harness/HarnessConfig.h"
 #include "boardtools/views/BoardFieldsSheet.h"
 #include "boardtools/views/BoardLayoutViews.h"
 
@@ -253,7 +259,7 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
         if (login == m_in.org)
             recompute();
     });
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+    m_in.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &org) {
         if (org == m_in.org) {
             recompute();
             refreshChecks();

@@ -998,12 +998,16 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         if (login == m_in.org)
             render();
     });
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
-        if (org == m_in.org) {
-            render();
-            if (m_started)
-                loadBoards();
-        }
+    connect(&m_in.configs, &OrgConfigStore::settingsChanged, this, [this](const OrgConfigChange &change) {
+        if (change.org != m_in.org)
+            return;
+        // Another view's save (its layout, a filter, a search) leaves this page's view as it was.
+        const bool onlyViews = !change.shared && change.slices == QList<orgconfig::SliceId> { orgconfig::sliceId<FieldViewSettings>() };
+        if (onlyViews && fieldviews::find(m_in.configs, m_in.org, m_in.id) == m_view)
+            return;
+        render();
+        if (m_started)
+            loadBoards();
     });
     connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] { render(); });
     // The chips name members from the snapshot and "Me" from the signed-in user.

@@ -1,4 +1,12 @@
 #include "insights/views/RecapPage.h"
+#include "dates/WorkWeek.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
+#include "harness/HarnessConfig.h"
 
 #include "claude/ClaudeRunner.h"
 #include "foundation/AsyncGuard.h"
@@ -85,7 +93,7 @@ RecapCadenceEditor::RecapCadenceEditor(OrgConfigStore &configs, QString org, QWi
         if (!m_loading)
             setAnchorDay(day);
     });
-    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+    m_configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(this, [this](const QString &changed) {
         if (changed == m_org)
             reload();
     });
@@ -403,7 +411,7 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     });
     connect(&m_stores.issues, &IssueStore::syncingChanged, this, &RecapPage::rebuild);
     connect(&m_stores.issues, &IssueStore::errorsChanged, this, &RecapPage::rebuild);
-    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+    m_stores.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(this, [this](const QString &changed) {
         if (changed == m_org)
             rebuild();
     });

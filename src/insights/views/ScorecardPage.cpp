@@ -1,4 +1,12 @@
 #include "insights/views/ScorecardPage.h"
+#include "dates/WorkWeek.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
+#include "harness/HarnessConfig.h"
 
 #include "foundation/AsyncGuard.h"
 #include "insights/views/InsightsLogging.h"
@@ -674,7 +682,7 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     connect(m_range, &QComboBox::activated, this, [this] { setRange(m_range->currentData().toInt()); });
     connect(m_grouping, &QComboBox::activated, this,
             [this] { setGrouping(scorecard::Grouping(m_grouping->currentData().toInt())); });
-    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+    m_stores.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(this, [this](const QString &changed) {
         if (changed == m_org)
             rebuild();
     });

@@ -1,4 +1,10 @@
 #include "investments/views/InvestmentsFeature.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "org/RepoProject.h"
+#include "metrics/Measurable.h"
+#include "metrics/RecapCadence.h"
+#include "metrics/MetricGoals.h"
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
@@ -61,7 +67,7 @@ void registerFeature(Shell &shell)
         QObject::connect(&issues, &IssueStore::historyChanged, receiver, [changed](const QString &) { changed(); });
         QObject::connect(&issues, &IssueStore::syncingChanged, receiver, [changed] { changed(); });
         QObject::connect(&issues, &IssueStore::errorsChanged, receiver, [changed] { changed(); });
-        QObject::connect(&configs, &OrgConfigStore::configChanged, receiver, [changed](const QString &) { changed(); });
+        configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(receiver, [changed](const QString &) { changed(); });
     };
     // The card's own sync, for as long as the card shows the organisation and window.
     reads->syncInvestments = [&issues](const QString &org, const MetricsWindow &window, CancellationToken token) {
