@@ -1,8 +1,8 @@
 #include "issues/OpenIssuesModel.h"
-#include "issues/IssueWorkflow.h"
 
 #include "github/AuthStore.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/RepoProject.h"

@@ -69,7 +69,8 @@ QList<orgconfig::SliceId> OrgConfig::differingSlices(const OrgConfig &other) con
     qsizetype i = 0;
     qsizetype j = 0;
     while (i < m_slices.size() || j < other.m_slices.size()) {
-        if (j == other.m_slices.size() || (i < m_slices.size() && before(m_slices.at(i).id, other.m_slices.at(j).id))) {
+        if (j == other.m_slices.size()
+            || (i < m_slices.size() && before(m_slices.at(i).id, other.m_slices.at(j).id))) {
             ids.append(m_slices.at(i++).id);
         } else if (i == m_slices.size() || before(other.m_slices.at(j).id, m_slices.at(i).id)) {
             ids.append(other.m_slices.at(j++).id);

@@ -271,17 +271,18 @@ bool OrgConfigChange::touches(const QList<orgconfig::SliceId> &interest) const
 {
     if (shared)
         return true;
-    return std::any_of(slices.cbegin(), slices.cend(), [&interest](orgconfig::SliceId id) { return interest.contains(id); });
+    return std::any_of(
+        slices.cbegin(), slices.cend(), [&interest](orgconfig::SliceId id) { return interest.contains(id); });
 }
 
-QMetaObject::Connection OrgConfigStore::followSlices(QObject *receiver, QList<orgconfig::SliceId> interest,
-                                                     std::function<void(const QString &org)> heard)
+QMetaObject::Connection OrgConfigStore::followSlices(
+    QObject *receiver, QList<orgconfig::SliceId> interest, std::function<void(const QString &org)> heard)
 {
     return connect(this, &OrgConfigStore::settingsChanged, receiver,
-                   [interest = std::move(interest), heard = std::move(heard)](const OrgConfigChange &change) {
-                       if (change.touches(interest))
-                           heard(change.org);
-                   });
+        [interest = std::move(interest), heard = std::move(heard)](const OrgConfigChange &change) {
+            if (change.touches(interest))
+                heard(change.org);
+        });
 }
 
 void OrgConfigStore::reload()

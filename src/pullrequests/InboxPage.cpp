@@ -1,6 +1,6 @@
 #include "pullrequests/InboxPage.h"
-#include "issues/IssueWorkflow.h"
 
+#include "issues/IssueWorkflow.h"
 #include "pullrequests/ReviewBadges.h"
 
 #include "details/DetailStore.h"
@@ -190,10 +190,11 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
         if (login.compare(m_org, Qt::CaseInsensitive) == 0)
             soon->request();
     });
-    m_stores.configs.follow<HarnessSettings, AuthoringSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this, soon](const QString &org) {
-        if (org.compare(m_org, Qt::CaseInsensitive) == 0)
-            soon->request();
-    });
+    m_stores.configs.follow<HarnessSettings, AuthoringSettings, IssueWorkflowSettings, InvestmentSettings>(
+        this, [this, soon](const QString &org) {
+            if (org.compare(m_org, Qt::CaseInsensitive) == 0)
+                soon->request();
+        });
     connect(&m_stores.sessions, &SessionStore::sessionsChanged, soon, &ShownRebuild::request);
     connect(&m_stores.sessions, &SessionStore::statesChanged, soon, &ShownRebuild::request);
     connect(&m_stores.details, &DetailStore::itemChanged, soon, &ShownRebuild::request);

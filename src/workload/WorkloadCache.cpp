@@ -1,10 +1,10 @@
 #include "workload/WorkloadCache.h"
+
 #include "investments/InvestmentConfig.h"
 #include "issues/IssueWorkflow.h"
-#include "org/RepoProject.h"
-
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 #include "workload/SnapshotNumbers.h"
@@ -24,7 +24,8 @@ WorkloadCache::WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStor
 {
     connect(&m_orgs, &OrgStore::snapshotChanged, this, &WorkloadCache::changed);
     // The workload reads the filters and these slices only; another feature's settings pass by.
-    m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &org) { Q_EMIT changed(org); });
+    m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
+        this, [this](const QString &org) { Q_EMIT changed(org); });
     connect(&m_hidden, &HiddenStore::keysChanged, this, [this] {
         ++m_hiddenRevision;
         Q_EMIT changed({});

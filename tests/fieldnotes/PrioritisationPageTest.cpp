@@ -489,7 +489,7 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
 TEST_F(PrioritisationPageTest, AFieldViewsLayoutPassesByWhileTheWorkflowBoardRebuildsThePage)
 {
     setWorkflowBoard(4);
-    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    setIssues({ record(QStringLiteral("I1"), 1, 2) });
     auto p = page();
     auto *rebuild = p->findChild<ShownRebuild *>();
     ASSERT_TRUE(rebuild);

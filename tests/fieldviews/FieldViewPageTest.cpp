@@ -1805,8 +1805,8 @@ TEST_F(FieldLayoutsPageTest, TheInspectorsSheetShowsItsPlaceAndSignalsAndStepsTh
 
 TEST_F(FieldViewPageTest, AnotherViewsLayoutSwitchLeavesThisPageAsItWas)
 {
-    const FieldView shown = storeView({FieldKey::of(Case::label)});
-    const FieldView other = storeView({FieldKey::of(Case::repository)});
+    const FieldView shown = storeView({ FieldKey::of(Case::label) });
+    const FieldView other = storeView({ FieldKey::of(Case::repository) });
     labelledIssues();
     auto mine = page(shown.id);
     auto theirs = page(other.id);

@@ -477,26 +477,36 @@ TEST_F(OrgConfigStoreTest, AListenerHearsTheSlicesItFollowsAndThePartEveryFeatur
     };
     const QList<Case> cases {
         { "a recap cadence",
-          [&] { m_store->updateSlice<RecapSettings>(acme, [](RecapSettings &s) { s.recap = RecapCadence {}; }); }, 1, 0 },
+            [&] {
+                m_store->updateSlice<RecapSettings>(
+                    acme, [](RecapSettings &s) { s.recap = RecapCadence {}; });
+            },
+            1, 0 },
         { "the same cadence again",
-          [&] { m_store->updateSlice<RecapSettings>(acme, [](RecapSettings &s) { s.recap = RecapCadence {}; }); }, 0, 0 },
+            [&] {
+                m_store->updateSlice<RecapSettings>(
+                    acme, [](RecapSettings &s) { s.recap = RecapCadence {}; });
+            },
+            0, 0 },
         { "a goal",
-          [&] {
-              m_store->updateSlice<GoalSettings>(acme, [](GoalSettings &s) {
-                  MetricGoals targets;
-                  targets.org.cycleTimeHours = 24;
-                  s.goals = targets;
-              });
-          },
-          0, 1 },
-        { "a repository left out", [&] { m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web")); }, 1, 1 },
+            [&] {
+                m_store->updateSlice<GoalSettings>(acme, [](GoalSettings &s) {
+                    MetricGoals targets;
+                    targets.org.cycleTimeHours = 24;
+                    s.goals = targets;
+                });
+            },
+            0, 1 },
+        { "a repository left out", [&] { m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web")); }, 1,
+            1 },
         { "a new repository project", [&] { project = m_store->addRepoProject(acme); }, 0, 0 },
         { "the focus on it", [&] { m_store->setFocus(project, acme); }, 1, 1 },
         { "another organisation's cadence",
-          [&] {
-              m_store->updateSlice<RecapSettings>(QStringLiteral("globex"), [](RecapSettings &s) { s.recap = RecapCadence {}; });
-          },
-          1, 0 },
+            [&] {
+                m_store->updateSlice<RecapSettings>(
+                    QStringLiteral("globex"), [](RecapSettings &s) { s.recap = RecapCadence {}; });
+            },
+            1, 0 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -1002,7 +1002,8 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         if (change.org != m_in.org)
             return;
         // Another view's save (its layout, a filter, a search) leaves this page's view as it was.
-        const bool onlyViews = !change.shared && change.slices == QList<orgconfig::SliceId> { orgconfig::sliceId<FieldViewSettings>() };
+        const bool onlyViews = !change.shared
+            && change.slices == QList<orgconfig::SliceId> { orgconfig::sliceId<FieldViewSettings>() };
         if (onlyViews && fieldviews::find(m_in.configs, m_in.org, m_in.id) == m_view)
             return;
         render();
