@@ -129,8 +129,12 @@ TEST(FieldViewPageRules, SearchTrimsBlanksThenHashSignsAndMatchesTitleOrWholeNum
         {"CRASH", {"42"}},
         {"nothing", {}},
     };
-    for (const Row &row : rows)
+    // The page keeps the folded titles between keystrokes: the same rows find the same issues.
+    const QStringList keys = fieldviewpage::searchKeys(issues);
+    for (const Row &row : rows) {
         EXPECT_EQ(numbers(fieldviewpage::searched(issues, QString::fromUtf8(row.search))), row.kept) << row.search;
+        EXPECT_EQ(numbers(fieldviewpage::searched(issues, keys, QString::fromUtf8(row.search))), row.kept) << row.search;
+    }
 }
 
 TEST(FieldViewPageRules, CountsAndMenuTexts)
@@ -1826,4 +1830,35 @@ TEST_F(FieldViewPageTest, AnotherViewsLayoutSwitchLeavesThisPageAsItWas)
     EXPECT_EQ(mine->state(), QStringLiteral("table"));
     mine->layoutButton(FieldViewLayout::outline)->click();
     EXPECT_GT(resets.count(), afterFilter);
+}
+
+TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsStanding)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    const QList<QToolButton *> chips = p->quickChips();
+    ASSERT_EQ(chips.size(), 4);
+    QList<QPointer<QToolButton>> watched;
+    for (QToolButton *chip : chips)
+        watched.append(chip);
+
+    // Issue 4 is found by its number, one key at a time, then the search is emptied again.
+    QTest::keyClicks(p->searchField(), QStringLiteral("#4"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(numbers(p->pageIssues()), QStringList { "4" });
+    EXPECT_EQ(topGroups(p->outline()), (QStringList { "bug=1/1", "ui=1/1" }));
+    EXPECT_EQ(p->quickChips(), chips) << "the chips do not read the search";
+    for (const QPointer<QToolButton> &chip : watched)
+        EXPECT_TRUE(chip);
+
+    // New issues while a search stands: the selection is made again and searched.
+    setIssues({ record(QStringLiteral("I4"), 4, 4, {}, { QStringLiteral("ui") }),
+                record(QStringLiteral("I13"), 13, 5, {}, { QStringLiteral("bug") }) });
+    EXPECT_EQ(numbers(p->pageIssues()), QStringList { "4" });
+    EXPECT_EQ(topGroups(p->outline()), QStringList { "ui=1/1" });
+    p->searchField()->clear();
+    QStringList all = numbers(p->pageIssues());
+    all.sort();
+    EXPECT_EQ(all, (QStringList { "13", "4" }));
 }
