@@ -1862,3 +1862,40 @@ TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsSta
     all.sort();
     EXPECT_EQ(all, (QStringList { "13", "4" }));
 }
+
+TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I3"), 3, 3), 4, QStringLiteral("Status"), QStringLiteral("Done")) });
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    ASSERT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    ASSERT_EQ(board->columnHeader(1), (QStringList { "Done", "1" }));
+    const QPointer<FieldBoardCell> todo = board->cell(0, 0);
+    const QPointer<QWidget> content = board->widget();
+
+    QTest::keyClicks(p->searchField(), QStringLiteral("1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
+    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
+    ASSERT_TRUE(todo) << "the same columns keep their cells";
+    EXPECT_EQ(board->cell(0, 0), todo.data());
+    EXPECT_EQ(board->widget(), content.data());
+    ASSERT_EQ(todo->cards().rowCount(), 1);
+    EXPECT_EQ(todo->cards().card(0).issue.id, QStringLiteral("I1"));
+
+    p->searchField()->clear();
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    EXPECT_EQ(todo->cards().rowCount(), 2);
+
+    // An issue without a Status brings a column: the board is drawn anew with it.
+    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I4"), 4, 4), 4, QStringLiteral("Priority"), QStringLiteral("P1")) });
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
+    EXPECT_EQ(board->columnHeader(2), (QStringList { "No value", "1" }));
+    EXPECT_EQ(board->cell(0, 2)->cards().rowCount(), 1);
+}
