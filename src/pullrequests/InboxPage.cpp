@@ -191,8 +191,8 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
             soon->request();
     });
     m_stores.configs.follow<HarnessSettings, AuthoringSettings, IssueWorkflowSettings, InvestmentSettings>(
-        this, [this, soon](const QString &org) {
-            if (org.compare(m_org, Qt::CaseInsensitive) == 0)
+        this, [this, soon](const QString &changed) {
+            if (changed.compare(m_org, Qt::CaseInsensitive) == 0)
                 soon->request();
         });
     connect(&m_stores.sessions, &SessionStore::sessionsChanged, soon, &ShownRebuild::request);
