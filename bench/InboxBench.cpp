@@ -1,7 +1,7 @@
 // The inbox of one person of a large organisation (20,000 pull requests, 30,000 issues), all
 // seven sections' sources built, made into rows and put in order, as the page does once per change
-// of its inputs; and the pull-request table's sections with its four menus' counts after a filter
-// change. Beside each, the floor measured in the same run: one pass over the same items reading
+// of its inputs, and as it does when only the pull requests changed (its issue sections kept);
+// and the pull-request table's sections with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
 // one field of each. One frame is 16 ms.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
@@ -108,6 +108,50 @@ void BM_Inbox(benchmark::State &state)
                        QStringLiteral("the open pull requests and the issue history"));
 }
 
+// A rebuild for what is not the issue history (a session, a pull request's checks): the page keeps
+// the two sections it reads from every issue, so it builds the pull-request sections and puts the
+// kept rows in with them.
+void BM_InboxWithKeptIssueRows(benchmark::State &state)
+{
+    const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
+    const QString me = login(0);
+    const IssueWorkflow workflow;
+    const OrgFilters filters;
+    QList<InboxRow> opened;
+    for (const IssueRecord *record : inbox::openedIssues(inbox::issueRecordsInScope(g_history, filters, {}), me))
+        opened.append(inboxrows::issueRow(*record, QStringLiteral("acme")));
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Inbox inbox = Inbox::build(me, workload, &g_history, workflow, now);
+        std::array<QList<InboxRow>, 7> rows;
+        for (const Inbox::Review &review : inbox.reviews)
+            rows[size_t(InboxSection::Reviews)].append(inboxrows::reviewRow(review, {}));
+        for (const PullRequest *pull : inbox.pullRequests)
+            rows[size_t(InboxSection::PullRequests)].append(inboxrows::pullRequestRow(*pull, true, {}, now));
+        for (const Inbox::AssignedIssue &issue : inbox.issues)
+            rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, QStringLiteral("acme")));
+        rows[size_t(InboxSection::Opened)] = opened;
+        const QList<InboxTableSection> sections(inbox::assemble(
+            {inbox::allSections.begin(), inbox::allSections.end()}, {inbox::allSections.begin(), inbox::allSections.end()}, rows, {}));
+        benchmark::DoNotOptimize(sections);
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        const auto floorStart = std::chrono::steady_clock::now();
+        qint64 sum = 0;
+        for (const PullRequest *pull : workload.openPullRequests())
+            sum += pull->number;
+        for (const IssueRecord &record : g_history.issues)
+            sum += record.number;
+        benchmark::DoNotOptimize(sum);
+        floors.push_back(floorratio::secondsSince(floorStart));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "The inbox of one person, its issue-history sections kept",
+                       QStringLiteral("the open pull requests and the issue history"));
+}
+
 void BM_PullRequestTable(benchmark::State &state)
 {
     const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
@@ -140,6 +184,7 @@ void BM_PullRequestTable(benchmark::State &state)
 }
 
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
