@@ -69,12 +69,21 @@ OrgSnapshot makeSnapshot()
     return snapshot;
 }
 
-void BM_Inbox(benchmark::State &state)
+// One rebuild of the inbox's sections a loop; with `keepIssueRows` the section read from the whole
+// issue history is made once beforehand, as the page keeps it while the history stays the same.
+void timeInbox(benchmark::State &state, bool keepIssueRows, const char *what)
 {
     const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
     const QString me = login(0);
     const IssueWorkflow workflow;
     const OrgFilters filters;
+    const auto openedRows = [&] {
+        QList<InboxRow> rows;
+        for (const IssueRecord *record : inbox::openedIssues(inbox::issueRecordsInScope(g_history, filters, {}), me))
+            rows.append(inboxrows::issueRow(*record, QStringLiteral("acme")));
+        return rows;
+    };
+    const QList<InboxRow> kept = keepIssueRows ? openedRows() : QList<InboxRow>();
     std::vector<double> times, floors;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -87,8 +96,7 @@ void BM_Inbox(benchmark::State &state)
             rows[size_t(InboxSection::PullRequests)].append(inboxrows::pullRequestRow(*pull, true, {}, now));
         for (const Inbox::AssignedIssue &issue : inbox.issues)
             rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, QStringLiteral("acme")));
-        for (const IssueRecord *record : inbox::openedIssues(inbox::issueRecordsInScope(g_history, filters, {}), me))
-            rows[size_t(InboxSection::Opened)].append(inboxrows::issueRow(*record, QStringLiteral("acme")));
+        rows[size_t(InboxSection::Opened)] = keepIssueRows ? kept : openedRows();
         const QList<InboxTableSection> sections(inbox::assemble(
             {inbox::allSections.begin(), inbox::allSections.end()}, {inbox::allSections.begin(), inbox::allSections.end()}, rows, {}));
         benchmark::DoNotOptimize(sections);
@@ -104,52 +112,18 @@ void BM_Inbox(benchmark::State &state)
         floors.push_back(floorratio::secondsSince(floorStart));
         state.ResumeTiming();
     }
-    g_summaries.report(state, times, floors, "The inbox of one person, all seven sections",
-                       QStringLiteral("the open pull requests and the issue history"));
+    g_summaries.report(state, times, floors, what, QStringLiteral("the open pull requests and the issue history"));
 }
 
-// A rebuild for what is not the issue history (a session, a pull request's checks): the page keeps
-// the two sections it reads from every issue, so it builds the pull-request sections and puts the
-// kept rows in with them.
+void BM_Inbox(benchmark::State &state)
+{
+    timeInbox(state, false, "The inbox of one person, all seven sections");
+}
+
+// A rebuild for what is not the issue history (a session, a pull request's checks).
 void BM_InboxWithKeptIssueRows(benchmark::State &state)
 {
-    const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
-    const QString me = login(0);
-    const IssueWorkflow workflow;
-    const OrgFilters filters;
-    QList<InboxRow> opened;
-    for (const IssueRecord *record : inbox::openedIssues(inbox::issueRecordsInScope(g_history, filters, {}), me))
-        opened.append(inboxrows::issueRow(*record, QStringLiteral("acme")));
-    std::vector<double> times, floors;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        const Inbox inbox = Inbox::build(me, workload, &g_history, workflow, now);
-        std::array<QList<InboxRow>, 7> rows;
-        for (const Inbox::Review &review : inbox.reviews)
-            rows[size_t(InboxSection::Reviews)].append(inboxrows::reviewRow(review, {}));
-        for (const PullRequest *pull : inbox.pullRequests)
-            rows[size_t(InboxSection::PullRequests)].append(inboxrows::pullRequestRow(*pull, true, {}, now));
-        for (const Inbox::AssignedIssue &issue : inbox.issues)
-            rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, QStringLiteral("acme")));
-        rows[size_t(InboxSection::Opened)] = opened;
-        const QList<InboxTableSection> sections(inbox::assemble(
-            {inbox::allSections.begin(), inbox::allSections.end()}, {inbox::allSections.begin(), inbox::allSections.end()}, rows, {}));
-        benchmark::DoNotOptimize(sections);
-        times.push_back(floorratio::secondsSince(start));
-        state.PauseTiming();
-        const auto floorStart = std::chrono::steady_clock::now();
-        qint64 sum = 0;
-        for (const PullRequest *pull : workload.openPullRequests())
-            sum += pull->number;
-        for (const IssueRecord &record : g_history.issues)
-            sum += record.number;
-        benchmark::DoNotOptimize(sum);
-        floors.push_back(floorratio::secondsSince(floorStart));
-        state.ResumeTiming();
-    }
-    g_summaries.report(state, times, floors, "The inbox of one person, its issue-history sections kept",
-                       QStringLiteral("the open pull requests and the issue history"));
+    timeInbox(state, true, "The inbox of one person, its issue-history sections kept");
 }
 
 void BM_PullRequestTable(benchmark::State &state)
