@@ -1,7 +1,8 @@
 // What a field view's page works out on a change of the view (a filter ticked) and on a keystroke
 // in its search, over the large organisation's 30,000 issues: the view's issues selected and
 // sorted by a key, the search applied, the groups two levels deep, and the four quick chips'
-// values with their counts. One frame is 16 ms. Beside each, the floor: one pass over the same
+// values with their counts; and the keystroke as the page makes it, over the selection it keeps.
+// One frame is 16 ms. Beside each, the floor: one pass over the same
 // records comparing one string with each title.
 //
 // The view takes the open issues of every board whose type is Bug or Feature, sorted by label,
@@ -91,8 +92,29 @@ void BM_Keystroke(benchmark::State &state)
         "Field view, selected, sorted, grouped two levels, quick chips; a keystroke", over);
 }
 
+// What the page does at a keystroke now: the view's selection, its context and the folded titles
+// are kept from the last change of the view, so only the search and the groups are worked out.
+void BM_KeystrokeOverKeptSelection(benchmark::State &state)
+{
+    FieldContext context(g_view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    const QList<IssueRecord> selected = fieldviewmodels::viewIssues(g_view, &g_history, context);
+    const QStringList keys = fieldviewpage::searchKeys(selected);
+    const QStringList typed{QStringLiteral("f"), QStringLiteral("fi"), QStringLiteral("fix")};
+    qsizetype at = 0;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            const QList<IssueRecord> issues = fieldviewpage::searched(selected, keys, typed.at(at++ % typed.size()));
+            const QList<FieldGroup> groups
+                = fieldviewmodels::buildFieldGroups(issues, g_view.dimensions, context, g_view.groupOrder, g_view.measure);
+            benchmark::DoNotOptimize(groups.size());
+        },
+        timeFloor, "Field view, kept selection searched and grouped two levels; a keystroke", over);
+}
+
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_KeystrokeOverKeptSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

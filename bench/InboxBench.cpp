@@ -1,7 +1,7 @@
 // The inbox of one person of a large organisation (20,000 pull requests, 30,000 issues), all
 // seven sections' sources built, made into rows and put in order, as the page does once per change
-// of its inputs; and the pull-request table's sections with its four menus' counts after a filter
-// change. Beside each, the floor measured in the same run: one pass over the same items reading
+// of its inputs, and as it does when only the pull requests changed (its issue sections kept);
+// and the pull-request table's sections with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
 // one field of each. One frame is 16 ms.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
@@ -69,12 +69,21 @@ OrgSnapshot makeSnapshot()
     return snapshot;
 }
 
-void BM_Inbox(benchmark::State &state)
+// One rebuild of the inbox's sections a loop; with `keepIssueRows` the section read from the whole
+// issue history is made once beforehand, as the page keeps it while the history stays the same.
+void timeInbox(benchmark::State &state, bool keepIssueRows, const char *what)
 {
     const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
     const QString me = login(0);
     const IssueWorkflow workflow;
     const OrgFilters filters;
+    const auto openedRows = [&] {
+        QList<InboxRow> rows;
+        for (const IssueRecord *record : inbox::openedIssues(inbox::issueRecordsInScope(g_history, filters, {}), me))
+            rows.append(inboxrows::issueRow(*record, QStringLiteral("acme")));
+        return rows;
+    };
+    const QList<InboxRow> kept = keepIssueRows ? openedRows() : QList<InboxRow>();
     std::vector<double> times, floors;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -87,8 +96,7 @@ void BM_Inbox(benchmark::State &state)
             rows[size_t(InboxSection::PullRequests)].append(inboxrows::pullRequestRow(*pull, true, {}, now));
         for (const Inbox::AssignedIssue &issue : inbox.issues)
             rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, QStringLiteral("acme")));
-        for (const IssueRecord *record : inbox::openedIssues(inbox::issueRecordsInScope(g_history, filters, {}), me))
-            rows[size_t(InboxSection::Opened)].append(inboxrows::issueRow(*record, QStringLiteral("acme")));
+        rows[size_t(InboxSection::Opened)] = keepIssueRows ? kept : openedRows();
         const QList<InboxTableSection> sections(inbox::assemble(
             {inbox::allSections.begin(), inbox::allSections.end()}, {inbox::allSections.begin(), inbox::allSections.end()}, rows, {}));
         benchmark::DoNotOptimize(sections);
@@ -104,8 +112,18 @@ void BM_Inbox(benchmark::State &state)
         floors.push_back(floorratio::secondsSince(floorStart));
         state.ResumeTiming();
     }
-    g_summaries.report(state, times, floors, "The inbox of one person, all seven sections",
-                       QStringLiteral("the open pull requests and the issue history"));
+    g_summaries.report(state, times, floors, what, QStringLiteral("the open pull requests and the issue history"));
+}
+
+void BM_Inbox(benchmark::State &state)
+{
+    timeInbox(state, false, "The inbox of one person, all seven sections");
+}
+
+// A rebuild for what is not the issue history (a session, a pull request's checks).
+void BM_InboxWithKeptIssueRows(benchmark::State &state)
+{
+    timeInbox(state, true, "The inbox of one person, its issue-history sections kept");
 }
 
 void BM_PullRequestTable(benchmark::State &state)
@@ -140,6 +158,7 @@ void BM_PullRequestTable(benchmark::State &state)
 }
 
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -44,6 +44,21 @@ void collectKeys(const QList<FieldGroup> &groups, QStringList &out)
 
 QList<IssueRecord> searched(const QList<IssueRecord> &issues, const QString &search)
 {
+    return searched(issues, {}, search);
+}
+
+QStringList searchKeys(const QList<IssueRecord> &issues)
+{
+    const QLocale locale;
+    QStringList keys;
+    keys.reserve(issues.size());
+    for (const IssueRecord &issue : issues)
+        keys.append(locale.toLower(issue.title));
+    return keys;
+}
+
+QList<IssueRecord> searched(const QList<IssueRecord> &issues, const QStringList &keys, const QString &search)
+{
     // Only spaces and tabs count as white space here, and the hash signs go after them, so a
     // space after a leading hash sign stays part of the search.
     QStringView text = trimmed(search, [](QChar c) { return c == u' ' || c == u'\t'; });
@@ -53,12 +68,15 @@ QList<IssueRecord> searched(const QList<IssueRecord> &issues, const QString &sea
     const QString needle = text.toString();
     const QLocale locale;
     const QString folded = locale.toLower(needle);
-    QList<IssueRecord> kept;
-    for (const IssueRecord &issue : issues) {
-        if (locale.toLower(issue.title).contains(folded) || QString::number(issue.number) == needle)
-            kept.append(issue);
+    // Without kept keys (a list searched once) each title is folded as it is reached.
+    const bool kept = keys.size() == issues.size();
+    QList<IssueRecord> found;
+    for (qsizetype i = 0; i < issues.size(); ++i) {
+        const IssueRecord &issue = issues.at(i);
+        if ((kept ? keys.at(i) : locale.toLower(issue.title)).contains(folded) || QString::number(issue.number) == needle)
+            found.append(issue);
     }
-    return kept;
+    return found;
 }
 
 QList<IssueRecord> leafIssues(const QList<FieldGroup> &groups)

@@ -34,6 +34,10 @@ namespace fieldviewpage {
 //! The issues whose title holds the search (letter case ignored) or whose number is it, in order;
 //! spaces and tabs, then hash signs, are trimmed from its ends first, and an empty search keeps all.
 QList<IssueRecord> searched(const QList<IssueRecord> &issues, const QString &search);
+//! What searched() compares the search with, one per issue: for a list searched at every keystroke.
+QStringList searchKeys(const QList<IssueRecord> &issues);
+//! searched() over `issues` whose searchKeys() are `keys`.
+QList<IssueRecord> searched(const QList<IssueRecord> &issues, const QStringList &keys, const QString &search);
 
 //! The groups' issues depth first (the leaves' issues, group after group).
 QList<IssueRecord> leafIssues(const QList<FieldGroup> &groups);

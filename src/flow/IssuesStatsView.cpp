@@ -2,10 +2,15 @@
 
 #include "flow/IssueFlowChartViews.h"
 #include "github/GitHubHosts.h"
-#include "workload/IssueLookup.h"
+#include "investments/InvestmentConfig.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
 #include "metrics/DurationFormat.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
+#include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "stats/StatsTable.h"
@@ -16,6 +21,7 @@
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
 #include "ui/Spinner.h"
+#include "workload/IssueLookup.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -509,7 +515,8 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     });
     connect(&m_in.issues, &IssueStore::syncingChanged, this, &IssuesStatsView::refreshState);
     connect(&m_in.issues, &IssueStore::errorsChanged, this, &IssuesStatsView::refreshState);
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+    m_in.configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
+        IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
         if (login == m_in.org)
             readInputs();
     });

@@ -2,6 +2,7 @@
 
 #include "github/AuthStore.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/RepoProject.h"
@@ -75,7 +76,7 @@ OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, Hi
         if (login.isEmpty() || login == m_org)
             rebuildIndex();
     });
-    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+    m_configs.follow<RepoProjectSettings, IssueWorkflowSettings>(this, [this](const QString &login) {
         if (login == m_org)
             recomputePool();
     });

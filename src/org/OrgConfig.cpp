@@ -61,6 +61,29 @@ QList<orgconfig::SliceId> OrgConfig::heldSlices() const
     return ids;
 }
 
+QList<orgconfig::SliceId> OrgConfig::differingSlices(const OrgConfig &other) const
+{
+    // Both lists are kept in the order of their ids: one walk through them side by side.
+    QList<orgconfig::SliceId> ids;
+    const std::less<> before;
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < m_slices.size() || j < other.m_slices.size()) {
+        if (j == other.m_slices.size()
+            || (i < m_slices.size() && before(m_slices.at(i).id, other.m_slices.at(j).id))) {
+            ids.append(m_slices.at(i++).id);
+        } else if (i == m_slices.size() || before(other.m_slices.at(j).id, m_slices.at(i).id)) {
+            ids.append(other.m_slices.at(j++).id);
+        } else {
+            const Held &x = m_slices.at(i++);
+            const Held &y = other.m_slices.at(j++);
+            if (x.value != y.value && !x.same(x.value.get(), y.value.get()))
+                ids.append(x.id);
+        }
+    }
+    return ids;
+}
+
 const OrgConfig::Held *OrgConfig::find(orgconfig::SliceId id) const
 {
     for (const Held &held : m_slices) {

@@ -111,6 +111,8 @@ public:
     bool holds(orgconfig::SliceId id) const { return find(id) != nullptr; }
     //! The slices that differ from their defaults.
     QList<orgconfig::SliceId> heldSlices() const;
+    //! The slices whose value differs between this record and `other` (in the order of their ids).
+    QList<orgconfig::SliceId> differingSlices(const OrgConfig &other) const;
 
     //! The members no registered slice reads, in the order they were stored.
     const QList<StoredMember> &otherMembers() const { return m_other; }

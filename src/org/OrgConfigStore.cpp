@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <algorithm>
+
 OrgConfigStore::OrgConfigStore(UserDatabase &database, Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_database(database)
@@ -103,7 +105,10 @@ const OrgConfig &OrgConfigStore::mergedConfig(const QString &org) const
         base = m_team->apply(org, base);
     base.focusRepos.reset();
     cached = Cached { ownRevision, teamRev, std::make_shared<const OrgConfig>(std::move(base)) };
-    return *cached.value;
+    // What a reader sees from now on: a later change is told by how it differs from this.
+    if (!m_observing && !m_heard.contains(org))
+        m_heard.insert(org, observe(org));
+    return *m_merged[org].value;
 }
 
 const OrgConfig &OrgConfigStore::config(const QString &org) const
@@ -209,7 +214,75 @@ void OrgConfigStore::store(const QString &org, const OrgConfig &record)
 void OrgConfigStore::changed(const QString &org)
 {
     m_orgRevision.insert(org, ++m_counter);
+    notify(org);
+}
+
+OrgConfigStore::Heard OrgConfigStore::observe(const QString &org) const
+{
+    Heard now;
+    now.effective = [&]() -> std::shared_ptr<const OrgConfig> {
+        config(org);
+        return m_effective.value(org).value;
+    }();
+    now.local = m_configs.value(org);
+    if (const auto it = m_unreadable.constFind(org); it != m_unreadable.cend())
+        now.unreadable = *it;
+    now.teamFileProblems = teamFileProblems(org);
+    return now;
+}
+
+void OrgConfigStore::notify(const QString &org)
+{
+    // Working out the new state must not count as a reader having seen it.
+    m_observing = true;
+    Heard now = observe(org);
+    m_observing = false;
+    OrgConfigChange change { org, {}, false };
+    const auto was = m_heard.constFind(org);
+    if (was == m_heard.cend()) {
+        // Nobody has been told about this organisation yet: whatever they read may have changed.
+        change.shared = true;
+        change.slices = now.effective->heldSlices();
+    } else {
+        auto compare = [&change](const OrgConfig &before, const OrgConfig &after) {
+            if (static_cast<const OrgFilters &>(before) != static_cast<const OrgFilters &>(after)
+                || before.otherMembers() != after.otherMembers())
+                change.shared = true;
+            for (const orgconfig::SliceId id : before.differingSlices(after)) {
+                if (!change.slices.contains(id))
+                    change.slices.append(id);
+            }
+        };
+        if (was->effective != now.effective)
+            compare(*was->effective, *now.effective);
+        compare(was->local, now.local);
+        if (was->unreadable != now.unreadable || was->teamFileProblems != now.teamFileProblems)
+            change.shared = true;
+    }
+    m_heard.insert(org, std::move(now));
+    // A pull of the harness that brought nothing new, a reload that read the same: nobody hears it.
+    if (!change.shared && change.slices.isEmpty())
+        return;
     Q_EMIT configChanged(org);
+    Q_EMIT settingsChanged(change);
+}
+
+bool OrgConfigChange::touches(const QList<orgconfig::SliceId> &interest) const
+{
+    if (shared)
+        return true;
+    return std::any_of(
+        slices.cbegin(), slices.cend(), [&interest](orgconfig::SliceId id) { return interest.contains(id); });
+}
+
+QMetaObject::Connection OrgConfigStore::followSlices(
+    QObject *receiver, QList<orgconfig::SliceId> interest, std::function<void(const QString &org)> heard)
+{
+    return connect(this, &OrgConfigStore::settingsChanged, receiver,
+        [interest = std::move(interest), heard = std::move(heard)](const OrgConfigChange &change) {
+            if (change.touches(interest))
+                heard(change.org);
+        });
 }
 
 void OrgConfigStore::reload()
@@ -240,8 +313,16 @@ void OrgConfigStore::reload()
 
     m_configs = std::move(configs);
     m_unreadable = std::move(unreadable);
-    for (const QString &org : std::as_const(touched))
-        changed(org);
+    changedAll(touched);
+}
+
+void OrgConfigStore::changedAll(const QStringList &orgs)
+{
+    // Every revision first: a listener of the first may read the others before it is their turn.
+    for (const QString &org : orgs)
+        m_orgRevision.insert(org, ++m_counter);
+    for (const QString &org : orgs)
+        notify(org);
 }
 
 void OrgConfigStore::clear()
@@ -250,8 +331,7 @@ void OrgConfigStore::clear()
     touched.removeDuplicates();
     m_configs.clear();
     m_unreadable.clear();
-    for (const QString &org : std::as_const(touched))
-        changed(org);
+    changedAll(touched);
 }
 
 void OrgConfigStore::provideTo(StorageHooks &hooks)
@@ -286,7 +366,7 @@ void OrgConfigStore::teamDataChanged(const QString &org)
     QStringList orgs = m_configs.keys() + m_merged.keys();
     orgs.removeDuplicates();
     for (const QString &one : std::as_const(orgs))
-        Q_EMIT configChanged(one);
+        notify(one);
 }
 
 // --- Focus ---------------------------------------------------------------------------------------

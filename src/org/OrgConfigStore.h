@@ -51,6 +51,20 @@ public:
     virtual void allowOverwrite(const QString &org) { Q_UNUSED(org); }
 };
 
+//! What one change of an organisation's settings touched, so that a listener hears only what it reads.
+struct OrgConfigChange
+{
+    QString org;
+    //! The feature slices whose value changed, in the effective settings or in the stored record.
+    QList<orgconfig::SliceId> slices;
+    //! The part no single feature owns changed (every feature reads it): the filters, the focus,
+    //! members no slice reads, or whether the stored record or a team file reads.
+    bool shared = false;
+
+    //! Whether a listener that reads the slices `interest` (and the shared part) has to hear it.
+    bool touches(const QList<orgconfig::SliceId> &interest) const;
+};
+
 //! Every organisation's settings: the locally stored records (kept in the user database), the
 //! team's settings from the harness laid over them, and the repository project each organisation
 //! is focused on. Main thread only; one for the application.
@@ -151,6 +165,19 @@ public:
     //! The team data of `org` (of every organisation when empty) changed.
     void teamDataChanged(const QString &org = {});
 
+    // --- Listening -------------------------------------------------------------------------------
+
+    //! Calls `heard(org)` on the receiver's thread after each change of an organisation's settings
+    //! that touches the shared part or one of the slices `Slices`; a change of another feature's
+    //! slice alone (a field view's layout, say) passes by.
+    template<typename... Slices>
+    QMetaObject::Connection follow(QObject *receiver, std::function<void(const QString &org)> heard)
+    {
+        return followSlices(receiver, { orgconfig::sliceId<Slices>()... }, std::move(heard));
+    }
+    QMetaObject::Connection followSlices(QObject *receiver, QList<orgconfig::SliceId> interest,
+                                         std::function<void(const QString &org)> heard);
+
     // --- Focus -----------------------------------------------------------------------------------
 
     const QMap<QString, QUuid> &focus() const { return m_focus; }
@@ -186,8 +213,11 @@ public:
     void removeRepoFromProject(const QString &org, const QUuid &id, const QString &repo);
 
 Q_SIGNALS:
-    //! The settings of `org` changed (stored record, team data, focus or readability).
+    //! The settings of `org` changed (stored record, team data, focus or readability). Sent only
+    //! when something a reader can see differs from what the last signal announced.
     void configChanged(const QString &org);
+    //! The same change, with what it touched (see follow()).
+    void settingsChanged(const OrgConfigChange &change);
     //! The focus of `org` changed.
     void focusChanged(const QString &org);
 
@@ -196,6 +226,15 @@ private:
     {
         QString reason;
         friend bool operator==(const Unreadable &, const Unreadable &) = default;
+    };
+    //! What readers were last told about an organisation: compared with the state after a change
+    //! to tell what the change touched.
+    struct Heard
+    {
+        std::shared_ptr<const OrgConfig> effective;
+        OrgConfig local;
+        std::optional<Unreadable> unreadable;
+        QMap<QString, QString> teamFileProblems;
     };
     struct Cached
     {
@@ -208,6 +247,10 @@ private:
     void load(QMap<QString, OrgConfig> &configs, QMap<QString, Unreadable> &unreadable) const;
     void store(const QString &org, const OrgConfig &record);
     void changed(const QString &org);
+    void changedAll(const QStringList &orgs);
+    //! Tells readers what changed about `org` since they last heard, if anything.
+    void notify(const QString &org);
+    Heard observe(const QString &org) const;
     quint64 storeRevision(const QString &org) const;
     quint64 teamRevision(const QString &org) const;
 
@@ -229,4 +272,7 @@ private:
     QHash<QString, quint64> m_orgRevision;
     mutable QHash<QString, Cached> m_merged;
     mutable QHash<QString, Cached> m_effective;
+    // Seeded when an organisation's settings are first worked out (what readers can have seen).
+    mutable QHash<QString, Heard> m_heard;
+    bool m_observing = false;
 };

@@ -1,12 +1,18 @@
 #include "overview/OverviewModel.h"
 
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "org/SnapshotFetch.h"
-#include "storage/HiddenStore.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
+#include "storage/HiddenStore.h"
 #include "ui/RelativeDateText.h"
 
 OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
@@ -41,7 +47,8 @@ OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
             refresh();
         });
     if (OrgConfigStore *configs = m_sources.configs)
-        connect(configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+        configs->follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
+            IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
             if (login != m_org)
                 return;
             feedConfig();

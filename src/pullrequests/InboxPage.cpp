@@ -1,5 +1,6 @@
 #include "pullrequests/InboxPage.h"
 
+#include "issues/IssueWorkflow.h"
 #include "pullrequests/ReviewBadges.h"
 
 #include "details/DetailStore.h"
@@ -189,7 +190,11 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
         if (login.compare(m_org, Qt::CaseInsensitive) == 0)
             soon->request();
     });
-    connect(&m_stores.configs, &OrgConfigStore::configChanged, soon, &ShownRebuild::request);
+    m_stores.configs.follow<HarnessSettings, AuthoringSettings, IssueWorkflowSettings, InvestmentSettings>(
+        this, [this, soon](const QString &changed) {
+            if (changed.compare(m_org, Qt::CaseInsensitive) == 0)
+                soon->request();
+        });
     connect(&m_stores.sessions, &SessionStore::sessionsChanged, soon, &ShownRebuild::request);
     connect(&m_stores.sessions, &SessionStore::statesChanged, soon, &ShownRebuild::request);
     connect(&m_stores.details, &DetailStore::itemChanged, soon, &ShownRebuild::request);
@@ -283,13 +288,26 @@ void InboxPage::rebuild()
     for (const Inbox::AssignedIssue &issue : built.issues)
         rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, m_org));
     if (history) {
-        const QList<const IssueRecord *> inScope = inbox::issueRecordsInScope(*history, config, m_stores.hidden.keys());
-        for (const IssueRecord *record : inbox::openedIssues(inScope, viewer->login))
-            rows[size_t(InboxSection::Opened)].append(inboxrows::issueRow(*record, m_org));
-        const InvestmentConfig investmentConfig = investments::effectiveConfig(config.get<InvestmentSettings>().investments);
         const QDateTime windowStart = chosenMetricsWindow(m_stores.preferences, m_windowId).interval(now).start;
-        for (const IssueRecord *record : inbox::uncategorisedIssues(inScope, *history, investmentConfig, windowStart))
-            rows[size_t(InboxSection::Uncategorised)].append(inboxrows::issueRow(*record, m_org));
+        const quint64 issuesRevision = m_stores.issues.revision(m_org);
+        const quint64 configRevision = m_stores.configs.revision(m_org);
+        const QSet<QString> &hidden = m_stores.hidden.keys();
+        const bool kept = m_issueRows && m_issueRows->history == history && m_issueRows->issuesRevision == issuesRevision
+            && m_issueRows->configRevision == configRevision && m_issueRows->viewer == viewer->login
+            && m_issueRows->windowStart == windowStart && m_issueRows->hidden == hidden;
+        if (!kept) {
+            IssueRows made { history, issuesRevision, configRevision, hidden, viewer->login, windowStart, {}, {} };
+            const QList<const IssueRecord *> inScope = inbox::issueRecordsInScope(*history, config, hidden);
+            for (const IssueRecord *record : inbox::openedIssues(inScope, viewer->login))
+                made.opened.append(inboxrows::issueRow(*record, m_org));
+            const InvestmentConfig investmentConfig
+                = investments::effectiveConfig(config.get<InvestmentSettings>().investments);
+            for (const IssueRecord *record : inbox::uncategorisedIssues(inScope, *history, investmentConfig, windowStart))
+                made.uncategorised.append(inboxrows::issueRow(*record, m_org));
+            m_issueRows = std::move(made);
+        }
+        rows[size_t(InboxSection::Opened)] = m_issueRows->opened;
+        rows[size_t(InboxSection::Uncategorised)] = m_issueRows->uncategorised;
     }
     if (m_stores.harnesses)
         if (const std::shared_ptr<const HarnessIndex> index

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 
 #include "foundation/Async.h"
 #include "pullrequests/Inbox.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AuthStore;
 class AvatarCache;
@@ -127,6 +129,21 @@ private:
     QStringList m_detailKey;
     //! Each section's rows as last worked out, and when.
     std::array<QList<InboxRow>, 7> m_rows;
+    //! The two sections read from the whole issue history (opened by the viewer, uncategorised),
+    //! kept while their inputs stay the same: a session's or a pull request's change costs no pass
+    //! over every issue.
+    struct IssueRows
+    {
+        const void *history = nullptr;
+        quint64 issuesRevision = 0;
+        quint64 configRevision = 0;
+        QSet<QString> hidden;
+        QString viewer;
+        QDateTime windowStart;
+        QList<InboxRow> opened;
+        QList<InboxRow> uncategorised;
+    };
+    std::optional<IssueRows> m_issueRows;
     QDateTime m_builtAt;
     int m_builds = 0;
 

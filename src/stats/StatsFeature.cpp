@@ -6,18 +6,24 @@
 #include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
 #include "investments/InvestmentChange.h"
+#include "investments/InvestmentConfig.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
 #include "issues/ItemSelections.h"
-#include "stats/MetricDrill.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "shell/TeamChoice.h"
 #include "stats/DrillColumns.h"
+#include "stats/MetricDrill.h"
 #include "stats/StatsPages.h"
 #include "stats/StatsTable.h"
 #include "stats/WindowNumbers.h"
@@ -273,11 +279,13 @@ void registerFeature(Shell &shell)
                                      if (login == org)
                                          refresh();
                                  });
-                QObject::connect(&shell.get<OrgConfigStore>(), &OrgConfigStore::configChanged, column,
-                                 [refresh, org](const QString &changed) {
-                                     if (changed.isEmpty() || changed == org)
-                                         refresh();
-                                 });
+                shell.get<OrgConfigStore>()
+                    .follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
+                        IssueWorkflowSettings, InvestmentSettings>(
+                        column, [refresh, org](const QString &changed) {
+                            if (changed.isEmpty() || changed == org)
+                                refresh();
+                        });
             }
             QObject::connect(&shell.get<WorkloadCache>(), &WorkloadCache::changed, column, refresh);
             refresh();

@@ -1,9 +1,15 @@
 #include "stats/WindowNumbers.h"
 
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsSettings.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "storage/HiddenStore.h"
@@ -28,7 +34,8 @@ WindowNumbers::WindowNumbers(Sources sources, QString org, QObject *parent)
         if (login.isEmpty() || login == m_org)
             feed();
     });
-    connect(&m_sources.configs, &OrgConfigStore::configChanged, this, [this](const QString &login) {
+    m_sources.configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
+        IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
         if (login == m_org)
             feed();
     });

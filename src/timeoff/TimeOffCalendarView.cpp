@@ -3,11 +3,14 @@
 #include "dates/DatesLogging.h"
 #include "dates/DayOffColors.h"
 #include "dates/PeopleDatesStore.h"
+#include "dates/WorkWeek.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Dates.h"
 #include "leave/LeaveModel.h"
+#include "leave/LeavePolicy.h"
 #include "leave/LeaveSections.h"
 #include "org/OrgConfigStore.h"
+#include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -899,10 +902,11 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     connect(&m_env.store, &PeopleDatesStore::datesChanged, this, &TimeOffCalendarView::rebuild);
     connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, this, &TimeOffCalendarView::rebuild);
     connect(&m_env.holidays, &BankHolidayStore::countriesChanged, this, &TimeOffCalendarView::rebuild);
-    connect(&m_env.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-        if (changed == m_org)
-            rebuild();
-    });
+    m_env.configs.follow<RepoProjectSettings, LeaveSettings, WorkWeekSettings>(
+        this, [this](const QString &changed) {
+            if (changed == m_org)
+                rebuild();
+        });
     connect(&m_env.preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key != teamcalendar::scaleKey && key != teamcalendar::hiddenRegionsKey)
             return;

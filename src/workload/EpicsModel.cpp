@@ -1,7 +1,10 @@
 #include "workload/EpicsModel.h"
 
+#include "investments/InvestmentConfig.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
+#include "org/RepoProject.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,10 +22,11 @@ EpicsModel::EpicsModel(IssueStore &issues, OrgConfigStore &configs, QString org,
             recomputeAll();
     });
     connect(&m_issues, &IssueStore::errorsChanged, this, &EpicsModel::summaryChanged);
-    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-        if (changed == m_org)
-            recomputeAll();
-    });
+    m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
+        this, [this](const QString &changed) {
+            if (changed == m_org)
+                recomputeAll();
+        });
     recomputeAll();
 }
 

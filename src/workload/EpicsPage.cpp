@@ -1,17 +1,24 @@
 #include "workload/EpicsPage.h"
 
-#include "issues/ItemSelections.h"
+#include "harness/HarnessConfig.h"
 #include "harness/HarnessStore.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "issues/ItemSelections.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsWindow.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
-#include "platform/Theme.h"
+#include "org/RepoProject.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "ui/CentredColumn.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
-#include "ui/Spinner.h"
 #include "ui/ScrollBars.h"
+#include "ui/Spinner.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -313,10 +320,12 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
             if (changed.isEmpty() || changed == m_org)
                 followHarnesses();
         });
-        connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-            if (changed == m_org)
-                followHarnesses();
-        });
+        m_configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
+            RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
+            this, [this](const QString &changed) {
+                if (changed == m_org)
+                    followHarnesses();
+            });
         followHarnesses();
     }
     summaryChanged();

@@ -1,7 +1,10 @@
 #include "workload/WorkloadCache.h"
 
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 #include "workload/SnapshotNumbers.h"
@@ -20,7 +23,9 @@ WorkloadCache::WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStor
     , m_preferences(preferences)
 {
     connect(&m_orgs, &OrgStore::snapshotChanged, this, &WorkloadCache::changed);
-    connect(&m_configs, &OrgConfigStore::configChanged, this, &WorkloadCache::changed);
+    // The workload reads the filters and these slices only; another feature's settings pass by.
+    m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
+        this, [this](const QString &org) { Q_EMIT changed(org); });
     connect(&m_hidden, &HiddenStore::keysChanged, this, [this] {
         ++m_hiddenRevision;
         Q_EMIT changed({});

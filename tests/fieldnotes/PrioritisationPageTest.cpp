@@ -3,6 +3,7 @@
 #include "fieldnotes/views/PrioritisationPage.h"
 
 #include "fieldnotes/FieldNotes.h"
+#include "fieldviews/FieldView.h"
 #include "foundation/Async.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
@@ -12,6 +13,7 @@
 #include "storage/HideableRow.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
+#include "ui/ShownRebuild.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -571,4 +573,25 @@ TEST_F(PrioritisationPageTest, AShippedRowShowsItsCategoryItsCloseTimeAndItsAssi
     EXPECT_EQ(large->avatarSize, 24);
     EXPECT_EQ(large->titleStyle, TextStyle::Title3);
     EXPECT_EQ(large->captionStyle, TextStyle::Callout);
+}
+
+TEST_F(PrioritisationPageTest, AFieldViewsLayoutPassesByWhileTheWorkflowBoardRebuildsThePage)
+{
+    setWorkflowBoard(4);
+    setIssues({ record(QStringLiteral("I1"), 1, 2) });
+    auto p = page();
+    auto *rebuild = p->findChild<ShownRebuild *>();
+    ASSERT_TRUE(rebuild);
+    const int before = rebuild->rebuilds();
+
+    // Another page's layout switch saves the field view into the same settings record.
+    FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Bugs"));
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    view.layout = FieldViewLayout::table;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    ASSERT_EQ(m_configs.config(acme).get<FieldViewSettings>().fieldViews.size(), 1);
+    EXPECT_EQ(rebuild->rebuilds(), before);
+
+    setWorkflowBoard(5);
+    EXPECT_EQ(rebuild->rebuilds(), before + 1);
 }

@@ -129,8 +129,12 @@ TEST(FieldViewPageRules, SearchTrimsBlanksThenHashSignsAndMatchesTitleOrWholeNum
         {"CRASH", {"42"}},
         {"nothing", {}},
     };
-    for (const Row &row : rows)
+    // The page keeps the folded titles between keystrokes: the same rows find the same issues.
+    const QStringList keys = fieldviewpage::searchKeys(issues);
+    for (const Row &row : rows) {
         EXPECT_EQ(numbers(fieldviewpage::searched(issues, QString::fromUtf8(row.search))), row.kept) << row.search;
+        EXPECT_EQ(numbers(fieldviewpage::searched(issues, keys, QString::fromUtf8(row.search))), row.kept) << row.search;
+    }
 }
 
 TEST(FieldViewPageRules, CountsAndMenuTexts)
@@ -1801,4 +1805,97 @@ TEST_F(FieldLayoutsPageTest, TheInspectorsSheetShowsItsPlaceAndSignalsAndStepsTh
     p->searchField()->setText(QStringLiteral("#3"));
     ASSERT_TRUE(sheet()) << "a search that hides the issue keeps it shown";
     EXPECT_FALSE(sheet()->positionLabel()) << "but without a place";
+}
+
+TEST_F(FieldViewPageTest, AnotherViewsLayoutSwitchLeavesThisPageAsItWas)
+{
+    const FieldView shown = storeView({ FieldKey::of(Case::label) });
+    const FieldView other = storeView({ FieldKey::of(Case::repository) });
+    labelledIssues();
+    auto mine = page(shown.id);
+    auto theirs = page(other.id);
+    ASSERT_EQ(topGroups(mine->outline()), (QStringList { "bug=3/5", "ui=2/5", "No value=1/5" }));
+    QSignalSpy resets(&mine->outline(), &QAbstractItemModel::modelReset);
+
+    theirs->layoutButton(FieldViewLayout::table)->click();
+    ASSERT_EQ(stored(other.id)->layout, FieldViewLayout::table);
+    EXPECT_EQ(resets.count(), 0) << "the other view's save does not lay this one out again";
+    EXPECT_EQ(mine->state(), QStringLiteral("outline"));
+
+    // A change every view reads, and this view's own change, still show at once.
+    m_configs.toggleExcludedRepo(acme, QStringLiteral("acme/api"));
+    EXPECT_GE(resets.count(), 1);
+    const int afterFilter = resets.count();
+    mine->layoutButton(FieldViewLayout::table)->click();
+    EXPECT_EQ(mine->state(), QStringLiteral("table"));
+    mine->layoutButton(FieldViewLayout::outline)->click();
+    EXPECT_GT(resets.count(), afterFilter);
+}
+
+TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsStanding)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    const QList<QToolButton *> chips = p->quickChips();
+    ASSERT_EQ(chips.size(), 4);
+    QList<QPointer<QToolButton>> watched;
+    for (QToolButton *chip : chips)
+        watched.append(chip);
+
+    // Issue 4 is found by its number, one key at a time, then the search is emptied again.
+    QTest::keyClicks(p->searchField(), QStringLiteral("#4"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(numbers(p->pageIssues()), QStringList { "4" });
+    EXPECT_EQ(topGroups(p->outline()), (QStringList { "bug=1/1", "ui=1/1" }));
+    EXPECT_EQ(p->quickChips(), chips) << "the chips do not read the search";
+    for (const QPointer<QToolButton> &chip : watched)
+        EXPECT_TRUE(chip);
+
+    // New issues while a search stands: the selection is made again and searched.
+    setIssues({ record(QStringLiteral("I4"), 4, 4, {}, { QStringLiteral("ui") }),
+                record(QStringLiteral("I13"), 13, 5, {}, { QStringLiteral("bug") }) });
+    EXPECT_EQ(numbers(p->pageIssues()), QStringList { "4" });
+    EXPECT_EQ(topGroups(p->outline()), QStringList { "ui=1/1" });
+    p->searchField()->clear();
+    QStringList all = numbers(p->pageIssues());
+    all.sort();
+    EXPECT_EQ(all, (QStringList { "13", "4" }));
+}
+
+TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I3"), 3, 3), 4, QStringLiteral("Status"), QStringLiteral("Done")) });
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    ASSERT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    ASSERT_EQ(board->columnHeader(1), (QStringList { "Done", "1" }));
+    const QPointer<FieldBoardCell> todo = board->cell(0, 0);
+    const QPointer<QWidget> content = board->widget();
+
+    QTest::keyClicks(p->searchField(), QStringLiteral("1"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
+    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
+    ASSERT_TRUE(todo) << "the same columns keep their cells";
+    EXPECT_EQ(board->cell(0, 0), todo.data());
+    EXPECT_EQ(board->widget(), content.data());
+    ASSERT_EQ(todo->cards().rowCount(), 1);
+    EXPECT_EQ(todo->cards().card(0).issue.id, QStringLiteral("I1"));
+
+    p->searchField()->clear();
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    EXPECT_EQ(todo->cards().rowCount(), 2);
+
+    // An issue without a Status brings a column: the board is drawn anew with it.
+    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I4"), 4, 4), 4, QStringLiteral("Priority"), QStringLiteral("P1")) });
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
+    EXPECT_EQ(board->columnHeader(2), (QStringList { "No value", "1" }));
+    EXPECT_EQ(board->cell(0, 2)->cards().rowCount(), 1);
 }

@@ -428,3 +428,93 @@ TEST_F(OrgConfigStoreTest, RegisteringASliceReadsTheStoredRecordsAgainWithIt)
     EXPECT_FALSE(m_store->addSlice<RecapSettings>()) << "registered twice";
     EXPECT_EQ(changed.count(), 1);
 }
+
+TEST_F(OrgConfigStoreTest, TeamDataThatBringsNothingNewIsHeardByNobody)
+{
+    FakeTeam team;
+    OrgConfig teamData;
+    teamData.excludedRepos = NameSet { "acme/team" };
+    team.set(acme, teamData);
+    m_store->setTeam(&team);
+    m_store->teamDataChanged(acme);
+    ASSERT_EQ(m_store->config(acme).excludedRepos, NameSet { "acme/team" });
+
+    QSignalSpy changed(m_store.get(), &OrgConfigStore::configChanged);
+    // The harness was fetched again and its team files read as before: one organisation, then all.
+    team.set(acme, teamData);
+    m_store->teamDataChanged(acme);
+    m_store->teamDataChanged();
+    EXPECT_EQ(changed.count(), 0);
+
+    teamData.excludedRepos = NameSet { "acme/pulled" };
+    team.set(acme, teamData);
+    m_store->teamDataChanged(acme);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().first().toString(), acme);
+    EXPECT_EQ(m_store->config(acme).excludedRepos, NameSet { "acme/pulled" });
+}
+
+TEST_F(OrgConfigStoreTest, AListenerHearsTheSlicesItFollowsAndThePartEveryFeatureReads)
+{
+    m_store->toggleExcludedRepo(acme, QStringLiteral("acme/api"));
+    QObject receiver;
+    int recaps = 0;
+    int goals = 0;
+    QStringList heardOrgs;
+    m_store->follow<RecapSettings>(&receiver, [&](const QString &org) {
+        heardOrgs.append(org);
+        ++recaps;
+    });
+    m_store->follow<GoalSettings>(&receiver, [&](const QString &) { ++goals; });
+    QUuid project;
+
+    struct Case
+    {
+        const char *what;
+        std::function<void()> change;
+        int recaps;
+        int goals;
+    };
+    const QList<Case> cases {
+        { "a recap cadence",
+            [&] {
+                m_store->updateSlice<RecapSettings>(
+                    acme, [](RecapSettings &s) { s.recap = RecapCadence {}; });
+            },
+            1, 0 },
+        { "the same cadence again",
+            [&] {
+                m_store->updateSlice<RecapSettings>(
+                    acme, [](RecapSettings &s) { s.recap = RecapCadence {}; });
+            },
+            0, 0 },
+        { "a goal",
+            [&] {
+                m_store->updateSlice<GoalSettings>(acme, [](GoalSettings &s) {
+                    MetricGoals targets;
+                    targets.org.cycleTimeHours = 24;
+                    s.goals = targets;
+                });
+            },
+            0, 1 },
+        { "a repository left out", [&] { m_store->toggleExcludedRepo(acme, QStringLiteral("acme/web")); }, 1,
+            1 },
+        { "a new repository project", [&] { project = m_store->addRepoProject(acme); }, 0, 0 },
+        { "the focus on it", [&] { m_store->setFocus(project, acme); }, 1, 1 },
+        { "another organisation's cadence",
+            [&] {
+                m_store->updateSlice<RecapSettings>(
+                    QStringLiteral("globex"), [](RecapSettings &s) { s.recap = RecapCadence {}; });
+            },
+            1, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int recapsBefore = recaps;
+        const int goalsBefore = goals;
+        c.change();
+        EXPECT_EQ(recaps - recapsBefore, c.recaps);
+        EXPECT_EQ(goals - goalsBefore, c.goals);
+    }
+    EXPECT_EQ(heardOrgs, (QStringList { acme, acme, acme, QStringLiteral("globex") }));
+}

@@ -239,6 +239,58 @@ TEST_F(InboxPageTest, SortingByAHeaderKeepsTheSectionsOpenAndTheSelection)
 
 namespace {
 
+TEST_F(InboxPageTest, TheIssuesYouOpenedFollowTheHistoryTheFiltersAndTheHiddenItems)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    m_page->sectionChooser();
+    m_page->sectionsButton()->click();
+    QListWidget *list = m_page->chooserList();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == QStringLiteral("Issues you opened"))
+            list->item(i)->setCheckState(Qt::Checked);
+    const auto opened = [](const QString &id, const QString &repo) {
+        IssueRecord record;
+        record.id = id;
+        record.number = id.mid(2).toInt();
+        record.title = QStringLiteral("Issue ") + id;
+        record.repo = repo;
+        record.author = QStringLiteral("mara");
+        record.createdAt = now.addDays(-2);
+        return record;
+    };
+    const auto setHistory = [this](const QList<IssueRecord> &records) {
+        IssueHistory history;
+        history.orgLogin = QStringLiteral("acme");
+        history.syncedAt = now;
+        for (const IssueRecord &record : records)
+            history.issues.insert(record.id, record);
+        m_issues.setHistory(std::move(history));
+    };
+    const auto openedHeader = [this] {
+        for (const QString &header : headers())
+            if (header.startsWith(QStringLiteral("Issues you opened")))
+                return header;
+        return QString();
+    };
+
+    setHistory({opened(QStringLiteral("I_1"), QStringLiteral("acme/api"))});
+    EXPECT_EQ(openedHeader(), QStringLiteral("Issues you opened (1)"));
+    // The page rebuilds for a hidden item, a new history and a repository left out, each time with
+    // the section's rows worked out again from them.
+    m_hidden.toggle(QStringLiteral("I_1"));
+    EXPECT_EQ(openedHeader(), QStringLiteral("Issues you opened (0)"));
+    m_hidden.toggle(QStringLiteral("I_1"));
+    EXPECT_EQ(openedHeader(), QStringLiteral("Issues you opened (1)"));
+    setHistory({opened(QStringLiteral("I_1"), QStringLiteral("acme/api")), opened(QStringLiteral("I_2"), QStringLiteral("acme/web"))});
+    EXPECT_EQ(openedHeader(), QStringLiteral("Issues you opened (2)"));
+    m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/web"));
+    EXPECT_EQ(openedHeader(), QStringLiteral("Issues you opened (1)"));
+    // Another organisation's settings leave the rows as they were.
+    const int builds = m_page->builds();
+    m_configs.toggleExcludedRepo(QStringLiteral("globex"), QStringLiteral("globex/web"));
+    EXPECT_EQ(m_page->builds(), builds);
+}
+
 TEST_F(InboxPageTest, BehindAnotherPageItOnlyNotesAChangeAndRebuildsWhenShownAgain)
 {
     QStackedWidget stack;

@@ -11,8 +11,14 @@
 #include "github/AuthStore.h"
 #include "github/GitHubHosts.h"
 #include "github/PersonalAccounts.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsWindow.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
+#include "org/RepoProject.h"
 #include "overview/SummaryCards.h"
 #include "platform/Preferences.h"
 #include "shell/Registries.h"
@@ -77,7 +83,9 @@ void registerPages(Shell &shell)
     auto kept = std::make_shared<PageMetrics>();
     const auto forget = [kept] { *kept = {}; };
     QObject::connect(&shell.get<ActionsStore>(), &ActionsStore::historyChanged, &shell.get<ActionsStore>(), forget);
-    QObject::connect(&shell.get<OrgConfigStore>(), &OrgConfigStore::configChanged, &shell.get<ActionsStore>(), forget);
+    shell.get<OrgConfigStore>()
+        .follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings,
+            InvestmentSettings>(&shell.get<ActionsStore>(), [forget](const QString &) { forget(); });
     pages.add<WorkflowSelection>([&shell, kept](const WorkflowSelection &selection, const DetailEnvironment &environment,
                                           QWidget *parent) -> QWidget * {
         const auto metrics = windowMetrics(shell, *kept, environment);

@@ -2,16 +2,22 @@
 
 #include "actions/ActionsCharts.h"
 #include "actions/ActionsLogging.h"
+#include "actions/ActionsPages.h"
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
-#include "actions/ActionsPages.h"
 #include "actions/ActionsSummary.h"
 #include "actions/views/ActionsPageParts.h"
 #include "actions/views/WorkflowGroups.h"
 #include "foundation/AsyncGuard.h"
 #include "github/GitHubHosts.h"
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
 #include "metrics/DurationFormat.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
+#include "org/RepoProject.h"
 #include "overview/OverviewTexts.h"
 #include "overview/StatTileView.h"
 #include "platform/OpenUrl.h"
@@ -19,17 +25,17 @@
 #include "platform/Theme.h"
 #include "shell/DetailSelection.h"
 #include "stats/StatsCells.h"
+#include "stats/StatsPages.h"
 #include "stats/StatsTable.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
 #include "ui/ChartWeeks.h"
 #include "ui/Kit.h"
-#include "ui/Spinner.h"
-#include "stats/StatsPages.h"
 #include "ui/PinnedHeader.h"
 #include "ui/PinnedSections.h"
 #include "ui/ScrollBars.h"
+#include "ui/Spinner.h"
 
 #include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
@@ -506,7 +512,8 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     connect(&m_store, &ActionsStore::historyChanged, this, ours);
     connect(&m_store, &ActionsStore::errorChanged, this, ours);
     connect(&m_store, &ActionsStore::syncingChanged, this, ours);
-    connect(&m_configs, &OrgConfigStore::configChanged, this, ours);
+    m_configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
+        IssueWorkflowSettings, InvestmentSettings>(this, ours);
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key.endsWith(metricsWindowSetting.name())) {
             rebuild();

@@ -15,12 +15,18 @@
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "github/IssueWrites.h"
-#include "issues/ItemSelections.h"
+#include "harness/HarnessConfig.h"
+#include "investments/InvestmentConfig.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueWorkflow.h"
+#include "issues/ItemSelections.h"
 #include "metrics/DurationFormat.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsWindow.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
+#include "org/RepoProject.h"
 #include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
@@ -253,7 +259,8 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
         if (login == m_in.org)
             recompute();
     });
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+    m_in.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
+        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &org) {
         if (org == m_in.org) {
             recompute();
             refreshChecks();

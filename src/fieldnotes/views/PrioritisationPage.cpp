@@ -1,5 +1,12 @@
 #include "fieldnotes/views/PrioritisationPage.h"
 
+#include "dates/WorkWeek.h"
+#include "harness/HarnessConfig.h"
+#include "investments/InvestmentConfig.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
+#include "metrics/RecapCadence.h"
+#include "org/RepoProject.h"
 #include "platform/Symbols.h"
 
 #include "fieldnotes/PrioritisationFigures.h"
@@ -742,7 +749,9 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
             soon->request();
     };
     connect(&m_in.issues, &IssueStore::historyChanged, this, follow);
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, follow);
+    // Only the settings the page's figures read: a field view's layout passes by.
+    m_in.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
+        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(this, follow);
     connect(&m_in.notes, &FieldNotesStore::changed, this, follow);
     connect(&m_in.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
     if (m_in.environment.team)

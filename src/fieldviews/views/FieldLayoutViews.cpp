@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -521,13 +522,20 @@ FieldBoardView::FieldBoardView(QWidget *parent)
 
 void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
 {
-    m_in = std::move(inputs);
+    Inputs previous = std::exchange(m_in, std::move(inputs));
     m_target.reset();
     const Board *board = m_in.definition ? &*m_in.definition : nullptr;
-    m_layout = fieldboard::layout(m_in.issues, m_in.view, context, board);
+    fieldboard::Layout before = std::exchange(m_layout, fieldboard::layout(m_in.issues, m_in.view, context, board));
+    // A search or a change of the issues that keeps the columns and lanes refills the cells drawn:
+    // a new board of widgets at every keystroke is what made typing slow.
+    if (refill(before, previous, context))
+        return;
     m_columnHeaders.clear();
     m_laneHeaders.clear();
     m_cells.clear();
+    m_columnMeasures.clear();
+    m_columnCounts.clear();
+    m_laneCounts.clear();
 
     const int hScroll = horizontalScrollBar()->value();
     const int vScroll = verticalScrollBar()->value();
@@ -569,13 +577,17 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
         title->setFont(styled(TextStyle::Body, QFont::DemiBold));
         line->addWidget(title, 1);
         QStringList texts{name};
+        QLabel *measureLabel = nullptr;
         if (m_in.view.measure != FieldMeasure::count) {
             const QString measure = m_layout.columnMeasures.value(c);
-            line->addWidget(kit::label(measure, TextStyle::Caption, ThemeColor::TextSecondary));
+            measureLabel = kit::label(measure, TextStyle::Caption, ThemeColor::TextSecondary);
+            line->addWidget(measureLabel);
             texts.append(measure);
         }
+        m_columnMeasures.append(measureLabel);
         const QString count = QString::number(m_layout.columnCounts.at(c));
-        line->addWidget(kit::label(count, TextStyle::Body, ThemeColor::TextSecondary));
+        m_columnCounts.append(kit::label(count, TextStyle::Body, ThemeColor::TextSecondary));
+        line->addWidget(m_columnCounts.last());
         texts.append(count);
         m_columnHeaders.append(texts);
         header->addWidget(box);
@@ -596,7 +608,8 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
             line->addWidget(kit::label(kit::outsideName(name), TextStyle::Headline));
             line->addWidget(kit::label(kit::outsideName(m_layout.laneKey->label()), TextStyle::Caption, ThemeColor::TextTertiary));
             const QString count = QString::number(m_layout.laneCounts.at(l));
-            line->addWidget(kit::label(count, TextStyle::Body, ThemeColor::TextSecondary));
+            m_laneCounts.append(kit::label(count, TextStyle::Body, ThemeColor::TextSecondary));
+            line->addWidget(m_laneCounts.last());
             line->addStretch();
             m_laneHeaders.append({name, m_layout.laneKey->label(), count});
             laneColumn->addLayout(line);
@@ -654,6 +667,49 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
     setWidget(content);
     horizontalScrollBar()->setValue(hScroll);
     verticalScrollBar()->setValue(vScroll);
+}
+
+bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &previous, FieldContext &context)
+{
+    // During a drag the drawn cells are the drag's own: they are replaced, never refilled.
+    if (!widget() || m_drags > 0 || m_cells.size() != m_layout.lanes.size())
+        return false;
+    if (before.columnKey != m_layout.columnKey || before.laneKey != m_layout.laneKey
+        || before.columns != m_layout.columns || before.lanes != m_layout.lanes || previous.view != m_in.view
+        || previous.definition != m_in.definition)
+        return false;
+    // With lanes but no lane key (a single lane of all) there are no lane headers to set.
+    const bool laneHeaders = m_layout.laneKey.has_value();
+    const Board *board = m_in.definition ? &*m_in.definition : nullptr;
+    for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
+        QStringList &texts = m_columnHeaders[c];
+        const QString count = QString::number(m_layout.columnCounts.at(c));
+        m_columnCounts.at(c)->setText(count);
+        texts.last() = count;
+        if (QLabel *measure = m_columnMeasures.at(c)) {
+            measure->setText(m_layout.columnMeasures.value(c));
+            texts[1] = measure->text();
+        }
+    }
+    qsizetype header = 0;
+    for (qsizetype l = 0; l < m_layout.lanes.size(); ++l) {
+        if (laneHeaders && m_layout.lanes.at(l)) {
+            const QString count = QString::number(m_layout.laneCounts.at(l));
+            m_laneCounts.at(header)->setText(count);
+            m_laneHeaders[header].last() = count;
+            ++header;
+        }
+        for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
+            FieldBoardCell *cell = m_cells.at(l).at(c);
+            QList<FieldCardData> cards;
+            for (qsizetype i : m_layout.cells.at(l).at(c))
+                cards.append(cardData(m_in.issues.at(i), m_in.view, context, board));
+            cell->cards().setCards(std::move(cards));
+            cell->fitToCards();
+            cell->setHighlighted(false);
+        }
+    }
+    return true;
 }
 
 QStringList FieldBoardView::columnHeader(int column) const

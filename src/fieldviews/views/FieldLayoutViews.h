@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+
 class AvatarCache;
 class ChartView;
 class FieldOutlineModel;
@@ -188,12 +190,19 @@ private:
     void hover(const QString &key, bool entered);
     void dropped(int lane, int column, const QStringList &texts);
     void dragging(bool started);
+    //! Puts the new layout's cards and counts into the board drawn for `before`, when both have
+    //! the same columns and lanes; false, and nothing changes, when they differ.
+    bool refill(const fieldboard::Layout &before, const Inputs &previous, FieldContext &context);
 
     Inputs m_in;
     fieldboard::Layout m_layout;
     QList<QStringList> m_columnHeaders;
     QList<QStringList> m_laneHeaders;
     QList<QList<FieldBoardCell *>> m_cells;
+    // The header texts a refill sets: a column's measure (none when counting) and count, a lane's count.
+    QList<QLabel *> m_columnMeasures;
+    QList<QLabel *> m_columnCounts;
+    QList<QLabel *> m_laneCounts;
     std::optional<QString> m_target;
     //! A redraw during a drag keeps the cells it replaces (the drag's own among them) until the
     //! drag has ended.

@@ -786,7 +786,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     // Any character shows the clear button, a space too; the issues follow every keystroke.
     connect(m_search, &QLineEdit::textChanged, this, [this, clearSearch](const QString &text) {
         clearSearch->setVisible(!text.isEmpty());
-        render();
+        render(Redraw::search);
     });
     searchRow->addWidget(capsule);
     m_chipRow = new QHBoxLayout;
@@ -998,14 +998,23 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         if (login == m_in.org)
             render();
     });
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
-        if (org == m_in.org) {
-            render();
-            if (m_started)
-                loadBoards();
-        }
+    connect(&m_in.configs, &OrgConfigStore::settingsChanged, this, [this](const OrgConfigChange &change) {
+        if (change.org != m_in.org)
+            return;
+        // Another view's save (its layout, a filter, a search) leaves this page's view as it was.
+        const bool onlyViews = !change.shared
+            && change.slices == QList<orgconfig::SliceId> { orgconfig::sliceId<FieldViewSettings>() };
+        if (onlyViews && fieldviews::find(m_in.configs, m_in.org, m_in.id) == m_view)
+            return;
+        render();
+        if (m_started)
+            loadBoards();
     });
-    connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] { render(); });
+    connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] {
+        // A board read again may sit where the last one did: its values are worked out anew.
+        m_kept.reset();
+        render();
+    });
     // The chips name members from the snapshot and "Me" from the signed-in user.
     connect(&m_in.orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
         if (login == m_in.org)
@@ -1059,7 +1068,7 @@ QList<IssueRecord> FieldViewPage::orderedIssues() const
     return fieldviewpage::orderedIssues(*m_view, m_pageIssues, context);
 }
 
-void FieldViewPage::render()
+void FieldViewPage::render(Redraw redraw)
 {
     const std::optional<FieldView> before = m_view;
     m_view = fieldviews::find(m_in.configs, m_in.org, m_in.id);
@@ -1076,19 +1085,37 @@ void FieldViewPage::render()
     const IssueHistory *history = m_in.issues.history(m_in.org);
     const std::shared_ptr<const HarnessIndex> index =
         m_in.harness.combinedIndex(m_in.org, config.get<HarnessSettings>().harnesses());
-    // One context per drawing, so each issue's signals are worked out once and never go stale.
-    FieldContext context(view.projectNumber, config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
-                         QDateTime::currentDateTimeUtc(), history, index.get());
-    context.setBoardRecord(cachedBoard());
-    m_pageIssues = fieldviewpage::searched(fieldviewmodels::viewIssues(view, history, context), m_search->text());
+    const IssueWorkflow workflow = config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow {});
+    const bool kept = m_kept && m_kept->projectNumber == view.projectNumber && m_kept->state == view.state
+        && m_kept->filters == view.filters && m_kept->sort == view.sort && m_kept->history == history
+        && m_kept->issuesRevision == m_in.issues.revision(m_in.org) && m_kept->workflow == workflow
+        && m_kept->board == cachedBoard() && m_kept->harness == index;
+    if (!kept) {
+        // One context per selection, so each issue's signals are worked out once and never go stale.
+        auto context = std::make_shared<FieldContext>(
+            view.projectNumber, workflow, QDateTime::currentDateTimeUtc(), history, index.get());
+        context->setBoardRecord(cachedBoard());
+        QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, history, *context);
+        m_kept = KeptSelection { view.projectNumber, view.state, view.filters, view.sort, history,
+                                 m_in.issues.revision(m_in.org), workflow, cachedBoard(), index, std::move(context),
+                                 std::move(selected), {} };
+        redraw = Redraw::all;
+    }
+    FieldContext &context = *m_kept->context;
+    const QString search = m_search->text();
+    if (!search.isEmpty() && m_kept->searchKeys.size() != m_kept->issues.size())
+        m_kept->searchKeys = fieldviewpage::searchKeys(m_kept->issues);
+    m_pageIssues = fieldviewpage::searched(m_kept->issues, m_kept->searchKeys, search);
 
     if (QAbstractButton *button = m_layouts->button(int(view.layout)))
         button->setChecked(true);
     m_measure->setCurrentIndex(m_measure->findData(int(view.measure)));
     m_count->setText(fieldviewpage::issueCount(m_pageIssues.size()));
     m_boardFields->setVisible(view.projectNumber.has_value() && m_in.services && m_in.services->openBoardFields);
-    rebuildMenus();
-    rebuildFilterBar(context);
+    if (redraw == Redraw::all) {
+        rebuildMenus();
+        rebuildFilterBar(context);
+    }
 
     if (view.dimensions.isEmpty()) {
         m_area->setCurrentIndex(0);

@@ -274,7 +274,32 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void render();
+    //! What the view selects, sorted, before the search, with the context its values were worked
+    //! out in: kept while its inputs stay the same, so a keystroke, a layout switch or an expanded
+    //! group does not select and sort the whole history again.
+    struct KeptSelection
+    {
+        std::optional<qint64> projectNumber;
+        FieldViewState state = FieldViewState::open;
+        QList<FieldFilter> filters;
+        FieldSort sort;
+        const IssueHistory *history = nullptr;
+        quint64 issuesRevision = 0;
+        IssueWorkflow workflow;
+        const Board *board = nullptr;
+        std::shared_ptr<const HarnessIndex> harness;
+        std::shared_ptr<FieldContext> context;
+        QList<IssueRecord> issues;
+        //! The issues' search keys, made at the first search.
+        QStringList searchKeys;
+    };
+    //! The search alone changed: the chips and menus, which do not read it, stay as they are.
+    enum class Redraw
+    {
+        all,
+        search,
+    };
+    void render(Redraw redraw = Redraw::all);
     void rebuildInspector();
     //! Inspects the issue `step` places from the inspected one in the layout's order.
     void stepInspector(int step);
@@ -298,6 +323,7 @@ private:
     QList<IssueRecord> m_listIssues;
     std::optional<std::pair<FieldValue, FieldValue>> m_cell;
     QList<IssueRecord> m_pageIssues;
+    std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
     QSet<QString> m_expanded;

@@ -1,31 +1,39 @@
 #include "insights/views/RecapPage.h"
 
 #include "claude/ClaudeRunner.h"
+#include "dates/WorkWeek.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "github/AuthStore.h"
+#include "github/GitHubHosts.h"
+#include "harness/HarnessConfig.h"
 #include "insights/DeliveryInsights.h"
 #include "insights/views/InsightsLogging.h"
+#include "investments/InvestmentConfig.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueFilters.h"
-#include "issues/ItemSelections.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
+#include "issues/ItemSelections.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsSettings.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "platform/Clipboard.h"
 #include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
 #include "platform/WindowState.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
-#include "ui/ChartPalette.h"
-#include "github/GitHubHosts.h"
-#include "platform/Symbols.h"
+#include "ui/AvatarCache.h"
 #include "ui/Banner.h"
+#include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/PinnedHeader.h"
-#include "ui/AvatarCache.h"
 #include "ui/Spinner.h"
 
 #include <QComboBox>
@@ -85,10 +93,12 @@ RecapCadenceEditor::RecapCadenceEditor(OrgConfigStore &configs, QString org, QWi
         if (!m_loading)
             setAnchorDay(day);
     });
-    connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-        if (changed == m_org)
-            reload();
-    });
+    m_configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
+        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(
+        this, [this](const QString &changed) {
+            if (changed == m_org)
+                reload();
+        });
     reload();
 }
 
@@ -403,10 +413,12 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     });
     connect(&m_stores.issues, &IssueStore::syncingChanged, this, &RecapPage::rebuild);
     connect(&m_stores.issues, &IssueStore::errorsChanged, this, &RecapPage::rebuild);
-    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-        if (changed == m_org)
-            rebuild();
-    });
+    m_stores.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings,
+        ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(
+        this, [this](const QString &changed) {
+            if (changed == m_org)
+                rebuild();
+        });
     connect(&m_stores.orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
         if (login == m_org || login.isEmpty())
             rebuild();

@@ -1,12 +1,20 @@
 #include "insights/views/ScorecardPage.h"
 
+#include "dates/WorkWeek.h"
 #include "foundation/AsyncGuard.h"
+#include "harness/HarnessConfig.h"
 #include "insights/views/InsightsLogging.h"
+#include "investments/InvestmentConfig.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWorkflow.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
 #include "metrics/MetricsSettings.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -674,10 +682,12 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     connect(m_range, &QComboBox::activated, this, [this] { setRange(m_range->currentData().toInt()); });
     connect(m_grouping, &QComboBox::activated, this,
             [this] { setGrouping(scorecard::Grouping(m_grouping->currentData().toInt())); });
-    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-        if (changed == m_org)
-            rebuild();
-    });
+    m_stores.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings,
+        ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(
+        this, [this](const QString &changed) {
+            if (changed == m_org)
+                rebuild();
+        });
     connect(&m_stores.metrics, &MetricsStore::historyChanged, this, [this](const QString &login) {
         if (login == m_org || login.isEmpty())
             rebuild();

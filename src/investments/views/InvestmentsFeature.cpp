@@ -1,22 +1,28 @@
 #include "investments/views/InvestmentsFeature.h"
 
+#include "boards/ProjectStore.h"
+#include "details/DetailStore.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
+#include "investments/InvestmentConfig.h"
 #include "investments/views/CategoriseMenu.h"
 #include "investments/views/InvestmentCategoriesSection.h"
 #include "investments/views/InvestmentConfirmation.h"
+#include "investments/views/InvestmentTriage.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
-#include "investments/views/InvestmentTriage.h"
 #include "investments/views/IssueInvestmentSection.h"
-#include "issues/IssueViews.h"
-#include "boards/ProjectStore.h"
-#include "details/DetailStore.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueViews.h"
+#include "issues/IssueWorkflow.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSettingsSections.h"
 #include "org/OrgStore.h"
+#include "org/RepoProject.h"
 #include "overview/SummaryCards.h"
 #include "platform/Preferences.h"
 #include "shell/Shell.h"
@@ -53,7 +59,8 @@ void registerFeature(Shell &shell)
         QObject::connect(&issues, &IssueStore::historyChanged, receiver, [changed](const QString &) { changed(); });
         QObject::connect(&issues, &IssueStore::syncingChanged, receiver, [changed] { changed(); });
         QObject::connect(&issues, &IssueStore::errorsChanged, receiver, [changed] { changed(); });
-        QObject::connect(&configs, &OrgConfigStore::configChanged, receiver, [changed](const QString &) { changed(); });
+        configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
+            IssueWorkflowSettings, InvestmentSettings>(receiver, [changed](const QString &) { changed(); });
     };
     // The card's own sync, for as long as the card shows the organisation and window.
     reads->syncInvestments = [&issues](const QString &org, const MetricsWindow &window, CancellationToken token) {

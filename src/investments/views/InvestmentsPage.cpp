@@ -1,5 +1,11 @@
 #include "investments/views/InvestmentsPage.h"
 
+#include "investments/InvestmentConfig.h"
+#include "issues/IssueWorkflow.h"
+#include "metrics/Measurable.h"
+#include "metrics/MetricGoals.h"
+#include "metrics/RecapCadence.h"
+#include "org/RepoProject.h"
 #include "ui/ChartScale.h"
 
 #include "investments/views/LayoutClearing.h"
@@ -622,7 +628,8 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
         if (login == m_environment.org)
             soon->request();
     });
-    connect(&m_configs, &OrgConfigStore::configChanged, this, [this, soon](const QString &org) {
+    m_configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
+        IssueWorkflowSettings, InvestmentSettings>(this, [this, soon](const QString &org) {
         if (org.isEmpty() || org == m_environment.org)
             soon->request();
     });
