@@ -237,6 +237,13 @@ QDialog *SessionPanel::readingSheet() const
     return m_readingSheet;
 }
 
+// The reading sheet is a child; it goes first, while the members its destroyed handler clears are
+// still here (children are deleted only after this class's members).
+SessionPanel::~SessionPanel()
+{
+    delete m_readingSheet.data();
+}
+
 std::optional<QString> SessionPanel::readingPath() const
 {
     return m_readingSheet ? m_readingPath : std::nullopt;

@@ -31,6 +31,7 @@ class SessionPanel final : public QWidget
 
 public:
     SessionPanel(const SessionsEnvironment &environment, const CodeSession &session, QWidget *parent = nullptr);
+    ~SessionPanel() override;
 
     //! Asks whether to remove the session; the dialog while it is open.
     QMessageBox *confirmRemove();
