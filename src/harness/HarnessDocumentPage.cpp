@@ -1,0 +1,691 @@
+#include "harness/HarnessViews.h"
+#include "foundation/CalendarDays.h"
+
+#include "harness/HarnessLogging.h"
+#include "harness/HarnessReferences.h"
+#include "harness/HarnessReferenceCache.h"
+#include "harness/HarnessSections.h"
+#include "harness/HarnessStore.h"
+#include "org/OrgConfigStore.h"
+#include "platform/OpenUrl.h"
+#include "platform/Preferences.h"
+#include "ui/Kit.h"
+#include "ui/MarkdownText.h"
+#include "ui/ScrollBars.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QToolButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+class HarnessStore;
+class OrgConfigStore;
+class Preferences;
+
+namespace {
+
+//! The user-wide reading size of every document page.
+const QString readingSizeKey = QStringLiteral("harnessReadingSize");
+
+} // namespace
+
+HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const HarnessDocument &document,
+                                         const QUrl &webRoot, std::function<void(const QString &, qint64)> openIssue,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_index(index)
+    , m_document(document)
+    , m_openIssue(std::move(openIssue))
+{
+    setObjectName(QStringLiteral("detailPage"));
+    setProperty("selectionTitle", document.title);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    kit::flatScrollBars(scroll);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto *heading = new QHBoxLayout;
+    heading->addWidget(kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable(), 1);
+    if (harnesstable::isLinkable(document.kind)) {
+        m_draftIssues = new QPushButton(QStringLiteral("Draft Issues"), content);
+        m_draftIssues->setToolTip(QStringLiteral("Claude breaks it into issues for you to edit, then makes them on GitHub"));
+        m_draftIssues->hide();
+        connect(m_draftIssues, &QPushButton::clicked, this, [this] {
+            if (m_draft)
+                m_draft();
+        });
+        heading->addWidget(m_draftIssues, 0, Qt::AlignTop);
+    }
+    m_planButton = new QPushButton(QStringLiteral("Plan with Claude"), content);
+    m_planButton->setObjectName(QStringLiteral("planWithClaude"));
+    m_planButton->setToolTip(QStringLiteral("Start a planning session in the harness from this document"));
+    m_planButton->hide();
+    connect(m_planButton, &QPushButton::clicked, this, [this] {
+        if (m_plan)
+            m_plan();
+    });
+    heading->addWidget(m_planButton, 0, Qt::AlignTop);
+    m_openAsPage = new QPushButton(QStringLiteral("Open as Page"), content);
+    m_openAsPage->hide();
+    connect(m_openAsPage, &QPushButton::clicked, this, [this] {
+        // Copied first: closing takes the page down with its host.
+        const std::function<void()> close = m_close, open = m_openPage;
+        if (close && open) {
+            close();
+            open();
+        }
+    });
+    heading->addWidget(m_openAsPage, 0, Qt::AlignTop);
+    m_openInWindow = new QPushButton(QStringLiteral("Open in Window"), content);
+    m_openInWindow->hide();
+    connect(m_openInWindow, &QPushButton::clicked, this, [this] {
+        const std::function<void()> close = m_close, open = m_openWindow;
+        if (close)
+            close();
+        if (open)
+            open();
+    });
+    heading->addWidget(m_openInWindow, 0, Qt::AlignTop);
+    m_done = new QPushButton(QStringLiteral("Done"), content);
+    m_done->setToolTip(QStringLiteral("Close (Esc)"));
+    m_done->hide();
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        if (const std::function<void()> close = m_close)
+            close();
+    });
+    heading->addWidget(m_done, 0, Qt::AlignTop);
+    column->addLayout(heading);
+    column->addWidget(kit::divider(Qt::Horizontal, content));
+
+    // The reading column, and beside it (or, when narrow, below it) the facts and links.
+    m_columns = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_columns->setSpacing(0);
+    column->addLayout(m_columns, 1);
+    m_readingColumn = new QWidget(content);
+    auto *reading = new QVBoxLayout(m_readingColumn);
+    reading->setContentsMargins(0, 12, 0, 0);
+    m_readingColumn->setMinimumWidth(readingMinimumWidth);
+    m_columnDivider = kit::divider(Qt::Vertical, content);
+    m_sideColumn = new QWidget(content);
+    auto *side = new QVBoxLayout(m_sideColumn);
+    side->setContentsMargins(0, 12, 0, 0);
+    m_columns->addWidget(m_readingColumn, 1);
+    m_columns->addWidget(m_columnDivider);
+    m_columns->addWidget(m_sideColumn);
+
+    // The facts, one line each.
+    m_facts = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable();
+    side->addWidget(m_facts);
+    refreshFacts();
+
+    // The reading size, shared by every document page.
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    reading->addLayout(toolbar);
+    const auto sizeButton = [content](const QString &title, const QString &help) {
+        auto *button = new QToolButton(content);
+        button->setText(title);
+        button->setToolTip(help);
+        button->setAutoRaise(true);
+        return button;
+    };
+    m_smaller = sizeButton(QStringLiteral("Smaller"), QStringLiteral("Make the text smaller"));
+    m_bigger = sizeButton(QStringLiteral("Bigger"), QStringLiteral("Make the text bigger"));
+    connect(m_smaller, &QToolButton::clicked, this, [this] { setReadingSize(std::max(m_size - 1, smallestReadingSize)); });
+    connect(m_bigger, &QToolButton::clicked, this, [this] { setReadingSize(std::min(m_size + 1, biggestReadingSize)); });
+
+    if (document.summary) {
+        reading->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
+        m_summary = kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable();
+        reading->addWidget(m_summary);
+    }
+
+    // The body in sections, each folding under its heading.
+    const QList<HarnessDocumentSection> sections = harnesssections::split(document.linkedBody(index.primaryRepository()));
+    QHBoxLayout *contentsRow = toolbar;
+    for (const HarnessDocumentSection &section : sections) {
+        auto *header = new QToolButton(content);
+        header->setAutoRaise(true);
+        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        header->setArrowType(Qt::DownArrow);
+        header->setText(section.title.value_or(QStringLiteral("Overview")));
+        header->setToolTip(QStringLiteral("Fold this section"));
+        reading->addWidget(header, 0, Qt::AlignLeft);
+        auto *text = new MarkdownText(section.body, content);
+        text->setReflows(true);
+        text->setContentsMargins(0, 4, 0, 4);
+        text->setLinkOpener([this](const QUrl &url) { openLink(url); });
+        reading->addWidget(text);
+        const int id = section.id;
+        connect(header, &QToolButton::clicked, this, [this, id] { setFolded(id, !isFolded(id)); });
+        m_sections.append({header, text});
+    }
+    qsizetype titled = std::count_if(sections.cbegin(), sections.cend(), [](const HarnessDocumentSection &s) { return s.title.has_value(); });
+    if (titled >= 2) {
+        m_contents = new QToolButton(content);
+        m_contents->setText(QStringLiteral("Contents"));
+        m_contents->setToolTip(QStringLiteral("Go to a section"));
+        m_contents->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(m_contents);
+        for (const HarnessDocumentSection &section : sections) {
+            if (!section.title)
+                continue;
+            const int id = section.id;
+            menu->addAction(kit::buttonText(*section.title), this, [this, id, scroll] {
+                setFolded(id, false);
+                scroll->ensureWidgetVisible(m_sections[id].header, 0, 0);
+            });
+        }
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Fold All Sections"), this, [this, sections] {
+            for (const HarnessDocumentSection &section : sections) {
+                if (section.title)
+                    setFolded(section.id, true);
+            }
+        });
+        menu->addAction(QStringLiteral("Open All Sections"), this, [this] {
+            for (qsizetype i = 0; i < m_sections.size(); ++i)
+                setFolded(int(i), false);
+        });
+        m_contents->setMenu(menu);
+        contentsRow->addWidget(m_contents);
+    }
+    contentsRow->addStretch(1);
+    toolbar->addWidget(m_smaller);
+    toolbar->addWidget(m_bigger);
+    setReadingSize(m_size);
+
+    // The issues it is about, and the issues it mentions.
+    m_issuesHeading = sideHeading(QString(), content);
+    side->addWidget(m_issuesHeading);
+    m_issuesBox = new QWidget(content);
+    new QVBoxLayout(m_issuesBox);
+    m_issuesBox->layout()->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(m_issuesBox);
+    if (document.requirement) {
+        side->addWidget(sideHeading(QStringLiteral("Requirement"), content));
+        side->addWidget(documentLink(*document.requirement, content), 0, Qt::AlignLeft);
+    }
+    if (document.dependsOn && !document.dependsOn->isEmpty()) {
+        side->addWidget(sideHeading(QStringLiteral("Depends on  %1").arg(document.dependsOn->size()), content));
+        for (const QString &entry : *document.dependsOn) {
+            if (entry.endsWith(QStringLiteral(".md"))) {
+                side->addWidget(documentLink(entry, content), 0, Qt::AlignLeft);
+                continue;
+            }
+            // Any other entry lists the issues its text names.
+            QWidget *list = referenceList(harnesstext::findIssueReferences(entry, false), &m_linkRows);
+            list->setParent(content);
+            side->addWidget(list);
+        }
+    }
+    if (document.touches && !document.touches->isEmpty()) {
+        side->addWidget(sideHeading(QStringLiteral("Touches  %1").arg(document.touches->size()), content));
+        for (const QString &touched : *document.touches) {
+            QLabel *line = kit::label(touched, TextStyle::Callout, ThemeColor::TextPrimary, content);
+            line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            line->setToolTip(touched);
+            side->addWidget(line);
+        }
+    }
+    m_mentionsHeading = sideHeading(QString(), content);
+    side->addWidget(m_mentionsHeading);
+    m_mentionsBox = new QWidget(content);
+    new QVBoxLayout(m_mentionsBox);
+    m_mentionsBox->layout()->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(m_mentionsBox);
+
+    side->addWidget(sideHeading(QStringLiteral("File"), content));
+    side->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
+    if (const std::optional<QUrl> url = index.documentURL(document, webRoot)) {
+        auto *onGitHub = new kit::LinkButton(QStringLiteral("Open on GitHub"), content);
+        connect(onGitHub, &QPushButton::clicked, this, [url = *url] { desktop::openUrl(url); });
+        side->addWidget(onGitHub, 0, Qt::AlignLeft);
+    }
+    if (!document.hasFrontMatter.value_or(false) || !document.summary)
+        side->addWidget(kit::label(QStringLiteral("Written before the harness's STANDARDS.md, so it has no front matter yet."),
+                                     TextStyle::Caption, ThemeColor::Orange, content)->wrapping());
+    reading->addStretch(1);
+    side->addStretch(1);
+    setWidth(m_width);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    refreshReferences();
+}
+
+void HarnessDocumentPage::setDraftIssues(std::function<void()> draft)
+{
+    m_draft = std::move(draft);
+    if (m_draftIssues)
+        m_draftIssues->setVisible(m_draft != nullptr);
+}
+
+void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
+{
+    m_plan = std::move(plan);
+    m_planButton->setVisible(m_plan != nullptr);
+}
+
+void HarnessDocumentPage::setWidth(int width)
+{
+    m_width = width;
+    const bool two = twoColumns();
+    m_columns->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_columnDivider->setVisible(two);
+    m_readingColumn->setMinimumWidth(two ? readingMinimumWidth : 0);
+    if (two)
+        m_sideColumn->setFixedWidth(sideWidth);
+    else {
+        m_sideColumn->setMinimumWidth(0);
+        m_sideColumn->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    // The facts head the side panel, or the single column.
+    auto *target = qobject_cast<QVBoxLayout *>((two ? m_sideColumn : m_readingColumn)->layout());
+    if (m_facts->parentWidget() != (two ? m_sideColumn : m_readingColumn) || target->indexOf(m_facts) != 0) {
+        if (QLayout *from = m_facts->parentWidget()->layout())
+            from->removeWidget(m_facts);
+        m_facts->setParent(two ? m_sideColumn : m_readingColumn);
+        target->insertWidget(0, m_facts);
+        m_facts->show();
+    }
+}
+
+void HarnessDocumentPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_width)
+        setWidth(width());
+}
+
+void HarnessDocumentPage::setOpenInWindow(std::function<void()> open)
+{
+    m_openWindow = std::move(open);
+    m_openInWindow->setVisible(m_openWindow != nullptr);
+}
+
+void HarnessDocumentPage::setClose(std::function<void()> close)
+{
+    m_close = std::move(close);
+    showHostActions();
+}
+
+void HarnessDocumentPage::setOpenAsPage(std::function<void()> open)
+{
+    m_openPage = std::move(open);
+    showHostActions();
+}
+
+void HarnessDocumentPage::showHostActions()
+{
+    m_done->setVisible(m_close != nullptr);
+    m_openAsPage->setVisible(m_close && m_openPage);
+}
+
+bool HarnessDocumentPage::event(QEvent *event)
+{
+    // Escape is the page's own while its host can close it, ahead of the window's shortcut for it.
+    if (event->type() == QEvent::ShortcutOverride && m_close) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void HarnessDocumentPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_close) {
+        const std::function<void()> close = m_close;
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HarnessDocumentPage::setDescribe(std::function<std::optional<HarnessReferenceInfo>(const QString &, qint64)> describe)
+{
+    m_describe = std::move(describe);
+    refreshReferences();
+}
+
+QStringList HarnessDocumentPage::sectionTitles() const
+{
+    QStringList out;
+    for (const Section &section : m_sections)
+        out.append(section.header->text());
+    return out;
+}
+
+bool HarnessDocumentPage::isFolded(int section) const
+{
+    return section >= 0 && section < m_sections.size() && m_sections[section].text->isHidden();
+}
+
+void HarnessDocumentPage::setFolded(int section, bool folded)
+{
+    if (section < 0 || section >= m_sections.size())
+        return;
+    const Section &s = m_sections[section];
+    s.text->setHidden(folded);
+    s.header->setArrowType(folded ? Qt::RightArrow : Qt::DownArrow);
+    s.header->setToolTip(folded ? QStringLiteral("Open this section") : QStringLiteral("Fold this section"));
+}
+
+QStringList HarnessDocumentPage::issueRows() const
+{
+    return m_issueRows;
+}
+
+QStringList HarnessDocumentPage::mentionRows() const
+{
+    return m_mentionRows;
+}
+
+QWidget *HarnessDocumentPage::referenceList(const QList<HarnessReference> &references, QStringList *rows)
+{
+    auto *list = new QWidget;
+    auto *column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    const std::optional<QString> primary = m_index.primaryRepository();
+    for (const HarnessReference &reference : references) {
+        const std::optional<QString> repo = reference.repo ? reference.repo : primary;
+        if (!repo)
+            continue;
+        const std::optional<HarnessReferenceInfo> info = m_describe ? m_describe(*repo, reference.number) : std::nullopt;
+        QString text = u'#' + QString::number(reference.number);
+        if (info && !info->title.isEmpty())
+            text += QStringLiteral("  ") + info->title;
+        QString second = *repo;
+        if (info && info->isPullRequest)
+            second += QStringLiteral(" · pull request");
+        rows->append(text + QStringLiteral(" — ") + second);
+        auto *button = new QPushButton(kit::buttonText(QStringLiteral("\u25CF ") + text + u'\n' + second), list);
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        button->setToolTip(info && !info->title.isEmpty() ? info->title : harnessrefs::referenceKey(*repo, reference.number));
+        kit::setTextColor(button, info ? info->color : ThemeColor::TextTertiary);
+        connect(button, &QPushButton::clicked, this, [this, repo = *repo, number = reference.number] {
+            if (m_openIssue)
+                m_openIssue(repo, number);
+        });
+        column->addWidget(button);
+    }
+    return list;
+}
+
+void HarnessDocumentPage::refreshReferences()
+{
+    const auto refill = [this](QWidget *box, const QList<HarnessReference> &references, QStringList *rows,
+                               const QString &heading, const QString &none) {
+        QLayout *layout = box->layout();
+        while (QLayoutItem *item = layout->takeAt(0)) {
+            if (QWidget *widget = item->widget())
+                widget->deleteLater();
+            delete item;
+        }
+        rows->clear();
+        if (!heading.isEmpty())
+            layout->addWidget(kit::label(heading, TextStyle::Headline, ThemeColor::TextPrimary, box));
+        if (references.isEmpty() && !none.isEmpty()) {
+            const bool linkable = harnesstable::isLinkable(m_document.kind);
+            layout->addWidget(kit::label(none, TextStyle::Body, linkable ? ThemeColor::Orange : ThemeColor::TextSecondary, box));
+        }
+        QWidget *list = referenceList(references, rows);
+        list->setParent(box);
+        layout->addWidget(list);
+    };
+    const QList<HarnessReference> subjects = m_document.subjectReferences();
+    m_issuesHeading->setText(QStringLiteral("Issues  %1").arg(subjects.size()));
+    refill(m_issuesBox, subjects, &m_issueRows, {},
+           harnesstable::isLinkable(m_document.kind) ? QStringLiteral("Not linked to an issue") : QStringLiteral("None"));
+    QList<HarnessReference> mentions;
+    for (const HarnessReference &reference : m_document.references) {
+        if (!reference.isSubject)
+            mentions.append(reference);
+    }
+    m_mentionsBox->setVisible(!mentions.isEmpty());
+    m_mentionsHeading->setVisible(!mentions.isEmpty());
+    m_mentionsHeading->setText(QStringLiteral("Mentions  %1").arg(mentions.size()));
+    refill(m_mentionsBox, mentions, &m_mentionRows, {}, {});
+}
+
+QLabel *HarnessDocumentPage::sideHeading(const QString &text, QWidget *parent)
+{
+    QLabel *heading = kit::label(text, TextStyle::Headline, ThemeColor::TextPrimary, parent);
+    m_sideHeadings.append(heading);
+    return heading;
+}
+
+QStringList HarnessDocumentPage::sideHeadings() const
+{
+    QStringList out;
+    for (const QLabel *heading : m_sideHeadings) {
+        if (!heading->isHidden())
+            out.append(heading->text());
+    }
+    return out;
+}
+
+QWidget *HarnessDocumentPage::documentLink(const QString &path, QWidget *parent)
+{
+    // In a combined index the other documents of this harness carry its prefix too.
+    const HarnessPath split = splitHarnessPath(m_document.path);
+    const HarnessDocument *target = m_index.documentAtPath(path);
+    if (!target && split.repo)
+        target = m_index.documentAtPath(*split.repo + u':' + path);
+    if (!target) {
+        m_linkRows.append(path);
+        QLabel *line = kit::label(path, TextStyle::Callout, ThemeColor::TextSecondary, parent);
+        line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        return line;
+    }
+    const std::optional<QString> status = target->shortStatus();
+    m_linkRows.append(target->title + (status ? QStringLiteral(" [") + *status + u']' : QString()) + QStringLiteral(" — ")
+                      + target->path);
+    // The document's title, then its short status as a pill.
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *title = new QPushButton(kit::buttonText(target->title), line);
+    title->setFlat(true);
+    title->setStyleSheet(QStringLiteral("text-align: left;"));
+    title->setToolTip(target->path);
+    connect(title, &QPushButton::clicked, this, [this, targetPath = target->path] {
+        if (m_navigate)
+            m_navigate(HarnessDocumentSelection{targetPath});
+    });
+    row->addWidget(title);
+    if (status)
+        row->addWidget(kit::label(*status, TextStyle::Caption, ThemeColor::TextSecondary, line));
+    return line;
+}
+
+void HarnessDocumentPage::setMembers(const QList<Person> &members)
+{
+    m_members = members;
+    refreshFacts();
+}
+
+QString HarnessDocumentPage::factsText() const
+{
+    return m_facts->text();
+}
+
+void HarnessDocumentPage::refreshFacts()
+{
+    const HarnessDocument &document = m_document;
+    QStringList facts;
+    facts.append(QStringLiteral("Status: ") + document.statusLabel().value_or(QStringLiteral("No status")));
+    QString kind = harnesstable::singular(document.kind);
+    kind[0] = kind[0].toUpper();
+    facts.append(QStringLiteral("Kind: ") + kind);
+    if (document.tasks > 0)
+        facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
+    if (document.date)
+        facts.append(QStringLiteral("Date: ") + QLocale().toString(dates::calendarDayOf(*document.date), QStringLiteral("MMM d, yyyy")));
+    if (document.owner)
+        facts.append(QStringLiteral("Owner: ") + harnesstable::ownerName(*document.owner, m_members));
+    if (document.branch)
+        facts.append(QStringLiteral("Branch: ") + *document.branch);
+    if (document.domains && !document.domains->isEmpty()) {
+        QStringList labels;
+        for (const QString &domain : *document.domains)
+            labels.append(harnesstable::domainLabel(domain));
+        facts.append((labels.size() == 1 ? QStringLiteral("Domain: ") : QStringLiteral("Domains: ")) + labels.join(QStringLiteral(", ")));
+    }
+    m_facts->setText(facts.join(u'\n'));
+}
+
+void HarnessDocumentPage::setPreferences(Preferences *preferences)
+{
+    if (m_preferences)
+        disconnect(m_preferences, nullptr, this, nullptr);
+    m_preferences = preferences;
+    if (!preferences)
+        return;
+    // Every open document page reads at the size last chosen on any of them.
+    connect(preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key == readingSizeKey)
+            showReadingSize(m_preferences->value(readingSizeKey, defaultReadingSize).toDouble());
+    });
+    showReadingSize(preferences->value(readingSizeKey, defaultReadingSize).toDouble());
+}
+
+void HarnessDocumentPage::setReadingSize(double size)
+{
+    showReadingSize(size);
+    if (m_preferences && m_preferences->value(readingSizeKey, defaultReadingSize).toDouble() != size)
+        m_preferences->setValue(readingSizeKey, size);
+}
+
+void HarnessDocumentPage::showReadingSize(double size)
+{
+    m_size = size;
+    m_smaller->setEnabled(m_size > smallestReadingSize);
+    m_bigger->setEnabled(m_size < biggestReadingSize);
+    for (const Section &section : m_sections)
+        section.text->setReading(m_size);
+    if (m_summary) {
+        QFont font = m_summary->font();
+        font.setPointSizeF(m_size);
+        m_summary->setFont(font);
+    }
+}
+
+void HarnessDocumentPage::openLink(const QUrl &url)
+{
+    if (url.scheme() == u"dovrin-issue" && !url.host().isEmpty()) {
+        // Anything but a repository and a number is dropped.
+        if (const auto link = harnesstext::parseIssueLink(url.toString()); link && m_openIssue)
+            m_openIssue(link->repo, link->number);
+        return;
+    }
+    // A relative link to another document of the harness opens its page when the index has it.
+    if (url.scheme().isEmpty() && url.path().endsWith(QStringLiteral(".md")) && m_navigate) {
+        if (const auto path = harnesssections::linkedDocumentPath(m_document.path, url.path());
+            path && m_index.documentAtPath(*path)) {
+            m_navigate(HarnessDocumentSelection{*path});
+            return;
+        }
+    }
+    // Everything else goes to the system, behind its allow-list of schemes.
+    desktop::openUrl(url);
+}
+
+HarnessDocumentHost::HarnessDocumentHost(HarnessStore &store, OrgConfigStore &configs, QString org, QString path, Make make,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_configs(configs)
+    , m_org(std::move(org))
+    , m_path(std::move(path))
+    , m_make(std::move(make))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(&store, &HarnessStore::indexChanged, this, [this](const QString &changed, const QString &) {
+        if (changed.isEmpty() || changed == m_org)
+            follow();
+    });
+    connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed != m_org)
+            return;
+        // A harness added, removed or re-pointed is read while the page is shown.
+        const QList<HarnessConfig> now = harness::configured(m_configs, m_org);
+        if (isVisible() && now != m_harnesses && !now.isEmpty())
+            async::detach(m_store.loadConfigs(m_org, now), lcHarness(), QStringLiteral("reading the harnesses"));
+        m_harnesses = now;
+        follow();
+    });
+    m_harnesses = harness::configured(m_configs, m_org);
+    follow();
+}
+
+void HarnessDocumentHost::follow()
+{
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    const std::shared_ptr<const HarnessIndex> index = harnesses.isEmpty() ? nullptr : m_store.combinedIndex(m_org, harnesses);
+    const HarnessDocument *document = index ? index->documentAtPath(m_path) : nullptr;
+    const std::optional<HarnessDocument> now = document ? std::optional(*document) : std::nullopt;
+    // An unchanged document keeps its page, with its folded sections and open sheets.
+    if (m_shown && now == m_document)
+        return;
+    delete m_shown;
+    m_page = nullptr;
+    m_document = now;
+    if (document)
+        m_page = m_make(index, *document, this);
+    if (m_page) {
+        m_shown = m_page;
+        setObjectName(QStringLiteral("detailPage"));
+        setProperty("selectionTitle", document->title);
+    } else {
+        m_shown = new QWidget(this);
+        auto *panel = new QVBoxLayout(m_shown);
+        panel->addStretch(1);
+        QLabel *title = kit::label(QStringLiteral("Not in the harness"), TextStyle::Title2, ThemeColor::TextPrimary, m_shown);
+        title->setAlignment(Qt::AlignCenter);
+        title->setObjectName(QStringLiteral("panelTitle"));
+        QLabel *description = kit::label(m_path + QStringLiteral(" isn't in the harness as last fetched."), TextStyle::Body,
+                                         ThemeColor::TextSecondary, m_shown)->wrapping();
+        description->setAlignment(Qt::AlignCenter);
+        description->setObjectName(QStringLiteral("panelDescription"));
+        panel->addWidget(title);
+        panel->addWidget(description);
+        panel->addStretch(1);
+        setObjectName(QStringLiteral("placeholder"));
+        setProperty("selectionTitle", QStringLiteral("Not in the harness"));
+    }
+    layout()->addWidget(m_shown);
+}
+
+QString HarnessDocumentHost::panelText() const
+{
+    if (m_page || !m_shown)
+        return {};
+    const auto *title = m_shown->findChild<QLabel *>(QStringLiteral("panelTitle"));
+    const auto *description = m_shown->findChild<QLabel *>(QStringLiteral("panelDescription"));
+    return title->text() + QStringLiteral(" · ") + description->text();
+}
+
+void HarnessDocumentHost::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
+    if (!harnesses.isEmpty())
+        async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
+}
