@@ -1,0 +1,50 @@
+#include "harness/HarnessEditorParts.h"
+
+#include "ui/Kit.h"
+
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+namespace harnesseditorparts {
+
+QPlainTextEdit *growingField(const QString &placeholder, int lines, QWidget *parent)
+{
+    auto *field = new QPlainTextEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setTabChangesFocus(true);
+    field->setMaximumHeight(field->fontMetrics().lineSpacing() * lines + 12);
+    return field;
+}
+
+QPlainTextEdit *codeEditor(int minimumHeight, QWidget *parent)
+{
+    auto *editor = new QPlainTextEdit(parent);
+    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    editor->setMinimumHeight(minimumHeight);
+    return editor;
+}
+
+QGroupBox *section(const QString &title, QWidget *parent)
+{
+    auto *box = new QGroupBox(title, parent);
+    new QVBoxLayout(box);
+    return box;
+}
+
+// Puts `grid` in the box's column as a child layout: the box then owns the labels the grid made
+// for its rows (added as a plain item, they would belong to nobody).
+void addGrid(QGroupBox *box, QFormLayout *grid)
+{
+    qobject_cast<QBoxLayout *>(box->layout())->addLayout(grid);
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    return kit::label(text, TextStyle::Caption, ThemeColor::TextSecondary, parent)->wrapping();
+}
+
+} // namespace harnesseditorparts
