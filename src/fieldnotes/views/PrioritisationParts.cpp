@@ -1,0 +1,49 @@
+#include "fieldnotes/views/PrioritisationParts.h"
+
+#include "fieldnotes/FieldNotes.h"
+#include "issues/IssueReference.h"
+#include "issues/ItemSelections.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <QHBoxLayout>
+
+namespace fieldnotes {
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        else if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+QString issueText(const QString &repo, qint64 number)
+{
+    return repoShortName(repo) + u'#' + QString::number(number);
+}
+
+DetailSelection selectionOf(const QString &org, const QString &id, qint64 number, const QString &title,
+                            const QString &repo, const QUrl &url)
+{
+    return IssueReferenceSelection{IssueReference{org, id, number, title, repo, url}};
+}
+
+QWidget *sectionHeader(const QString &title, qsizetype count, QWidget *trailing)
+{
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 8, 0, 2);
+    row->setSpacing(6);
+    row->addWidget(kit::label(title, TextStyle::Headline));
+    row->addWidget(kit::label(QString::number(count), TextStyle::Body, ThemeColor::TextSecondary));
+    row->addStretch(1);
+    if (trailing)
+        row->addWidget(trailing);
+    return header;
+}
+
+} // namespace fieldnotes
