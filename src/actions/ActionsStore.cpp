@@ -303,10 +303,8 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        auto failing = endFailed(*this, failure, org, QStringLiteral("The Actions sync of ") + org, run, guard);
-        co_await std::move(failing);
-    }
+    auto failing = endFailed(*this, failure, org, QStringLiteral("The Actions sync of ") + org, run, guard);
+    co_await std::move(failing);
     if (guard.ownerAlive())
         setSyncing(org, false);
 }

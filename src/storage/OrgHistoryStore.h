@@ -282,10 +282,13 @@ protected:
     }
 
     //! Ends the run of a sync that failed with the failure, then, while `guard` holds, routes it
-    //! (keepFailure()). The store may have gone meanwhile: nothing of it is touched then.
+    //! (keepFailure()); nothing without a failure. The store may have gone meanwhile: nothing of it
+    //! is touched then.
     static QCoro::Task<> endFailed(OrgHistoryStore &store, std::exception_ptr failure, QString login, QString what,
                                    std::shared_ptr<SyncRun> run, async::Guard guard)
     {
+        if (!failure)
+            co_return;
         run->finish(failure);
         if (!guard)
             co_return;

@@ -287,10 +287,8 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
     }
     // A refused token is asked about again before the session ends; a confirmed refusal keeps no
     // sentence, as the sign-in screen says it.
-    if (failure) {
-        auto failing = endFailed(*this, failure, org, QStringLiteral("The work-log sync of ") + org, run, guard);
-        co_await std::move(failing);
-    }
+    auto failing = endFailed(*this, failure, org, QStringLiteral("The work-log sync of ") + org, run, guard);
+    co_await std::move(failing);
     // A clear has dropped the mark of a sync it cancelled; a sync started after it has its own.
     if (guard)
         setSyncing(org, false);
