@@ -21,17 +21,6 @@ namespace {
 const QString reposStep = QStringLiteral("repos");
 const QString runsStep = QStringLiteral("runs");
 
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 struct ActionsStore::PlanEntry
@@ -51,54 +40,11 @@ struct ActionsStore::RepoResult
 ActionsStore::ActionsStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, QString folder,
                            std::function<OwnerKind(const QString &)> ownerKind, QObject *parent)
     : QObject(parent)
-    , m_auth(auth)
-    , m_activity(activity)
+    , OrgHistoryStore({.owner = this, .auth = auth, .activity = activity, .category = lcActions,
+                       .folder = fixedFolder(std::move(folder), defaultFolder()), .ownerKind = std::move(ownerKind)})
     , m_preferences(preferences)
-    , m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
-    , m_ownerKind(ownerKind ? std::move(ownerKind) : [](const QString &) { return OwnerKind::Organisation; })
-    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
-    // Every change of a history is told through historyChanged, whichever path made it.
-    connect(this, &ActionsStore::historyChanged, this, [this](const QString &org) { ++m_revisions[org]; });
-    m_writes = std::make_unique<CacheWriteQueue>(
-        [](const QString &path, const QByteArray &bytes) {
-            files::makeFolder(QFileInfo(path).absolutePath());
-            files::writeAtomically(path, bytes);
-        },
-        [this](const QString &org) -> std::optional<CacheWriteQueue::Job> {
-            const auto it = m_histories.constFind(org);
-            if (it == m_histories.cend())
-                return std::nullopt;
-            return CacheWriteQueue::Job{cachePath(org), [history = *it] { return actionscache::encode(history); }};
-        },
-        lcActions);
-    // Each sync's requests are aborted as the store goes, and each sync ends then, finding its
-    // guard gone, without reaching the store.
-    async::endWithOwner(this, m_lifetime);
-}
-
-ActionsStore::~ActionsStore() = default;
-
-QString ActionsStore::defaultFolder()
-{
-    return files::bundleFolder() + QStringLiteral("/Actions");
-}
-
-QString ActionsStore::cachePath(const QString &org) const
-{
-    return files::cacheFilePath(m_folder, org);
-}
-
-const ActionsHistory *ActionsStore::history(const QString &org) const
-{
-    const auto it = m_histories.constFind(org);
-    return it == m_histories.cend() ? nullptr : &*it;
-}
-
-std::optional<QString> ActionsStore::error(const QString &org) const
-{
-    const auto it = m_errors.constFind(org);
-    return it == m_errors.cend() ? std::nullopt : std::optional<QString>(*it);
+    tellThrough(this, &ActionsStore::historyChanged, &ActionsStore::errorChanged, &ActionsStore::syncingChanged);
 }
 
 std::optional<ActionsStore::JobProgress> ActionsStore::jobProgress(const QString &key) const
@@ -115,60 +61,13 @@ std::optional<QString> ActionsStore::jobNotice(const QString &key) const
 
 void ActionsStore::load(const QString &org)
 {
-    if (m_histories.contains(org))
-        return;
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = files::readIfPresent(cachePath(org));
-    } catch (const AppError &error) {
-        qCInfo(lcActions) << "The Actions cache cannot be read:" << error.message();
-        return;
-    }
-    if (!bytes)
-        return;
-    std::optional<ActionsHistory> history = actionscache::decode(*bytes);
-    if (!history) {
-        qCInfo(lcActions) << "The Actions cache does not decode; it is rebuilt";
-        return;
-    }
-    history->orgLogin = org;
-    m_histories.insert(org, std::move(*history));
-    Q_EMIT historyChanged(org);
+    readCacheNow(org, actionscache::decode, u"Actions");
 }
 
 void ActionsStore::save(const ActionsHistory &history)
 {
-    if (m_histories.contains(history.orgLogin))
-        m_writes->markChanged(history.orgLogin);
-}
-
-QCoro::Task<> ActionsStore::written(QString org)
-{
-    auto waiting = m_writes->written(std::move(org));
-    co_await std::move(waiting);
-}
-
-void ActionsStore::setError(const QString &org, std::optional<QString> sentence)
-{
-    if (sentence) {
-        if (m_errors.value(org) == *sentence && m_errors.contains(org))
-            return;
-        m_errors.insert(org, *sentence);
-    } else if (!m_errors.remove(org)) {
-        return;
-    }
-    Q_EMIT errorChanged(org);
-}
-
-void ActionsStore::setSyncing(const QString &org, bool syncing)
-{
-    if (syncing ? !m_syncing.contains(org) : m_syncing.contains(org)) {
-        if (syncing)
-            m_syncing.insert(org);
-        else
-            m_syncing.remove(org);
-        Q_EMIT syncingChanged(org);
-    }
+    if (holds(history.orgLogin))
+        queueWrite(history.orgLogin);
 }
 
 bool ActionsStore::isIgnorableRepoError(qint64 status, const QString &body, const std::optional<RateLimit> &restBudget)
@@ -272,7 +171,7 @@ QCoro::Task<std::vector<ActionsStore::RepoResult>> ActionsStore::fetchPlan(GitHu
                         result.runs.append(co_await std::move(fetching));
                     } catch (const APIError &error) {
                         if (error.kind() != APIError::Kind::Http || !alive
-                            || !isIgnorableRepoError(error.status(), error.body(), m_auth.restRateLimit()))
+                            || !isIgnorableRepoError(error.status(), error.body(), auth().restRateLimit()))
                             throw;
                         tolerated = error.status();
                     }
@@ -298,10 +197,10 @@ QCoro::Task<std::vector<ActionsStore::RepoResult>> ActionsStore::fetchPlan(GitHu
 QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos, bool force, CancellationToken token)
 {
     load(org);
-    const async::Guard guard(this, m_generation);
-    auto readying = m_auth.readyApi();
+    const async::Guard guard = this->guard();
+    auto readying = auth().readyApi();
     const std::optional<GitHubAPI> api = co_await std::move(readying);
-    if (!api || !guard || m_syncing.contains(org))
+    if (!api || !guard || isSyncing(org))
         co_return;
 
     const QDateTime now = this->now();
@@ -315,19 +214,19 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
     const bool fresh = history.syncedAt.secsTo(now) < freshSeconds && !history.repositories.isEmpty();
     if (!force && covered && fresh)
         co_return;
-    const bool budgetLow = AuthStore::isBudgetLow(m_auth.restRateLimit(), now) || AuthStore::isBudgetLow(m_auth.rateLimit(), now);
-    if (!force && budgetLow && m_histories.contains(org))
+    const bool budgetLow = AuthStore::isBudgetLow(auth().restRateLimit(), now) || AuthStore::isBudgetLow(auth().rateLimit(), now);
+    if (!force && budgetLow && holds(org))
         co_return;
 
     setSyncing(org, true);
-    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Actions, org);
+    const std::shared_ptr<SyncRun> run = activity().begin(SyncRun::Kind::Actions, org);
     run->addStep(reposStep, QStringLiteral("Repositories"));
     run->addStep(runsStep, QStringLiteral("Workflow runs"),
                  QStringLiteral("Created since ") + QLocale().toString(since.toLocalTime().date(), QLocale::ShortFormat)
                      + QStringLiteral(", the window and the one before"));
-    const OwnerKind owner = m_ownerKind(org);
+    const OwnerKind owner = ownerKind(org);
     // The work ends with its asker or with the store, whichever goes first.
-    const CancellationToken work = m_lifetime.child();
+    const CancellationToken work = lifetime().child();
     const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
 
     std::exception_ptr failure;
@@ -397,46 +296,26 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
                     history.jobsAttempt.remove(it.key());
             }
         }
-        m_histories.insert(org, std::move(history));
-        Q_EMIT historyChanged(org);
-        setError(org, std::nullopt);
-        save(m_histories.value(org));
         if (!skipped.isEmpty())
             run->endStep(runsStep, QStringLiteral("Not fetched: ") + skipped.join(QStringLiteral(", ")));
-        // The run ends once the history is on disk, with the write's failure as its warning.
-        auto saving = cachestep::written(*m_writes, {org}, run);
-        co_await std::move(saving);
-        run->finish();
+        auto keeping = keepSynced(org, std::move(history), run);
+        co_await std::move(keeping);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        run->finish(failure);
-        if (!isCancellation(failure) && guard) {
-            const std::optional<QString> sentence = SyncStep::failureText(failure);
-            qCWarning(lcActions) << "The Actions sync of" << org << "failed:" << sentence.value_or(QString());
-            auto keeping = m_auth.sentenceToKeep(failure, sentence);
-            const std::optional<QString> kept = co_await std::move(keeping);
-            if (kept && guard)
-                setError(org, *kept);
-        }
-    }
+    auto failing = endFailed(*this, failure, org, QStringLiteral("The Actions sync of ") + org, run, guard);
+    co_await std::move(failing);
     if (guard.ownerAlive())
         setSyncing(org, false);
 }
 
 void ActionsStore::clearCache()
 {
-    m_generation.bump();
-    m_writes->dropAll();
-    const QStringList orgs = m_histories.keys();
-    m_histories.clear();
-    const QStringList erred = m_errors.keys();
-    m_errors.clear();
-    QDir(m_folder).removeRecursively();
-    for (const QString &org : orgs)
+    const auto forgotten = forget();
+    QDir(folder()).removeRecursively();
+    for (const QString &org : forgotten.histories)
         Q_EMIT historyChanged(org);
-    for (const QString &org : erred)
+    for (const QString &org : forgotten.errors)
         Q_EMIT errorChanged(org);
 }
 
@@ -470,7 +349,7 @@ QCoro::Task<> ActionsStore::loadRunJobs(QString org, WorkflowRun run, Cancellati
 
 QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QString key, CancellationToken token)
 {
-    const std::optional<GitHubAPI> api = m_auth.api();
+    const std::optional<GitHubAPI> api = auth().api();
     const ActionsHistory *held = history(org);
     if (!api || !held || m_loadingJobs.contains(key))
         co_return;
@@ -482,7 +361,7 @@ QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QStr
     if (total == 0)
         co_return;
 
-    const async::Guard guard(this, m_generation);
+    const async::Guard guard = this->guard();
     m_loadingJobs.insert(key);
     m_jobNotices.remove(key);
     m_jobProgress.insert(key, {0, total});
@@ -494,7 +373,7 @@ QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QStr
     std::exception_ptr failure;
     try {
         while (next < total) {
-            const std::optional<RateLimit> &budget = m_auth.restRateLimit();
+            const std::optional<RateLimit> &budget = auth().restRateLimit();
             if (budget && budget->remaining <= budgetFloor && budget->resetAt > now()) {
                 m_jobNotices.insert(key, budgetNotice(done, total, budget->resetAt));
                 break;
@@ -531,8 +410,8 @@ QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QStr
             }
             if (!guard)
                 break;
-            const auto it = m_histories.find(org);
-            if (it == m_histories.end())
+            ActionsHistory *it = historyToChange(org);
+            if (!it)
                 break;
             for (auto &[run, jobs] : pairs) {
                 it->jobs.insert(run.id, std::move(jobs));
@@ -542,7 +421,7 @@ QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QStr
             done += batch.size();
             unsaved += qint64(pairs.size());
             m_jobProgress.insert(key, {done, total});
-            Q_EMIT historyChanged(org);
+            changed(org);
             Q_EMIT jobsStateChanged(key);
             if (unsaved >= unsavedRunsBeforeSave) {
                 save(*it);
@@ -552,13 +431,9 @@ QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QStr
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && !isCancellation(failure) && guard) {
-        const std::optional<QString> sentence = SyncStep::failureText(failure);
-        qCWarning(lcActions) << "Fetching the jobs of" << key << "failed:" << sentence.value_or(QString());
-        auto keeping = m_auth.sentenceToKeep(failure, sentence);
-        const std::optional<QString> kept = co_await std::move(keeping);
-        if (kept && guard)
-            setError(org, *kept);
+    if (failure && guard) {
+        auto keeping = keepFailure(failure, org, QStringLiteral("Fetching the jobs of ") + key, guard);
+        co_await std::move(keeping);
     }
     if (!guard.ownerAlive())
         co_return;

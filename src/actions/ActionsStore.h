@@ -3,10 +3,12 @@
 #include "actions/ActionsHistory.h"
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
 #include "github/PersonalAccounts.h"
 #include "github/RateLimit.h"
 #include "org/OrgConfigNames.h"
 #include "platform/Preferences.h"
+#include "storage/OrgHistoryStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -21,7 +23,6 @@
 #include <optional>
 
 class AuthStore;
-class CacheWriteQueue;
 class SyncActivity;
 struct GitHubAPI;
 
@@ -32,7 +33,7 @@ inline const Setting<qint64> actionsJobRunLimit{"actionsJobRunLimit", 0};
 //! GraphQL, runs by REST, four repositories at a time, only what the history lacks), the jobs of
 //! runs fetched on demand within the REST budget, and the cache file of each history in Dovrin's
 //! data folder ("Actions/<login>.json"), written on a worker. Main thread only.
-class ActionsStore final : public QObject
+class ActionsStore final : public QObject, public OrgHistoryStore<ActionsHistory>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ActionsStore)
@@ -64,21 +65,13 @@ public:
     //! personal account from an organisation (an organisation when not given).
     ActionsStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences, QString folder = {},
                  std::function<OwnerKind(const QString &)> ownerKind = {}, QObject *parent = nullptr);
-    ~ActionsStore() override;
+    ~ActionsStore() override = default;
 
     //! The folder "Actions" in Dovrin's data folder.
-    static QString defaultFolder();
-    const QString &folder() const { return m_folder; }
-    //! The cache file of an organisation.
-    QString cachePath(const QString &org) const;
-
-    //! The organisation's history; none until its cache was read or its first sync succeeded.
-    const ActionsHistory *history(const QString &org) const;
-    //! Moves each time the organisation's history changes (what is derived from it is keyed by it).
-    quint64 revision(const QString &org) const { return m_revisions.value(org); }
-    bool isSyncing(const QString &org) const { return m_syncing.contains(org); }
-    //! The sentence of the last failed sync or job fetch, until the next successful sync.
-    std::optional<QString> error(const QString &org) const;
+    static QString defaultFolder() { return files::bundleFolder() + QStringLiteral("/Actions"); }
+    // The history of an organisation is none until its cache was read or its first sync
+    // succeeded; its error is the sentence of the last failed sync or job fetch, until the next
+    // successful sync.
     bool isLoadingJobs(const QString &key) const { return m_loadingJobs.contains(key); }
     std::optional<JobProgress> jobProgress(const QString &key) const;
     //! Why the last job fetch of this key stopped before its end.
@@ -89,8 +82,6 @@ public:
     void load(const QString &org);
     //! Queues a write of the history's cache file (on a worker, the latest state once).
     void save(const ActionsHistory &history);
-    //! Ends once the writes queued so far for the organisation's file have ended.
-    QCoro::Task<> written(QString org);
 
     //! Brings the organisation's history up to date for `days` and the `days` before them, leaving
     //! out `excludedRepos`. Without `force`, a covered history synced less than ten minutes ago,
@@ -122,9 +113,6 @@ public:
     //! "Stopped at 3 of 25 runs to save the GitHub API budget; …".
     static QString budgetNotice(qint64 done, qint64 of, const QDateTime &resetAt);
 
-    //! The clock the store reads (tests set it).
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
-
 Q_SIGNALS:
     void historyChanged(const QString &org);
     void syncingChanged(const QString &org);
@@ -138,26 +126,9 @@ private:
 
     QCoro::Task<std::vector<RepoResult>> fetchPlan(GitHubAPI api, std::vector<PlanEntry> plan, CancellationToken token,
                                                    std::shared_ptr<class SyncRun> run, QString stepId);
-    void setError(const QString &org, std::optional<QString> sentence);
-    void setSyncing(const QString &org, bool syncing);
-    QDateTime now() const { return m_clock(); }
 
-    AuthStore &m_auth;
-    SyncActivity &m_activity;
     Preferences &m_preferences;
-    QString m_folder;
-    std::function<OwnerKind(const QString &)> m_ownerKind;
-    std::function<QDateTime()> m_clock;
-    async::Generation m_generation;
-    //! Cancelled as the store goes: every sync it started ends with it.
-    CancellationToken m_lifetime;
-    QHash<QString, ActionsHistory> m_histories;
-    QHash<QString, quint64> m_revisions;
-    QSet<QString> m_syncing;
-    QHash<QString, QString> m_errors;
     QSet<QString> m_loadingJobs;
     QHash<QString, JobProgress> m_jobProgress;
     QHash<QString, QString> m_jobNotices;
-    // Last: it goes first, while what its jobs read is still there.
-    std::unique_ptr<CacheWriteQueue> m_writes;
 };

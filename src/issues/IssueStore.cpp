@@ -78,71 +78,25 @@ IssueStore::Dependencies completed(IssueStore::Dependencies dependencies)
 IssueStore::IssueStore(AuthStore &auth, SyncActivity &activity, Preferences &preferences,
                        const PersonalAccounts &accounts, Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_auth(auth)
-    , m_activity(activity)
+    , OrgHistoryStore({.owner = this, .auth = auth, .activity = activity, .category = lcIssues,
+                       .folder = &IssueStore::cacheFolder, .writer = dependencies.writeCache,
+                       .ownerKind = [&accounts](const QString &login) { return accounts.ownerKind(login); }})
     , m_preferences(preferences)
-    , m_accounts(accounts)
     , m_dependencies(completed(std::move(dependencies)))
-    , m_cacheWrites(m_dependencies.writeCache, [this](const QString &login) { return cacheJob(login); }, lcIssues)
 {
-    connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &IssueStore::cacheWriteEnded);
-    connect(&m_cacheWrites, &CacheWriteQueue::errorChanged, this, &IssueStore::cacheErrorChanged);
-    // Each sync's requests are aborted as the store goes, and each sync ends then, finding its
-    // guard gone, without reaching the store.
-    async::endWithOwner(this, m_lifetime);
+    tellThrough(this, &IssueStore::historyChanged, &IssueStore::errorsChanged, &IssueStore::syncingChanged,
+                &IssueStore::cacheWriteEnded, &IssueStore::cacheErrorChanged);
 }
 
 // The cache write queue goes first (it is declared last) and writes what is still waiting.
 IssueStore::~IssueStore() = default;
 
-std::optional<CacheWriteQueue::Job> IssueStore::cacheJob(const QString &login) const
-{
-    return m_histories.writeJob(login, cachePath(login));
-}
-
 // --- State ---------------------------------------------------------------------------------------
-
-const IssueHistory *IssueStore::history(const QString &login) const
-{
-    return m_histories.find(login);
-}
-
-std::optional<QString> IssueStore::error(const QString &login) const
-{
-    return keyed::valueOf(m_errors, login);
-}
-
-std::optional<QString> IssueStore::cacheError(const QString &login) const
-{
-    return m_cacheWrites.error(login);
-}
-
-void IssueStore::setSyncing(const QString &login, bool syncing)
-{
-    if (keyed::putMember(m_syncing, login, syncing))
-        Q_EMIT syncingChanged();
-}
 
 void IssueStore::setDeepSyncing(const QString &login, bool syncing)
 {
     if (keyed::putMember(m_deepSyncing, login, syncing))
         Q_EMIT deepSyncingChanged();
-}
-
-void IssueStore::setError(const QString &login, std::optional<QString> sentence)
-{
-    if (keyed::put(m_errors, login, sentence))
-        Q_EMIT errorsChanged();
-}
-
-void IssueStore::setClock(std::function<QDateTime()> now)
-{
-    m_now = std::move(now);
-}
-
-QDateTime IssueStore::now() const
-{
-    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
 }
 
 // --- The cache -----------------------------------------------------------------------------------
@@ -159,7 +113,7 @@ QString IssueStore::cachePath(QStringView login)
 
 QCoro::Task<> IssueStore::load(QString login)
 {
-    auto loading = m_histories.load(login, cachePath(login), readCacheFile, async::Guard(this, m_generation));
+    auto loading = readCache(login, readCacheFile);
     if (co_await std::move(loading)) {
         m_trees.remove(login);
         Q_EMIT historyChanged(login);
@@ -169,21 +123,19 @@ QCoro::Task<> IssueStore::load(QString login)
 void IssueStore::setHistory(IssueHistory history)
 {
     const QString login = history.orgLogin;
-    m_histories.put(login, std::move(history));
     m_trees.remove(login);
-    Q_EMIT historyChanged(login);
-    m_cacheWrites.markChanged(login);
+    put(login, std::move(history));
+    queueWrite(login);
 }
 
 void IssueStore::historyUpdated(const QString &login)
 {
-    m_histories.changed(login);
     // Changed in place: the records keep their ids and parents, so the families stay where they
     // were; the tree's copy goes, so the records as they were go with it.
     if (const auto kept = m_trees.find(login); kept != m_trees.end())
         kept->tree.reset();
-    Q_EMIT historyChanged(login);
-    m_cacheWrites.markChanged(login);
+    changed(login);
+    queueWrite(login);
 }
 
 std::shared_ptr<const IssueTree> IssueStore::tree(const QString &login) const
@@ -200,7 +152,7 @@ std::shared_ptr<const IssueTree::Shape> IssueStore::treeShape(const QString &log
 
 void IssueStore::keepTree(const QString &login, quint64 revision, std::shared_ptr<const IssueTree> tree)
 {
-    if (!tree || revision != this->revision(login) || !m_histories.contains(login))
+    if (!tree || revision != this->revision(login) || !holds(login))
         return;
     KeptTree &kept = m_trees[login];
     kept.revision = revision;
@@ -208,29 +160,16 @@ void IssueStore::keepTree(const QString &login, quint64 revision, std::shared_pt
     kept.tree = std::move(tree);
 }
 
-bool IssueStore::isWritingCache(const QString &login) const
-{
-    return m_cacheWrites.isWriting(login);
-}
-
-QCoro::Task<> IssueStore::cacheWritten(QString login)
-{
-    return m_cacheWrites.written(std::move(login));
-}
-
 void IssueStore::removeAll()
 {
-    m_generation.bump();
     // Writes still waiting are dropped and the one under way is waited for, so no file comes back
     // after the folder has gone.
-    m_cacheWrites.dropAll();
+    const auto forgotten = forget();
     m_trees.clear();
-    if (m_histories.clear())
+    if (!forgotten.histories.isEmpty())
         Q_EMIT historyChanged(QString());
-    if (!m_errors.isEmpty()) {
-        m_errors.clear();
+    if (!forgotten.errors.isEmpty())
         Q_EMIT errorsChanged();
-    }
     storage::removeCacheFolder(cacheFolder(), lcIssues());
 }
 
@@ -258,13 +197,13 @@ QCoro::Task<> IssueStore::fetchEarliestIssueDate(QString login, CancellationToke
     if (earliestIssueDate(login))
         co_return;
     const async::Guard alive(this);
-    auto signedIn = m_auth.readyApi();
+    auto signedIn = auth().readyApi();
     const std::optional<GitHubAPI> api = co_await std::move(signedIn);
     if (!alive || !api)
         co_return;
     std::optional<QDateTime> oldest;
     try {
-        auto asking = m_dependencies.fetchOldestIssue(*api, login, m_accounts.ownerKind(login), token);
+        auto asking = m_dependencies.fetchOldestIssue(*api, login, ownerKind(login), token);
         oldest = co_await std::move(asking);
     } catch (const AppError &error) {
         // Asked again by the next page that wants it.
@@ -282,7 +221,7 @@ QCoro::Task<> IssueStore::fetchEarliestIssueDate(QString login, CancellationToke
 
 IssueRecord *IssueStore::recordFor(const QString &org, const QString &issueID)
 {
-    IssueHistory *history = m_histories.findToChange(org);
+    IssueHistory *history = historyToChange(org);
     if (!history)
         return nullptr;
     const auto record = history->issues.find(issueID);
@@ -342,7 +281,7 @@ void IssueStore::addToProject(const QString &org, const QString &issueID, qint64
 void IssueStore::updateProjectFieldValues(const QString &org, qint64 projectNumber,
                                           const std::function<void(IssueFieldValues &)> &change)
 {
-    IssueHistory *history = m_histories.findToChange(org);
+    IssueHistory *history = historyToChange(org);
     if (!history)
         return;
     for (IssueRecord &record : history->issues) {

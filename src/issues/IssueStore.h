@@ -9,7 +9,7 @@
 #include "issues/IssueSync.h"
 #include "org/SearchPaging.h"
 #include "storage/CacheWriteQueue.h"
-#include "storage/OrgHistories.h"
+#include "storage/OrgHistoryStore.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -44,7 +44,7 @@ class SyncActivity;
 //! keeps the change either way.
 //!
 //! Made once at start-up; main thread only. Each change emits one signal saying what changed.
-class IssueStore final : public QObject
+class IssueStore final : public QObject, public OrgHistoryStore<IssueHistory>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(IssueStore)
@@ -90,13 +90,9 @@ public:
 
     // --- State ----------------------------------------------------------------------------------
 
-    //! Every history in memory, by login.
-    const QHash<QString, IssueHistory> &histories() const { return m_histories.all(); }
-    //! The organisation's history, or null; valid until historyChanged() for that login.
-    const IssueHistory *history(const QString &login) const;
-    //! Goes up with every change of the organisation's history (never back), so values derived
-    //! from it can be cached against it.
-    quint64 revision(const QString &login) const { return m_histories.revision(login); }
+    // The histories and their revisions, the organisations syncing, each organisation's error and
+    // its cache write's error are read from the base.
+
     //! The organisation's tree for its current revision when one was kept for it (keepTree()),
     //! else null.
     std::shared_ptr<const IssueTree> tree(const QString &login) const;
@@ -106,24 +102,14 @@ public:
     //! Keeps `tree`, made from the organisation's history at `revision`, for whoever asks next,
     //! unless the history has changed since.
     void keepTree(const QString &login, quint64 revision, std::shared_ptr<const IssueTree> tree);
-    //! Organisations whose issue sync is under way.
-    const QSet<QString> &syncing() const { return m_syncing; }
     //! Organisations whose issue text sync is under way.
     const QSet<QString> &deepSyncing() const { return m_deepSyncing; }
-    //! The sentence of each organisation's last issue sync that failed or stopped before it
-    //! finished (unfinishedSentence).
-    const QHash<QString, QString> &errors() const { return m_errors; }
-    std::optional<QString> error(const QString &login) const;
+    // The sentence of an organisation's last issue sync that failed or stopped before it
+    // finished (unfinishedSentence) is its error.
     //! What a sync that was stopped before it finished leaves as its organisation's error.
     static inline const QString unfinishedSentence
         = QStringLiteral("The issue sync stopped before it finished. It starts again when a page asks for the issues.");
-    //! Why the organisation's cache file could not be written the last time; none once a write
-    //! has succeeded since.
-    std::optional<QString> cacheError(const QString &login) const;
-
-    //! The store's generation: removeAll() advances it. Work that began before (a sync, a read)
-    //! holds an async::Guard over it and writes nothing once it has moved.
-    const async::Generation &generation() const { return m_generation; }
+    // Its generation (generation()) is advanced by removeAll().
 
     // --- The cache ------------------------------------------------------------------------------
 
@@ -143,9 +129,9 @@ public:
 
     //! Ends once every write queued for the organisation so far has ended (written, failed or
     //! dropped by a clear).
-    QCoro::Task<> cacheWritten(QString login);
+    QCoro::Task<> cacheWritten(QString login) { return written(std::move(login)); }
     //! Whether a write of the organisation's file is waiting or under way.
-    bool isWritingCache(const QString &login) const;
+    bool isWritingCache(const QString &login) const { return isWriting(login); }
 
     //! Forgets every history and sync error, drops the writes still queued, waits for the one
     //! under way and deletes the "Issues" folder. Oldest issue dates, the sync flags and their
@@ -212,22 +198,19 @@ public:
 
     // --- What the sync maintains ----------------------------------------------------------------
 
-    void setSyncing(const QString &login, bool syncing);
+    using OrgHistoryStore::setSyncing;
     //! Starts the sync asked for while the organisation's last one ran, unless its asker has gone.
     void takeUpAsked(const QString &login);
     void setDeepSyncing(const QString &login, bool syncing);
     //! Keeps (or, with none, removes) the organisation's sync failure sentence.
-    void setError(const QString &login, std::optional<QString> sentence);
+    using OrgHistoryStore::setError;
 
-    //! Replaces the clock (tests). The default is the current time in UTC.
-    void setClock(std::function<QDateTime()> now);
-    QDateTime now() const;
     //! Replaces the zone whose weeks the sync's windows follow (tests). The default is the system's.
     void setTimeZone(QTimeZone zone) { m_zone = std::move(zone); }
     const QTimeZone &timeZone() const { return m_zone; }
 
-    AuthStore &auth() const { return m_auth; }
-    SyncActivity &activity() const { return m_activity; }
+    using OrgHistoryStore::activity;
+    using OrgHistoryStore::auth;
 
 Q_SIGNALS:
     //! The organisation's history was set, patched or removed; an empty login means all of them.
@@ -248,8 +231,6 @@ private:
     IssueRecord *recordFor(const QString &org, const QString &issueID);
     //! Tells the views and queues the cache write after a change of the organisation's history.
     void historyUpdated(const QString &login);
-    //! The write of the organisation's history as it is now; none without a history.
-    std::optional<CacheWriteQueue::Job> cacheJob(const QString &login) const;
 
     //! The searches of a plan, counted in one request and split where they match too many; the
     //! step's total when the counting succeeded.
@@ -263,15 +244,10 @@ private:
     //! After a failed sync: a refused token is asked about again, anything else kept in errors().
     QCoro::Task<> recordSyncFailure(std::exception_ptr failure, QString org);
 
-    AuthStore &m_auth;
-    SyncActivity &m_activity;
     Preferences &m_preferences;
-    const PersonalAccounts &m_accounts;
     Dependencies m_dependencies;
-    std::function<QDateTime()> m_now;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
 
-    OrgHistories<IssueHistory> m_histories;
     //! The last tree kept per organisation: dropped when its history changes (its copy of the
     //! history would keep the old records alive), its shape kept while the changes are in place.
     struct KeptTree
@@ -281,7 +257,6 @@ private:
         std::shared_ptr<const IssueTree::Shape> shape;
     };
     QHash<QString, KeptTree> m_trees;
-    QSet<QString> m_syncing;
     //! A sync asked for while one of the organisation ran (the widest days, forced if any was):
     //! the one under way may end without finishing (its asker gone), and this one still wants it.
     struct Asked
@@ -292,12 +267,5 @@ private:
     };
     QHash<QString, Asked> m_asked;
     QSet<QString> m_deepSyncing;
-    QHash<QString, QString> m_errors;
     QHash<QString, QDateTime> m_earliest;
-
-    async::Generation m_generation;
-    //! Ended as the store goes: every sync and request it started ends with it.
-    CancellationToken m_lifetime;
-    // Last: it goes first, writing what is still waiting while the histories are still there.
-    CacheWriteQueue m_cacheWrites;
 };

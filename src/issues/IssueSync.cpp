@@ -230,18 +230,11 @@ using issuesync::IssueSearch;
 
 QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationToken token)
 {
-    const async::Guard alive(this);
-    QCoro::Task<> loading = load(org);
-    co_await std::move(loading);
-    if (!alive)
-        co_return;
-    auto asking = m_auth.readyApi();
-    const std::optional<GitHubAPI> api = co_await std::move(asking);
-    if (!alive)
-        co_return;
+    auto readying = readyApi(load(org));
+    const std::optional<GitHubAPI> api = co_await std::move(readying);
     if (!api)
         co_return;
-    if (m_syncing.contains(org)) {
+    if (isSyncing(org)) {
         // The sync under way serves this asker too, unless it ends without finishing.
         Asked &asked = m_asked[org];
         asked.days = std::max(asked.days, days);
@@ -253,17 +246,17 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
 
     const QDateTime now = this->now();
     const issuesync::Plan plan
-        = issuesync::plan(history(org), issuesync::PlanInput{now, days, force, m_auth.isRateLimitLow(), m_zone});
+        = issuesync::plan(history(org), issuesync::PlanInput{now, days, force, auth().isRateLimitLow(), m_zone});
     if (plan.isEmpty())
         co_return;
     setSyncing(org, true);
 
-    const async::Guard guard(this, m_generation);
+    const async::Guard guard = this->guard();
     // The work ends with its asker or with the store, whichever goes first.
-    const CancellationToken work = m_lifetime.child();
+    const CancellationToken work = lifetime().child();
     const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
-    const QString base = issuesync::baseText(org, m_accounts.ownerKind(org));
-    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Issues, org);
+    const QString base = issuesync::baseText(org, ownerKind(org));
+    const std::shared_ptr<SyncRun> run = activity().begin(SyncRun::Kind::Issues, org);
     run->addStep(issuesync::stepId, QStringLiteral("Issues"), plan.detail());
 
     std::exception_ptr failure;
@@ -329,7 +322,7 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
         setSyncing(org, false);
         Q_EMIT historySynced(org);
         // The run ends once the history is on disk (the pages have it already).
-        auto saving = cachestep::written(m_cacheWrites, {org}, run);
+        auto saving = cachestep::written(writes(), {org}, run);
         co_await std::move(saving);
         run->finish();
         co_return;
@@ -371,9 +364,7 @@ void IssueStore::takeUpAsked(const QString &login)
 
 QCoro::Task<> IssueStore::recordSyncFailure(std::exception_ptr failure, QString org)
 {
-    const async::Work routing(this, m_generation, lcIssues(), QStringLiteral("IssueStore (%1)").arg(org),
-                              github::keptSentences(m_auth));
-    auto failing = routing.fail(std::move(failure), [this, org](const QString &sentence) { setError(org, sentence); });
+    auto failing = keepFailure(std::move(failure), org, QStringLiteral("IssueStore (%1)").arg(org), this->guard());
     co_await std::move(failing);
 }
 
@@ -382,7 +373,7 @@ QCoro::Task<IssueStore::CountedSearches> IssueStore::countAndSplit(GitHubAPI api
                                                                    RequestContext ctx)
 {
     // Everything of the store is read before the first wait.
-    const OwnerKind owner = m_accounts.ownerKind(org);
+    const OwnerKind owner = ownerKind(org);
     const QString base = issuesync::baseText(org, owner);
     const QDateTime earliest = earliestIssueDate(org).value_or(issuesync::searchEpoch());
     const SearchCountFetch fetchCounts = m_dependencies.fetchCounts;

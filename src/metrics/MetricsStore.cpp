@@ -94,32 +94,16 @@ MetricsStore::MetricsStore(AuthStore &auth, SyncActivity &activity, const Person
 MetricsStore::MetricsStore(AuthStore &auth, SyncActivity &activity, const PersonalAccounts &accounts,
                            Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_auth(auth)
-    , m_activity(activity)
-    , m_accounts(accounts)
+    , OrgHistoryStore({.owner = this, .auth = auth, .activity = activity, .category = lcMetrics,
+                       .folder = &MetricsStore::cacheFolder, .writer = dependencies.writeCache,
+                       .ownerKind = [&accounts](const QString &login) { return accounts.ownerKind(login); }})
     , m_dependencies(std::move(dependencies))
-    , m_cacheWrites(m_dependencies.writeCache, [this](const QString &login) { return cacheJob(login); }, lcMetrics)
 {
-    connect(&m_cacheWrites, &CacheWriteQueue::writeEnded, this, &MetricsStore::cacheWriteEnded);
-    connect(&m_cacheWrites, &CacheWriteQueue::errorChanged, this, &MetricsStore::cacheErrorChanged);
-}
-
-std::optional<CacheWriteQueue::Job> MetricsStore::cacheJob(const QString &login) const
-{
-    return m_histories.writeJob(login, cachePath(login));
+    tellThrough(this, &MetricsStore::historyChanged, &MetricsStore::errorsChanged, &MetricsStore::syncingChanged,
+                &MetricsStore::cacheWriteEnded, &MetricsStore::cacheErrorChanged);
 }
 
 // --- State ---------------------------------------------------------------------------------------
-
-const MetricsHistory *MetricsStore::history(const QString &login) const
-{
-    return m_histories.find(login);
-}
-
-std::optional<QString> MetricsStore::error(const QString &login) const
-{
-    return keyed::valueOf(m_errors, login);
-}
 
 std::optional<QDateTime> MetricsStore::coverageShortfall(const QString &login, const QDateTime &neededFrom) const
 {
@@ -135,48 +119,6 @@ QString coverageShortfallText(const QDateTime &coveredFrom, const IsoCalendar &c
     return QStringLiteral("History covers only %1 on").arg(QLocale().toString(day, QStringLiteral("d MMMM yyyy")));
 }
 
-void MetricsStore::setSyncing(const QString &login, bool syncing)
-{
-    if (keyed::putMember(m_syncing, login, syncing))
-        Q_EMIT syncingChanged();
-}
-
-quint64 MetricsStore::claim(const QString &login)
-{
-    m_claims.insert(login, ++m_lastClaim);
-    setSyncing(login, true);
-    return m_lastClaim;
-}
-
-void MetricsStore::release(const QString &login, quint64 claim, Announce announce)
-{
-    const auto held = m_claims.constFind(login);
-    if (held == m_claims.cend() || *held != claim)
-        return;
-    m_claims.erase(held);
-    if (announce == Announce::now) {
-        setSyncing(login, false);
-    } else if (m_syncing.remove(login)) {
-        QMetaObject::invokeMethod(this, &MetricsStore::syncingChanged, Qt::QueuedConnection);
-    }
-}
-
-void MetricsStore::setError(const QString &login, std::optional<QString> sentence)
-{
-    if (keyed::put(m_errors, login, sentence))
-        Q_EMIT errorsChanged();
-}
-
-void MetricsStore::setClock(std::function<QDateTime()> now)
-{
-    m_now = std::move(now);
-}
-
-QDateTime MetricsStore::now() const
-{
-    return m_now ? m_now() : QDateTime::currentDateTimeUtc();
-}
-
 QString MetricsStore::statusText(qint64 backfillWindows, qint64 topUpWindows)
 {
     QStringList parts;
@@ -190,9 +132,8 @@ QString MetricsStore::statusText(qint64 backfillWindows, qint64 topUpWindows)
 void MetricsStore::putHistory(MetricsHistory history)
 {
     const QString login = history.orgLogin;
-    m_histories.put(login, std::move(history));
-    Q_EMIT historyChanged(login);
-    m_cacheWrites.markChanged(login);
+    put(login, std::move(history));
+    queueWrite(login);
 }
 
 // --- Syncing -------------------------------------------------------------------------------------
@@ -212,16 +153,9 @@ QCoro::Task<> MetricsStore::refresh(QString org, MetricsWindow window, Cancellat
 
 QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, CancellationToken token)
 {
-    const async::Guard alive(this);
-    auto loading = load(org);
-    co_await std::move(loading);
-    if (!alive)
-        co_return;
-    auto asking = m_auth.readyApi();
-    const std::optional<GitHubAPI> api = co_await std::move(asking);
-    if (!alive)
-        co_return;
-    if (!api || m_syncing.contains(org))
+    auto readying = readyApi(load(org));
+    const std::optional<GitHubAPI> api = co_await std::move(readying);
+    if (!api || isSyncing(org))
         co_return;
     // Cancelled while the cache was read: the sync that replaces this one takes the organisation.
     token.throwIfCancelled();
@@ -235,7 +169,7 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         if (age < freshSeconds && work.coveredFrom <= wantedStart)
             co_return;
         // Waiting costs nothing while there is a history to show meanwhile.
-        if (held && m_auth.isRateLimitLow())
+        if (held && auth().isRateLimitLow())
             co_return;
     }
 
@@ -251,7 +185,7 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
             plan.weeks.append(week);
     }
 
-    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Metrics, org);
+    const std::shared_ptr<SyncRun> run = activity().begin(SyncRun::Kind::Metrics, org);
     const qint64 windowCount = plan.backfill.size() + plan.topUp.size();
     if (windowCount > 0)
         run->addStep(mergedStep, QStringLiteral("Merged PRs"), statusText(plan.backfill.size(), plan.topUp.size()));
@@ -269,8 +203,8 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
             self->release(org, claimed, Announce::later);
     });
 
-    const async::Guard guard(this, m_generation);
-    const OwnerKind owner = m_accounts.ownerKind(org);
+    const async::Guard guard = this->guard();
+    const OwnerKind owner = ownerKind(org);
     std::exception_ptr failure;
     try {
         QMap<QString, QString> totals;
@@ -343,7 +277,7 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         setError(org, std::nullopt);
         release(org, claimed);
         // The sync is done once the history is in memory; its run ends once it is on disk.
-        cachestep::finishWhenWritten(m_cacheWrites, {org}, run);
+        cachestep::finishWhenWritten(writes(), {org}, run);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -358,7 +292,9 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         std::rethrow_exception(failure);
     if (!guard)
         co_return; // cleared meanwhile: the checkpoint that noticed it ended the sync quietly
-    auto recording = recordFailure(failure, org, guard);
+    // A refused token is asked about again first: a confirmed one ends the session, the sign-in
+    // screen says so, and the errors are left alone.
+    auto recording = keepFailure(failure, org, QStringLiteral("Metrics sync (%1)").arg(org), guard);
     co_await std::move(recording);
 }
 
@@ -413,16 +349,6 @@ QCoro::Task<qint64> MetricsStore::fetchMergedWindows(GitHubAPI api, QString org,
     co_return total;
 }
 
-QCoro::Task<> MetricsStore::recordFailure(std::exception_ptr failure, QString org, async::Guard guard)
-{
-    // A refused token is asked about again first: a confirmed one ends the session, the sign-in
-    // screen says so, and the errors are left alone.
-    const async::Work routing(std::move(guard), lcMetrics(), QStringLiteral("Metrics sync (%1)").arg(org),
-                              github::keptSentences(m_auth));
-    auto failing = routing.fail(std::move(failure), [this, org](const QString &sentence) { setError(org, sentence); });
-    co_await std::move(failing);
-}
-
 // --- The cache -----------------------------------------------------------------------------------
 
 QString MetricsStore::cacheFolder()
@@ -437,25 +363,22 @@ QString MetricsStore::cachePath(QStringView login)
 
 QCoro::Task<> MetricsStore::load(QString login)
 {
-    auto loading = m_histories.load(login, cachePath(login), readCacheFile, async::Guard(this, m_generation));
+    auto loading = readCache(login, readCacheFile);
     if (co_await std::move(loading))
         Q_EMIT historyChanged(login);
 }
 
 void MetricsStore::removeAll()
 {
-    m_generation.bump();
     // The writes still waiting are dropped and the one under way is waited for, so no file comes
     // back after the folder has gone.
-    m_cacheWrites.dropAll();
-    if (m_histories.clear())
+    const auto forgotten = forget();
+    if (!forgotten.histories.isEmpty())
         Q_EMIT historyChanged(QString());
-    if (!m_errors.isEmpty()) {
-        m_errors.clear();
+    if (!forgotten.errors.isEmpty())
         Q_EMIT errorsChanged();
-    }
     // Only the metrics runs go: the other stores' runs are theirs to clear.
-    m_activity.removeRuns(SyncRun::Kind::Metrics);
+    activity().removeRuns(SyncRun::Kind::Metrics);
     storage::removeCacheFolder(cacheFolder(), lcMetrics());
 }
 

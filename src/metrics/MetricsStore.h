@@ -9,7 +9,7 @@
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricsWindow.h"
 #include "storage/CacheWriteQueue.h"
-#include "storage/OrgHistories.h"
+#include "storage/OrgHistoryStore.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -45,7 +45,7 @@ class SyncActivity;
 //! before it puts nothing back, in memory or on disk.
 //!
 //! Made once at start-up; main thread only. Each change emits one signal saying what changed.
-class MetricsStore final : public QObject
+class MetricsStore final : public QObject, public OrgHistoryStore<MetricsHistory>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MetricsStore)
@@ -89,27 +89,13 @@ public:
 
     // --- State ----------------------------------------------------------------------------------
 
-    const QHash<QString, MetricsHistory> &histories() const { return m_histories.all(); }
-    //! The organisation's history, or null; valid until historyChanged() for that login.
-    const MetricsHistory *history(const QString &login) const;
-    //! Goes up with every change of the organisation's history, never back, so numbers derived from
-    //! it can be cached against it.
-    quint64 revision(const QString &login) const { return m_histories.revision(login); }
-    //! Organisations whose sync is under way.
-    const QSet<QString> &syncing() const { return m_syncing; }
-    //! The sentence of each organisation's last failed sync.
-    const QHash<QString, QString> &errors() const { return m_errors; }
-    std::optional<QString> error(const QString &login) const;
-    //! Why the organisation's cache file could not be written the last time; none once a write has
-    //! succeeded since.
-    std::optional<QString> cacheError(const QString &login) const { return m_cacheWrites.error(login); }
+    // The histories, their revisions, the organisations syncing, the sentence of each
+    // organisation's last failed sync and its cache write's error are read from the base.
 
     //! Where the organisation's history begins when that is after `neededFrom` (a window, with its
     //! comparison period, reaches back further than anything fetched): the numbers of that span are
     //! not the whole truth. None when the history covers it, or there is none.
     std::optional<QDateTime> coverageShortfall(const QString &login, const QDateTime &neededFrom) const;
-
-    const async::Generation &generation() const { return m_generation; }
 
     // --- Syncing --------------------------------------------------------------------------------
 
@@ -140,8 +126,8 @@ public:
     //! organisation without a history and reports nothing. Concurrent calls share one read.
     QCoro::Task<> load(QString login);
     //! Ends once every write queued for the organisation so far has ended.
-    QCoro::Task<> cacheWritten(QString login) { return m_cacheWrites.written(std::move(login)); }
-    bool isWritingCache(const QString &login) const { return m_cacheWrites.isWriting(login); }
+    QCoro::Task<> cacheWritten(QString login) { return written(std::move(login)); }
+    bool isWritingCache(const QString &login) const { return isWriting(login); }
 
     //! Forgets every history and sync error, drops the writes still queued, waits for the one under
     //! way, forgets the metrics runs (only those) and deletes the "Metrics" folder. A sync under way
@@ -153,9 +139,6 @@ public:
     //! Adds refresh() to the manual refresh.
     void registerRefresh(ManualRefresh &refresh);
 
-    //! Replaces the clock (tests). The default is the current time in UTC.
-    void setClock(std::function<QDateTime()> now);
-    QDateTime now() const;
     //! Replaces the calendar (tests). The default is IsoCalendar::shared().
     void setCalendar(IsoCalendar calendar) { m_calendar = std::move(calendar); }
     const IsoCalendar &calendar() const { return m_calendar; }
@@ -175,40 +158,10 @@ private:
     QCoro::Task<qint64> fetchMergedWindows(GitHubAPI api, QString org, OwnerKind owner, const SyncPlan &plan,
                                            MetricsHistory &work, SyncRun &run, SyncContext::Step step,
                                            SyncRun::Reporter report, CancellationToken token, async::Guard guard);
-    QCoro::Task<> recordFailure(std::exception_ptr failure, QString org, async::Guard guard);
     void putHistory(MetricsHistory history);
-    std::optional<CacheWriteQueue::Job> cacheJob(const QString &login) const;
-    void setSyncing(const QString &login, bool syncing);
-    //! Takes the organisation for one sync; the number names the claim.
-    quint64 claim(const QString &login);
-    //! When the organisation's change of syncing is told: now, or from the event loop.
-    enum class Announce
-    {
-        now,
-        later
-    };
-    //! Gives the organisation up, unless a later sync has claimed it since.
-    void release(const QString &login, quint64 claim, Announce announce = Announce::now);
-    void setError(const QString &login, std::optional<QString> sentence);
 
-    AuthStore &m_auth;
-    SyncActivity &m_activity;
-    const PersonalAccounts &m_accounts;
     Dependencies m_dependencies;
-    std::function<QDateTime()> m_now;
     IsoCalendar m_calendar = IsoCalendar::shared();
-
-    OrgHistories<MetricsHistory> m_histories;
-    QSet<QString> m_syncing;
-    // Who holds each organisation of m_syncing: a sync cancelled meanwhile must not end the claim
-    // of the sync that replaced it.
-    QHash<QString, quint64> m_claims;
-    quint64 m_lastClaim = 0;
-    QHash<QString, QString> m_errors;
-
-    async::Generation m_generation;
-    // Last: it reads the histories while it goes, so it goes before them.
-    CacheWriteQueue m_cacheWrites;
 };
 
 //! "History covers only 3 March 2026 on", for a history that begins after what a window needs.

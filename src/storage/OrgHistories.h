@@ -14,9 +14,9 @@
 #include <optional>
 
 //! What a store keeps of each organisation's cache file: the decoded values by login, a revision
-//! per login that every change bumps, and the shared reads that fill them from disk. The store owns
-//! one, says what changed through its own signals, and keeps its generation, errors and folder.
-//! Main thread only.
+//! per login that every change bumps, and the shared reads that fill them from disk. The base of
+//! the history stores (OrgHistoryStore) owns one beside the generation, errors and folder, and the
+//! store says what changed through its own signals. Main thread only.
 template <class T>
 class OrgHistories final
 {

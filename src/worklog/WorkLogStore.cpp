@@ -22,17 +22,6 @@ namespace {
 
 const QString prsStep = QStringLiteral("prs");
 
-bool isCancellation(const std::exception_ptr &failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CancelledError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QString searchesText(qsizetype count)
 {
     return count == 1 ? QStringLiteral("1 search") : QString::number(count) + QStringLiteral(" searches");
@@ -126,116 +115,22 @@ WorkLogHistory merge(std::optional<WorkLogHistory> existing, const QString &org,
 WorkLogStore::WorkLogStore(AuthStore &auth, SyncActivity &activity, QString folder,
                            std::function<OwnerKind(const QString &)> ownerKind, QObject *parent)
     : QObject(parent)
-    , m_auth(auth)
-    , m_activity(activity)
-    , m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder))
-    , m_ownerKind(ownerKind ? std::move(ownerKind) : [](const QString &) { return OwnerKind::Organisation; })
-    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+    , OrgHistoryStore({.owner = this, .auth = auth, .activity = activity, .category = lcWorkLog,
+                       .folder = fixedFolder(std::move(folder), defaultFolder()), .ownerKind = std::move(ownerKind)})
 {
-    m_writes = std::make_unique<CacheWriteQueue>(
-        [](const QString &path, const QByteArray &bytes) {
-            files::makeFolder(QFileInfo(path).absolutePath());
-            files::writeAtomically(path, bytes);
-        },
-        [this](const QString &org) -> std::optional<CacheWriteQueue::Job> {
-            const auto it = m_histories.constFind(org);
-            if (it == m_histories.cend())
-                return std::nullopt;
-            return CacheWriteQueue::Job{cachePath(org), [history = *it] { return worklogcache::encode(history); }};
-        },
-        lcWorkLog);
-    // Each sync's requests are aborted as the store goes, and each sync ends then, finding its
-    // guard gone, without reaching the store.
-    async::endWithOwner(this, m_lifetime);
-}
-
-WorkLogStore::~WorkLogStore() = default;
-
-QString WorkLogStore::defaultFolder()
-{
-    return files::bundleFolder() + QStringLiteral("/WorkLog");
-}
-
-QString WorkLogStore::cachePath(const QString &org) const
-{
-    return files::cacheFilePath(m_folder, org);
-}
-
-const WorkLogHistory *WorkLogStore::history(const QString &org) const
-{
-    const auto it = m_histories.constFind(org);
-    return it == m_histories.cend() ? nullptr : &*it;
-}
-
-std::optional<QString> WorkLogStore::error(const QString &org) const
-{
-    const auto it = m_errors.constFind(org);
-    return it == m_errors.cend() ? std::nullopt : std::optional<QString>(*it);
-}
-
-void WorkLogStore::put(const QString &org, WorkLogHistory history)
-{
-    m_histories.insert(org, std::move(history));
-    ++m_revisions[org];
-    Q_EMIT historyChanged(org);
+    tellThrough(this, &WorkLogStore::historyChanged, &WorkLogStore::errorChanged, &WorkLogStore::syncingChanged);
 }
 
 void WorkLogStore::load(const QString &org)
 {
-    if (m_histories.contains(org))
-        return;
-    std::optional<QByteArray> bytes;
-    try {
-        bytes = files::readIfPresent(cachePath(org));
-    } catch (const AppError &error) {
-        qCInfo(lcWorkLog) << "The work-log cache cannot be read:" << error.message();
-        return;
-    }
-    if (!bytes)
-        return;
-    std::optional<WorkLogHistory> history = worklogcache::decode(*bytes);
-    if (!history) {
-        qCInfo(lcWorkLog) << "The work-log cache does not decode or is of another version; it is rebuilt";
-        return;
-    }
-    history->orgLogin = org;
-    put(org, std::move(*history));
-}
-
-QCoro::Task<> WorkLogStore::written(QString org)
-{
-    auto waiting = m_writes->written(std::move(org));
-    co_await std::move(waiting);
-}
-
-void WorkLogStore::setError(const QString &org, std::optional<QString> sentence)
-{
-    if (sentence) {
-        if (m_errors.contains(org) && m_errors.value(org) == *sentence)
-            return;
-        m_errors.insert(org, *sentence);
-    } else if (!m_errors.remove(org)) {
-        return;
-    }
-    Q_EMIT errorChanged(org);
-}
-
-void WorkLogStore::setSyncing(const QString &org, bool syncing)
-{
-    if (syncing == m_syncing.contains(org))
-        return;
-    if (syncing)
-        m_syncing.insert(org);
-    else
-        m_syncing.remove(org);
-    Q_EMIT syncingChanged(org);
+    readCacheNow(org, worklogcache::decode, u"work-log");
 }
 
 QCoro::Task<QList<worklogsync::Search>> WorkLogStore::countAndSplit(GitHubAPI api, QString org,
                                                                    QList<worklogsync::Search> searches, QDateTime now,
                                                                    CancellationToken token, std::shared_ptr<SyncRun> run)
 {
-    const OwnerKind owner = m_ownerKind(org);
+    const OwnerKind owner = ownerKind(org);
     QList<std::optional<qint64>> counts(searches.size());
     QList<bool> asked(searches.size(), false);
     // The counts are the run's overhead, not the step's.
@@ -325,24 +220,24 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
 {
     m_askedFor.insert(org);
     load(org);
-    const async::Guard guard(this, m_generation);
+    const async::Guard guard = this->guard();
     // A page may ask before the token has been read from the keychain at start-up.
-    auto readying = m_auth.readyApi();
+    auto readying = auth().readyApi();
     const std::optional<GitHubAPI> api = co_await std::move(readying);
-    if (!api || !guard || m_syncing.contains(org))
+    if (!api || !guard || isSyncing(org))
         co_return;
 
-    const QDateTime now = wholeSeconds(m_clock());
+    const QDateTime now = wholeSeconds(this->now());
     const WorkLogHistory *existing = history(org);
     const worklogsync::Plan plan = worklogsync::plan(
-        existing, {now, since, force, AuthStore::isBudgetLow(m_auth.rateLimit(), now), m_zone});
+        existing, {now, since, force, AuthStore::isBudgetLow(auth().rateLimit(), now), m_zone});
     if (plan.isEmpty())
         co_return;
 
     setSyncing(org, true);
-    const std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::WorkLog, org);
+    const std::shared_ptr<SyncRun> run = activity().begin(SyncRun::Kind::WorkLog, org);
     run->addStep(prsStep, QStringLiteral("PR activity"), plan.detail);
-    const OwnerKind owner = m_ownerKind(org);
+    const OwnerKind owner = ownerKind(org);
     // The work ends with its asker, a clear or the store, whichever comes first.
     const CancellationToken work = m_untilCleared.child();
     const CancellationRegistration following = token.onCancel([work] { work.cancel(); });
@@ -383,29 +278,17 @@ QCoro::Task<> WorkLogStore::sync(QString org, std::optional<QDateTime> since, bo
             co_return;
         }
         const WorkLogHistory *held = history(org);
-        put(org, worklogsync::merge(held ? std::optional(*held) : std::nullopt, org, plan, fetched, now));
-        setError(org, std::nullopt);
-        m_writes->markChanged(org);
         // The run ends once the history is on disk, with the write's failure as its warning.
-        auto saving = cachestep::written(*m_writes, {org}, run);
-        co_await std::move(saving);
-        run->finish();
+        auto keeping = keepSynced(
+            org, worklogsync::merge(held ? std::optional(*held) : std::nullopt, org, plan, fetched, now), run);
+        co_await std::move(keeping);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        run->finish(failure);
-        if (!isCancellation(failure) && guard) {
-            const std::optional<QString> sentence = SyncStep::failureText(failure);
-            qCWarning(lcWorkLog) << "The work-log sync of" << org << "failed:" << sentence.value_or(QString());
-            // A refused token is asked about again before the session ends; a confirmed refusal
-            // keeps no sentence, as the sign-in screen says it.
-            auto keeping = m_auth.sentenceToKeep(failure, sentence);
-            const std::optional<QString> kept = co_await std::move(keeping);
-            if (kept && guard)
-                setError(org, *kept);
-        }
-    }
+    // A refused token is asked about again before the session ends; a confirmed refusal keeps no
+    // sentence, as the sign-in screen says it.
+    auto failing = endFailed(*this, failure, org, QStringLiteral("The work-log sync of ") + org, run, guard);
+    co_await std::move(failing);
     // A clear has dropped the mark of a sync it cancelled; a sync started after it has its own.
     if (guard)
         setSyncing(org, false);
@@ -427,10 +310,10 @@ QCoro::Task<> WorkLogStore::loadPullRequests(QList<QUrl> urls, QString org)
     for (const QUrl &url : std::as_const(urls))
         if (!cachedPullRequest(url, org) && !m_fetchingLinked.contains(url) && !kept.contains(url))
             kept.append(url);
-    const std::optional<GitHubAPI> api = m_auth.api();
+    const std::optional<GitHubAPI> api = auth().api();
     if (!api || kept.isEmpty())
         co_return;
-    const async::Guard guard(this, m_generation);
+    const async::Guard guard = this->guard();
     for (const QUrl &url : std::as_const(kept))
         m_fetchingLinked.insert(url);
     QList<WorkLogPullRequest> fetched;
@@ -456,26 +339,19 @@ QCoro::Task<> WorkLogStore::loadPullRequests(QList<QUrl> urls, QString org)
 
 void WorkLogStore::clearCache()
 {
-    m_generation.bump();
     ++m_clearCount;
+    const auto forgotten = forget();
     // The syncs under way stop now rather than after their searches, so that a page can ask
     // again at once.
     m_untilCleared.cancel();
-    m_untilCleared = m_lifetime.child();
-    const QSet<QString> syncing = std::exchange(m_syncing, {});
-    m_writes->dropAll();
-    const QStringList orgs = m_histories.keys();
-    m_histories.clear();
-    for (const QString &org : orgs)
-        ++m_revisions[org];
-    const QStringList erred = m_errors.keys();
-    m_errors.clear();
+    m_untilCleared = lifetime().child();
+    const QSet<QString> syncing = dropSyncing();
     m_linked.clear();
     m_fetchingLinked.clear();
-    QDir(m_folder).removeRecursively();
-    for (const QString &org : orgs)
+    QDir(folder()).removeRecursively();
+    for (const QString &org : forgotten.histories)
         Q_EMIT historyChanged(org);
-    for (const QString &org : erred)
+    for (const QString &org : forgotten.errors)
         Q_EMIT errorChanged(org);
     for (const QString &org : syncing)
         Q_EMIT syncingChanged(org);

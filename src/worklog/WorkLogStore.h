@@ -2,7 +2,9 @@
 
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/Files.h"
 #include "github/PersonalAccounts.h"
+#include "storage/OrgHistoryStore.h"
 #include "worklog/WorkLogHistory.h"
 
 #include <QDateTime>
@@ -20,7 +22,6 @@
 #include <optional>
 
 class AuthStore;
-class CacheWriteQueue;
 class SyncActivity;
 class SyncRun;
 struct GitHubAPI;
@@ -85,7 +86,7 @@ WorkLogHistory merge(std::optional<WorkLogHistory> existing, const QString &org,
 //! flight, split when one matches more than a search returns), kept in "WorkLog/<login>.json" of
 //! Dovrin's data folder, written on a worker; and the pull requests fetched by address for the
 //! issue timeline. Main thread only.
-class WorkLogStore final : public QObject
+class WorkLogStore final : public QObject, public OrgHistoryStore<WorkLogHistory>
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WorkLogStore)
@@ -96,17 +97,9 @@ public:
     //! `folder` holds the cache files (Dovrin's "WorkLog" folder when empty).
     WorkLogStore(AuthStore &auth, SyncActivity &activity, QString folder = {},
                  std::function<OwnerKind(const QString &)> ownerKind = {}, QObject *parent = nullptr);
-    ~WorkLogStore() override;
+    ~WorkLogStore() override = default;
 
-    static QString defaultFolder();
-    const QString &folder() const { return m_folder; }
-    QString cachePath(const QString &org) const;
-
-    const WorkLogHistory *history(const QString &org) const;
-    //! Bumped by every change of the organisation's history.
-    quint64 revision(const QString &org) const { return m_revisions.value(org, 0); }
-    bool isSyncing(const QString &org) const { return m_syncing.contains(org); }
-    std::optional<QString> error(const QString &org) const;
+    static QString defaultFolder() { return files::bundleFolder() + QStringLiteral("/WorkLog"); }
 
     //! Reads the cache file when the organisation has no history in memory.
     void load(const QString &org);
@@ -114,8 +107,6 @@ public:
     //! `force`, a history synced less than ten minutes ago (or while the budget is low) is only
     //! back-filled. A second sync of an organisation under way returns at once. Never throws.
     QCoro::Task<> sync(QString org, std::optional<QDateTime> since, bool force, CancellationToken token = {});
-    //! Ends once the writes queued so far for the organisation's file have ended.
-    QCoro::Task<> written(QString org);
 
     //! The pull request at `url`: the organisation's history first, then those fetched by address.
     std::optional<WorkLogPullRequest> cachedPullRequest(const QUrl &url, const QString &org) const;
@@ -131,7 +122,6 @@ public:
     //! clear): the manual refresh brings such a work log back.
     bool wasAskedFor(const QString &org) const { return m_askedFor.contains(org); }
 
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     void setZone(QTimeZone zone) { m_zone = std::move(zone); }
 
 Q_SIGNALS:
@@ -147,29 +137,12 @@ private:
                                                           std::shared_ptr<SyncRun> run);
     QCoro::Task<QList<WorkLogPullRequest>> runSearches(GitHubAPI api, QStringList texts, CancellationToken token,
                                                        std::shared_ptr<SyncRun> run);
-    void setError(const QString &org, std::optional<QString> sentence);
-    void setSyncing(const QString &org, bool syncing);
-    void put(const QString &org, WorkLogHistory history);
 
-    AuthStore &m_auth;
-    SyncActivity &m_activity;
-    QString m_folder;
-    std::function<OwnerKind(const QString &)> m_ownerKind;
-    std::function<QDateTime()> m_clock;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
-    async::Generation m_generation;
-    //! Cancelled as the store goes: every sync it started ends with it.
-    CancellationToken m_lifetime;
-    //! Cancelled by a clear (and with the store): the syncs under way end with it.
-    CancellationToken m_untilCleared = m_lifetime.child();
     quint64 m_clearCount = 0;
     QSet<QString> m_askedFor;
-    QHash<QString, WorkLogHistory> m_histories;
-    QHash<QString, quint64> m_revisions;
-    QSet<QString> m_syncing;
-    QHash<QString, QString> m_errors;
     QHash<QUrl, WorkLogPullRequest> m_linked;
     QSet<QUrl> m_fetchingLinked;
-    // Last: it goes first, while what its jobs read is still there.
-    std::unique_ptr<CacheWriteQueue> m_writes;
+    //! Cancelled by a clear (and with the store): the syncs under way end with it.
+    CancellationToken m_untilCleared = lifetime().child();
 };
