@@ -1863,6 +1863,48 @@ TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsSta
     EXPECT_EQ(all, (QStringList { "13", "4" }));
 }
 
+TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I2"), 2, 2, {}, { QStringLiteral("ui") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I3"), 3, 3, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Done")) });
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    ASSERT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    const QPointer<FieldBoardCell> todo = board->cell(0, 0);
+    const QPointer<QWidget> content = board->widget();
+
+    const auto tick = [&p](const QString &text) {
+        QToolButton *labels = p->quickChips().at(3);
+        ASSERT_TRUE(labels->text().startsWith(QStringLiteral("Label")));
+        const QList<QAction *> actions = labels->menu()->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&text](QAction *action) { return action->text() == text; });
+        ASSERT_NE(found, actions.cend()) << text.toStdString();
+        (*found)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    tick(QStringLiteral("ui (1)"));
+    ASSERT_EQ(stored(view.id)->filters.size(), 1);
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
+    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
+    ASSERT_TRUE(todo) << "the same columns keep their cells";
+    EXPECT_EQ(board->cell(0, 0), todo.data());
+    EXPECT_EQ(board->widget(), content.data());
+    ASSERT_EQ(todo->cards().rowCount(), 1);
+    EXPECT_EQ(todo->cards().card(0).issue.id, QStringLiteral("I2"));
+    EXPECT_EQ(p->quickChips().at(3)->text(), QStringLiteral("Label: ui"));
+
+    // The chip's counts stay those of the other keys' filters: every label is still offered.
+    tick(QStringLiteral("bug (2)"));
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "1" }));
+    EXPECT_EQ(board->cell(0, 0), todo.data());
+}
+
 TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
 {
     cacheRoadmap();

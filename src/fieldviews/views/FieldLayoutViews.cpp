@@ -669,14 +669,27 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
     verticalScrollBar()->setValue(vScroll);
 }
 
+namespace {
+
+// Whether two views draw a board alike but for its issues: the filters and the sort only pick and
+// order the issues, which a refill takes in; a chip ticked need not make the board's widgets anew.
+bool sameDrawing(FieldView a, const FieldView &b)
+{
+    a.filters = b.filters;
+    a.sort = b.sort;
+    return a == b;
+}
+
+} // namespace
+
 bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &previous, FieldContext &context)
 {
     // During a drag the drawn cells are the drag's own: they are replaced, never refilled.
     if (!widget() || m_drags > 0 || m_cells.size() != m_layout.lanes.size())
         return false;
     if (before.columnKey != m_layout.columnKey || before.laneKey != m_layout.laneKey
-        || before.columns != m_layout.columns || before.lanes != m_layout.lanes || previous.view != m_in.view
-        || previous.definition != m_in.definition)
+        || before.columns != m_layout.columns || before.lanes != m_layout.lanes
+        || !sameDrawing(previous.view, m_in.view) || previous.definition != m_in.definition)
         return false;
     // With lanes but no lane key (a single lane of all) there are no lane headers to set.
     const bool laneHeaders = m_layout.laneKey.has_value();

@@ -1012,7 +1012,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     });
     connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] {
         // A board read again may sit where the last one did: its values are worked out anew.
-        m_kept.reset();
+        m_scope.reset();
         render();
     });
     // The chips name members from the snapshot and "Me" from the signed-in user.
@@ -1086,22 +1086,24 @@ void FieldViewPage::render(Redraw redraw)
     const std::shared_ptr<const HarnessIndex> index =
         m_in.harness.combinedIndex(m_in.org, config.get<HarnessSettings>().harnesses());
     const IssueWorkflow workflow = config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow {});
-    const bool kept = m_kept && m_kept->projectNumber == view.projectNumber && m_kept->state == view.state
-        && m_kept->filters == view.filters && m_kept->sort == view.sort && m_kept->history == history
-        && m_kept->issuesRevision == m_in.issues.revision(m_in.org) && m_kept->workflow == workflow
-        && m_kept->board == cachedBoard() && m_kept->harness == index;
-    if (!kept) {
-        // One context per selection, so each issue's signals are worked out once and never go stale.
+    const quint64 revision = m_in.issues.revision(m_in.org);
+    const bool scopeKept = m_scope && m_scope->projectNumber == view.projectNumber && m_scope->state == view.state
+        && m_scope->history == history && m_scope->issuesRevision == revision && m_scope->workflow == workflow
+        && m_scope->board == cachedBoard() && m_scope->harness == index;
+    if (!scopeKept) {
+        // One context per scope, so each issue's signals are worked out once and never go stale.
         auto context = std::make_shared<FieldContext>(
             view.projectNumber, workflow, QDateTime::currentDateTimeUtc(), history, index.get());
         context->setBoardRecord(cachedBoard());
-        QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, history, *context);
-        m_kept = KeptSelection { view.projectNumber, view.state, view.filters, view.sort, history,
-                                 m_in.issues.revision(m_in.org), workflow, cachedBoard(), index, std::move(context),
-                                 std::move(selected), {} };
+        m_scope = KeptScope { view.projectNumber, view.state, history, revision, workflow, cachedBoard(), index,
+                              std::make_shared<FieldViewIndex>(view.projectNumber, view.state, history, std::move(context)) };
+        m_kept.reset();
+    }
+    if (!m_kept || m_kept->filters != view.filters || m_kept->sort != view.sort) {
+        m_kept = KeptSelection { view.filters, view.sort, m_scope->index->viewIssues(view.filters, view.sort), {} };
         redraw = Redraw::all;
     }
-    FieldContext &context = *m_kept->context;
+    FieldContext &context = m_scope->index->context();
     const QString search = m_search->text();
     if (!search.isEmpty() && m_kept->searchKeys.size() != m_kept->issues.size())
         m_kept->searchKeys = fieldviewpage::searchKeys(m_kept->issues);
@@ -1114,7 +1116,7 @@ void FieldViewPage::render(Redraw redraw)
     m_boardFields->setVisible(view.projectNumber.has_value() && m_in.services && m_in.services->openBoardFields);
     if (redraw == Redraw::all) {
         rebuildMenus();
-        rebuildFilterBar(context);
+        rebuildFilterBar();
     }
 
     if (view.dimensions.isEmpty()) {
@@ -1375,7 +1377,7 @@ void FieldViewPage::rebuildMenus()
     m_fields->setToolTip(fieldviewpage::shownTooltip(view));
 }
 
-void FieldViewPage::rebuildFilterBar(FieldContext &context)
+void FieldViewPage::rebuildFilterBar()
 {
     for (QToolButton *chip : std::as_const(m_quickChips))
         chip->deleteLater();
@@ -1387,7 +1389,6 @@ void FieldViewPage::rebuildFilterBar(FieldContext &context)
     const std::optional<QString> viewer =
         m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
     const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
-    const IssueHistory *history = m_in.issues.history(m_in.org);
     for (const FieldKey &key : fieldviewpage::quickFilterKeys()) {
         auto *chip = new QToolButton(this);
         chip->setPopupMode(QToolButton::InstantPopup);
@@ -1409,7 +1410,7 @@ void FieldViewPage::rebuildFilterBar(FieldContext &context)
             toggle(QStringLiteral("Me"), *viewer);
             menu->addSeparator();
         }
-        for (const auto &[value, count] : fieldviewpage::quickFilterValues(view, key, history, context))
+        for (const auto &[value, count] : m_scope->index->quickFilterValues(view.filters, key))
             toggle(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
                        + QString::number(count) + u')',
                    value.name);

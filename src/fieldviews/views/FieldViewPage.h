@@ -7,6 +7,7 @@
 #include "fieldviews/views/FieldViewEditor.h"
 #include "issues/IssueReference.h"
 #include "issues/IssueViews.h"
+#include "fieldviews/FieldViewIndex.h"
 #include "fieldviews/FieldViewModels.h"
 #include "fieldviews/FieldViewPageRules.h"
 
@@ -274,21 +275,26 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    //! What the view selects, sorted, before the search, with the context its values were worked
-    //! out in: kept while its inputs stay the same, so a keystroke, a layout switch or an expanded
-    //! group does not select and sort the whole history again.
-    struct KeptSelection
+    //! What the view's board and state take in, with each key's values kept: kept while the
+    //! history, the workflow, the board and the harness stay, so a filter ticked or a chip's
+    //! counts do not work the whole history out again.
+    struct KeptScope
     {
         std::optional<qint64> projectNumber;
         FieldViewState state = FieldViewState::open;
-        QList<FieldFilter> filters;
-        FieldSort sort;
         const IssueHistory *history = nullptr;
         quint64 issuesRevision = 0;
         IssueWorkflow workflow;
         const Board *board = nullptr;
         std::shared_ptr<const HarnessIndex> harness;
-        std::shared_ptr<FieldContext> context;
+        std::shared_ptr<FieldViewIndex> index;
+    };
+    //! What the view selects, sorted, before the search: kept while its scope, filters and sort
+    //! stay, so a keystroke, a layout switch or an expanded group does not select and sort again.
+    struct KeptSelection
+    {
+        QList<FieldFilter> filters;
+        FieldSort sort;
         QList<IssueRecord> issues;
         //! The issues' search keys, made at the first search.
         QStringList searchKeys;
@@ -308,7 +314,7 @@ private:
     void rebuildMenus();
     void rebuildGrid(const FieldView &view, FieldContext &context);
     FieldAvatars avatars() const;
-    void rebuildFilterBar(FieldContext &context);
+    void rebuildFilterBar();
     QString assigneeName(const QString &login) const;
     void applyExpansion();
     void applySelection();
@@ -323,6 +329,7 @@ private:
     QList<IssueRecord> m_listIssues;
     std::optional<std::pair<FieldValue, FieldValue>> m_cell;
     QList<IssueRecord> m_pageIssues;
+    std::optional<KeptScope> m_scope;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
