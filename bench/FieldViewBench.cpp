@@ -170,11 +170,41 @@ void BM_TableSwitch(benchmark::State &state)
     std::printf("Table rows: %d\n", table.rows().rowCount());
 }
 
+// The switch to the Board layout of the first board's open issues by Status with Priority lanes,
+// as the demo's saved view has it: the board of cells made, measured and painted, each time on a
+// page that has not drawn it yet.
+void BM_BoardSwitch(benchmark::State &state)
+{
+    FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Board by status"));
+    view.projectNumber = 1;
+    view.layout = FieldViewLayout::board;
+    view.dimensions = {FieldKey::boardField(QStringLiteral("Status")), FieldKey::boardField(QStringLiteral("Priority"))};
+    view.shownFields = {FieldKey::of(FieldKey::Case::assignee)};
+    FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    const QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, &g_history, context);
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            auto board = std::make_unique<FieldBoardView>(&window);
+            board->resize(1400, 900);
+            board->setInputs({selected, view, std::nullopt, FieldActions{}, FieldAvatars{}}, context);
+            board->show();
+            QCoreApplication::sendPostedEvents();
+            board->repaint();
+        },
+        timeFloor, "Field view, the Board layout by Status and Priority made and painted", over);
+    std::printf("Board cards: %lld\n", static_cast<long long>(selected.size()));
+}
+
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_KeystrokeOverKeptSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChipOverKeptIndex)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -1863,6 +1863,33 @@ TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsSta
     EXPECT_EQ(all, (QStringList { "13", "4" }));
 }
 
+TEST(FieldCardModel, MeasuresEachCardOncePerWidthUntilItsCardsChange)
+{
+    FieldCardModel cards;
+    FieldCardData one;
+    one.issue = bareIssue(QStringLiteral("I1"), 1);
+    FieldCardData two;
+    two.issue = bareIssue(QStringLiteral("I2"), 2);
+    cards.setCards({one, two});
+    int measured = 0;
+    const auto measure = [&measured](int height) {
+        return [&measured, height] {
+            ++measured;
+            return height;
+        };
+    };
+    EXPECT_EQ(cards.cardHeight(0, 254, measure(70)), 70);
+    EXPECT_EQ(cards.cardHeight(0, 254, measure(99)), 70) << "the same card at the same width is not measured again";
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(cards.cardHeight(1, 254, measure(80)), 80) << "each card has its own height";
+    EXPECT_EQ(cards.cardHeight(0, 300, measure(60)), 60) << "another width measures again";
+    EXPECT_EQ(measured, 3);
+    cards.setCards({two});
+    EXPECT_EQ(cards.cardHeight(0, 300, measure(55)), 55) << "new cards are measured anew";
+    EXPECT_EQ(cards.cardHeight(5, 300, measure(40)), 40) << "a row past the cards is measured and kept nowhere";
+    EXPECT_EQ(measured, 5);
+}
+
 TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
 {
     cacheRoadmap();

@@ -151,7 +151,18 @@ void FieldCardModel::setCards(QList<FieldCardData> cards)
 {
     beginResetModel();
     m_cards = std::move(cards);
+    m_heights.assign(size_t(m_cards.size()), {0, 0});
     endResetModel();
+}
+
+int FieldCardModel::cardHeight(int row, int width, const std::function<int()> &measure) const
+{
+    if (row < 0 || size_t(row) >= m_heights.size())
+        return measure();
+    std::pair<int, int> &kept = m_heights[size_t(row)];
+    if (kept.first != width)
+        kept = {width, measure()};
+    return kept.second;
 }
 
 int FieldCardModel::rowCount(const QModelIndex &parent) const
@@ -290,8 +301,10 @@ QSize FieldCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     if (!model)
         return {254, 60};
     const int width = option.rect.width() > 0 ? option.rect.width() : 254;
-    const Parts parts = layOut(model->card(index.row()), QRect(0, 0, width, 1000));
-    return {width, int(std::ceil(parts.height))};
+    const int row = index.row();
+    return {width, model->cardHeight(row, width, [model, row, width] {
+                return int(std::ceil(layOut(model->card(row), QRect(0, 0, width, 1000)).height));
+            })};
 }
 
 void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -21,6 +21,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 
@@ -89,6 +91,9 @@ public:
 
     void setCards(QList<FieldCardData> cards);
     const FieldCardData &card(int row) const { return m_cards.at(row); }
+    //! The card's height at `width` as `measure` gives it, measured once per card and width: a
+    //! cell is sized to its cards and its list lays them out again, each asking the same.
+    int cardHeight(int row, int width, const std::function<int()> &measure) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -100,6 +105,8 @@ public:
 
 private:
     QList<FieldCardData> m_cards;
+    //! Per card the width it was measured at (0: not yet) and its height there.
+    mutable std::vector<std::pair<int, int>> m_heights;
 };
 
 //! Paints one issue's card: its title (three lines at most), its repository and number with the
