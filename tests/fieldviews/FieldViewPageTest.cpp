@@ -6,6 +6,7 @@
 #include "details/DetailStore.h"
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
+#include "fieldviews/views/FieldViewsLanding.h"
 #include "fieldviews/views/FieldFillInSheet.h"
 #include "investments/InvestmentConfig.h"
 #include "fieldviews/views/FieldLayoutViews.h"

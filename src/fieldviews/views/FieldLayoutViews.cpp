@@ -2,7 +2,7 @@
 
 #include "fieldviews/FieldViewModels.h"
 #include "fieldviews/FieldViewPageRules.h"
-#include "fieldviews/views/FieldViewPage.h"
+#include "fieldviews/views/FieldOutline.h"
 #include "metrics/DurationFormat.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
