@@ -6,10 +6,12 @@
 #include "fieldviews/FieldValues.h"
 #include "fieldviews/FieldView.h"
 #include "issues/IssueRecords.h"
+#include "platform/Theme.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 #include <QListView>
 #include <QPointer>
 #include <QScrollArea>
@@ -56,6 +58,14 @@ QColor statusColor(StatusTone tone);
 
 namespace fieldlayoutviews {
 
+//! What an empty value reads as.
+extern const QString noValueText;
+//! `colour` with its alpha scaled by `alpha`.
+QColor withAlpha(QColor colour, double alpha);
+//! The theme's font of `style`, in its own weight or in `weight`.
+QFont styled(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+//! The first `lines` lines of `text` wrapped to `width`, the last cut with "…" when more follow.
+QStringList wrapped(const QString &text, const QFont &font, int width, int lines);
 //! Up to four faces from the trailing edge of `area`, each overlapping the one before by a third.
 void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logins, double size, const FieldAvatars &avatars);
 //! The colour of an issue row's title in `state`: white on a focused selection, else primary.
