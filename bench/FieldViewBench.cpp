@@ -2,9 +2,10 @@
 // in its search, over the large organisation's 30,000 issues: the view's issues selected and
 // sorted by a key, the search applied, the groups two levels deep, and the four quick chips'
 // values with their counts; and the keystroke as the page makes it, over the selection it keeps;
-// a filter chip as the page makes it now, over the scope and values it keeps; and the switch to the
-// Table layout, its rows made and painted offscreen. One frame is 16 ms. Beside each, the floor: one pass over the same
-// records comparing one string with each title.
+// a filter chip as the page makes it now, over the scope and values it keeps; the switches to the
+// Table and Board layouts, made and painted offscreen; and one repaint of the Board layout. One
+// frame is 16 ms. Beside each, the floor: one pass over the same records comparing one string with
+// each title.
 //
 // The view takes the open issues of every board whose type is Bug or Feature, sorted by label,
 // grouped by repository and then assignee.
@@ -199,12 +200,34 @@ void BM_BoardSwitch(benchmark::State &state)
     std::printf("Board cards: %lld\n", static_cast<long long>(selected.size()));
 }
 
+// One repaint of that board as it stands, as a hover or a scroll asks for.
+void BM_BoardRepaint(benchmark::State &state)
+{
+    FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Board by status"));
+    view.projectNumber = 1;
+    view.layout = FieldViewLayout::board;
+    view.dimensions = {FieldKey::boardField(QStringLiteral("Status")), FieldKey::boardField(QStringLiteral("Priority"))};
+    view.shownFields = {FieldKey::of(FieldKey::Case::assignee)};
+    FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    FieldBoardView board;
+    board.resize(1400, 900);
+    board.setInputs({fieldviewmodels::viewIssues(view, &g_history, context), view, std::nullopt, FieldActions{}, FieldAvatars{}},
+                    context);
+    board.show();
+    QCoreApplication::sendPostedEvents();
+    board.repaint();
+    floorratio::timedAgainstFloor(
+        state, g_summaries, [&] { benchmark::DoNotOptimize(board.grab().width()); }, timeFloor,
+        "Field view, the Board layout painted again", over);
+}
+
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_KeystrokeOverKeptSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChipOverKeptIndex)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
