@@ -171,16 +171,22 @@ void BM_TableSwitch(benchmark::State &state)
     std::printf("Table rows: %d\n", table.rows().rowCount());
 }
 
-// The switch to the Board layout of the first board's open issues by Status with Priority lanes,
-// as the demo's saved view has it: the board of cells made, measured and painted, each time on a
-// page that has not drawn it yet.
-void BM_BoardSwitch(benchmark::State &state)
+// The first board's open issues by Status with Priority lanes, as the demo's saved view has it.
+FieldView boardByStatus()
 {
     FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Board by status"));
     view.projectNumber = 1;
     view.layout = FieldViewLayout::board;
     view.dimensions = {FieldKey::boardField(QStringLiteral("Status")), FieldKey::boardField(QStringLiteral("Priority"))};
     view.shownFields = {FieldKey::of(FieldKey::Case::assignee)};
+    return view;
+}
+
+// The switch to the Board layout of that view: the board of cells made, measured and painted,
+// each time on a page that has not drawn it yet.
+void BM_BoardSwitch(benchmark::State &state)
+{
+    const FieldView view = boardByStatus();
     FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
     const QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, &g_history, context);
     QWidget window;
@@ -203,11 +209,7 @@ void BM_BoardSwitch(benchmark::State &state)
 // One repaint of that board as it stands, as a hover or a scroll asks for.
 void BM_BoardRepaint(benchmark::State &state)
 {
-    FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Board by status"));
-    view.projectNumber = 1;
-    view.layout = FieldViewLayout::board;
-    view.dimensions = {FieldKey::boardField(QStringLiteral("Status")), FieldKey::boardField(QStringLiteral("Priority"))};
-    view.shownFields = {FieldKey::of(FieldKey::Case::assignee)};
+    const FieldView view = boardByStatus();
     FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
     FieldBoardView board;
     board.resize(1400, 900);

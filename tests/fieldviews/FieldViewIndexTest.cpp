@@ -1,39 +1,23 @@
 // The kept scope of a field view: its selection and its chips' counts read from kept values give
-// what the view's own rules give over the whole history, for every filter and sort, and a kept
-// index follows changes of the filters and the sort without being made again.
+// what the view's own rules give over the whole history, for every filter and sort, and one kept
+// index follows changes of its filters and its sort both ways.
 #include "fieldviews/FieldViewIndex.h"
 
 #include "fieldviews/FieldViewModels.h"
 #include "fieldviews/FieldViewPageRules.h"
+#include "FieldViewFixtures.h"
 #include "flow/FlowFixtures.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+using namespace fieldviewfixtures;
 using namespace flowfixtures;
 using Case = FieldKey::Case;
 
 namespace {
 
 const QDateTime kNow = at("2025-05-20T12:00:00Z");
-
-QStringList ids(const QList<IssueRecord> &issues)
-{
-    QStringList out;
-    for (const IssueRecord &issue : issues)
-        out.append(issue.id);
-    return out;
-}
-
-FieldFilter filter(FieldKey key, QList<std::optional<QString>> values)
-{
-    FieldFilter f;
-    f.id = QUuid::createUuid();
-    f.key = std::move(key);
-    for (const auto &value : values)
-        f.values.insert(value);
-    return f;
-}
 
 // Twelve issues over two boards, open and closed, with labels (one repeated on its issue),
 // assignees, milestones and repositories, some without any.
@@ -67,7 +51,7 @@ IssueHistory history()
     return out;
 }
 
-struct Case_
+struct Row
 {
     const char *name;
     std::optional<qint64> board;
@@ -85,7 +69,7 @@ TEST(FieldViewIndex, SelectsAndCountsAsTheViewsOwnRulesDo)
     const FieldKey assignee = FieldKey::of(Case::assignee);
     const FieldKey milestone = FieldKey::of(Case::milestone);
     const FieldKey repository = FieldKey::of(Case::repository);
-    const QList<Case_> cases{
+    const QList<Row> cases{
         {"everything by creation", std::nullopt, FieldViewState::all, {}, {}},
         {"open issues by title", std::nullopt, FieldViewState::open, {}, {FieldSortBy::of(FieldSortBy::Case::title), false}},
         {"closed issues by number", std::nullopt, FieldViewState::closed, {}, {FieldSortBy::of(FieldSortBy::Case::number), true}},
@@ -97,7 +81,7 @@ TEST(FieldViewIndex, SelectsAndCountsAsTheViewsOwnRulesDo)
         {"a filter accepting nothing", std::nullopt, FieldViewState::all, {filter(milestone, {})}, {}},
         {"no issue passes", std::nullopt, FieldViewState::all, {filter(repository, {"nowhere"})}, {}},
     };
-    for (const Case_ &c : cases) {
+    for (const Row &c : cases) {
         SCOPED_TRACE(c.name);
         FieldView view;
         view.projectNumber = c.board;

@@ -15,16 +15,7 @@
 #include <cmath>
 #include <utility>
 
-namespace {
-
 using fieldlayoutviews::noValueText;
-using fieldlayoutviews::styled;
-using fieldlayoutviews::withAlpha;
-using fieldlayoutviews::wrapped;
-using fieldlayoutviews::avatarsWidth;
-using fieldlayoutviews::paintAvatars;
-
-} // namespace
 
 // --- Aging ---------------------------------------------------------------------------------------
 

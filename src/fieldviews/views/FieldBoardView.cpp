@@ -20,16 +20,9 @@
 
 #include <utility>
 
-namespace {
-
 using fieldlayoutviews::noValueText;
 using fieldlayoutviews::styled;
 using fieldlayoutviews::withAlpha;
-using fieldlayoutviews::wrapped;
-using fieldlayoutviews::avatarsWidth;
-using fieldlayoutviews::paintAvatars;
-
-} // namespace
 
 namespace {
 

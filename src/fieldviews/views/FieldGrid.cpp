@@ -11,16 +11,10 @@
 
 #include <utility>
 
-namespace {
-
 using fieldlayoutviews::noValueText;
 using fieldlayoutviews::styled;
 using fieldlayoutviews::withAlpha;
 using fieldlayoutviews::wrapped;
-using fieldlayoutviews::avatarsWidth;
-using fieldlayoutviews::paintAvatars;
-
-} // namespace
 
 // --- The grid ------------------------------------------------------------------------------------
 
