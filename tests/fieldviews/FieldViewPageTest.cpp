@@ -1891,6 +1891,43 @@ TEST(FieldCardModel, MeasuresEachCardOncePerWidthUntilItsCardsChange)
     EXPECT_EQ(measured, 5);
 }
 
+TEST(FieldCardDelegate, PaintsWhatItsCardsAreNowWhereverTheyStand)
+{
+    const auto card = [](const char *title, int number) {
+        FieldCardData data;
+        data.issue = bareIssue(QStringLiteral("I%1").arg(number), number);
+        data.issue.title = QString::fromUtf8(title);
+        data.reference = QStringLiteral("api#%1").arg(number);
+        return data;
+    };
+    const auto painted = [](const FieldCardDelegate &delegate, const FieldCardModel &model, const QRect &rect) {
+        QImage image(300, 300, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        delegate.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        return image;
+    };
+    FieldCardModel cards;
+    cards.setCards({card("Fix the login flow when the token expires", 1)});
+    FieldCardDelegate kept{FieldAvatars{}};
+    const QImage first = painted(kept, cards, QRect(10, 10, 254, 120));
+    EXPECT_EQ(painted(kept, cards, QRect(10, 10, 254, 120)), first) << "painted again, the card looks the same";
+
+    // Moved down, it looks as a card laid out there afresh.
+    FieldCardDelegate fresh{FieldAvatars{}};
+    EXPECT_EQ(painted(kept, cards, QRect(20, 140, 254, 120)), painted(fresh, cards, QRect(20, 140, 254, 120)));
+
+    // New cards: the same row shows the new card, not the one it showed before.
+    cards.setCards({card("Document the export", 2)});
+    FieldCardDelegate another{FieldAvatars{}};
+    const QImage now = painted(kept, cards, QRect(10, 10, 254, 120));
+    EXPECT_NE(now, first);
+    EXPECT_EQ(now, painted(another, cards, QRect(10, 10, 254, 120)));
+}
+
 TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
 {
     cacheRoadmap();

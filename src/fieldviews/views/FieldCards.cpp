@@ -11,6 +11,7 @@
 
 #include <QHelpEvent>
 #include <QMimeData>
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
@@ -36,6 +37,7 @@ void FieldCardModel::setCards(QList<FieldCardData> cards)
     beginResetModel();
     m_cards = std::move(cards);
     m_heights.assign(size_t(m_cards.size()), {0, 0});
+    ++m_generation;
     endResetModel();
 }
 
@@ -191,18 +193,80 @@ QSize FieldCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
             })};
 }
 
+const FieldCardDelegate::Parts &FieldCardDelegate::keptParts(const FieldCardModel &model, int row, int width) const
+{
+    if (m_keptModel != &model || m_keptGeneration != model.generation() || m_keptWidth != width) {
+        m_kept.clear();
+        m_keptModel = &model;
+        m_keptGeneration = model.generation();
+        m_keptWidth = width;
+    }
+    std::shared_ptr<const Parts> &kept = m_kept[row];
+    if (!kept)
+        kept = std::make_shared<const Parts>(layOut(model.card(row), QRect(0, 0, width, 1000)));
+    return *kept;
+}
+
+namespace {
+
+// A card's parts laid out at the top left, moved to where the card stands.
+FieldCardDelegate::Parts movedBy(FieldCardDelegate::Parts parts, const QPointF &by)
+{
+    for (QRectF *rect : {&parts.card, &parts.title, &parts.reference, &parts.avatars})
+        rect->translate(by);
+    for (std::optional<QRectF> *rect : {&parts.badge, &parts.status, &parts.progress}) {
+        if (*rect)
+            (*rect)->translate(by);
+    }
+    for (QRectF &chip : parts.chips)
+        chip.translate(by);
+    return parts;
+}
+
+// A card's background and border: one small picture of the rounded frame, its corners kept and
+// its sides stretched over the card, since drawing the smoothed outline anew for every card was most
+// of a board's repaint.
+void paintCardFrame(QPainter *painter, const QRectF &card)
+{
+    static QPixmap kept;
+    static QColor keptFill;
+    static QColor keptLine;
+    static qreal keptRatio = 0;
+    const QColor fill = theme::color(ThemeColor::WindowBackground);
+    const QColor line = theme::color(ThemeColor::Separator);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    constexpr int corner = 10;
+    constexpr int side = 2 * corner + 2;
+    if (kept.isNull() || fill != keptFill || line != keptLine || ratio != keptRatio) {
+        QPixmap frame(QSize(side, side) * ratio);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter on(&frame);
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setPen(QPen(line, 1));
+        on.setBrush(fill);
+        on.drawRoundedRect(QRectF(0, 0, side, side).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        on.end();
+        kept = frame;
+        keptFill = fill;
+        keptLine = line;
+        keptRatio = ratio;
+    }
+    qDrawBorderPixmap(painter, card.toAlignedRect(), QMargins(corner, corner, corner, corner), kept);
+}
+
+} // namespace
+
 void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const FieldCardModel *>(index.model());
     if (!model)
         return;
     const FieldCardData &card = model->card(index.row());
-    const Parts parts = layOut(card, option.rect);
+    const Parts parts = movedBy(keptParts(*model, index.row(), option.rect.width()), option.rect.topLeft());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(theme::color(ThemeColor::Separator), 1));
-    painter->setBrush(theme::color(ThemeColor::WindowBackground));
-    painter->drawRoundedRect(parts.card.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintCardFrame(painter, parts.card);
     if (option.state & QStyle::State_Selected) {
         painter->setPen(QPen(theme::color(ThemeColor::Accent), 1.5));
         painter->setBrush(Qt::NoBrush);

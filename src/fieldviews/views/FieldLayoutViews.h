@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QFont>
 #include <QListView>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -104,6 +106,8 @@ public:
     //! The card's height at `width` as `measure` gives it, measured once per card and width: a
     //! cell is sized to its cards and its list lays them out again, each asking the same.
     int cardHeight(int row, int width, const std::function<int()> &measure) const;
+    //! Counts the changes of the cards, so that what was worked out from them knows it is stale.
+    quint64 generation() const { return m_generation; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -117,6 +121,7 @@ private:
     QList<FieldCardData> m_cards;
     //! Per card the width it was measured at (0: not yet) and its height there.
     mutable std::vector<std::pair<int, int>> m_heights;
+    quint64 m_generation = 0;
 };
 
 //! Paints one issue's card: its title (three lines at most), its repository and number with the
@@ -136,7 +141,16 @@ public:
     static Parts layOut(const FieldCardData &card, const QRect &rect);
 
 private:
+    //! The parts of the card at `row` of `model`, laid out at `width` from the top left: kept
+    //! while the model's cards and the width stay, so that a repaint does not wrap each title again.
+    const Parts &keptParts(const FieldCardModel &model, int row, int width) const;
+
     FieldAvatars m_avatars;
+    //! What the kept parts were laid out from.
+    mutable const FieldCardModel *m_keptModel = nullptr;
+    mutable quint64 m_keptGeneration = 0;
+    mutable int m_keptWidth = 0;
+    mutable QHash<int, std::shared_ptr<const Parts>> m_kept;
 };
 
 //! One cell of the board: its cards, which drag out as their issue ids, and which takes dropped ids.
