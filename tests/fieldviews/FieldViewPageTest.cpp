@@ -1369,6 +1369,19 @@ protected:
         async::runToCompletion(m_projects.loadBoard(acme, 4, false));
     }
 
+    //! That a board by Status refilled its cells in place: Todo holds the one card `id`, Done none.
+    static void expectOneTodoCardInPlace(FieldBoardView *board, const QPointer<FieldBoardCell> &todo,
+                                         const QPointer<QWidget> &content, const QString &id)
+    {
+        EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
+        EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
+        ASSERT_TRUE(todo) << "the same columns keep their cells";
+        EXPECT_EQ(board->cell(0, 0), todo.data());
+        EXPECT_EQ(board->widget(), content.data());
+        ASSERT_EQ(todo->cards().rowCount(), 1);
+        EXPECT_EQ(todo->cards().card(0).issue.id, id);
+    }
+
     FieldView boardView(QList<FieldKey> dimensions, FieldViewLayout layout)
     {
         FieldView view = storeView(std::move(dimensions));
@@ -1954,13 +1967,8 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
     };
     tick(QStringLiteral("ui (1)"));
     ASSERT_EQ(stored(view.id)->filters.size(), 1);
-    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
-    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
-    ASSERT_TRUE(todo) << "the same columns keep their cells";
-    EXPECT_EQ(board->cell(0, 0), todo.data());
-    EXPECT_EQ(board->widget(), content.data());
-    ASSERT_EQ(todo->cards().rowCount(), 1);
-    EXPECT_EQ(todo->cards().card(0).issue.id, QStringLiteral("I2"));
+    expectOneTodoCardInPlace(board, todo, content, QStringLiteral("I2"));
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(p->quickChips().at(3)->text(), QStringLiteral("Label: ui"));
 
     // The chip's counts stay those of the other keys' filters: every label is still offered.
@@ -1987,13 +1995,8 @@ TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
 
     QTest::keyClicks(p->searchField(), QStringLiteral("1"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
-    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
-    ASSERT_TRUE(todo) << "the same columns keep their cells";
-    EXPECT_EQ(board->cell(0, 0), todo.data());
-    EXPECT_EQ(board->widget(), content.data());
-    ASSERT_EQ(todo->cards().rowCount(), 1);
-    EXPECT_EQ(todo->cards().card(0).issue.id, QStringLiteral("I1"));
+    expectOneTodoCardInPlace(board, todo, content, QStringLiteral("I1"));
+    ASSERT_FALSE(HasFatalFailure());
 
     p->searchField()->clear();
     EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
