@@ -1,9 +1,11 @@
 // What a field view's page works out on a change of the view (a filter ticked) and on a keystroke
 // in its search, over the large organisation's 30,000 issues: the view's issues selected and
 // sorted by a key, the search applied, the groups two levels deep, and the four quick chips'
-// values with their counts; and the keystroke as the page makes it, over the selection it keeps.
-// One frame is 16 ms. Beside each, the floor: one pass over the same
-// records comparing one string with each title.
+// values with their counts; and the keystroke as the page makes it, over the selection it keeps;
+// a filter chip as the page makes it now, over the scope and values it keeps; the switches to the
+// Table and Board layouts, made and painted offscreen; and one repaint of the Board layout. One
+// frame is 16 ms. Beside each, the floor: one pass over the same records comparing one string with
+// each title.
 //
 // The view takes the open issues of every board whose type is Bug or Feature, sorted by label,
 // grouped by repository and then assignee.
@@ -14,8 +16,13 @@
 #include "fieldviews/FieldValues.h"
 #include "fieldviews/FieldView.h"
 #include "fieldviews/FieldViewModels.h"
+#include "fieldviews/FieldViewIndex.h"
 #include "fieldviews/FieldViewPageRules.h"
+#include "fieldviews/views/FieldLayoutViews.h"
 #include "issues/IssueWorkflow.h"
+#include "platform/Preferences.h"
+
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -112,15 +119,126 @@ void BM_KeystrokeOverKeptSelection(benchmark::State &state)
         timeFloor, "Field view, kept selection searched and grouped two levels; a keystroke", over);
 }
 
+// A chip ticked as the page makes it now: the scope (the board's and state's issues) and each
+// key's values are kept from the view's first drawing, so the selection, the groups and the four
+// chips' counts are read from them.
+void BM_ChipOverKeptIndex(benchmark::State &state)
+{
+    auto context = std::make_shared<FieldContext>(g_view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    FieldViewIndex index(g_view.projectNumber, g_view.state, &g_history, context);
+    const FieldView withLabel
+        = fieldviewpage::withFilterValue(g_view, FieldKey::of(FieldKey::Case::label), QStringLiteral("bug"), true);
+    const auto draw = [&](const FieldView &view) {
+        const QList<IssueRecord> issues = index.viewIssues(view.filters, view.sort);
+        const QList<FieldGroup> groups
+            = fieldviewmodels::buildFieldGroups(issues, view.dimensions, *context, view.groupOrder, view.measure);
+        benchmark::DoNotOptimize(groups.size());
+        for (const FieldKey &key : fieldviewpage::quickFilterKeys())
+            benchmark::DoNotOptimize(index.quickFilterValues(view.filters, key).size());
+    };
+    // The view's first drawing, which fills the index, is not the chip.
+    draw(g_view);
+    bool on = false;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            on = !on;
+            draw(on ? withLabel : g_view);
+        },
+        timeFloor, "Field view, a chip over the kept scope: selected, grouped two levels, quick chips", over);
+}
+
+// The switch to the Table layout over the kept selection: the table's rows made for the view's
+// issues and the table painted at a window's size.
+void BM_TableSwitch(benchmark::State &state)
+{
+    FieldContext context(g_view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    const QList<IssueRecord> selected = fieldviewmodels::viewIssues(g_view, &g_history, context);
+    Preferences preferences;
+    FieldTableView table(preferences, FieldActions{}, FieldAvatars{});
+    table.resize(1400, 900);
+    table.show();
+    FieldView view = g_view;
+    view.layout = FieldViewLayout::table;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            table.setInputs(selected, view, context);
+            QCoreApplication::sendPostedEvents();
+            table.repaint();
+        },
+        timeFloor, "Field view, the Table layout made and painted over the kept selection", over);
+    std::printf("Table rows: %d\n", table.rows().rowCount());
+}
+
+// The first board's open issues by Status with Priority lanes, as the demo's saved view has it.
+FieldView boardByStatus()
+{
+    FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Board by status"));
+    view.projectNumber = 1;
+    view.layout = FieldViewLayout::board;
+    view.dimensions = {FieldKey::boardField(QStringLiteral("Status")), FieldKey::boardField(QStringLiteral("Priority"))};
+    view.shownFields = {FieldKey::of(FieldKey::Case::assignee)};
+    return view;
+}
+
+// The switch to the Board layout of that view: the board of cells made, measured and painted,
+// each time on a page that has not drawn it yet.
+void BM_BoardSwitch(benchmark::State &state)
+{
+    const FieldView view = boardByStatus();
+    FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    const QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, &g_history, context);
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            auto board = std::make_unique<FieldBoardView>(&window);
+            board->resize(1400, 900);
+            board->setInputs({selected, view, std::nullopt, FieldActions{}, FieldAvatars{}}, context);
+            board->show();
+            QCoreApplication::sendPostedEvents();
+            board->repaint();
+        },
+        timeFloor, "Field view, the Board layout by Status and Priority made and painted", over);
+    std::printf("Board cards: %lld\n", static_cast<long long>(selected.size()));
+}
+
+// One repaint of that board as it stands, as a hover or a scroll asks for.
+void BM_BoardRepaint(benchmark::State &state)
+{
+    const FieldView view = boardByStatus();
+    FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    FieldBoardView board;
+    board.resize(1400, 900);
+    board.setInputs({fieldviewmodels::viewIssues(view, &g_history, context), view, std::nullopt, FieldActions{}, FieldAvatars{}},
+                    context);
+    board.show();
+    QCoreApplication::sendPostedEvents();
+    board.repaint();
+    floorratio::timedAgainstFloor(
+        state, g_summaries, [&] { benchmark::DoNotOptimize(board.grab().width()); }, timeFloor,
+        "Field view, the Board layout painted again", over);
+}
+
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_KeystrokeOverKeptSelection)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ChipOverKeptIndex)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TableSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarks(argc, argv, prepare, [] {
+    // The table is made offscreen, as the view tests make theirs.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, prepare, [] {
         g_summaries.print();
         g_records.clear();
         g_history = IssueHistory{};

@@ -23,6 +23,7 @@
 #include "dates/DatesViews.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "fieldviews/views/FieldViewPage.h"
+#include "fieldviews/views/FieldViewsLanding.h"
 #include "investments/InvestmentSettings.h"
 #include "investments/views/InvestmentsFeature.h"
 #include "metrics/MetricsSettings.h"

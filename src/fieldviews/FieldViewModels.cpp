@@ -161,7 +161,7 @@ std::optional<bool> compareIssues(const IssueRecord &a, const IssueRecord &b, co
     return std::nullopt;
 }
 
-void sortIssues(QList<IssueRecord> &issues, const FieldSort &sort, FieldContext &context)
+std::vector<qsizetype> sortedOrder(const QList<IssueRecord> &issues, const FieldSort &sort, FieldContext &context)
 {
     // What an issue is sorted by is worked out once per issue rather than at every comparison, and
     // positions are sorted, so that each record moves once, into its place.
@@ -171,11 +171,11 @@ void sortIssues(QList<IssueRecord> &issues, const FieldSort &sort, FieldContext 
     std::vector<std::optional<double>> times;
     if (sort.by.kind == Case::key) {
         values.reserve(size_t(count));
-        for (const IssueRecord &issue : std::as_const(issues))
+        for (const IssueRecord &issue : issues)
             values.push_back(smallestValue(issue, context, sort.by.key));
     } else if (sort.by.kind == Case::timeInStatus || sort.by.kind == Case::inProgress) {
         times.reserve(size_t(count));
-        for (const IssueRecord &issue : std::as_const(issues)) {
+        for (const IssueRecord &issue : issues) {
             const IssueSignals &signals = context.signals(issue);
             times.push_back(sort.by.kind == Case::timeInStatus ? signals.timeInStatus : signals.inProgress);
         }
@@ -199,8 +199,14 @@ void sortIssues(QList<IssueRecord> &issues, const FieldSort &sort, FieldContext 
             return issues.at(a).createdAt > issues.at(b).createdAt;
         return sort.descending ? !*decided : *decided;
     });
+    return order;
+}
+
+void sortIssues(QList<IssueRecord> &issues, const FieldSort &sort, FieldContext &context)
+{
+    const std::vector<qsizetype> order = sortedOrder(issues, sort, context);
     QList<IssueRecord> sorted;
-    sorted.reserve(count);
+    sorted.reserve(issues.size());
     for (const qsizetype at : order)
         sorted.append(std::move(issues[at]));
     issues = std::move(sorted);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // A view's issues: which it keeps and in what order, and the tree of groups over its dimensions.
 
@@ -43,6 +44,8 @@ std::optional<bool> compareIssues(const IssueRecord &a, const IssueRecord &b, co
 
 //! A stable sort by `sort`; ties go newest first in either direction.
 void sortIssues(QList<IssueRecord> &issues, const FieldSort &sort, FieldContext &context);
+//! The positions of `issues` in the order sortIssues() puts them in.
+std::vector<qsizetype> sortedOrder(const QList<IssueRecord> &issues, const FieldSort &sort, FieldContext &context);
 
 //! The groups of `issues` by the first of `dimensions`, each with its subtree by the rest.
 QList<FieldGroup> buildFieldGroups(const QList<IssueRecord> &issues, const QList<FieldKey> &dimensions,

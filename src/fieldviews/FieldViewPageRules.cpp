@@ -396,15 +396,20 @@ QList<std::pair<FieldValue, int>> quickFilterValues(const FieldView &view, const
     QList<std::pair<FieldValue, int>> out;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         out.append({it.key(), it.value()});
+    orderQuickFilterValues(out, key);
+    return out;
+}
+
+void orderQuickFilterValues(QList<std::pair<FieldValue, int>> &values, const FieldKey &key)
+{
     if (key.kind == FieldKey::Case::assignee) {
         // Ties by value, so that the order does not follow the hash.
-        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
+        std::sort(values.begin(), values.end(), [](const auto &a, const auto &b) {
             return a.second != b.second ? a.second > b.second : a.first < b.first;
         });
     } else {
-        std::sort(out.begin(), out.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::sort(values.begin(), values.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     }
-    return out;
 }
 
 FieldView withFilterValue(FieldView view, const FieldKey &key, const std::optional<QString> &name, bool on)

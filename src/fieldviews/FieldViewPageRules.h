@@ -120,6 +120,8 @@ QString quickFilterHelp(const FieldView &view, const FieldKey &key, const NameOf
 //! `key`: assignees by count, highest first; the others in value order.
 QList<std::pair<FieldValue, int>> quickFilterValues(const FieldView &view, const FieldKey &key, const IssueHistory *history,
                                                     FieldContext &context);
+//! Puts a chip's counted values in the order quickFilterValues() gives them.
+void orderQuickFilterValues(QList<std::pair<FieldValue, int>> &values, const FieldKey &key);
 //! The view with the name added to or removed from its first filter on `key` (a new one at the
 //! end when it has none), which goes when it accepts nothing; other filters on the key stay.
 FieldView withFilterValue(FieldView view, const FieldKey &key, const std::optional<QString> &name, bool on);

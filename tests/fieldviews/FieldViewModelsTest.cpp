@@ -2,11 +2,13 @@
 // its measures.
 #include "fieldviews/FieldViewModels.h"
 
+#include "FieldViewFixtures.h"
 #include "flow/FlowFixtures.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+using namespace fieldviewfixtures;
 using namespace flowfixtures;
 using Case = FieldKey::Case;
 
@@ -25,24 +27,6 @@ struct World
         return *history.issues.insert(id, record);
     }
 };
-
-QStringList ids(const QList<IssueRecord> &issues)
-{
-    QStringList out;
-    for (const IssueRecord &issue : issues)
-        out.append(issue.id);
-    return out;
-}
-
-FieldFilter filter(FieldKey key, QList<std::optional<QString>> values)
-{
-    FieldFilter f;
-    f.id = QUuid::createUuid();
-    f.key = std::move(key);
-    for (const auto &value : values)
-        f.values.insert(value);
-    return f;
-}
 
 FieldView view(FieldSort sort = {})
 {

@@ -6,6 +6,7 @@
 #include "details/DetailStore.h"
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
+#include "fieldviews/views/FieldViewsLanding.h"
 #include "fieldviews/views/FieldFillInSheet.h"
 #include "investments/InvestmentConfig.h"
 #include "fieldviews/views/FieldLayoutViews.h"
@@ -1368,6 +1369,19 @@ protected:
         async::runToCompletion(m_projects.loadBoard(acme, 4, false));
     }
 
+    //! That a board by Status refilled its cells in place: Todo holds the one card `id`, Done none.
+    static void expectOneTodoCardInPlace(FieldBoardView *board, const QPointer<FieldBoardCell> &todo,
+                                         const QPointer<QWidget> &content, const QString &id)
+    {
+        EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
+        EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
+        ASSERT_TRUE(todo) << "the same columns keep their cells";
+        EXPECT_EQ(board->cell(0, 0), todo.data());
+        EXPECT_EQ(board->widget(), content.data());
+        ASSERT_EQ(todo->cards().rowCount(), 1);
+        EXPECT_EQ(todo->cards().card(0).issue.id, id);
+    }
+
     FieldView boardView(QList<FieldKey> dimensions, FieldViewLayout layout)
     {
         FieldView view = storeView(std::move(dimensions));
@@ -1863,6 +1877,107 @@ TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsSta
     EXPECT_EQ(all, (QStringList { "13", "4" }));
 }
 
+TEST(FieldCardModel, MeasuresEachCardOncePerWidthUntilItsCardsChange)
+{
+    FieldCardModel cards;
+    FieldCardData one;
+    one.issue = bareIssue(QStringLiteral("I1"), 1);
+    FieldCardData two;
+    two.issue = bareIssue(QStringLiteral("I2"), 2);
+    cards.setCards({one, two});
+    int measured = 0;
+    const auto measure = [&measured](int height) {
+        return [&measured, height] {
+            ++measured;
+            return height;
+        };
+    };
+    EXPECT_EQ(cards.cardHeight(0, 254, measure(70)), 70);
+    EXPECT_EQ(cards.cardHeight(0, 254, measure(99)), 70) << "the same card at the same width is not measured again";
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(cards.cardHeight(1, 254, measure(80)), 80) << "each card has its own height";
+    EXPECT_EQ(cards.cardHeight(0, 300, measure(60)), 60) << "another width measures again";
+    EXPECT_EQ(measured, 3);
+    cards.setCards({two});
+    EXPECT_EQ(cards.cardHeight(0, 300, measure(55)), 55) << "new cards are measured anew";
+    EXPECT_EQ(cards.cardHeight(5, 300, measure(40)), 40) << "a row past the cards is measured and kept nowhere";
+    EXPECT_EQ(measured, 5);
+}
+
+TEST(FieldCardDelegate, PaintsWhatItsCardsAreNowWhereverTheyStand)
+{
+    const auto card = [](const char *title, int number) {
+        FieldCardData data;
+        data.issue = bareIssue(QStringLiteral("I%1").arg(number), number);
+        data.issue.title = QString::fromUtf8(title);
+        data.reference = QStringLiteral("api#%1").arg(number);
+        return data;
+    };
+    const auto painted = [](const FieldCardDelegate &delegate, const FieldCardModel &model, const QRect &rect) {
+        QImage image(300, 300, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        delegate.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        return image;
+    };
+    FieldCardModel cards;
+    cards.setCards({card("Fix the login flow when the token expires", 1)});
+    FieldCardDelegate kept{FieldAvatars{}};
+    const QImage first = painted(kept, cards, QRect(10, 10, 254, 120));
+    EXPECT_EQ(painted(kept, cards, QRect(10, 10, 254, 120)), first) << "painted again, the card looks the same";
+
+    // Moved down, it looks as a card laid out there afresh.
+    FieldCardDelegate fresh{FieldAvatars{}};
+    EXPECT_EQ(painted(kept, cards, QRect(20, 140, 254, 120)), painted(fresh, cards, QRect(20, 140, 254, 120)));
+
+    // New cards: the same row shows the new card, not the one it showed before.
+    cards.setCards({card("Document the export", 2)});
+    FieldCardDelegate another{FieldAvatars{}};
+    const QImage now = painted(kept, cards, QRect(10, 10, 254, 120));
+    EXPECT_NE(now, first);
+    EXPECT_EQ(now, painted(another, cards, QRect(10, 10, 254, 120)));
+}
+
+TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I2"), 2, 2, {}, { QStringLiteral("ui") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I3"), 3, 3, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Done")) });
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    ASSERT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    const QPointer<FieldBoardCell> todo = board->cell(0, 0);
+    const QPointer<QWidget> content = board->widget();
+
+    const auto tick = [&p](const QString &text) {
+        QToolButton *labels = p->quickChips().at(3);
+        ASSERT_TRUE(labels->text().startsWith(QStringLiteral("Label")));
+        const QList<QAction *> actions = labels->menu()->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&text](QAction *action) { return action->text() == text; });
+        ASSERT_NE(found, actions.cend()) << text.toStdString();
+        (*found)->trigger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    tick(QStringLiteral("ui (1)"));
+    ASSERT_EQ(stored(view.id)->filters.size(), 1);
+    expectOneTodoCardInPlace(board, todo, content, QStringLiteral("I2"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(p->quickChips().at(3)->text(), QStringLiteral("Label: ui"));
+
+    // The chip's counts stay those of the other keys' filters: every label is still offered.
+    tick(QStringLiteral("bug (2)"));
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "1" }));
+    EXPECT_EQ(board->cell(0, 0), todo.data());
+}
+
 TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
 {
     cacheRoadmap();
@@ -1880,13 +1995,8 @@ TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
 
     QTest::keyClicks(p->searchField(), QStringLiteral("1"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "1" }));
-    EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "0" }));
-    ASSERT_TRUE(todo) << "the same columns keep their cells";
-    EXPECT_EQ(board->cell(0, 0), todo.data());
-    EXPECT_EQ(board->widget(), content.data());
-    ASSERT_EQ(todo->cards().rowCount(), 1);
-    EXPECT_EQ(todo->cards().card(0).issue.id, QStringLiteral("I1"));
+    expectOneTodoCardInPlace(board, todo, content, QStringLiteral("I1"));
+    ASSERT_FALSE(HasFatalFailure());
 
     p->searchField()->clear();
     EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));

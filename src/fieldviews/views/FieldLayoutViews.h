@@ -6,10 +6,13 @@
 #include "fieldviews/FieldValues.h"
 #include "fieldviews/FieldView.h"
 #include "issues/IssueRecords.h"
+#include "platform/Theme.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
+#include <QFont>
 #include <QListView>
 #include <QPointer>
 #include <QScrollArea>
@@ -20,7 +23,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 
@@ -54,6 +60,14 @@ QColor statusColor(StatusTone tone);
 
 namespace fieldlayoutviews {
 
+//! What an empty value reads as.
+extern const QString noValueText;
+//! `colour` with its alpha scaled by `alpha`.
+QColor withAlpha(QColor colour, double alpha);
+//! The theme's font of `style`, in its own weight or in `weight`.
+QFont styled(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+//! The first `lines` lines of `text` wrapped to `width`, the last cut with "…" when more follow.
+QStringList wrapped(const QString &text, const QFont &font, int width, int lines);
 //! Up to four faces from the trailing edge of `area`, each overlapping the one before by a third.
 void paintAvatars(QPainter *painter, const QRectF &area, const QStringList &logins, double size, const FieldAvatars &avatars);
 //! The colour of an issue row's title in `state`: white on a focused selection, else primary.
@@ -89,6 +103,11 @@ public:
 
     void setCards(QList<FieldCardData> cards);
     const FieldCardData &card(int row) const { return m_cards.at(row); }
+    //! The card's height at `width` as `measure` gives it, measured once per card and width: a
+    //! cell is sized to its cards and its list lays them out again, each asking the same.
+    int cardHeight(int row, int width, const std::function<int()> &measure) const;
+    //! Counts the changes of the cards, so that what was worked out from them knows it is stale.
+    quint64 generation() const { return m_generation; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -100,6 +119,9 @@ public:
 
 private:
     QList<FieldCardData> m_cards;
+    //! Per card the width it was measured at (0: not yet) and its height there.
+    mutable std::vector<std::pair<int, int>> m_heights;
+    quint64 m_generation = 0;
 };
 
 //! Paints one issue's card: its title (three lines at most), its repository and number with the
@@ -119,7 +141,16 @@ public:
     static Parts layOut(const FieldCardData &card, const QRect &rect);
 
 private:
+    //! The parts of the card at `row` of `model`, laid out at `width` from the top left: kept
+    //! while the model's cards and the width stay, so that a repaint does not wrap each title again.
+    const Parts &keptParts(const FieldCardModel &model, int row, int width) const;
+
     FieldAvatars m_avatars;
+    //! What the kept parts were laid out from.
+    mutable const FieldCardModel *m_keptModel = nullptr;
+    mutable quint64 m_keptGeneration = 0;
+    mutable int m_keptWidth = 0;
+    mutable QHash<int, std::shared_ptr<const Parts>> m_kept;
 };
 
 //! One cell of the board: its cards, which drag out as their issue ids, and which takes dropped ids.

@@ -4,9 +4,11 @@
 #include "boards/FieldWrites.h"
 #include "fieldviews/views/FieldFillInSheet.h"
 #include "fieldviews/views/FieldLayoutViews.h"
+#include "fieldviews/views/FieldOutline.h"
 #include "fieldviews/views/FieldViewEditor.h"
 #include "issues/IssueReference.h"
 #include "issues/IssueViews.h"
+#include "fieldviews/FieldViewIndex.h"
 #include "fieldviews/FieldViewModels.h"
 #include "fieldviews/FieldViewPageRules.h"
 
@@ -49,95 +51,13 @@ class QTreeView;
 class Shell;
 struct Board;
 
-//! The colour of one value of a key: gray for no value, an option's own colour for a board field,
-//! the time-in-status traffic lights, amber for every attention flag, else the accent.
-QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board *board);
-
-//! Draws the outline's rows (a group's dot, value, key, measure, bar and count; an issue's title,
-//! detail line, chips, attention mark and assignees' faces), for every list of a field view.
-QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars = {});
-//! The hover help at `pos` (in the viewport) of an issue row drawn by that delegate: a chip's key
-//! and value, or the attention mark's flags; empty elsewhere.
-QString fieldRowHelpAt(const QAbstractItemView *view, const QModelIndex &index, const QPoint &pos);
-
 namespace fieldviewpage {
+//! An empty state: its symbol over its title, description and actions, centred.
+QWidget *emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets);
 //! The inspector panel's outline in `rect`: continuous corners of 12 on the leading side, square
 //! on the trailing side where it meets the page's edge.
 QPainterPath inspectorShape(const QRectF &rect);
 } // namespace fieldviewpage
-
-//! The outline: the view's groups, opening and closing, each with its issues beneath; or the issues
-//! as plain rows when there are no keys. Rows carry what the delegate draws in the roles below.
-class FieldOutlineModel final : public QAbstractItemModel
-{
-    Q_OBJECT
-
-public:
-    enum Role
-    {
-        KindRole = Qt::UserRole + 1, //!< "group" or "issue"
-        IssueIdRole,
-        GroupKeyRole, //!< groupPathKey of the group's path
-        KeyLabelRole,
-        CountRole,
-        TotalRole,
-        MeasureRole,
-        ColorRole,
-        NoValueRole, //!< the group of issues without a value
-        DetailRole, //!< the issue's detail line
-        ChipsRole, //!< the chips' texts ("No value" never shows)
-        ChipHelpRole, //!< each chip's "Label: value"
-        ChipColorsRole,
-        ChipSymbolsRole, //!< a plan's or requirement's symbol; empty for a chip with a dot
-        FlagsHelpRole, //!< the badge's help text; empty without flags
-        AssigneesRole
-    };
-
-    struct Inputs
-    {
-        QList<IssueRecord> issues;
-        QList<FieldKey> keys;
-        QList<FieldGroup> groups;
-        QList<FieldKey> shownFields;
-        FieldMeasure measure = FieldMeasure::count;
-        const Board *board = nullptr;
-    };
-
-    explicit FieldOutlineModel(QObject *parent = nullptr);
-    ~FieldOutlineModel() override;
-
-    void setInputs(const Inputs &inputs, FieldContext &context);
-
-    //! The issue of an issue row, or null.
-    const IssueRecord *issueAt(const QModelIndex &index) const;
-    //! The group of a group row, or null; with the key that split it.
-    const FieldGroup *groupAt(const QModelIndex &index) const;
-    const FieldKey *keyAt(const QModelIndex &index) const;
-    //! Every row (at any depth) of the issue.
-    QModelIndexList rowsOf(const QString &issueId) const;
-    //! Every group row, parents first.
-    QModelIndexList groupRows() const;
-
-    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
-    QModelIndex parent(const QModelIndex &child) const override;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-
-private:
-    struct Node;
-    Node *nodeAt(const QModelIndex &index) const;
-    //! A new node, last among the children of `parent` (of the top level for none).
-    Node *appendNode(Node *parent);
-    void addGroup(Node *parent, const FieldGroup &group, int depth, qsizetype total, FieldContext &context);
-    void addIssue(Node *parent, const IssueRecord &issue, FieldContext &context);
-    QModelIndex indexOf(const Node *node) const;
-
-    Inputs m_inputs;
-    std::vector<std::unique_ptr<Node>> m_nodes;
-    std::vector<Node *> m_top;
-};
 
 //! The page of one saved field view: its toolbar, the search, the layout (the outline), the
 //! selection bar with its set-field menu, and the view editor and write sheets. It keeps only
@@ -274,21 +194,26 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    //! What the view selects, sorted, before the search, with the context its values were worked
-    //! out in: kept while its inputs stay the same, so a keystroke, a layout switch or an expanded
-    //! group does not select and sort the whole history again.
-    struct KeptSelection
+    //! What the view's board and state take in, with each key's values kept: kept while the
+    //! history, the workflow, the board and the harness stay, so a filter ticked or a chip's
+    //! counts do not work the whole history out again.
+    struct KeptScope
     {
         std::optional<qint64> projectNumber;
         FieldViewState state = FieldViewState::open;
-        QList<FieldFilter> filters;
-        FieldSort sort;
         const IssueHistory *history = nullptr;
         quint64 issuesRevision = 0;
         IssueWorkflow workflow;
         const Board *board = nullptr;
         std::shared_ptr<const HarnessIndex> harness;
-        std::shared_ptr<FieldContext> context;
+        std::shared_ptr<FieldViewIndex> index;
+    };
+    //! What the view selects, sorted, before the search: kept while its scope, filters and sort
+    //! stay, so a keystroke, a layout switch or an expanded group does not select and sort again.
+    struct KeptSelection
+    {
+        QList<FieldFilter> filters;
+        FieldSort sort;
         QList<IssueRecord> issues;
         //! The issues' search keys, made at the first search.
         QStringList searchKeys;
@@ -308,7 +233,7 @@ private:
     void rebuildMenus();
     void rebuildGrid(const FieldView &view, FieldContext &context);
     FieldAvatars avatars() const;
-    void rebuildFilterBar(FieldContext &context);
+    void rebuildFilterBar();
     QString assigneeName(const QString &login) const;
     void applyExpansion();
     void applySelection();
@@ -323,6 +248,7 @@ private:
     QList<IssueRecord> m_listIssues;
     std::optional<std::pair<FieldValue, FieldValue>> m_cell;
     QList<IssueRecord> m_pageIssues;
+    std::optional<KeptScope> m_scope;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
@@ -392,53 +318,3 @@ private:
     QToolButton *m_fillIn = nullptr;
     QPointer<FieldFillInSheet> m_fillInSheet;
 };
-
-//! The list of an organisation's saved views, opening one, and "New View", which drafts a view in
-//! the editor and opens it once saved.
-class FieldViewsLanding final : public QWidget
-{
-    Q_OBJECT
-
-public:
-    struct Inputs
-    {
-        IssueStore &issues;
-        OrgConfigStore &configs;
-        ProjectStore &projects;
-        HarnessStore &harness;
-        QString org;
-        std::function<void(const QUuid &)> open;
-    };
-
-    explicit FieldViewsLanding(Inputs inputs, QWidget *parent = nullptr);
-
-    //! "empty" or "list".
-    QString state() const;
-    //! Each row's name and second line.
-    QList<std::pair<QString, QString>> rows() const;
-    void openRow(int row);
-    void newView();
-    //! The draft a new view starts from, with the board the store's list holds first.
-    FieldView draft() const;
-    FieldViewEditor *editor() const { return m_editor; }
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
-    void render();
-
-    Inputs m_in;
-    QList<FieldView> m_views;
-    QStackedWidget *m_stack = nullptr;
-    QWidget *m_list = nullptr;
-    QPointer<FieldViewEditor> m_editor;
-    bool m_started = false;
-};
-
-namespace fieldviewsviews {
-
-//! The Views page: the landing, or the page of the view its sidebar item names.
-void registerFeature(Shell &shell);
-
-} // namespace fieldviewsviews

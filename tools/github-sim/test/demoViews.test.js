@@ -1,6 +1,6 @@
 'use strict';
 // What the field views walkthrough of `make demo` counts on: acme's harness holds two saved views of
-// board 1 in the demo world, a board by Status with Priority lanes and a grid of Status by assignee;
+// board 1 in the demo and large worlds, a board by Status with Priority lanes and a grid of Status by assignee;
 // other worlds keep their empty list.
 
 const test = require('node:test');
@@ -44,4 +44,13 @@ test("the demo world's workflow board is board 1", () => {
   assert.equal(workflow.projectNumber, 1);
   assert.deepEqual(workflow.inProgressStatuses, ['In Progress']);
   assert.ok(world.organization('acme').boards.some((b) => b.number === 1));
+});
+
+test("the large world's harness holds the same views, so the page walk can open one", () => {
+  const world = buildWorld({ preset: 'large', seed: 1, now: NOW });
+  const views = JSON.parse(viewsFile(world));
+  assert.deepEqual(views.map((v) => [v.name, v.layout, v.projectNumber]), [
+    ['Board by status', 'Board', 1], ['Status by assignee', 'Grid', 1]]);
+  const board = world.organization('acme').boards.find((b) => b.number === 1);
+  assert.ok(board.fields.some((f) => f.name === 'Priority'));
 });

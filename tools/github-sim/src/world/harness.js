@@ -156,8 +156,10 @@ function demoTeamData(world, org) {
   return files;
 }
 
-// The demo's saved field views on board 1: a board by Status with Priority lanes, and a grid of
-// Status by assignee. The file holds the views' list as the program stores it.
+// The saved field views on board 1 of the demo and large worlds: a board by Status with Priority
+// lanes, and a grid of Status by assignee. Field views are the user's own, so without these the
+// large world would have none for the page walk to open. The file holds the views' list as the
+// program stores it.
 function demoViews() {
   const status = { field: { _0: 'Status' } };
   const view = (id, name, dimensions, layout) => ({
@@ -183,6 +185,7 @@ function addHarnesses(world) {
   if (!org) return;
   const documents = acmeDocuments(org);
   if (world.presetName === 'demo') Object.assign(documents, demoTeamData(world, org), demoViews(), demoWorkflow());
+  if (world.presetName === 'large') Object.assign(documents, demoViews());
   Object.assign(documents, teamDateFiles(world, org));
   harnessRepository(world, org, 'harness', documents, world.now - 30 * 86400000);
   // A second, nearly empty harness: where the team's data can be copied to.

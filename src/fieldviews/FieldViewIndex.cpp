@@ -1,0 +1,99 @@
+#include "fieldviews/FieldViewIndex.h"
+
+#include "fieldviews/FieldViewModels.h"
+#include "fieldviews/FieldViewPageRules.h"
+
+#include <algorithm>
+
+FieldViewIndex::FieldViewIndex(std::optional<qint64> projectNumber, FieldViewState state, const IssueHistory *history,
+                               std::shared_ptr<FieldContext> context)
+    : m_context(std::move(context))
+{
+    FieldView scope;
+    scope.projectNumber = projectNumber;
+    scope.state = state;
+    m_issues = fieldviewmodels::selectedIssues(scope, history, *m_context);
+}
+
+const FieldViewIndex::KeyValues &FieldViewIndex::valuesOf(const FieldKey &key)
+{
+    if (const auto found = m_values.constFind(key); found != m_values.cend())
+        return **found;
+    auto made = std::make_shared<KeyValues>();
+    QHash<FieldValue, int> places;
+    made->starts.reserve(size_t(m_issues.size()) + 1);
+    for (const IssueRecord &issue : std::as_const(m_issues)) {
+        const qsizetype start = qsizetype(made->ids.size());
+        made->starts.push_back(start);
+        for (const FieldValue &value : fieldvalues::fieldValues(issue, *m_context, key)) {
+            auto place = places.constFind(value);
+            if (place == places.cend()) {
+                place = places.insert(value, int(made->distinct.size()));
+                made->distinct.append(value);
+            }
+            // An issue counts once per value, however often its list repeats it.
+            if (std::find(made->ids.begin() + start, made->ids.end(), *place) == made->ids.end())
+                made->ids.push_back(*place);
+        }
+    }
+    made->starts.push_back(qsizetype(made->ids.size()));
+    return **m_values.insert(key, std::move(made));
+}
+
+std::vector<char> FieldViewIndex::passing(const QList<FieldFilter> &filters, const FieldKey *skipped)
+{
+    std::vector<char> passes(size_t(m_issues.size()), 1);
+    for (const FieldFilter &filter : filters) {
+        if (filter.values.isEmpty() || (skipped && filter.key == *skipped))
+            continue;
+        const KeyValues &values = valuesOf(filter.key);
+        std::vector<char> accepted(size_t(values.distinct.size()));
+        for (qsizetype at = 0; at < values.distinct.size(); ++at)
+            accepted[size_t(at)] = filter.values.contains(values.distinct.at(at).name);
+        for (size_t issue = 0; issue < passes.size(); ++issue) {
+            if (!passes[issue])
+                continue;
+            const auto first = values.ids.begin() + values.starts[issue];
+            const auto last = values.ids.begin() + values.starts[issue + 1];
+            passes[issue] = std::any_of(first, last, [&accepted](int id) { return accepted[size_t(id)] != 0; });
+        }
+    }
+    return passes;
+}
+
+QList<IssueRecord> FieldViewIndex::viewIssues(const QList<FieldFilter> &filters, const FieldSort &sort)
+{
+    // A sorted list's members taken in order are the same members sorted: the stable sort keeps
+    // the history's order for ties, and leaving issues out keeps that too.
+    if (m_sortedBy != sort) {
+        m_order = fieldviewmodels::sortedOrder(m_issues, sort, *m_context);
+        m_sortedBy = sort;
+    }
+    const std::vector<char> passes = passing(filters, nullptr);
+    QList<IssueRecord> out;
+    for (const qsizetype at : m_order) {
+        if (passes[size_t(at)])
+            out.append(m_issues.at(at));
+    }
+    return out;
+}
+
+QList<std::pair<FieldValue, int>> FieldViewIndex::quickFilterValues(const QList<FieldFilter> &filters, const FieldKey &key)
+{
+    const std::vector<char> passes = passing(filters, &key);
+    const KeyValues &values = valuesOf(key);
+    std::vector<int> counts(size_t(values.distinct.size()));
+    for (size_t issue = 0; issue < passes.size(); ++issue) {
+        if (!passes[issue])
+            continue;
+        for (qsizetype at = values.starts[issue]; at < values.starts[issue + 1]; ++at)
+            ++counts[size_t(values.ids[size_t(at)])];
+    }
+    QList<std::pair<FieldValue, int>> out;
+    for (qsizetype at = 0; at < values.distinct.size(); ++at) {
+        if (counts[size_t(at)] > 0)
+            out.append({values.distinct.at(at), counts[size_t(at)]});
+    }
+    fieldviewpage::orderQuickFilterValues(out, key);
+    return out;
+}

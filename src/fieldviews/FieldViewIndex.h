@@ -1,0 +1,57 @@
+#pragma once
+
+#include "fieldviews/FieldValues.h"
+#include "fieldviews/FieldView.h"
+#include "issues/IssueRecords.h"
+
+#include <QHash>
+#include <QList>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What a field view's page keeps while the view's board, state and the history stay: the issues
+// they take in, each key's values per issue once worked out, and the last order, so that a filter
+// ticked or a chip's counts read kept values instead of working the whole history out again.
+
+class FieldViewIndex final
+{
+public:
+    //! The issues of `history` (none without one) that `state` and `projectNumber` take in, in
+    //! the history's order; every value is worked out in `context`.
+    FieldViewIndex(std::optional<qint64> projectNumber, FieldViewState state, const IssueHistory *history,
+                   std::shared_ptr<FieldContext> context);
+    Q_DISABLE_COPY_MOVE(FieldViewIndex)
+
+    FieldContext &context() const { return *m_context; }
+    //! The issues the board and state take in.
+    const QList<IssueRecord> &scope() const { return m_issues; }
+
+    //! What fieldviewmodels::viewIssues() gives for a view of this board and state with `filters`
+    //! and `sort`.
+    QList<IssueRecord> viewIssues(const QList<FieldFilter> &filters, const FieldSort &sort);
+    //! What fieldviewpage::quickFilterValues() gives for a view of this board and state with
+    //! `filters`: the values of `key` counted over the issues the other keys' filters leave.
+    QList<std::pair<FieldValue, int>> quickFilterValues(const QList<FieldFilter> &filters, const FieldKey &key);
+
+private:
+    //! One key's values: each distinct one once, and per issue the places of its own among them.
+    struct KeyValues
+    {
+        QList<FieldValue> distinct;
+        //! Issue i's values are ids[starts[i]] up to ids[starts[i + 1]], each once.
+        std::vector<qsizetype> starts;
+        std::vector<int> ids;
+    };
+    const KeyValues &valuesOf(const FieldKey &key);
+    //! Per issue of the scope, whether it passes every filter not on `skipped`.
+    std::vector<char> passing(const QList<FieldFilter> &filters, const FieldKey *skipped);
+
+    std::shared_ptr<FieldContext> m_context;
+    QList<IssueRecord> m_issues;
+    QHash<FieldKey, std::shared_ptr<const KeyValues>> m_values;
+    std::optional<FieldSort> m_sortedBy;
+    std::vector<qsizetype> m_order;
+};

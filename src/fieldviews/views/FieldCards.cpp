@@ -1,0 +1,356 @@
+#include "fieldviews/views/FieldLayoutViews.h"
+
+#include "metrics/DurationFormat.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/AvatarStack.h"
+#include "ui/ChartPalette.h"
+#include "ui/ChartView.h"
+#include "ui/Kit.h"
+#include "ui/OutsideName.h"
+
+#include <QHelpEvent>
+#include <QMimeData>
+#include <qdrawutil.h>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+#include <cmath>
+#include <utility>
+
+using fieldlayoutviews::styled;
+using fieldlayoutviews::withAlpha;
+using fieldlayoutviews::wrapped;
+using fieldlayoutviews::avatarsWidth;
+using fieldlayoutviews::paintAvatars;
+
+// --- Cards ---------------------------------------------------------------------------------------
+
+FieldCardModel::FieldCardModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void FieldCardModel::setCards(QList<FieldCardData> cards)
+{
+    beginResetModel();
+    m_cards = std::move(cards);
+    m_heights.assign(size_t(m_cards.size()), {0, 0});
+    ++m_generation;
+    endResetModel();
+}
+
+int FieldCardModel::cardHeight(int row, int width, const std::function<int()> &measure) const
+{
+    if (row < 0 || size_t(row) >= m_heights.size())
+        return measure();
+    std::pair<int, int> &kept = m_heights[size_t(row)];
+    if (kept.first != width)
+        kept = {width, measure()};
+    return kept.second;
+}
+
+int FieldCardModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant FieldCardModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_cards.size())
+        return {};
+    const FieldCardData &card = m_cards.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return kit::outsideName(card.issue.title, outside::wholeName);
+    case IssueIdRole:
+        return card.issue.id;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags FieldCardModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+}
+
+QStringList FieldCardModel::mimeTypes() const
+{
+    return {QStringLiteral("text/plain")};
+}
+
+QMimeData *FieldCardModel::mimeData(const QModelIndexList &indexes) const
+{
+    QStringList ids;
+    for (const QModelIndex &index : indexes) {
+        const QString id = index.data(IssueIdRole).toString();
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    auto *data = new QMimeData;
+    data->setText(ids.join(u'\n'));
+    return data;
+}
+
+struct FieldCardDelegate::Parts
+{
+    QRectF card;
+    QStringList titleLines;
+    QRectF title;
+    QRectF reference;
+    std::optional<QRectF> badge;
+    //! Chip rectangles, wrapping like a flowing row.
+    QList<QRectF> chips;
+    std::optional<QRectF> status;
+    QString statusText;
+    std::optional<QRectF> progress;
+    QString progressText;
+    QRectF avatars;
+    double height = 0;
+};
+
+FieldCardDelegate::FieldCardDelegate(FieldAvatars avatars, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_avatars(std::move(avatars))
+{
+}
+
+FieldCardDelegate::Parts FieldCardDelegate::layOut(const FieldCardData &card, const QRect &rect)
+{
+    Parts parts;
+    const double inner = 10;
+    const double left = rect.left() + inner;
+    const double width = std::max(40.0, double(rect.width()) - 2 * inner);
+    double y = rect.top() + inner;
+    const QFont body = styled(TextStyle::Body);
+    const QFontMetricsF bodyMetrics(body);
+    parts.titleLines = wrapped(kit::outsideName(card.issue.title, outside::wholeName), body, int(width), 3);
+    parts.title = QRectF(left, y, width, bodyMetrics.height() * double(std::max<qsizetype>(1, parts.titleLines.size())));
+    y = parts.title.bottom() + 6;
+
+    const QFontMetricsF caption(styled(TextStyle::Caption));
+    const double line = caption.height();
+    parts.reference = QRectF(left, y, caption.horizontalAdvance(kit::outsideName(card.reference)) + 1, line);
+    if (!card.signals.flags.isEmpty())
+        parts.badge = QRectF(left + width - 14, y + (line - 14) / 2, 14, 14);
+    y += line + 6;
+
+    if (!card.chips.isEmpty()) {
+        const QFontMetricsF small(styled(TextStyle::Caption2));
+        const double chipHeight = small.height() + 4;
+        double x = left;
+        double rowTop = y;
+        for (qsizetype i = 0; i < card.chips.size(); ++i) {
+            const double w = 12 + (card.chipSymbols.at(i).isEmpty() ? 6 + 4 + small.horizontalAdvance(card.chips.at(i))
+                                                                    : small.height());
+            if (x > left && x + w > left + width) {
+                x = left;
+                rowTop += chipHeight + 4;
+            }
+            parts.chips.append(QRectF(x, rowTop, std::min(w, width), chipHeight));
+            x += w + 4;
+        }
+        y = rowTop + chipHeight + 6;
+    }
+
+    const QFontMetricsF small(styled(TextStyle::Caption2, QFont::DemiBold));
+    const double rowHeight = std::max(18.0, small.height() + 2);
+    double x = left;
+    if (card.signals.timeInStatus) {
+        parts.statusText = formatDuration(*card.signals.timeInStatus);
+        parts.status = QRectF(x, y + (rowHeight - small.height() - 2) / 2, small.horizontalAdvance(parts.statusText) + 10,
+                              small.height() + 2);
+        x = parts.status->right() + 6;
+    }
+    if (card.signals.inProgress) {
+        parts.progressText = formatDuration(*card.signals.inProgress);
+        parts.progress = QRectF(x, y, 14 + 3 + small.horizontalAdvance(parts.progressText), rowHeight);
+        x = parts.progress->right() + 6;
+    }
+    const double faces = avatarsWidth(card.issue.assignees.size(), 18);
+    parts.avatars = QRectF(left + width - faces, y, faces, rowHeight);
+    const bool timeRow = parts.status || parts.progress || faces > 0;
+    if (timeRow)
+        y += rowHeight;
+    else
+        y -= 6; // no time row: no gap before it either
+    parts.height = y + inner - rect.top();
+    parts.card = QRectF(rect.left(), rect.top(), rect.width(), parts.height);
+    return parts;
+}
+
+QSize FieldCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const FieldCardModel *>(index.model());
+    if (!model)
+        return {254, 60};
+    const int width = option.rect.width() > 0 ? option.rect.width() : 254;
+    const int row = index.row();
+    return {width, model->cardHeight(row, width, [model, row, width] {
+                return int(std::ceil(layOut(model->card(row), QRect(0, 0, width, 1000)).height));
+            })};
+}
+
+const FieldCardDelegate::Parts &FieldCardDelegate::keptParts(const FieldCardModel &model, int row, int width) const
+{
+    if (m_keptModel != &model || m_keptGeneration != model.generation() || m_keptWidth != width) {
+        m_kept.clear();
+        m_keptModel = &model;
+        m_keptGeneration = model.generation();
+        m_keptWidth = width;
+    }
+    std::shared_ptr<const Parts> &kept = m_kept[row];
+    if (!kept)
+        kept = std::make_shared<const Parts>(layOut(model.card(row), QRect(0, 0, width, 1000)));
+    return *kept;
+}
+
+namespace {
+
+// A card's parts laid out at the top left, moved to where the card stands.
+FieldCardDelegate::Parts movedBy(FieldCardDelegate::Parts parts, const QPointF &by)
+{
+    for (QRectF *rect : {&parts.card, &parts.title, &parts.reference, &parts.avatars})
+        rect->translate(by);
+    for (std::optional<QRectF> *rect : {&parts.badge, &parts.status, &parts.progress}) {
+        if (*rect)
+            (*rect)->translate(by);
+    }
+    for (QRectF &chip : parts.chips)
+        chip.translate(by);
+    return parts;
+}
+
+// A card's background and border: one small picture of the rounded frame, its corners kept and
+// its sides stretched over the card, since drawing the smoothed outline anew for every card was most
+// of a board's repaint.
+void paintCardFrame(QPainter *painter, const QRectF &card)
+{
+    static QPixmap kept;
+    static QColor keptFill;
+    static QColor keptLine;
+    static qreal keptRatio = 0;
+    const QColor fill = theme::color(ThemeColor::WindowBackground);
+    const QColor line = theme::color(ThemeColor::Separator);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    constexpr int corner = 10;
+    constexpr int side = 2 * corner + 2;
+    if (kept.isNull() || fill != keptFill || line != keptLine || ratio != keptRatio) {
+        QPixmap frame(QSize(side, side) * ratio);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter on(&frame);
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setPen(QPen(line, 1));
+        on.setBrush(fill);
+        on.drawRoundedRect(QRectF(0, 0, side, side).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        on.end();
+        kept = frame;
+        keptFill = fill;
+        keptLine = line;
+        keptRatio = ratio;
+    }
+    qDrawBorderPixmap(painter, card.toAlignedRect(), QMargins(corner, corner, corner, corner), kept);
+}
+
+} // namespace
+
+void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const FieldCardModel *>(index.model());
+    if (!model)
+        return;
+    const FieldCardData &card = model->card(index.row());
+    const Parts parts = movedBy(keptParts(*model, index.row(), option.rect.width()), option.rect.topLeft());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    paintCardFrame(painter, parts.card);
+    if (option.state & QStyle::State_Selected) {
+        painter->setPen(QPen(theme::color(ThemeColor::Accent), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(parts.card.adjusted(1, 1, -1, -1), 8, 8);
+    }
+
+    const QFont body = styled(TextStyle::Body);
+    const double bodyLine = QFontMetricsF(body).height();
+    painter->setFont(body);
+    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    for (qsizetype i = 0; i < parts.titleLines.size(); ++i)
+        painter->drawText(QRectF(parts.title.left(), parts.title.top() + bodyLine * double(i), parts.title.width(), bodyLine),
+                          Qt::AlignLeft | Qt::AlignVCenter, parts.titleLines.at(i));
+
+    painter->setFont(styled(TextStyle::Caption));
+    painter->setPen(theme::color(ThemeColor::TextSecondary));
+    painter->drawText(parts.reference, Qt::AlignLeft | Qt::AlignVCenter, kit::outsideName(card.reference));
+    if (parts.badge)
+        Symbols::icon(u"exclamationmark.triangle.fill", chart::amber()).paint(painter, parts.badge->toRect());
+
+    const QFont chipFont = styled(TextStyle::Caption2);
+    for (qsizetype i = 0; i < parts.chips.size(); ++i) {
+        const QRectF chip = parts.chips.at(i);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withAlpha(theme::color(ThemeColor::TextQuaternary), 0.6));
+        painter->drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+        if (!card.chipSymbols.at(i).isEmpty()) {
+            const double s = chip.height() - 4;
+            Symbols::icon(card.chipSymbols.at(i), theme::color(ThemeColor::TextSecondary))
+                .paint(painter, QRectF(chip.left() + 6, chip.top() + 2, s, s).toRect());
+            continue;
+        }
+        painter->setBrush(card.chipColors.at(i));
+        painter->drawEllipse(QRectF(chip.left() + 6, chip.center().y() - 3, 6, 6));
+        painter->setPen(theme::color(ThemeColor::TextPrimary));
+        painter->setFont(chipFont);
+        painter->drawText(chip.adjusted(16, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetricsF(chipFont).elidedText(card.chips.at(i), Qt::ElideRight, chip.width() - 22));
+    }
+
+    if (parts.status) {
+        const QColor tone = statusColor(fieldcard::durationTone(*card.signals.timeInStatus));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(withAlpha(tone, 0.25));
+        painter->drawRoundedRect(*parts.status, parts.status->height() / 2, parts.status->height() / 2);
+        painter->setPen(theme::color(ThemeColor::TextPrimary));
+        painter->setFont(styled(TextStyle::Caption2, QFont::DemiBold));
+        painter->drawText(*parts.status, Qt::AlignCenter, parts.statusText);
+    }
+    if (parts.progress) {
+        const QRectF clock(parts.progress->left(), parts.progress->center().y() - 7, 14, 14);
+        Symbols::icon(u"clock", theme::color(ThemeColor::TextSecondary)).paint(painter, clock.toRect());
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->setFont(styled(TextStyle::Caption2));
+        painter->drawText(parts.progress->adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, parts.progressText);
+    }
+    paintAvatars(painter, parts.avatars, card.issue.assignees, 18, m_avatars);
+    painter->restore();
+}
+
+bool FieldCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const FieldCardModel *>(index.model());
+    if (!model || !event || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const FieldCardData &card = model->card(index.row());
+    const Parts parts = layOut(card, option.rect);
+    const QPointF at = event->pos();
+    QString text;
+    if (parts.badge && parts.badge->contains(at))
+        text = card.flagsHelp;
+    else if (parts.status && parts.status->contains(at))
+        text = kit::outsideName(fieldcard::statusHelp(card.signals.status, parts.statusText), outside::wholeName);
+    else if (parts.progress && parts.progress->contains(at))
+        text = parts.progressText + QStringLiteral(" in progress so far");
+    for (qsizetype i = 0; text.isEmpty() && i < parts.chips.size(); ++i) {
+        if (parts.chips.at(i).contains(at))
+            text = card.chipHelp.at(i);
+    }
+    if (text.isEmpty() && parts.avatars.contains(at))
+        text = card.issue.assignees.mid(0, AvatarStack::kMaxShown).join(QStringLiteral(", "));
+    if (text.isEmpty())
+        return false;
+    QToolTip::showText(event->globalPos(), text, view);
+    return true;
+}

@@ -1,0 +1,215 @@
+#include "fieldviews/views/FieldLayoutViews.h"
+
+#include "fieldviews/FieldViewModels.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+#include "ui/OutsideName.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+#include <utility>
+
+using fieldlayoutviews::noValueText;
+using fieldlayoutviews::styled;
+using fieldlayoutviews::withAlpha;
+using fieldlayoutviews::wrapped;
+
+// --- The grid ------------------------------------------------------------------------------------
+
+FieldGridModel::FieldGridModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void FieldGridModel::setInputs(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context,
+                               const std::optional<std::pair<FieldValue, FieldValue>> &picked)
+{
+    beginResetModel();
+    m_grid = fieldgrid::build(issues, view, context);
+    m_corner = fieldgrid::cornerText(view);
+    m_measures = view.measure != FieldMeasure::count;
+    m_measureTexts.clear();
+    m_picked.reset();
+    for (qsizetype r = 0; r < m_grid.rows.size(); ++r) {
+        QStringList texts;
+        for (qsizetype c = 0; c < m_grid.columns.size(); ++c) {
+            if (!m_measures) {
+                texts.append(QString());
+                continue;
+            }
+            QList<IssueRecord> cellIssues;
+            for (qsizetype i : m_grid.cells.at(r).at(c))
+                cellIssues.append(issues.at(i));
+            texts.append(fieldviewmodels::measureText(fieldviewmodels::measureValue(view.measure, cellIssues, context),
+                                                      view.measure));
+            if (picked && picked->first == m_grid.rows.at(r) && picked->second == m_grid.columns.at(c))
+                m_picked = std::pair{r, c};
+        }
+        m_measureTexts.append(texts);
+        if (!m_measures) {
+            for (qsizetype c = 0; c < m_grid.columns.size(); ++c) {
+                if (picked && picked->first == m_grid.rows.at(r) && picked->second == m_grid.columns.at(c))
+                    m_picked = std::pair{r, c};
+            }
+        }
+    }
+    endResetModel();
+}
+
+int FieldGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_grid.rows.size()) + 1;
+}
+
+int FieldGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_grid.columns.size()) + 2;
+}
+
+QVariant FieldGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const qsizetype r = index.row();
+    const qsizetype c = index.column() - 1;
+    const bool totalRow = r == m_grid.rows.size();
+    const bool totalColumn = c == m_grid.columns.size();
+    if (index.column() == 0) {
+        if (role == Qt::DisplayRole)
+            return totalRow ? QStringLiteral("Total") : kit::outsideName(m_grid.rows.at(r).name.value_or(noValueText));
+        if (role == SecondaryRole)
+            return !totalRow && m_grid.rows.at(r).isNoValue();
+        if (role == TotalRole)
+            return totalRow;
+        return {};
+    }
+    if (totalRow || totalColumn) {
+        const qsizetype n = totalRow && totalColumn ? m_grid.total : totalRow ? m_grid.columnTotals.at(c) : m_grid.rowTotals.at(r);
+        if (role == Qt::DisplayRole)
+            return QString::number(n);
+        if (role == CountRole)
+            return int(n);
+        if (role == TotalRole)
+            return true;
+        if (role == SecondaryRole)
+            return !(totalRow && totalColumn);
+        return {};
+    }
+    const qsizetype count = m_grid.cells.at(r).at(c).size();
+    switch (role) {
+    case Qt::DisplayRole:
+        return count ? QString::number(count) : QString();
+    case CountRole:
+        return int(count);
+    case ShadeRole:
+        return fieldgrid::shade(count, m_grid.maxCount);
+    case MeasureRole:
+        return count ? m_measureTexts.at(r).at(c) : QString();
+    case PickedRole:
+        return m_picked == std::pair{r, c};
+    case Qt::ToolTipRole:
+        return kit::outsideName(fieldgrid::cellHelp(m_grid.rows.at(r), m_grid.columns.at(c), count), outside::wholeName);
+    default:
+        return {};
+    }
+}
+
+QVariant FieldGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    const bool last = section == columnCount() - 1;
+    if (role == Qt::FontRole)
+        return section == 0 || last ? styled(TextStyle::Caption, QFont::DemiBold) : styled(TextStyle::Caption);
+    if (role == Qt::ForegroundRole) {
+        const bool noValue = section > 0 && !last && m_grid.columns.value(section - 1).isNoValue();
+        return theme::color(section == 0 || noValue ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
+    }
+    if (role == Qt::TextAlignmentRole)
+        return section == 0 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    if (section == 0)
+        return kit::outsideName(m_corner, outside::wholeName);
+    if (section == columnCount() - 1)
+        return QStringLiteral("Total");
+    // A column is 84 wide: a long value wraps onto a second line, and is cut there.
+    const QString name = kit::outsideName(m_grid.columns.value(section - 1).name.value_or(noValueText));
+    const int margin = QApplication::style()->pixelMetric(QStyle::PM_HeaderMargin);
+    return wrapped(name, styled(TextStyle::Caption), 84 - 2 * margin, 2).join(QLatin1Char('\n'));
+}
+
+Qt::ItemFlags FieldGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const qsizetype r = index.row();
+    const qsizetype c = index.column() - 1;
+    if (index.column() == 0 || r == m_grid.rows.size() || c == m_grid.columns.size())
+        return Qt::ItemIsEnabled;
+    // Empty cells cannot be picked.
+    return m_grid.cells.at(r).at(c).isEmpty() ? Qt::NoItemFlags : Qt::ItemIsEnabled;
+}
+
+QSize FieldGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const FieldGridModel *>(index.model());
+    const int height = model && model->measures() ? 40 : 30;
+    if (index.column() == 0)
+        return {std::min(220, option.fontMetrics.horizontalAdvance(index.data().toString()) + 12), height};
+    const bool total = index.data(FieldGridModel::TotalRole).toBool() && index.column() == index.model()->columnCount() - 1;
+    return {total ? 60 : 84, height};
+}
+
+void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(option.rect).adjusted(1, 1, -1, -1);
+    const bool total = index.data(FieldGridModel::TotalRole).toBool();
+    const bool secondary = index.data(FieldGridModel::SecondaryRole).toBool();
+    if (index.column() == 0) {
+        painter->setFont(total ? styled(TextStyle::Caption, QFont::DemiBold) : option.font);
+        painter->setPen(theme::color(secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
+        painter->drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, int(r.width()) - 4));
+        painter->restore();
+        return;
+    }
+    if (total) {
+        QFont font = theme::font(TextStyle::Monospaced);
+        if (!secondary)
+            font.setWeight(QFont::DemiBold);
+        painter->setFont(font);
+        painter->setPen(theme::color(secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
+        painter->drawText(r, Qt::AlignCenter, index.data().toString());
+        painter->restore();
+        return;
+    }
+    const QRectF cell(r.center().x() - 41, r.top(), 82, r.height());
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(withAlpha(theme::color(ThemeColor::Accent), index.data(FieldGridModel::ShadeRole).toDouble()));
+    painter->drawRoundedRect(cell, 4, 4);
+    if (index.data(FieldGridModel::PickedRole).toBool()) {
+        painter->setPen(QPen(theme::color(ThemeColor::TextPrimary), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(cell.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+    const QString count = index.data().toString();
+    const QString measure = index.data(FieldGridModel::MeasureRole).toString();
+    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    painter->setFont(theme::font(TextStyle::Monospaced));
+    const auto *model = qobject_cast<const FieldGridModel *>(index.model());
+    if (model && model->measures() && !count.isEmpty()) {
+        const double half = cell.height() / 2;
+        painter->drawText(QRectF(cell.left(), cell.top() + 2, cell.width(), half - 2), Qt::AlignHCenter | Qt::AlignBottom, count);
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->setFont(styled(TextStyle::Caption2));
+        painter->drawText(QRectF(cell.left(), cell.top() + half, cell.width(), half - 2), Qt::AlignHCenter | Qt::AlignTop, measure);
+    } else {
+        painter->drawText(cell, Qt::AlignCenter, count);
+    }
+    painter->restore();
+}

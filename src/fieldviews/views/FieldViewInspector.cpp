@@ -1,0 +1,283 @@
+#include "fieldviews/views/FieldViewPage.h"
+
+#include "boards/BoardModel.h"
+#include "fieldviews/IssueSignals.h"
+#include "issues/IssueStore.h"
+#include "issues/IssueViews.h"
+#include "issues/IssueWorkflow.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Theme.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPropertyAnimation>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QRegion>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+//! The inspector's frame: the window background within its shape, a separator line inside the
+//! edge, a soft shadow to the left; the panel inside is clipped to the shape.
+class InspectorFrame final : public QWidget
+{
+public:
+    explicit InspectorFrame(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("inspectorFrame"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 0, 1);
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(QColor(0, 0, 0, 64));
+        shadow->setBlurRadius(24);
+        shadow->setOffset(-4, 0);
+        setGraphicsEffect(shadow);
+    }
+
+    void setContent(QWidget *content)
+    {
+        content->setParent(this);
+        layout()->addWidget(content);
+        m_content = content;
+        clipContent();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = fieldviewpage::inspectorShape(QRectF(rect()).adjusted(0.5, 0.5, 0.5, -0.5));
+        painter.fillPath(shape, theme::color(ThemeColor::WindowBackground));
+        painter.setPen(QPen(theme::color(ThemeColor::Separator), 1));
+        painter.drawPath(shape);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        clipContent();
+    }
+
+    // A click on the panel stays there: only the backdrop beside it closes the inspector.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    void clipContent()
+    {
+        if (m_content && !m_content->size().isEmpty())
+            m_content->setMask(QRegion(fieldviewpage::inspectorShape(QRectF(m_content->rect())).toFillPolygon().toPolygon()));
+    }
+
+    QPointer<QWidget> m_content;
+};
+
+} // namespace
+
+QPainterPath fieldviewpage::inspectorShape(const QRectF &rect)
+{
+    // Continuous corners approximated by a squircle-ish curve: cubic arcs reaching further than a
+    // circle's, as the platform draws them.
+    const double r = std::min({12.0, rect.width() / 2, rect.height() / 2});
+    const double k = r * 0.75;
+    QPainterPath path;
+    path.moveTo(rect.right(), rect.top());
+    path.lineTo(rect.right(), rect.bottom());
+    path.lineTo(rect.left() + r, rect.bottom());
+    path.cubicTo(rect.left() + r - k, rect.bottom(), rect.left(), rect.bottom() - r + k, rect.left(), rect.bottom() - r);
+    path.lineTo(rect.left(), rect.top() + r);
+    path.cubicTo(rect.left(), rect.top() + r - k, rect.left() + r - k, rect.top(), rect.left() + r, rect.top());
+    path.closeSubpath();
+    return path;
+}
+
+// --- The inspector -----------------------------------------------------------------------------------
+
+void FieldViewPage::inspect(const IssueRecord &issue)
+{
+    m_inspected = IssueReference{m_in.org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()};
+    rebuildInspector();
+}
+
+void FieldViewPage::closeInspector()
+{
+    m_inspected.reset();
+    rebuildInspector();
+}
+
+std::optional<std::pair<int, int>> FieldViewPage::inspectorPosition() const
+{
+    if (!m_inspected)
+        return std::nullopt;
+    const QList<IssueRecord> ordered = orderedIssues();
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (ordered.at(i).id == m_inspected->id)
+            return std::pair{int(i) + 1, int(ordered.size())};
+    }
+    return std::nullopt;
+}
+
+void FieldViewPage::rebuildInspector()
+{
+    if (!m_backdrop) {
+        // A clear layer over the layout takes the clicks beside the panel, which close it.
+        m_backdrop = new QWidget(m_area);
+        m_backdrop->setAttribute(Qt::WA_NoSystemBackground);
+        m_backdrop->installEventFilter(this);
+        m_area->installEventFilter(this);
+    }
+    const bool open = m_inspected && m_in.makeInspector && m_view;
+    std::optional<int> index;
+    qsizetype count = 0;
+    std::optional<IssueSignals> signals;
+    if (open) {
+        const OrgConfig config = m_in.configs.config(m_in.org);
+        const IssueHistory *history = m_in.issues.history(m_in.org);
+        FieldContext context(m_view->projectNumber,
+                             config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
+                             QDateTime::currentDateTimeUtc(), history);
+        context.setBoardRecord(cachedBoard());
+        const QList<IssueRecord> ordered = fieldviewpage::orderedIssues(*m_view, m_pageIssues, context);
+        count = ordered.size();
+        for (qsizetype i = 0; i < ordered.size(); ++i) {
+            if (ordered.at(i).id == m_inspected->id) {
+                index = int(i);
+                break;
+            }
+        }
+        // Signals come from the synced record, so an issue the history lacks is shown without them.
+        if (history) {
+            const auto record = history->issues.constFind(m_inspected->id);
+            if (record != history->issues.constEnd())
+                signals = context.signals(*record);
+        }
+    }
+    const bool hasPrevious = index && *index >= 1;
+    const bool hasNext = index && *index + 1 < count;
+    const bool wide = fieldviewpage::inspectorWidth(m_area->width()) >= 900;
+    std::optional<IssueViews::SheetActions::Position> position;
+    if (index)
+        position = IssueViews::SheetActions::Position{*index + 1, int(count)};
+    // The panel is made again only when what it was made with changes: another issue, its place,
+    // its signals (durations to the minute, so a redraw moments later keeps it), the width class.
+    // Otherwise it keeps its own state (scroll, focus) as the page redraws around it.
+    std::optional<IssueSignals> shownSignals = signals;
+    if (shownSignals) {
+        for (std::optional<double> *seconds : {&shownSignals->timeInStatus, &shownSignals->inProgress}) {
+            if (*seconds)
+                **seconds = std::floor(**seconds / 60);
+        }
+    }
+    const InspectorShape shape{open ? m_inspected->id : QString(), position, shownSignals, hasPrevious, hasNext, wide};
+    if (open && m_inspectorFrame && shape == m_inspectorShape) {
+        placeInspector();
+        return;
+    }
+    m_inspectorShape = shape;
+
+    const bool wasOpen = m_inspectorFrame != nullptr;
+    if (m_inspectorFrame && !open && m_area->isVisible()) {
+        // Closing slides the panel out to the trailing edge; the layer stops taking clicks at once.
+        QWidget *leaving = m_inspectorFrame;
+        const QRect at = leaving->geometry();
+        leaving->setParent(m_area);
+        leaving->setGeometry(at);
+        leaving->show();
+        leaving->raise();
+        auto *slide = new QPropertyAnimation(leaving, "pos", leaving);
+        slide->setDuration(250);
+        slide->setEasingCurve(QEasingCurve::InCubic);
+        slide->setEndValue(QPoint(m_area->width(), at.top()));
+        connect(slide, &QAbstractAnimation::finished, leaving, &QObject::deleteLater);
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    } else if (m_inspectorFrame) {
+        m_inspectorFrame->deleteLater();
+    }
+    m_inspectorFrame = nullptr;
+    m_panel = nullptr;
+    if (!open) {
+        m_backdrop->hide();
+        return;
+    }
+    IssueViews::SheetActions actions;
+    actions.close = [this] { closeInspector(); };
+    // The neighbours are looked up when asked: the order may have moved since the panel was made.
+    if (hasPrevious)
+        actions.previous = [this] { stepInspector(-1); };
+    if (hasNext)
+        actions.next = [this] { stepInspector(1); };
+    actions.isWide = wide;
+    actions.position = position;
+    actions.signals = signals;
+    auto *frame = new InspectorFrame(m_backdrop);
+    m_inspectorFrame = frame;
+    m_panel = m_in.makeInspector(*m_inspected, actions, frame);
+    if (m_panel)
+        frame->setContent(m_panel);
+    placeInspector();
+    m_backdrop->show();
+    m_backdrop->raise();
+    frame->show();
+    if (!wasOpen) {
+        // Opening slides the panel in from the trailing edge; another issue replaces it in place.
+        auto *slide = new QPropertyAnimation(frame, "pos", frame);
+        slide->setDuration(250);
+        slide->setEasingCurve(QEasingCurve::OutCubic);
+        slide->setStartValue(QPoint(m_area->width(), 0));
+        slide->setEndValue(frame->pos());
+        slide->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+void FieldViewPage::stepInspector(int step)
+{
+    if (!m_inspected)
+        return;
+    const QList<IssueRecord> ordered = orderedIssues();
+    for (qsizetype i = 0; i < ordered.size(); ++i) {
+        if (ordered.at(i).id == m_inspected->id) {
+            if (i + step >= 0 && i + step < ordered.size())
+                inspect(ordered.at(i + step));
+            return;
+        }
+    }
+}
+
+void FieldViewPage::placeInspector()
+{
+    if (!m_backdrop)
+        return;
+    m_backdrop->setGeometry(m_area->rect());
+    if (m_inspectorFrame) {
+        const int width = int(fieldviewpage::inspectorWidth(m_area->width()));
+        m_inspectorFrame->setGeometry(m_area->width() - width, 0, width, m_area->height());
+    }
+}
+
+bool FieldViewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area && event->type() == QEvent::Resize)
+        placeInspector();
+    // Rows whose chips flow take their height from the width.
+    if (watched == m_tree->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != static_cast<QResizeEvent *>(event)->size().width()
+        && !m_relayoutPending) {
+        m_relayoutPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_relayoutPending = false;
+            m_tree->doItemsLayout();
+        });
+    }
+    if (watched == m_backdrop && event->type() == QEvent::MouseButtonPress)
+        closeInspector();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,258 @@
+#include "fieldviews/views/FieldViewPage.h"
+
+#include "boards/BoardModel.h"
+#include "github/AuthStore.h"
+#include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <cmath>
+
+void FieldViewPage::rebuildMenus()
+{
+    const FieldView view = *m_view;
+    const QList<FieldKey> keys = fieldviewpage::offeredKeys(view, cachedBoard());
+    const auto picker = [this](QMenu *menu, const QString &title, const QList<std::pair<QString, FieldView>> &rows,
+                               const QList<bool> &checked) {
+        menu->addSection(title);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).first.isEmpty()) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(kit::buttonText(kit::outsideName(rows.at(i).first)));
+            action->setCheckable(true);
+            action->setChecked(checked.at(i));
+            const FieldView changed = rows.at(i).second;
+            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+        }
+    };
+
+    auto *sort = new QMenu(m_sort);
+    QList<std::pair<QString, FieldView>> rows;
+    QList<bool> checked;
+    for (FieldSortBy::Case kind : {FieldSortBy::Case::created, FieldSortBy::Case::title, FieldSortBy::Case::number,
+                                   FieldSortBy::Case::timeInStatus, FieldSortBy::Case::inProgress}) {
+        FieldView changed = view;
+        changed.sort.by = FieldSortBy::of(kind);
+        rows.append({changed.sort.by.label(), changed});
+        checked.append(view.sort.by == changed.sort.by);
+    }
+    rows.append({QString(), view});
+    checked.append(false);
+    for (const FieldKey &key : keys) {
+        FieldView changed = view;
+        changed.sort.by = FieldSortBy::byKey(key);
+        rows.append({key.label(), changed});
+        checked.append(view.sort.by == changed.sort.by);
+    }
+    picker(sort, QStringLiteral("Issues by"), rows, checked);
+    rows.clear();
+    checked.clear();
+    for (bool descending : {false, true}) {
+        FieldView changed = view;
+        changed.sort.descending = descending;
+        rows.append({fieldviewpage::directionLabel(view.sort.by, descending), changed});
+        checked.append(view.sort.descending == descending);
+    }
+    picker(sort, QStringLiteral("Direction"), rows, checked);
+    sort->addSeparator();
+    rows.clear();
+    checked.clear();
+    for (FieldGroupOrder order : fieldview::allGroupOrders) {
+        FieldView changed = view;
+        changed.groupOrder = order;
+        const QString label = order == FieldGroupOrder::value   ? QStringLiteral("Board order")
+                              : order == FieldGroupOrder::count ? QStringLiteral("Count")
+                                                                : fieldview::rawText(view.measure);
+        rows.append({label, changed});
+        checked.append(view.groupOrder == order);
+    }
+    picker(sort, QStringLiteral("Groups by"), rows, checked);
+    if (QMenu *old = m_sort->menu())
+        old->deleteLater();
+    m_sort->setMenu(sort);
+
+    const Board *board = cachedBoard();
+    m_fillIn->setVisible(board != nullptr);
+    if (board) {
+        auto *fill = new QMenu(m_fillIn);
+        for (const BoardField &field : fieldviewpage::fillableFields(*board)) {
+            const QList<IssueRecord> missing = fieldfillin::missing(m_pageIssues, board->number, field.name);
+            if (missing.isEmpty())
+                continue;
+            const QString name = field.name;
+            connect(fill->addAction(kit::buttonText(kit::outsideName(name) + QStringLiteral(" (") + QString::number(missing.size()) + u')')),
+                    &QAction::triggered, this,
+                    [this, name, missing] { startFillIn({QUuid::createUuid(), {name}, missing}); });
+        }
+        fill->addSeparator();
+        const QList<IssueRecord> all = m_pageIssues;
+        connect(fill->addAction(QStringLiteral("Several Fields")), &QAction::triggered, this,
+                [this, all] { startFillIn({QUuid::createUuid(), {}, all}); });
+        if (QMenu *old = m_fillIn->menu())
+            old->deleteLater();
+        m_fillIn->setMenu(fill);
+    }
+    m_sort->setToolTip(fieldviewpage::sortTooltip(view));
+
+    auto *fields = new QMenu(m_fields);
+    const auto toggles = [this, &view, fields](const QString &title, const QList<FieldKey> &sectionKeys) {
+        if (sectionKeys.isEmpty())
+            return;
+        fields->addSection(title);
+        for (const FieldKey &key : sectionKeys) {
+            QAction *action = fields->addAction(kit::buttonText(kit::outsideName(key.label())));
+            action->setCheckable(true);
+            const bool on = view.shownFields.contains(key);
+            action->setChecked(on);
+            const FieldView changed = fieldviewpage::withShownField(view, key, !on);
+            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+        }
+    };
+    QList<FieldKey> boardKeys;
+    for (const FieldKey &key : keys) {
+        if (key.kind == FieldKey::Case::field)
+            boardKeys.append(key);
+    }
+    toggles(QStringLiteral("Board fields"), boardKeys);
+    toggles(QStringLiteral("Issue"), fieldviewpage::issueAttributes());
+    toggles(QStringLiteral("Worked out"), fieldviewpage::workedOutAttributes());
+    if (!view.shownFields.isEmpty()) {
+        fields->addSeparator();
+        FieldView none = view;
+        none.shownFields.clear();
+        connect(fields->addAction(QStringLiteral("Show None")), &QAction::triggered, this, [this, none] { save(none); });
+    }
+    if (QMenu *old = m_fields->menu())
+        old->deleteLater();
+    m_fields->setMenu(fields);
+    m_fields->setToolTip(fieldviewpage::shownTooltip(view));
+}
+
+void FieldViewPage::rebuildFilterBar()
+{
+    for (QToolButton *chip : std::as_const(m_quickChips))
+        chip->deleteLater();
+    for (QWidget *chip : std::as_const(m_otherChips))
+        chip->deleteLater();
+    m_quickChips.clear();
+    m_otherChips.clear();
+    const FieldView view = *m_view;
+    const std::optional<QString> viewer =
+        m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
+    const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
+    for (const FieldKey &key : fieldviewpage::quickFilterKeys()) {
+        auto *chip = new QToolButton(this);
+        chip->setPopupMode(QToolButton::InstantPopup);
+        chip->setText(kit::outsideName(fieldviewpage::quickFilterLabel(view, key, nameOf, viewer)));
+        chip->setToolTip(fieldviewpage::quickFilterHelp(view, key, nameOf, viewer));
+        const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
+        if (!selected.isEmpty())
+            kit::setTextColor(chip, ThemeColor::Accent);
+        auto *menu = new QMenu(chip);
+        const auto toggle = [this, &view, &key, menu](const QString &text, const std::optional<QString> &name) {
+            QAction *action = menu->addAction(kit::buttonText(text));
+            action->setCheckable(true);
+            const bool on = fieldviewpage::selectedValues(view, key).contains(name);
+            action->setChecked(on);
+            const FieldView changed = fieldviewpage::withFilterValue(view, key, name, !on);
+            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+        };
+        if (key.kind == FieldKey::Case::assignee && viewer) {
+            toggle(QStringLiteral("Me"), *viewer);
+            menu->addSeparator();
+        }
+        for (const auto &[value, count] : m_scope->index->quickFilterValues(view.filters, key))
+            toggle(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
+                       + QString::number(count) + u')',
+                   value.name);
+        if (!selected.isEmpty()) {
+            menu->addSeparator();
+            const FieldView cleared = fieldviewpage::withoutFilterOn(view, key);
+            connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, cleared] { save(cleared); });
+        }
+        chip->setMenu(menu);
+        m_chipRow->addWidget(chip);
+        m_quickChips.append(chip);
+    }
+    for (const FieldFilter &filter : fieldviewpage::otherFilters(view)) {
+        auto *chip = new QWidget(this);
+        auto *line = new QHBoxLayout(chip);
+        line->setContentsMargins(8, 3, 8, 3);
+        line->setSpacing(4);
+        const QString names = fieldviewpage::otherFilterNames(filter);
+        auto *open = new QPushButton(kit::buttonText(kit::outsideName(filter.key.label()) + u' ' + kit::outsideName(names)), chip);
+        open->setFlat(true);
+        open->setToolTip(QStringLiteral("Only issues where ") + filter.key.label() + QStringLiteral(" is ") + names
+                         + QStringLiteral(". Click to change."));
+        connect(open, &QPushButton::clicked, this, [this] { editView(); });
+        line->addWidget(open);
+        auto *remove = new QToolButton(chip);
+        remove->setIcon(Symbols::icon(u"xmark"));
+        remove->setToolTip(QStringLiteral("Remove this filter"));
+        const FieldView without = fieldviewpage::withoutFilter(view, filter.id);
+        connect(remove, &QToolButton::clicked, this, [this, without] { save(without); });
+        line->addWidget(remove);
+        m_chipRow->addWidget(chip);
+        m_otherChips.append(chip);
+    }
+    m_clearAll->setVisible(!view.filters.isEmpty());
+}
+
+QMenu *FieldViewPage::groupMenu(const QModelIndex &index)
+{
+    const FieldGroup *group = m_model->groupAt(index);
+    const FieldKey *key = m_model->keyAt(index);
+    if (!group || !key)
+        return nullptr;
+    auto *menu = new QMenu(this);
+    const QList<IssueRecord> issues = group->issues;
+    menu->addAction(fieldviewpage::selectGroupLabel(issues.size()), this, [this, issues] {
+        QSet<QString> ids = m_selected;
+        for (const IssueRecord &issue : issues)
+            ids.insert(issue.id);
+        setSelected(std::move(ids));
+    });
+    if (const std::optional<QString> field = fieldviewpage::fillInField(*group, *key, cachedBoard())) {
+        const QString name = *field;
+        menu->addAction(kit::buttonText(QStringLiteral("Fill In ") + kit::outsideName(name)), this,
+                        [this, name, issues] { startFillIn({QUuid::createUuid(), {name}, issues}); });
+    }
+    return menu;
+}
+
+QMenu *FieldViewPage::setMenu(const QList<IssueRecord> &issues)
+{
+    auto *menu = new QMenu(this);
+    if (!m_view || issues.isEmpty())
+        return menu;
+    const FieldView view = *m_view;
+    if (const Board *board = cachedBoard()) {
+        for (const BoardField &field : fieldviewpage::fillableFields(*board)) {
+            QMenu *sub = menu->addMenu(kit::outsideName(field.name));
+            for (const BoardOption &option : field.options) {
+                sub->addAction(kit::buttonText(kit::outsideName(option.name)), this, [this, field, option, issues, view] {
+                    propose(fieldviewpage::proposeOption(field, option, issues, view));
+                });
+            }
+            sub->addSeparator();
+            sub->addAction(kit::buttonText(QStringLiteral("Clear ") + kit::outsideName(field.name)), this,
+                           [this, field, issues, view] { propose(fieldviewpage::proposeClear(field, issues, view)); });
+        }
+    } else {
+        menu->addAction(fieldviewpage::noBoardMenuText(view))->setEnabled(false);
+    }
+    if (issues.size() == 1) {
+        menu->addSeparator();
+        const QUrl url = issues.first().url.toUrl();
+        menu->addAction(QStringLiteral("Open on GitHub"), this, [url] { desktop::openUrl(url); });
+    }
+    return menu;
+}

@@ -1,0 +1,253 @@
+#include "fieldviews/views/FieldViewsLanding.h"
+
+#include "fieldviews/views/FieldViewPage.h"
+
+#include "investments/InvestmentConfig.h"
+
+#include "boards/BoardModel.h"
+#include "boards/ProjectStore.h"
+#include "fieldviews/views/FieldViewEditor.h"
+#include "foundation/Logging.h"
+#include "github/AuthStore.h"
+#include "harness/HarnessConfig.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueStore.h"
+#include "issues/ItemSelections.h"
+#include "issues/IssueViews.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
+#include "ui/AvatarCache.h"
+#include "shell/Registries.h"
+#include "shell/Shell.h"
+#include "ui/Kit.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+// --- The landing ---------------------------------------------------------------------------------
+
+FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , m_in(std::move(inputs))
+    , m_stack(new QStackedWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(14, 8, 14, 8);
+    toolbar->addStretch();
+    auto *newButton = new QPushButton(Symbols::icon(u"plus"), QStringLiteral("New View"), this);
+    connect(newButton, &QPushButton::clicked, this, [this] { newView(); });
+    toolbar->addWidget(newButton);
+    layout->addLayout(toolbar);
+    layout->addWidget(m_stack, 1);
+
+    auto *emptyTitle = kit::label(QStringLiteral("No views yet"), TextStyle::Title3);
+    auto *emptyText = kit::label(QStringLiteral("Group issues by any board fields and attributes, as an outline, a board, "
+                                                "a table, a grid or by age, and set fields on many at once."),
+                                 TextStyle::Body, ThemeColor::TextSecondary);
+    emptyText->setWordWrap(true);
+    emptyText->setAlignment(Qt::AlignHCenter);
+    auto *emptyNew = new QPushButton(QStringLiteral("New View"));
+    connect(emptyNew, &QPushButton::clicked, this, [this] { newView(); });
+    m_stack->addWidget(fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {emptyTitle, emptyText, emptyNew}));
+
+    m_list = new QWidget(m_stack);
+    new QVBoxLayout(m_list);
+    m_stack->addWidget(m_list);
+
+    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+        if (org == m_in.org)
+            render();
+    });
+    render();
+}
+
+QString FieldViewsLanding::state() const
+{
+    return m_stack->currentIndex() == 0 ? QStringLiteral("empty") : QStringLiteral("list");
+}
+
+void FieldViewsLanding::render()
+{
+    m_views = m_in.configs.config(m_in.org).get<FieldViewSettings>().fieldViews;
+    m_stack->setCurrentIndex(m_views.isEmpty() ? 0 : 1);
+    auto *rows = static_cast<QVBoxLayout *>(m_list->layout());
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    // A handful of saved views: a button per view is fine here.
+    for (qsizetype i = 0; i < m_views.size(); ++i) {
+        const FieldView &view = m_views.at(i);
+        auto *row = new QPushButton(m_list);
+        row->setFlat(true);
+        row->setObjectName(QStringLiteral("fieldViewRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 4, 8, 4);
+        line->setSpacing(10);
+        auto *symbol = new kit::SymbolView(fieldview::systemImage(view.layout), theme::color(ThemeColor::TextSecondary), 16);
+        line->addWidget(symbol);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(kit::label(kit::outsideName(view.name)));
+        QStringList labels;
+        for (const FieldKey &key : view.dimensions)
+            labels.append(kit::outsideName(key.label()));
+        texts->addWidget(kit::label(labels.join(QStringLiteral(" \u203A ")), TextStyle::Caption, ThemeColor::TextSecondary));
+        line->addLayout(texts);
+        line->addStretch();
+        row->setMinimumHeight(44);
+        connect(row, &QPushButton::clicked, this, [this, i] { openRow(int(i)); });
+        rows->addWidget(row);
+    }
+    rows->addStretch();
+}
+
+QList<std::pair<QString, QString>> FieldViewsLanding::rows() const
+{
+    QList<std::pair<QString, QString>> out;
+    for (const FieldView &view : m_views) {
+        QStringList labels;
+        for (const FieldKey &key : view.dimensions)
+            labels.append(key.label());
+        out.append({view.name, labels.join(QStringLiteral(" \u203A "))});
+    }
+    return out;
+}
+
+void FieldViewsLanding::openRow(int row)
+{
+    if (row >= 0 && row < m_views.size() && m_in.open)
+        m_in.open(m_views.at(row).id);
+}
+
+FieldView FieldViewsLanding::draft() const
+{
+    FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("New View"));
+    // The board the investments are tracked on comes first, then the organisation's first board.
+    std::optional<qint64> board;
+    const std::optional<InvestmentConfig> &investments = m_in.configs.config(m_in.org).get<InvestmentSettings>().investments;
+    if (investments && investments->tracking && investments->tracking->kind == InvestmentTracking::Kind::ProjectField
+        && investments->tracking->projectNumber != 0)
+        board = investments->tracking->projectNumber;
+    const QList<OrgProject> *boards = m_in.projects.boardList(m_in.org);
+    if (!board && boards && !boards->isEmpty())
+        board = boards->first().number;
+    if (board) {
+        view.projectNumber = *board;
+        view.dimensions = {FieldKey::boardField(QStringLiteral("Status"))};
+        view.layout = FieldViewLayout::board;
+    } else {
+        view.dimensions = {FieldKey::of(FieldKey::Case::repository)};
+        view.layout = FieldViewLayout::outline;
+    }
+    view.sort = FieldSort{FieldSortBy::of(FieldSortBy::Case::created), true};
+    return view;
+}
+
+void FieldViewsLanding::newView()
+{
+    if (m_editor)
+        return;
+    m_editor = new FieldViewEditor(
+        {m_in.issues, m_in.projects, m_in.configs, m_in.harness}, m_in.org, draft(),
+        [this](const FieldView &view) {
+            m_in.configs.updateSlice<FieldViewSettings>(m_in.org,
+                                                        [&view](FieldViewSettings &settings) { settings.saveFieldView(view); });
+            if (m_editor)
+                m_editor->deleteLater();
+            if (m_in.open)
+                m_in.open(view.id);
+        },
+        [this] {
+            if (m_editor)
+                m_editor->deleteLater();
+        },
+        this);
+    m_editor->setWindowModality(Qt::WindowModal);
+    m_editor->show();
+}
+
+void FieldViewsLanding::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    auto loading = m_in.projects.loadBoardList(m_in.org);
+    async::detach(std::move(loading), lcApp(), QStringLiteral("the boards for a new view"));
+}
+
+// --- Registration --------------------------------------------------------------------------------
+
+namespace fieldviewsviews {
+
+namespace {
+
+inline const PageId viewsPage{QStringLiteral("Views")};
+inline const SidebarItemKind fieldViewKind{QStringLiteral("Field view")};
+
+} // namespace
+
+void registerFeature(Shell &shell)
+{
+    shell.pages().add({viewsPage,
+                       [&shell](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
+                           const QString org = environment.org;
+                           if (environment.item.is(fieldViewKind)) {
+                               const auto navigate = environment.navigate;
+                               std::function<void(const IssueRecord &)> openIssue;
+                               if (navigate)
+                                   openIssue = [navigate, org](const IssueRecord &record) {
+                                       navigate(IssueReferenceSelection{IssueReference{
+                                           org, record.id, record.number, record.title, record.repo, record.url.toUrl()}});
+                                   };
+                               // The inspector is the issues feature's sheet; without it an issue opens as a page.
+                               std::function<QWidget *(const IssueReference &, const IssueViews::SheetActions &, QWidget *)>
+                                   makeInspector;
+                               if (shell.get<IssueViews>().makeSheet)
+                                   makeInspector = [&shell, navigate](const IssueReference &reference,
+                                                                      IssueViews::SheetActions actions, QWidget *panelParent) {
+                                       actions.navigate = navigate;
+                                       return shell.get<IssueViews>().makeSheet(reference, actions, panelParent);
+                                   };
+                               std::function<void(const IssueRecord &)> openWindow;
+                               if (environment.openElsewhere && environment.openElsewhere->open)
+                                   openWindow = [open = environment.openElsewhere->open, org](const IssueRecord &record) {
+                                       open(IssueReferenceSelection{IssueReference{org, record.id, record.number, record.title,
+                                                                                   record.repo, record.url.toUrl()}},
+                                            OpenPlacement::Window);
+                                   };
+                               return new FieldViewPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
+                                                         shell.get<ProjectStore>(), shell.get<HarnessStore>(),
+                                                         shell.get<AuthStore>(), shell.get<OrgStore>(),
+                                                         shell.get<Preferences>(), org,
+                                                         QUuid::fromString(environment.item.value), environment.windowId,
+                                                         std::move(openIssue), std::move(makeInspector),
+                                                         shell.find<AvatarCache>(), shell.find<FieldViewServices>(),
+                                                         shell.find<DetailStore>(), std::move(openWindow)},
+                                                        parent);
+                           }
+                           const auto show = environment.showSidebarItem;
+                           return new FieldViewsLanding(
+                               {shell.get<IssueStore>(), shell.get<OrgConfigStore>(), shell.get<ProjectStore>(),
+                                shell.get<HarnessStore>(), org,
+                                [show](const QUuid &id) {
+                                    if (show)
+                                        show(SidebarItem::of(viewsPage, fieldViewKind, id.toString(QUuid::WithoutBraces)));
+                                }},
+                               parent);
+                       },
+                       {fieldViewKind}});
+}
+
+} // namespace fieldviewsviews

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "fieldviews/FieldView.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+class FieldViewEditor;
+class HarnessStore;
+class IssueStore;
+class OrgConfigStore;
+class ProjectStore;
+class QStackedWidget;
+class Shell;
+
+//! The list of an organisation's saved views, opening one, and "New View", which drafts a view in
+//! the editor and opens it once saved.
+class FieldViewsLanding final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Inputs
+    {
+        IssueStore &issues;
+        OrgConfigStore &configs;
+        ProjectStore &projects;
+        HarnessStore &harness;
+        QString org;
+        std::function<void(const QUuid &)> open;
+    };
+
+    explicit FieldViewsLanding(Inputs inputs, QWidget *parent = nullptr);
+
+    //! "empty" or "list".
+    QString state() const;
+    //! Each row's name and second line.
+    QList<std::pair<QString, QString>> rows() const;
+    void openRow(int row);
+    void newView();
+    //! The draft a new view starts from, with the board the store's list holds first.
+    FieldView draft() const;
+    FieldViewEditor *editor() const { return m_editor; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void render();
+
+    Inputs m_in;
+    QList<FieldView> m_views;
+    QStackedWidget *m_stack = nullptr;
+    QWidget *m_list = nullptr;
+    QPointer<FieldViewEditor> m_editor;
+    bool m_started = false;
+};
+
+namespace fieldviewsviews {
+
+//! The Views page: the landing, or the page of the view its sidebar item names.
+void registerFeature(Shell &shell);
+
+} // namespace fieldviewsviews
