@@ -318,15 +318,18 @@ void InboxPage::rebuild()
     const bool wantUncategorised = shown.contains(InboxSection::Uncategorised);
     if (history && (wantOpened || wantUncategorised)) {
         const QDateTime windowStart = chosenMetricsWindow(m_stores.preferences, m_windowId).interval(now).start;
+        // A window that ends now starts a little later at every rebuild: the rows are kept while
+        // it starts in the same minute, or they would be worked out again at every change.
+        const QDateTime windowMinute = QDateTime::fromSecsSinceEpoch(windowStart.toSecsSinceEpoch() / 60 * 60, Qt::UTC);
         const quint64 issuesRevision = m_stores.issues.revision(m_org);
         const quint64 configRevision = m_stores.configs.revision(m_org);
         const QSet<QString> &hidden = m_stores.hidden.keys();
         const bool kept = m_issueRows && m_issueRows->history == history && m_issueRows->issuesRevision == issuesRevision
             && m_issueRows->configRevision == configRevision && m_issueRows->viewer == viewer->login
-            && m_issueRows->windowStart == windowStart && m_issueRows->hidden == hidden
+            && m_issueRows->windowStart == windowMinute && m_issueRows->hidden == hidden
             && (m_issueRows->hasOpened || !wantOpened) && (m_issueRows->hasUncategorised || !wantUncategorised);
         if (!kept) {
-            IssueRows made { history, issuesRevision, configRevision, hidden, viewer->login, windowStart, {}, {},
+            IssueRows made { history, issuesRevision, configRevision, hidden, viewer->login, windowMinute, {}, {},
                              wantOpened, wantUncategorised };
             const QList<const IssueRecord *> inScope = inbox::issueRecordsInScope(*history, config, hidden);
             if (wantOpened)

@@ -152,6 +152,7 @@ private:
         quint64 configRevision = 0;
         QSet<QString> hidden;
         QString viewer;
+        //! The minute the metrics window started in.
         QDateTime windowStart;
         QList<InboxRow> opened;
         QList<InboxRow> uncategorised;

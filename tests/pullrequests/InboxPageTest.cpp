@@ -397,6 +397,12 @@ TEST_F(InboxPageTest, TheSectionsReadFromTheWholeHistoryAreWorkedOutOnlyWhileThe
     setHistory(3);
     EXPECT_TRUE(headers().contains(QStringLiteral("Issues you opened (3)")));
     EXPECT_EQ(m_page->issueSectionBuilds(), 2);
+    // A change that is not the history's (a listed pull request's checks) keeps them, though the
+    // metrics window that ends now has moved on by a few milliseconds.
+    QTest::qWait(5);
+    Q_EMIT m_details.itemChanged(QStringLiteral("PR_2"));
+    EXPECT_TRUE(headers().contains(QStringLiteral("Issues you opened (3)")));
+    EXPECT_EQ(m_page->issueSectionBuilds(), 2);
 }
 
 } // namespace
