@@ -60,15 +60,6 @@ protected:
             }
             wanted.insert(next.at(i).key(), i);
         }
-        // A list filled for the first time (a view made anew) takes its rows whole, uncopied.
-        if (m_rows.isEmpty()) {
-            if (next.isEmpty())
-                return;
-            beginInsertRows({}, 0, int(next.size() - 1));
-            m_rows = std::move(next);
-            endInsertRows();
-            return;
-        }
 
         // Rows that are gone, in runs from the end so that the indices before stay true.
         for (qsizetype end = m_rows.size(); end > 0;) {
