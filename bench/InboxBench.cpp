@@ -2,15 +2,32 @@
 // seven sections' sources built, made into rows and put in order, as the page does once per change
 // of its inputs, and as it does when only the pull requests changed (its issue sections kept);
 // and the pull-request table's sections with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
-// one field of each. One frame is 16 ms.
+// one field of each. Then the inbox page itself, shown offscreen with its usual sections, at the
+// two changes it hears most while its issue sync runs and drawers open over it (a change of the
+// history, a drawer's detail), beside a floor of one pass over the history's titles. One frame is
+// 16 ms.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
+#include "LargeWorld.h"
+#include "app/FeatureSlices.h"
+#include "details/DetailStore.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueStore.h"
 #include "org/OrgConfig.h"
+#include "org/OrgConfigStore.h"
+#include "platform/Preferences.h"
 #include "pullrequests/Inbox.h"
+#include "pullrequests/InboxPage.h"
 #include "pullrequests/PullRequestTable.h"
+#include "sessions/SessionStore.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
 #include "workload/Workload.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -157,16 +174,98 @@ void BM_PullRequestTable(benchmark::State &state)
                        QStringLiteral("20,000 pull requests"));
 }
 
+//! The floor of the page benchmarks: one pass over the history's records.
+double titleFloor()
+{
+    return floorratio::titleScanFloor(g_history.issues);
+}
+
+struct Stores
+{
+    Preferences preferences;
+    AuthStore auth{preferences};
+    SyncActivity activity;
+    PersonalAccounts accounts{preferences};
+    UserDatabase database{preferences};
+    IssueStore issues{auth, activity, preferences, accounts};
+    OrgConfigStore configs{database, preferences};
+    HarnessStore harnesses{auth};
+    SessionStore sessions{preferences, &harnesses};
+    DetailStore details{auth};
+    HiddenStore hidden{database};
+};
+
+//! The page of person 0 shown with the usual sections, the large history and pull requests set.
+std::unique_ptr<InboxPage> shownPage(Stores &stores)
+{
+    stores.configs.addSlices(features::registerSlices);
+    stores.auth.saveViewer(Viewer{login(0), std::nullopt, std::nullopt});
+    IssueHistory history = g_history;
+    stores.issues.setHistory(std::move(history));
+    auto page = std::make_unique<InboxPage>(
+        InboxPage::Stores{stores.auth, stores.issues, stores.configs, stores.sessions, stores.details, stores.preferences,
+                          stores.hidden, &stores.harnesses},
+        QStringLiteral("acme"), [](const DetailSelection &) {}, nullptr);
+    page->setWorkload(Workload(g_snapshot, std::nullopt, WorkloadOptions{}));
+    page->resize(1400, 900);
+    page->show();
+    QCoreApplication::processEvents();
+    if (page->model().rowCount() == 0)
+        benchFail(QStringLiteral("the inbox shows no section"));
+    return page;
+}
+
+// The history's change as the issue store announces it after a page of the sync: the page
+// follows it on the next turn of the event loop.
+void BM_InboxPageHistoryChange(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<InboxPage> page = shownPage(stores);
+    const int before = page->builds();
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&stores] {
+            Q_EMIT stores.issues.historyChanged(QStringLiteral("acme"));
+            QCoreApplication::processEvents();
+        },
+        titleFloor, "Inbox page after a change of the issue history, usual sections",
+        QStringLiteral("%1 issues").arg(g_history.issues.size()));
+    if (page->builds() == before)
+        benchFail(QStringLiteral("the inbox did not follow the history"));
+    state.counters["issue_section_builds"] = double(page->issueSectionBuilds());
+}
+
+// A drawer's item loaded: an issue the inbox does not list, then a pull request it does.
+void BM_InboxPageDetailChange(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<InboxPage> page = shownPage(stores);
+    const QString listed = g_snapshot.openPullRequests.first().id; // person 0 wrote it
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&stores, &listed] {
+            Q_EMIT stores.details.itemChanged(QStringLiteral("I_not_listed"));
+            Q_EMIT stores.details.itemChanged(listed);
+            QCoreApplication::processEvents();
+        },
+        titleFloor, "Inbox page after a drawer's detail and a listed pull request's",
+        QStringLiteral("%1 issues").arg(g_history.issues.size()));
+}
+
+
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxPageHistoryChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxPageDetailChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The page benchmarks build the page offscreen, as the view tests build theirs.
+    QApplication app(argc, argv);
     g_snapshot = makeSnapshot();
     g_history = largehistory::make(QStringLiteral("acme"));
     benchmark::Initialize(&argc, argv);

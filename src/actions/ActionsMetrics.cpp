@@ -711,12 +711,18 @@ std::shared_ptr<const ActionsMetrics> ActionsMetricsCache::metrics(const QString
                                                                    quint64 revision, const MetricsWindow &window,
                                                                    const OrgFilters &filters, const QDateTime &now)
 {
-    const auto kept = m_entries.constFind(org);
-    if (kept != m_entries.cend() && kept->revision == revision && kept->window == window.code && kept->filters == filters
-        && kept->madeAt.isValid() && kept->madeAt <= now && kept->madeAt.secsTo(now) < 60)
-        return kept->metrics;
+    QList<Entry> &entries = m_entries[org];
+    // A new revision makes every figure of the organisation stale.
+    entries.removeIf([revision](const Entry &entry) { return entry.revision != revision; });
+    for (const Entry &kept : std::as_const(entries))
+        if (kept.window == window.code && kept.filters == filters && kept.madeAt.isValid() && kept.madeAt <= now
+            && kept.madeAt.secsTo(now) < 60)
+            return kept.metrics;
     ++m_computations;
     auto made = std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(history, window, filters, now));
-    m_entries.insert(org, Entry{revision, window.code, filters, now, made});
+    entries.removeIf([&](const Entry &entry) { return entry.window == window.code && entry.filters == filters; });
+    entries.prepend(Entry{revision, window.code, filters, now, made});
+    if (entries.size() > keptPerOrg)
+        entries.resize(keptPerOrg);
     return made;
 }

@@ -314,6 +314,9 @@ private:
         QDateTime madeAt;
         std::shared_ptr<const ActionsMetrics> metrics;
     };
-    QHash<QString, Entry> m_entries;
+    //! Each organisation's last few, newest first: a window changed and changed back (the picker
+    //! tried, the Overview and the CI page on different windows) finds its figures again.
+    static constexpr qsizetype keptPerOrg = 4;
+    QHash<QString, QList<Entry>> m_entries;
     int m_computations = 0;
 };

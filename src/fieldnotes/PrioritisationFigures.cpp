@@ -8,6 +8,7 @@
 #include "org/OrgConfig.h"
 #include "org/RepoProject.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -103,14 +104,16 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     out.shippedCount = int(out.shippedIssues.size());
 
     const InvestmentConfig investments = investments::effectiveConfig(config.get<InvestmentSettings>().investments);
+    // The parents looked up by id, once: a search through every issue in scope for each shipped
+    // sub-issue took most of a rebuild on a large organisation.
+    QHash<QString, const IssueRecord *> scopedById;
+    if (std::any_of(out.shippedIssues.cbegin(), out.shippedIssues.cend(), [](const IssueRecord &issue) { return bool(issue.parentID); })) {
+        scopedById.reserve(out.scopedIssues.size());
+        for (const IssueRecord *candidate : std::as_const(out.scopedIssues))
+            scopedById.insert(candidate->id, candidate);
+    }
     for (const IssueRecord &issue : std::as_const(out.shippedIssues)) {
-        const IssueRecord *parent = nullptr;
-        if (issue.parentID) {
-            auto found = std::find_if(out.scopedIssues.cbegin(), out.scopedIssues.cend(),
-                                      [&issue](const IssueRecord *candidate) { return candidate->id == *issue.parentID; });
-            if (found != out.scopedIssues.cend())
-                parent = *found;
-        }
+        const IssueRecord *parent = issue.parentID ? scopedById.value(*issue.parentID) : nullptr;
         Shipped shipped{issue, std::nullopt};
         if (const auto placement = investments::categoryAndSource(investments, issue, parent); placement && placement->category)
             shipped.category = *placement->category;

@@ -197,7 +197,12 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
         });
     connect(&m_stores.sessions, &SessionStore::sessionsChanged, soon, &ShownRebuild::request);
     connect(&m_stores.sessions, &SessionStore::statesChanged, soon, &ShownRebuild::request);
-    connect(&m_stores.details, &DetailStore::itemChanged, soon, &ShownRebuild::request);
+    // Only the checks of the listed pull requests come from their details: a drawer opened on any
+    // other item loads its detail without the inbox being worked out again.
+    connect(&m_stores.details, &DetailStore::itemChanged, this, [this, soon](const QString &id) {
+        if (m_listedPulls.contains(id))
+            soon->request();
+    });
     connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
     if (m_stores.harnesses)
         connect(m_stores.harnesses, &HarnessStore::indexChanged, soon, &ShownRebuild::request);
@@ -235,7 +240,13 @@ void InboxPage::showEvent(QShowEvent *event)
         m_sync = CancellationToken();
         m_startSync(m_org, m_sync);
     }
-    rebuild();
+    // A page stale since it was last shown has just been rebuilt by its follower, which sees the
+    // show first; otherwise its rows still stand and only their ages move on, so they are worked out
+    // again once the minute they were built in is over, never twice for one show.
+    if (m_builtAt.isValid() && m_builtAt.secsTo(QDateTime::currentDateTimeUtc()) < 60)
+        refreshDetails();
+    else
+        rebuild();
 }
 
 void InboxPage::hideEvent(QHideEvent *event)
@@ -251,6 +262,8 @@ void InboxPage::rebuild()
     m_states->setCurrentIndex(viewer ? 1 : 0);
     ++m_builds;
     m_rows = {};
+    m_listedPulls.clear();
+    m_detailsWanted.clear();
     if (!viewer) {
         m_model->setSections({}, QDateTime::currentDateTimeUtc());
         return;
@@ -274,6 +287,17 @@ void InboxPage::rebuild()
         return detail && detail->checks ? detail->checks : pull.checks;
     };
 
+    QList<const PullRequest *> listed;
+    for (const Inbox::Review &review : built.reviews)
+        listed.append(review.pr);
+    listed.append(built.pullRequests);
+    for (const PullRequest *pull : std::as_const(listed)) {
+        m_listedPulls.insert(pull->id);
+        const bool settled = pull->checks && *pull->checks != ItemDetail::CheckState::Pending
+            && *pull->checks != ItemDetail::CheckState::Expected;
+        m_detailsWanted.append({pull->id, pull->updatedAt, !settled});
+    }
+
     std::array<QList<InboxRow>, 7> &rows = m_rows;
     for (const CodeSession &session : m_stores.sessions.sessionsInOrg(m_org)) {
         const std::optional<SessionState> state = m_stores.sessions.state(session.id);
@@ -287,24 +311,37 @@ void InboxPage::rebuild()
             inboxrows::pullRequestRow(*pull, !config.reposWithoutReview.contains(pull->repo), checks, now));
     for (const Inbox::AssignedIssue &issue : built.issues)
         rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, m_org));
-    if (history) {
+    // The two sections read from the whole issue history are worked out only while they show:
+    // neither does by default, and the inbox's own sync changes the history page by page.
+    const QList<InboxSection> shown = sectionChoice().shown();
+    const bool wantOpened = shown.contains(InboxSection::Opened);
+    const bool wantUncategorised = shown.contains(InboxSection::Uncategorised);
+    if (history && (wantOpened || wantUncategorised)) {
         const QDateTime windowStart = chosenMetricsWindow(m_stores.preferences, m_windowId).interval(now).start;
+        // A window that ends now starts a little later at every rebuild: the rows are kept while
+        // it starts in the same minute, or they would be worked out again at every change.
+        const QDateTime windowMinute = QDateTime::fromSecsSinceEpoch(windowStart.toSecsSinceEpoch() / 60 * 60, Qt::UTC);
         const quint64 issuesRevision = m_stores.issues.revision(m_org);
         const quint64 configRevision = m_stores.configs.revision(m_org);
         const QSet<QString> &hidden = m_stores.hidden.keys();
         const bool kept = m_issueRows && m_issueRows->history == history && m_issueRows->issuesRevision == issuesRevision
             && m_issueRows->configRevision == configRevision && m_issueRows->viewer == viewer->login
-            && m_issueRows->windowStart == windowStart && m_issueRows->hidden == hidden;
+            && m_issueRows->windowStart == windowMinute && m_issueRows->hidden == hidden
+            && (m_issueRows->hasOpened || !wantOpened) && (m_issueRows->hasUncategorised || !wantUncategorised);
         if (!kept) {
-            IssueRows made { history, issuesRevision, configRevision, hidden, viewer->login, windowStart, {}, {} };
+            IssueRows made { history, issuesRevision, configRevision, hidden, viewer->login, windowMinute, {}, {},
+                             wantOpened, wantUncategorised };
             const QList<const IssueRecord *> inScope = inbox::issueRecordsInScope(*history, config, hidden);
-            for (const IssueRecord *record : inbox::openedIssues(inScope, viewer->login))
-                made.opened.append(inboxrows::issueRow(*record, m_org));
+            if (wantOpened)
+                for (const IssueRecord *record : inbox::openedIssues(inScope, viewer->login))
+                    made.opened.append(inboxrows::issueRow(*record, m_org));
             const InvestmentConfig investmentConfig
                 = investments::effectiveConfig(config.get<InvestmentSettings>().investments);
-            for (const IssueRecord *record : inbox::uncategorisedIssues(inScope, *history, investmentConfig, windowStart))
-                made.uncategorised.append(inboxrows::issueRow(*record, m_org));
+            if (wantUncategorised)
+                for (const IssueRecord *record : inbox::uncategorisedIssues(inScope, *history, investmentConfig, windowStart))
+                    made.uncategorised.append(inboxrows::issueRow(*record, m_org));
             m_issueRows = std::move(made);
+            ++m_issueSectionBuilds;
         }
         rows[size_t(InboxSection::Opened)] = m_issueRows->opened;
         rows[size_t(InboxSection::Uncategorised)] = m_issueRows->uncategorised;
@@ -319,7 +356,7 @@ void InboxPage::rebuild()
     m_builtAt = now;
     reassemble();
     if (isVisible())
-        refreshDetails(built);
+        refreshDetails();
 }
 
 void InboxPage::reassemble()
@@ -333,23 +370,19 @@ void InboxPage::reassemble()
         m_table->setFirstColumnSpanned(section, {}, true);
 }
 
-void InboxPage::refreshDetails(const Inbox &built)
+void InboxPage::refreshDetails()
 {
     // The checks of the listed pull requests that are not settled, one load after another.
-    QList<const PullRequest *> pulls;
-    for (const Inbox::Review &review : built.reviews)
-        pulls.append(review.pr);
-    pulls.append(built.pullRequests);
     QStringList key;
-    for (const PullRequest *pull : pulls)
-        key.append(pull->id);
+    for (const ListedPull &pull : std::as_const(m_detailsWanted))
+        key.append(pull.id);
     if (key == m_detailKey)
         return;
     m_detailKey = key;
     QList<std::pair<QString, QDateTime>> unsettled;
-    for (const PullRequest *pull : pulls)
-        if (!pull->checks || *pull->checks == ItemDetail::CheckState::Pending || *pull->checks == ItemDetail::CheckState::Expected)
-            unsettled.append({pull->id, pull->updatedAt});
+    for (const ListedPull &pull : std::as_const(m_detailsWanted))
+        if (pull.unsettled)
+            unsettled.append({pull.id, pull.updatedAt});
     if (unsettled.isEmpty())
         return;
     const auto load = [](DetailStore &details, QList<std::pair<QString, QDateTime>> items) -> QCoro::Task<> {

@@ -104,6 +104,8 @@ public:
     //! How often the sections' rows were worked out from the stores (a keystroke in the search
     //! only filters the rows at hand).
     int builds() const { return m_builds; }
+    //! How often the sections read from the whole issue history were worked out.
+    int issueSectionBuilds() const { return m_issueSectionBuilds; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -114,7 +116,8 @@ private:
     //! The shown sections, in their order, of the rows at hand, filtered by the search.
     void reassemble();
     void refreshChooser();
-    void refreshDetails(const Inbox &inbox);
+    //! Loads the details of the listed pull requests whose checks are not settled.
+    void refreshDetails();
 
     Stores m_stores;
     QString m_org;
@@ -127,6 +130,16 @@ private:
     CancellationToken m_sync;
     bool m_synced = false;
     QStringList m_detailKey;
+    //! The pull requests listed at the last rebuild, whose details' checks the rows show.
+    QSet<QString> m_listedPulls;
+    struct ListedPull
+    {
+        QString id;
+        QDateTime updatedAt;
+        bool unsettled = false;
+    };
+    //! The same, in the table's order, for refreshDetails().
+    QList<ListedPull> m_detailsWanted;
     //! Each section's rows as last worked out, and when.
     std::array<QList<InboxRow>, 7> m_rows;
     //! The two sections read from the whole issue history (opened by the viewer, uncategorised),
@@ -139,13 +152,18 @@ private:
         quint64 configRevision = 0;
         QSet<QString> hidden;
         QString viewer;
+        //! The minute the metrics window started in.
         QDateTime windowStart;
         QList<InboxRow> opened;
         QList<InboxRow> uncategorised;
+        //! Which of the two were worked out: only the sections that show are.
+        bool hasOpened = false;
+        bool hasUncategorised = false;
     };
     std::optional<IssueRows> m_issueRows;
     QDateTime m_builtAt;
     int m_builds = 0;
+    int m_issueSectionBuilds = 0;
 
     QStackedWidget *m_states = nullptr;
     FilterSearchField *m_search = nullptr;

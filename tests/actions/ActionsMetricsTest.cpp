@@ -486,3 +486,23 @@ TEST(ActionsMetricsCacheTest, TheMetricsAreWorkedOutOncePerRevisionWindowFilters
     cache.metrics(QStringLiteral("globex"), history, 2, MetricsWindow{7}, withoutApi, now.addSecs(60));
     EXPECT_EQ(cache.computations(), expected + 1);
 }
+
+TEST(ActionsMetricsCacheTest, AWindowChangedAndChangedBackFindsItsFiguresUntilTheHistoryMovesOn)
+{
+    ActionsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    const WorkflowRun run = make({.id = 1, .conclusion = "failure", .created = at("2025-03-10T10:00:00Z")});
+    history.runs.insert(run.id, run);
+    const QDateTime now = at("2025-03-20T10:00:00Z");
+    ActionsMetricsCache cache;
+    const auto thirty = cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now);
+    const auto seven = cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{7}, {}, now);
+    EXPECT_EQ(cache.computations(), 2);
+    EXPECT_EQ(cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now.addSecs(5)), thirty);
+    EXPECT_EQ(cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{7}, {}, now.addSecs(6)), seven);
+    EXPECT_EQ(cache.computations(), 2);
+    // A new revision: both are worked out again.
+    cache.metrics(QStringLiteral("acme"), history, 2, MetricsWindow{7}, {}, now.addSecs(7));
+    EXPECT_NE(cache.metrics(QStringLiteral("acme"), history, 2, MetricsWindow{30}, {}, now.addSecs(8)), thirty);
+    EXPECT_EQ(cache.computations(), 4);
+}

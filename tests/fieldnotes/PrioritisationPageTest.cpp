@@ -488,6 +488,28 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
     EXPECT_EQ(p->triageView()->model()->rowCount(), 299);
 }
 
+// A triage row's date is the day it was opened in the local zone; its help, the moment, is written
+// only when asked for.
+TEST_F(PrioritisationPageTest, ATriageRowShowsTheDayItWasOpenedAndTheMomentInItsHelp)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I1"), 1, 2), record(QStringLiteral("I2"), 2, 2), record(QStringLiteral("I3"), 3, 9)});
+    auto p = page();
+    PrioritisationIssueList *view = p->triageView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QModelIndex index = view->model()->index(i, 0);
+        const PrioritisationIssueRow *row = view->rows().rowAt(index);
+        ASSERT_NE(row, nullptr);
+        const IssueRecord *issue = p->triageList().at(i);
+        const QDateTime local = issue->createdAt.toLocalTime();
+        EXPECT_EQ(row->trailing, QLocale().toString(local.date(), QLocale::ShortFormat));
+        EXPECT_EQ(view->model()->data(index, Qt::ToolTipRole).toString(),
+                  QStringLiteral("Opened ") + QLocale().toString(local, QLocale::ShortFormat));
+    }
+}
+
 // A shipped issue is a painted row of its card's list: the category bar, the title over the
 // repository, number, category and close time, and the assignees resolved in the snapshot.
 TEST_F(PrioritisationPageTest, AShippedRowShowsItsCategoryItsCloseTimeAndItsAssignees)

@@ -317,4 +317,92 @@ TEST_F(InboxPageTest, BehindAnotherPageItOnlyNotesAChangeAndRebuildsWhenShownAga
     page->setParent(nullptr);
 }
 
+TEST_F(InboxPageTest, OnlyTheDetailOfAListedPullRequestRebuildsIt)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    const int builds = m_page->builds();
+    // A drawer opened on an issue, or on a pull request the inbox does not list, loads its detail.
+    Q_EMIT m_details.itemChanged(QStringLiteral("I_elsewhere"));
+    Q_EMIT m_details.itemChanged(QStringLiteral("PR_3_not_listed"));
+    EXPECT_EQ(m_page->builds(), builds);
+    // PR_1 asks mara for a review: its checks are on her inbox.
+    Q_EMIT m_details.itemChanged(QStringLiteral("PR_1"));
+    EXPECT_EQ(m_page->builds(), builds + 1);
+    Q_EMIT m_details.itemChanged(QStringLiteral("PR_2"));
+    EXPECT_EQ(m_page->builds(), builds + 2) << "her own pull request's checks too";
+}
+
+TEST_F(InboxPageTest, ShownAgainWithNothingChangedItIsNotWorkedOutAgain)
+{
+    QStackedWidget stack;
+    InboxPage *page = m_page.get();
+    auto *other = new QWidget;
+    stack.addWidget(page);
+    stack.addWidget(other);
+    stack.show();
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    QCoreApplication::processEvents();
+    const int builds = page->builds();
+    for (int i = 0; i < 3; ++i) {
+        stack.setCurrentWidget(other);
+        stack.setCurrentWidget(page);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->builds(), builds);
+    // A change while behind: one rebuild when shown, not two.
+    stack.setCurrentWidget(other);
+    m_auth.saveViewer(Viewer{QStringLiteral("cy"), std::nullopt, std::nullopt});
+    stack.setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->builds(), builds + 1);
+    EXPECT_TRUE(headers().contains(QStringLiteral("Your pull requests (1)"))) << headers().join(u',').toStdString();
+    stack.removeWidget(page);
+    page->setParent(nullptr);
+}
+
+TEST_F(InboxPageTest, TheSectionsReadFromTheWholeHistoryAreWorkedOutOnlyWhileTheyShow)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    IssueRecord record;
+    record.id = QStringLiteral("I_1");
+    record.number = 1;
+    record.title = QStringLiteral("Issue one");
+    record.repo = QStringLiteral("acme/api");
+    record.author = QStringLiteral("mara");
+    record.createdAt = now.addDays(-2);
+    const auto setHistory = [this, &record](int count) {
+        IssueHistory history;
+        history.orgLogin = QStringLiteral("acme");
+        history.syncedAt = now;
+        for (int i = 1; i <= count; ++i) {
+            record.id = QStringLiteral("I_%1").arg(i);
+            history.issues.insert(record.id, record);
+        }
+        m_issues.setHistory(std::move(history));
+    };
+    // Neither shows by default: a history page after another costs no pass over every issue.
+    setHistory(1);
+    setHistory(2);
+    EXPECT_EQ(m_page->issueSectionBuilds(), 0);
+    EXPECT_FALSE(headers().join(u',').contains(QStringLiteral("Issues you opened")));
+
+    m_page->sectionChooser();
+    m_page->sectionsButton()->click();
+    QListWidget *list = m_page->chooserList();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == QStringLiteral("Issues you opened"))
+            list->item(i)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(headers().contains(QStringLiteral("Issues you opened (2)"))) << headers().join(u',').toStdString();
+    EXPECT_EQ(m_page->issueSectionBuilds(), 1);
+    setHistory(3);
+    EXPECT_TRUE(headers().contains(QStringLiteral("Issues you opened (3)")));
+    EXPECT_EQ(m_page->issueSectionBuilds(), 2);
+    // A change that is not the history's (a listed pull request's checks) keeps them, though the
+    // metrics window that ends now has moved on by a few milliseconds.
+    QTest::qWait(5);
+    Q_EMIT m_details.itemChanged(QStringLiteral("PR_2"));
+    EXPECT_TRUE(headers().contains(QStringLiteral("Issues you opened (3)")));
+    EXPECT_EQ(m_page->issueSectionBuilds(), 2);
+}
+
 } // namespace

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,8 +26,11 @@ QVariant PrioritisationIssueModel::data(const QModelIndex &index, int role) cons
         return {};
     if (role == Qt::DisplayRole)
         return row->title;
-    if (role == Qt::ToolTipRole)
+    if (role == Qt::ToolTipRole) {
+        if (row->openedHelp)
+            return QStringLiteral("Opened ") + QLocale().toString(*row->openedHelp, QLocale::ShortFormat);
         return row->trailingHelp.isEmpty() ? QVariant() : QVariant(row->trailingHelp);
+    }
     return {};
 }
 

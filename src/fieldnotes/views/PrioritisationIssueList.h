@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+
 #include "foundation/KeyedListModel.h"
 #include "platform/Theme.h"
 #include "shell/DetailSelection.h"
@@ -29,6 +31,9 @@ struct PrioritisationIssueRow
     ThemeColor trailingColor = ThemeColor::TextSecondary;
     TextStyle trailingStyle = TextStyle::Caption;
     QString trailingHelp;
+    //! When the issue was opened, for the help "Opened " and the moment, written when it is asked
+    //! for (a list holds thousands of rows and shows a few); none: `trailingHelp` stands alone.
+    std::optional<QDateTime> openedHelp;
     DetailSelection destination;
     QUrl url;
     //! A shipped row's category bar along its leading edge; none for the other lists' rows.

@@ -232,27 +232,35 @@ void PrioritisationPage::startTriage()
 
 PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, const QString &status,
                                                    const std::optional<QDateTime> &due,
-                                                   const std::optional<QDateTime> &opened) const
+                                                   const std::optional<QDateTime> &opened, RowFormat &format) const
 {
+    // Made for every triage and committed issue at each rebuild (thousands on a large
+    // organisation): the address is read once, and the dates go through the formats and zone read
+    // once per rebuild rather than the system's locale and time zone asked again per row.
     PrioritisationIssueRow row;
     row.id = record.id;
     row.title = record.title;
-    row.destination = selectionOf(m_in.environment.org, record.id, record.number, record.title, record.repo, record.url.toUrl());
     row.url = record.url.toUrl();
+    row.destination = selectionOf(m_in.environment.org, record.id, record.number, record.title, record.repo, row.url);
     row.caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
     if (!record.labels.isEmpty())
         row.caption += QStringLiteral(" · ") + record.labels.mid(0, 3).join(QStringLiteral(", "));
     if (due) {
-        const DueLabel label = dueLabel(*due, m_in.now(), QTimeZone::systemTimeZone(), QLocale());
+        const DueLabel label = dueLabel(*due, format.now, format.zone, format.locale);
         row.trailing = label.text;
         row.trailingStyle = TextStyle::Callout;
         row.trailingColor = label.tone == DueLabel::Tone::Overdue ? ThemeColor::Red
                           : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
                                                                   : ThemeColor::TextSecondary;
-        row.trailingHelp = QLocale().toString(dates::calendarDayOf(*due), QLocale::LongFormat);
+        row.trailingHelp = format.locale.toString(dates::calendarDayOf(*due), QLocale::LongFormat);
     } else if (opened) {
-        row.trailing = QLocale().toString(opened->toLocalTime().date(), QLocale::ShortFormat);
-        row.trailingHelp = QStringLiteral("Opened ") + QLocale().toString(opened->toLocalTime(), QLocale::ShortFormat);
+        const QDateTime local = opened->toTimeZone(format.zone);
+        const QDate day = local.date();
+        auto text = format.dayTexts.find(day);
+        if (text == format.dayTexts.end())
+            text = format.dayTexts.insert(day, format.locale.toString(day, format.dayFormat));
+        row.trailing = *text;
+        row.openedHelp = local;
     }
     return row;
 }
@@ -442,11 +450,13 @@ void PrioritisationPage::rebuild()
     }
     // One view per list however long it is: a row of widgets per issue made thousands of widgets
     // on a large organisation and took seconds to build and lay out at every change.
+    RowFormat format;
+    format.now = m_in.now();
     QList<PrioritisationIssueRow> triageRows;
     triageRows.reserve(m_triage.size());
     for (const IssueRecord *record : std::as_const(m_triage))
         triageRows.append(issueRow(*record, record->fieldsInProject(*number) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
-                                   std::nullopt, record->createdAt));
+                                   std::nullopt, record->createdAt, format));
     m_triageView = nullptr;
     if (!triageRows.isEmpty()) {
         m_triageView = issueList();
@@ -466,7 +476,8 @@ void PrioritisationPage::rebuild()
     QList<PrioritisationIssueRow> committedRows;
     committedRows.reserve(m_committed.size());
     for (const auto &[record, date] : std::as_const(m_committed))
-        committedRows.append(issueRow(*record, boardStatus(*record, *number).value_or(QStringLiteral("No status")), date, std::nullopt));
+        committedRows.append(
+            issueRow(*record, boardStatus(*record, *number).value_or(QStringLiteral("No status")), date, std::nullopt, format));
     m_committedView = nullptr;
     if (!committedRows.isEmpty()) {
         m_committedView = issueList();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QLocale>
+#include <QTimeZone>
+
 #include "fieldnotes/Capture.h"
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/FieldNotes.h"
@@ -220,8 +224,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    //! What the rows of one rebuild format their dates with, read once rather than per row: the
+    //! locale and its short date format, the time zone, the clock, and each opening day's text.
+    struct RowFormat
+    {
+        QLocale locale;
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        QDateTime now;
+        QString dayFormat = locale.dateFormat(QLocale::ShortFormat);
+        QHash<QDate, QString> dayTexts;
+    };
     PrioritisationIssueRow issueRow(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
-                                    const std::optional<QDateTime> &opened) const;
+                                    const std::optional<QDateTime> &opened, RowFormat &format) const;
     PrioritisationIssueList *issueList();
     void syncOnAppearance();
 

@@ -17,6 +17,8 @@ const USAGE = `Usage: node tools/github-sim [options]
   --device-interval S  device flow: polling interval to announce (default 1)
   --expires-in S       device flow: lifetime of a code (default 900)
   --client-id ID       device flow: accept only this client id
+  --hour-budget N      points (GraphQL) and requests (REST) each token may spend an hour
+                       (default 5000, GitHub's own)
   --fault RULE         a fault from the start, e.g. status=503,count=2 or delayMs=200 (repeatable)
   --team-dates         demo and large: acme's harness holds a working week, a leave policy and people's dates
   --harness-library    demo and large: acme's harness holds prompts, skills and plans about acme's issues;
@@ -58,6 +60,12 @@ function parseArgs(argv) {
       case '--device-interval': opts.device.interval = int(value(i, a), a); i++; break;
       case '--expires-in': opts.device.expiresIn = int(value(i, a), a); i++; break;
       case '--client-id': opts.device.clientId = value(i, a); i++; break;
+      case '--hour-budget': {
+        opts.hourBudget = int(value(i, a), a);
+        if (opts.hourBudget < 1) throw new Error(`${a} needs at least 1`);
+        i++;
+        break;
+      }
       case '--fault': opts.faults.push(parseFlag(value(i, a))); i++; break;
       case '--team-dates': opts.teamDates = true; break;
       case '--harness-library': opts.harnessLibrary = true; break;

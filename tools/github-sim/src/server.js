@@ -71,7 +71,7 @@ const STATUS_MESSAGES = {
 class Simulator {
   constructor(options = {}) {
     this.options = Object.assign({ seed: 1, preset: 'demo', now: null, log: null, host: '127.0.0.1' }, options);
-    this.tokens = new TokenStore({});
+    this.tokens = new TokenStore(options.hourBudget ? { limit: options.hourBudget } : {});
     this.faults = new Faults();
     this.device = new DeviceFlow(options.device || {}, this.tokens);
     this.log = new RequestLog(this.options.log);

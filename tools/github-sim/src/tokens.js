@@ -37,8 +37,10 @@ class Budget {
 }
 
 class TokenStore {
-  constructor({ clock = Date.now, defaultScopes = ['read:user', 'read:org', 'repo', 'project'] } = {}) {
+  // `limit` is each token's hour: GitHub's 5,000, unless a long scripted run asks for more.
+  constructor({ clock = Date.now, defaultScopes = ['read:user', 'read:org', 'repo', 'project'], limit = LIMIT } = {}) {
     this.clock = clock;
+    this.limit = limit;
     this.defaultScopes = defaultScopes;
     this.byToken = new Map();
     this.count = 0;
@@ -51,7 +53,7 @@ class TokenStore {
     const value = token || `gho_${crypto.randomBytes(27).toString('base64url').replace(/[-_]/g, 'x').slice(0, 36)}`;
     const record = {
       token: value, ref: `t${this.count}`, login, scopes: scopes || this.defaultScopes.slice(),
-      graphql: new Budget(LIMIT, this.clock), rest: new Budget(LIMIT, this.clock),
+      graphql: new Budget(this.limit, this.clock), rest: new Budget(this.limit, this.clock),
     };
     if (this.globalRemaining !== null) {
       record.graphql.setRemaining(this.globalRemaining);
@@ -87,8 +89,8 @@ class TokenStore {
   resetBudgets() {
     this.globalRemaining = null;
     for (const r of this.byToken.values()) {
-      r.graphql = new Budget(LIMIT, this.clock);
-      r.rest = new Budget(LIMIT, this.clock);
+      r.graphql = new Budget(this.limit, this.clock);
+      r.rest = new Budget(this.limit, this.clock);
     }
   }
 }

@@ -252,3 +252,30 @@ test('a rename rewrites names in every answer until it is cleared, under the key
   assert.equal(back.find((o) => o.id === acme.id).name, acme.name);
   assert.equal((await control(s.base, 'faults', { rename: ['x'] })).status, 400);
 });
+
+test('an hour budget given at start sets both budgets of every token, issued before or after, and survives a reset', async (t) => {
+  const s = await startSim({ hourBudget: 3 });
+  t.after(() => s.close());
+  const g = await graphql(s.base, s.token, Q.profile);
+  assert.equal(g.body.data.rateLimit.limit, 3);
+  assert.equal(g.body.data.rateLimit.remaining, 2);
+  const r = await restGet(s.base, s.token, 'user');
+  assert.equal(r.headers.get('x-ratelimit-limit'), '3');
+  assert.equal(r.headers.get('x-ratelimit-remaining'), '2');
+  await graphql(s.base, s.token, Q.profile);
+  await graphql(s.base, s.token, Q.profile);
+  assert.equal((await graphql(s.base, s.token, Q.profile)).body.errors[0].type, 'RATE_LIMITED');
+
+  await control(s.base, 'reset');
+  assert.equal((await graphql(s.base, s.token, Q.profile)).body.data.rateLimit.remaining, 2, 'a reset gives the same hour again');
+  const later = s.sim.tokens.issue({ login: s.sim.world.viewerLogin }).token;
+  assert.equal((await restGet(s.base, later, 'user')).headers.get('x-ratelimit-limit'), '3');
+});
+
+test('the command line reads --hour-budget and refuses a budget of nothing', () => {
+  const { parseArgs } = require('../src/args');
+  assert.equal(parseArgs(['--hour-budget', '20000']).hourBudget, 20000);
+  assert.equal(parseArgs([]).hourBudget, undefined, 'GitHub\'s own 5,000 unless asked');
+  assert.throws(() => parseArgs(['--hour-budget', '0']), /at least 1/);
+  assert.throws(() => parseArgs(['--hour-budget', 'lots']), /whole number/);
+});
