@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMenu>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -25,6 +26,7 @@ constexpr double kFaceInChip = 16;
 constexpr int kTitleLines = 3;
 constexpr double kChipSpacing = 4;
 constexpr double kBarWidth = 50;
+constexpr int kLeastCardWidth = 120;
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal)
 {
@@ -296,6 +298,7 @@ void BoardCardModel::setCards(QList<BoardCardData> cards)
         m_cards.append(std::move(card));
     m_heights.clear();
     m_heightsWidth = -1;
+    m_estimate = -1;
     endResetModel();
 }
 
@@ -307,6 +310,7 @@ void BoardCardModel::setCards(qsizetype count, std::function<BoardCardData(qsize
     m_cards.resize(count);
     m_heights.clear();
     m_heightsWidth = -1;
+    m_estimate = -1;
     endResetModel();
 }
 
@@ -318,16 +322,53 @@ const BoardCardData &BoardCardModel::card(int row) const
     return *card;
 }
 
-int BoardCardModel::height(int row, int width, const std::function<int(const BoardCardData &, int)> &measure) const
+void BoardCardModel::useWidth(int width) const
 {
-    if (width != m_heightsWidth) {
-        m_heights.fill(-1, m_cards.size());
-        m_heightsWidth = width;
-    }
+    if (width == m_heightsWidth)
+        return;
+    m_heights.fill(-1, m_cards.size());
+    m_heightsWidth = width;
+    m_estimate = -1;
+}
+
+int BoardCardModel::height(int row, int width, const Measure &measure) const
+{
+    useWidth(width);
     int &known = m_heights[row];
     if (known < 0)
         known = measure(card(row), width);
     return known;
+}
+
+int BoardCardModel::layoutHeight(int row, int width, const Measure &measure) const
+{
+    useWidth(width);
+    if (const int known = m_heights.at(row); known >= 0)
+        return known;
+    if (m_estimate < 0) {
+        // Cards spread over the column, so that a column whose first cards are short is not laid
+        // out too short; the estimate stays for the width, so what is laid out does not move as
+        // more are measured.
+        const qsizetype count = m_cards.size();
+        const qsizetype sample = std::min(count, kSample);
+        qint64 total = 0;
+        for (qsizetype i = 0; i < sample; ++i)
+            total += height(int(i * count / sample), width, measure);
+        m_estimate = sample > 0 ? int((total + sample / 2) / sample) : 0;
+        if (const int known = m_heights.at(row); known >= 0)
+            return known;
+    }
+    return m_estimate;
+}
+
+bool BoardCardModel::isMeasured(int row, int width) const
+{
+    return width == m_heightsWidth && row >= 0 && row < m_heights.size() && m_heights.at(row) >= 0;
+}
+
+qsizetype BoardCardModel::measured() const
+{
+    return std::count_if(m_heights.cbegin(), m_heights.cend(), [](int height) { return height >= 0; });
 }
 
 int BoardCardModel::rowCount(const QModelIndex &parent) const
@@ -366,13 +407,13 @@ QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     // A card is as wide as its list, whatever rectangle the list offers while it lays them out, so
     // that each card is measured once.
     const int offered = option.widget ? option.widget->contentsRect().width() : option.rect.width();
-    const int width = std::max(offered, 120);
+    const int width = std::max(offered, kLeastCardWidth);
     if (!model)
         return {width, 60};
-    return {width, model->height(index.row(), width, [](const BoardCardData &card, int at) {
-        // Measured as painted: the card is drawn half a point inside its row on each side.
-        return int(layOut(card, at - 1, false).height) + 8;
-    })};
+    // Measured as painted: the card is drawn half a point inside its row on each side.
+    const auto measure = [](const BoardCardData &card, int at) { return int(layOut(card, at - 1, false).height) + 8; };
+    const int row = index.row();
+    return {width, model->isEstimating() ? model->layoutHeight(row, width, measure) : model->height(row, width, measure)};
 }
 
 void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -448,7 +489,7 @@ void BoardCardList::setCards(qsizetype count, std::function<BoardCardData(qsizet
     fitToCards();
 }
 
-void BoardCardList::fitToCards()
+int BoardCardList::fittedHeight()
 {
     int height = 0;
     QStyleOptionViewItem option;
@@ -456,10 +497,36 @@ void BoardCardList::fitToCards()
     // The list has no frame or bars of its own: its viewport is as wide as it, also before a hidden
     // list's viewport has followed a new width.
     option.rect = QRect(0, 0, width() - 2 * frameWidth(), 0);
+    m_cards->setEstimating(true);
     for (int row = 0; row < m_cards->rowCount(); ++row)
         height += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
+    m_cards->setEstimating(false);
     m_fittedWidth = option.rect.width();
-    setFixedHeight(std::max(height, 1));
+    return std::max(height, 1);
+}
+
+void BoardCardList::fitToCards()
+{
+    setFixedHeight(fittedHeight());
+}
+
+void BoardCardList::doItemsLayout()
+{
+    const bool estimating = m_cards->isEstimating();
+    m_cards->setEstimating(true);
+    QListView::doItemsLayout();
+    m_cards->setEstimating(estimating);
+}
+
+QRect BoardCardList::visualRect(const QModelIndex &index) const
+{
+    // The list's own rectangles take each card's size from the delegate again: at the height it
+    // was laid out at, not a measure of every card asked about.
+    const bool estimating = m_cards->isEstimating();
+    m_cards->setEstimating(true);
+    const QRect rect = QListView::visualRect(index);
+    m_cards->setEstimating(estimating);
+    return rect;
 }
 
 void BoardCardList::resizeEvent(QResizeEvent *event)
@@ -468,6 +535,49 @@ void BoardCardList::resizeEvent(QResizeEvent *event)
     if (width() - 2 * frameWidth() != m_fittedWidth) {
         fitToCards();
         doItemsLayout();
+    }
+}
+
+bool BoardCardList::measureIn(const QRect &rect)
+{
+    // The width the delegate measures cards at.
+    const int width = std::max(contentsRect().width(), kLeastCardWidth);
+    bool moved = false;
+    QModelIndex index = indexAt(QPoint(rect.center().x(), std::max(rect.top(), 0)));
+    if (!index.isValid())
+        index = indexAt(QPoint(rect.center().x(), 0));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = index.isValid() ? index.row() : m_cards->rowCount(); row < m_cards->rowCount(); ++row) {
+        const QModelIndex at = m_cards->index(row);
+        const QRect laid = visualRect(at);
+        if (laid.top() > rect.bottom())
+            break;
+        if (m_cards->isMeasured(row, width))
+            continue;
+        if (itemDelegate()->sizeHint(option, at).height() != laid.height())
+            moved = true;
+    }
+    return moved;
+}
+
+void BoardCardList::paintEvent(QPaintEvent *event)
+{
+    // A few rounds at most: a card measured shorter than laid out brings the next into sight.
+    bool moved = false;
+    for (int round = 0; round < 4 && measureIn(event->rect()); ++round) {
+        moved = true;
+        doItemsLayout();
+    }
+    QListView::paintEvent(event);
+    // The list's own height follows after the paint, not inside it.
+    if (moved && !m_refitting) {
+        m_refitting = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_refitting = false;
+            if (const int height = fittedHeight(); height != this->height())
+                setFixedHeight(height);
+        }, Qt::QueuedConnection);
     }
 }
 
