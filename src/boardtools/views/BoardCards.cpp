@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPixmapCache>
+#include <QScreen>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -222,6 +224,36 @@ CardParts layOut(const BoardCardData &card, double width, bool painted)
     return parts;
 }
 
+// A card's frame and fill, drawn once per size and state: a column's cards share a few heights,
+// and filling a rounded shape with smoothed edges costs more than copying it.
+QPixmap cardFrame(const QSizeF &size, bool hovered, qreal ratio)
+{
+    const QColor edge = theme::color(ThemeColor::TextQuaternary);
+    const QColor fill = theme::color(hovered ? ThemeColor::ControlBackground : ThemeColor::WindowBackground);
+    const QString key = QStringLiteral("dovrin-card-%1x%2-%3-%4-%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(edge.rgba())
+                            .arg(fill.rgba());
+    QPixmap frame;
+    if (QPixmapCache::find(key, &frame))
+        return frame;
+    // Half a point around the shape for the edge's outer half.
+    frame = QPixmap((QSizeF(size.width() + 1, size.height() + 1) * ratio).toSize());
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0.5, 0.5);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
+    painter.end();
+    QPixmapCache::insert(key, frame);
+    return frame;
+}
+
 void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCell &cell, AvatarCache &avatars)
 {
     QColor fill = theme::color(ThemeColor::TextQuaternary);
@@ -428,11 +460,8 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(whole.topLeft());
-    const QRectF shape(0, 0, whole.width(), whole.height());
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    painter->setPen(QPen(theme::color(ThemeColor::TextQuaternary), 1));
-    painter->setBrush(theme::color(hovered ? ThemeColor::ControlBackground : ThemeColor::WindowBackground));
-    painter->drawRoundedRect(shape, 8, 8);
+    painter->drawPixmap(QPointF(-0.5, -0.5), cardFrame(whole.size(), hovered, painter->device() ? painter->device()->devicePixelRatioF() : 1.0));
     if (!card.reference.isEmpty()) {
         painter->setFont(font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));
@@ -497,6 +526,11 @@ int BoardCardList::fittedHeight()
     // The list has no frame or bars of its own: its viewport is as wide as it, also before a hidden
     // list's viewport has followed a new width.
     option.rect = QRect(0, 0, width() - 2 * frameWidth(), 0);
+    // The cards a first look meets are measured now, so that the first paint finds them laid out
+    // at their own heights rather than laying the column out again.
+    const int ahead = std::max(window()->height(), screen() ? screen()->geometry().height() : 0) + 400;
+    for (int row = 0, top = 0; row < m_cards->rowCount() && top < ahead; ++row)
+        top += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
     m_cards->setEstimating(true);
     for (int row = 0; row < m_cards->rowCount(); ++row)
         height += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
