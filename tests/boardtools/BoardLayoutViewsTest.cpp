@@ -577,3 +577,37 @@ TEST(BoardCardModelTest, ACardNotYetMeasuredIsLaidOutAtTheMeanOfASampleSpreadOve
     EXPECT_EQ(model.layoutHeight(98, 300, measure), 150) << "another width, another sample";
     EXPECT_EQ(model.measured(), BoardCardModel::kSample);
 }
+
+TEST_F(BoardLayoutViewsTest, ALayoutHoldsTheStoresItemsWithoutCopyingThemAndKeepsThemWhenTheStoreChanges)
+{
+    auto p = page();
+    ASSERT_TRUE(viewApplied(*p));
+    p->model().chooseSort(QStringLiteral("Title"));
+    ASSERT_NE(p->model().items(), nullptr);
+    const std::shared_ptr<const BoardPaneItems> held = BoardPaneItems::of(p->model());
+    EXPECT_EQ(held->items.constData(), p->model().items()->items.constData()) << "the list is shared, no item copied";
+
+    // The groups become places in that list, in the page's order.
+    QStringList shown;
+    for (const BoardPaneItems::Group &group : held->places(p->model().groups()))
+        for (const qsizetype place : group.rows)
+            shown.append(held->items.at(place).id);
+    QStringList expected;
+    for (const boardlayout::Group &group : p->model().groups())
+        for (const BoardItem *item : group.items)
+            expected.append(item->id);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(shown, expected);
+
+    // A write the store records changes its list, not the one the layout holds.
+    const auto withStatus = std::find_if(held->items.cbegin(), held->items.cend(),
+                                         [](const BoardItem &item) { return item.value(QStringLiteral("Status")).has_value(); });
+    ASSERT_NE(withStatus, held->items.cend());
+    const qsizetype at = withStatus - held->items.cbegin();
+    const std::optional<IssueFieldValue> before = withStatus->value(QStringLiteral("Status"));
+    m_projects.recordFieldWrite(acme, 1, withStatus->id, QStringLiteral("Status"), std::nullopt);
+    ASSERT_NE(p->model().items(), nullptr);
+    EXPECT_NE(held->items.constData(), p->model().items()->items.constData());
+    EXPECT_EQ(held->items.at(at).value(QStringLiteral("Status")), before);
+    EXPECT_FALSE(p->model().items()->items.at(at).value(QStringLiteral("Status")).has_value());
+}
