@@ -533,9 +533,22 @@ TEST(BoardCardListTest, AColumnOfThousandsMeasuresASampleAndTheCardsInSight)
     const QRect last = column.list->visualRect(column.list->cards().index(2999));
     EXPECT_EQ(column.list->height(), last.bottom() + 1);
 
+    // Scrolled to its middle, the cards that come into sight are measured there and laid out at
+    // their heights, the column made as tall as its cards are laid out again.
+    QScrollBar *bar = column.area.verticalScrollBar();
+    const qsizetype measuredAtTop = column.list->cards().measured();
+    bar->setValue(bar->maximum() / 2);
+    column.settleAndPaint();
+    const QList<int> middle = column.rowsInSight();
+    ASSERT_FALSE(middle.isEmpty());
+    EXPECT_GT(middle.first(), 1000);
+    EXPECT_GT(column.list->cards().measured(), measuredAtTop) << "the cards in sight are measured as they come";
+    for (const int row : middle)
+        EXPECT_EQ(column.list->visualRect(column.list->cards().index(row)).height(), column.measuredHeight(row)) << row;
+    EXPECT_EQ(column.list->height(), column.list->visualRect(column.list->cards().index(2999)).bottom() + 1);
+
     // Scrolled to its end, the last cards are measured and laid out at their heights, and the list
     // still reaches its last card.
-    QScrollBar *bar = column.area.verticalScrollBar();
     for (int round = 0; round < 3; ++round) {
         bar->setValue(bar->maximum());
         column.settleAndPaint();

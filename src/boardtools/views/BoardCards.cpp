@@ -526,11 +526,15 @@ int BoardCardList::fittedHeight()
     // The list has no frame or bars of its own: its viewport is as wide as it, also before a hidden
     // list's viewport has followed a new width.
     option.rect = QRect(0, 0, width() - 2 * frameWidth(), 0);
-    // The cards a first look meets are measured now, so that the first paint finds them laid out
-    // at their own heights rather than laying the column out again.
+    // The cards a first look meets, and those the column's end shows, are measured now, so that
+    // the first paint and a jump to the end find them laid out at their own heights rather than
+    // laying the column out again.
     const int ahead = std::max(window()->height(), screen() ? screen()->geometry().height() : 0) + 400;
-    for (int row = 0, top = 0; row < m_cards->rowCount() && top < ahead; ++row)
-        top += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
+    int first = 0;
+    for (int top = 0; first < m_cards->rowCount() && top < ahead; ++first)
+        top += itemDelegate()->sizeHint(option, m_cards->index(first)).height();
+    for (int row = m_cards->rowCount() - 1, bottom = 0; row >= first && bottom < ahead; --row)
+        bottom += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
     m_cards->setEstimating(true);
     for (int row = 0; row < m_cards->rowCount(); ++row)
         height += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
