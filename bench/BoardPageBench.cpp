@@ -111,6 +111,15 @@ double repaintFloor(QWidget &page)
     return floorratio::secondsSince(start);
 }
 
+//! The floor beside a timed run: a repaint of what the run made, which then goes.
+template <typename Widget>
+void floorThenDiscard(std::vector<double> &floors, std::unique_ptr<Widget> &made)
+{
+    floors.push_back(repaintFloor(*made));
+    made.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QAbstractScrollArea *paneScroller(ProjectBoardView &page)
 {
     BoardLayoutPane *pane = page.currentPane();
@@ -161,9 +170,7 @@ void BM_Open(benchmark::State &state)
         std::unique_ptr<ProjectBoardView> page = openPage();
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
-        floors.push_back(repaintFloor(*page));
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        floorThenDiscard(floors, page);
         state.ResumeTiming();
     }
     g_summaries.report(state, times, floors, "Board page opened, its first view shown", QStringLiteral("%1 items").arg(g_file.items));
@@ -251,10 +258,8 @@ void BM_FirstVisitItemsLand(benchmark::State &state)
         const auto end = std::chrono::steady_clock::now();
         state.PauseTiming();
         times.push_back(std::chrono::duration<double>(end - landed.value_or(end)).count());
-        floors.push_back(repaintFloor(*page));
-        page.reset();
+        floorThenDiscard(floors, page);
         store.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     g_summaries.report(state, times, floors, "First visit, the items landing", QStringLiteral("%1 items").arg(g_file.items));
@@ -287,9 +292,7 @@ void BM_ColumnOfCards(benchmark::State &state)
         settle(*area);
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
-        floors.push_back(repaintFloor(*area));
-        area.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        floorThenDiscard(floors, area);
         state.ResumeTiming();
     }
     const QString what = QStringLiteral("A column of %1 cards made and painted").arg(count);
