@@ -461,7 +461,9 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(whole.topLeft());
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    painter->drawPixmap(QPointF(-0.5, -0.5), cardFrame(whole.size(), hovered, painter->device() ? painter->device()->devicePixelRatioF() : 1.0));
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // The frame's pixmap holds the edge's outer half too: it starts half a point before the shape.
+    painter->drawPixmap(QPointF(-0.5, -0.5), cardFrame(whole.size(), hovered, ratio));
     if (!card.reference.isEmpty()) {
         painter->setFont(font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));

@@ -58,10 +58,11 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    mutable QList<std::optional<BoardCardData>> m_cards;
-    std::function<BoardCardData(qsizetype row)> m_make;
+    //! Forgets the heights measured at another width.
     void useWidth(int width) const;
 
+    mutable QList<std::optional<BoardCardData>> m_cards;
+    std::function<BoardCardData(qsizetype row)> m_make;
     mutable QList<int> m_heights;
     mutable int m_heightsWidth = -1;
     //! The sample's mean at m_heightsWidth; below zero until worked out.
