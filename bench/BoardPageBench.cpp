@@ -5,6 +5,10 @@
 // have run and the page has painted again, as the next turns of the event loop would do it. Each
 // layout switch is timed on a page that has not made that layout yet: what a reader meets first.
 //
+// Two more: a first visit as the board's items land on a page that showed none (from the moment
+// the store says so until the page has painted them), and one column of cards made and painted
+// at two lengths, which should cost the same: a column is laid out from a sample of its cards.
+//
 // The page is built offscreen over the board's cache file as the application writes it; no token
 // is given, so the page reads the cache and asks GitHub for nothing. The issue history is not
 // loaded: the insights show their table of statuses without the times.
@@ -14,6 +18,7 @@
 
 #include "boards/ProjectBoardView.h"
 #include "boards/ProjectStore.h"
+#include "boardtools/views/BoardCards.h"
 #include "boardtools/views/BoardLayoutViews.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
@@ -27,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -105,6 +111,15 @@ double repaintFloor(QWidget &page)
     return floorratio::secondsSince(start);
 }
 
+//! The floor beside a timed run: a repaint of what the run made, which then goes.
+template <typename Widget>
+void floorThenDiscard(std::vector<double> &floors, std::unique_ptr<Widget> &made)
+{
+    floors.push_back(repaintFloor(*made));
+    made.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QAbstractScrollArea *paneScroller(ProjectBoardView &page)
 {
     BoardLayoutPane *pane = page.currentPane();
@@ -155,9 +170,7 @@ void BM_Open(benchmark::State &state)
         std::unique_ptr<ProjectBoardView> page = openPage();
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
-        floors.push_back(repaintFloor(*page));
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        floorThenDiscard(floors, page);
         state.ResumeTiming();
     }
     g_summaries.report(state, times, floors, "Board page opened, its first view shown", QStringLiteral("%1 items").arg(g_file.items));
@@ -218,7 +231,77 @@ void BM_ScrolledToEnd(benchmark::State &state)
                 });
 }
 
+// A first visit: the page is made on a store that holds nothing of the board yet, and shown; the
+// time runs from the store's announcement that the board and its items are there (heard before
+// the page hears it) until the page has drawn them and painted.
+void BM_FirstVisitItemsLand(benchmark::State &state)
+{
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<ProjectStore>(g_world->auth, g_world->activity, g_world->accounts);
+        std::optional<std::chrono::steady_clock::time_point> landed;
+        QObject::connect(store.get(), &ProjectStore::cacheChanged, store.get(), [&landed] {
+            if (!landed)
+                landed = std::chrono::steady_clock::now();
+        });
+        auto page = std::make_unique<ProjectBoardView>(*store, g_world->avatars, largeBoardOwner, g_file.number,
+                                                       ProjectBoardView::Navigate(), ProjectBoardView::OpenUrl());
+        page->resize(1600, 1000);
+        state.ResumeTiming();
+        page->show();
+        ProjectBoardView *shown = page.get();
+        if (!waitFor([shown] { return shown->model().items() && !shown->model().isLoading(); }))
+            benchFail(QStringLiteral("the board's items never landed"));
+        settle(*page);
+        const auto end = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        times.push_back(std::chrono::duration<double>(end - landed.value_or(end)).count());
+        floorThenDiscard(floors, page);
+        store.reset();
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "First visit, the items landing", QStringLiteral("%1 items").arg(g_file.items));
+}
+
+// One column of the board's first `range(0)` items as cards, as a lane's column holds them, made
+// and painted in a scroll area of a window's height, beside a repaint of the same column.
+void BM_ColumnOfCards(benchmark::State &state)
+{
+    const qsizetype count = state.range(0);
+    std::unique_ptr<ProjectBoardView> page = openPage();
+    const std::shared_ptr<const BoardPaneItems> items = BoardPaneItems::of(page->model());
+    if (items->items.size() < count)
+        benchFail(QStringLiteral("the board has fewer items than the column"));
+    const QStringList fields = page->model().currentView() ? page->model().currentView()->visibleFields : QStringList();
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto area = std::make_unique<QScrollArea>();
+        area->resize(300, 1000);
+        area->show();
+        settle(*area);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto *list = new BoardCardList(g_world->avatars);
+        list->setFixedWidth(274);
+        list->setCards(count, [items, fields](qsizetype row) { return BoardCardData::of(items->board, items->items.at(row), fields); });
+        area->setWidget(list);
+        settle(*area);
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        floorThenDiscard(floors, area);
+        state.ResumeTiming();
+    }
+    const QString what = QStringLiteral("A column of %1 cards made and painted").arg(count);
+    g_summaries.report(state, times, floors, what.toUtf8().constData(), QStringLiteral("%1 cards").arg(count));
+}
+
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstVisitItemsLand)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColumnOfCards)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TableToBoard)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoardToTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsightsToBoard)->Unit(benchmark::kMillisecond)->Iterations(5);

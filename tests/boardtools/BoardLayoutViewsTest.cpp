@@ -461,3 +461,166 @@ TEST(BoardCardDelegateTest, ATitleWrapsAtWordsToThreeLinesAtMostAndTheCardIsAsTa
 }
 
 } // namespace
+
+namespace {
+
+// A column of `count` cards whose titles take one, two or three lines by turns, in a scroll area
+// `seen` points tall, as a swimlane's column sits in the board layout.
+struct LongColumn
+{
+    explicit LongColumn(qsizetype count, int seen = 400)
+        : list(new BoardCardList(avatars))
+    {
+        const QString word = QStringLiteral("Refactor ");
+        list->setFixedWidth(274);
+        list->setCards(count, [word](qsizetype row) {
+            BoardCardData card;
+            card.item.id = QStringLiteral("PVTI_%1").arg(row);
+            card.item.title = row % 3 == 0 ? QStringLiteral("Fix login %1").arg(row) : word.repeated(row % 3 == 1 ? 5 : 9);
+            return card;
+        });
+        area.setWidget(list);
+        area.resize(300, seen);
+        area.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&area));
+        settleAndPaint();
+    }
+    void settleAndPaint()
+    {
+        for (int round = 0; round < 4; ++round) {
+            settle();
+            area.viewport()->repaint();
+        }
+        settle();
+    }
+    //! The rows the part of the list in sight meets.
+    QList<int> rowsInSight() const
+    {
+        const QRect seen(list->mapFrom(area.viewport(), QPoint(0, 0)), area.viewport()->size());
+        QList<int> rows;
+        for (int row = 0; row < list->cards().rowCount(); ++row)
+            if (list->visualRect(list->cards().index(row)).intersects(seen))
+                rows.append(row);
+        return rows;
+    }
+    int measuredHeight(int row) const
+    {
+        QStyleOptionViewItem option;
+        option.widget = list;
+        return list->itemDelegate()->sizeHint(option, list->cards().index(row)).height();
+    }
+
+    AvatarCache avatars;
+    QScrollArea area;
+    BoardCardList *list;
+};
+
+} // namespace
+
+TEST(BoardCardListTest, AColumnOfThousandsMeasuresASampleAndTheCardsInSight)
+{
+    LongColumn column(3000);
+    const QList<int> seen = column.rowsInSight();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.first(), 0);
+    EXPECT_LT(column.list->cards().measured(), 60) << "cards out of sight are not measured to size the column";
+    for (const int row : seen) {
+        EXPECT_TRUE(column.list->cards().isMeasured(row, column.list->contentsRect().width())) << row;
+        EXPECT_EQ(column.list->visualRect(column.list->cards().index(row)).height(), column.measuredHeight(row))
+            << "a card in sight is laid out at its own height: " << row;
+    }
+    // The column is as tall as its cards are laid out, so that its last card can be reached.
+    const QRect last = column.list->visualRect(column.list->cards().index(2999));
+    EXPECT_EQ(column.list->height(), last.bottom() + 1);
+
+    // Scrolled to its middle, the cards that come into sight are measured there and laid out at
+    // their heights, the column made as tall as its cards are laid out again.
+    QScrollBar *bar = column.area.verticalScrollBar();
+    const qsizetype measuredAtTop = column.list->cards().measured();
+    bar->setValue(bar->maximum() / 2);
+    column.settleAndPaint();
+    const QList<int> middle = column.rowsInSight();
+    ASSERT_FALSE(middle.isEmpty());
+    EXPECT_GT(middle.first(), 1000);
+    EXPECT_GT(column.list->cards().measured(), measuredAtTop) << "the cards in sight are measured as they come";
+    for (const int row : middle)
+        EXPECT_EQ(column.list->visualRect(column.list->cards().index(row)).height(), column.measuredHeight(row)) << row;
+    EXPECT_EQ(column.list->height(), column.list->visualRect(column.list->cards().index(2999)).bottom() + 1);
+
+    // Scrolled to its end, the last cards are measured and laid out at their heights, and the list
+    // still reaches its last card.
+    for (int round = 0; round < 3; ++round) {
+        bar->setValue(bar->maximum());
+        column.settleAndPaint();
+    }
+    const QList<int> atEnd = column.rowsInSight();
+    ASSERT_FALSE(atEnd.isEmpty());
+    EXPECT_EQ(atEnd.last(), 2999);
+    for (const int row : atEnd)
+        EXPECT_EQ(column.list->visualRect(column.list->cards().index(row)).height(), column.measuredHeight(row)) << row;
+    EXPECT_EQ(column.list->height(), column.list->visualRect(column.list->cards().index(2999)).bottom() + 1);
+    EXPECT_LT(column.list->cards().measured(), 120);
+}
+
+TEST(BoardCardModelTest, ACardNotYetMeasuredIsLaidOutAtTheMeanOfASampleSpreadOverTheColumn)
+{
+    BoardCardModel model;
+    model.setCards(100, [](qsizetype row) {
+        BoardCardData card;
+        card.item.id = QStringLiteral("PVTI_%1").arg(row);
+        return card;
+    });
+    QList<qsizetype> sampled;
+    // Cards in the first half are 100 points, the rest 200: a sample of the first cards alone
+    // would lay the column out at 100.
+    const auto measure = [&sampled](const BoardCardData &card, int) {
+        const qsizetype row = card.item.id.mid(5).toLongLong();
+        sampled.append(row);
+        return row < 50 ? 100 : 200;
+    };
+    EXPECT_EQ(model.layoutHeight(99, 274, measure), 150);
+    EXPECT_EQ(sampled.size(), BoardCardModel::kSample);
+    EXPECT_EQ(model.measured(), BoardCardModel::kSample);
+    EXPECT_GT(sampled.last(), 50);
+    EXPECT_EQ(model.layoutHeight(0, 274, measure), 100) << "a sampled card keeps its own height";
+    EXPECT_EQ(model.height(99, 274, measure), 200);
+    EXPECT_EQ(model.layoutHeight(99, 274, measure), 200) << "once measured, its own height";
+    EXPECT_EQ(model.layoutHeight(98, 274, measure), 150) << "the mean stays as more are measured";
+    EXPECT_EQ(model.measured(), BoardCardModel::kSample + 1);
+    EXPECT_EQ(model.layoutHeight(98, 300, measure), 150) << "another width, another sample";
+    EXPECT_EQ(model.measured(), BoardCardModel::kSample);
+}
+
+TEST_F(BoardLayoutViewsTest, ALayoutHoldsTheStoresItemsWithoutCopyingThemAndKeepsThemWhenTheStoreChanges)
+{
+    auto p = page();
+    ASSERT_TRUE(viewApplied(*p));
+    p->model().chooseSort(QStringLiteral("Title"));
+    ASSERT_NE(p->model().items(), nullptr);
+    const std::shared_ptr<const BoardPaneItems> held = BoardPaneItems::of(p->model());
+    EXPECT_EQ(held->items.constData(), p->model().items()->items.constData()) << "the list is shared, no item copied";
+
+    // The groups become places in that list, in the page's order.
+    QStringList shown;
+    for (const BoardPaneItems::Group &group : held->places(p->model().groups()))
+        for (const qsizetype place : group.rows)
+            shown.append(held->items.at(place).id);
+    QStringList expected;
+    for (const boardlayout::Group &group : p->model().groups())
+        for (const BoardItem *item : group.items)
+            expected.append(item->id);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(shown, expected);
+
+    // A write the store records changes its list, not the one the layout holds.
+    const auto withStatus = std::find_if(held->items.cbegin(), held->items.cend(),
+                                         [](const BoardItem &item) { return item.value(QStringLiteral("Status")).has_value(); });
+    ASSERT_NE(withStatus, held->items.cend());
+    const qsizetype at = withStatus - held->items.cbegin();
+    const std::optional<IssueFieldValue> before = withStatus->value(QStringLiteral("Status"));
+    m_projects.recordFieldWrite(acme, 1, withStatus->id, QStringLiteral("Status"), std::nullopt);
+    ASSERT_NE(p->model().items(), nullptr);
+    EXPECT_NE(held->items.constData(), p->model().items()->items.constData());
+    EXPECT_EQ(held->items.at(at).value(QStringLiteral("Status")), before);
+    EXPECT_FALSE(p->model().items()->items.at(at).value(QStringLiteral("Status")).has_value());
+}

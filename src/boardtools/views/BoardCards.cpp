@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QMenu>
 #include <QPainter>
+#include <QPaintEvent>
+#include <QPixmapCache>
+#include <QScreen>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -25,6 +28,7 @@ constexpr double kFaceInChip = 16;
 constexpr int kTitleLines = 3;
 constexpr double kChipSpacing = 4;
 constexpr double kBarWidth = 50;
+constexpr int kLeastCardWidth = 120;
 
 QFont font(TextStyle style, QFont::Weight weight = QFont::Normal)
 {
@@ -220,6 +224,36 @@ CardParts layOut(const BoardCardData &card, double width, bool painted)
     return parts;
 }
 
+// A card's frame and fill, drawn once per size and state: a column's cards share a few heights,
+// and filling a rounded shape with smoothed edges costs more than copying it.
+QPixmap cardFrame(const QSizeF &size, bool hovered, qreal ratio)
+{
+    const QColor edge = theme::color(ThemeColor::TextQuaternary);
+    const QColor fill = theme::color(hovered ? ThemeColor::ControlBackground : ThemeColor::WindowBackground);
+    const QString key = QStringLiteral("dovrin-card-%1x%2-%3-%4-%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(edge.rgba())
+                            .arg(fill.rgba());
+    QPixmap frame;
+    if (QPixmapCache::find(key, &frame))
+        return frame;
+    // Half a point around the shape for the edge's outer half.
+    frame = QPixmap((QSizeF(size.width() + 1, size.height() + 1) * ratio).toSize());
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(0.5, 0.5);
+    painter.setPen(QPen(edge, 1));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 8, 8);
+    painter.end();
+    QPixmapCache::insert(key, frame);
+    return frame;
+}
+
 void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCell &cell, AvatarCache &avatars)
 {
     QColor fill = theme::color(ThemeColor::TextQuaternary);
@@ -296,6 +330,7 @@ void BoardCardModel::setCards(QList<BoardCardData> cards)
         m_cards.append(std::move(card));
     m_heights.clear();
     m_heightsWidth = -1;
+    m_estimate = -1;
     endResetModel();
 }
 
@@ -307,6 +342,7 @@ void BoardCardModel::setCards(qsizetype count, std::function<BoardCardData(qsize
     m_cards.resize(count);
     m_heights.clear();
     m_heightsWidth = -1;
+    m_estimate = -1;
     endResetModel();
 }
 
@@ -318,16 +354,53 @@ const BoardCardData &BoardCardModel::card(int row) const
     return *card;
 }
 
-int BoardCardModel::height(int row, int width, const std::function<int(const BoardCardData &, int)> &measure) const
+void BoardCardModel::useWidth(int width) const
 {
-    if (width != m_heightsWidth) {
-        m_heights.fill(-1, m_cards.size());
-        m_heightsWidth = width;
-    }
+    if (width == m_heightsWidth)
+        return;
+    m_heights.fill(-1, m_cards.size());
+    m_heightsWidth = width;
+    m_estimate = -1;
+}
+
+int BoardCardModel::height(int row, int width, const Measure &measure) const
+{
+    useWidth(width);
     int &known = m_heights[row];
     if (known < 0)
         known = measure(card(row), width);
     return known;
+}
+
+int BoardCardModel::layoutHeight(int row, int width, const Measure &measure) const
+{
+    useWidth(width);
+    if (const int known = m_heights.at(row); known >= 0)
+        return known;
+    if (m_estimate < 0) {
+        // Cards spread over the column, so that a column whose first cards are short is not laid
+        // out too short; the estimate stays for the width, so what is laid out does not move as
+        // more are measured.
+        const qsizetype count = m_cards.size();
+        const qsizetype sample = std::min(count, kSample);
+        qint64 total = 0;
+        for (qsizetype i = 0; i < sample; ++i)
+            total += height(int(i * count / sample), width, measure);
+        m_estimate = sample > 0 ? int((total + sample / 2) / sample) : 0;
+        if (const int known = m_heights.at(row); known >= 0)
+            return known;
+    }
+    return m_estimate;
+}
+
+bool BoardCardModel::isMeasured(int row, int width) const
+{
+    return width == m_heightsWidth && row >= 0 && row < m_heights.size() && m_heights.at(row) >= 0;
+}
+
+qsizetype BoardCardModel::measured() const
+{
+    return std::count_if(m_heights.cbegin(), m_heights.cend(), [](int height) { return height >= 0; });
 }
 
 int BoardCardModel::rowCount(const QModelIndex &parent) const
@@ -366,13 +439,13 @@ QSize BoardCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     // A card is as wide as its list, whatever rectangle the list offers while it lays them out, so
     // that each card is measured once.
     const int offered = option.widget ? option.widget->contentsRect().width() : option.rect.width();
-    const int width = std::max(offered, 120);
+    const int width = std::max(offered, kLeastCardWidth);
     if (!model)
         return {width, 60};
-    return {width, model->height(index.row(), width, [](const BoardCardData &card, int at) {
-        // Measured as painted: the card is drawn half a point inside its row on each side.
-        return int(layOut(card, at - 1, false).height) + 8;
-    })};
+    // Measured as painted: the card is drawn half a point inside its row on each side.
+    const auto measure = [](const BoardCardData &card, int at) { return int(layOut(card, at - 1, false).height) + 8; };
+    const int row = index.row();
+    return {width, model->isEstimating() ? model->layoutHeight(row, width, measure) : model->height(row, width, measure)};
 }
 
 void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -387,11 +460,10 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(whole.topLeft());
-    const QRectF shape(0, 0, whole.width(), whole.height());
     const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
-    painter->setPen(QPen(theme::color(ThemeColor::TextQuaternary), 1));
-    painter->setBrush(theme::color(hovered ? ThemeColor::ControlBackground : ThemeColor::WindowBackground));
-    painter->drawRoundedRect(shape, 8, 8);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // The frame's pixmap holds the edge's outer half too: it starts half a point before the shape.
+    painter->drawPixmap(QPointF(-0.5, -0.5), cardFrame(whole.size(), hovered, ratio));
     if (!card.reference.isEmpty()) {
         painter->setFont(font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));
@@ -448,7 +520,7 @@ void BoardCardList::setCards(qsizetype count, std::function<BoardCardData(qsizet
     fitToCards();
 }
 
-void BoardCardList::fitToCards()
+int BoardCardList::fittedHeight()
 {
     int height = 0;
     QStyleOptionViewItem option;
@@ -456,10 +528,45 @@ void BoardCardList::fitToCards()
     // The list has no frame or bars of its own: its viewport is as wide as it, also before a hidden
     // list's viewport has followed a new width.
     option.rect = QRect(0, 0, width() - 2 * frameWidth(), 0);
+    // The cards a first look meets, and those the column's end shows, are measured now, so that
+    // the first paint and a jump to the end find them laid out at their own heights rather than
+    // laying the column out again.
+    const int ahead = std::max(window()->height(), screen() ? screen()->geometry().height() : 0) + 400;
+    int first = 0;
+    for (int top = 0; first < m_cards->rowCount() && top < ahead; ++first)
+        top += itemDelegate()->sizeHint(option, m_cards->index(first)).height();
+    for (int row = m_cards->rowCount() - 1, bottom = 0; row >= first && bottom < ahead; --row)
+        bottom += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
+    m_cards->setEstimating(true);
     for (int row = 0; row < m_cards->rowCount(); ++row)
         height += itemDelegate()->sizeHint(option, m_cards->index(row)).height();
+    m_cards->setEstimating(false);
     m_fittedWidth = option.rect.width();
-    setFixedHeight(std::max(height, 1));
+    return std::max(height, 1);
+}
+
+void BoardCardList::fitToCards()
+{
+    setFixedHeight(fittedHeight());
+}
+
+void BoardCardList::doItemsLayout()
+{
+    const bool estimating = m_cards->isEstimating();
+    m_cards->setEstimating(true);
+    QListView::doItemsLayout();
+    m_cards->setEstimating(estimating);
+}
+
+QRect BoardCardList::visualRect(const QModelIndex &index) const
+{
+    // The list's own rectangles take each card's size from the delegate again: at the height it
+    // was laid out at, not a measure of every card asked about.
+    const bool estimating = m_cards->isEstimating();
+    m_cards->setEstimating(true);
+    const QRect rect = QListView::visualRect(index);
+    m_cards->setEstimating(estimating);
+    return rect;
 }
 
 void BoardCardList::resizeEvent(QResizeEvent *event)
@@ -468,6 +575,49 @@ void BoardCardList::resizeEvent(QResizeEvent *event)
     if (width() - 2 * frameWidth() != m_fittedWidth) {
         fitToCards();
         doItemsLayout();
+    }
+}
+
+bool BoardCardList::measureIn(const QRect &rect)
+{
+    // The width the delegate measures cards at.
+    const int width = std::max(contentsRect().width(), kLeastCardWidth);
+    bool moved = false;
+    QModelIndex index = indexAt(QPoint(rect.center().x(), std::max(rect.top(), 0)));
+    if (!index.isValid())
+        index = indexAt(QPoint(rect.center().x(), 0));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = index.isValid() ? index.row() : m_cards->rowCount(); row < m_cards->rowCount(); ++row) {
+        const QModelIndex at = m_cards->index(row);
+        const QRect laid = visualRect(at);
+        if (laid.top() > rect.bottom())
+            break;
+        if (m_cards->isMeasured(row, width))
+            continue;
+        if (itemDelegate()->sizeHint(option, at).height() != laid.height())
+            moved = true;
+    }
+    return moved;
+}
+
+void BoardCardList::paintEvent(QPaintEvent *event)
+{
+    // A few rounds at most: a card measured shorter than laid out brings the next into sight.
+    bool moved = false;
+    for (int round = 0; round < 4 && measureIn(event->rect()); ++round) {
+        moved = true;
+        doItemsLayout();
+    }
+    QListView::paintEvent(event);
+    // The list's own height follows after the paint, not inside it.
+    if (moved && !m_refitting) {
+        m_refitting = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_refitting = false;
+            if (const int height = fittedHeight(); height != this->height())
+                setFixedHeight(height);
+        }, Qt::QueuedConnection);
     }
 }
 

@@ -29,26 +29,45 @@ struct BoardCardData
 };
 
 //! The cards of one column of the board layout. A card is worked out when it is first read (to be
-//! painted or measured), and its height once per width.
+//! painted or measured), and its height once per width. A column of thousands is laid out from
+//! the heights of a few cards spread over it; the others are measured as they come into sight.
 class BoardCardModel final : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    using Measure = std::function<int(const BoardCardData &, int)>;
+    //! How many cards, spread over the column, give the height a card not yet measured is laid out at.
+    static constexpr qsizetype kSample = 8;
+
     using QAbstractListModel::QAbstractListModel;
     void setCards(QList<BoardCardData> cards);
     //! `count` cards, the one at a row made by `make` when first read.
     void setCards(qsizetype count, std::function<BoardCardData(qsizetype row)> make);
     const BoardCardData &card(int row) const;
     //! The card's height at `width`, worked out by `measure` the first time it is asked at that width.
-    int height(int row, int width, const std::function<int(const BoardCardData &, int)> &measure) const;
+    int height(int row, int width, const Measure &measure) const;
+    //! The height the card is laid out at: its own once measured at `width`, else the sample's mean.
+    int layoutHeight(int row, int width, const Measure &measure) const;
+    bool isMeasured(int row, int width) const;
+    //! How many cards are measured at the width last asked.
+    qsizetype measured() const;
+    //! While set, the sizes the delegate gives are the layout heights (the list is laying out).
+    void setEstimating(bool estimating) { m_estimating = estimating; }
+    bool isEstimating() const { return m_estimating; }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    //! Forgets the heights measured at another width.
+    void useWidth(int width) const;
+
     mutable QList<std::optional<BoardCardData>> m_cards;
     std::function<BoardCardData(qsizetype row)> m_make;
     mutable QList<int> m_heights;
     mutable int m_heightsWidth = -1;
+    //! The sample's mean at m_heightsWidth; below zero until worked out.
+    mutable int m_estimate = -1;
+    bool m_estimating = false;
 };
 
 //! Paints a card: its repository and number with the assignees' faces, its title (three lines at
@@ -87,11 +106,25 @@ public:
     //! The menu's items for the card at `row`, for tests and for the menu itself.
     void fillMenu(QMenu &menu, int row) const;
 
+    //! Lays the cards out at their layout heights.
+    void doItemsLayout() override;
+    //! Where the card is laid out, at its layout height (asking measures no card).
+    QRect visualRect(const QModelIndex &index) const override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    //! Measures the cards coming into sight before they are painted, and lays out again when one
+    //! differs from the height it was laid out at.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    //! Measures the cards that `rect` meets; whether one was laid out at another height.
+    bool measureIn(const QRect &rect);
+    //! The sum of the cards' layout heights.
+    int fittedHeight();
+
     BoardCardModel *m_cards;
     int m_fittedWidth = -1;
+    bool m_refitting = false;
 };

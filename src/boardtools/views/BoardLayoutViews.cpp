@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -220,26 +221,26 @@ std::shared_ptr<const BoardPaneItems> BoardPaneItems::of(const BoardPageModel &m
     auto copy = std::make_shared<BoardPaneItems>();
     if (const Board *board = model.board())
         copy->board = *board;
-    const QList<const BoardItem *> &sorted = model.sortedItems();
-    copy->items.reserve(sorted.size());
-    copy->m_places.reserve(sorted.size());
-    for (qsizetype i = 0; i < sorted.size(); ++i) {
-        copy->items.append(*sorted.at(i));
-        copy->m_places.insert(sorted.at(i), i);
-    }
+    if (const BoardItems *fetched = model.items())
+        copy->items = fetched->items;
     return copy;
 }
 
 QList<BoardPaneItems::Group> BoardPaneItems::places(const QList<boardlayout::Group> &groups) const
 {
+    // The list shares the store's items until either changes: the groups point into them.
+    const auto first = reinterpret_cast<std::uintptr_t>(items.constData());
+    const auto end = reinterpret_cast<std::uintptr_t>(items.constData() + items.size());
     QList<Group> out;
     out.reserve(groups.size());
     for (const boardlayout::Group &group : groups) {
         Group placed{group.name, group.value, {}};
         placed.rows.reserve(group.items.size());
-        for (const BoardItem *item : group.items)
-            if (const auto found = m_places.constFind(item); found != m_places.cend())
-                placed.rows.append(found.value());
+        for (const BoardItem *item : group.items) {
+            const auto at = reinterpret_cast<std::uintptr_t>(item);
+            if (at >= first && at < end)
+                placed.rows.append(qsizetype((at - first) / sizeof(BoardItem)));
+        }
         out.append(std::move(placed));
     }
     return out;
@@ -360,19 +361,22 @@ QWidget *BoardTableView::makeGroup(qsizetype index, QWidget *parent)
     }
     if (collapsed)
         return entry;
-    QList<BoardItem> rows;
+    // Rows point into the items the layout holds (each column keeps them alive): a group of
+    // thousands copies none of them.
+    using Row = const BoardItem *;
+    QList<Row> rows;
     rows.reserve(group.rows.size());
     for (const qsizetype place : group.rows)
-        rows.append(shared->items.at(place));
-    QList<StatsColumn<BoardItem>> columns;
+        rows.append(&shared->items.at(place));
+    QList<StatsColumn<Row>> columns;
     for (const StatsColumnShape &shape : std::as_const(m_shapes)) {
         if (shape.id == u"title") {
-            columns.append({shape, [](const BoardItem &item) { return boardcells::titleSortKey(item); },
-                            [](const BoardItem &item) {
-                                const std::optional<QString> reference = boardcells::referenceText(item);
-                                StatsCell cell = textCell(item.title);
+            columns.append({shape, [shared](const Row &item) { return boardcells::titleSortKey(*item); },
+                            [shared](const Row &item) {
+                                const std::optional<QString> reference = boardcells::referenceText(*item);
+                                StatsCell cell = textCell(item->title);
                                 cell.tooltip = reference.value_or(QString());
-                                const boardcells::StateIcon icon = boardcells::stateIcon(item);
+                                const boardcells::StateIcon icon = boardcells::stateIcon(*item);
                                 std::get<TextCell>(cell.content).symbol = std::pair{icon.symbol, tintColor(icon.tint)};
                                 if (reference)
                                     std::get<TextCell>(cell.content).text += QStringLiteral("  ") + *reference;
@@ -381,12 +385,12 @@ QWidget *BoardTableView::makeGroup(qsizetype index, QWidget *parent)
             continue;
         }
         const QString field = shape.id;
-        columns.append({shape, [field](const BoardItem &item) { return boardcells::fieldSortKey(item, field); },
-                        [shared, field](const BoardItem &item) { return boardTableCell(shared->board, item, field); }});
+        columns.append({shape, [shared, field](const Row &item) { return boardcells::fieldSortKey(*item, field); },
+                        [shared, field](const Row &item) { return boardTableCell(shared->board, *item, field); }});
     }
     auto *table = new StatsTable(entry);
     table->setAvatars(m_avatars);
-    table->setContent(statsTableContent(std::move(rows), columns, [](const BoardItem &item) { return item.id; }));
+    table->setContent(statsTableContent(std::move(rows), columns, [](const Row &item) { return item->id; }));
     table->setSort(m_sort);
     table->setContentsMargins(8, 0, 8, 0);
     connect(table, &StatsTable::sortChanged, this, [this](const StatsSort &sort) {

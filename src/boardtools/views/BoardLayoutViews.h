@@ -71,9 +71,9 @@ struct BoardPaneKey
     friend bool operator==(const BoardPaneKey &, const BoardPaneKey &) = default;
 };
 
-//! The page's items as a layout keeps them: its own copy (cheap, the items share their data), so
-//! that nothing it makes later points into a cache the store has since replaced, and the groups
-//! as places in that copy.
+//! The page's items as a layout keeps them: the store's list of them, held by the layout too (a
+//! copy of the list shares its items, none is copied one by one), so that nothing it makes later
+//! points into a cache the store has since replaced, and the groups as places in that list.
 struct BoardPaneItems
 {
     struct Group
@@ -83,15 +83,13 @@ struct BoardPaneItems
         QList<qsizetype> rows;
     };
     Board board;
+    //! In the order the store holds them; the groups' places give the page's order.
     QList<BoardItem> items;
 
-    //! The copy of the page's sorted items; `groups` becomes places in it.
+    //! The page's items; `places` turns its groups into places in them.
     static std::shared_ptr<const BoardPaneItems> of(const BoardPageModel &model);
-    //! `groups` (pointing into the page's sorted items) as places in this copy.
+    //! `groups` (pointing into the page's items, as the store holds them now) as places in `items`.
     QList<Group> places(const QList<boardlayout::Group> &groups) const;
-
-private:
-    QHash<const BoardItem *, qsizetype> m_places;
 };
 
 //! The table layout: the items by group, a header that collapses each, one sortable table per
