@@ -135,6 +135,8 @@ private:
     //! "Open on GitHub" (when the page forms a link) and "Exclude <repo> from Stats".
     void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo);
     void drawPeriodCharts();
+    //! The run-time chart and the period charts of the granularity shown, from the kept trends.
+    void drawTrends();
     MetricsWindow window() const;
     QDateTime now() const;
 
@@ -144,6 +146,9 @@ private:
     Environment m_environment;
     Granularity m_granularity = Granularity::Week;
     std::optional<ActionsMetrics> m_metrics;
+    //! The trend charts' figures by day and by week, worked out with the metrics.
+    ActionsTrend m_dayTrend;
+    ActionsTrend m_weekTrend;
     qint64 m_syncedWindow = 0;
     quint64 m_computeSerial = 0;
 

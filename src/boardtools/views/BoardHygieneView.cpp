@@ -34,6 +34,7 @@
 #include "shell/Shell.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
 #include <QHBoxLayout>
@@ -255,18 +256,24 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     });
     connect(m_model, &BoardChecksModel::tickedChanged, this, [this] { rebuildHeaders(); });
 
-    connect(&m_in.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+    // The stores change in bursts and mostly while another page is in front: the checks are
+    // asked for again when the page is shown.
+    auto *soon = new ShownRebuild(this, [this] {
+        recompute();
+        rebuildHeaders();
+    });
+    connect(&m_in.issues, &IssueStore::historyChanged, soon, [this, soon](const QString &login) {
         if (login == m_in.org)
-            recompute();
+            soon->request();
     });
     m_in.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
-        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &org) {
+        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this, soon](const QString &org) {
         if (org == m_in.org) {
-            recompute();
+            soon->request();
             refreshChecks();
         }
     });
-    connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] { rebuildHeaders(); });
+    connect(&m_in.projects, &ProjectStore::cacheChanged, soon, &ShownRebuild::request);
 
     recompute();
 }
