@@ -3,6 +3,7 @@
 // is hidden it does not rebuild; shown again it rebuilds once, at once, and then shows what a page
 // made after the change shows.
 #include "GitHubSim.h"
+#include "support/QtPrinters.h"
 #include "app/Application.h"
 #include "app/AppContext.h"
 #include "dates/PeopleDatesStore.h"
@@ -80,6 +81,8 @@ struct HostedPage
 
 struct Case
 {
+    friend void PrintTo(const Case &c, std::ostream *out) { *out << c.name; }
+
     const char *name;
     PageId page;
     //! The sidebar item the page is made for; none: the page itself.
@@ -208,8 +211,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Recap", PageId{QStringLiteral("Recap")}, std::nullopt, leaveOutEveryRepository},
         Case{"Scorecard", PageId{QStringLiteral("Scorecard")}, std::nullopt,
              [](AppContext &context) {
-                 context.configs().updateSlice<ScorecardSettings>(
-                     acme, [](ScorecardSettings &settings) { settings.scorecard = QList<Measurable>{}; });
+                 // A weekly row of the user's own.
+                 context.configs().updateSlice<ScorecardSettings>(acme, [](ScorecardSettings &settings) {
+                     Measurable row;
+                     row.id = QUuid::createUuid();
+                     row.name = QStringLiteral("Customer calls");
+                     row.target = 5;
+                     QList<Measurable> rows = settings.scorecard.value_or(QList<Measurable>{});
+                     rows.append(row);
+                     settings.scorecard = rows;
+                 });
              }},
         Case{"TimeOff", peopleitems::peoplePage, peopleitems::view(PeopleView::TimeOff),
              [](AppContext &context) {
