@@ -373,25 +373,29 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
     }
 }
 
+//! A workflow of `repo` with `runs` runs, red on its default branch or not, its median duration.
+static WorkflowStats groupedWorkflow(const char *repo, int number, int runs, bool red, double median)
+{
+    WorkflowStats w;
+    w.repo = QString::fromLatin1(repo);
+    w.id = w.repo + u'#' + QString::number(number);
+    w.name = QStringLiteral("W") + QString::number(number);
+    for (int i = 0; i < runs; ++i) {
+        WorkflowRun run;
+        run.id = number * 100 + i;
+        w.runs.append(run);
+    }
+    if (red) {
+        w.defaultBranch = BranchHealth{};
+        w.defaultBranch->isRed = true;
+    }
+    w.duration.median = median;
+    return w;
+}
+
 TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
 {
-    const auto workflow = [](const char *repo, int number, int runs, bool red, double median) {
-        WorkflowStats w;
-        w.repo = QString::fromLatin1(repo);
-        w.id = w.repo + u'#' + QString::number(number);
-        w.name = QStringLiteral("W") + QString::number(number);
-        for (int i = 0; i < runs; ++i) {
-            WorkflowRun run;
-            run.id = number * 100 + i;
-            w.runs.append(run);
-        }
-        if (red) {
-            w.defaultBranch = BranchHealth{};
-            w.defaultBranch->isRed = true;
-        }
-        w.duration.median = median;
-        return w;
-    };
+    const auto workflow = groupedWorkflow;
     // acme/web and acme/api both run 5 times: by name; acme/big runs most.
     const QList<WorkflowStats> workflows{workflow("acme/web", 1, 5, true, 60), workflow("acme/api", 2, 2, false, 600),
                                          workflow("acme/api", 3, 3, true, 120), workflow("acme/big", 4, 9, false, 30)};
@@ -479,17 +483,7 @@ TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
 TEST(WorkflowGroupsView, NewNumbersKeepTheGroupsOfTheRepositoriesStillShown)
 {
     const auto workflow = [](const char *repo, int number, int runs, double median) {
-        WorkflowStats w;
-        w.repo = QString::fromLatin1(repo);
-        w.id = w.repo + u'#' + QString::number(number);
-        w.name = QStringLiteral("W") + QString::number(number);
-        for (int i = 0; i < runs; ++i) {
-            WorkflowRun run;
-            run.id = number * 100 + i;
-            w.runs.append(run);
-        }
-        w.duration.median = median;
-        return w;
+        return groupedWorkflow(repo, number, runs, false, median);
     };
     WorkflowGroups groups({}, std::nullopt);
     groups.resize(1200, 800);
