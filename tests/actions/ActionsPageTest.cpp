@@ -260,6 +260,33 @@ TEST_F(ActionsPageTest, ADayOrWeekSwitchOnlyRedrawsTheTrendsFromFiguresWorkedOut
     EXPECT_EQ(page->attentionItems(), attention);
 }
 
+TEST_F(ActionsPageTest, NewNumbersThatFlagTheSameWorkflowsKeepTheAttentionRows)
+{
+    const auto page = makePage();
+    const QList<QWidget *> attention = page->attentionItems();
+    ASSERT_FALSE(attention.isEmpty());
+    const QPointer<QWidget> first = attention.first();
+
+    // The history is told again: the numbers are worked out again and say the same.
+    QSignalSpy worked(page.get(), &ActionsPage::metricsChanged);
+    Q_EMIT m_store.historyChanged(QStringLiteral("acme"));
+    ASSERT_TRUE(worked.wait(5000));
+    EXPECT_EQ(page->attentionItems(), attention);
+    EXPECT_FALSE(first.isNull());
+
+    // Leaving a flagged workflow's repository out changes what is flagged: the rows are made again.
+    m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/api"));
+    ASSERT_TRUE(worked.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_NE(page->attentionItems(), attention);
+    EXPECT_TRUE(first.isNull()) << "the old rows are gone";
+    ASSERT_TRUE(page->metrics());
+    for (const ActionsAttention &item : page->metrics()->attention)
+        EXPECT_NE(item.workflow.repo, QStringLiteral("acme/api"));
+    EXPECT_EQ(page->attentionItems().size(), std::max<qsizetype>(1, page->metrics()->attention.size()))
+        << "a row per flagged workflow, or the nothing-stands-out line";
+}
+
 TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching)
 {
     m_preferences.setValue(metricsWindowSetting.name(), -6);

@@ -709,10 +709,28 @@ void ActionsPage::showContent()
     m_coverage->setText(coverage.value_or(QString()));
     m_coverage->setVisible(coverage.has_value());
 
-    // Each item (a row or the nothing-stands-out line) is a child of the list of its own.
+    // Each item (a row or the nothing-stands-out line) is a child of the list of its own. New
+    // numbers that flag the same workflows for the same reasons keep the rows: a large
+    // organisation's are many, and making them again held the window at each sync.
+    m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
+    if (m_attentionItems.isEmpty() || metrics.attention != m_shownAttention)
+        showAttention(metrics);
+    drawTrends();
+
+    m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
+    m_repositories->setContent(repositoriesTableContent(metrics));
+
+    m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
+    m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
+
+    m_events->setContent(eventsTableContent(metrics.events));
+}
+
+void ActionsPage::showAttention(const ActionsMetrics &metrics)
+{
     qDeleteAll(m_attentionItems);
     m_attentionItems.clear();
-    m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
+    m_shownAttention = metrics.attention;
     for (const ActionsAttention &item : metrics.attention) {
         // The kind's symbol, the workflow with its repository over the reason, and the strip of
         // its last twenty runs; the whole row takes the click.
@@ -781,14 +799,4 @@ void ActionsPage::showContent()
         m_attention->layout()->addWidget(none);
         m_attentionItems.append(none);
     }
-
-    drawTrends();
-
-    m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
-    m_repositories->setContent(repositoriesTableContent(metrics));
-
-    m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
-    m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
-
-    m_events->setContent(eventsTableContent(metrics.events));
 }

@@ -132,6 +132,8 @@ protected:
 private:
     void rebuild();
     void showContent();
+    //! The attention rows of `metrics`, made again.
+    void showAttention(const ActionsMetrics &metrics);
     //! "Open on GitHub" (when the page forms a link) and "Exclude <repo> from Stats".
     void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo);
     void drawPeriodCharts();
@@ -167,6 +169,8 @@ private:
     QLabel *m_attentionHeading = nullptr;
     QWidget *m_attention = nullptr;
     QList<QWidget *> m_attentionItems;
+    //! What the attention rows show.
+    QList<ActionsAttention> m_shownAttention;
     QButtonGroup *m_granularityButtons = nullptr;
     class StackedRunTimeChart *m_runTimeChart = nullptr;
     class ChartBlock *m_runsChart = nullptr;
