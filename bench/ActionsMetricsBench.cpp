@@ -124,7 +124,23 @@ void BM_ActionsJobStats(benchmark::State &state)
         "Job statistics and distribution of a workflow", QStringLiteral("1,000 runs with their jobs"));
 }
 
+// The trend charts' figures of one period length over the 30-day window's runs: what a Day/Week
+// switch worked out on the main thread; the page now works out both lengths with its metrics on
+// the worker, and the switch only draws them.
+void BM_ActionsTrendOfAGranularity(benchmark::State &state)
+{
+    const ActionsMetrics metrics = ActionsMetrics::compute(g_history, MetricsWindow{30}, OrgFilters{}, kNow);
+    timed(
+        state,
+        [&metrics] {
+            const ActionsTrend daily = ActionsTrend::of(metrics, Granularity::Day);
+            benchmark::DoNotOptimize(daily.buckets.size());
+        },
+        "CI page trend by day, last 30 days (on the worker)", QStringLiteral("%1 runs in the window").arg(metrics.windowRuns.size()));
+}
+
 BENCHMARK(BM_ActionsPageNumbers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ActionsTrendOfAGranularity)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActionsJobStats)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -707,6 +707,11 @@ StackedRunTime ActionsMetrics::repoStackedRunTime(const QString &repo, Granulari
     return StackedRunTime::of(values, granularity, 7);
 }
 
+ActionsTrend ActionsTrend::of(const ActionsMetrics &metrics, Granularity granularity)
+{
+    return {metrics.stackedRunTime(granularity), actionsBuckets(metrics.windowRuns, granularity, metrics.windowStart, metrics.now)};
+}
+
 std::shared_ptr<const ActionsMetrics> ActionsMetricsCache::metrics(const QString &org, const ActionsHistory &history,
                                                                    quint64 revision, const MetricsWindow &window,
                                                                    const OrgFilters &filters, const QDateTime &now)

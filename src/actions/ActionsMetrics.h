@@ -294,6 +294,17 @@ struct ActionsMetrics
     StackedRunTime repoStackedRunTime(const QString &repo, Granularity granularity) const;
 };
 
+//! The trend charts' figures of one period length: run time by repository and the runs of each
+//! period. Walking the window's runs takes longer than a frame on a large history, so a page works
+//! both lengths out with its metrics and a switch between Day and Week only draws.
+struct ActionsTrend
+{
+    StackedRunTime runTime;
+    QList<ActionsBucket> buckets;
+
+    static ActionsTrend of(const ActionsMetrics &metrics, Granularity granularity);
+};
+
 //! The metrics of each organisation's window, kept while the history's revision, the filters and
 //! the window stay, for a minute at most (the red-now ages move with the clock): the overview's CI
 //! card reads them at every repaint and a large history takes far longer than a frame to walk.

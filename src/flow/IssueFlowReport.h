@@ -14,9 +14,8 @@
 //! history and its revision, the window, the team, the settings), computes when one of them
 //! changes, and keeps the result, so a page reads metrics() while painting and never computes.
 //! Setters compare and do nothing for an unchanged input; several changes in one turn of the event
-//! loop make one computation. A window of up to 31 days is computed at once on the main thread; a
-//! longer one on a worker with a shallow copy of the history, its result dropped when the inputs
-//! changed meanwhile. Main thread only.
+//! loop make one computation. Every window is computed on a worker with a shallow copy of the
+//! history, its result dropped when the inputs changed meanwhile. Main thread only.
 class IssueFlowReport final : public QObject
 {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include "ui/Kit.h"
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
+#include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 #include "workload/IssueLookup.h"
 
@@ -509,20 +510,23 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     page->addStretch();
 
     connect(&m_report, &IssueFlowReport::metricsChanged, this, &IssuesStatsView::applyMetrics);
-    connect(&m_in.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+    // The stores change in bursts and mostly while another page is in front: the figures are
+    // asked for again when the page is shown.
+    auto *soon = new ShownRebuild(this, [this] { readInputs(); });
+    connect(&m_in.issues, &IssueStore::historyChanged, soon, [this, soon](const QString &login) {
         if (login == m_in.org)
-            readInputs();
+            soon->request();
     });
-    connect(&m_in.issues, &IssueStore::syncingChanged, this, &IssuesStatsView::refreshState);
-    connect(&m_in.issues, &IssueStore::errorsChanged, this, &IssuesStatsView::refreshState);
+    connect(&m_in.issues, &IssueStore::syncingChanged, soon, &ShownRebuild::request);
+    connect(&m_in.issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
     m_in.configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
-        IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
+        IssueWorkflowSettings, InvestmentSettings>(soon, [this, soon](const QString &login) {
         if (login == m_in.org)
-            readInputs();
+            soon->request();
     });
-    connect(&m_in.preferences, &Preferences::changed, this, [this](const QString &key) {
+    connect(&m_in.preferences, &Preferences::changed, soon, [this, soon](const QString &key) {
         if (key == metricsWindowSetting.name() || key == WindowState::storedKey(m_in.windowId, metricsWindowSetting.name())) {
-            readInputs();
+            soon->request();
             if (isVisible())
                 requestSync();
         }

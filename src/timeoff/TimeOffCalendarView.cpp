@@ -15,6 +15,7 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/PinnedHeader.h"
+#include "ui/ShownRebuild.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -193,22 +194,25 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
         outer->addWidget(m_scroll, 1);
     }
 
-    connect(&m_env.store, &PeopleDatesStore::datesChanged, this, &TimeOffCalendarView::rebuild);
-    connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, this, &TimeOffCalendarView::rebuild);
-    connect(&m_env.holidays, &BankHolidayStore::countriesChanged, this, &TimeOffCalendarView::rebuild);
+    // The stores change mostly while another page is in front: hidden, the page waits until it is
+    // shown; shown, it reads each change at once (what the user just did on it shows at once).
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); }, ShownRebuild::WhileShown::atOnce);
+    connect(&m_env.store, &PeopleDatesStore::datesChanged, soon, &ShownRebuild::request);
+    connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, soon, &ShownRebuild::request);
+    connect(&m_env.holidays, &BankHolidayStore::countriesChanged, soon, &ShownRebuild::request);
     m_env.configs.follow<RepoProjectSettings, LeaveSettings, WorkWeekSettings>(
-        this, [this](const QString &changed) {
+        soon, [this, soon](const QString &changed) {
             if (changed == m_org)
-                rebuild();
+                soon->request();
         });
-    connect(&m_env.preferences, &Preferences::changed, this, [this](const QString &key) {
+    connect(&m_env.preferences, &Preferences::changed, soon, [this, soon](const QString &key) {
         if (key != teamcalendar::scaleKey && key != teamcalendar::hiddenRegionsKey)
             return;
         const CalendarScale before = m_scale;
         readPreferences();
         if (before != m_scale)
             m_pick.clear();
-        rebuild();
+        soon->request();
     });
     rebuild();
 }

@@ -4,10 +4,11 @@
 #include <QTimer>
 #include <QWidget>
 
-ShownRebuild::ShownRebuild(QWidget *page, std::function<void()> rebuild)
+ShownRebuild::ShownRebuild(QWidget *page, std::function<void()> rebuild, WhileShown whileShown)
     : QObject(page)
     , m_page(page)
     , m_rebuild(std::move(rebuild))
+    , m_whileShown(whileShown)
 {
     page->installEventFilter(this);
 }
@@ -23,6 +24,10 @@ void ShownRebuild::request()
     }
     if (m_queued || !m_page->isVisible())
         return;
+    if (m_whileShown == WhileShown::atOnce) {
+        run();
+        return;
+    }
     m_queued = true;
     QTimer::singleShot(0, this, [this] {
         m_queued = false;

@@ -16,9 +16,18 @@ class ShownRebuild final : public QObject
 {
     Q_OBJECT
 public:
+    //! What a change does while the page is on screen.
+    enum class WhileShown : quint8 {
+        //! Rebuilds once after the events under way, however many changes they bring.
+        afterEvents,
+        //! Rebuilds at once: the page reads the change the moment it is made (what the user
+        //! just did on it shows before the next frame, and readers of the page see it at once).
+        atOnce,
+    };
+
     //! Watches `page` (the rebuild's owner); `rebuild` runs on the main thread, never after the
     //! page has gone.
-    ShownRebuild(QWidget *page, std::function<void()> rebuild);
+    ShownRebuild(QWidget *page, std::function<void()> rebuild, WhileShown whileShown = WhileShown::afterEvents);
 
     //! Something the page shows changed.
     void request();
@@ -42,6 +51,7 @@ private:
 
     QPointer<QWidget> m_page;
     std::function<void()> m_rebuild;
+    WhileShown m_whileShown;
     bool m_shown = false;
     bool m_stale = false;
     bool m_queued = false;

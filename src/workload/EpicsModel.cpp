@@ -17,16 +17,31 @@ EpicsModel::EpicsModel(IssueStore &issues, OrgConfigStore &configs, QString org,
     , m_org(std::move(org))
     , m_plans(std::move(plans))
 {
-    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
-        if (login.isEmpty() || login == m_org)
-            recomputeAll();
-    });
-    connect(&m_issues, &IssueStore::errorsChanged, this, &EpicsModel::summaryChanged);
-    m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
-        this, [this](const QString &changed) {
-            if (changed == m_org)
-                recomputeAll();
-        });
+    m_following = {
+        connect(&m_issues, &IssueStore::historyChanged, this,
+                [this](const QString &login) {
+                    if (login.isEmpty() || login == m_org)
+                        recomputeAll();
+                }),
+        connect(&m_issues, &IssueStore::errorsChanged, this, &EpicsModel::summaryChanged),
+        m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
+            this, [this](const QString &changed) {
+                if (changed == m_org)
+                    recomputeAll();
+            }),
+    };
+    recomputeAll();
+}
+
+void EpicsModel::leaveFollowingToOwner()
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_following))
+        disconnect(connection);
+    m_following.clear();
+}
+
+void EpicsModel::update()
+{
     recomputeAll();
 }
 

@@ -74,6 +74,11 @@ public:
     void toggleExpanded(const QString &epicId);
     //! Counts plans with `plans` from now on, and works the epics out again with it.
     void setPlans(epics::PlanCount plans);
+    //! From now on the stores' changes reach the model only through update(): its owner (a page
+    //! that waits while it is hidden) says when.
+    void leaveFollowingToOwner();
+    //! Brings the epics up to date with the stores; worked out again only if they changed.
+    void update();
 
     Content content() const;
     //! The failed first sync's sentence while there is no history.
@@ -128,4 +133,6 @@ private:
     std::shared_ptr<const IssueTree> m_source;
     QList<Epic> m_all;
     QList<Epic> m_visible;
+    //! The stores' changes the model follows by itself.
+    QList<QMetaObject::Connection> m_following;
 };

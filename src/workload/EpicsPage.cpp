@@ -3,6 +3,7 @@
 #include "harness/HarnessConfig.h"
 #include "harness/HarnessStore.h"
 #include "investments/InvestmentConfig.h"
+#include "issues/IssueStore.h"
 #include "issues/IssueWorkflow.h"
 #include "issues/ItemSelections.h"
 #include "metrics/Measurable.h"
@@ -18,6 +19,7 @@
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
+#include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
 #include <QCheckBox>
@@ -315,19 +317,35 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
     connect(m_model, &EpicsModel::summaryChanged, this, &EpicsPage::summaryChanged);
     connect(m_list, &QListView::clicked, this, &EpicsPage::open);
     connect(m_list, &QListView::activated, this, &EpicsPage::open);
-    if (m_harnesses) {
-        connect(m_harnesses, &HarnessStore::indexChanged, this, [this](const QString &changed) {
-            if (changed.isEmpty() || changed == m_org)
+    // The stores change mostly while another page is in front: hidden, the epics and their plans
+    // are brought up to date when the page is shown; shown, at each change.
+    m_model->leaveFollowingToOwner();
+    auto *soon = new ShownRebuild(
+        this,
+        [this] {
+            m_model->update();
+            if (m_harnesses)
                 followHarnesses();
+        },
+        ShownRebuild::WhileShown::atOnce);
+    connect(&issues, &IssueStore::historyChanged, soon, [this, soon](const QString &login) {
+        if (login.isEmpty() || login == m_org)
+            soon->request();
+    });
+    connect(&issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
+    if (m_harnesses)
+        connect(m_harnesses, &HarnessStore::indexChanged, soon, [this, soon](const QString &changed) {
+            if (changed.isEmpty() || changed == m_org)
+                soon->request();
         });
-        m_configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
-            RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
-            this, [this](const QString &changed) {
-                if (changed == m_org)
-                    followHarnesses();
-            });
+    m_configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
+        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
+        soon, [this, soon](const QString &changed) {
+            if (changed == m_org)
+                soon->request();
+        });
+    if (m_harnesses)
         followHarnesses();
-    }
     summaryChanged();
 }
 

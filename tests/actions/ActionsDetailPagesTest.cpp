@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -372,25 +373,29 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
     }
 }
 
+//! A workflow of `repo` with `runs` runs, red on its default branch or not, its median duration.
+static WorkflowStats groupedWorkflow(const char *repo, int number, int runs, bool red, double median)
+{
+    WorkflowStats w;
+    w.repo = QString::fromLatin1(repo);
+    w.id = w.repo + u'#' + QString::number(number);
+    w.name = QStringLiteral("W") + QString::number(number);
+    for (int i = 0; i < runs; ++i) {
+        WorkflowRun run;
+        run.id = number * 100 + i;
+        w.runs.append(run);
+    }
+    if (red) {
+        w.defaultBranch = BranchHealth{};
+        w.defaultBranch->isRed = true;
+    }
+    w.duration.median = median;
+    return w;
+}
+
 TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
 {
-    const auto workflow = [](const char *repo, int number, int runs, bool red, double median) {
-        WorkflowStats w;
-        w.repo = QString::fromLatin1(repo);
-        w.id = w.repo + u'#' + QString::number(number);
-        w.name = QStringLiteral("W") + QString::number(number);
-        for (int i = 0; i < runs; ++i) {
-            WorkflowRun run;
-            run.id = number * 100 + i;
-            w.runs.append(run);
-        }
-        if (red) {
-            w.defaultBranch = BranchHealth{};
-            w.defaultBranch->isRed = true;
-        }
-        w.duration.median = median;
-        return w;
-    };
+    const auto workflow = groupedWorkflow;
     // acme/web and acme/api both run 5 times: by name; acme/big runs most.
     const QList<WorkflowStats> workflows{workflow("acme/web", 1, 5, true, 60), workflow("acme/api", 2, 2, false, 600),
                                          workflow("acme/api", 3, 3, true, 120), workflow("acme/big", 4, 9, false, 30)};
@@ -473,6 +478,39 @@ TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
     QTest::mouseClick(web->viewport(), Qt::LeftButton, {}, web->rowRect(0).center());
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.last().as<WorkflowSelection>()->key, QStringLiteral("acme/web#1"));
+}
+
+TEST(WorkflowGroupsView, NewNumbersKeepTheGroupsOfTheRepositoriesStillShown)
+{
+    const auto workflow = [](const char *repo, int number, int runs, double median) {
+        return groupedWorkflow(repo, number, runs, false, median);
+    };
+    WorkflowGroups groups({}, std::nullopt);
+    groups.resize(1200, 800);
+    groups.setContent({workflow("acme/api", 1, 4, 60), workflow("acme/web", 2, 3, 90), workflow("acme/old", 3, 2, 30)}, false);
+    groups.show();
+    const QPointer<StatsTable> apiTable = groups.table(QStringLiteral("acme/api"));
+    const QPointer<QPushButton> apiHeader = groups.header(QStringLiteral("acme/api"));
+    const QPointer<StatsTable> webTable = groups.table(QStringLiteral("acme/web"));
+    const QPointer<QPushButton> webHeader = groups.header(QStringLiteral("acme/web"));
+    const QPointer<StatsTable> oldTable = groups.table(QStringLiteral("acme/old"));
+    ASSERT_TRUE(apiTable && apiHeader && webTable && webHeader && oldTable);
+
+    // acme/api gains a workflow, acme/web's median moves, acme/old is gone.
+    groups.setContent({workflow("acme/api", 1, 4, 60), workflow("acme/api", 4, 1, 45), workflow("acme/web", 2, 3, 120)}, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(groups.repositories(), (QStringList{"acme/api", "acme/web"}));
+    EXPECT_EQ(groups.table(QStringLiteral("acme/api")), apiTable.data()) << "the same table, with the new rows";
+    EXPECT_EQ(apiTable->displayedIDs(), (QList<QString>{"acme/api#1", "acme/api#4"}));
+    EXPECT_EQ(groups.table(QStringLiteral("acme/web")), webTable.data());
+    EXPECT_EQ(groups.header(QStringLiteral("acme/web")), webHeader.data()) << "its counts read the same";
+    EXPECT_TRUE(apiHeader.isNull()) << "new counts, a new header";
+    QStringList apiTexts;
+    for (const QLabel *label : groups.header(QStringLiteral("acme/api"))->findChildren<QLabel *>())
+        apiTexts.append(label->text());
+    EXPECT_TRUE(apiTexts.contains(QStringLiteral("2 workflows \u00b7 5 runs"))) << apiTexts.join(u'|').toStdString();
+    EXPECT_TRUE(oldTable.isNull()) << "a repository no longer shown goes";
+    EXPECT_EQ(groups.table(QStringLiteral("acme/old")), nullptr);
 }
 
 TEST(ActionsOpenElsewhere, ARowsMenuOpensItsPageInANewTabOrWindowWhenTheWindowOffersIt)

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QTimer>
 #include <QApplication>
 #include <QAction>
@@ -230,6 +231,60 @@ TEST_F(ActionsPageTest, TheGranularityIsKeptAndRedrawsTheChartWithoutASync)
     EXPECT_FALSE(page->isUpdating()) << "signed out: no sync starts";
     const auto again = makePage();
     EXPECT_EQ(again->granularity(), Granularity::Day);
+}
+
+TEST_F(ActionsPageTest, ADayOrWeekSwitchOnlyRedrawsTheTrendsFromFiguresWorkedOutWithTheMetrics)
+{
+    const auto page = makePage();
+    ASSERT_TRUE(page->metrics());
+    const QList<QWidget *> attention = page->attentionItems();
+    ASSERT_FALSE(attention.isEmpty());
+    const QList<QPointer<QWidget>> kept(attention.cbegin(), attention.cend());
+
+    const qsizetype weekly = page->runTimeChart()->chart().bars.size();
+    page->setGranularity(Granularity::Day);
+    const qsizetype daily = page->runTimeChart()->chart().bars.size();
+    EXPECT_GT(daily, weekly);
+    EXPECT_EQ(page->runsChart()->title(), QStringLiteral("Runs per day"));
+    // What a page opened on days shows.
+    EXPECT_EQ(makePage()->runTimeChart()->chart().bars.size(), daily);
+    EXPECT_FALSE(ActionsTrend::of(*page->metrics(), Granularity::Day).buckets.isEmpty());
+    // The rest of the page stands as it was: its rows are the same widgets.
+    EXPECT_EQ(page->attentionItems(), attention);
+    for (const QPointer<QWidget> &item : kept)
+        EXPECT_FALSE(item.isNull());
+
+    page->setGranularity(Granularity::Week);
+    EXPECT_EQ(page->runTimeChart()->chart().bars.size(), weekly);
+    EXPECT_EQ(page->runsChart()->title(), QStringLiteral("Runs per week"));
+    EXPECT_EQ(page->attentionItems(), attention);
+}
+
+TEST_F(ActionsPageTest, NewNumbersThatFlagTheSameWorkflowsKeepTheAttentionRows)
+{
+    const auto page = makePage();
+    const QList<QWidget *> attention = page->attentionItems();
+    ASSERT_FALSE(attention.isEmpty());
+    const QPointer<QWidget> first = attention.first();
+
+    // The history is told again: the numbers are worked out again and say the same.
+    QSignalSpy worked(page.get(), &ActionsPage::metricsChanged);
+    Q_EMIT m_store.historyChanged(QStringLiteral("acme"));
+    ASSERT_TRUE(worked.wait(5000));
+    EXPECT_EQ(page->attentionItems(), attention);
+    EXPECT_FALSE(first.isNull());
+
+    // Leaving a flagged workflow's repository out changes what is flagged: the rows are made again.
+    m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/api"));
+    ASSERT_TRUE(worked.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_NE(page->attentionItems(), attention);
+    EXPECT_TRUE(first.isNull()) << "the old rows are gone";
+    ASSERT_TRUE(page->metrics());
+    for (const ActionsAttention &item : page->metrics()->attention)
+        EXPECT_NE(item.workflow.repo, QStringLiteral("acme/api"));
+    EXPECT_EQ(page->attentionItems().size(), std::max<qsizetype>(1, page->metrics()->attention.size()))
+        << "a row per flagged workflow, or the nothing-stands-out line";
 }
 
 TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching)

@@ -10,6 +10,8 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QHeaderView>
+#include <QAbstractItemDelegate>
+#include <QFontMetrics>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <QThreadPool>
@@ -127,6 +129,53 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     // A click on a row opens its issue.
     Q_EMIT p->list()->clicked(row.siblingAtColumn(BoardChecksModel::Title));
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
+}
+
+TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHigh)
+{
+    setWorkflowBoard(4);
+    // References and statuses of different lengths and letters, in two checks.
+    QList<IssueRecord> issues;
+    const QStringList statuses{QStringLiteral("Done"), QStringLiteral("In Review"), QStringLiteral("Waiting on the other team")};
+    for (int i = 1; i <= 12; ++i) {
+        IssueRecord issue = onStatus(QStringLiteral("I%1").arg(i), i * 97 * (i % 3 + 1), statuses.at(i % statuses.size()));
+        issue.repo = i % 2 ? QStringLiteral("acme/api") : QStringLiteral("acme/mmm-warehouse-web");
+        issues.append(issue);
+    }
+    setIssues(issues);
+    auto p = page();
+    p->resize(1200, 600);
+    p->show();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    ASSERT_GE(p->model().rowCount(), 2);
+
+    QStyleOptionViewItem option;
+    option.initFrom(p->list());
+    const QFontMetrics metrics(p->list()->font());
+    QAbstractItemDelegate *delegate = p->list()->itemDelegate();
+    int height = 0;
+    for (int group = 0; group < p->model().rowCount(); ++group) {
+        const QModelIndex check = p->model().index(group, 0);
+        for (int row = 0; row < p->model().rowCount(check); ++row) {
+            for (const int column : {int(BoardChecksModel::Issue), int(BoardChecksModel::Status), int(BoardChecksModel::TimeInStatus),
+                                     int(BoardChecksModel::PullRequests)}) {
+                const QModelIndex cell = p->model().index(row, column, check);
+                const QString text = cell.data().toString();
+                const int width = delegate->sizeHint(option, cell).width();
+                EXPECT_GE(width, metrics.horizontalAdvance(text)) << "room for the whole text: " << text.toStdString();
+                EXPECT_GE(p->list()->header()->sectionSize(column), width) << text.toStdString();
+            }
+            // Shown without being cut: the reference reads in full in its cell.
+            const QModelIndex reference = p->model().index(row, BoardChecksModel::Issue, check);
+            EXPECT_GE(p->list()->visualRect(reference).width(), metrics.horizontalAdvance(reference.data().toString()));
+            const int rowHeight = p->list()->visualRect(reference).height();
+            EXPECT_GE(rowHeight, metrics.height()) << "a line of text";
+            if (height == 0)
+                height = rowHeight;
+            EXPECT_EQ(rowHeight, height) << "every issue row is as high";
+        }
+    }
 }
 
 TEST_F(BoardHygieneViewTest, AFixRowThatWritesNothingFailsAndSaysWhy)

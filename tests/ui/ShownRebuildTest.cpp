@@ -49,6 +49,27 @@ TEST_F(ShownRebuildTest, AShownPageRebuildsOncePerBurstAfterTheEventsUnderWay)
     EXPECT_EQ(m_built, 2);
 }
 
+TEST_F(ShownRebuildTest, APageThatRebuildsAtOnceWhileShownStillWaitsWhileHidden)
+{
+    int built = 0;
+    auto *atOnce = new ShownRebuild(m_first, [&built] { ++built; }, ShownRebuild::WhileShown::atOnce);
+    m_stack.show();
+    atOnce->request();
+    EXPECT_EQ(built, 1) << "inside the signal that asked";
+    EXPECT_FALSE(atOnce->isStale());
+    QApplication::processEvents();
+    EXPECT_EQ(built, 1);
+
+    m_stack.setCurrentWidget(m_other);
+    atOnce->request();
+    atOnce->request();
+    QApplication::processEvents();
+    EXPECT_EQ(built, 1) << "hidden: no rebuild";
+    EXPECT_TRUE(atOnce->isStale());
+    m_stack.setCurrentWidget(m_first);
+    EXPECT_EQ(built, 2) << "rebuilt once as it is shown";
+}
+
 TEST_F(ShownRebuildTest, AHiddenPageIsMarkedStaleAndRebuildsOnceWhenShownAgain)
 {
     m_stack.show();

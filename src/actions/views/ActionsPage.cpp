@@ -35,6 +35,7 @@
 #include "ui/PinnedHeader.h"
 #include "ui/PinnedSections.h"
 #include "ui/ScrollBars.h"
+#include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
 #include <QButtonGroup>
@@ -505,18 +506,21 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
         addRowItems(menu, actionslinks::repositoryActions(repo, github::webUrl(m_preferences)), repo);
     });
 
-    const auto ours = [this](const QString &org) {
+    // The stores change mostly while another page is in front: hidden, the page waits until it is
+    // shown; shown, it reads each change at once (what the user just did on it shows at once).
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); }, ShownRebuild::WhileShown::atOnce);
+    const auto ours = [this, soon](const QString &org) {
         if (org == m_environment.org)
-            rebuild();
+            soon->request();
     };
-    connect(&m_store, &ActionsStore::historyChanged, this, ours);
-    connect(&m_store, &ActionsStore::errorChanged, this, ours);
-    connect(&m_store, &ActionsStore::syncingChanged, this, ours);
+    connect(&m_store, &ActionsStore::historyChanged, soon, ours);
+    connect(&m_store, &ActionsStore::errorChanged, soon, ours);
+    connect(&m_store, &ActionsStore::syncingChanged, soon, ours);
     m_configs.follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
-        IssueWorkflowSettings, InvestmentSettings>(this, ours);
-    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
+        IssueWorkflowSettings, InvestmentSettings>(soon, ours);
+    connect(&m_preferences, &Preferences::changed, soon, [this, soon](const QString &key) {
         if (key.endsWith(metricsWindowSetting.name())) {
-            rebuild();
+            soon->request();
             if (isVisible() && window().code != m_syncedWindow)
                 refresh(false);
         }
@@ -594,7 +598,17 @@ void ActionsPage::setGranularity(Granularity granularity)
         return;
     m_granularity = granularity;
     actionsparts::keepGranularity(m_preferences, m_granularityButtons, granularity);
-    showContent();
+    // Only the trend charts change, from figures worked out with the metrics.
+    if (m_metrics && !m_metrics->workflows.isEmpty())
+        drawTrends();
+}
+
+void ActionsPage::drawTrends()
+{
+    const ActionsTrend &trend = m_granularity == Granularity::Day ? m_dayTrend : m_weekTrend;
+    m_runTimeChart->setData(trend.runTime, m_granularity, m_metrics->windowStart, m_metrics->now);
+    m_buckets = trend.buckets;
+    drawPeriodCharts();
 }
 
 void ActionsPage::drawPeriodCharts()
@@ -620,18 +634,30 @@ void ActionsPage::rebuild()
     // A large history's numbers take longer than a frame: they are worked out on a worker from
     // copies (the history's tables are shared, not copied) and shown when they arrive, unless a
     // newer change has asked for others meanwhile.
-    auto *watcher = new QFutureWatcher<ActionsMetrics>(this);
-    connect(watcher, &QFutureWatcher<ActionsMetrics>::finished, this, [this, watcher, serial] {
+    struct Figures
+    {
+        ActionsMetrics metrics;
+        ActionsTrend day;
+        ActionsTrend week;
+    };
+    auto *watcher = new QFutureWatcher<Figures>(this);
+    connect(watcher, &QFutureWatcher<Figures>::finished, this, [this, watcher, serial] {
         watcher->deleteLater();
         if (serial != m_computeSerial)
             return;
-        m_metrics = watcher->result();
+        Figures figures = watcher->result();
+        m_metrics = std::move(figures.metrics);
+        m_dayTrend = std::move(figures.day);
+        m_weekTrend = std::move(figures.week);
         showContent();
         Q_EMIT metricsChanged();
     });
     watcher->setFuture(QtConcurrent::run([history = *history, window = window(),
                                           filters = OrgFilters(m_configs.config(m_environment.org)), now = now()] {
-        return ActionsMetrics::compute(history, window, filters, now);
+        Figures figures{ActionsMetrics::compute(history, window, filters, now), {}, {}};
+        figures.day = ActionsTrend::of(figures.metrics, Granularity::Day);
+        figures.week = ActionsTrend::of(figures.metrics, Granularity::Week);
+        return figures;
     }));
     showContent();
 }
@@ -683,10 +709,28 @@ void ActionsPage::showContent()
     m_coverage->setText(coverage.value_or(QString()));
     m_coverage->setVisible(coverage.has_value());
 
-    // Each item (a row or the nothing-stands-out line) is a child of the list of its own.
+    // Each item (a row or the nothing-stands-out line) is a child of the list of its own. New
+    // numbers that flag the same workflows for the same reasons keep the rows: a large
+    // organisation's are many, and making them again held the window at each sync.
+    m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
+    if (m_attentionItems.isEmpty() || metrics.attention != m_shownAttention)
+        showAttention(metrics);
+    drawTrends();
+
+    m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
+    m_repositories->setContent(repositoriesTableContent(metrics));
+
+    m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
+    m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
+
+    m_events->setContent(eventsTableContent(metrics.events));
+}
+
+void ActionsPage::showAttention(const ActionsMetrics &metrics)
+{
     qDeleteAll(m_attentionItems);
     m_attentionItems.clear();
-    m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
+    m_shownAttention = metrics.attention;
     for (const ActionsAttention &item : metrics.attention) {
         // The kind's symbol, the workflow with its repository over the reason, and the strip of
         // its last twenty runs; the whole row takes the click.
@@ -755,16 +799,4 @@ void ActionsPage::showContent()
         m_attention->layout()->addWidget(none);
         m_attentionItems.append(none);
     }
-
-    m_runTimeChart->setData(metrics.stackedRunTime(m_granularity), m_granularity, metrics.windowStart, metrics.now);
-    m_buckets = actionsBuckets(metrics.windowRuns, m_granularity, metrics.windowStart, metrics.now);
-    drawPeriodCharts();
-
-    m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
-    m_repositories->setContent(repositoriesTableContent(metrics));
-
-    m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
-    m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
-
-    m_events->setContent(eventsTableContent(metrics.events));
 }

@@ -132,9 +132,13 @@ protected:
 private:
     void rebuild();
     void showContent();
+    //! The attention rows of `metrics`, made again.
+    void showAttention(const ActionsMetrics &metrics);
     //! "Open on GitHub" (when the page forms a link) and "Exclude <repo> from Stats".
     void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo);
     void drawPeriodCharts();
+    //! The run-time chart and the period charts of the granularity shown, from the kept trends.
+    void drawTrends();
     MetricsWindow window() const;
     QDateTime now() const;
 
@@ -144,6 +148,9 @@ private:
     Environment m_environment;
     Granularity m_granularity = Granularity::Week;
     std::optional<ActionsMetrics> m_metrics;
+    //! The trend charts' figures by day and by week, worked out with the metrics.
+    ActionsTrend m_dayTrend;
+    ActionsTrend m_weekTrend;
     qint64 m_syncedWindow = 0;
     quint64 m_computeSerial = 0;
 
@@ -162,6 +169,8 @@ private:
     QLabel *m_attentionHeading = nullptr;
     QWidget *m_attention = nullptr;
     QList<QWidget *> m_attentionItems;
+    //! What the attention rows show.
+    QList<ActionsAttention> m_shownAttention;
     QButtonGroup *m_granularityButtons = nullptr;
     class StackedRunTimeChart *m_runTimeChart = nullptr;
     class ChartBlock *m_runsChart = nullptr;

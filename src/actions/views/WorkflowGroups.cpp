@@ -73,49 +73,85 @@ QStringList WorkflowGroups::repositories() const
 
 void WorkflowGroups::setContent(const QList<WorkflowStats> &workflows, bool hasPrevious)
 {
-    // Later: the change may come from a menu of one of these tables, still open in its handler.
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_tables.clear();
-    m_headers.clear();
-    m_groups = workflowgroups::groups(workflows);
+    QList<workflowgroups::Group> groups = workflowgroups::groups(workflows);
     // One scale for every group's bars.
     QList<double> medians;
     for (const WorkflowStats &workflow : workflows)
         if (workflow.duration.median)
             medians.append(*workflow.duration.median);
     const BarScale scale = BarScale::of(medians);
-    for (const workflowgroups::Group &group : m_groups) {
-        QPushButton *header = makeHeader(group);
-        m_column->addWidget(header);
-        auto *table = new StatsTable(this);
+    if (groups == m_groups && hasPrevious == m_hasPrevious && m_tables.size() == groups.size())
+        return;
+
+    // A repository shown before keeps its table (given the new rows) and, while its counts read
+    // the same, its header: a large organisation has a group per repository, and making them all
+    // again at each change of the numbers held the window for a large part of a second.
+    QHash<QString, workflowgroups::Group> before;
+    for (const workflowgroups::Group &group : std::as_const(m_groups))
+        before.insert(group.repo, group);
+    QHash<QString, StatsTable *> tables;
+    QHash<QString, QPushButton *> headers;
+    for (const workflowgroups::Group &group : std::as_const(groups)) {
+        StatsTable *table = m_tables.take(group.repo);
+        QPushButton *header = m_headers.take(group.repo);
+        const auto old = before.constFind(group.repo);
+        const bool sameCounts = old != before.cend() && old->runs == group.runs && old->red == group.red
+                                && old->workflows.size() == group.workflows.size();
+        if (header && !sameCounts) {
+            header->hide();
+            header->deleteLater();
+            header = nullptr;
+        }
+        if (!header)
+            header = makeHeader(group);
+        if (!table)
+            table = makeTable(group.repo);
         table->setContent(workflowsTableContent(group.workflows, hasPrevious, scale));
         table->setSort(m_sort);
         table->setVisible(!m_collapsed.contains(group.repo));
-        connect(table, &StatsTable::sortChanged, this, [this](const StatsSort &sort) {
-            m_sort = sort;
-            for (StatsTable *each : std::as_const(m_tables))
-                each->setSort(sort);
-        });
-        connect(table, &StatsTable::rowClicked, this, [this](const QString &key) {
-            if (m_navigate)
-                m_navigate(WorkflowSelection{key});
-        });
-        table->setContextMenu([this, repo = group.repo](QMenu &menu, const QString &key) {
-            actionsparts::addOpenElsewhere(menu, m_openElsewhere, WorkflowSelection{key});
-            if (m_fillMenu)
-                m_fillMenu(menu, repo, key);
-        });
-        m_column->addWidget(table);
-        m_column->addSpacing(10);
-        m_tables.insert(group.repo, table);
-        m_headers.insert(group.repo, header);
+        tables.insert(group.repo, table);
+        headers.insert(group.repo, header);
     }
+    // Later: the change may come from a menu of one of these tables, still open in its handler.
+    for (QWidget *gone : std::as_const(m_tables)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    for (QWidget *gone : std::as_const(m_headers)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    while (QLayoutItem *item = m_column->takeAt(0))
+        delete item;
+    for (const workflowgroups::Group &group : std::as_const(groups)) {
+        m_column->addWidget(headers.value(group.repo));
+        m_column->addWidget(tables.value(group.repo));
+        m_column->addSpacing(10);
+    }
+    m_tables = std::move(tables);
+    m_headers = std::move(headers);
+    m_groups = std::move(groups);
+    m_hasPrevious = hasPrevious;
+}
+
+StatsTable *WorkflowGroups::makeTable(const QString &repo)
+{
+    auto *table = new StatsTable(this);
+    connect(table, &StatsTable::sortChanged, this, [this](const StatsSort &sort) {
+        m_sort = sort;
+        for (StatsTable *each : std::as_const(m_tables))
+            each->setSort(sort);
+    });
+    connect(table, &StatsTable::rowClicked, this, [this](const QString &key) {
+        if (m_navigate)
+            m_navigate(WorkflowSelection{key});
+    });
+    table->setContextMenu([this, repo](QMenu &menu, const QString &key) {
+        actionsparts::addOpenElsewhere(menu, m_openElsewhere, WorkflowSelection{key});
+        if (m_fillMenu)
+            m_fillMenu(menu, repo, key);
+    });
+    return table;
 }
 
 QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group)

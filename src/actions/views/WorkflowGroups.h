@@ -45,6 +45,8 @@ public:
 
 private:
     QPushButton *makeHeader(const workflowgroups::Group &group);
+    //! A repository's table, its clicks, menus and sort wired.
+    StatsTable *makeTable(const QString &repo);
     void drawChevron(QLabel *chevron, bool open) const;
 
     std::function<void(const DetailSelection &)> m_navigate;
@@ -52,6 +54,7 @@ private:
     FillMenu m_fillMenu;
     QVBoxLayout *m_column = nullptr;
     QList<workflowgroups::Group> m_groups;
+    bool m_hasPrevious = false;
     QHash<QString, StatsTable *> m_tables;
     QHash<QString, QPushButton *> m_headers;
     QSet<QString> m_collapsed;

@@ -34,19 +34,28 @@
 #include "shell/Shell.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
 #include <QHBoxLayout>
+#include <QStyleOptionViewItem>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace {
 
 // Header rows carry no parent; issue rows carry their check's row plus one.
 constexpr quintptr headerId = 0;
+
+// The columns as wide as their widest text; the title stretches.
+constexpr std::array fittedColumns{int(BoardChecksModel::Issue), int(BoardChecksModel::Status), int(BoardChecksModel::TimeInStatus),
+                                   int(BoardChecksModel::PullRequests)};
 
 QString shortRepository(const QString &repo)
 {
@@ -59,6 +68,82 @@ QString issueCount(qsizetype n)
     return QString::number(n) + (n == 1 ? QStringLiteral(" issue") : QStringLiteral(" issues"));
 }
 
+//! What an issue row shows, column by column.
+QStringList rowTexts(const IssueRecord &issue, const IssueSignals &signals)
+{
+    QString pullRequests;
+    if (!issue.linkedPullRequests.isEmpty()) {
+        const auto merged = std::count_if(issue.linkedPullRequests.cbegin(), issue.linkedPullRequests.cend(),
+                                          [](const IssueLinkedPullRequest &pull) { return pull.mergedAt.has_value(); });
+        pullRequests = QStringLiteral("%1/%2 PRs merged").arg(merged).arg(issue.linkedPullRequests.size());
+    }
+    return {shortRepository(issue.repo) + QLatin1Char('#') + QString::number(issue.number), kit::outsideName(issue.title),
+            signals.status ? kit::outsideName(*signals.status) : QString(),
+            signals.timeInStatus ? formatDuration(*signals.timeInStatus) : QString(), pullRequests};
+}
+
+//! An issue row's size without laying out its texts: the list asks for every row's height and the
+//! columns' widths over a thousand rows at each new set of checks, and laying out each cell's text
+//! for that held the window for most of a second on a large board. Every issue row is one line of
+//! the same font, so a cell's height, and what it needs besides its text's advance (margins, the
+//! tick box), are measured once per column and kind of row; the rest is the text's advance. The
+//! title stretches over what the
+//! other columns leave, so its width is never asked of it: its cells give their height alone.
+class BoardChecksDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit BoardChecksDelegate(QAbstractItemModel *model, QObject *parent)
+        : QStyledItemDelegate(parent)
+    {
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            m_measured.clear();
+            m_advances.clear();
+        });
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // The check rows carry their own height.
+        if (!index.parent().isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        const bool ticks = index.flags().testFlag(Qt::ItemIsUserCheckable);
+        const int key = index.column() * 2 + (ticks ? 1 : 0);
+        auto measured = m_measured.constFind(key);
+        if (measured == m_measured.cend()) {
+            const QSize full = QStyledItemDelegate::sizeHint(option, index);
+            const int text = index.column() == BoardChecksModel::Title ? full.width() : advance(option.font, index);
+            measured = m_measured.insert(key, Measured{full.width() - text, full.height()});
+        }
+        if (index.column() == BoardChecksModel::Title)
+            return {0, measured->height};
+        return {advance(option.font, index) + measured->besidesText, measured->height};
+    }
+
+private:
+    //! The text's advance as the sum of its characters' (kept per character), a pixel over for what
+    //! shaping may add: shaping each cell's text was most of what the list's layout cost.
+    int advance(const QFont &font, const QModelIndex &index) const
+    {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        qreal sum = 0;
+        for (const QChar c : text) {
+            auto kept = m_advances.constFind(c);
+            if (kept == m_advances.cend())
+                kept = m_advances.insert(c, QFontMetricsF(font).horizontalAdvance(c));
+            sum += *kept;
+        }
+        return int(std::ceil(sum)) + 1;
+    }
+
+    struct Measured
+    {
+        int besidesText = 0;
+        int height = 0;
+    };
+    mutable QHash<int, Measured> m_measured;
+    mutable QHash<QChar, qreal> m_advances;
+};
+
 } // namespace
 
 BoardChecksModel::BoardChecksModel(QObject *parent)
@@ -66,16 +151,31 @@ BoardChecksModel::BoardChecksModel(QObject *parent)
 {
 }
 
-void BoardChecksModel::setChecks(QList<boardchecks::CheckGroup> groups, QHash<QString, IssueSignals> signals)
+void BoardChecksModel::setChecks(QList<boardchecks::CheckGroup> groups, QHash<QString, IssueSignals> signals,
+                                 const QHash<QString, QStringList> &texts)
 {
     beginResetModel();
     m_groups.clear();
-    // Only checks with issues get a section.
-    for (boardchecks::CheckGroup &group : groups) {
-        if (!group.issues.isEmpty())
-            m_groups.append(std::move(group));
-    }
+    // Only checks with issues get a section. Read through a const view: the groups share their
+    // issues with the checks the page keeps, and a loop that could write would copy them all.
+    m_fixes.clear();
+    m_texts.clear();
     m_signals = std::move(signals);
+    for (const boardchecks::CheckGroup &group : std::as_const(groups)) {
+        if (!group.issues.isEmpty()) {
+            m_groups.append(group);
+            m_fixes.append(boardchecks::fixLabel(group.flag, std::nullopt).has_value());
+            // What the rows show, made once: the list reads each cell many times as it lays out.
+            QList<QStringList> &rows = m_texts.emplace_back();
+            rows.reserve(group.issues.size());
+            for (const IssueRecord &issue : group.issues) {
+                if (const auto made = texts.constFind(issue.id); made != texts.cend())
+                    rows.append(*made);
+                else
+                    rows.append(rowTexts(issue, m_signals.value(issue.id)));
+            }
+        }
+    }
     endResetModel();
 }
 
@@ -138,33 +238,20 @@ QVariant BoardChecksModel::data(const QModelIndex &index, int role) const
     const IssueRecord *issue = issueAt(index);
     if (!issue)
         return {};
-    const IssueSignals::Flag flag = m_groups.at(qsizetype(index.internalId()) - 1).flag;
-    const IssueSignals signals = m_signals.value(issue->id);
-    if (role == Qt::CheckStateRole && index.column() == Issue && boardchecks::fixLabel(flag, std::nullopt))
-        return m_unticked.contains(boardchecks::tickKey(flag, *issue)) ? Qt::Unchecked : Qt::Checked;
+    // The list asks for many roles of every row as it lays them out: what is not asked for is not
+    // worked out.
+    const qsizetype group = qsizetype(index.internalId()) - 1;
+    if (role == Qt::CheckStateRole && index.column() == Issue && m_fixes.at(group))
+        return m_unticked.contains(boardchecks::tickKey(m_groups.at(group).flag, *issue)) ? Qt::Unchecked : Qt::Checked;
     if (role == Qt::ForegroundRole && index.column() != Title)
         return theme::color(ThemeColor::TextSecondary);
     if (role != Qt::DisplayRole)
         return {};
-    switch (index.column()) {
-    case Issue:
-        return shortRepository(issue->repo) + QLatin1Char('#') + QString::number(issue->number);
-    case Title:
-        return kit::outsideName(issue->title);
-    case Status:
-        return signals.status ? kit::outsideName(*signals.status) : QString();
-    case TimeInStatus:
-        return signals.timeInStatus ? formatDuration(*signals.timeInStatus) : QString();
-    case PullRequests: {
-        if (issue->linkedPullRequests.isEmpty())
-            return QString();
-        const auto merged = std::count_if(issue->linkedPullRequests.cbegin(), issue->linkedPullRequests.cend(),
-                                          [](const IssueLinkedPullRequest &pull) { return pull.mergedAt.has_value(); });
-        return QStringLiteral("%1/%2 PRs merged").arg(merged).arg(issue->linkedPullRequests.size());
-    }
-    default:
+    const qsizetype row = index.row();
+    const QList<QStringList> &texts = m_texts.at(group);
+    if (row >= texts.size() || index.column() >= texts.at(row).size())
         return {};
-    }
+    return texts.at(row).at(index.column());
 }
 
 bool BoardChecksModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -189,7 +276,7 @@ Qt::ItemFlags BoardChecksModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractItemModel::flags(index);
     if (const IssueRecord *issue = issueAt(index); issue && index.column() == Issue) {
-        if (boardchecks::fixLabel(m_groups.at(qsizetype(index.internalId()) - 1).flag, std::nullopt))
+        if (m_fixes.at(qsizetype(index.internalId()) - 1))
             flags |= Qt::ItemIsUserCheckable;
     }
     return flags;
@@ -199,15 +286,20 @@ namespace boardhygiene {
 
 Checks compute(const OrgConfig &config, const IssueHistory &history, const QDateTime &now)
 {
-    Checks result{boardchecks::checkGroups(config, &history, now), {}};
+    Checks result{boardchecks::checkGroups(config, &history, now), {}, {}};
     if (result.checks.total == 0)
         return result;
     // What the rows show of each listed issue, under the same board and workflow as the checks.
     FieldContext context(boardchecks::workflowBoardNumber(config), *config.get<IssueWorkflowSettings>().issueWorkflow, now,
                          &history);
     for (const boardchecks::CheckGroup &group : std::as_const(result.checks.groups)) {
-        for (const IssueRecord &issue : group.issues)
-            result.signals.insert(issue.id, context.signals(issue));
+        for (const IssueRecord &issue : group.issues) {
+            if (result.texts.contains(issue.id))
+                continue;
+            const IssueSignals signals = context.signals(issue);
+            result.signals.insert(issue.id, signals);
+            result.texts.insert(issue.id, rowTexts(issue, signals));
+        }
     }
     return result;
 }
@@ -235,16 +327,16 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
 
     m_list = new QTreeView(m_stack);
     m_list->setModel(m_model);
+    m_list->setItemDelegate(new BoardChecksDelegate(m_model, m_list));
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setUniformRowHeights(false);
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(BoardChecksModel::Title, QHeaderView::Stretch);
-    // The reference, status, time and pull-request columns are as wide as their widest text: the
-    // title takes what is left.
-    for (const int column : {int(BoardChecksModel::Issue), int(BoardChecksModel::Status), int(BoardChecksModel::TimeInStatus),
-                             int(BoardChecksModel::PullRequests)})
-        m_list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    // The reference, status, time and pull-request columns are as wide as their widest text, worked
+    // out once per set of checks (fitColumns): the title takes what is left.
+    for (const int column : fittedColumns)
+        m_list->header()->setSectionResizeMode(column, QHeaderView::Fixed);
     m_list->header()->hide();
     m_stack->addWidget(m_list);
     connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) {
@@ -255,18 +347,24 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     });
     connect(m_model, &BoardChecksModel::tickedChanged, this, [this] { rebuildHeaders(); });
 
-    connect(&m_in.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+    // The stores change in bursts and mostly while another page is in front: the checks are
+    // asked for again when the page is shown.
+    auto *soon = new ShownRebuild(this, [this] {
+        recompute();
+        rebuildHeaders();
+    });
+    connect(&m_in.issues, &IssueStore::historyChanged, soon, [this, soon](const QString &login) {
         if (login == m_in.org)
-            recompute();
+            soon->request();
     });
     m_in.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
-        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &org) {
+        RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(this, [this, soon](const QString &org) {
         if (org == m_in.org) {
-            recompute();
+            soon->request();
             refreshChecks();
         }
     });
-    connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] { rebuildHeaders(); });
+    connect(&m_in.projects, &ProjectStore::cacheChanged, soon, &ShownRebuild::request);
 
     recompute();
 }
@@ -345,10 +443,11 @@ void BoardHygieneView::showChecks()
         m_model->setChecks({}, {});
         return;
     }
-    m_model->setChecks(result.checks.groups, result.signals);
+    m_model->setChecks(result.checks.groups, result.signals, result.texts);
     m_stack->setCurrentIndex(2);
     m_list->expandAll();
     rebuildHeaders();
+    fitColumns();
 }
 
 void BoardHygieneView::setChecksFunction(boardhygiene::ChecksFunction compute)
@@ -393,6 +492,28 @@ void BoardHygieneView::rebuildHeaders()
         }
         m_list->setIndexWidget(at, header);
         m_headers.insert(group.flag, header);
+    }
+}
+
+void BoardHygieneView::fitColumns()
+{
+    // Each column's widest cell over every issue row; the tree indents the rows under their check
+    // in its first column. Measured once here rather than by the header at every layout, which
+    // went over a thousand rows per column each time.
+    QStyleOptionViewItem option;
+    option.initFrom(m_list);
+    option.font = m_list->font();
+    QAbstractItemDelegate *delegate = m_list->itemDelegate();
+    for (const int column : fittedColumns) {
+        int widest = 0;
+        for (int group = 0; group < m_model->rowCount(); ++group) {
+            const QModelIndex check = m_model->index(group, 0);
+            for (int row = 0; row < m_model->rowCount(check); ++row)
+                widest = std::max(widest, delegate->sizeHint(option, m_model->index(row, column, check)).width());
+        }
+        if (column == BoardChecksModel::Issue)
+            widest += m_list->indentation();
+        m_list->header()->resizeSection(column, widest);
     }
 }
 

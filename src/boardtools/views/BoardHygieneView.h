@@ -35,8 +35,10 @@ public:
 
     explicit BoardChecksModel(QObject *parent = nullptr);
 
-    //! The checks and what the rows show of each issue (the signals of the same computation).
-    void setChecks(QList<boardchecks::CheckGroup> groups, QHash<QString, IssueSignals> signals);
+    //! The checks and what the rows show of each issue (the signals of the same computation), with
+    //! each issue's row texts by id where they were made beforehand (on a worker).
+    void setChecks(QList<boardchecks::CheckGroup> groups, QHash<QString, IssueSignals> signals,
+                   const QHash<QString, QStringList> &texts = {});
     const QList<boardchecks::CheckGroup> &groups() const { return m_groups; }
     //! The boxes the user cleared, by tick key; a check without a fix has no boxes.
     const QSet<QString> &unticked() const { return m_unticked; }
@@ -59,6 +61,10 @@ Q_SIGNALS:
 
 private:
     QList<boardchecks::CheckGroup> m_groups;
+    //! Whether each group's check has a fix (its rows have tick boxes).
+    QList<bool> m_fixes;
+    //! Each group's rows' texts, column by column.
+    QList<QList<QStringList>> m_texts;
     QHash<QString, IssueSignals> m_signals;
     QSet<QString> m_unticked;
 };
@@ -70,6 +76,8 @@ struct Checks
 {
     boardchecks::CheckGroups checks;
     QHash<QString, IssueSignals> signals;
+    //! What each listed issue's row shows, column by column, by issue id.
+    QHash<QString, QStringList> texts;
 };
 //! What the checks are made of: they are worked out again only when one of these changes.
 struct ChecksKey
@@ -140,6 +148,8 @@ private:
     void recompute();
     void showChecks();
     void rebuildHeaders();
+    //! Sets the reference, status, time and pull-request columns to their widest cell.
+    void fitColumns();
     const Board *workflowBoard() const;
 
     Inputs m_in;

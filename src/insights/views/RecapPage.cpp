@@ -33,6 +33,7 @@
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 #include "ui/PinnedHeader.h"
 #include "ui/Spinner.h"
 
@@ -407,21 +408,23 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     m_contentColumn->addStretch(0);
     page->addWidget(content, 1);
 
-    connect(&m_stores.issues, &IssueStore::historyChanged, this, [this](const QString &login) {
+    // The stores change in bursts and mostly while another page is in front.
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); });
+    connect(&m_stores.issues, &IssueStore::historyChanged, soon, [this, soon](const QString &login) {
         if (login == m_org || login.isEmpty())
-            rebuild();
+            soon->request();
     });
-    connect(&m_stores.issues, &IssueStore::syncingChanged, this, &RecapPage::rebuild);
-    connect(&m_stores.issues, &IssueStore::errorsChanged, this, &RecapPage::rebuild);
+    connect(&m_stores.issues, &IssueStore::syncingChanged, soon, &ShownRebuild::request);
+    connect(&m_stores.issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
     m_stores.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings,
         ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(
-        this, [this](const QString &changed) {
+        soon, [this, soon](const QString &changed) {
             if (changed == m_org)
-                rebuild();
+                soon->request();
         });
-    connect(&m_stores.orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+    connect(&m_stores.orgs, &OrgStore::snapshotChanged, soon, [this, soon](const QString &login) {
         if (login == m_org || login.isEmpty())
-            rebuild();
+            soon->request();
     });
     rebuild();
 }

@@ -23,6 +23,7 @@
 #include "storage/HiddenStore.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -128,15 +129,18 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     connect(m_range, &QComboBox::activated, this, [this] { setRange(m_range->currentData().toInt()); });
     connect(m_grouping, &QComboBox::activated, this,
             [this] { setGrouping(scorecard::Grouping(m_grouping->currentData().toInt())); });
+    // The stores change mostly while another page is in front: hidden, the page waits until it is
+    // shown; shown, it reads each change at once (what the user just did on it shows at once).
+    auto *soon = new ShownRebuild(this, [this] { rebuild(); }, ShownRebuild::WhileShown::atOnce);
     m_stores.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings,
         ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(
-        this, [this](const QString &changed) {
+        soon, [this, soon](const QString &changed) {
             if (changed == m_org)
-                rebuild();
+                soon->request();
         });
-    connect(&m_stores.metrics, &MetricsStore::historyChanged, this, [this](const QString &login) {
+    connect(&m_stores.metrics, &MetricsStore::historyChanged, soon, [this, soon](const QString &login) {
         if (login == m_org || login.isEmpty())
-            rebuild();
+            soon->request();
     });
     connect(&m_stores.metrics, &MetricsStore::syncingChanged, this, [this] {
         if (const auto note = scorecard::historyNote(m_data ? m_data->periodList() : QList<scorecard::Period>{},
@@ -144,15 +148,15 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
                                                      m_stores.metrics.syncing().contains(m_org)))
             m_note->setText(*note);
     });
-    connect(&m_stores.orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+    connect(&m_stores.orgs, &OrgStore::snapshotChanged, soon, [this, soon](const QString &login) {
         if (login == m_org || login.isEmpty())
-            rebuild();
+            soon->request();
     });
-    connect(&m_stores.issues, &IssueStore::earliestChanged, this, [this](const QString &login) {
+    connect(&m_stores.issues, &IssueStore::earliestChanged, soon, [this, soon](const QString &login) {
         if (login == m_org)
-            rebuild();
+            soon->request();
     });
-    connect(&m_stores.hidden, &HiddenStore::keysChanged, this, &ScorecardPage::rebuild);
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
     rebuild();
 }
 
