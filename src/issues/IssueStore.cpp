@@ -175,6 +175,20 @@ void IssueStore::setHistory(IssueHistory history)
     m_cacheWrites.markChanged(login);
 }
 
+void IssueStore::landMerge(issuesync::Merged merged)
+{
+    const QString login = merged.history.orgLogin;
+    IssueHistory *held = m_histories.findToChange(login);
+    if (merged.changed || !held) {
+        setHistory(std::move(merged.history));
+        return;
+    }
+    // The records are the held ones; the revision stays, so every figure made from them stands.
+    held->syncedAt = merged.history.syncedAt;
+    held->openFetchedAt = merged.history.openFetchedAt;
+    m_cacheWrites.markChanged(login);
+}
+
 void IssueStore::historyUpdated(const QString &login)
 {
     m_histories.changed(login);
