@@ -180,6 +180,24 @@ bool ActionsStore::isIgnorableRepoError(qint64 status, const QString &body, cons
     return false;
 }
 
+namespace {
+
+// The repositories as the pages read them: everything but when each was last synced.
+bool sameRepositoriesButTimes(const QMap<QString, ActionsRepository> &a, const QMap<QString, ActionsRepository> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(), other = b.cbegin(); it != a.cend(); ++it, ++other) {
+        ActionsRepository timed = *other;
+        timed.syncedAt = it->syncedAt;
+        if (it.key() != other.key() || !(*it == timed))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ActionsStore::prune(ActionsHistory &history, const QDateTime &now)
 {
     const QTimeZone &zone = IsoCalendar::shared().zone;
@@ -369,6 +387,13 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
                 setSyncing(org, false);
             co_return;
         }
+        // Whether the pages have anything new to show: a run new or different, one pruned, a
+        // repository listed or covered otherwise. A Refresh fetches the last day again, and on a
+        // quiet organisation only the sync times move; the pages are not told then (every one
+        // following the history would work out its figures again on this thread).
+        const ActionsHistory *before = this->history(org);
+        bool changed = !before;
+        qsizetype added = 0;
         for (RepoResult &result : results) {
             if (result.skippedStatus) {
                 // Its old coverage stays, so its gap is asked for again next time.
@@ -376,15 +401,25 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
                                + u')');
                 continue;
             }
-            for (WorkflowRun &fetchedRun : result.runs)
+            for (WorkflowRun &fetchedRun : result.runs) {
+                const auto heldRun = history.runs.constFind(fetchedRun.id);
+                if (heldRun == history.runs.cend())
+                    ++added;
+                if (!changed && (heldRun == history.runs.cend() || !(*heldRun == fetchedRun)))
+                    changed = true;
                 history.runs.insert(fetchedRun.id, std::move(fetchedRun));
+            }
             ActionsRepository record = result.repo;
             record.coveredFrom = std::min(since, record.coveredFrom);
             record.syncedAt = now;
             history.repositories.insert(record.name, std::move(record));
         }
+        const qsizetype beforePrune = history.runs.size();
         prune(history, now);
         history.syncedAt = now;
+        if (!changed)
+            changed = history.runs.size() != beforePrune || history.runs.size() != before->runs.size() + added
+                      || !sameRepositoriesButTimes(before->repositories, history.repositories);
         // Jobs fetched while the sync ran went into the held history, not into this copy.
         if (const ActionsHistory *held = this->history(org)) {
             for (auto it = held->jobs.cbegin(); it != held->jobs.cend(); ++it) {
@@ -398,7 +433,8 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
             }
         }
         m_histories.insert(org, std::move(history));
-        Q_EMIT historyChanged(org);
+        if (changed)
+            Q_EMIT historyChanged(org);
         setError(org, std::nullopt);
         save(m_histories.value(org));
         if (!skipped.isEmpty())
