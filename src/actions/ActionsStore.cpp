@@ -218,8 +218,24 @@ void ActionsStore::prune(ActionsHistory &history, const QDateTime &now)
             repository.coveredFrom = cutoff.toUTC();
 }
 
+QHash<QString, QDateTime> ActionsStore::oldestUnfinishedRuns(const ActionsHistory &history)
+{
+    QHash<QString, QDateTime> oldest;
+    for (const WorkflowRun &run : history.runs) {
+        if (run.isCompleted())
+            continue;
+        const auto it = oldest.find(run.repo);
+        if (it == oldest.end())
+            oldest.insert(run.repo, run.createdAt);
+        else if (run.createdAt < *it)
+            *it = run.createdAt;
+    }
+    return oldest;
+}
+
 QList<ActionsStore::FetchWindow> ActionsStore::fetchWindows(const ActionsHistory &history, const QString &repo,
-                                                             const QDateTime &since, const QDateTime &now)
+                                                             const QDateTime &since, const QDateTime &now,
+                                                             const QHash<QString, QDateTime> *oldestUnfinished)
 {
     const auto existing = history.repositories.constFind(repo);
     if (existing == history.repositories.cend() || existing->coveredFrom >= actionsdates::distantFuture())
@@ -227,12 +243,10 @@ QList<ActionsStore::FetchWindow> ActionsStore::fetchWindows(const ActionsHistory
     QList<FetchWindow> windows;
     if (since < existing->coveredFrom)
         windows.append({since, existing->coveredFrom});
-    QDateTime oldestUnfinished = actionsdates::distantFuture();
-    for (const WorkflowRun &run : history.runs)
-        if (run.repo == repo && !run.isCompleted() && run.createdAt < oldestUnfinished)
-            oldestUnfinished = run.createdAt;
+    const QDateTime oldest
+        = (oldestUnfinished ? *oldestUnfinished : oldestUnfinishedRuns(history)).value(repo, actionsdates::distantFuture());
     const QDateTime dayBeforeSync = existing->syncedAt.addSecs(-86400);
-    const QDateTime from = std::max(since, std::min(oldestUnfinished, dayBeforeSync));
+    const QDateTime from = std::max(since, std::min(oldest, dayBeforeSync));
     windows.append({from, now});
     return windows;
 }
@@ -366,9 +380,10 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
             co_return;
         }
         std::vector<PlanEntry> plan;
+        const QHash<QString, QDateTime> oldestUnfinished = oldestUnfinishedRuns(history);
         for (const ActionsRepository &repository : std::as_const(listed))
             if (!excludedRepos.contains(repository.name))
-                plan.push_back({repository, fetchWindows(history, repository.name, since, now)});
+                plan.push_back({repository, fetchWindows(history, repository.name, since, now, &oldestUnfinished)});
 
         auto fetching = run->performStep(
             runsStep, work,
