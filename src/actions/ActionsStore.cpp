@@ -12,6 +12,8 @@
 #include "sync/SyncRun.h"
 
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QLocale>
 
 #include <algorithm>
@@ -406,35 +408,62 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
         // repository listed or covered otherwise. A Refresh fetches the last day again, and on a
         // quiet organisation only the sync times move; the pages are not told then (every one
         // following the history would work out its figures again on this thread).
-        const ActionsHistory *before = this->history(org);
-        bool changed = !before;
-        qsizetype added = 0;
-        for (RepoResult &result : results) {
-            if (result.skippedStatus) {
-                // Its old coverage stays, so its gap is asked for again next time.
-                skipped.append(result.repo.name + QStringLiteral(" (HTTP ") + QString::number(*result.skippedStatus)
-                               + u')');
-                continue;
+        // The merge and the prune run on a worker over copies that share the runs; the window goes
+        // on meanwhile.
+        struct Merged
+        {
+            ActionsHistory history;
+            bool changed = true;
+            QStringList skipped;
+        };
+        std::optional<ActionsHistory> before;
+        if (const ActionsHistory *held = this->history(org))
+            before = *held;
+        QFuture<Merged> merging = QtConcurrent::run([history = std::move(history), before = std::move(before),
+                                                     results = std::move(results), since, now]() mutable {
+            Merged out;
+            out.changed = !before;
+            qsizetype added = 0;
+            for (RepoResult &result : results) {
+                if (result.skippedStatus) {
+                    // Its old coverage stays, so its gap is asked for again next time.
+                    out.skipped.append(result.repo.name + QStringLiteral(" (HTTP ")
+                                       + QString::number(*result.skippedStatus) + u')');
+                    continue;
+                }
+                for (WorkflowRun &fetchedRun : result.runs) {
+                    const auto heldRun = history.runs.constFind(fetchedRun.id);
+                    if (heldRun == history.runs.cend())
+                        ++added;
+                    if (!out.changed && (heldRun == history.runs.cend() || !(*heldRun == fetchedRun)))
+                        out.changed = true;
+                    history.runs.insert(fetchedRun.id, std::move(fetchedRun));
+                }
+                ActionsRepository record = result.repo;
+                record.coveredFrom = std::min(since, record.coveredFrom);
+                record.syncedAt = now;
+                history.repositories.insert(record.name, std::move(record));
             }
-            for (WorkflowRun &fetchedRun : result.runs) {
-                const auto heldRun = history.runs.constFind(fetchedRun.id);
-                if (heldRun == history.runs.cend())
-                    ++added;
-                if (!changed && (heldRun == history.runs.cend() || !(*heldRun == fetchedRun)))
-                    changed = true;
-                history.runs.insert(fetchedRun.id, std::move(fetchedRun));
-            }
-            ActionsRepository record = result.repo;
-            record.coveredFrom = std::min(since, record.coveredFrom);
-            record.syncedAt = now;
-            history.repositories.insert(record.name, std::move(record));
+            const qsizetype beforePrune = history.runs.size();
+            prune(history, now);
+            history.syncedAt = now;
+            if (!out.changed)
+                out.changed = history.runs.size() != beforePrune || history.runs.size() != before->runs.size() + added
+                              || !sameRepositoriesButTimes(before->repositories, history.repositories);
+            out.history = std::move(history);
+            return out;
+        });
+        Merged merged = co_await std::move(merging);
+        if (!guard) {
+            // Cleared while it merged (a sign-out): nothing of it is kept.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
         }
-        const qsizetype beforePrune = history.runs.size();
-        prune(history, now);
-        history.syncedAt = now;
-        if (!changed)
-            changed = history.runs.size() != beforePrune || history.runs.size() != before->runs.size() + added
-                      || !sameRepositoriesButTimes(before->repositories, history.repositories);
+        history = std::move(merged.history);
+        const bool changed = merged.changed;
+        skipped.append(merged.skipped);
         // Jobs fetched while the sync ran went into the held history, not into this copy.
         if (const ActionsHistory *held = this->history(org)) {
             for (auto it = held->jobs.cbegin(); it != held->jobs.cend(); ++it) {
