@@ -8,6 +8,7 @@
 #include "LargeWorld.h"
 
 #include "actions/ActionsMetrics.h"
+#include "actions/ActionsStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,9 +140,36 @@ void BM_ActionsTrendOfAGranularity(benchmark::State &state)
         "CI page trend by day, last 30 days (on the worker)", QStringLiteral("%1 runs in the window").arg(metrics.windowRuns.size()));
 }
 
+// A Refresh's Actions sync plans each listed repository's windows on the main thread, between the
+// repository list landing and the runs' requests: once a pass over the runs for each of the 80
+// repositories, now one pass for all of them.
+template<bool onePass>
+void BM_ActionsSyncPlan(benchmark::State &state)
+{
+    const QDateTime since = kNow.addDays(-60);
+    timed(
+        state,
+        [since] {
+            qsizetype windows = 0;
+            if constexpr (onePass) {
+                const QHash<QString, QDateTime> oldest = ActionsStore::oldestUnfinishedRuns(g_history);
+                for (const ActionsRepository &repository : std::as_const(g_history.repositories))
+                    windows += ActionsStore::fetchWindows(g_history, repository.name, since, kNow, &oldest).size();
+            } else {
+                for (const ActionsRepository &repository : std::as_const(g_history.repositories))
+                    windows += ActionsStore::fetchWindows(g_history, repository.name, since, kNow).size();
+            }
+            benchmark::DoNotOptimize(windows);
+        },
+        onePass ? "Actions sync plan, one pass over the runs" : "Actions sync plan, a pass per repository (before)",
+        QStringLiteral("%1 runs, %2 repositories").arg(g_history.runs.size()).arg(g_history.repositories.size()));
+}
+
 BENCHMARK(BM_ActionsPageNumbers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActionsTrendOfAGranularity)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActionsJobStats)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_ActionsSyncPlan, false)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_TEMPLATE(BM_ActionsSyncPlan, true)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

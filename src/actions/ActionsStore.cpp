@@ -12,6 +12,8 @@
 #include "sync/SyncRun.h"
 
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 #include <QLocale>
 
 #include <algorithm>
@@ -79,6 +81,24 @@ bool ActionsStore::isIgnorableRepoError(qint64 status, const QString &body, cons
     return false;
 }
 
+namespace {
+
+// The repositories as the pages read them: everything but when each was last synced.
+bool sameRepositoriesButTimes(const QMap<QString, ActionsRepository> &a, const QMap<QString, ActionsRepository> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(), other = b.cbegin(); it != a.cend(); ++it, ++other) {
+        ActionsRepository timed = *other;
+        timed.syncedAt = it->syncedAt;
+        if (it.key() != other.key() || !(*it == timed))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void ActionsStore::prune(ActionsHistory &history, const QDateTime &now)
 {
     const QTimeZone &zone = IsoCalendar::shared().zone;
@@ -99,8 +119,24 @@ void ActionsStore::prune(ActionsHistory &history, const QDateTime &now)
             repository.coveredFrom = cutoff.toUTC();
 }
 
+QHash<QString, QDateTime> ActionsStore::oldestUnfinishedRuns(const ActionsHistory &history)
+{
+    QHash<QString, QDateTime> oldest;
+    for (const WorkflowRun &run : history.runs) {
+        if (run.isCompleted())
+            continue;
+        const auto it = oldest.find(run.repo);
+        if (it == oldest.end())
+            oldest.insert(run.repo, run.createdAt);
+        else if (run.createdAt < *it)
+            *it = run.createdAt;
+    }
+    return oldest;
+}
+
 QList<ActionsStore::FetchWindow> ActionsStore::fetchWindows(const ActionsHistory &history, const QString &repo,
-                                                             const QDateTime &since, const QDateTime &now)
+                                                             const QDateTime &since, const QDateTime &now,
+                                                             const QHash<QString, QDateTime> *oldestUnfinished)
 {
     const auto existing = history.repositories.constFind(repo);
     if (existing == history.repositories.cend() || existing->coveredFrom >= actionsdates::distantFuture())
@@ -108,12 +144,10 @@ QList<ActionsStore::FetchWindow> ActionsStore::fetchWindows(const ActionsHistory
     QList<FetchWindow> windows;
     if (since < existing->coveredFrom)
         windows.append({since, existing->coveredFrom});
-    QDateTime oldestUnfinished = actionsdates::distantFuture();
-    for (const WorkflowRun &run : history.runs)
-        if (run.repo == repo && !run.isCompleted() && run.createdAt < oldestUnfinished)
-            oldestUnfinished = run.createdAt;
+    const QDateTime oldest
+        = (oldestUnfinished ? *oldestUnfinished : oldestUnfinishedRuns(history)).value(repo, actionsdates::distantFuture());
     const QDateTime dayBeforeSync = existing->syncedAt.addSecs(-86400);
-    const QDateTime from = std::max(since, std::min(oldestUnfinished, dayBeforeSync));
+    const QDateTime from = std::max(since, std::min(oldest, dayBeforeSync));
     windows.append({from, now});
     return windows;
 }
@@ -247,9 +281,10 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
             co_return;
         }
         std::vector<PlanEntry> plan;
+        const QHash<QString, QDateTime> oldestUnfinished = oldestUnfinishedRuns(history);
         for (const ActionsRepository &repository : std::as_const(listed))
             if (!excludedRepos.contains(repository.name))
-                plan.push_back({repository, fetchWindows(history, repository.name, since, now)});
+                plan.push_back({repository, fetchWindows(history, repository.name, since, now, &oldestUnfinished)});
 
         auto fetching = run->performStep(
             runsStep, work,
@@ -268,22 +303,66 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
                 setSyncing(org, false);
             co_return;
         }
-        for (RepoResult &result : results) {
-            if (result.skippedStatus) {
-                // Its old coverage stays, so its gap is asked for again next time.
-                skipped.append(result.repo.name + QStringLiteral(" (HTTP ") + QString::number(*result.skippedStatus)
-                               + u')');
-                continue;
+        // Whether the pages have anything new to show: a run new or different, one pruned, a
+        // repository listed or covered otherwise. A Refresh fetches the last day again, and on a
+        // quiet organisation only the sync times move; the pages are not told then (every one
+        // following the history would work out its figures again on this thread).
+        // The merge and the prune run on a worker over copies that share the runs; the window goes
+        // on meanwhile.
+        struct Merged
+        {
+            ActionsHistory history;
+            bool changed = true;
+            QStringList skipped;
+        };
+        std::optional<ActionsHistory> before;
+        if (const ActionsHistory *held = this->history(org))
+            before = *held;
+        QFuture<Merged> merging = QtConcurrent::run([history = std::move(history), before = std::move(before),
+                                                     results = std::move(results), since, now]() mutable {
+            Merged out;
+            out.changed = !before;
+            qsizetype added = 0;
+            for (RepoResult &result : results) {
+                if (result.skippedStatus) {
+                    // Its old coverage stays, so its gap is asked for again next time.
+                    out.skipped.append(result.repo.name + QStringLiteral(" (HTTP ")
+                                       + QString::number(*result.skippedStatus) + u')');
+                    continue;
+                }
+                for (WorkflowRun &fetchedRun : result.runs) {
+                    const auto heldRun = history.runs.constFind(fetchedRun.id);
+                    if (heldRun == history.runs.cend())
+                        ++added;
+                    if (!out.changed && (heldRun == history.runs.cend() || !(*heldRun == fetchedRun)))
+                        out.changed = true;
+                    history.runs.insert(fetchedRun.id, std::move(fetchedRun));
+                }
+                ActionsRepository record = result.repo;
+                record.coveredFrom = std::min(since, record.coveredFrom);
+                record.syncedAt = now;
+                history.repositories.insert(record.name, std::move(record));
             }
-            for (WorkflowRun &fetchedRun : result.runs)
-                history.runs.insert(fetchedRun.id, std::move(fetchedRun));
-            ActionsRepository record = result.repo;
-            record.coveredFrom = std::min(since, record.coveredFrom);
-            record.syncedAt = now;
-            history.repositories.insert(record.name, std::move(record));
+            const qsizetype beforePrune = history.runs.size();
+            prune(history, now);
+            history.syncedAt = now;
+            if (!out.changed)
+                out.changed = history.runs.size() != beforePrune || history.runs.size() != before->runs.size() + added
+                              || !sameRepositoriesButTimes(before->repositories, history.repositories);
+            out.history = std::move(history);
+            return out;
+        });
+        Merged merged = co_await std::move(merging);
+        if (!guard) {
+            // Cleared while it merged (a sign-out): nothing of it is kept.
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
         }
-        prune(history, now);
-        history.syncedAt = now;
+        history = std::move(merged.history);
+        const bool changed = merged.changed;
+        skipped.append(merged.skipped);
         // Jobs fetched while the sync ran went into the held history, not into this copy.
         if (const ActionsHistory *held = this->history(org)) {
             for (auto it = held->jobs.cbegin(); it != held->jobs.cend(); ++it) {
@@ -298,7 +377,7 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
         }
         if (!skipped.isEmpty())
             run->endStep(runsStep, QStringLiteral("Not fetched: ") + skipped.join(QStringLiteral(", ")));
-        auto keeping = keepSynced(org, std::move(history), run);
+        auto keeping = keepSynced(org, std::move(history), run, changed ? Told::yes : Told::no);
         co_await std::move(keeping);
     } catch (...) {
         failure = std::current_exception();

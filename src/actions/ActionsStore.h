@@ -107,9 +107,14 @@ public:
     //! Drops runs created more than 190 days before `now` (with their jobs) and moves older
     //! coverage up to that day.
     static void prune(ActionsHistory &history, const QDateTime &now);
-    //! The ranges of creation times a sync fetches for a listed repository.
+    //! The ranges of creation times a sync fetches for a listed repository. `oldestUnfinished`,
+    //! when given, is oldestUnfinishedRuns() of the same history (a sync plans every repository
+    //! from one pass over the runs instead of one pass each).
     static QList<FetchWindow> fetchWindows(const ActionsHistory &history, const QString &repo, const QDateTime &since,
-                                           const QDateTime &now);
+                                           const QDateTime &now,
+                                           const QHash<QString, QDateTime> *oldestUnfinished = nullptr);
+    //! Each repository's oldest run not completed yet, by repository name.
+    static QHash<QString, QDateTime> oldestUnfinishedRuns(const ActionsHistory &history);
     //! "Stopped at 3 of 25 runs to save the GitHub API budget; …".
     static QString budgetNotice(qint64 done, qint64 of, const QDateTime &resetAt);
 

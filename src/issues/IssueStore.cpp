@@ -128,6 +128,20 @@ void IssueStore::setHistory(IssueHistory history)
     queueWrite(login);
 }
 
+void IssueStore::landMerge(issuesync::Merged merged)
+{
+    const QString login = merged.history.orgLogin;
+    IssueHistory *held = historyToChange(login);
+    if (merged.changed || !held) {
+        setHistory(std::move(merged.history));
+        return;
+    }
+    // The records are the held ones; the revision stays, so every figure made from them stands.
+    held->syncedAt = merged.history.syncedAt;
+    held->openFetchedAt = merged.history.openFetchedAt;
+    queueWrite(login);
+}
+
 void IssueStore::historyUpdated(const QString &login)
 {
     // Changed in place: the records keep their ids and parents, so the families stay where they

@@ -231,6 +231,9 @@ private:
     IssueRecord *recordFor(const QString &org, const QString &issueID);
     //! Tells the views and queues the cache write after a change of the organisation's history.
     void historyUpdated(const QString &login);
+    //! Lands a sync's merge: a changed history as setHistory() does; one that only moved its sync
+    //! times is written to the cache without a word to the pages, which read none of the times.
+    void landMerge(issuesync::Merged merged);
 
     //! The searches of a plan, counted in one request and split where they match too many; the
     //! step's total when the counting succeeded.

@@ -12,6 +12,8 @@
 #include "storage/SyncRefresh.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <memory>
@@ -143,64 +145,129 @@ std::optional<QList<IssueSearch>> split(const IssueSearch &search, qint64 count,
     return result;
 }
 
-IssueHistory merge(std::optional<IssueHistory> history, const QString &org, const Plan &plan,
-                   const QList<SearchOutcome> &outcomes, const QDateTime &now)
-{
-    const bool fresh = !history;
-    IssueHistory merged = fresh ? IssueHistory{org, plan.windowStart, now, now, {}} : std::move(*history);
+namespace {
 
+// What the outcomes say about their passes, read once for the records and the times.
+struct Passes
+{
     bool openComplete = true;
     bool changedComplete = true;
     bool changedRan = false;
     // Closed windows before this end came back cut: what they missed is not covered.
     std::optional<QDateTime> uncoveredUntil;
+};
+
+Passes readPasses(const QList<SearchOutcome> &outcomes)
+{
+    Passes passes;
     for (const SearchOutcome &outcome : outcomes) {
         switch (outcome.search.kind) {
         case IssueSearch::Kind::Open:
-            openComplete = openComplete && outcome.complete;
+            passes.openComplete = passes.openComplete && outcome.complete;
             break;
         case IssueSearch::Kind::Changed:
-            changedRan = true;
-            changedComplete = changedComplete && outcome.complete;
+            passes.changedRan = true;
+            passes.changedComplete = passes.changedComplete && outcome.complete;
             break;
         case IssueSearch::Kind::Closed:
             if (!outcome.complete && outcome.search.to)
-                uncoveredUntil = uncoveredUntil ? std::max(*uncoveredUntil, *outcome.search.to) : *outcome.search.to;
+                passes.uncoveredUntil = passes.uncoveredUntil ? std::max(*passes.uncoveredUntil, *outcome.search.to)
+                                                              : *outcome.search.to;
             break;
         }
     }
+    return passes;
+}
 
+// Only a complete pass over the open issues tells which of them are gone.
+bool prunes(const Plan &plan, const Passes &passes)
+{
+    return plan.hasOpenSearch() && passes.openComplete;
+}
+
+QSet<QString> fetchedIds(const QList<SearchOutcome> &outcomes)
+{
+    QSet<QString> fetched;
+    for (const SearchOutcome &outcome : outcomes)
+        for (const IssueRecord &record : outcome.records)
+            fetched.insert(record.id);
+    return fetched;
+}
+
+// The coverage and the sync times after the merge; the records are not touched.
+void moveTimes(IssueHistory &merged, bool fresh, const Plan &plan, const Passes &passes, const QDateTime &now)
+{
     if (plan.hasOpenSearch()) {
-        if (openComplete) {
-            // Only a complete pass over the open issues tells which of them are gone.
-            QSet<QString> fetched;
-            for (const SearchOutcome &outcome : outcomes)
-                for (const IssueRecord &record : outcome.records)
-                    fetched.insert(record.id);
-            for (auto it = merged.issues.begin(); it != merged.issues.end();) {
-                if (it->isOpen() && !fetched.contains(it.key()))
-                    it = merged.issues.erase(it);
-                else
-                    ++it;
-            }
+        if (passes.openComplete)
             merged.openFetchedAt = now;
-        } else if (fresh) {
+        else if (fresh)
             // Never fetched in full yet: the next sync asks again.
             merged.openFetchedAt = searchEpoch();
+    }
+    const QDateTime reached = passes.uncoveredUntil.value_or(plan.windowStart);
+    merged.coveredFrom = fresh ? reached : std::min(merged.coveredFrom, reached);
+    // The next changed search reaches back from the synced time: it moves only past a complete
+    // pass over what changed (or the first sync, which fetched everything in its period).
+    if (fresh || (passes.changedRan && passes.changedComplete))
+        merged.syncedAt = std::max(merged.syncedAt, now);
+}
+
+// Whether merging the outcomes into `held` would add, replace or drop a record. Reads only: the
+// held records are not copied.
+bool changesRecords(const IssueHistory &held, const Plan &plan, const Passes &passes,
+                    const QList<SearchOutcome> &outcomes)
+{
+    for (const SearchOutcome &outcome : outcomes)
+        for (const IssueRecord &record : outcome.records) {
+            const auto it = held.issues.constFind(record.id);
+            if (it == held.issues.cend() || !(*it == record))
+                return true;
+        }
+    if (prunes(plan, passes)) {
+        const QSet<QString> fetched = fetchedIds(outcomes);
+        for (auto it = held.issues.cbegin(); it != held.issues.cend(); ++it)
+            if (it->isOpen() && !fetched.contains(it.key()))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+IssueHistory merge(std::optional<IssueHistory> history, const QString &org, const Plan &plan,
+                   const QList<SearchOutcome> &outcomes, const QDateTime &now)
+{
+    const bool fresh = !history;
+    IssueHistory merged = fresh ? IssueHistory{org, plan.windowStart, now, now, {}} : std::move(*history);
+    const Passes passes = readPasses(outcomes);
+
+    if (prunes(plan, passes)) {
+        const QSet<QString> fetched = fetchedIds(outcomes);
+        for (auto it = merged.issues.begin(); it != merged.issues.end();) {
+            if (it->isOpen() && !fetched.contains(it.key()))
+                it = merged.issues.erase(it);
+            else
+                ++it;
         }
     }
-
     for (const SearchOutcome &outcome : outcomes)
         for (const IssueRecord &record : outcome.records)
             merged.issues.insert(record.id, record);
 
-    const QDateTime reached = uncoveredUntil.value_or(plan.windowStart);
-    merged.coveredFrom = fresh ? reached : std::min(merged.coveredFrom, reached);
-    // The next changed search reaches back from the synced time: it moves only past a complete
-    // pass over what changed (or the first sync, which fetched everything in its period).
-    if (fresh || (changedRan && changedComplete))
-        merged.syncedAt = std::max(merged.syncedAt, now);
+    moveTimes(merged, fresh, plan, passes, now);
     return merged;
+}
+
+Merged mergeChanges(std::optional<IssueHistory> history, const QString &org, const Plan &plan,
+                    const QList<SearchOutcome> &outcomes, const QDateTime &now)
+{
+    if (!history || changesRecords(*history, plan, readPasses(outcomes), outcomes))
+        return {merge(std::move(history), org, plan, outcomes, now), true};
+    IssueHistory kept = std::move(*history);
+    const QDateTime coveredFrom = kept.coveredFrom;
+    moveTimes(kept, false, plan, readPasses(outcomes), now);
+    const bool coverageMoved = kept.coveredFrom != coveredFrom;
+    return {std::move(kept), coverageMoved};
 }
 
 void registerRefresh(ManualRefresh &refresh, IssueStore &store)
@@ -313,11 +380,30 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
             outcomes.push_back({counted.searches[search.position], search.result.items, !search.result.isCut()});
         }
         // Merged into the history as it is now, so the in-place updates made while the searches
-        // ran stay unless a fetched record replaces them.
-        std::optional<IssueHistory> current;
-        if (const IssueHistory *held = history(org))
-            current = *held;
-        setHistory(issuesync::merge(std::move(current), org, plan, outcomes, now));
+        // ran stay unless a fetched record replaces them. The merge runs on a worker over a copy
+        // that shares the records; the window goes on meanwhile.
+        const auto held = [this, &org]() -> std::optional<IssueHistory> {
+            if (const IssueHistory *h = history(org))
+                return *h;
+            return std::nullopt;
+        };
+        const quint64 mergedFrom = revision(org);
+        QFuture<issuesync::Merged> merging
+            = QtConcurrent::run([current = held(), org, plan, outcomes, now]() mutable {
+                  return issuesync::mergeChanges(std::move(current), org, plan, outcomes, now);
+              });
+        issuesync::Merged merged = co_await std::move(merging);
+        if (!guard) {
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
+        // Changed in place while the worker merged (a label set, a status moved): merged again
+        // here over what is held now, so that change stays.
+        if (revision(org) != mergedFrom)
+            merged = issuesync::mergeChanges(held(), org, plan, outcomes, now);
+        landMerge(std::move(merged));
         setError(org, std::nullopt);
         setSyncing(org, false);
         Q_EMIT historySynced(org);

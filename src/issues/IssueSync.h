@@ -140,6 +140,20 @@ struct SearchOutcome
 IssueHistory merge(std::optional<IssueHistory> history, const QString &org, const Plan &plan,
                    const QList<SearchOutcome> &outcomes, const QDateTime &now);
 
+//! A merge, and whether it changed what the pages read: the records or the coverage.
+struct Merged
+{
+    IssueHistory history;
+    //! False when the searches brought back only what was held: `history` is then the held one
+    //! (its records shared, not copied) with the sync times moved on.
+    bool changed = true;
+};
+
+//! merge(), told apart from a merge that only moves the sync times. Checks before it copies: a
+//! refresh that finds nothing new copies no record. Pure; runs on a worker.
+Merged mergeChanges(std::optional<IssueHistory> history, const QString &org, const Plan &plan,
+                    const QList<SearchOutcome> &outcomes, const QDateTime &now);
+
 //! Adds the issue sync to the manual refresh: an organisation with a history gets its changed and
 //! open issues fetched again, whatever their age and the budget.
 void registerRefresh(ManualRefresh &refresh, IssueStore &store);

@@ -21,6 +21,7 @@
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "ui/ScrollBars.h"
+#include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
 #include <QGraphicsOpacityEffect>
@@ -78,6 +79,8 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     // The page scrolls down only; its rows wrap or cut their text instead.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     kit::flatScrollBars(this);
+    m_actionsRebuild = new ShownRebuild(this, [this] { applyActionsCard(); });
+    m_investmentsRebuild = new ShownRebuild(this, [this] { applyInvestmentsCard(); });
     auto *body = new PageBody(this);
     QVBoxLayout *stack = column(body, 0);
     if (part == OverviewPart::Overview)
@@ -91,7 +94,7 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     if (m_environment.reads.watchActions)
         m_environment.reads.watchActions(this, [this](const QString &org) {
             if (org == m_model->org())
-                applyCards();
+                m_actionsRebuild->request();
         });
     connect(m_model.get(), &OverviewModel::contentChanged, this, &OverviewView::apply);
     apply();
@@ -293,7 +296,7 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
             m_environment.reads.retryInvestments(m_model->org());
     });
     if (m_environment.reads.watchInvestments)
-        m_environment.reads.watchInvestments(this, [this] { applyCards(); });
+        m_environment.reads.watchInvestments(this, [this] { m_investmentsRebuild->request(); });
     m_investmentsHeader = addSection(stack, QString(), m_investments);
     linkHeader(m_investmentsHeader, QStringLiteral("Investments"), PageId(QStringLiteral("Investments")));
 
@@ -486,12 +489,24 @@ void OverviewView::applyNotes(const OverviewContent &content)
 
 void OverviewView::applyCards()
 {
+    applyActionsCard();
+    applyInvestmentsCard();
+}
+
+void OverviewView::applyActionsCard()
+{
     const MetricsWindow window = m_model->window();
     const QString &org = m_model->org();
     if (m_actions)
         m_actions->setContent(m_environment.reads.actions ? std::optional(m_environment.reads.actions(org, window))
                                                           : std::nullopt,
                               window);
+}
+
+void OverviewView::applyInvestmentsCard()
+{
+    const MetricsWindow window = m_model->window();
+    const QString &org = m_model->org();
     if (m_investments)
         m_investments->setContent(m_environment.reads.investments
                                       ? std::optional(m_environment.reads.investments(org, window))

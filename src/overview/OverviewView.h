@@ -12,6 +12,7 @@
 #include <memory>
 
 class ActionsSummaryCard;
+class ShownRebuild;
 class Shell;
 class Banner;
 class InvestmentsSummaryCard;
@@ -115,6 +116,8 @@ private:
     void apply();
     void applyNotes(const OverviewContent &content);
     void applyCards();
+    void applyActionsCard();
+    void applyInvestmentsCard();
     //! Starts the Investments card's sync for the organisation and window unless one for them is
     //! under way; only while the page shows.
     void syncInvestments();
@@ -166,6 +169,10 @@ private:
     std::optional<CancellationToken> m_investmentsSync;
     QString m_investmentsSyncKey;
     ActionsSummaryCard *m_actions = nullptr;
+    //! Each card follows its own store: a change of one never works out the other's figures, and
+    //! a hidden page works out neither until it shows again.
+    ShownRebuild *m_actionsRebuild = nullptr;
+    ShownRebuild *m_investmentsRebuild = nullptr;
 };
 
 namespace overview {

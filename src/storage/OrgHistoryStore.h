@@ -268,12 +268,33 @@ protected:
         co_await std::move(failing);
     }
 
-    //! Keeps what a sync of the organisation brought: its history (told), no error, and the write
-    //! of its file queued. `run` ends once the file is written, with the write's failure as its
-    //! warning.
-    QCoro::Task<> keepSynced(QString login, T history, std::shared_ptr<SyncRun> run)
+    //! Whether a history that replaces the one held is told to the pages. A sync that found nothing
+    //! new moves only its times, which no page reads: telling it would have every page following
+    //! the history work out its figures again.
+    enum class Told
     {
-        put(login, std::move(history));
+        yes,
+        no
+    };
+    //! Holds `history` in place of the one held without telling it or moving its revision; put()
+    //! when none is held.
+    void putUntold(const QString &login, T history)
+    {
+        if (T *held = m_histories.findToChange(login))
+            *held = std::move(history);
+        else
+            put(login, std::move(history));
+    }
+
+    //! Keeps what a sync of the organisation brought: its history (told unless `told` says no), no
+    //! error, and the write of its file queued. `run` ends once the file is written, with the
+    //! write's failure as its warning.
+    QCoro::Task<> keepSynced(QString login, T history, std::shared_ptr<SyncRun> run, Told told = Told::yes)
+    {
+        if (told == Told::yes)
+            put(login, std::move(history));
+        else
+            putUntold(login, std::move(history));
         setError(login, std::nullopt);
         queueWrite(login);
         auto saving = cachestep::written(m_writes, {login}, run);

@@ -160,6 +160,52 @@ TEST(ActionsStoreRulesTest, FetchWindowsTakeWhatTheHistoryLacks)
     EXPECT_EQ(ActionsStore::fetchWindows(history, QStringLiteral("acme/api"), since, now).size(), 1);
 }
 
+// A sync plans every repository from one pass over the runs: each repository's oldest unfinished
+// run, and from them the same windows as a pass of its own.
+TEST(ActionsStoreRulesTest, OnePassOverTheRunsPlansEveryRepositoryAlike)
+{
+    ActionsHistory history;
+    const QDateTime since = at("2025-03-03T00:00:00Z");
+    const QDateTime now = at("2025-03-25T12:00:00Z");
+    struct Run
+    {
+        qint64 id;
+        const char *repo;
+        const char *status;
+        const char *created;
+    };
+    const QList<Run> runs{{1, "acme/api", "in_progress", "2025-03-19T08:00:00Z"},
+                          {2, "acme/api", "queued", "2025-03-18T08:00:00Z"},
+                          {3, "acme/api", "completed", "2025-03-11T08:00:00Z"},
+                          {4, "acme/web", "completed", "2025-03-12T08:00:00Z"},
+                          {5, "acme/ops", "in_progress", "2025-03-05T08:00:00Z"}};
+    for (const Run &r : runs) {
+        WorkflowRun run;
+        run.id = r.id;
+        run.repo = QString::fromLatin1(r.repo);
+        run.status = QString::fromLatin1(r.status);
+        run.createdAt = at(r.created);
+        history.runs.insert(run.id, run);
+    }
+    for (const char *repo : {"acme/api", "acme/web", "acme/ops"})
+        history.repositories.insert(QString::fromLatin1(repo), {QString::fromLatin1(repo), QStringLiteral("main"),
+                                                                at("2025-03-04T00:00:00Z"), at("2025-03-21T12:00:00Z")});
+
+    const QHash<QString, QDateTime> oldest = ActionsStore::oldestUnfinishedRuns(history);
+    EXPECT_EQ(oldest, (QHash<QString, QDateTime>{{QStringLiteral("acme/api"), at("2025-03-18T08:00:00Z")},
+                                                 {QStringLiteral("acme/ops"), at("2025-03-05T08:00:00Z")}}));
+    const QList<std::pair<QString, QDateTime>> froms{{QStringLiteral("acme/api"), at("2025-03-18T08:00:00Z")},
+                                                     {QStringLiteral("acme/web"), at("2025-03-20T12:00:00Z")},
+                                                     {QStringLiteral("acme/ops"), at("2025-03-05T08:00:00Z")}};
+    for (const auto &[repo, from] : froms) {
+        SCOPED_TRACE(repo.toStdString());
+        const QList<ActionsStore::FetchWindow> windows = ActionsStore::fetchWindows(history, repo, since, now, &oldest);
+        EXPECT_EQ(windows, ActionsStore::fetchWindows(history, repo, since, now));
+        ASSERT_FALSE(windows.isEmpty());
+        EXPECT_EQ(windows.last().from, from);
+    }
+}
+
 TEST(ActionsStoreRulesTest, PruningDropsRunsOlderThan190DaysWithTheirJobs)
 {
     const QDateTime now = at("2025-09-01T12:00:00Z");

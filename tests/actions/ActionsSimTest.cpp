@@ -23,6 +23,7 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -173,6 +174,35 @@ TEST_F(ActionsSimTest, ASyncFillsTheHistoryAndItsFileAndAFreshOneIsLeftAlone)
     const std::shared_ptr<SyncRun> second = run();
     sync(30, false);
     EXPECT_NE(run(), second) << "ten minutes on, it syncs again";
+}
+
+// A forced sync (the footer's Refresh) that fetches the runs as they are held tells no page: the
+// revision stays, so every figure made from the history stands, while the synced time moves on and
+// is written. One that prunes runs (a long time on) is told.
+TEST_F(ActionsSimTest, ARefreshThatFindsTheRunsAsHeldTellsNoPage)
+{
+    const QString acme = QStringLiteral("acme");
+    sync(30, true);
+    ASSERT_NE(m_store.history(acme), nullptr);
+    const quint64 revision = m_store.revision(acme);
+    QSignalSpy changed(&m_store, &ActionsStore::historyChanged);
+    m_now = m_now.addSecs(60);
+    sync(30, true);
+    EXPECT_EQ(run()->failure(), std::nullopt);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(m_store.revision(acme), revision);
+    EXPECT_EQ(m_store.history(acme)->syncedAt, m_now);
+    ActionsStore reader{m_auth, m_activity, m_preferences, m_folder.path()};
+    reader.load(acme);
+    ASSERT_NE(reader.history(acme), nullptr);
+    EXPECT_EQ(reader.history(acme)->syncedAt, m_now) << "the new time is on disk";
+
+    const qsizetype held = m_store.history(acme)->runs.size();
+    m_now = m_now.addDays(ActionsStore::keptDays - 20);
+    sync(30, true);
+    ASSERT_LT(m_store.history(acme)->runs.size(), held) << "runs older than kept are gone";
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_NE(m_store.revision(acme), revision);
 }
 
 // A history that could not be written ends the run with the "Cache" step's warning, not green.

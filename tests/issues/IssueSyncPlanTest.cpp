@@ -303,6 +303,67 @@ TEST_F(IssueSyncMerge, ACutChangedPassKeepsTheSyncedTimeAndACutWindowTheCoverage
     EXPECT_EQ(issuesync::merge(m_history, acme, further, outcomes, now).coveredFrom, utc(2025, 2, 3));
 }
 
+// A refresh that brings back only what is held changes nothing the pages read: the held records
+// are kept as they are (not copied) and only the sync times move. Anything else is a change: a
+// record new or different, an open issue a complete open pass no longer returns, coverage that
+// grows. Every case merges to the same history merge() makes.
+TEST_F(IssueSyncMerge, AMergeTellsWhetherItChangedWhatThePagesRead)
+{
+    const QDateTime now = m_last.addSecs(7200);
+    const issuesync::Plan plan = planAt(now);
+    ASSERT_EQ(plan.searches.size(), 2);
+    const IssueRecord open = bareIssue(QStringLiteral("I_open"), 1);
+    const IssueRecord gone = bareIssue(QStringLiteral("I_gone"), 2);
+    const IssueRecord closing = bareIssue(QStringLiteral("I_closing"), 4);
+    IssueRecord renamed = open;
+    renamed.title = QStringLiteral("Renamed");
+    struct Case
+    {
+        const char *what;
+        QList<IssueRecord> changed;
+        QList<IssueRecord> opened;
+        bool openComplete;
+        bool changes;
+    };
+    const QList<Case> cases{
+        {"every open issue again, nothing new", {}, {open, gone, closing}, true, false},
+        {"a changed issue as it is held", {open}, {open, gone, closing}, true, false},
+        {"an open pass cut short that returns what is held", {}, {open}, false, false},
+        {"a record that differs", {renamed}, {open, gone, closing}, true, true},
+        {"a new issue", {bareIssue(QStringLiteral("I_new"), 5)}, {open, gone, closing}, true, true},
+        {"an open issue no complete pass returned", {}, {open, closing}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QList<issuesync::SearchOutcome> outcomes{outcome(plan.searches[0], c.changed),
+                                                       outcome(plan.searches[1], c.opened, c.openComplete)};
+        const issuesync::Merged merged = issuesync::mergeChanges(m_history, acme, plan, outcomes, now);
+        EXPECT_EQ(merged.changed, c.changes);
+        const IssueHistory plain = issuesync::merge(m_history, acme, plan, outcomes, now);
+        EXPECT_EQ(merged.history.issues, plain.issues);
+        EXPECT_EQ(merged.history.syncedAt, plain.syncedAt);
+        EXPECT_EQ(merged.history.openFetchedAt, plain.openFetchedAt);
+        EXPECT_EQ(merged.history.coveredFrom, plain.coveredFrom);
+        if (!c.changes) {
+            EXPECT_TRUE(merged.history.issues.isSharedWith(m_history.issues)) << "the held records, not a copy";
+        }
+    }
+
+    // Reaching further back covers more: a change, though no record came back.
+    issuesync::PlanInput back = input(now, 45);
+    back.force = true;
+    const issuesync::Plan further = issuesync::plan(&m_history, back);
+    QList<issuesync::SearchOutcome> outcomes;
+    for (const IssueSearch &search : further.searches)
+        outcomes.push_back(outcome(search, search.kind == Kind::Open ? QList<IssueRecord>{open, gone, closing}
+                                                                     : QList<IssueRecord>{}));
+    const issuesync::Merged wider = issuesync::mergeChanges(m_history, acme, further, outcomes, now);
+    EXPECT_TRUE(wider.changed);
+    EXPECT_LT(wider.history.coveredFrom, m_history.coveredFrom);
+    // An organisation's first merge is always a change.
+    EXPECT_TRUE(issuesync::mergeChanges(std::nullopt, acme, plan, {}, now).changed);
+}
+
 TEST_F(IssueSyncMerge, TheRecordMergedLastWinsAndFewerDaysKeepTheCoverage)
 {
     const QDateTime now = m_last.addSecs(7200);

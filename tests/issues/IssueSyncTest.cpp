@@ -495,7 +495,7 @@ protected:
             QCoro::Task<> waiting = async::sleepFor(std::chrono::milliseconds(delay < 0 ? 60000 : delay), ctx.cancel);
             co_await std::move(waiting);
             IssueRecord record = bareIssue(QStringLiteral("I_shared"));
-            record.title = query;
+            record.title = m_sameAnswer ? QStringLiteral("The same every time") : query;
             SearchResult<IssueRecord> result;
             result.items = {record};
             result.nodesRead = 1;
@@ -506,6 +506,8 @@ protected:
         return dependencies;
     }
 
+    //! Every search returns the same record, whatever it asked.
+    bool m_sameAnswer = false;
     std::function<qint64(const QString &)> m_count = [](const QString &) { return qint64(1); };
     QList<QMap<QString, QString>> m_countRequests;
     QList<int> m_delays;
@@ -530,6 +532,40 @@ TEST_F(FakeIssueSyncTest, AtMostFourSearchesAtOnceAndTheRecordMergedLastWins)
     EXPECT_EQ(issues.history(acme)->issues.value(QStringLiteral("I_shared")).title, m_finished.last());
     EXPECT_EQ(run()->step(issuesStep)->count, 11);
     EXPECT_EQ(run()->step(issuesStep)->total, 11);
+}
+
+// A forced sync (the footer's Refresh) that brings back only what is held: no page is told, the
+// revision stays (every figure made from the history stands), but the synced time moves on and
+// reaches the cache file. One that brings back a different record tells the pages once.
+TEST_F(FakeIssueSyncTest, AForcedSyncThatFindsNothingNewTellsThePagesNothingButKeepsItsTime)
+{
+    QList<QByteArray> written;
+    IssueStore::Dependencies dependencies = fakes();
+    dependencies.writeCache = [&written](const QString &, const QByteArray &bytes) { written.push_back(bytes); };
+    IssueStore &issues = store(std::move(dependencies));
+    m_sameAnswer = true;
+    m_now = utc(2025, 3, 12, 10);
+    sync(14);
+    ASSERT_TRUE(issues.history(acme));
+    async::runToCompletion(issues.cacheWritten(acme));
+
+    for (const bool sameAnswer : {true, false}) {
+        SCOPED_TRACE(sameAnswer ? "the same record" : "a different record");
+        m_sameAnswer = sameAnswer;
+        m_now = m_now.addSecs(3600);
+        const quint64 revision = issues.revision(acme);
+        const qsizetype writes = written.size();
+        QSignalSpy changed(&issues, &IssueStore::historyChanged);
+        QSignalSpy synced(&issues, &IssueStore::historySynced);
+        sync(14, true);
+        EXPECT_EQ(changed.count(), sameAnswer ? 0 : 1);
+        EXPECT_EQ(issues.revision(acme) == revision, sameAnswer);
+        EXPECT_EQ(synced.count(), 1);
+        EXPECT_EQ(issues.history(acme)->syncedAt, m_now);
+        async::runToCompletion(issues.cacheWritten(acme));
+        ASSERT_EQ(written.size(), writes + 1);
+        EXPECT_EQ(json::decode<IssueHistory>(written.last()).syncedAt, m_now) << "the new time is on disk";
+    }
 }
 
 TEST_F(FakeIssueSyncTest, WhatTheCountSaysIsTooManyIsSplitAndCountedAgain)

@@ -391,6 +391,66 @@ TEST(InvestmentsCardSyncTest, TheCardSyncsWhileItShowsAndCancelsWhenItGoes)
     EXPECT_EQ(started.size(), 3);
 }
 
+// Each summary card follows its own store: an issue change (a refresh's sync starting and ending)
+// does not work out the CI card's figures again, a burst of changes is worked out once, and a page
+// that was shown and is behind another works out neither card until it shows again.
+TEST(OverviewCardsTest, EachCardFollowsItsOwnStoreAndAHiddenPageWaitsUntilShown)
+{
+    int actionsReads = 0;
+    int investmentsReads = 0;
+    std::function<void(const QString &)> actionsChanged;
+    std::function<void()> investmentsChanged;
+    OverviewModel::Sources sources;
+    OverviewView::Environment environment;
+    environment.org = QStringLiteral("acme");
+    environment.reads.actions = [&actionsReads](const QString &, const MetricsWindow &) {
+        ++actionsReads;
+        return ActionsCardContent{};
+    };
+    environment.reads.investments = [&investmentsReads](const QString &, const MetricsWindow &) {
+        ++investmentsReads;
+        return InvestmentsCardContent{};
+    };
+    environment.reads.watchActions = [&actionsChanged](QObject *, std::function<void(const QString &)> changed) {
+        actionsChanged = std::move(changed);
+    };
+    environment.reads.watchInvestments = [&investmentsChanged](QObject *, const std::function<void()> &changed) {
+        investmentsChanged = changed;
+    };
+    OverviewView page(std::make_unique<OverviewModel>(sources, QStringLiteral("acme")), OverviewPart::Overview,
+                      environment);
+    ASSERT_TRUE(actionsChanged && investmentsChanged);
+    EXPECT_EQ(actionsReads, 1);
+    EXPECT_EQ(investmentsReads, 1);
+    page.show();
+    QCoreApplication::processEvents();
+    const int actionsShown = actionsReads;
+    const int investmentsShown = investmentsReads;
+
+    investmentsChanged();
+    investmentsChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(actionsReads, actionsShown) << "an issue change leaves the CI card's figures alone";
+    EXPECT_EQ(investmentsReads, investmentsShown + 1) << "a burst is worked out once";
+
+    actionsChanged(QStringLiteral("acme"));
+    actionsChanged(QStringLiteral("other"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(actionsReads, actionsShown + 1);
+    EXPECT_EQ(investmentsReads, investmentsShown + 1) << "an Actions change leaves the Investments card alone";
+
+    page.hide();
+    actionsChanged(QStringLiteral("acme"));
+    investmentsChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(actionsReads, actionsShown + 1) << "hidden, it works out nothing";
+    EXPECT_EQ(investmentsReads, investmentsShown + 1);
+
+    page.show();
+    EXPECT_EQ(actionsReads, actionsShown + 2) << "shown again, it catches up before it paints";
+    EXPECT_EQ(investmentsReads, investmentsShown + 2);
+}
+
 } // namespace
 
 TEST(StatTileViewTest, ADetailTooLongForTheTileIsCutWithAnEllipsis)
