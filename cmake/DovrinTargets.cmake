@@ -115,7 +115,9 @@ set(DOVRIN_PCH_CORE
   <algorithm> <array> <chrono> <cmath> <functional> <map> <memory> <optional> <string> <utility> <vector>
   <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
   <QList> <QLocale> <QMap> <QObject> <QPointer> <QRegularExpression> <QSet> <QString> <QStringList>
-  <QTimeZone> <QTimer> <QUrl> <QUuid> <QCoro/QCoroTask>)
+  <QTimeZone> <QTimer> <QUrl> <QUuid>)
+# Every module stands on the foundation, which brings QCoro and Qt Concurrent; a test need not.
+set(DOVRIN_PCH_MODULES <QCoro/QCoroTask>)
 set(DOVRIN_PCH_VIEWS
   <QApplication> <QColor> <QComboBox> <QDialog> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu>
   <QMouseEvent> <QPainter> <QPainterPath> <QPlainTextEdit> <QPushButton> <QScrollArea> <QToolButton>
@@ -127,7 +129,11 @@ function(dovrin_precompile target kind)
   set(host dovrin_pch_${kind})
   if(NOT TARGET ${host})
     set(headers ${DOVRIN_PCH_CORE})
-    set(libs Qt6::Core Qt6::Concurrent QCoro6::Core)
+    set(libs Qt6::Core)
+    if(NOT kind MATCHES "tests")
+      list(APPEND headers ${DOVRIN_PCH_MODULES})
+      list(APPEND libs Qt6::Concurrent QCoro6::Core)
+    endif()
     if(kind MATCHES "views")
       list(APPEND headers ${DOVRIN_PCH_VIEWS})
       list(APPEND libs Qt6::Widgets)
@@ -145,6 +151,9 @@ function(dovrin_precompile target kind)
     target_link_libraries(${host} PRIVATE ${libs})
     target_compile_definitions(${host} PRIVATE QT_NO_KEYWORDS)
     dovrin_warnings(${host})
+    if(kind STREQUAL "core")
+      dovrin_forbid_widgets(${host})
+    endif()
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
