@@ -26,6 +26,7 @@ function(dovrin_module name)
     dovrin_precompile(${name} core)
   endif()
   set_property(GLOBAL APPEND PROPERTY DOVRIN_MODULES ${name})
+  dovrin_unity(${name})
   dovrin_rerun_moc_when_files_change(${name})
 endfunction()
 

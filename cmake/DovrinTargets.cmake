@@ -62,6 +62,7 @@ function(dovrin_add_test name)
   else()
     dovrin_precompile(${name} tests)
   endif()
+  dovrin_unity(${name})
   set(cmd $<TARGET_FILE:${name}>)
   if(T_KEYCHAIN)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-keyring ${cmd})
@@ -157,4 +158,30 @@ function(dovrin_precompile target kind)
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
+# Unity builds: a target's files compiled eight to a translation unit, so the headers they share
+# (and the precompiled header) are read once per batch rather than once per file. DOVRIN_UNITY=OFF
+# compiles every file alone, which also shows a file that leans on an include of its batch-mate.
+option(DOVRIN_UNITY "Compile the modules and tests in batches (unity build)" ON)
+include(${CMAKE_CURRENT_LIST_DIR}/DovrinUnityAlone.cmake)
+function(dovrin_unity target)
+  if(NOT DOVRIN_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # GCC takes every file of a batch for a header and warns where a type of its anonymous namespace
+  # appears inside another type (a coroutine's frame, a lambda's closure): true of headers, not of
+  # a source file compiled once.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH shown "${PROJECT_SOURCE_DIR}" "${path}")
+    if(shown IN_LIST DOVRIN_UNITY_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
