@@ -122,8 +122,10 @@ set(DOVRIN_PCH_MODULES <QCoro/QCoroTask>)
 set(DOVRIN_PCH_VIEWS
   <QApplication> <QColor> <QComboBox> <QDialog> <QHBoxLayout> <QLabel> <QLineEdit> <QMenu>
   <QMouseEvent> <QPainter> <QPainterPath> <QPlainTextEdit> <QPushButton> <QScrollArea> <QToolButton>
-  <QVBoxLayout> <QWidget>)
-set(DOVRIN_PCH_TESTS <gtest/gtest.h> <QTemporaryDir>)
+  <QVBoxLayout> <QWidget> <QAbstractItemView> <QButtonGroup> <QCheckBox> <QContextMenuEvent> <QFormLayout>
+  <QGridLayout> <QHelpEvent> <QKeyEvent> <QListView> <QMessageBox> <QScrollBar> <QStackedWidget>
+  <QStyledItemDelegate> <QToolTip>)
+set(DOVRIN_PCH_TESTS <gtest/gtest.h> <QCoreApplication> <QTemporaryDir>)
 
 # `kind` is core (widget-free code), views, tests or tests_views.
 function(dovrin_precompile target kind)
@@ -160,7 +162,7 @@ function(dovrin_precompile target kind)
   target_precompile_headers(${target} REUSE_FROM ${host})
 endfunction()
 
-# Unity builds: a target's files compiled eight to a translation unit, so the headers they share
+# Unity builds: a target's files compiled sixteen to a translation unit, so the headers they share
 # (and the precompiled header) are read once per batch rather than once per file. DOVRIN_UNITY=OFF
 # compiles every file alone, which also shows a file that leans on an include of its batch-mate.
 option(DOVRIN_UNITY "Compile the modules and tests in batches (unity build)" ON)
@@ -169,7 +171,7 @@ function(dovrin_unity target)
   if(NOT DOVRIN_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   # GCC takes every file of a batch for a header and warns where a type of its anonymous namespace
   # appears inside another type (a coroutine's frame, a lambda's closure): true of headers, not of
   # a source file compiled once.
