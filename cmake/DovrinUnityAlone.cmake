@@ -5,21 +5,62 @@
 # could quietly win an overload in another. A new clash shows as a redefinition or an ambiguity in a
 # unity batch: rename the local, or list the file here.
 set(DOVRIN_UNITY_ALONE
+  src/actions/ActionsMetrics.cpp
+  src/actions/ActionsPageCharts.cpp
+  src/actions/ActionsPages.cpp
+  src/actions/ActionsStore.cpp
   src/actions/ActionsSummary.cpp
+  src/actions/views/ActionsPage.cpp
+  src/actions/views/WorkflowGroups.cpp
+  src/app/Application.cpp
   src/boards/ProjectItems.cpp
+  src/boardtools/views/BoardCards.cpp
+  src/boardtools/views/BoardHygieneView.cpp
+  src/boardtools/views/BoardLayoutViews.cpp
+  src/fieldnotes/PrioritisationFigures.cpp
+  src/fieldnotes/views/PrioritisationIssueList.cpp
+  src/fieldnotes/views/PrioritisationPage.cpp
+  src/fieldviews/FieldViewModels.cpp
+  src/fieldviews/FieldViewPageRules.cpp
+  src/fieldviews/views/FieldAgingView.cpp
+  src/fieldviews/views/FieldBoardView.cpp
+  src/fieldviews/views/FieldCards.cpp
+  src/fieldviews/views/FieldGrid.cpp
   src/fieldviews/views/FieldLayoutViews.cpp
+  src/fieldviews/views/FieldOutline.cpp
+  src/fieldviews/views/FieldTableView.cpp
+  src/fieldviews/views/FieldViewInspector.cpp
+  src/fieldviews/views/FieldViewPage.cpp
+  src/fieldviews/views/FieldViewsLanding.cpp
+  src/flow/IssuesStatsView.cpp
   src/harness/HarnessAuthoring.cpp
+  src/harness/HarnessAuthoringSection.cpp
+  src/harness/HarnessDocumentPage.cpp
   src/harness/HarnessEditing.cpp
+  src/harness/HarnessEditors.cpp
+  src/harness/HarnessPage.cpp
   src/harness/HarnessParsing.cpp
+  src/harness/HarnessPromptEditor.cpp
   src/harness/HarnessPromptLibrary.cpp
+  src/harness/HarnessPromptsSection.cpp
   src/harness/HarnessReferences.cpp
   src/harness/HarnessSections.cpp
+  src/harness/HarnessSkillEditor.cpp
+  src/harness/HarnessViews.cpp
+  src/insights/views/MeasurableEditor.cpp
+  src/insights/views/RecapPage.cpp
   src/insights/views/ScorecardPage.cpp
+  src/investments/views/InvestmentsPage.cpp
+  src/investments/views/InvestmentsPageShareRow.cpp
+  src/issues/IssueStore.cpp
   src/issues/IssueSync.cpp
   src/issues/IssueTextQueries.cpp
   src/metrics/DeliveryComputation.cpp
+  src/metrics/MetricsStore.cpp
   src/org/RepoProjectsEditor.cpp
   src/overview/OverviewSections.cpp
+  src/overview/OverviewView.cpp
+  src/pullrequests/InboxPage.cpp
   src/pullrequests/PullRequestTable.cpp
   src/pullrequests/PullRequestsPage.cpp
   src/pullrequests/TrayPanelContent.cpp
@@ -40,15 +81,22 @@ set(DOVRIN_UNITY_ALONE
   src/storage/SyncPanel.cpp
   src/storage/UserDatabase.cpp
   src/teamdata/TeamFiles.cpp
+  src/timeoff/CalendarCanvas.cpp
+  src/timeoff/TimeOffCalendarView.cpp
   src/ui/MarkdownInline.cpp
   src/ui/MarkdownText.cpp
   src/ui/Pill.cpp
   src/ui/SearchablePicker.cpp
+  src/workload/EpicsPage.cpp
+  src/worklog/WorkLogStore.cpp
+  tests/actions/ActionsDetailPagesTest.cpp
   tests/actions/ActionsMetricsTest.cpp
   tests/actions/ActionsPageTest.cpp
   tests/actions/ActionsPagesTest.cpp
   tests/actions/ActionsRequestsTest.cpp
+  tests/actions/ActionsSimTest.cpp
   tests/actions/ActionsSummaryTest.cpp
+  tests/app/HiddenPagesTest.cpp
   tests/app/PageTitlesTest.cpp
   tests/app/SidebarViewsTest.cpp
   tests/boards/BoardLayoutTest.cpp
@@ -59,6 +107,7 @@ set(DOVRIN_UNITY_ALONE
   tests/boardtools/BoardCellsTest.cpp
   tests/boardtools/BoardChecksTest.cpp
   tests/boardtools/BoardFieldsSheetTest.cpp
+  tests/boardtools/BoardHygieneViewTest.cpp
   tests/boardtools/BoardLayoutViewsTest.cpp
   tests/claude/ClaudeRunnerTest.cpp
   tests/claude/OrgContextTest.cpp
@@ -76,7 +125,9 @@ set(DOVRIN_UNITY_ALONE
   tests/fieldnotes/WriteIssueTest.cpp
   tests/fieldviews/FieldLayoutsTest.cpp
   tests/fieldviews/FieldValuesTest.cpp
+  tests/fieldviews/FieldViewIndexTest.cpp
   tests/fieldviews/FieldViewModelsTest.cpp
+  tests/fieldviews/FieldViewPageTest.cpp
   tests/fieldviews/IssueSignalsTest.cpp
   tests/flow/GranularityTest.cpp
   tests/flow/IssueFlowReportTest.cpp
@@ -139,6 +190,8 @@ set(DOVRIN_UNITY_ALONE
   tests/overview/DeliveryTilesTest.cpp
   tests/overview/FlowGeometryTest.cpp
   tests/overview/OverviewTextsTest.cpp
+  tests/overview/OverviewWidgetsTest.cpp
+  tests/pullrequests/InboxPageTest.cpp
   tests/pullrequests/PullRequestFiltersTest.cpp
   tests/pullrequests/PullRequestTableTest.cpp
   tests/pullrequests/PullRequestsPageTest.cpp
@@ -163,6 +216,7 @@ set(DOVRIN_UNITY_ALONE
   tests/sessions/TranscriptSummaryTest.cpp
   tests/stats/DrillContentTest.cpp
   tests/stats/DrillListsTest.cpp
+  tests/storage/OrgHistoryStoreTest.cpp
   tests/storage/SyncPanelTest.cpp
   tests/storage/SyncStepsModelTest.cpp
   tests/storage/UserRecordsStoredFormTest.cpp
@@ -172,6 +226,7 @@ set(DOVRIN_UNITY_ALONE
   tests/terminal/TerminalScreenTest.cpp
   tests/ui/MarkdownBlocksTest.cpp
   tests/ui/MarkdownInlineTest.cpp
+  tests/ui/ShownRebuildTest.cpp
   tests/workload/ItemRowsTest.cpp
   tests/workload/OffBoardPageTest.cpp
   tests/workload/WorkloadTest.cpp
@@ -179,4 +234,5 @@ set(DOVRIN_UNITY_ALONE
   tests/worklog/StandupStripTest.cpp
   tests/worklog/WorkLogHistoryTest.cpp
   tests/worklog/WorkLogQueriesTest.cpp
-  tests/worklog/WorkLogSyncPlanTest.cpp)
+  tests/worklog/WorkLogSyncPlanTest.cpp
+)
