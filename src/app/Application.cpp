@@ -60,6 +60,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QThreadPool>
 
 namespace {
 
@@ -150,6 +151,9 @@ QCoro::Task<> Application::start()
     // is written once the window's first frame is drawn: a write syncs the file to disk on this
     // thread, and it came between the window being shown and its first paint.
     m_context.preferences().holdWrites(true);
+    // After that, a change's write syncs the file on a worker: a page switch remembers the page,
+    // and the sync to disk can take longer than a frame.
+    m_context.preferences().writeInBackground(QThreadPool::globalInstance());
     MainTab *first = m_mainWindows->openMainWindow();
     launchclock::mark("first window shown");
 

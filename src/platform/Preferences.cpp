@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QSettings>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -83,17 +85,24 @@ Preferences::Preferences(const QString &organisation, const QString &application
         m_open = [file] { return std::make_unique<QSettings>(file, QSettings::IniFormat); };
     }
     m_settings = m_open();
-    // The settings object also writes by itself on the turn after a change: held, it waits too.
+    // The settings object also writes by itself on the turn after a change: held, it waits too,
+    // and with writes in the background it leaves them to the worker.
     m_settings->installEventFilter(this);
+    connect(&m_writingWatch, &QFutureWatcher<bool>::finished, this, [this] {
+        // sync() may have taken this write in already.
+        if (m_writeUnderWay && m_writing.isFinished())
+            backgroundWriteDone(m_writing.result(), m_writingUpTo);
+    });
 }
 
 bool Preferences::eventFilter(QObject *watched, QEvent *event)
 {
-    return m_writesHeld && watched == m_settings.get() && event->type() == QEvent::UpdateRequest;
+    return (m_writesHeld || m_pool) && watched == m_settings.get() && event->type() == QEvent::UpdateRequest;
 }
 
 Preferences::~Preferences()
 {
+    finishBackgroundWrite();
     if (m_writeQueued)
         sync();
 }
@@ -116,9 +125,63 @@ void Preferences::postWrite()
         return;
     }
     QMetaObject::invokeMethod(this, [this] {
-        if (m_writeQueued && !m_writesHeld)
+        if (!m_writeQueued || m_writesHeld)
+            return;
+        if (m_pool)
+            startBackgroundWrite();
+        else
             sync();
     }, Qt::QueuedConnection);
+}
+
+void Preferences::startBackgroundWrite()
+{
+    // One write at a time: what changes meanwhile waits for the next, started when this one ends.
+    if (m_writeUnderWay)
+        return;
+    m_writeUnderWay = true;
+    m_writeQueued = false;
+    m_writingUpTo = m_changeCount;
+    // A settings object of the worker's own: Qt shares one cache per file between the objects of a
+    // process, under a lock, so it writes the changes made through this one. Made fresh each time,
+    // it also carries no failure of an earlier write.
+    m_writing = QtConcurrent::run(m_pool, [open = m_open] {
+        const std::unique_ptr<QSettings> settings = open();
+        settings->sync();
+        return settings->status() == QSettings::NoError;
+    });
+    m_writingWatch.setFuture(m_writing);
+}
+
+void Preferences::backgroundWriteDone(bool written, quint64 upTo)
+{
+    m_writeUnderWay = false;
+    tookWrite(written, upTo, m_settings->fileName());
+    if (m_writeQueued && !m_writesHeld)
+        startBackgroundWrite();
+}
+
+void Preferences::finishBackgroundWrite()
+{
+    if (!m_writeUnderWay)
+        return;
+    m_writing.waitForFinished();
+    const bool written = m_writing.result();
+    m_writeUnderWay = false;
+    tookWrite(written, m_writingUpTo, m_settings->fileName());
+}
+
+void Preferences::tookWrite(bool written, quint64 upTo, const QString &file)
+{
+    if (written) {
+        // Changes made while a background write ran may be on disk already; the next write says.
+        m_unsavedKeys.removeIf([upTo](const auto &entry) { return entry.value() <= upTo; });
+        setSaveError(std::nullopt);
+        return;
+    }
+    setSaveError(QStringLiteral("Couldn't save the preferences to “%1”. The changes are kept and written "
+                                "again with the next change.")
+                     .arg(QDir::toNativeSeparators(file)));
 }
 
 void Preferences::holdWrites(bool held)
@@ -162,7 +225,7 @@ void Preferences::setValue(const QString &key, const QVariant &value)
             return;
     }
     m_settings->setValue(stored, value);
-    m_unsavedKeys.insert(key);
+    m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();
     Q_EMIT changed(key);
 }
@@ -172,7 +235,7 @@ void Preferences::remove(const QString &key)
     if (!contains(key))
         return;
     m_settings->remove(encodeKey(key));
-    m_unsavedKeys.insert(key);
+    m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();
     Q_EMIT changed(key);
 }
@@ -198,6 +261,7 @@ QVariantMap Preferences::entries() const
 
 bool Preferences::sync()
 {
+    finishBackgroundWrite();
     m_writeQueued = false;
     if (m_saveError) {
         // Qt's settings keep a failure as their status for good, and keep the changes that failed
@@ -208,15 +272,9 @@ bool Preferences::sync()
         m_settings = std::move(fresh);
     }
     m_settings->sync();
-    if (m_settings->status() == QSettings::NoError) {
-        m_unsavedKeys.clear();
-        setSaveError(std::nullopt);
-        return true;
-    }
-    setSaveError(QStringLiteral("Couldn't save the preferences to “%1”. The changes are kept and written "
-                                "again with the next change.")
-                     .arg(QDir::toNativeSeparators(m_settings->fileName())));
-    return false;
+    const bool written = m_settings->status() == QSettings::NoError;
+    tookWrite(written, m_changeCount, m_settings->fileName());
+    return written;
 }
 
 bool Preferences::isSaved(const QString &key) const

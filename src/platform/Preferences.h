@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFutureWatcher>
+#include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QSet>
@@ -14,6 +16,7 @@
 #include <optional>
 
 class QSettings;
+class QThreadPool;
 
 //! The user's preferences of one domain (an organisation and application name pair), kept in Qt's
 //! settings.
@@ -27,7 +30,8 @@ class QSettings;
 //! one-element string list as a string): read values through get<T>() or the typed getters, which
 //! convert what the file gives back. Changes are written to disk once per turn of the event loop
 //! (a burst of them is one write), when the application quits, and when the object goes; sync()
-//! writes at once.
+//! writes at once. With writes in the background (the application's own domain), the turn's write
+//! runs on a worker, since a write syncs the file to disk and that can take a frame or more.
 //!
 //! The application's own domain is one object, owned by the app context and handed to whoever
 //! needs it. Several objects may open the same domain; Qt shares one cache per file in a process,
@@ -105,6 +109,11 @@ public:
     //! to disk on this thread: a window's first frame goes first); released, what waits is written
     //! on the next turn. A quit, sync() and the object going still write at once.
     void holdWrites(bool held);
+    //! Runs the writes after a change on `pool` rather than on this thread (none: on this thread).
+    //! sync(), a quit and the object going still write at once, after any write under way.
+    void writeInBackground(QThreadPool *pool) { m_pool = pool; }
+    //! Whether a write runs on a worker now.
+    bool isWriting() const { return m_writeUnderWay; }
 
     //! The stored form of a key: "%", "/" and "\" percent-encoded, everything else unchanged.
     static QString encodeKey(const QString &key);
@@ -128,17 +137,33 @@ private:
     //! Asks the event loop's next turn to write what waits, unless writes are held.
     void postWrite();
     void setSaveError(std::optional<QString> sentence);
+    //! Starts the write of what waits on a worker, or marks it for after the write under way.
+    void startBackgroundWrite();
+    //! Takes in the outcome of the background write that wrote the changes up to `upTo`.
+    void backgroundWriteDone(bool written, quint64 upTo);
+    //! Waits for the background write under way, if any, and takes in its outcome.
+    void finishBackgroundWrite();
+    //! Takes in a write's outcome: what it wrote is saved, or the sentence says it was not.
+    void tookWrite(bool written, quint64 upTo, const QString &file);
 
     QString m_organisation;
     QString m_application;
     //! Opens the domain's settings object (again, after a failed write).
     std::function<std::unique_ptr<QSettings>()> m_open;
     std::unique_ptr<QSettings> m_settings;
-    //! Keys changed since the last write that succeeded.
-    QSet<QString> m_unsavedKeys;
+    //! Keys changed since the last write that succeeded, each with the number of its last change: a
+    //! write in the background saves only the changes made before it started.
+    QHash<QString, quint64> m_unsavedKeys;
+    quint64 m_changeCount = 0;
     std::optional<QString> m_saveError;
     bool m_writeQueued = false;
     bool m_writesHeld = false;
+    QThreadPool *m_pool = nullptr;
+    bool m_writeUnderWay = false;
+    QFuture<bool> m_writing;
+    QFutureWatcher<bool> m_writingWatch;
+    //! The change count the write under way was started at.
+    quint64 m_writingUpTo = 0;
 };
 
 template<class T> T Preferences::get(const QString &key, const T &defaultValue) const

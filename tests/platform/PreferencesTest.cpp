@@ -10,8 +10,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -421,4 +425,139 @@ TEST(Preferences, AWriteThatFailsIsSaidAndTheChangeIsWrittenByTheNextOne)
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains("fieldNotes=a note"));
+}
+
+namespace {
+
+// A worker pool of one thread that the test holds busy until it lets go: a background write
+// started meanwhile waits for it.
+class HeldPool
+{
+public:
+    HeldPool()
+    {
+        m_pool.setMaxThreadCount(1);
+        m_pool.start([this] { m_gate.acquire(); });
+    }
+    ~HeldPool() { letGo(); }
+    QThreadPool *pool() { return &m_pool; }
+    void letGo()
+    {
+        if (!m_released.exchange(true))
+            m_gate.release();
+    }
+
+private:
+    QThreadPool m_pool;
+    QSemaphore m_gate;
+    std::atomic<bool> m_released = false;
+};
+
+bool writesSettle(const Preferences &preferences)
+{
+    return QTest::qWaitFor([&] { return !preferences.isWriting() && !preferences.hasPendingWrites(); }, 10000);
+}
+
+} // namespace
+
+TEST(Preferences, InTheBackgroundAWriteRunsOnTheWorkerAndChangesMadeMeanwhileFollowIt)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("orvik/dovrin.ini"));
+    const auto onDisk = [&file](const QString &key) { return QSettings(file, QSettings::IniFormat).value(key); };
+    HeldPool held;
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    preferences.writeInBackground(held.pool());
+
+    preferences.setValue(QStringLiteral("a"), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preferences.isWriting());
+    EXPECT_FALSE(preferences.hasPendingWrites()) << "the write has started";
+    EXPECT_FALSE(QFile::exists(file)) << "this thread did not write it: the worker waits";
+
+    preferences.setValue(QStringLiteral("b"), 2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preferences.hasPendingWrites()) << "waits for the write under way";
+    EXPECT_EQ(preferences.intValue(QStringLiteral("b")), 2) << "read before it is written";
+
+    held.letGo();
+    ASSERT_TRUE(writesSettle(preferences));
+    EXPECT_EQ(onDisk(QStringLiteral("a")).toInt(), 1);
+    EXPECT_EQ(onDisk(QStringLiteral("b")).toInt(), 2);
+    EXPECT_TRUE(preferences.isSaved(QStringLiteral("a")));
+    EXPECT_TRUE(preferences.isSaved(QStringLiteral("b")));
+    EXPECT_FALSE(preferences.saveError());
+}
+
+// sync(), and the object going, wait for the write under way and then write what is left.
+TEST(Preferences, InTheBackgroundSyncAndTheObjectGoingWaitForTheWriteUnderWay)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("orvik/dovrin.ini"));
+    const auto onDisk = [&file](const QString &key) { return QSettings(file, QSettings::IniFormat).value(key); };
+    {
+        HeldPool held;
+        Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+        preferences.writeInBackground(held.pool());
+        preferences.setValue(QStringLiteral("a"), 1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(preferences.isWriting());
+        preferences.setValue(QStringLiteral("b"), 2);
+        held.letGo();
+        EXPECT_TRUE(preferences.sync());
+        EXPECT_FALSE(preferences.isWriting());
+        EXPECT_FALSE(preferences.hasPendingWrites());
+        EXPECT_EQ(onDisk(QStringLiteral("a")).toInt(), 1);
+        EXPECT_EQ(onDisk(QStringLiteral("b")).toInt(), 2);
+    }
+    {
+        HeldPool held;
+        Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+        preferences.writeInBackground(held.pool());
+        preferences.setValue(QStringLiteral("c"), 3);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(preferences.isWriting());
+        preferences.setValue(QStringLiteral("d"), 4);
+        held.letGo();
+    }
+    EXPECT_EQ(onDisk(QStringLiteral("c")).toInt(), 3) << "written when the object went";
+    EXPECT_EQ(onDisk(QStringLiteral("d")).toInt(), 4) << "written when the object went";
+}
+
+TEST(Preferences, InTheBackgroundAWriteThatFailsIsSaidAndTheNextOneWritesTheChange)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QThreadPool pool;
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    preferences.writeInBackground(&pool);
+    const QString file = preferences.fileName();
+    preferences.setValue(QStringLiteral("kept"), 1);
+    ASSERT_TRUE(writesSettle(preferences));
+    ASSERT_FALSE(preferences.saveError());
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+
+    QSignalSpy saveErrorChanged(&preferences, &Preferences::saveErrorChanged);
+    preferences.setValue(QStringLiteral("fieldNotes"), QStringLiteral("a note"));
+    ASSERT_TRUE(writesSettle(preferences));
+    ASSERT_TRUE(preferences.saveError()) << "the background write failed";
+    EXPECT_TRUE(preferences.saveError()->contains(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(saveErrorChanged.size(), 1);
+    EXPECT_FALSE(preferences.isSaved(QStringLiteral("fieldNotes")));
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("fieldNotes")), QStringLiteral("a note")) << "kept in memory";
+
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    preferences.setValue(QStringLiteral("later"), 2);
+    ASSERT_TRUE(writesSettle(preferences));
+    EXPECT_FALSE(preferences.saveError());
+    EXPECT_TRUE(preferences.isSaved(QStringLiteral("fieldNotes")));
+    EXPECT_EQ(saveErrorChanged.size(), 2);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("fieldNotes=a note")) << "the change that failed, written by the next write";
+    EXPECT_TRUE(text.contains("later=2"));
 }
