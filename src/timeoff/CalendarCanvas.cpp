@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
@@ -368,7 +369,7 @@ const CalendarCanvas::Hit *CalendarCanvas::hitAt(const QPointF &point) const
     return found;
 }
 
-void CalendarCanvas::paintEvent(QPaintEvent *)
+void CalendarCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -427,7 +428,16 @@ void CalendarCanvas::paintEvent(QPaintEvent *)
             }
     }
 
+    // The week of two hundred people is far taller than the window: only what the scroll area
+    // shows is painted (a hit's lines and text stay inside its rectangle, give or take a pen).
+    const QRectF exposed = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
     for (const Hit &hit : m_hits) {
+        // A name's row line runs the canvas's whole width.
+        const bool inSight = hit.kind == Hit::Kind::Name
+            ? hit.rect.bottom() >= exposed.top() && hit.rect.top() <= exposed.bottom()
+            : hit.rect.intersects(exposed);
+        if (!inSight)
+            continue;
         const QDate d = dayOf(hit.day, zone);
         switch (hit.kind) {
         case Hit::Kind::Day: {

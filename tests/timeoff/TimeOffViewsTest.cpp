@@ -26,6 +26,7 @@
 #include "shell/Shell.h"
 #include "workload/PeopleItems.h"
 
+#include "ui/AvatarCache.h"
 #include "ui/PinnedHeader.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QShortcut>
@@ -622,6 +624,40 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     EXPECT_FALSE(view.holidaysButton()->isEnabled()) << "no region anywhere";
 }
 
+
+// A week of many people is far taller than the window: a paint of what is in sight draws only
+// those rows, and asks for none of the other people's pictures.
+TEST_F(TimeOffViewsTest, AWeekPaintsOnlyTheRowsInSight)
+{
+    m_preferences.setValue(teamcalendar::scaleKey, QStringLiteral("Week"));
+    QList<Person> people;
+    for (int i = 0; i < 60; ++i) {
+        const QString login = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        people.append(Person{login, login, LazyUrl(QUrl(QStringLiteral("http://127.0.0.1:9/avatars/") + login))});
+    }
+    AvatarCache avatars;
+    CalendarEnvironment environment = calendarEnvironment();
+    environment.avatars = &avatars;
+    TimeOffCalendarView view(environment, acme, people);
+    view.resize(1000, 800);
+    view.show();
+    ASSERT_EQ(view.frame().rows.size(), 60);
+    CalendarCanvas *canvas = view.canvas();
+    const QRectF firstRow = canvas->dayRect(day(today()), people.first().login);
+    const QRectF lastRow = canvas->dayRect(day(today()), people.last().login);
+    ASSERT_FALSE(firstRow.isEmpty());
+    ASSERT_GT(lastRow.top(), 1000) << "the rows run far below a window's height";
+
+    avatars.clear();
+    QPixmap picture(canvas->size());
+    const QRect inSight(0, 0, canvas->width(), int(firstRow.bottom()) + 40);
+    canvas->render(&picture, inSight.topLeft(), QRegion(inSight));
+    EXPECT_TRUE(avatars.isLoading(people.first().avatarUrl->toUrl())) << "a row in sight shows its picture";
+    EXPECT_FALSE(avatars.isLoading(people.last().avatarUrl->toUrl())) << "a row out of sight is not painted";
+
+    canvas->render(&picture, QPoint(), QRegion(lastRow.toAlignedRect().adjusted(0, -2, 0, 2)));
+    EXPECT_TRUE(avatars.isLoading(people.last().avatarUrl->toUrl())) << "painted once it is in sight";
+}
 } // namespace
 
 namespace {
