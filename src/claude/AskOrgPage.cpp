@@ -5,8 +5,9 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
-#include "ui/Spinner.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
+#include "ui/Spinner.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -71,7 +72,7 @@ AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_scroll = new QScrollArea;
+    m_scroll = new PageScrollArea;
     m_scroll->setWidgetResizable(true);
     kit::flatScrollBars(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);

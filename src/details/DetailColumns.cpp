@@ -16,10 +16,12 @@
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
 #include "workload/Workload.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -305,6 +307,12 @@ void DetailColumn::showEvent(QShowEvent *event)
     m_loading = CancellationToken();
     async::detach(m_store->load(m_loadID, m_knownUpdate, false, *m_loading), lcDetails(),
                   QStringLiteral("loading an item's detail"));
+}
+
+void DetailColumn::keyPressEvent(QKeyEvent *event)
+{
+    if (!pagescroll::takeReaderKey(*this, event))
+        QScrollArea::keyPressEvent(event);
 }
 
 void DetailColumn::hideEvent(QHideEvent *event)

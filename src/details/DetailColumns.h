@@ -133,6 +133,8 @@ protected:
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    //! Home, End and Space as a page takes them.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QVBoxLayout *m_content;

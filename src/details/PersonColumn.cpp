@@ -8,6 +8,7 @@
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 #include "workload/Workload.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
 #include <QButtonGroup>
@@ -112,10 +113,8 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
     column->addWidget(m_filterRow);
     column->addWidget(kit::divider(Qt::Horizontal, this));
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    kit::flatScrollBars(m_scroll);
-    m_scroll->setFrameShape(QFrame::NoFrame);
+    // A page's keys: Home and End too.
+    m_scroll = new PageScrollArea(this);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(m_scroll, 1);
 

@@ -11,6 +11,7 @@
 #include "platform/Preferences.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
 #include <QFontDatabase>
@@ -47,7 +48,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     setProperty("selectionTitle", document.title);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScrollArea(this);
     scroll->setWidgetResizable(true);
     kit::flatScrollBars(scroll);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -11,6 +11,7 @@
 #include "metrics/DurationFormat.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
 
@@ -370,7 +371,7 @@ MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     kit::flatScrollBars(scroll);

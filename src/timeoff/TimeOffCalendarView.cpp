@@ -14,6 +14,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/PinnedHeader.h"
 #include "ui/ShownRebuild.h"
 
@@ -187,7 +188,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
         // One person's calendar stands in their column, which scrolls it.
         outer->addWidget(body, 1);
     } else {
-        m_scroll = new QScrollArea(this);
+        m_scroll = new PageScrollArea(this);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);
         m_scroll->setWidget(body);

@@ -23,22 +23,28 @@ PageScrollArea *PageScrollArea::around(QWidget *content, QWidget *parent)
     return area;
 }
 
-void PageScrollArea::keyPressEvent(QKeyEvent *event)
+bool pagescroll::takeReaderKey(QAbstractScrollArea &area, QKeyEvent *event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier) {
-        if (event->key() == Qt::Key_Home) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-            return;
-        }
-        if (event->key() == Qt::Key_End) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-            return;
-        }
-        if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier) {
-            verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-            return;
-        }
+    if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
+        return false;
+    if (event->key() == Qt::Key_Home) {
+        area.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        return true;
     }
-    QScrollArea::keyPressEvent(event);
+    if (event->key() == Qt::Key_End) {
+        area.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        return true;
+    }
+    if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier) {
+        area.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return true;
+    }
+    return false;
+}
+
+void PageScrollArea::keyPressEvent(QKeyEvent *event)
+{
+    if (!pagescroll::takeReaderKey(*this, event))
+        QScrollArea::keyPressEvent(event);
 }

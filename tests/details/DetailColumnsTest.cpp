@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -385,6 +386,25 @@ TEST_F(DetailColumnsTest, ARepositoryColumnListsItsWorkInOrderAndSendsNothing)
     EXPECT_EQ(m_navigated, (QList<DetailSelection>{IssueSelection{QStringLiteral("I_2")},
                                                    PullRequestSelection{QStringLiteral("PR_M")}}));
     EXPECT_TRUE(m_github.asked.isEmpty());
+}
+
+// A column taller than the window reads like a page: End to its end, Home back to the top.
+TEST_F(DetailColumnsTest, HomeAndEndScrollAColumnTallerThanTheWindow)
+{
+    const std::optional<RepositoryItems> web = m_workload.repository(QStringLiteral("acme/web"));
+    ASSERT_TRUE(web);
+    RepositoryColumn column(*web, m_workload, environment());
+    column.resize(500, 160);
+    column.show();
+    QCoreApplication::processEvents();
+    QScrollBar *bar = column.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the column is taller than its window";
+    QTest::keyClick(&column, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(&column, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(&column, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(DetailColumnsTest, AnEmptyRepositoryShowsItsThreeHeadingsWithZero)

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -99,6 +101,21 @@ TEST_F(PersonColumnTest, TogglesWriteTheSharedFiltersAndEveryColumnFollows)
     EXPECT_TRUE(ada->sections().isEmpty());
     ASSERT_NE(ada->hint(), nullptr);
     EXPECT_EQ(ada->hint()->text(), QStringLiteral("Pick a filter above to see their work."));
+}
+
+TEST_F(PersonColumnTest, HomeAndEndScrollItsWorkWhenTallerThanTheWindow)
+{
+    std::unique_ptr<PersonColumn> view = column();
+    view->resize(600, 200);
+    QCoreApplication::processEvents();
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the work is taller than its window";
+    QTest::keyClick(scroll, Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(scroll, Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(PersonColumnTest, RowsOpenTheirPages)
