@@ -112,7 +112,7 @@ qsizetype nodesOf(const T &page)
     if constexpr (requires { page.search; })
         return page.search.nodes.size();
     else
-        return page.value.nodes.size();
+        return page.value ? page.value->nodes.size() : 0;
 }
 
 template<class T>
