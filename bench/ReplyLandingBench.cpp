@@ -1,6 +1,7 @@
 // What a large GitHub reply costs the main thread when it lands, on the simulated GitHub's large
-// world: a page of 100 open issues with their fields (the snapshot's issue search), a page of 100
-// members, and a page of 100 repositories as the CI page lists them. One frame is 16 ms.
+// world: a page of 100 open issues with their fields (the snapshot's issue search), a page of the
+// issue sync's fuller records, a page of 100 members, and a page of repositories as the CI page
+// lists them. One frame is 16 ms.
 //
 // - BM_DecodedOnTheMainThread (before): the reply read and decoded where it landed, as the client
 //   once did, beside its floor, a bare parse of the same bytes.
@@ -16,6 +17,8 @@
 #include "github/GitHubAPI.h"
 #include "github/GraphQLAt.h"
 #include "github/GraphQLReply.h"
+#include "issues/IssueNodes.h"
+#include "issues/IssueQueries.h"
 #include "org/OrgRecords.h"
 #include "org/RawRecords.h"
 #include "org/SnapshotQueries.h"
@@ -31,7 +34,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -52,6 +57,7 @@ struct RawRepositoryNode
 };
 
 using IssuePage = SearchResponse<json::Lossy<RawIssue>>;
+using IssueRecordPage = SearchResponse<json::Lossy<RawIssueRecord>>;
 using MembersPage = github::detail::DataAt<"organization?.membersWithRole", PagedConnection<Person>, NullOnError::Fails>;
 using RepositoriesPage
     = github::detail::DataAt<"organization?.repositories", PagedConnection<RawRepositoryNode>, NullOnError::Fails>;
@@ -67,6 +73,13 @@ Request issuePageRequest()
     QJsonObject variables = orgqueries::cursorVariables(std::nullopt);
     variables.insert(QStringLiteral("q"), QStringLiteral("org:%1 is:issue is:open").arg(orgLogin));
     return {orgqueries::searchPageQuery(orgqueries::issuePageSize, orgqueries::issueFragment()), variables};
+}
+
+Request issueRecordPageRequest()
+{
+    QJsonObject variables = orgqueries::cursorVariables(std::nullopt);
+    variables.insert(QStringLiteral("q"), QStringLiteral("org:%1 is:issue is:open").arg(orgLogin));
+    return {orgqueries::searchPageQuery(issuequeries::recordPageSize, issueNodeFragment()), variables};
 }
 
 Request membersPageRequest()
@@ -120,6 +133,8 @@ void decodedOnTheMainThread(benchmark::State &state, const Request &request, con
 {
     const QByteArray body = replyBody(request);
     qsizetype nodes = 0;
+    github::readGraphQLReply(body, [&nodes](const json::Value &data) { nodes = nodesOf(data.as<T>()); });
+    const QString over = QStringLiteral("%1 nodes, %2 KB").arg(nodes).arg(body.size() / 1024);
     floorratio::timedAgainstFloor(
         state, g_summaries,
         [&] {
@@ -132,8 +147,9 @@ void decodedOnTheMainThread(benchmark::State &state, const Request &request, con
             benchmark::DoNotOptimize(document.root().isObject());
             return floorratio::secondsSince(start);
         },
-        what, QStringLiteral("%1 nodes, %2 KB").arg(nodes).arg(body.size() / 1024));
+        what, over);
     state.counters["bytes"] = double(body.size());
+    state.counters["nodes"] = double(nodes);
 }
 
 // The longest main-thread turn while `T` is asked for and lands.
@@ -170,43 +186,54 @@ void landing(benchmark::State &state, const Request &request, const char *what)
     g_summaries.report(state, turns, floors, what, QStringLiteral("a reply of %1 KB").arg(replyBody(request).size() / 1024));
 }
 
-void BM_IssuePageDecodedOnTheMainThread(benchmark::State &state)
+// One kind of reply: how it is asked for, decoded where it lands (before) and landing (after).
+struct ReplyKind
 {
-    decodedOnTheMainThread<IssuePage>(state, issuePageRequest(), "a page of 100 issues decoded on the main thread (before)");
-}
-BENCHMARK(BM_IssuePageDecodedOnTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(30);
+    const char *name;
+    Request (*request)();
+    void (*decoded)(benchmark::State &, const Request &, const char *);
+    void (*landed)(benchmark::State &, const Request &, const char *);
+    const char *what;
+};
 
-void BM_IssuePageLanding(benchmark::State &state)
+template<class T>
+constexpr ReplyKind replyKind(const char *name, Request (*request)(), const char *what)
 {
-    landing<IssuePage>(state, issuePageRequest(), "a page of 100 issues landing, longest main-thread turn");
+    return {name, request, &decodedOnTheMainThread<T>, &landing<T>, what};
 }
-BENCHMARK(BM_IssuePageLanding)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
-void BM_MembersPageDecodedOnTheMainThread(benchmark::State &state)
-{
-    decodedOnTheMainThread<MembersPage>(state, membersPageRequest(),
-                                        "a page of 100 members decoded on the main thread (before)");
-}
-BENCHMARK(BM_MembersPageDecodedOnTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(30);
+const ReplyKind replyKinds[] = {
+    replyKind<IssuePage>("IssuePage", &issuePageRequest, "a page of 100 issues"),
+    replyKind<IssueRecordPage>("IssueRecordPage", &issueRecordPageRequest, "a page of the issue sync's records"),
+    replyKind<MembersPage>("MembersPage", &membersPageRequest, "a page of 100 members"),
+    replyKind<RepositoriesPage>("RepositoriesPage", &repositoriesPageRequest, "a page of repositories"),
+};
 
-void BM_MembersPageLanding(benchmark::State &state)
+// BM_<kind>DecodedOnTheMainThread and BM_<kind>Landing for every kind of reply.
+void registerBenchmarks()
 {
-    landing<MembersPage>(state, membersPageRequest(), "a page of 100 members landing, longest main-thread turn");
+    static std::vector<std::string> labels;
+    labels.reserve(std::size(replyKinds) * 2);
+    for (const ReplyKind &kind : replyKinds) {
+        labels.push_back(std::string(kind.what) + " decoded on the main thread (before)");
+        const char *decodedLabel = labels.back().c_str();
+        benchmark::RegisterBenchmark((std::string("BM_") + kind.name + "DecodedOnTheMainThread").c_str(),
+                                     [&kind, decodedLabel](benchmark::State &state) {
+                                         kind.decoded(state, kind.request(), decodedLabel);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(30);
+        labels.push_back(std::string(kind.what) + " landing, longest main-thread turn");
+        const char *landedLabel = labels.back().c_str();
+        benchmark::RegisterBenchmark((std::string("BM_") + kind.name + "Landing").c_str(),
+                                     [&kind, landedLabel](benchmark::State &state) {
+                                         kind.landed(state, kind.request(), landedLabel);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(15)
+            ->UseRealTime();
+    }
 }
-BENCHMARK(BM_MembersPageLanding)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
-
-void BM_RepositoriesPageDecodedOnTheMainThread(benchmark::State &state)
-{
-    decodedOnTheMainThread<RepositoriesPage>(state, repositoriesPageRequest(),
-                                             "a page of repositories decoded on the main thread (before)");
-}
-BENCHMARK(BM_RepositoriesPageDecodedOnTheMainThread)->Unit(benchmark::kMillisecond)->Iterations(30);
-
-void BM_RepositoriesPageLanding(benchmark::State &state)
-{
-    landing<RepositoriesPage>(state, repositoriesPageRequest(), "a page of repositories landing, longest main-thread turn");
-}
-BENCHMARK(BM_RepositoriesPageLanding)->Unit(benchmark::kMillisecond)->Iterations(15)->UseRealTime();
 
 } // namespace
 
@@ -217,6 +244,7 @@ int main(int argc, char **argv)
         [] {
             g_world = std::make_unique<LargeWorld>();
             g_token = g_world->issueToken();
+            registerBenchmarks();
         },
         [] { g_world.reset(); });
     g_summaries.print();
