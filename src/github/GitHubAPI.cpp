@@ -1,5 +1,6 @@
 #include "github/GitHubAPI.h"
 
+#include "foundation/AsyncSignals.h"
 #include "foundation/Logging.h"
 #include "github/GitHubHosts.h"
 #include "github/ReplyText.h"
@@ -14,15 +15,29 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVariant>
 
 #include <QCoro/QCoroNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 
 namespace {
+
+// The threads replies are decoded on. Kept apart from the global pool, whose threads may be busy
+// with long figures: a page of issues waits behind none of them. Idle threads end after the pool's
+// usual expiry.
+class DecodingThreads final : public QThreadPool
+{
+public:
+    DecodingThreads() { setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2)); }
+};
+Q_GLOBAL_STATIC(DecodingThreads, decodingThreads)
 
 const QString rateLimitSelection = QStringLiteral(" rateLimit { cost remaining limit resetAt } ");
 
@@ -237,6 +252,28 @@ std::chrono::seconds GitHubAPI::gatewayRetryWait(int retriesSoFar)
     return std::chrono::seconds((retriesSoFar + 1) * 2);
 }
 
+QCoro::Task<> GitHubAPI::decodeReply(qsizetype bytes, std::function<void()> decode, CancellationToken cancel)
+{
+    if (bytes < decodeOnWorkerFrom) {
+        decode();
+        co_return;
+    }
+    QFuture<std::exception_ptr> decoding
+        = QtConcurrent::run(static_cast<QThreadPool *>(decodingThreads()), [decode = std::move(decode)]() -> std::exception_ptr {
+              try {
+                  decode();
+                  return {};
+              } catch (...) {
+                  return std::current_exception();
+              }
+          });
+    co_await async::settled(decoding, cancel);
+    // Whoever cancelled no longer wants the reply: neither its data nor its failure.
+    cancel.throwIfCancelled();
+    if (const std::exception_ptr failure = decoding.result())
+        std::rethrow_exception(failure);
+}
+
 void GitHubAPI::logFailedAttempt(QStringView request, qint64 status, std::optional<std::chrono::seconds> retryIn)
 {
     if (retryIn)
@@ -276,7 +313,13 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     if (!isSuccess(status))
         failRequest(asked, *reply, status, bytes);
 
-    GraphQLReply answer = github::readGraphQLReply(bytes, decodeData, mutation, nullable);
+    const auto decoded = std::make_shared<GraphQLReply>();
+    std::function<void()> decode = [decoded, bytes, decodeData, mutation, nullable] {
+        *decoded = github::readGraphQLReply(bytes, decodeData, mutation, nullable);
+    };
+    auto decoding = decodeReply(bytes.size(), std::move(decode), ctx.cancel);
+    co_await std::move(decoding);
+    GraphQLReply answer = std::move(*decoded);
     if (answer.hasData && answer.budget) {
         if (api.onRateLimit)
             api.onRateLimit(*answer.budget);

@@ -22,6 +22,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -52,7 +53,9 @@ struct RequestContext
 //!         QStringLiteral("query { viewer { login name avatarUrl } }"), {}, {token});
 //!
 //! Every request is sent from the main thread through the process's one HTTP client, and fails
-//! with APIError, or with CancelledError when its token is cancelled while it waits. The token
+//! with APIError, or with CancelledError when its token is cancelled while it waits. A large reply
+//! is decoded on a worker (see decodeOnWorkerFrom), so a reply type's decoder must touch only the
+//! value it makes; what it decodes to, and every callback, lands on the main thread. The token
 //! appears in no log and no error text.
 struct GitHubAPI
 {
@@ -86,6 +89,11 @@ struct GitHubAPI
     using PageFunction = std::function<QCoro::Task<PagedConnection<Node>>(std::optional<QString> cursor)>;
     //! Nodes read so far (never above the limit) and the total to expect, when a page tells.
     using ProgressCallback = std::function<void(qint64 read, std::optional<qint64> total)>;
+
+    //! Replies of at least this many bytes are decoded on a worker and only what they decode to
+    //! lands on the main thread; smaller ones are decoded where they arrive, since handing them
+    //! over costs the main thread about what reading them does (see bench/ReplyLandingBench.cpp).
+    static constexpr qsizetype decodeOnWorkerFrom = 16 * 1024;
 
     //! Statuses of GitHub's gateway giving up: tried again, at most twice.
     static constexpr int maxGatewayRetries = 2;
@@ -207,6 +215,11 @@ private:
     static QCoro::Task<QByteArray> sendRESTGet(GitHubAPI api, QString path, QMap<QString, QString> query,
                                                RequestContext ctx);
     static QCoro::Task<QByteArray> sendRESTPost(GitHubAPI api, QString path, QByteArray jsonBody, RequestContext ctx);
+    // Runs `decode` over a reply of `bytes` bytes: on a worker from decodeOnWorkerFrom bytes up,
+    // else here. `decode` keeps what it makes in what it owns (it may outlive the caller's frame
+    // when the caller's owner goes) and touches no shared state. What it throws is rethrown here;
+    // a `cancel` that comes while it runs ends this in CancelledError, and nothing lands.
+    static QCoro::Task<> decodeReply(qsizetype bytes, std::function<void()> decode, CancellationToken cancel);
     // Logs that GitHub answered `request` with `status`, and when it is tried again (none: it is
     // not, and the request fails).
     static void logFailedAttempt(QStringView request, qint64 status, std::optional<std::chrono::seconds> retryIn);
@@ -214,11 +227,13 @@ private:
     template<class T>
     static QCoro::Task<T> runGraphQL(GitHubAPI api, QString query, QJsonObject variables, RequestContext ctx)
     {
-        std::optional<T> value;
-        co_await sendGraphQL(std::move(api), std::move(query), std::move(variables), std::move(ctx),
-                             [&value](const json::Value &data) { value.emplace(data.as<T>()); },
-                             nullableFieldsOf<T>());
-        co_return std::move(*value);
+        // Owned with the decoder, which may still be running on a worker when this frame goes.
+        const auto value = std::make_shared<std::optional<T>>();
+        DataDecoder decodeData = [value](const json::Value &data) { value->emplace(data.as<T>()); };
+        auto sending = sendGraphQL(std::move(api), std::move(query), std::move(variables), std::move(ctx),
+                                   std::move(decodeData), nullableFieldsOf<T>());
+        co_await std::move(sending);
+        co_return std::move(**value);
     }
 
     template<class T>
@@ -243,16 +258,33 @@ private:
     template<class T>
     static QCoro::Task<T> runRESTGet(GitHubAPI api, QString path, QMap<QString, QString> query, RequestContext ctx)
     {
-        const QByteArray body = co_await sendRESTGet(std::move(api), std::move(path), std::move(query), std::move(ctx));
-        co_return decodeRESTReply<T>(body);
+        const CancellationToken cancel = ctx.cancel;
+        auto sending = sendRESTGet(std::move(api), std::move(path), std::move(query), std::move(ctx));
+        QByteArray body = co_await std::move(sending);
+        auto decoding = decodedREST<T>(std::move(body), cancel);
+        co_return co_await std::move(decoding);
     }
 
     template<class T>
     static QCoro::Task<T> runRESTPost(GitHubAPI api, QString path, QByteArray jsonBody, RequestContext ctx)
     {
-        [[maybe_unused]] const QByteArray body
-            = co_await sendRESTPost(std::move(api), std::move(path), std::move(jsonBody), std::move(ctx));
-        if constexpr (!std::is_void_v<T>)
-            co_return decodeRESTReply<T>(body);
+        const CancellationToken cancel = ctx.cancel;
+        auto sending = sendRESTPost(std::move(api), std::move(path), std::move(jsonBody), std::move(ctx));
+        [[maybe_unused]] QByteArray body = co_await std::move(sending);
+        if constexpr (!std::is_void_v<T>) {
+            auto decoding = decodedREST<T>(std::move(body), cancel);
+            co_return co_await std::move(decoding);
+        }
+    }
+
+    template<class T>
+    static QCoro::Task<T> decodedREST(QByteArray body, CancellationToken cancel)
+    {
+        const qsizetype bytes = body.size();
+        const auto value = std::make_shared<std::optional<T>>();
+        std::function<void()> decode = [value, body] { value->emplace(decodeRESTReply<T>(body)); };
+        auto decoding = decodeReply(bytes, std::move(decode), std::move(cancel));
+        co_await std::move(decoding);
+        co_return std::move(**value);
     }
 };
