@@ -98,6 +98,34 @@ TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
     EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});
 }
 
+// A row's relative date is kept between repaints, and worked out again once the clock has moved on
+// far enough to change it, either way.
+TEST_F(ItemRowListTest, ARowsRelativeDateFollowsTheClockAcrossRepaints)
+{
+    const std::optional<RepositoryItems> web = m_workload.repository(QStringLiteral("acme/web"));
+    ASSERT_TRUE(web);
+    RepositoryColumn column(*web, m_workload, environment(&m_hidden));
+    column.resize(900, 900);
+    column.show();
+    QCoreApplication::processEvents();
+    const auto shown = [&](const QDateTime &now) {
+        return relative::dateText(sampleTime(5), now, QTimeZone::systemTimeZone());
+    };
+    const QStringList first = painted(*column.issues(), 0);
+    ASSERT_GE(first.size(), 5);
+    EXPECT_TRUE(first.at(4).startsWith(shown(sampleTime(20)))) << first.join(u'|').toStdString();
+
+    relative::ScopedNowOverride later(sampleTime(20));
+    for (const QDateTime &now : {sampleTime(20).addSecs(30), sampleTime(26), sampleTime(20)}) {
+        later.set(now);
+        column.issues()->view()->viewport()->repaint();
+        const QStringList texts = painted(*column.issues(), 0);
+        ASSERT_GE(texts.size(), 5);
+        EXPECT_TRUE(texts.at(4).startsWith(shown(now) + QStringLiteral(" ["))) << texts.join(u'|').toStdString();
+    }
+    EXPECT_NE(shown(sampleTime(26)), shown(sampleTime(20))) << "the clock moved far enough to change the text";
+}
+
 TEST_F(ItemRowListTest, TheMenuHidesAndUnhidesTheItemWhichStaysListedMarked)
 {
     ItemSection section(QStringLiteral("Open pull requests"), itemrows::pullRequests(m_snapshot.openPullRequests, sampleTime(20)),
