@@ -10,6 +10,7 @@
 // its own copy).
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
+#include "LargeSnapshot.h"
 #include "LargeWorld.h"
 #include "foundation/Json.h"
 #include "workload/Epics.h"
@@ -30,11 +31,7 @@
 
 namespace {
 
-constexpr int peopleCount = 200;
-constexpr int repoCount = 80;
-constexpr int issueCount = 30000;
-constexpr int openPullCount = 4000;
-constexpr int mergedPullCount = 16000;
+using largesnapshot::peopleCount;
 
 OrgSnapshot g_snapshot;
 IssueHistory g_history;
@@ -45,72 +42,6 @@ std::shared_ptr<const SnapshotNumbers> g_freshNumbers;
 std::shared_ptr<const IssueTree> g_tree;
 std::shared_ptr<const IssueTree> g_freshTree;
 std::map<std::string, QString> g_summaries;
-
-QString login(int i)
-{
-    return QStringLiteral("person-%1").arg(i);
-}
-
-//! A snapshot in the large world's shape, the same every run: people in eight teams, pull requests
-//! with assignees, requested reviewers and closing references, issues with assignees and links; a
-//! few bots among the authors.
-OrgSnapshot makeSnapshot()
-{
-    OrgSnapshot snapshot;
-    snapshot.orgLogin = QStringLiteral("acme");
-    snapshot.fetchedAt = QDateTime::currentDateTimeUtc();
-    snapshot.lookbackDays = 60;
-    QList<Person> people;
-    for (int i = 0; i < peopleCount; ++i)
-        people.append(Person{login(i), QStringLiteral("Person %1").arg(i), QUrl(QStringLiteral("https://avatars/%1").arg(i))});
-    snapshot.members = people;
-    for (int t = 0; t < 8; ++t) {
-        Team team{QStringLiteral("T%1").arg(t), QStringLiteral("team-%1").arg(t), QStringLiteral("Team %1").arg(t), {}};
-        for (int i = t; i < peopleCount; i += 8)
-            team.members.append(login(i));
-        snapshot.teams.append(team);
-    }
-    const Person bot{QStringLiteral("dependabot[bot]"), std::nullopt, std::nullopt};
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto repo = [](int i) { return QStringLiteral("acme/repo-%1").arg(i % repoCount); };
-    for (int i = 0; i < issueCount; ++i) {
-        Issue issue;
-        issue.id = QStringLiteral("I_%1").arg(i);
-        issue.number = i + 1;
-        issue.title = QStringLiteral("Issue %1").arg(i);
-        issue.repo = repo(i);
-        issue.state = QStringLiteral("OPEN");
-        issue.createdAt = now.addDays(-(i % 400));
-        issue.updatedAt = now.addDays(-(i % 30));
-        if (i % 3 != 0)
-            issue.assignees = {people.at(i % peopleCount)};
-        if (i % 7 == 0)
-            issue.linkedPullRequests = {LinkedItem{QStringLiteral("PR_x%1").arg(i), 1, {}, {}, issue.repo, QStringLiteral("OPEN")}};
-        snapshot.issues.append(issue);
-    }
-    for (int i = 0; i < openPullCount + mergedPullCount; ++i) {
-        PullRequest pull;
-        const bool open = i < openPullCount;
-        pull.id = QStringLiteral("PR_%1").arg(i);
-        pull.number = i + 1;
-        pull.title = QStringLiteral("Pull request %1").arg(i);
-        pull.repo = repo(i);
-        pull.author = i % 50 == 0 ? bot : people.at(i % peopleCount);
-        pull.isDraft = open && i % 9 == 0;
-        pull.state = open ? QStringLiteral("OPEN") : QStringLiteral("MERGED");
-        pull.createdAt = now.addDays(-(i % 60));
-        pull.updatedAt = now.addDays(-(i % 20));
-        if (!open)
-            pull.mergedAt = now.addDays(-(i % 60));
-        if (i % 4 == 0)
-            pull.assignees = {people.at((i + 3) % peopleCount)};
-        if (open)
-            pull.requestedReviewers = {people.at((i + 7) % peopleCount), people.at((i + 11) % peopleCount)};
-        pull.linkedIssues = {LinkedItem{QStringLiteral("I_%1").arg((i * 7) % issueCount), 1, {}, {}, pull.repo, pull.state}};
-        (open ? snapshot.openPullRequests : snapshot.mergedPullRequests).append(pull);
-    }
-    return snapshot;
-}
 
 // Texts as a fetch from the network gives them: each record's its own copy, shared with no other.
 void own(QString &text)
@@ -222,7 +153,7 @@ void prepare()
 {
     // Through the codec, as the app gets both from their cache files: equal texts (logins,
     // repositories, states) come out shared, as they are in the app.
-    g_snapshot = json::decode<OrgSnapshot>(json::encode(makeSnapshot()));
+    g_snapshot = json::decode<OrgSnapshot>(json::encode(largesnapshot::make()));
     g_history = json::decode<IssueHistory>(json::encode(largehistory::make(QStringLiteral("acme"))));
     g_freshSnapshot = fresh(g_snapshot);
     g_freshHistory = fresh(g_history);

@@ -69,7 +69,18 @@ ItemRowDelegate::ItemRowDelegate(QAbstractItemView *view, AvatarCache &avatars)
 {
 }
 
-ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const ItemRowContent &content) const
+QString ItemRowDelegate::dateText(const QDateTime &date, const QDateTime &now) const
+{
+    const auto found = m_dateTexts.constFind(date.toMSecsSinceEpoch());
+    if (found != m_dateTexts.cend() && found->madeAt <= now
+        && found->madeAt.msecsTo(now) < relative::refreshInterval(date, found->madeAt).count())
+        return found->text;
+    QString text = relative::dateText(date, now, QTimeZone::systemTimeZone());
+    m_dateTexts.insert(date.toMSecsSinceEpoch(), DateText{text, now});
+    return text;
+}
+
+ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const ItemRowContent &content, bool withHelp) const
 {
     using Kind = Layout::Kind;
     Layout shown;
@@ -125,8 +136,8 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     text(QStringLiteral("\u00b7"));
     text(content.state);
     if (content.date.isValid())
-        text(relative::dateText(content.date, relative::now(), QTimeZone::systemTimeZone()),
-             relative::helpText(content.date, QTimeZone::systemTimeZone(), QLocale()));
+        text(dateText(content.date, relative::now()),
+             withHelp ? relative::helpText(content.date, QTimeZone::systemTimeZone(), QLocale()) : QString());
     if (content.stale)
         mark(*content.stale);
     if (content.linked)
@@ -156,7 +167,7 @@ QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const 
 
 QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const ItemRowContent &content) const
 {
-    const Layout shown = layout(rowRect, content);
+    const Layout shown = layout(rowRect, content, true);
     QList<Part> found;
     if (content.pill)
         found.append({shown.pill, *content.pill, QString()});
@@ -180,7 +191,7 @@ void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
 void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemRowContent &content, bool hidden) const
 {
-    const Layout shown = layout(rect, content);
+    const Layout shown = layout(rect, content, false);
     painter->save();
     // A hidden item is drawn faint, its mark not.
     if (hidden)

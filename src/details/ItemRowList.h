@@ -3,6 +3,8 @@
 #include "details/DetailColumns.h"
 #include "workload/ItemRowsModel.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -52,9 +54,20 @@ protected:
 
 private:
     struct Layout;
-    Layout layout(const QRect &rowRect, const ItemRowContent &content) const;
+    //! `withHelp`: the parts' help texts too (for the pointer and readers), which a paint leaves out.
+    Layout layout(const QRect &rowRect, const ItemRowContent &content, bool withHelp) const;
+    //! The relative text of `date` seen from `now`, worked out again only once it may have changed
+    //! (as a RelativeDate view refreshes its own): a repaint of the rows after a scroll or a key
+    //! reads what the last one made.
+    QString dateText(const QDateTime &date, const QDateTime &now) const;
 
+    struct DateText
+    {
+        QString text;
+        QDateTime madeAt;
+    };
     RowPictures *m_pictures;
+    mutable QHash<qint64, DateText> m_dateTexts;
 };
 
 //! A titled list of a column's issues and pull requests: its heading with the number of rows, and

@@ -47,6 +47,15 @@ std::optional<QString> loginOfFile(const QString &baseName)
     return QUrl::fromPercentEncoding(name.toUtf8());
 }
 
+// The file an organisation's harness was kept in before the repository was part of the name; it
+// goes once the file that follows it is written.
+QString olderFileOf(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString base = info.fileName();
+    return info.path() + u'/' + base.left(base.indexOf(u'@')) + QStringLiteral(".json");
+}
+
 std::optional<HarnessIndex> decodeIndex(const QByteArray &bytes)
 {
     try {
@@ -101,13 +110,21 @@ QList<HarnessMatch> HarnessLookups::matches(const QString &repository, qint64 nu
 
 // --- The store ---------------------------------------------------------------------------------
 
-HarnessStore::HarnessStore(AuthStore &auth, QObject *parent)
+HarnessStore::HarnessStore(AuthStore &auth, QObject *parent, CacheWriteQueue::Writer writer)
     : QObject(parent)
     , m_auth(auth)
+    , m_writes(
+          [write = writer ? std::move(writer) : CacheWriteQueue::Writer(files::writeAtomically)](
+              const QString &path, const QByteArray &bytes) {
+              write(path, bytes);
+              QFile::remove(olderFileOf(path));
+          },
+          [this](const QString &k) { return writeJob(k); }, lcHarness)
 {
     // The reads and commits under way end as the store goes, their requests aborted then, and
     // find their guards gone.
     async::endWithOwner(this, m_lifetime);
+    connect(&m_writes, &CacheWriteQueue::errorChanged, this, &HarnessStore::writeErrorChanged);
     readCacheFolder();
 }
 
@@ -168,21 +185,23 @@ void HarnessStore::loadCachedIndex(const QString &org, const QString &repo)
     }
 }
 
-void HarnessStore::saveIndex(const QString &org, const QString &repo)
+std::optional<CacheWriteQueue::Job> HarnessStore::writeJob(const QString &k) const
 {
-    const auto it = m_indexes.constFind(key(org, repo));
-    if (it == m_indexes.cend())
+    std::shared_ptr<const HarnessIndex> index = m_indexes.value(k);
+    const qsizetype bar = k.indexOf(u'|');
+    if (!index || bar < 0)
+        return std::nullopt;
+    return CacheWriteQueue::Job{cacheFolder() + u'/' + cacheFileName(k.left(bar), k.mid(bar + 1)),
+                                [index = std::move(index)] { return json::encode(*index); }};
+}
+
+void HarnessStore::writeErrorChanged(const QString &k)
+{
+    const qsizetype bar = k.indexOf(u'|');
+    if (bar < 0)
         return;
-    try {
-        files::writeAtomically(cacheFolder() + u'/' + cacheFileName(org, repo), json::encode(**it));
-    } catch (const FileError &error) {
-        // Kept as the harness's cache error until a write succeeds: never passed off as saved.
-        qCWarning(lcHarness) << "the harness cache could not be written:" << error.message();
-        setCacheError(org, repo, error.message());
-        return;
-    }
-    setCacheError(org, repo, std::nullopt);
-    QFile::remove(cacheFolder() + u'/' + files::cacheFileName(org) + QStringLiteral(".json"));
+    // Kept as the harness's cache error until a write succeeds: never passed off as saved.
+    setCacheError(k.left(bar), k.mid(bar + 1), m_writes.error(k));
 }
 
 std::optional<QString> HarnessStore::cacheError(const QString &org, const QString &repo) const
@@ -352,6 +371,10 @@ QCoro::Task<> HarnessStore::refresh(QString org, HarnessConfig harness, bool for
     // The fetch is not tied to this caller: it runs to its end and stores its outcome.
     auto fetching = fetch(org, harness, *api);
     co_await std::move(fetching);
+    if (!self)
+        co_return;
+    auto saving = m_writes.written(k);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> HarnessStore::fetch(QString org, HarnessConfig harness, GitHubAPI api)
@@ -374,7 +397,7 @@ QCoro::Task<> HarnessStore::fetch(QString org, HarnessConfig harness, GitHubAPI 
         [&](HarnessIndex fresh) {
             setIndex(org, harness.repo, std::move(fresh));
             setError(org, harness.repo, std::nullopt);
-            saveIndex(org, harness.repo);
+            m_writes.markChanged(k);
         },
         [&](const QString &sentence) { setError(org, harness.repo, sentence); });
     co_await std::move(fetching);
@@ -500,6 +523,8 @@ void HarnessStore::reset()
     m_lookups.clear();
     m_errors.clear();
     const QHash<QString, QString> unsaved = std::exchange(m_cacheErrors, {});
+    // No write still waiting brings a file back into the folder about to go.
+    m_writes.dropAll();
     m_combined.clear();
     m_combinedLookups.clear();
     QDir(cacheFolder()).removeRecursively();

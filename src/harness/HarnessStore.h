@@ -3,6 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "harness/HarnessGitHub.h"
 #include "harness/HarnessModels.h"
+#include "storage/CacheWriteQueue.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -54,8 +55,9 @@ class HarnessStore final : public QObject
     Q_OBJECT
 
 public:
-    //! Reads every cache file of the "Harness" folder.
-    explicit HarnessStore(AuthStore &auth, QObject *parent = nullptr);
+    //! Reads every cache file of the "Harness" folder. `writer` writes one cache file on a worker
+    //! (tests watch the writes with it); none: files::writeAtomically.
+    explicit HarnessStore(AuthStore &auth, QObject *parent = nullptr, CacheWriteQueue::Writer writer = {});
     ~HarnessStore() override;
 
     //! An index read less than this long ago is not read again unless forced.
@@ -96,8 +98,9 @@ public:
 
     //! Reads the harness branch into its index unless one read for that branch is fresh; joins a
     //! read of the same harness under way. An unchanged head costs one request; a moved one the
-    //! tree and the changed files, thirty to a request. Never throws: a failure is kept as the
-    //! harness's error.
+    //! tree and the changed files, thirty to a request. A read of its own ends once its index is
+    //! written to its cache file (on a worker). Never throws: a failure is kept as the harness's
+    //! error.
     QCoro::Task<> refresh(QString org, HarnessConfig harness, bool force = false);
     //! Refreshes every harness at once and returns when all have ended.
     QCoro::Task<> loadConfigs(QString org, QList<HarnessConfig> harnesses, bool force = false);
@@ -149,7 +152,10 @@ private:
 
     void readCacheFolder();
     void loadCachedIndex(const QString &org, const QString &repo);
-    void saveIndex(const QString &org, const QString &repo);
+    //! The write of the index kept under `k` (a key()), encoded on the worker from the index itself.
+    std::optional<CacheWriteQueue::Job> writeJob(const QString &k) const;
+    //! The queue told that the write of `k` failed or went well again.
+    void writeErrorChanged(const QString &k);
     void setIndex(const QString &org, const QString &repo, HarnessIndex index);
     void setError(const QString &org, const QString &repo, std::optional<QString> sentence);
     void setCacheError(const QString &org, const QString &repo, std::optional<QString> sentence);
@@ -174,6 +180,8 @@ private:
     QHash<QString, HarnessBranches> m_branches;
     //! Ended as the store goes: every read and commit it started ends with it.
     CancellationToken m_lifetime;
+    // Last: it goes first, writing what is still waiting from the indexes above.
+    CacheWriteQueue m_writes;
 };
 
 namespace harness {

@@ -12,6 +12,7 @@
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -317,11 +318,15 @@ LeaveReportView::LeaveReportView(LeaveEnvironment environment, QString org, QLis
     scroll->setWidget(body);
 
     connect(m_stepper, &LeaveYearStepper::offsetChanged, this, &LeaveReportView::refresh);
-    connect(&m_env.store, &PeopleDatesStore::datesChanged, this, &LeaveReportView::refresh);
-    connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, this, &LeaveReportView::refresh);
-    connect(&m_env.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+    // Changes from elsewhere show at once while the tab is on screen and wait for it otherwise.
+    m_rebuild = new ShownRebuild(this, [this] { refresh(); }, ShownRebuild::WhileShown::atOnce);
+    connect(&m_env.store, &PeopleDatesStore::datesChanged, m_rebuild, m_rebuild->requester());
+    connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, m_rebuild, m_rebuild->requester());
+    // The leave rules and the working week are all the figures read of the settings: a change of
+    // another feature's settings (a field view's layout, say) passes by.
+    m_env.configs.follow<LeaveSettings, WorkWeekSettings>(m_rebuild, [this](const QString &changed) {
         if (changed == m_org)
-            refresh();
+            m_rebuild->request();
     });
     refresh();
 }
@@ -333,6 +338,11 @@ void LeaveReportView::setPeople(QList<Person> people)
         return;
     m_people = std::move(people);
     refresh();
+}
+
+int LeaveReportView::rebuilds() const
+{
+    return m_rebuild->rebuilds();
 }
 
 LeaveYear LeaveReportView::shownYear() const
@@ -577,7 +587,7 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
     connect(m_stepper, &LeaveYearStepper::offsetChanged, this, &PersonLeaveReport::refresh);
     connect(&m_env.store, &PeopleDatesStore::datesChanged, this, &PersonLeaveReport::refresh);
     connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, this, &PersonLeaveReport::refresh);
-    connect(&m_env.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+    m_env.configs.follow<LeaveSettings, WorkWeekSettings>(this, [this](const QString &changed) {
         if (changed == m_org)
             refresh();
     });

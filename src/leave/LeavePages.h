@@ -17,6 +17,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ShownRebuild;
 class StatsTable;
 
 //! Everything the leave pages read and how they open a person's dates.
@@ -99,10 +100,14 @@ public:
     const QList<Person> &people() const { return m_people; }
     //! The people in view changed (the workload did); the year, sort and sheet stay.
     void setPeople(QList<Person> people);
+    //! How often a change from elsewhere (dates, bank holidays, settings) worked the figures out again.
+    int rebuilds() const;
 
 private:
     void refresh();
     void loadHolidays();
+
+    ShownRebuild *m_rebuild = nullptr;
 
     LeaveEnvironment m_env;
     QWidget *m_header = nullptr;

@@ -55,13 +55,21 @@ std::optional<QImage> AvatarCache::cached(const QUrl &url) const
     return std::nullopt;
 }
 
+bool AvatarCache::isResting(const QUrl &url) const
+{
+    const auto found = m_failedAt.constFind(url);
+    return found != m_failedAt.constEnd() && m_clock() - *found < kRetryWait;
+}
+
 void AvatarCache::load(const QUrl &url)
 {
-    if (m_images.contains(url) || m_loading.contains(url))
+    if (m_images.contains(url) || m_loading.contains(url) || isResting(url))
         return;
+    m_failedAt.remove(url);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https")) {
         // Only web addresses are fetched: a picture address never reads a local file.
+        m_failedAt.insert(url, m_clock());
         QTimer::singleShot(0, this, [this, url] { Q_EMIT failed(url); });
         return;
     }
@@ -87,6 +95,7 @@ void AvatarCache::finish(QNetworkReply *reply, const QUrl &url)
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
         image = decode(reply->readAll());
     if (image.isNull()) {
+        m_failedAt.insert(url, m_clock());
         Q_EMIT failed(url);
         return;
     }
@@ -98,4 +107,5 @@ void AvatarCache::finish(QNetworkReply *reply, const QUrl &url)
 void AvatarCache::clear()
 {
     m_images.clear();
+    m_failedAt.clear();
 }

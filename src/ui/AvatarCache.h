@@ -7,13 +7,17 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class QNetworkReply;
 
 //! People's pictures, loaded over HTTP(S) through the process's HTTP client and kept in memory.
-//! Views showing the same address share one load and one image. A failed load is not remembered:
-//! the next view that asks tries again. Main thread only.
+//! Views showing the same address share one load and one image. A failed load is remembered for
+//! `kRetryWait`: until then asking for that address again loads nothing (the views keep showing
+//! their placeholder), so a list that repaints does not ask the network at every paint. Main
+//! thread only.
 class AvatarCache final : public QObject
 {
     Q_OBJECT
@@ -22,6 +26,12 @@ public:
     static constexpr int kMaxEdge = 512;
     //! Largest response accepted; anything bigger is dropped as a failed load.
     static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
+    //! How long a failed address rests before it is asked for again. Long enough that a page of
+    //! 200 people repainting while offline costs one request per picture every few minutes rather
+    //! than one per paint; short enough that pictures come back soon after the network does.
+    static constexpr std::chrono::minutes kRetryWait{2};
+
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     explicit AvatarCache(QObject *parent = nullptr);
     ~AvatarCache() override;
@@ -29,14 +39,20 @@ public:
     //! The picture of `url` when it has been loaded and is still kept.
     std::optional<QImage> cached(const QUrl &url) const;
 
-    //! Starts loading `url` unless it is kept already or on its way. An address that is not http
-    //! or https fails at once (with `failed` queued, as a load would).
+    //! Starts loading `url` unless it is kept already, on its way, or failed less than
+    //! `kRetryWait` ago. An address that is not http or https fails at once (with `failed` queued,
+    //! as a load would).
     void load(const QUrl &url);
 
     bool isLoading(const QUrl &url) const { return m_loading.contains(url); }
+    //! Whether `url` failed less than `kRetryWait` ago, so that `load` will not ask for it yet.
+    bool isResting(const QUrl &url) const;
 
-    //! Forgets every kept picture (loads on their way still finish and are kept).
+    //! Forgets every kept picture and every failure (loads on their way still finish and are kept).
     void clear();
+
+    //! The clock the waits after failures are read from (tests move it on by hand).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
     void loaded(const QUrl &url, const QImage &image);
@@ -48,4 +64,6 @@ private:
     QCache<QUrl, QImage> m_images; // cost in kilobytes
     // Guarded: the replies belong to the shared HTTP client, which may go first at exit.
     QHash<QUrl, QPointer<QNetworkReply>> m_loading;
+    QHash<QUrl, std::chrono::steady_clock::time_point> m_failedAt;
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
 };

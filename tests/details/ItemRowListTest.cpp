@@ -20,6 +20,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,6 +47,19 @@ protected:
         return texts;
     }
 
+    //! The column of acme/web, shown; null when the sample holds no such repository.
+    std::unique_ptr<RepositoryColumn> webColumn()
+    {
+        const std::optional<RepositoryItems> web = m_workload.repository(QStringLiteral("acme/web"));
+        if (!web)
+            return nullptr;
+        auto column = std::make_unique<RepositoryColumn>(*web, m_workload, environment(&m_hidden));
+        column->resize(900, 900);
+        column->show();
+        QCoreApplication::processEvents();
+        return column;
+    }
+
     const relative::ScopedNowOverride m_now{sampleTime(20)};
     const OrgSnapshot m_snapshot = sampleSnapshot();
     const Workload m_workload{m_snapshot, std::nullopt, WorkloadOptions{}};
@@ -61,12 +76,9 @@ protected:
 
 TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
 {
-    const std::optional<RepositoryItems> web = m_workload.repository(QStringLiteral("acme/web"));
-    ASSERT_TRUE(web);
-    RepositoryColumn column(*web, m_workload, environment(&m_hidden));
-    column.resize(900, 900);
-    column.show();
-    QCoreApplication::processEvents();
+    const std::unique_ptr<RepositoryColumn> shown = webColumn();
+    ASSERT_TRUE(shown);
+    RepositoryColumn &column = *shown;
 
     const QString fiveDaysIn = relative::dateText(sampleTime(5), sampleTime(20), QTimeZone::systemTimeZone());
     const QString sixDaysIn = relative::dateText(sampleTime(6), sampleTime(20), QTimeZone::systemTimeZone());
@@ -96,6 +108,31 @@ TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
     EXPECT_TRUE(m_navigated.isEmpty()) << "the page opens once the click has returned";
     QCoreApplication::processEvents();
     EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});
+}
+
+// A row's relative date is kept between repaints, and worked out again once the clock has moved on
+// far enough to change it, either way.
+TEST_F(ItemRowListTest, ARowsRelativeDateFollowsTheClockAcrossRepaints)
+{
+    const std::unique_ptr<RepositoryColumn> shown = webColumn();
+    ASSERT_TRUE(shown);
+    RepositoryColumn &column = *shown;
+    const auto dateAt = [&](const QDateTime &now) {
+        return relative::dateText(sampleTime(5), now, QTimeZone::systemTimeZone());
+    };
+    const QStringList first = painted(*column.issues(), 0);
+    ASSERT_GE(first.size(), 5);
+    EXPECT_TRUE(first.at(4).startsWith(dateAt(sampleTime(20)))) << first.join(u'|').toStdString();
+
+    relative::ScopedNowOverride later(sampleTime(20));
+    for (const QDateTime &now : {sampleTime(20).addSecs(30), sampleTime(26), sampleTime(20)}) {
+        later.set(now);
+        column.issues()->view()->viewport()->repaint();
+        const QStringList texts = painted(*column.issues(), 0);
+        ASSERT_GE(texts.size(), 5);
+        EXPECT_TRUE(texts.at(4).startsWith(dateAt(now) + QStringLiteral(" ["))) << texts.join(u'|').toStdString();
+    }
+    EXPECT_NE(dateAt(sampleTime(26)), dateAt(sampleTime(20))) << "the clock moved far enough to change the text";
 }
 
 TEST_F(ItemRowListTest, TheMenuHidesAndUnhidesTheItemWhichStaysListedMarked)

@@ -23,7 +23,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -100,6 +103,61 @@ TEST_F(HarnessStoreSimTest, AnIndexThatCouldNotBeCachedKeepsTheWritesSentence)
     refresh(config(), true);
     EXPECT_FALSE(m_store->cacheError(acme, harnessRepo)) << "written this time";
     EXPECT_EQ(cacheErrorChanges, 2);
+}
+
+// The cache file is written on a worker, not on the main thread, in the same file and format; a
+// change that comes while a write is under way is written after it, so the later index is the one
+// the file keeps.
+TEST_F(HarnessStoreSimTest, TheCacheFileIsWrittenOffTheMainThreadAndALaterIndexReplacesAnEarlierOne)
+{
+    struct Writes
+    {
+        QMutex mutex;
+        QList<std::pair<QString, bool>> commits; // the commit written, and whether off the main thread
+        QSemaphore gate{1000};
+    };
+    const auto writes = std::make_shared<Writes>();
+    QThread *const main = QThread::currentThread();
+    m_store = std::make_unique<HarnessStore>(m_auth, nullptr, [writes, main](const QString &path, const QByteArray &bytes) {
+        writes->gate.acquire();
+        files::writeAtomically(path, bytes);
+        const QMutexLocker lock(&writes->mutex);
+        writes->commits.append({json::decode<HarnessIndex>(bytes).commit, QThread::currentThread() != main});
+    });
+    m_store->setClock([this] { return m_now; });
+    const auto written = [&writes] {
+        const QMutexLocker lock(&writes->mutex);
+        return writes->commits;
+    };
+    const QString file = HarnessStore::cacheFolder() + u"/acme@acme~harness.json"_qs;
+    const auto onDisk = [&file] { return json::decode<HarnessIndex>(files::readIfPresent(file).value_or(QByteArray())); };
+
+    refresh(config());
+    const QString first = m_store->index(acme, config())->commit;
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_EQ(written(), (QList<std::pair<QString, bool>>{{first, true}})) << "written once, on a worker";
+    const HarnessIndex kept = onDisk();
+    EXPECT_TRUE(kept.sameContent(*m_store->index(acme, config()))) << "the index as it is held, in its file";
+    EXPECT_EQ(kept.fetchedAt, m_store->index(acme, config())->fetchedAt);
+
+    // The next write is held on its worker while the harness moves on and is read again.
+    writes->gate.acquire(writes->gate.available());
+    auto held = m_store->refresh(acme, config(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_store->isLoading(acme, harnessRepo); }, 20000));
+    ASSERT_FALSE(commitAsTeammate({{u"plans/later.md"_qs, u"# Later\n"_qs}}).isEmpty());
+    auto later = m_store->refresh(acme, config(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_store->isLoading(acme, harnessRepo); }, 20000));
+    const QString second = m_store->index(acme, config())->commit;
+    ASSERT_NE(second, first);
+    EXPECT_EQ(written().size(), 1) << "the held write has not ended";
+    writes->gate.release(1000);
+    async::runToCompletion(std::move(held));
+    async::runToCompletion(std::move(later));
+    EXPECT_EQ(written(), (QList<std::pair<QString, bool>>{{first, true}, {first, true}, {second, true}}))
+        << "the held write of the earlier index, then one of the later";
+    EXPECT_EQ(onDisk().commit, second);
+    EXPECT_NE(onDisk().documentAtPath(u"plans/later.md"_qs), nullptr);
+    EXPECT_FALSE(m_store->cacheError(acme, harnessRepo));
 }
 
 TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadCostsOneRequest)

@@ -10,6 +10,8 @@
 #include "foundation/Dates.h"
 #include "leave/LeavePages.h"
 #include "leave/LeaveSections.h"
+#include "fieldviews/FieldView.h"
+#include "metrics/RecapCadence.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "stats/StatsTable.h"
@@ -293,6 +295,50 @@ TEST_F(TimeOffViewsTest, LeaveReportListsTheYearsPeopleAndSteps)
     EXPECT_EQ(table->displayedIDs(), (QList<QString>{"bob", "ann"}));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->rowRect(1).center());
     EXPECT_EQ(m_shownDates, "ann");
+}
+
+// The Allowance tab reads the leave rules and the working week of the settings, nothing else: a
+// change of another feature's settings passes it by, one of its own shows at once; hidden, it
+// waits to be shown.
+TEST_F(TimeOffViewsTest, TheAllowanceTabRebuildsOnlyForTheSettingsItReads)
+{
+    LeaveReportView view(leaveEnvironment(), acme, {bob, ann});
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QString before = view.tile("Allowance")->value()->text();
+    const int start = view.rebuilds();
+
+    m_configs.updateSlice<RecapSettings>(acme, [](RecapSettings &s) { s.recap = RecapCadence{7, RecapCadence::defaultAnchor()}; });
+    m_configs.updateSlice<FieldViewSettings>(acme, [](FieldViewSettings &s) {
+        FieldView layout;
+        layout.id = QUuid::createUuid();
+        layout.name = QStringLiteral("Triage");
+        s.saveFieldView(layout);
+    });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rebuilds(), start) << "other features' settings";
+
+    leave::updatePolicy(m_configs, acme, [](LeaveRules &rules) { rules.allowance = 30; });
+    EXPECT_EQ(view.rebuilds(), start + 1);
+    EXPECT_NE(view.tile("Allowance")->value()->text(), before);
+    EXPECT_EQ(view.tile("Allowance")->value()->text(), "60") << "two people at 30 days";
+    m_configs.updateSlice<WorkWeekSettings>(acme, [](WorkWeekSettings &s) {
+        WorkWeek week;
+        week.holidays = BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-SCT")};
+        s.workWeek = week;
+    });
+    EXPECT_EQ(view.rebuilds(), start + 2);
+
+    // Hidden: noted, and worked out when shown again.
+    view.hide();
+    leave::updatePolicy(m_configs, acme, [](LeaveRules &rules) { rules.allowance = 20; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rebuilds(), start + 2);
+    EXPECT_EQ(view.tile("Allowance")->value()->text(), "60");
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.rebuilds() == start + 3; }));
+    EXPECT_EQ(view.tile("Allowance")->value()->text(), "40");
 }
 
 TEST_F(TimeOffViewsTest, PersonLeavePageRemovesTimeOffWithUndo)

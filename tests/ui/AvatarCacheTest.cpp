@@ -1,5 +1,6 @@
 // The picture cache: a GitHub avatar address from the simulated GitHub loads once and is kept;
-// views asking for one address share one load; failures are told and not kept; label colours.
+// views asking for one address share one load; failures are told, not kept, and rest a while before
+// the next ask; label colours.
 #include "GitHubSim.h"
 #include "PictureServer.h"
 
@@ -107,10 +108,57 @@ TEST(AvatarCache, FailuresAreToldAndNotKept)
         EXPECT_EQ(cache.cached(url), std::nullopt) << url.toString().toStdString();
         EXPECT_FALSE(cache.isLoading(url));
     }
-    // Not remembered: the next ask tries again.
-    cache.load(cases[0]);
+}
+
+TEST(AvatarCache, AFailedAddressRestsBeforeItIsAskedForAgain)
+{
+    PictureServer server;
+    AvatarCache cache;
+    auto now = std::chrono::steady_clock::now();
+    cache.setClock([&now] { return now; });
+    QSignalSpy failed(&cache, &AvatarCache::failed);
+    const QUrl missing = server.url(QStringLiteral("/missing"));
+    const QUrl local(QStringLiteral("file:///etc/hostname"));
+    cache.load(missing);
+    cache.load(local);
+    ASSERT_TRUE(waitFor([&] { return failed.count() == 2; }));
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_TRUE(cache.isResting(missing));
+    EXPECT_TRUE(cache.isResting(local));
+
+    // The next paints ask again at once and a little before the wait is over: nothing is sent and
+    // nothing more is told, and the placeholder stays (no picture kept).
+    for (const auto later : {std::chrono::steady_clock::duration::zero(),
+                             std::chrono::steady_clock::duration(AvatarCache::kRetryWait) - std::chrono::seconds(1)}) {
+        now += later;
+        cache.load(missing);
+        cache.load(local);
+        EXPECT_FALSE(cache.isLoading(missing));
+        QTest::qWait(50);
+        EXPECT_EQ(server.requests(), 1);
+        EXPECT_EQ(failed.count(), 2);
+        EXPECT_EQ(cache.cached(missing), std::nullopt);
+    }
+
+    // Once the wait is over the next ask goes out again.
+    now += std::chrono::seconds(1);
+    EXPECT_FALSE(cache.isResting(missing));
+    cache.load(missing);
+    cache.load(missing);
+    cache.load(local);
+    ASSERT_TRUE(waitFor([&] { return failed.count() == 4; }));
+    EXPECT_EQ(server.requests(), 2);
+
+    // Another address is not held back by one that failed; clearing forgets the failures.
+    const QUrl good = server.url(QStringLiteral("/u/3"));
+    QSignalSpy loaded(&cache, &AvatarCache::loaded);
+    cache.load(good);
+    ASSERT_TRUE(waitFor([&] { return loaded.count() == 1; }));
+    cache.clear();
+    EXPECT_FALSE(cache.isResting(missing));
+    cache.load(missing);
     ASSERT_TRUE(waitFor([&] { return failed.count() == 5; }));
-    EXPECT_EQ(server.requests(), 3);
+    EXPECT_EQ(server.requests(), 4);
 }
 
 TEST(AvatarCache, BigPicturesAreScaledDown)

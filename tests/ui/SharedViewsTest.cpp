@@ -112,6 +112,30 @@ TEST(Avatar, NoAddressOrAFailedLoadKeepsThePlaceholder)
     EXPECT_TRUE(inked);
 }
 
+TEST(AvatarStack, PaintedFacesDoNotAskAgainForAPictureThatFailed)
+{
+    PictureServer server;
+    AvatarCache cache;
+    const QList<AvatarStack::Face> faces{{QStringLiteral("ada"), std::nullopt, server.url(QStringLiteral("/missing/ada"))},
+                                         {QStringLiteral("bo"), std::nullopt, server.url(QStringLiteral("/broken/bo"))}};
+    QImage canvas(120, 30, QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        AvatarStack::paintFaces(&painter, QRectF(0, 0, 120, 30), faces, 24, &cache);
+    };
+    paint();
+    const QImage placeholders = canvas;
+    ASSERT_TRUE(waitFor([&] { return server.requests() == 2 && !cache.isLoading(faces[0].avatarUrl.value())
+                                     && !cache.isLoading(faces[1].avatarUrl.value()); }));
+    // Repaints, as a list scrolling over them makes, send nothing more and keep the placeholders.
+    for (int i = 0; i < 5; ++i)
+        paint();
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests(), 2);
+    EXPECT_EQ(canvas, placeholders);
+}
+
 TEST(AvatarStack, ShowsTheFirstFourPeopleOverlappingByAThird)
 {
     QList<Person> people;

@@ -26,7 +26,6 @@ void PersonPictures::attach(QWidget *widget, AvatarCache *avatars)
     if (!avatars)
         return;
     QObject::connect(avatars, &AvatarCache::loaded, widget, [widget] { widget->update(); });
-    QObject::connect(avatars, &AvatarCache::failed, widget, [this](const QUrl &url) { m_missing.insert(url); });
 }
 
 void PersonPictures::paint(QPainter &painter, const QRectF &square, const Person &person) const
@@ -36,8 +35,8 @@ void PersonPictures::paint(QPainter &painter, const QRectF &square, const Person
         const QUrl url = person.avatarUrl->toUrl();
         if (const std::optional<QImage> cached = m_avatars->cached(url))
             image = *cached;
-        else if (!m_missing.contains(url) && !m_avatars->isLoading(url))
-            m_avatars->load(url);
+        else
+            m_avatars->load(url); // the cache leaves alone what is on its way or failed a moment ago
     }
     Avatar::paintPicture(painter, square, image, m_widget ? m_widget->devicePixelRatioF() : 1.0);
 }

@@ -6,7 +6,6 @@
 
 #include <QPainter>
 #include <QPointer>
-#include <QSet>
 #include <QUrl>
 #include <QWidget>
 
@@ -31,7 +30,6 @@ public:
 private:
     AvatarCache *m_avatars = nullptr;
     QPointer<QWidget> m_widget;
-    QSet<QUrl> m_missing;
 };
 
 //! What the person cells of a page's menus offer: "Dates and Time Off" and the items that open the

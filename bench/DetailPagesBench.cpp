@@ -1,0 +1,239 @@
+// The pages of one repository and of one person of a large organisation (200 people, 80
+// repositories, 30,000 open issues, 4,000 open and 16,000 merged pull requests), shown offscreen at
+// the size a 1280×800 window leaves a page, every picture loaded (from a server on loopback): the
+// page scrolled by a key (End, then Home, as a user and the page walk press them) and by one turn
+// of the wheel, each painted as the frame after it paints. Beside each, the floor measured in the
+// same run: the repaint of a bare widget of the page's size. One frame is 16 ms.
+#include "FloorRatio.h"
+#include "LargeSnapshot.h"
+#include "LargeWorld.h"
+
+#include "details/DetailColumns.h"
+#include "details/DetailStore.h"
+#include "details/PersonColumn.h"
+#include "github/AuthStore.h"
+#include "platform/Preferences.h"
+#include "ui/AvatarCache.h"
+#include "workload/Workload.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr QSize pageSize{1040, 740};
+
+//! Answers every request with one 64-point picture, as the simulated GitHub serves avatars.
+class PictureServer final
+{
+public:
+    PictureServer()
+    {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(QColor(30, 120, 200));
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        if (!m_server.listen(QHostAddress::LocalHost))
+            benchFail(QStringLiteral("no loopback port for the pictures"));
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                                  + QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString root() const { return QStringLiteral("http://127.0.0.1:%1/u/").arg(m_server.serverPort()); }
+
+private:
+    QByteArray m_png;
+    QTcpServer m_server;
+};
+
+struct World
+{
+    PictureServer pictures;
+    OrgSnapshot snapshot;
+    std::unique_ptr<Workload> workload;
+    Preferences preferences;
+    AuthStore auth{preferences};
+    DetailStore details{auth};
+    AvatarCache avatars;
+};
+
+std::unique_ptr<World> g;
+floorratio::Summaries g_summaries;
+
+ColumnEnvironment environment()
+{
+    return ColumnEnvironment{g->details, g->avatars, [](const DetailSelection &) {}, [](const QUrl &) {},
+                             QStringLiteral("acme"), &g->preferences};
+}
+
+//! The scroll area of the page that scrolls furthest: the page's own.
+QScrollArea *pageScroll(QWidget &page)
+{
+    QScrollArea *best = qobject_cast<QScrollArea *>(&page);
+    for (QScrollArea *area : page.findChildren<QScrollArea *>())
+        if (!best || area->verticalScrollBar()->maximum() > best->verticalScrollBar()->maximum())
+            best = area;
+    return best;
+}
+
+//! Runs what the page posted (layouts, pictures arriving) until nothing is left.
+void settle()
+{
+    for (int round = 0; round < 6; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+//! Shows `page` at the page size and waits until every picture it asked for has arrived.
+void show(QWidget &page)
+{
+    page.resize(pageSize);
+    page.show();
+    settle();
+    QScrollArea *area = pageScroll(page);
+    if (!area || area->verticalScrollBar()->maximum() < pageSize.height())
+        benchFail(QStringLiteral("the page does not scroll"));
+    // Every row painted once, so that every picture is asked for and kept.
+    for (int y = 0; y <= area->verticalScrollBar()->maximum(); y += area->viewport()->height()) {
+        area->verticalScrollBar()->setValue(y);
+        area->viewport()->repaint();
+        settle();
+    }
+    area->verticalScrollBar()->setValue(0);
+    settle();
+}
+
+//! The floor: one repaint of a bare widget of the page's size.
+double bareRepaint()
+{
+    static QWidget *bare = [] {
+        auto *widget = new QWidget;
+        widget->resize(pageSize);
+        widget->show();
+        settle();
+        return widget;
+    }();
+    const auto start = std::chrono::steady_clock::now();
+    bare->repaint();
+    return floorratio::secondsSince(start);
+}
+
+//! Times `scroll` (which moves the page) and the paint that follows it, a loop each, beside the floor.
+void timeScroll(benchmark::State &state, QWidget &page, const std::function<void(QScrollArea &)> &scroll,
+                const std::function<void(QScrollArea &)> &back, const char *what)
+{
+    QScrollArea *area = pageScroll(page);
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        scroll(*area);
+        area->viewport()->repaint();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        back(*area);
+        area->viewport()->repaint();
+        floors.push_back(bareRepaint());
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what,
+                       QStringLiteral("a page of %1 rows' height").arg(area->verticalScrollBar()->maximum() / 44));
+}
+
+void key(QScrollArea &area, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.viewport(), &press);
+    // A page that does not take the key itself jumps as its scroll bar does.
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(key == Qt::Key_End ? bar->maximum() : bar->minimum());
+}
+
+void wheel(QScrollArea &area)
+{
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(bar->value() + 3 * bar->singleStep());
+}
+
+std::unique_ptr<QWidget> repositoryPage()
+{
+    const std::optional<RepositoryItems> repository = g->workload->repository(QStringLiteral("acme/repo-1"));
+    if (!repository)
+        benchFail(QStringLiteral("no repository acme/repo-1"));
+    auto page = std::make_unique<RepositoryColumn>(*repository, *g->workload, environment());
+    show(*page);
+    return page;
+}
+
+std::unique_ptr<QWidget> personPage()
+{
+    std::optional<PersonLoad> load = g->workload->personLoad(largesnapshot::login(1));
+    if (!load)
+        benchFail(QStringLiteral("no person-1"));
+    auto page = std::make_unique<PersonColumn>(std::move(*load), *g->workload, environment());
+    show(*page);
+    return page;
+}
+
+using MakePage = std::unique_ptr<QWidget> (*)();
+
+void BM_EndKey(benchmark::State &state, MakePage make, const char *what)
+{
+    const std::unique_ptr<QWidget> page = make();
+    timeScroll(state, *page, [](QScrollArea &a) { key(a, Qt::Key_End); }, [](QScrollArea &a) { key(a, Qt::Key_Home); },
+               what);
+}
+BENCHMARK_CAPTURE(BM_EndKey, repository, repositoryPage, "Repository page, End painted")
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_EndKey, person, personPage, "Person page, End painted")->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_WheelTurn(benchmark::State &state, MakePage make, const char *what)
+{
+    const std::unique_ptr<QWidget> page = make();
+    timeScroll(state, *page, wheel, [](QScrollArea &a) { a.verticalScrollBar()->setValue(0); }, what);
+}
+BENCHMARK_CAPTURE(BM_WheelTurn, repository, repositoryPage, "Repository page, a turn of the wheel painted")
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_WheelTurn, person, personPage, "Person page, a turn of the wheel painted")
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(
+        argc, argv,
+        [] {
+            g = std::make_unique<World>();
+            g->snapshot = largesnapshot::make(g->pictures.root());
+            g->workload = std::make_unique<Workload>(g->snapshot, std::nullopt, WorkloadOptions{});
+        },
+        [] {
+            g.reset();
+            g_summaries.print();
+        });
+}
