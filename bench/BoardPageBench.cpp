@@ -272,8 +272,10 @@ void BM_ColumnOfCards(benchmark::State &state)
     const qsizetype count = state.range(0);
     std::unique_ptr<ProjectBoardView> page = openPage();
     const std::shared_ptr<const BoardPaneItems> items = BoardPaneItems::of(page->model());
-    if (items->items.size() < count)
-        benchFail(QStringLiteral("the board has fewer items than the column"));
+    // The large world's board holds about 3,000 items, a few less on some days: a longer column
+    // takes its first items again.
+    if (items->items.isEmpty())
+        benchFail(QStringLiteral("the board has no items"));
     const QStringList fields = page->model().currentView() ? page->model().currentView()->visibleFields : QStringList();
     std::vector<double> times;
     std::vector<double> floors;
@@ -287,7 +289,7 @@ void BM_ColumnOfCards(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         auto *list = new BoardCardList(g_world->avatars);
         list->setFixedWidth(274);
-        list->setCards(count, [items, fields](qsizetype row) { return BoardCardData::of(items->board, items->items.at(row), fields); });
+        list->setCards(count, [items, fields](qsizetype row) { return BoardCardData::of(items->board, items->items.at(row % items->items.size()), fields); });
         area->setWidget(list);
         settle(*area);
         times.push_back(floorratio::secondsSince(start));
