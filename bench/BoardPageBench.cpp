@@ -3,7 +3,10 @@
 // the page, switching its layout (Table, Board, Insights), grouping, sorting, a key typed into its
 // filter and scrolling a layout to its end. An interaction is timed until the events it posted
 // have run and the page has painted again, as the next turns of the event loop would do it. Each
-// layout switch is timed on a page that has not made that layout yet: what a reader meets first.
+// layout switch is timed on a page that has not made that layout yet: what a reader meets first
+// (the board's first view is in the Board layout, so the page is hidden and shown again in the
+// layout it starts from, which lets go of the others). Also the Board layout painted again as it
+// stands (a hover, a scroll back), and what opening a card's item in a drawer asks of the board.
 //
 // Two more: a first visit as the board's items land on a page that showed none (from the moment
 // the store says so until the page has painted them), and one column of cards made and painted
@@ -33,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -82,10 +86,10 @@ bool waitFor(const std::function<bool()> &done)
 }
 
 //! The page opened as the Projects page opens it, its first view's items shown.
-std::unique_ptr<ProjectBoardView> openPage()
+std::unique_ptr<ProjectBoardView> openPage(ProjectBoardView::Navigate navigate = {})
 {
     auto page = std::make_unique<ProjectBoardView>(g_world->projects, g_world->avatars, largeBoardOwner, g_file.number,
-                                                   ProjectBoardView::Navigate(), ProjectBoardView::OpenUrl());
+                                                   std::move(navigate), ProjectBoardView::OpenUrl());
     page->resize(1600, 1000);
     page->show();
     ProjectBoardView *shown = page.get();
@@ -128,13 +132,13 @@ QAbstractScrollArea *paneScroller(ProjectBoardView &page)
 
 //! Times `work` on a page made ready by `prepare`, a new page each time, beside the floor.
 template <typename Prepare, typename Work>
-void onFreshPage(benchmark::State &state, const char *what, Prepare prepare, Work work)
+void onFreshPage(benchmark::State &state, const char *what, Prepare prepare, Work work, ProjectBoardView::Navigate navigate = {})
 {
     std::vector<double> times;
     std::vector<double> floors;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<ProjectBoardView> page = openPage();
+        std::unique_ptr<ProjectBoardView> page = openPage(navigate);
         prepare(*page);
         settle(*page);
         floors.push_back(repaintFloor(*page));
@@ -153,11 +157,17 @@ void onFreshPage(benchmark::State &state, const char *what, Prepare prepare, Wor
 
 const auto noPreparation = [](ProjectBoardView &) {};
 
+// The page in `mode`, holding that layout only: the board's first view is in the Board layout,
+// and a page hidden and shown again lets go of the layouts it made and makes the one shown.
 auto inMode(Mode mode, std::optional<QString> groupBy = std::nullopt)
 {
     return [mode, groupBy](ProjectBoardView &page) {
         page.model().setMode(mode);
         page.model().setGroupBy(groupBy);
+        page.hide();
+        page.show();
+        // The layout's lanes and the cards in sight made and laid out, before the floor is taken.
+        settle(page);
     };
 }
 
@@ -221,6 +231,68 @@ void BM_FilterKeystroke(benchmark::State &state)
     });
 }
 
+void BM_TableToInsights(benchmark::State &state)
+{
+    onFreshPage(state, "Table to Insights", inMode(Mode::Table), [](ProjectBoardView &page) { page.model().setMode(Mode::Insights); });
+}
+
+void BM_BoardToInsights(benchmark::State &state)
+{
+    onFreshPage(state, "Board to Insights", inMode(Mode::Board), [](ProjectBoardView &page) { page.model().setMode(Mode::Insights); });
+}
+
+// The Board layout painted again as it stands, as a hover, a scroll back or a footer growing
+// beside it asks for.
+void BM_BoardPaintedAgain(benchmark::State &state)
+{
+    onFreshPage(state, "Board painted again", inMode(Mode::Board), [](ProjectBoardView &page) { page.repaint(); });
+}
+
+// What opening a card's item in a drawer asks of the board: the click on the first card, and the
+// page painted again under the drawer's clear backdrop and beside its panel, as the page stack
+// lays them over the page. The drawer's own content (the issue's sheet) is not part of it.
+void BM_CardOpenedInADrawer(benchmark::State &state)
+{
+    QPointer<QWidget> layer;
+    ProjectBoardView::Navigate navigate = [&layer](const DetailSelection &) {
+        if (!layer)
+            return;
+        auto *backdrop = new QWidget(layer);
+        backdrop->setGeometry(layer->rect());
+        auto *panel = new QFrame(layer);
+        panel->setAutoFillBackground(true);
+        panel->setFrameShape(QFrame::StyledPanel);
+        panel->setGeometry(layer->width() * 3 / 5, 0, layer->width() * 2 / 5, layer->height());
+        layer->show();
+        layer->raise();
+        backdrop->show();
+        panel->show();
+    };
+    onFreshPage(
+        state, "A card's item opened in a drawer over the board",
+        [&layer](ProjectBoardView &page) {
+            inMode(Mode::Board)(page);
+            layer = new QWidget(&page);
+            layer->setGeometry(page.rect());
+            layer->hide();
+        },
+        [&layer](ProjectBoardView &page) {
+            BoardLayoutPane *pane = page.currentPane();
+            BoardCardList *list = pane ? pane->findChild<BoardCardList *>() : nullptr;
+            if (!list || list->cards().rowCount() == 0)
+                benchFail(QStringLiteral("the Board layout shows no card"));
+            const QPoint at = list->visualRect(list->cards().index(0)).center();
+            const QPointF global = list->viewport()->mapToGlobal(QPointF(at));
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(list->viewport(), &press);
+            QCoreApplication::sendEvent(list->viewport(), &release);
+            if (!layer || !layer->isVisible())
+                benchFail(QStringLiteral("the card opened no drawer"));
+        },
+        navigate);
+}
+
 template <Mode mode>
 void BM_ScrolledToEnd(benchmark::State &state)
 {
@@ -272,8 +344,10 @@ void BM_ColumnOfCards(benchmark::State &state)
     const qsizetype count = state.range(0);
     std::unique_ptr<ProjectBoardView> page = openPage();
     const std::shared_ptr<const BoardPaneItems> items = BoardPaneItems::of(page->model());
-    if (items->items.size() < count)
-        benchFail(QStringLiteral("the board has fewer items than the column"));
+    // The large world's board holds about 3,000 items, a few less on some days: a longer column
+    // takes its first items again.
+    if (items->items.isEmpty())
+        benchFail(QStringLiteral("the board has no items"));
     const QStringList fields = page->model().currentView() ? page->model().currentView()->visibleFields : QStringList();
     std::vector<double> times;
     std::vector<double> floors;
@@ -287,7 +361,7 @@ void BM_ColumnOfCards(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         auto *list = new BoardCardList(g_world->avatars);
         list->setFixedWidth(274);
-        list->setCards(count, [items, fields](qsizetype row) { return BoardCardData::of(items->board, items->items.at(row), fields); });
+        list->setCards(count, [items, fields](qsizetype row) { return BoardCardData::of(items->board, items->items.at(row % items->items.size()), fields); });
         area->setWidget(list);
         settle(*area);
         times.push_back(floorratio::secondsSince(start));
@@ -305,6 +379,10 @@ BENCHMARK(BM_ColumnOfCards)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_TableToBoard)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoardToTable)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_InsightsToBoard)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableToInsights)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoardToInsights)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoardPaintedAgain)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CardOpenedInADrawer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TableGroupedByStatus)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BoardInSwimlanesByStatus)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TableSortedByTitle)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -318,7 +396,8 @@ void prepare()
     g_world = std::make_unique<World>();
     ProjectBoardView::setLayoutPanes(boardtoolsviews::layoutPanes(g_world->issues, g_world->preferences, g_world->avatars));
     std::unique_ptr<ProjectBoardView> first = openPage();
-    std::printf("Board page over %lld items\n", static_cast<long long>(first->model().items()->items.size()));
+    std::printf("Board page over %lld items, its first view in the %s layout\n", static_cast<long long>(first->model().items()->items.size()),
+                first->model().mode() == Mode::Board ? "Board" : first->model().mode() == Mode::Table ? "Table" : "Insights");
     std::fflush(stdout);
 }
 

@@ -7,11 +7,14 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <cmath>
 
 namespace {
 constexpr qreal kRingWidth = 1.5;
+// Room around a face for the outer half of its ring.
+constexpr double kFaceMargin = 1;
 }
 
 AvatarStack::AvatarStack(QList<Face> people, qreal size, AvatarCache &avatars, QWidget *parent)
@@ -91,32 +94,67 @@ void AvatarStack::paintFaces(QPainter *painter, const QRectF &area, const QList<
     const double step = size * 2.0 / 3.0;
     double x = area.right() - size - step * double(shown - 1);
     const double y = area.center().y() - size / 2.0;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     for (qsizetype i = 0; i < shown; ++i, x += step) {
-        const QRectF face(x, y, size, size);
         std::optional<QImage> image;
         if (const std::optional<QUrl> &url = faces.at(i).avatarUrl; cache && url && url->isValid()) {
             image = cache->cached(*url);
             if (!image && !cache->isLoading(*url))
                 cache->load(*url);
         }
-        QPainterPath circle;
-        circle.addEllipse(face);
-        painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
-        if (image) {
-            painter->save();
-            painter->setClipPath(circle);
-            painter->drawImage(face, *image);
-            painter->restore();
-            painter->setBrush(Qt::NoBrush);
-        } else {
-            painter->setBrush(theme::color(ThemeColor::Gray));
-        }
-        painter->drawEllipse(face);
-        if (!image) {
-            painter->setPen(theme::color(ThemeColor::TextOnAccent));
-            painter->setFont(theme::font(TextStyle::Caption2));
-            painter->drawText(face, Qt::AlignCenter, faces.at(i).login.left(1).toUpper());
-        }
+        // Lists and boards repaint the same faces over and over: each is drawn from its kept
+        // picture rather than clipping and scaling the person's picture again.
+        painter->drawPixmap(QPointF(x - kFaceMargin, y - kFaceMargin), facePicture(image, faces.at(i).login, size, ratio));
     }
     painter->restore();
+}
+
+QPixmap AvatarStack::facePicture(const std::optional<QImage> &picture, const QString &login, double size, qreal ratio)
+{
+    const QColor ring = theme::color(ThemeColor::WindowBackground);
+    const QColor grey = theme::color(ThemeColor::Gray);
+    const QColor ink = theme::color(ThemeColor::TextOnAccent);
+    const QFont font = theme::font(TextStyle::Caption2);
+    const QString initial = login.left(1).toUpper();
+    // A picture is told by its data; one loaded again is another.
+    const QString what = picture ? QStringLiteral("p%1").arg(picture->cacheKey()) : u'i' + initial + u'-' + font.key();
+    const QString key = QStringLiteral("dovrin-face-%1-%2-%3-%4-%5-%6")
+                            .arg(what)
+                            .arg(size)
+                            .arg(ratio)
+                            .arg(ring.rgba())
+                            .arg(grey.rgba())
+                            .arg(ink.rgba());
+    QPixmap kept;
+    if (QPixmapCache::find(key, &kept))
+        return kept;
+    const double side = size + 2 * kFaceMargin;
+    kept = QPixmap((QSizeF(side, side) * ratio).toSize());
+    kept.setDevicePixelRatio(ratio);
+    kept.fill(Qt::transparent);
+    QPainter painter(&kept);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF face(kFaceMargin, kFaceMargin, size, size);
+    QPainterPath circle;
+    circle.addEllipse(face);
+    painter.setPen(QPen(ring, kRingWidth));
+    if (picture) {
+        painter.save();
+        painter.setClipPath(circle);
+        painter.drawImage(face, *picture);
+        painter.restore();
+        painter.setBrush(Qt::NoBrush);
+    } else {
+        painter.setBrush(grey);
+    }
+    painter.drawEllipse(face);
+    if (!picture) {
+        painter.setPen(ink);
+        painter.setFont(font);
+        painter.drawText(face, Qt::AlignCenter, initial);
+    }
+    painter.end();
+    QPixmapCache::insert(key, kept);
+    return kept;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -53,6 +55,10 @@ public:
     //! a third, the picture from `cache` when it is there (asked for when it is not) and the
     //! initial on grey otherwise. The painter's state is left as it was.
     static void paintFaces(QPainter *painter, const QRectF &area, const QList<Face> &faces, double size, AvatarCache *cache);
+    //! One face as `paintFaces` draws it, `size` points across at `ratio` device pixels a point, with
+    //! a point around it for its ring: the picture clipped to a circle, or the initial of `login` on
+    //! grey. Made once per picture, size, ratio and colours, then kept.
+    static QPixmap facePicture(const std::optional<QImage> &picture, const QString &login, double size, qreal ratio);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -562,6 +562,30 @@ TEST(BoardCardListTest, AColumnOfThousandsMeasuresASampleAndTheCardsInSight)
     EXPECT_LT(column.list->cards().measured(), 120);
 }
 
+TEST(BoardCardListTest, ARepaintDrawsTheCardsAsFirstLaidOutAndAnotherWidthLaysThemOutAgain)
+{
+    LongColumn column(300);
+    const BoardCardModel &cards = column.list->cards();
+    const QList<int> seen = column.rowsInSight();
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_GE(cards.looksKept(), seen.size()) << "each card in sight is laid out as it is painted";
+    EXPECT_LT(cards.looksKept(), 60) << "the cards out of sight are not";
+
+    // A hover, a drawer opening over the board or a scroll back repaints the cards in sight: each
+    // is drawn as it was laid out.
+    const quint64 made = cards.looksMade();
+    column.area.viewport()->repaint();
+    column.settleAndPaint();
+    EXPECT_EQ(cards.looksMade(), made);
+
+    // At another width the cards in sight are laid out again, and only those at it are kept.
+    column.list->setFixedWidth(200);
+    column.settleAndPaint();
+    EXPECT_GT(cards.looksMade(), made);
+    EXPECT_GE(cards.looksKept(), column.rowsInSight().size());
+    EXPECT_LT(cards.looksKept(), 60);
+}
+
 TEST(BoardCardModelTest, ACardNotYetMeasuredIsLaidOutAtTheMeanOfASampleSpreadOverTheColumn)
 {
     BoardCardModel model;

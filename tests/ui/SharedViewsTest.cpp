@@ -164,6 +164,48 @@ TEST(AvatarStack, ShowsTheFirstFourPeopleOverlappingByAThird)
     EXPECT_EQ(empty.sizeHint().width(), 0);
 }
 
+TEST(AvatarStack, PaintedFacesAreKeptPicturesOfThePersonsPictureOrInitialInACircle)
+{
+    AvatarCache cache;
+    QImage red(64, 64, QImage::Format_ARGB32_Premultiplied);
+    red.fill(QColor(220, 30, 30));
+
+    // Drawn once per picture, size and ratio: a repaint takes the kept one.
+    const QPixmap picture = AvatarStack::facePicture(red, QStringLiteral("ada"), 18, 1.0);
+    EXPECT_EQ(AvatarStack::facePicture(red, QStringLiteral("ada"), 18, 1.0).cacheKey(), picture.cacheKey());
+    EXPECT_NE(AvatarStack::facePicture(red, QStringLiteral("ada"), 24, 1.0).cacheKey(), picture.cacheKey());
+    EXPECT_NE(AvatarStack::facePicture(red, QStringLiteral("ada"), 18, 2.0).cacheKey(), picture.cacheKey());
+    QImage blue = red;
+    blue.fill(QColor(30, 30, 220));
+    const QPixmap other = AvatarStack::facePicture(blue, QStringLiteral("ada"), 18, 1.0);
+    EXPECT_NE(other.cacheKey(), picture.cacheKey()) << "another picture is drawn anew";
+    const QPixmap initial = AvatarStack::facePicture(std::nullopt, QStringLiteral("ada"), 18, 1.0);
+    EXPECT_NE(initial.cacheKey(), picture.cacheKey());
+    EXPECT_NE(AvatarStack::facePicture(std::nullopt, QStringLiteral("bob"), 18, 1.0).cacheKey(), initial.cacheKey());
+
+    // The picture inside a circle, its corners clear; the initial's face grey.
+    const QImage face = picture.toImage();
+    EXPECT_EQ(face.size(), QSize(20, 20)) << "a point around the face for its ring";
+    EXPECT_EQ(face.pixelColor(10, 10), QColor(220, 30, 30));
+    EXPECT_EQ(face.pixelColor(1, 1).alpha(), 0);
+    EXPECT_EQ(other.toImage().pixelColor(10, 10), QColor(30, 30, 220));
+    const QColor grey = theme::color(ThemeColor::Gray);
+    const QColor beside = initial.toImage().pixelColor(5, 10);
+    EXPECT_NEAR(beside.red(), grey.red(), 2);
+    EXPECT_NEAR(beside.green(), grey.green(), 2);
+
+    // Painted where paintFaces puts it: the last face at the right of the area.
+    QImage canvas(100, 30, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    AvatarStack::paintFaces(&painter, QRectF(0, 0, 100, 30), {AvatarStack::Face{QStringLiteral("ada"), std::nullopt, std::nullopt}}, 18,
+                            &cache);
+    painter.end();
+    const QColor painted = canvas.pixelColor(85, 15); // beside the initial
+    EXPECT_NEAR(painted.red(), grey.red(), 2);
+    EXPECT_EQ(canvas.pixelColor(50, 15), QColor(Qt::white));
+}
+
 TEST(CountBadge, ShowsTheCountInItsTintUnlessItIsZero)
 {
     const QColor tint(220, 60, 40);

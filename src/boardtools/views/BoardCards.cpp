@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPixmapCache>
 #include <QScreen>
+#include <QStaticText>
 #include <QPainterPath>
 #include <QTextLayout>
 
@@ -48,16 +49,21 @@ struct CardFonts
     mutable QHash<char16_t, qreal> advances;
     //! The caption font's width of each chip text met so far: a board's chips repeat a few values.
     mutable QHash<QString, qreal> chipWidths;
+    //! Each chip text met so far, laid out in the caption font.
+    mutable QHash<QString, QStaticText> chipTexts;
+    //! Tells these fonts from those before them: a card's kept look names the fonts it was set in.
+    quint64 generation = 0;
 };
 
 const CardFonts &cardFonts()
 {
     static std::optional<CardFonts> fonts;
+    static quint64 generations = 0;
     const QFont application = QGuiApplication::font();
     if (!fonts || fonts->application != application) {
         const QFont body = font(TextStyle::Body);
         const QFont caption = font(TextStyle::Caption);
-        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption), {}, {}});
+        fonts.emplace(CardFonts{application, body, caption, QFontMetricsF(body), QFontMetricsF(caption), {}, {}, {}, ++generations});
     }
     return *fonts;
 }
@@ -81,6 +87,45 @@ qreal chipTextWidth(const QString &text)
         fonts.chipWidths.clear();
     fonts.chipWidths.insert(text, width);
     return width;
+}
+
+// A text laid out once in `font`, to be drawn without shaping it again.
+QStaticText staticText(const QString &text, const QFont &font)
+{
+    QStaticText prepared(text);
+    prepared.setTextFormat(Qt::PlainText);
+    prepared.prepare(QTransform(), font);
+    return prepared;
+}
+
+// A chip's text as laid out in the caption font, kept: a board's chips repeat a few values.
+const QStaticText &chipStaticText(const QString &text)
+{
+    const CardFonts &fonts = cardFonts();
+    const auto known = fonts.chipTexts.constFind(text);
+    if (known != fonts.chipTexts.cend())
+        return known.value();
+    if (fonts.chipTexts.size() > 20000)
+        fonts.chipTexts.clear();
+    return fonts.chipTexts.insert(text, staticText(text, fonts.caption)).value();
+}
+
+// Draws a chip's text from its left edge, centred on `middle` from top to bottom, cut at `right`
+// should it be wider than the room left for it.
+void drawChipText(QPainter *painter, const QString &text, double left, double middle, double right)
+{
+    const CardFonts &fonts = cardFonts();
+    const QPointF at(left, middle - fonts.captionMetrics.height() / 2);
+    if (left + chipTextWidth(text) <= right + 0.5) {
+        painter->drawStaticText(at, chipStaticText(text));
+        return;
+    }
+    painter->save();
+    painter->setClipRect(QRectF(left, middle - fonts.captionMetrics.height(), std::max(0.0, right - left),
+                                2 * fonts.captionMetrics.height()),
+                         Qt::IntersectClip);
+    painter->drawStaticText(at, chipStaticText(text));
+    painter->restore();
 }
 
 qreal letterAdvance(QChar c)
@@ -188,7 +233,10 @@ QSizeF chipSize(const boardcells::FieldCell &cell)
     return {content.width() + 12, content.height() + 4};
 }
 
-struct CardParts
+} // namespace
+
+//! Where a card's parts go, from its top left; as painted, also its texts laid out.
+struct BoardCardLook
 {
     QRectF reference;
     QRectF faces;
@@ -196,7 +244,16 @@ struct CardParts
     QRectF titleRect;
     QList<QRectF> chips;
     double height = 0;
+    //! The generation of the fonts the texts were set in.
+    quint64 fonts = 0;
+    //! The reference cut to its room, and the title's lines.
+    QStaticText referenceText;
+    QList<QStaticText> titleText;
 };
+
+namespace {
+
+using CardParts = BoardCardLook;
 
 CardParts layOut(const BoardCardData &card, double width, bool painted)
 {
@@ -221,6 +278,15 @@ CardParts layOut(const BoardCardData &card, double width, bool painted)
         y += placement.size.height();
     }
     parts.height = std::ceil(y + kPadding);
+    if (painted) {
+        const CardFonts &fonts = cardFonts();
+        parts.fonts = fonts.generation;
+        if (!card.reference.isEmpty())
+            parts.referenceText =
+                staticText(fonts.captionMetrics.elidedText(card.reference, Qt::ElideRight, parts.reference.width()), fonts.caption);
+        for (const QString &line : std::as_const(parts.title))
+            parts.titleText.append(staticText(line, fonts.body));
+    }
     return parts;
 }
 
@@ -262,8 +328,6 @@ void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCel
     painter->setBrush(fill);
     painter->drawRoundedRect(rect, rect.height() / 2, rect.height() / 2);
     const QRectF content = rect.adjusted(6, 2, -6, -2);
-    const QFont caption = font(TextStyle::Caption);
-    painter->setFont(caption);
     if (const auto *faces = std::get_if<boardcells::Avatars>(&cell)) {
         AvatarStack::paintFaces(painter, content, AvatarStack::facesOf(faces->people), kFaceInChip, &avatars);
     } else if (const auto *labels = std::get_if<boardcells::Labels>(&cell)) {
@@ -276,7 +340,7 @@ void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCel
             painter->setBrush(color);
             painter->drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
             painter->setPen(labelTextColor(color));
-            painter->drawText(capsule, Qt::AlignCenter, label.name);
+            drawChipText(painter, label.name, capsule.left() + 6, capsule.center().y(), capsule.right());
             x += width + 4;
         }
     } else if (const auto *progress = std::get_if<boardcells::Progress>(&cell)) {
@@ -289,7 +353,7 @@ void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCel
         painter->setBrush(theme::color(ThemeColor::Accent));
         painter->drawRoundedRect(done, 2, 2);
         painter->setPen(theme::color(ThemeColor::TextSecondary));
-        painter->drawText(content.adjusted(kBarWidth + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, progress->text);
+        drawChipText(painter, progress->text, content.left() + kBarWidth + 6, content.center().y(), content.right());
     } else if (const auto *value = std::get_if<boardcells::ValueLabel>(&cell)) {
         double x = content.left();
         if (value->dot) {
@@ -299,8 +363,7 @@ void paintChip(QPainter *painter, const QRectF &rect, const boardcells::FieldCel
             x += 13;
         }
         painter->setPen(theme::color(value->secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
-        painter->drawText(QRectF(x, content.top(), content.right() - x, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          value->text);
+        drawChipText(painter, value->text, x, content.center().y(), content.right());
     }
 }
 
@@ -331,6 +394,9 @@ void BoardCardModel::setCards(QList<BoardCardData> cards)
     m_heights.clear();
     m_heightsWidth = -1;
     m_estimate = -1;
+    m_looks.clear();
+    m_looksWidth = -1;
+    m_looksMade = 0;
     endResetModel();
 }
 
@@ -343,6 +409,9 @@ void BoardCardModel::setCards(qsizetype count, std::function<BoardCardData(qsize
     m_heights.clear();
     m_heightsWidth = -1;
     m_estimate = -1;
+    m_looks.clear();
+    m_looksWidth = -1;
+    m_looksMade = 0;
     endResetModel();
 }
 
@@ -403,6 +472,26 @@ qsizetype BoardCardModel::measured() const
     return std::count_if(m_heights.cbegin(), m_heights.cend(), [](int height) { return height >= 0; });
 }
 
+const BoardCardLook &BoardCardModel::look(int row, int width, quint64 fonts, const Look &make) const
+{
+    if (width != m_looksWidth || m_looks.size() != m_cards.size()) {
+        m_looks.clear();
+        m_looks.resize(m_cards.size());
+        m_looksWidth = width;
+    }
+    std::shared_ptr<const BoardCardLook> &kept = m_looks[row];
+    if (!kept || kept->fonts != fonts) {
+        kept = std::make_shared<const BoardCardLook>(make(card(row), width));
+        ++m_looksMade;
+    }
+    return *kept;
+}
+
+qsizetype BoardCardModel::looksKept() const
+{
+    return std::count_if(m_looks.cbegin(), m_looks.cend(), [](const auto &look) { return look != nullptr; });
+}
+
 int BoardCardModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_cards.size());
@@ -456,7 +545,10 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const BoardCardData &card = model->card(index.row());
     // 8 points between cards: the card takes its row less the gap below it.
     const QRectF whole = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -8.5);
-    const CardParts parts = layOut(card, whole.width(), true);
+    // Laid out the first time it is painted at this width; a repaint draws what was laid out.
+    const CardFonts &fonts = cardFonts();
+    const BoardCardLook &parts = model->look(index.row(), option.rect.width(), fonts.generation,
+                                             [](const BoardCardData &shown, int width) { return layOut(shown, width - 1, true); });
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(whole.topLeft());
@@ -464,20 +556,23 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     // The frame's pixmap holds the edge's outer half too: it starts half a point before the shape.
     painter->drawPixmap(QPointF(-0.5, -0.5), cardFrame(whole.size(), hovered, ratio));
+    // Each text set from its top left, centred in its line as the text of a line is.
     if (!card.reference.isEmpty()) {
-        painter->setFont(font(TextStyle::Caption));
+        painter->setFont(fonts.caption);
         painter->setPen(theme::color(ThemeColor::TextSecondary));
-        painter->drawText(parts.reference, Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(painter->font()).elidedText(card.reference, Qt::ElideRight, parts.reference.width()));
+        painter->drawStaticText(
+            QPointF(parts.reference.left(), parts.reference.center().y() - fonts.captionMetrics.height() / 2),
+            parts.referenceText);
     }
     AvatarStack::paintFaces(painter, parts.faces, card.assignees, 18, &m_avatars);
-    painter->setFont(font(TextStyle::Body));
+    painter->setFont(fonts.body);
     painter->setPen(theme::color(ThemeColor::TextPrimary));
-    const double lineHeight = QFontMetricsF(painter->font()).lineSpacing();
-    for (qsizetype i = 0; i < parts.title.size(); ++i)
-        painter->drawText(QRectF(parts.titleRect.left(), parts.titleRect.top() + lineHeight * double(i), parts.titleRect.width(),
-                                 lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, parts.title.at(i));
+    const double lineHeight = fonts.bodyMetrics.lineSpacing();
+    const double inLine = (lineHeight - fonts.bodyMetrics.height()) / 2;
+    for (qsizetype i = 0; i < parts.titleText.size(); ++i)
+        painter->drawStaticText(QPointF(parts.titleRect.left(), parts.titleRect.top() + lineHeight * double(i) + inLine),
+                                parts.titleText.at(i));
+    painter->setFont(fonts.caption);
     for (qsizetype i = 0; i < parts.chips.size() && i < card.chips.size(); ++i)
         paintChip(painter, parts.chips.at(i), card.chips.at(i).second, m_avatars);
     painter->restore();

@@ -9,10 +9,12 @@
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AvatarCache;
 class QMenu;
+struct BoardCardLook;
 
 //! What one card shows, worked out once when its column is filled.
 struct BoardCardData
@@ -51,6 +53,15 @@ public:
     bool isMeasured(int row, int width) const;
     //! How many cards are measured at the width last asked.
     qsizetype measured() const;
+    using Look = std::function<BoardCardLook(const BoardCardData &, int)>;
+    //! How the card is painted at `width` (its parts and texts laid out), worked out by `make` the
+    //! first time it is painted at that width; `fonts` says which fonts it was set in, a look of
+    //! other fonts is made again.
+    const BoardCardLook &look(int row, int width, quint64 fonts, const Look &make) const;
+    //! How many cards' looks are kept at the width last painted at.
+    qsizetype looksKept() const;
+    //! How many looks have been worked out since the cards were set.
+    quint64 looksMade() const { return m_looksMade; }
     //! While set, the sizes the delegate gives are the layout heights (the list is laying out).
     void setEstimating(bool estimating) { m_estimating = estimating; }
     bool isEstimating() const { return m_estimating; }
@@ -68,6 +79,9 @@ private:
     //! The sample's mean at m_heightsWidth; below zero until worked out.
     mutable int m_estimate = -1;
     bool m_estimating = false;
+    mutable QList<std::shared_ptr<const BoardCardLook>> m_looks;
+    mutable int m_looksWidth = -1;
+    mutable quint64 m_looksMade = 0;
 };
 
 //! Paints a card: its repository and number with the assignees' faces, its title (three lines at
