@@ -49,13 +49,7 @@ floorratio::Summaries g_summaries;
 
 double runsFloor()
 {
-    static const QString probe = QStringLiteral("acme/repo-none");
-    const auto start = std::chrono::steady_clock::now();
-    qsizetype equal = 0;
-    for (const WorkflowRun &run : std::as_const(g_history.runs))
-        equal += run.repo == probe ? 1 : 0;
-    benchmark::DoNotOptimize(equal);
-    return floorratio::secondsSince(start);
+    return largeactions::runsFloor(g_history);
 }
 
 //! The time this thread spends working: its own CPU time, so a worker's time, while this thread
@@ -146,17 +140,28 @@ void timedLandings(benchmark::State &state, Land land, const char *what)
     g_summaries.report(state, times, floors, what, over());
 }
 
+//! The stores and the overview's CI card, shown, on the window the preferences choose.
+struct CardStage
+{
+    CardStage()
+    {
+        card.resize(700, 400);
+        card.show();
+    }
+
+    Stores stores;
+    ActionsSummaryCard card;
+    MetricsWindow window = chosenMetricsWindow(stores.preferences, {});
+    quint64 revision = 0;
+};
+
 // The card as the overview has it now: a landing asks for figures, which a worker makes from a copy;
 // their arrival redraws the card.
 void BM_ActionsLandingCard(benchmark::State &state)
 {
-    Stores stores;
+    CardStage stage;
+    auto &[stores, card, window, revision] = stage;
     ActionsCardCache cards;
-    ActionsSummaryCard card;
-    card.resize(700, 400);
-    card.show();
-    const MetricsWindow window = chosenMetricsWindow(stores.preferences, {});
-    quint64 revision = 0;
     const auto redraw = [&] {
         card.setContent(cards.content(orgLogin, revision, stores.store.history(orgLogin), false, std::nullopt, window,
                                       OrgFilters(stores.configs.config(orgLogin)), kNow),
@@ -189,13 +194,9 @@ void BM_ActionsLandingCard(benchmark::State &state)
 // The card as it was: its redraw worked the figures out on this thread.
 void BM_ActionsLandingCardInPlace(benchmark::State &state)
 {
-    Stores stores;
+    CardStage stage;
+    auto &[stores, card, window, revision] = stage;
     ActionsMetricsCache kept;
-    ActionsSummaryCard card;
-    card.resize(700, 400);
-    card.show();
-    const MetricsWindow window = chosenMetricsWindow(stores.preferences, {});
-    quint64 revision = 0;
     MainThreadBusy busy;
     timedLandings(
         state,

@@ -53,13 +53,7 @@ void makeHistory()
 
 double runsFloor()
 {
-    static const QString probe = QStringLiteral("acme/repo-none");
-    const auto start = std::chrono::steady_clock::now();
-    qsizetype equal = 0;
-    for (const WorkflowRun &run : std::as_const(g_history.runs))
-        equal += run.repo == probe ? 1 : 0;
-    benchmark::DoNotOptimize(equal);
-    return floorratio::secondsSince(start);
+    return largeactions::runsFloor(g_history);
 }
 
 template<typename Work>

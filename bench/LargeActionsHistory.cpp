@@ -1,8 +1,12 @@
 #include "LargeActionsHistory.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QRandomGenerator>
 #include <QStringList>
 #include <QUrl>
+
+#include <chrono>
 
 namespace largeactions {
 
@@ -40,6 +44,17 @@ ActionsHistory make(const QString &orgLogin, qint64 runs, const QDateTime &now)
         history.runs.insert(id, run);
     }
     return history;
+}
+
+double runsFloor(const ActionsHistory &history)
+{
+    static const QString probe = QStringLiteral("acme/repo-none");
+    const auto start = std::chrono::steady_clock::now();
+    qsizetype equal = 0;
+    for (const WorkflowRun &run : std::as_const(history.runs))
+        equal += run.repo == probe ? 1 : 0;
+    benchmark::DoNotOptimize(equal);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace largeactions

@@ -14,4 +14,8 @@ constexpr int repoCount = 80;
 //! `runs` runs ending at `now`.
 ActionsHistory make(const QString &orgLogin, qint64 runs, const QDateTime &now);
 
+//! The floor of work over a history: one pass over every run comparing one string with its
+//! repository; returns its own seconds.
+double runsFloor(const ActionsHistory &history);
+
 } // namespace largeactions

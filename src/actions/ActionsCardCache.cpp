@@ -3,18 +3,12 @@
 #include "actions/ActionsLogging.h"
 #include "actions/ActionsSummary.h"
 
-#include <algorithm>
-
 ActionsCardCache::ActionsCardCache(Compute compute, QObject *parent)
     : QObject(parent)
     , m_compute(compute ? std::move(compute)
                         : Compute([](const ActionsHistory &history, const MetricsWindow &window, const OrgFilters &filters,
                                      const QDateTime &now) { return ActionsMetrics::compute(history, window, filters, now); }))
-{
-}
-
-ActionsCardCache::Card::Card(QString org, MetricsWindow window)
-    : org(std::move(org)), window(std::move(window)), result(lcActions(), QStringLiteral("working out the CI card"))
+    , m_cards(lcActions(), QStringLiteral("working out the CI card"))
 {
 }
 
@@ -25,16 +19,10 @@ ActionsCardContent ActionsCardCache::content(const QString &org, quint64 revisio
     // Without a history there is nothing to work out: the card says why at once.
     if (!history)
         return actionssummary::cardContent(nullptr, syncing, error, nullptr, now);
-    auto found = std::find_if(m_cards.begin(), m_cards.end(),
-                              [&](const std::unique_ptr<Card> &card) { return card->org == org && card->window == window; });
-    if (found == m_cards.end()) {
-        m_cards.push_back(std::make_unique<Card>(org, window));
-        found = std::prev(m_cards.end());
-    }
-    Card &card = **found;
+    async::LatestResult<Key, ActionsCardContent> &card = m_cards.at({org, window});
     // The history's tables are shared with the copy, not copied.
     const CancellationToken working;
-    const bool started = card.result.request(
+    const bool started = card.request(
         this, Key{revision, filters, now.toSecsSinceEpoch() / 60},
         [compute = m_compute, copied = *history, window, filters, now, working] {
             // Superseded before a worker took it up: nobody will read it.
@@ -45,12 +33,13 @@ ActionsCardContent ActionsCardCache::content(const QString &org, quint64 revisio
         },
         [this, org] { Q_EMIT ready(org); });
     if (started) {
-        card.working.cancel();
-        card.working = working;
+        const QString slot = org + u' ' + QString::number(window.code);
+        m_working.value(slot).cancel();
+        m_working.insert(slot, working);
         ++m_started;
     }
     ActionsCardContent shown;
-    if (const ActionsCardContent *kept = card.result.value()) {
+    if (const ActionsCardContent *kept = card.value()) {
         shown = *kept;
     } else {
         shown.hasHistory = true;

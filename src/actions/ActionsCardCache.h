@@ -8,13 +8,14 @@
 #include "overview/SummaryCards.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <utility>
 
 //! The overview's CI cards, each worked out on a worker from a copy of the history once per change
 //! of its revision, filters, window or minute (the red-now ages move with the clock), and kept for
@@ -56,19 +57,13 @@ private:
 
         friend bool operator==(const Key &, const Key &) = default;
     };
-    struct Card
-    {
-        Card(QString org, MetricsWindow window);
-
-        QString org;
-        MetricsWindow window;
-        async::LatestResult<Key, ActionsCardContent> result;
-        //! The work asked for last: a newer request cancels it, and a worker not yet started then
-        //! does nothing.
-        CancellationToken working;
-    };
+    //! An organisation and a window.
+    using Slot = std::pair<QString, MetricsWindow>;
 
     Compute m_compute;
-    std::vector<std::unique_ptr<Card>> m_cards;
+    async::LatestResults<Slot, Key, ActionsCardContent> m_cards;
+    //! Each card's work asked for last: a newer request cancels it, and a worker not yet started
+    //! then does nothing.
+    QHash<QString, CancellationToken> m_working;
     int m_started = 0;
 };

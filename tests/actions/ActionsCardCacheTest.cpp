@@ -61,6 +61,15 @@ ActionsHistory cardHistory(const QDateTime &now)
     return history;
 }
 
+//! The metrics as the card works them out, counting the workers that did.
+ActionsCardCache::Compute counted(std::shared_ptr<std::atomic<int>> calls)
+{
+    return [calls](const ActionsHistory &shown, const MetricsWindow &w, const OrgFilters &filters, const QDateTime &at) {
+        ++*calls;
+        return ActionsMetrics::compute(shown, w, filters, at);
+    };
+}
+
 TEST(ActionsCardCacheTest, TheCardShowsTheFiguresWorkedOutOnAWorkerAndItsLastOnesMeanwhile)
 {
     const QDateTime now = cardAt("2025-03-20T10:00:00Z");
@@ -68,11 +77,7 @@ TEST(ActionsCardCacheTest, TheCardShowsTheFiguresWorkedOutOnAWorkerAndItsLastOne
     const QString org = QStringLiteral("acme");
     const MetricsWindow window{30};
     auto calls = std::make_shared<std::atomic<int>>(0);
-    ActionsCardCache cache([calls](const ActionsHistory &shown, const MetricsWindow &w, const OrgFilters &filters,
-                                   const QDateTime &at) {
-        ++*calls;
-        return ActionsMetrics::compute(shown, w, filters, at);
-    });
+    ActionsCardCache cache(counted(calls));
     QSignalSpy ready(&cache, &ActionsCardCache::ready);
     const auto ask = [&](quint64 revision, const QDateTime &at, bool syncing = false) {
         return cache.content(org, revision, &history, syncing, std::nullopt, window, {}, at);
@@ -111,11 +116,7 @@ TEST(ActionsCardCacheTest, ARequestSupersededBeforeItsWorkerStartsIsNeverWorkedO
     const QDateTime now = cardAt("2025-03-20T10:00:00Z");
     const ActionsHistory history = cardHistory(now);
     auto calls = std::make_shared<std::atomic<int>>(0);
-    ActionsCardCache cache([calls](const ActionsHistory &shown, const MetricsWindow &w, const OrgFilters &filters,
-                                   const QDateTime &at) {
-        ++*calls;
-        return ActionsMetrics::compute(shown, w, filters, at);
-    });
+    ActionsCardCache cache(counted(calls));
     QSignalSpy ready(&cache, &ActionsCardCache::ready);
     // The pool is kept busy, so every request below waits for a worker; all but the last are
     // superseded by then.
