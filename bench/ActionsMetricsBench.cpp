@@ -5,6 +5,7 @@
 // 1,000 runs whose jobs were fetched. One frame is 16 ms. Beside each, the floor measured in the
 // same run: one pass over every run comparing one string with its repository.
 #include "FloorRatio.h"
+#include "LargeActionsHistory.h"
 #include "LargeWorld.h"
 
 #include "actions/ActionsMetrics.h"
@@ -25,35 +26,7 @@ const QDateTime kNow(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
 void makeHistory()
 {
     QRandomGenerator random(7);
-    g_history.orgLogin = QStringLiteral("acme");
-    QStringList repos;
-    for (int r = 0; r < 80; ++r) {
-        const QString name = QStringLiteral("acme/repo-%1").arg(r);
-        repos.append(name);
-        g_history.repositories.insert(name, {name, QStringLiteral("main"), kNow.addDays(-190), kNow});
-    }
-    static const char *const conclusions[] = {"success", "success", "success", "success", "success", "success",
-                                              "success", "failure", "cancelled", "skipped"};
-    static const char *const events[] = {"push", "pull_request", "schedule", "workflow_dispatch"};
-    for (qint64 id = 1; id <= 50000; ++id) {
-        WorkflowRun run;
-        run.id = id;
-        run.repo = repos[int(random.bounded(80))];
-        run.workflowID = random.bounded(4);
-        run.name = QStringLiteral("Workflow %1").arg(run.workflowID);
-        run.path = QStringLiteral(".github/workflows/w%1.yml").arg(run.workflowID);
-        run.event = QString::fromLatin1(events[random.bounded(4)]);
-        run.branch = random.bounded(3) == 0 ? QStringLiteral("feature") : QStringLiteral("main");
-        run.headSha = QString::number(random.bounded(20000));
-        run.attempt = random.bounded(20) == 0 ? 2 : 1;
-        run.status = QStringLiteral("completed");
-        run.conclusion = QString::fromLatin1(conclusions[random.bounded(10)]);
-        run.createdAt = kNow.addSecs(-qint64(random.bounded(190 * 86400)));
-        run.startedAt = run.createdAt.addSecs(10);
-        run.updatedAt = run.startedAt->addSecs(60 + random.bounded(1200));
-        run.url = QUrl(QStringLiteral("https://github.com/") + run.repo);
-        g_history.runs.insert(id, run);
-    }
+    g_history = largeactions::make(QStringLiteral("acme"), 50000, kNow);
     for (qint64 id = 1; g_workflowRuns.size() < 1000; ++id) {
         WorkflowRun run = g_history.runs.value(id);
         run.attempt = id % 10 == 0 ? 2 : 1;
@@ -80,13 +53,7 @@ void makeHistory()
 
 double runsFloor()
 {
-    static const QString probe = QStringLiteral("acme/repo-none");
-    const auto start = std::chrono::steady_clock::now();
-    qsizetype equal = 0;
-    for (const WorkflowRun &run : std::as_const(g_history.runs))
-        equal += run.repo == probe ? 1 : 0;
-    benchmark::DoNotOptimize(equal);
-    return floorratio::secondsSince(start);
+    return largeactions::runsFloor(g_history);
 }
 
 template<typename Work>

@@ -149,6 +149,38 @@ QString countsText(const Group &group)
          + QString::number(group.runs) + QStringLiteral(" runs");
 }
 
+bool sameLatestRuns(const QList<WorkflowRun> &a, const QList<WorkflowRun> &b, qsizetype count)
+{
+    const qsizetype n = std::min(a.size(), count);
+    return n == std::min(b.size(), count) && std::equal(a.cbegin(), a.cbegin() + n, b.cbegin());
+}
+
+namespace {
+
+bool sameRow(const WorkflowStats &a, const WorkflowStats &b)
+{
+    const auto sameBranch = [](const std::optional<BranchHealth> &x, const std::optional<BranchHealth> &y) {
+        if (x.has_value() != y.has_value())
+            return false;
+        return !x || (x->isRed == y->isRed && x->redSince == y->redSince && x->recoveries == y->recoveries && x->counts == y->counts);
+    };
+    return a.id == b.id && a.repo == b.repo && a.workflowID == b.workflowID && a.name == b.name && a.path == b.path
+           && a.counts == b.counts && a.duration == b.duration && a.runTime == b.runTime && a.retried == b.retried
+           && a.passedOnRetry == b.passedOnRetry && a.mixedCommits == b.mixedCommits && a.durationChange == b.durationChange
+           && a.previous == b.previous && a.histogram == b.histogram && a.weeks == b.weeks && a.runs.size() == b.runs.size()
+           && sameBranch(a.defaultBranch, b.defaultBranch) && sameLatestRuns(a.runs, b.runs, latestRunsShown);
+}
+
+} // namespace
+
+bool sameShown(const QList<Group> &a, const QList<Group> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Group &x, const Group &y) {
+        return x.repo == y.repo && x.runs == y.runs && x.red == y.red
+               && std::equal(x.workflows.cbegin(), x.workflows.cend(), y.workflows.cbegin(), y.workflows.cend(), sameRow);
+    });
+}
+
 } // namespace workflowgroups
 
 namespace attentionmarks {

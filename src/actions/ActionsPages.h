@@ -73,6 +73,15 @@ struct Group
 //! One group per repository, the workflows in their given order; the most runs first, equal totals
 //! by repository name.
 QList<Group> groups(const QList<WorkflowStats> &workflows);
+//! How many of a workflow's latest runs its row and its attention item show as a strip.
+inline constexpr qsizetype latestRunsShown = 20;
+//! Whether the first `count` runs of each list are the same runs (equal records, in order).
+bool sameLatestRuns(const QList<WorkflowRun> &a, const QList<WorkflowRun> &b, qsizetype count);
+//! Whether two lists of groups make the same headers and tables: what a workflow's row shows
+//! (its figures, its run count and its latest runs) rather than every run it holds. New figures of
+//! a large history hold the same workflows in new copies, and comparing each of their runs held
+//! this thread longer than a frame.
+bool sameShown(const QList<Group> &a, const QList<Group> &b);
 //! "1 workflow · 1 runs", "3 workflows · 40 runs".
 QString countsText(const Group &group);
 

@@ -82,8 +82,20 @@ struct WorkflowJobSelection
 
 namespace actionstitles {
 
-//! The titles of the opened Actions pages from an organisation's history: each workflow by its
-//! name, each run by its name, " #" and its number.
+//! The titles of the opened Actions pages of an organisation: each workflow by its name, each run
+//! by its name, " #" and its number. A large history's take longer than a frame to gather: they are
+//! gathered on a worker and laid over the window's titles as they are.
+struct Names
+{
+    QHash<QString, QString> workflowNames;
+    QHash<qint64, QString> runTitles;
+};
+
+//! The names of every workflow and run of `history`.
+Names of(const ActionsHistory &history);
+//! Lays `names` over `titles` (shared, not copied, where `titles` has none of its own).
+void add(const Names &names, PageTitles &titles);
+//! Both at once.
 void add(const ActionsHistory &history, PageTitles &titles);
 
 } // namespace actionstitles

@@ -467,7 +467,8 @@ void MainFrame::refreshDerived(bool force)
         || configRevision != m_configRevision;
     const OrgSnapshot *snapshot = !m_org.isEmpty() ? orgs.snapshot(m_org) : nullptr;
     if (inputsMoved) {
-        m_titles = pagetitles::fromSnapshot(snapshot);
+        m_snapshotTitles = pagetitles::fromSnapshot(snapshot);
+        m_titles = m_snapshotTitles;
         m_summary = snapshot ? plural(snapshot->members.size(), QStringLiteral("member"), QStringLiteral("members"))
                 + QStringLiteral(" · ") + plural(snapshot->teams.size(), QStringLiteral("team"), QStringLiteral("teams"))
                 + QStringLiteral(" · ")
@@ -482,7 +483,7 @@ void MainFrame::refreshDerived(bool force)
         m_hasDerived = true;
         ++m_computations;
     } else if (m_titleSourcesMoved) {
-        m_titles = pagetitles::fromSnapshot(snapshot);
+        m_titles = m_snapshotTitles;
     } else if (!force) {
         return;
     }

@@ -197,6 +197,9 @@ private:
     bool m_titleSourcesMoved = false;
     int m_computations = 0;
     PageTitles m_titles;
+    //! The titles of the snapshot alone, under those the features lay over them: a feature's
+    //! change lays its own again without going through the whole snapshot.
+    PageTitles m_snapshotTitles;
     QString m_rootTitle;
     QString m_summary;
     // What the snapshot's lists leave out ("Showing 1,000 of 8,144 open issues").

@@ -22,8 +22,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace async {
 
@@ -87,6 +89,29 @@ private:
     std::optional<Key> m_asked;
     std::optional<Key> m_valueKey;
     std::optional<Value> m_value;
+};
+
+//! The latest results of one computation for several slots kept apart (the overview's cards: an
+//! organisation and a window each), each slot's made on its first ask. Main thread only.
+template <class Slot, class Key, class Value>
+class LatestResults final
+{
+public:
+    LatestResults(const QLoggingCategory &category, QString what) : m_category(&category), m_what(std::move(what)) {}
+
+    LatestResult<Key, Value> &at(const Slot &slot)
+    {
+        for (const auto &[held, result] : m_results)
+            if (held == slot)
+                return *result;
+        m_results.emplace_back(slot, std::make_unique<LatestResult<Key, Value>>(*m_category, m_what));
+        return *m_results.back().second;
+    }
+
+private:
+    const QLoggingCategory *m_category;
+    QString m_what;
+    std::vector<std::pair<Slot, std::unique_ptr<LatestResult<Key, Value>>>> m_results;
 };
 
 } // namespace async

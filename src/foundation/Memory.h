@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <chrono>
 #include <cstddef>
+#include <tuple>
+#include <utility>
 
 namespace memory {
 
@@ -25,5 +29,15 @@ void returnFreedPages();
 //! returnFreedPages() on a worker, `delay` from now (what was just let go of is deleted on the event
 //! loop's next turns); calls while one waits are served by it. Main thread only.
 void returnFreedPagesSoon(std::chrono::milliseconds delay = std::chrono::seconds(1));
+
+//! Lets go of `values` on a worker: figures made of many thousands of records (a page's copies of
+//! the runs in its window) take longer than a frame to free, and a page replacing or dropping them
+//! would hold this thread for it. Values only, that nothing on this thread shares any more.
+template <class... T>
+void letGoOnWorker(T &&...values)
+{
+    auto held = std::make_tuple(std::forward<T>(values)...);
+    (void)QtConcurrent::run([held = std::move(held)]() mutable { held = {}; });
+}
 
 } // namespace memory

@@ -4,6 +4,7 @@
 #include "platform/Symbols.h"
 #include "shell/DetailSelection.h"
 #include "stats/MetricDrill.h"
+#include "overview/OverviewTexts.h"
 #include "overview/StatTileView.h"
 #include "platform/Theme.h"
 #include "ui/Banner.h"
@@ -115,6 +116,8 @@ void ActionsSummaryCard::setContent(const std::optional<ActionsCardContent> &con
         message = summarycards::unavailableText(QStringLiteral("CI numbers"));
     else if (!content->hasHistory && !content->error)
         message = summarycards::fetchingRunsText();
+    else if (content->workingOut)
+        message = overviewtext::computingNotice(window);
     else if (content->hasHistory && !content->hasRuns)
         message = summarycards::noRunsText(window);
     m_message->setText(message);

@@ -35,6 +35,8 @@ struct ActionsCardContent
     //! The attention items in their order, with what opens each (a workflow's id).
     QStringList attention;
     QStringList attentionWorkflowIds;
+    //! The history is held but its first figures are still being worked out.
+    bool workingOut = false;
 
     friend bool operator==(const ActionsCardContent &, const ActionsCardContent &) = default;
 };

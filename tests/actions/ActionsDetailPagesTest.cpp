@@ -19,6 +19,7 @@
 #include "overview/StatTileView.h"
 #include "platform/Preferences.h"
 #include "shell/DetailSelection.h"
+#include "shell/PageTitleSources.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "stats/StatsTable.h"
@@ -743,8 +744,28 @@ TEST_F(ActionsDetailPagesTest, TheShellMakesEachPageOrSaysWhatIsNotInTheWindow)
         repository.syncedAt = repository.syncedAt.addSecs(shift);
     }
     files::writeAtomically(store.cachePath(QStringLiteral("acme")), actionscache::encode(moved));
+    QStringList titlesTold;
+    QObject::connect(&shell.pageTitleSources(), &PageTitleSources::changed, &card,
+                     [&titlesTold](const QString &org) { titlesTold.append(org); });
     store.load(QStringLiteral("acme"));
     EXPECT_TRUE(told.contains(QStringLiteral("acme")));
+    // The runs' names for the breadcrumbs are gathered on a worker, not while the history lands;
+    // the titles are told once they are ready.
+    PageTitles titles;
+    shell.pageTitleSources().apply(QStringLiteral("acme"), titles);
+    EXPECT_TRUE(titles.runTitles.isEmpty()) << "nothing gathered on this thread as the history landed";
+    EXPECT_TRUE(titlesTold.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return titlesTold.contains(QStringLiteral("acme")); }, 5000));
+    shell.pageTitleSources().apply(QStringLiteral("acme"), titles);
+    EXPECT_EQ(WorkflowRunSelection{5}.title(titles), moved.runs.value(5).name + QStringLiteral(" #")
+                                                         + QString::number(moved.runs.value(5).runNumber));
+    EXPECT_EQ(titles.runTitles.size(), moved.runs.size());
+    // The card's figures are worked out on a worker, and the card is told when they are ready.
+    const qsizetype toldBefore = told.size();
+    const ActionsCardContent first = shell.get<SummaryCardReads>().actions(QStringLiteral("acme"), MetricsWindow{30});
+    EXPECT_TRUE(first.workingOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() > toldBefore; }, 5000));
+    EXPECT_EQ(told.constLast(), QStringLiteral("acme"));
     const ActionsCardContent content = shell.get<SummaryCardReads>().actions(QStringLiteral("acme"), MetricsWindow{30});
     EXPECT_FALSE(content.tiles.isEmpty()) << "the card reads the history the store holds";
 

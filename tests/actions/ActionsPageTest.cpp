@@ -287,6 +287,71 @@ TEST_F(ActionsPageTest, NewNumbersThatFlagTheSameWorkflowsKeepTheAttentionRows)
         << "a row per flagged workflow, or the nothing-stands-out line";
 }
 
+TEST_F(ActionsPageTest, AHiddenPageDoesNotWorkOutItsFiguresAsTheHistoryChangesUntilItIsShown)
+{
+    const auto page = makePage();
+    ASSERT_TRUE(page->metrics());
+    const qint64 failedBefore = page->metrics()->counts.failed;
+    QSignalSpy worked(page.get(), &ActionsPage::metricsChanged);
+    page->hide();
+
+    // Syncs land while another page is in front: the history changes three times.
+    for (const int failing : {3, 4, 5})
+        writeHistory(failing);
+    EXPECT_FALSE(worked.wait(300)) << "no figures are worked out for a page nobody sees";
+    EXPECT_EQ(page->metrics()->counts.failed, failedBefore);
+
+    // Shown again: the figures of the history as it is now, worked out once.
+    page->show();
+    ASSERT_TRUE(worked.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(worked.size(), 1);
+    EXPECT_EQ(page->metrics()->counts.failed, 5);
+}
+
+TEST(ActionsAttentionRowsTest, TheSameRowsAreTheSameKindsWorkflowsMessagesAndStrips)
+{
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2025-03-20T10:00:00Z"), Qt::ISODate);
+    ActionsAttention item;
+    item.kind = ActionsAttention::Kind::Red;
+    item.workflow.id = QStringLiteral("acme/api#7");
+    item.workflow.repo = QStringLiteral("acme/api");
+    item.workflow.name = QStringLiteral("CI");
+    item.message = QStringLiteral("failing since 3 Mar");
+    for (qint64 id = 1; id <= 30; ++id) {
+        WorkflowRun r;
+        r.id = id;
+        r.status = QStringLiteral("completed");
+        r.conclusion = id % 3 == 0 ? QStringLiteral("failure") : QStringLiteral("success");
+        r.createdAt = at.addSecs(-id * 3600);
+        item.workflow.runs.append(r);
+    }
+    const QList<ActionsAttention> shown{item};
+    const struct
+    {
+        const char *what;
+        std::function<void(ActionsAttention &)> change;
+        bool same;
+    } cases[] = {
+        {"a copy", [](ActionsAttention &) {}, true},
+        {"a run past the strip", [](ActionsAttention &a) { a.workflow.runs[25].conclusion = QStringLiteral("failure"); }, true},
+        {"other totals", [](ActionsAttention &a) { a.workflow.counts.failed += 4; }, true},
+        {"a run in the strip", [](ActionsAttention &a) { a.workflow.runs[19].conclusion = QStringLiteral("cancelled"); }, false},
+        {"another kind", [](ActionsAttention &a) { a.kind = ActionsAttention::Kind::Flaky; }, false},
+        {"another message", [](ActionsAttention &a) { a.message = QStringLiteral("failing since 4 Mar"); }, false},
+        {"another workflow", [](ActionsAttention &a) { a.workflow.id = QStringLiteral("acme/api#8"); }, false},
+        {"a new name", [](ActionsAttention &a) { a.workflow.name = QStringLiteral("Build"); }, false},
+        {"another repository", [](ActionsAttention &a) { a.workflow.repo = QStringLiteral("acme/web"); }, false},
+    };
+    for (const auto &c : cases) {
+        ActionsAttention changed = item;
+        c.change(changed);
+        EXPECT_EQ(actionsparts::sameAttentionRows(shown, {changed}), c.same) << c.what;
+    }
+    EXPECT_FALSE(actionsparts::sameAttentionRows(shown, {})) << "a row fewer";
+    EXPECT_FALSE(actionsparts::sameAttentionRows(shown, {item, item})) << "a row more";
+}
+
 TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching)
 {
     m_preferences.setValue(metricsWindowSetting.name(), -6);

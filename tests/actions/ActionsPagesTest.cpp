@@ -763,3 +763,49 @@ TEST(WorkflowGroupCounts, OneWorkflowIsSingularAndRunsAreAlwaysPlural)
     }
     EXPECT_TRUE(workflowgroups::groups({}).isEmpty());
 }
+
+TEST(WorkflowGroupsSameShown, GroupsAreTheSameWhenTheirHeadersAndRowsShowTheSame)
+{
+    const QDateTime at = QDateTime::fromString(QStringLiteral("2025-03-20T10:00:00Z"), Qt::ISODate);
+    WorkflowStats ci;
+    ci.id = QStringLiteral("acme/api#7");
+    ci.repo = QStringLiteral("acme/api");
+    ci.workflowID = 7;
+    ci.name = QStringLiteral("CI");
+    ci.path = QStringLiteral(".github/workflows/ci.yml");
+    for (qint64 id = 1; id <= 30; ++id) {
+        WorkflowRun r;
+        r.id = id;
+        r.status = QStringLiteral("completed");
+        r.conclusion = QStringLiteral("success");
+        r.createdAt = at.addSecs(-id * 3600);
+        ci.runs.append(r);
+    }
+    ci.counts.succeeded = 30;
+    ci.defaultBranch = BranchHealth{true, at.addDays(-2), {600}, {}, {}};
+    const QList<workflowgroups::Group> shown{{QStringLiteral("acme/api"), {ci}, 30, 1}};
+    const struct
+    {
+        const char *what;
+        std::function<void(workflowgroups::Group &)> change;
+        bool same;
+    } cases[] = {
+        {"a copy", [](workflowgroups::Group &) {}, true},
+        {"a run past the latest shown", [](workflowgroups::Group &g) { g.workflows[0].runs[25].conclusion = QStringLiteral("failure"); }, true},
+        {"the branch's recent runs", [](workflowgroups::Group &g) { g.workflows[0].defaultBranch->recent.append(WorkflowRun{}); }, true},
+        {"one of the latest runs", [](workflowgroups::Group &g) { g.workflows[0].runs[3].conclusion = QStringLiteral("failure"); }, false},
+        {"a run more", [](workflowgroups::Group &g) { g.workflows[0].runs.append(WorkflowRun{}); }, false},
+        {"other counts", [](workflowgroups::Group &g) { g.workflows[0].counts.failed = 1; }, false},
+        {"another name", [](workflowgroups::Group &g) { g.workflows[0].name = QStringLiteral("Build"); }, false},
+        {"red since another day", [at](workflowgroups::Group &g) { g.workflows[0].defaultBranch->redSince = at; }, false},
+        {"green again", [](workflowgroups::Group &g) { g.workflows[0].defaultBranch->isRed = false; }, false},
+        {"the header's red count", [](workflowgroups::Group &g) { g.red = 0; }, false},
+        {"a workflow more", [ci](workflowgroups::Group &g) { g.workflows.append(ci); }, false},
+    };
+    for (const auto &c : cases) {
+        QList<workflowgroups::Group> changed = shown;
+        c.change(changed[0]);
+        EXPECT_EQ(workflowgroups::sameShown(shown, changed), c.same) << c.what;
+    }
+    EXPECT_FALSE(workflowgroups::sameShown(shown, {})) << "a group fewer";
+}

@@ -3,6 +3,7 @@
 #include "overview/FlowLayout.h"
 #include "overview/OverviewModel.h"
 #include "overview/OverviewSections.h"
+#include "overview/OverviewTexts.h"
 #include "overview/OverviewView.h"
 #include "overview/StageBlock.h"
 #include "overview/StatTileView.h"
@@ -218,6 +219,19 @@ TEST(StageBlockTest, SegmentsFollowTheMediansAndTheLegendOpensEachStage)
     ASSERT_EQ(activated.count(), 1);
     EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>(), MetricDrill::stage(CycleStage::Rework));
     EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().title(), QStringLiteral("Rework"));
+}
+
+TEST(SummaryCardsViewTest, TheCISaysItsFiguresAreBeingWorkedOutBeforeTheFirstArrive)
+{
+    ActionsSummaryCard actions;
+    ActionsCardContent content;
+    content.hasHistory = true;
+    content.workingOut = true;
+    content.syncing = true;
+    actions.setContent(content, MetricsWindow{30});
+    EXPECT_EQ(actions.message(), overviewtext::computingNotice(MetricsWindow{30}))
+        << "not the no-runs text: the runs are held, their figures not yet made";
+    EXPECT_FALSE(actions.tiles()->isVisibleTo(&actions));
 }
 
 TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)

@@ -1,5 +1,6 @@
 #include "actions/views/ActionsFeature.h"
 
+#include "actions/ActionsCardCache.h"
 #include "actions/ActionsLogging.h"
 #include "actions/ActionsSelections.h"
 #include "actions/ActionsStore.h"
@@ -7,6 +8,7 @@
 #include "actions/views/ActionsDetailPages.h"
 #include "actions/views/ActionsPage.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/LatestResult.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
 #include "github/GitHubHosts.h"
@@ -33,30 +35,18 @@ namespace actionsviews {
 
 namespace {
 
-//! The numbers the drill-down pages are made from, kept while the history, the organisation's
-//! settings and the window stay and for a minute at most: a large history's take longer than a
-//! frame, and one walk through a workflow, its runs and jobs opens several pages on the same numbers.
-struct PageMetrics
+//! The numbers the drill-down pages are made from, kept while the history, the filters and the
+//! window stay and for a minute at most: a large history's take longer than a frame, and one walk
+//! through a workflow, its runs and jobs opens several pages on the same numbers.
+std::shared_ptr<const ActionsMetrics> windowMetrics(Shell &shell, ActionsMetricsCache &kept, const DetailEnvironment &environment)
 {
-    QString org;
-    qint64 window = 0;
-    QDateTime madeAt;
-    std::shared_ptr<const ActionsMetrics> metrics;
-};
-
-std::shared_ptr<const ActionsMetrics> windowMetrics(Shell &shell, PageMetrics &kept, const DetailEnvironment &environment)
-{
-    const ActionsHistory *history = shell.get<ActionsStore>().history(environment.org);
+    ActionsStore &store = shell.get<ActionsStore>();
+    const ActionsHistory *history = store.history(environment.org);
     if (!history)
         return nullptr;
-    const MetricsWindow window = chosenMetricsWindow(shell.get<Preferences>(), environment.windowId);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (kept.metrics && kept.org == environment.org && kept.window == window.code && kept.madeAt.secsTo(now) < 60)
-        return kept.metrics;
-    kept = {environment.org, window.code, now,
-            std::make_shared<const ActionsMetrics>(ActionsMetrics::compute(
-                *history, window, OrgFilters(shell.get<OrgConfigStore>().config(environment.org)), now))};
-    return kept.metrics;
+    return kept.metrics(environment.org, *history, store.revision(environment.org),
+                        chosenMetricsWindow(shell.get<Preferences>(), environment.windowId),
+                        OrgFilters(shell.get<OrgConfigStore>().config(environment.org)), QDateTime::currentDateTimeUtc());
 }
 
 QString windowTitle(Shell &shell, const DetailEnvironment &environment)
@@ -80,12 +70,7 @@ ActionsPageEnvironment pageEnvironment(Shell &shell, const DetailEnvironment &en
 void registerPages(Shell &shell)
 {
     DetailPageRegistry &pages = shell.detailPages();
-    auto kept = std::make_shared<PageMetrics>();
-    const auto forget = [kept] { *kept = {}; };
-    QObject::connect(&shell.get<ActionsStore>(), &ActionsStore::historyChanged, &shell.get<ActionsStore>(), forget);
-    shell.get<OrgConfigStore>()
-        .follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings,
-            InvestmentSettings>(&shell.get<ActionsStore>(), [forget](const QString &) { forget(); });
+    auto kept = std::make_shared<ActionsMetricsCache>();
     pages.add<WorkflowSelection>([&shell, kept](const WorkflowSelection &selection, const DetailEnvironment &environment,
                                           QWidget *parent) -> QWidget * {
         const auto metrics = windowMetrics(shell, *kept, environment);
@@ -165,9 +150,10 @@ void registerFeature(Shell &shell)
         reads = &shell.adopt(std::make_unique<SummaryCardReads>());
     // The card is drawn again whenever the store changes; it asks for a sync of a window at most
     // every ten minutes, so a sync that fails is not retried on the redraw its failure causes.
+    // Its figures are worked out on a worker: a large history's take far longer than a frame.
     auto asked = std::make_shared<QHash<QString, QDateTime>>();
-    auto kept = std::make_shared<ActionsMetricsCache>();
-    reads->actions = [&store, &configs, asked, kept](const QString &org, const MetricsWindow &window) {
+    ActionsCardCache &cards = shell.adopt(std::make_unique<ActionsCardCache>());
+    reads->actions = [&store, &configs, &cards, asked](const QString &org, const MetricsWindow &window) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QString key = org + u' ' + QString::number(window.code);
         const auto last = asked->constFind(key);
@@ -177,25 +163,39 @@ void registerFeature(Shell &shell)
         if (due && !store.isSyncing(org))
             async::detach(store.sync(org, actionssummary::syncDays(window, now), configs.config(org).excludedRepos, false),
                           lcActions(), QStringLiteral("syncing Actions for the CI card"));
-        const ActionsHistory *history = store.history(org);
-        std::shared_ptr<const ActionsMetrics> metrics;
-        if (history)
-            metrics = kept->metrics(org, *history, store.revision(org), window, OrgFilters(configs.config(org)), now);
-        return actionssummary::cardContent(history, store.isSyncing(org), store.error(org), metrics.get(), now);
+        return cards.content(org, store.revision(org), store.history(org), store.isSyncing(org), store.error(org), window,
+                             OrgFilters(configs.config(org)), now);
     };
 
-    reads->watchActions = [&store](QObject *context, std::function<void(const QString &)> changed) {
+    reads->watchActions = [&store, &cards](QObject *context, std::function<void(const QString &)> changed) {
         for (const auto signal : {&ActionsStore::historyChanged, &ActionsStore::syncingChanged, &ActionsStore::errorChanged})
             QObject::connect(&store, signal, context, changed);
+        QObject::connect(&cards, &ActionsCardCache::ready, context, changed);
     };
 
-    // The breadcrumbs of the workflow and run pages name them once the history holds them.
-    shell.pageTitleSources().add([&store](const QString &org, PageTitles &titles) {
-        if (const ActionsHistory *history = store.history(org))
-            actionstitles::add(*history, titles);
+    // The breadcrumbs of the workflow and run pages name them once the history holds them. A large
+    // history has a hundred thousand runs: their names are gathered on a worker once per revision,
+    // and the titles are told when they are ready, never while the sync lands.
+    using NamesResult = async::LatestResult<quint64, actionstitles::Names>;
+    auto names = std::make_shared<QHash<QString, std::shared_ptr<NamesResult>>>();
+    shell.pageTitleSources().add([names](const QString &org, PageTitles &titles) {
+        if (const std::shared_ptr<NamesResult> found = names->value(org))
+            if (const actionstitles::Names *gathered = found->value())
+                actionstitles::add(*gathered, titles);
     });
-    QObject::connect(&store, &ActionsStore::historyChanged, &shell.pageTitleSources(),
-                     [&shell](const QString &org) { shell.pageTitleSources().notify(org); });
+    QObject::connect(&store, &ActionsStore::historyChanged, &shell.pageTitleSources(), [&shell, &store, names](const QString &org) {
+        const ActionsHistory *history = store.history(org);
+        if (!history) {
+            if (names->remove(org))
+                shell.pageTitleSources().notify(org);
+            return;
+        }
+        std::shared_ptr<NamesResult> &slot = (*names)[org];
+        if (!slot)
+            slot = std::make_shared<NamesResult>(lcActions(), QStringLiteral("gathering the Actions page titles"));
+        slot->request(&store, store.revision(org), [copied = *history] { return actionstitles::of(copied); },
+                      [&shell, org] { shell.pageTitleSources().notify(org); });
+    });
 
     shell.pages().add({actionsPage, [&shell, &store, &configs](const PageEnvironment &environment, QWidget *parent) {
                            return new ActionsPage(store, configs, shell.get<Preferences>(),

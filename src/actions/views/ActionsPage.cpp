@@ -9,6 +9,7 @@
 #include "actions/views/ActionsPageParts.h"
 #include "actions/views/WorkflowGroups.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/Memory.h"
 #include "github/GitHubHosts.h"
 #include "investments/InvestmentConfig.h"
 #include "issues/IssueWorkflow.h"
@@ -234,11 +235,11 @@ StatsTableContent workflowsTableContent(const QList<WorkflowStats> &workflows, b
          {shape(QStringLiteral("recent"), QStringLiteral("Recent"),
                 QStringLiteral("The latest 20 runs, oldest first: tall red ticks failed, short green ones passed"), 130),
           [](const WorkflowStats &w) {
-              const QList<WorkflowRun> latest = w.runs.mid(0, 20);
+              const QList<WorkflowRun> latest = w.runs.mid(0, workflowgroups::latestRunsShown);
               return StatsSortKey::number(
                   double(OutcomeCounts::of(std::span<const WorkflowRun>(latest.constData(), size_t(latest.size()))).failed));
           },
-          [](const WorkflowStats &w) { return actionscells::recent(w.runs.mid(0, 20)); }}},
+          [](const WorkflowStats &w) { return actionscells::recent(w.runs.mid(0, workflowgroups::latestRunsShown)); }}},
         [](const WorkflowStats &w) { return w.id; });
 }
 
@@ -528,7 +529,11 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     rebuild();
 }
 
-ActionsPage::~ActionsPage() = default;
+ActionsPage::~ActionsPage()
+{
+    memory::letGoOnWorker(std::move(m_metrics), std::move(m_dayTrend), std::move(m_weekTrend), std::move(m_shownAttention),
+                          std::move(m_buckets));
+}
 
 void ActionsPage::addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo)
 {
@@ -643,12 +648,16 @@ void ActionsPage::rebuild()
     auto *watcher = new QFutureWatcher<Figures>(this);
     connect(watcher, &QFutureWatcher<Figures>::finished, this, [this, watcher, serial] {
         watcher->deleteLater();
-        if (serial != m_computeSerial)
+        // Taken rather than copied, and the figures replaced let go of on a worker: on a large
+        // history both are copies of tens of thousands of runs, longer than a frame to free here.
+        Figures figures = watcher->future().takeResult();
+        if (serial != m_computeSerial) {
+            memory::letGoOnWorker(std::move(figures));
             return;
-        Figures figures = watcher->result();
-        m_metrics = std::move(figures.metrics);
-        m_dayTrend = std::move(figures.day);
-        m_weekTrend = std::move(figures.week);
+        }
+        memory::letGoOnWorker(std::exchange(m_metrics, std::move(figures.metrics)),
+                              std::exchange(m_dayTrend, std::move(figures.day)),
+                              std::exchange(m_weekTrend, std::move(figures.week)));
         showContent();
         Q_EMIT metricsChanged();
     });
@@ -659,10 +668,18 @@ void ActionsPage::rebuild()
         figures.week = ActionsTrend::of(figures.metrics, Granularity::Week);
         return figures;
     }));
-    showContent();
+    // The sections keep the figures they show until the new ones arrive: only what says a sync
+    // runs or failed follows at once.
+    showState();
 }
 
 void ActionsPage::showContent()
+{
+    if (showState())
+        showFigures();
+}
+
+bool ActionsPage::showState()
 {
     const ActionsHistory *history = m_store.history(m_environment.org);
     const std::optional<QString> error = m_store.error(m_environment.org);
@@ -699,8 +716,12 @@ void ActionsPage::showContent()
         m_fade->setEndValue(opacity);
         m_fade->start();
     }
-    if (!hasRuns)
-        return;
+    return hasRuns;
+}
+
+void ActionsPage::showFigures()
+{
+    const ActionsHistory *history = m_store.history(m_environment.org);
     const ActionsMetrics &metrics = *m_metrics;
     m_tiles->setTiles(actionssummary::summaryTiles(metrics, now()));
     const std::optional<QString> coverage
@@ -713,7 +734,7 @@ void ActionsPage::showContent()
     // numbers that flag the same workflows for the same reasons keep the rows: a large
     // organisation's are many, and making them again held the window at each sync.
     m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
-    if (m_attentionItems.isEmpty() || metrics.attention != m_shownAttention)
+    if (m_attentionItems.isEmpty() || !actionsparts::sameAttentionRows(metrics.attention, m_shownAttention))
         showAttention(metrics);
     drawTrends();
 
@@ -766,7 +787,7 @@ void ActionsPage::showAttention(const ActionsMetrics &metrics)
         lines->addWidget(reason);
         items->addLayout(lines, 1);
         items->addSpacing(8);
-        items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, 20), 4, row), 0, Qt::AlignVCenter);
+        items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, workflowgroups::latestRunsShown), 4, row), 0, Qt::AlignVCenter);
         // A button's own size hint knows nothing of its layout.
         row->setMinimumHeight(items->sizeHint().height());
         for (QWidget *part : row->findChildren<QWidget *>())

@@ -132,6 +132,10 @@ protected:
 private:
     void rebuild();
     void showContent();
+    //! The sync's state, the error and the message; whether there are figures to show.
+    bool showState();
+    //! The tiles, the attention rows, the charts and the tables of the figures held.
+    void showFigures();
     //! The attention rows of `metrics`, made again.
     void showAttention(const ActionsMetrics &metrics);
     //! "Open on GitHub" (when the page forms a link) and "Exclude <repo> from Stats".

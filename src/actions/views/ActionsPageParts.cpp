@@ -134,6 +134,21 @@ void OpeningRow::paintEvent(QPaintEvent *)
 
 namespace actionsparts {
 
+bool sameAttentionRows(const QList<ActionsAttention> &a, const QList<ActionsAttention> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const ActionsAttention &x = a[i];
+        const ActionsAttention &y = b[i];
+        if (x.kind != y.kind || x.message != y.message || x.workflow.id != y.workflow.id || x.workflow.name != y.workflow.name
+            || x.workflow.repo != y.workflow.repo
+            || !workflowgroups::sameLatestRuns(x.workflow.runs, y.workflow.runs, workflowgroups::latestRunsShown))
+            return false;
+    }
+    return true;
+}
+
 QWidget *outcomeSymbol(RunOutcome outcome, int side, QWidget *parent)
 {
     return new kit::SymbolView(outcomemarks::symbolName(outcome), outcomemarks::color(outcome), side, parent);

@@ -230,6 +230,11 @@ private:
 
 namespace actionsparts {
 
+//! Whether two attention lists make the same rows: the same kinds, workflows (id, name,
+//! repository), messages and strips of latest runs, in the same order. New figures of a large
+//! history hold the same workflows in new copies: comparing every run of theirs held this thread.
+bool sameAttentionRows(const QList<ActionsAttention> &a, const QList<ActionsAttention> &b);
+
 //! A symbol in an outcome's colour.
 QWidget *outcomeSymbol(RunOutcome outcome, int side, QWidget *parent);
 //! A grid of tiles that open nothing.

@@ -80,7 +80,7 @@ void WorkflowGroups::setContent(const QList<WorkflowStats> &workflows, bool hasP
         if (workflow.duration.median)
             medians.append(*workflow.duration.median);
     const BarScale scale = BarScale::of(medians);
-    if (groups == m_groups && hasPrevious == m_hasPrevious && m_tables.size() == groups.size())
+    if (hasPrevious == m_hasPrevious && m_tables.size() == groups.size() && workflowgroups::sameShown(groups, m_groups))
         return;
 
     // A repository shown before keeps its table (given the new rows) and, while its counts read

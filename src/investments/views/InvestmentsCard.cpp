@@ -46,11 +46,7 @@ InvestmentsCardCache::InvestmentsCardCache(Content content, QObject *parent)
                                                                           const QDateTime &now) {
           return investmentscard::content(history, syncing, error, settings, window, now);
       }))
-{
-}
-
-InvestmentsCardCache::Card::Card(QString org, MetricsWindow window)
-    : org(std::move(org)), window(std::move(window)), result(lcUi(), QStringLiteral("working out the Investments card"))
+    , m_cards(lcUi(), QStringLiteral("working out the Investments card"))
 {
 }
 
@@ -58,25 +54,19 @@ InvestmentsCardContent InvestmentsCardCache::content(const QString &org, quint64
                                                      bool syncing, const std::optional<QString> &error,
                                                      const OrgConfig &settings, const MetricsWindow &window, const QDateTime &now)
 {
-    auto found = std::find_if(m_cards.begin(), m_cards.end(),
-                              [&](const std::unique_ptr<Card> &card) { return card->org == org && card->window == window; });
-    if (found == m_cards.end()) {
-        m_cards.push_back(std::make_unique<Card>(org, window));
-        found = std::prev(m_cards.end());
-    }
-    Card &card = **found;
+    async::LatestResult<Key, InvestmentsCardContent> &card = m_cards.at({org, window});
     // The card's drills are made of whole minutes: within one, the same inputs give the same card.
     const Key key{revision, history != nullptr, syncing, error, settings, now.toSecsSinceEpoch() / 60};
     std::optional<IssueHistory> copied;
     if (history)
         copied = *history;
-    card.result.request(
+    card.request(
         this, key,
         [compute = m_content, copied = std::move(copied), syncing, error, settings, window, now] {
             return compute(copied ? &*copied : nullptr, syncing, error, settings, window, now);
         },
         [this] { Q_EMIT ready(); });
-    if (const InvestmentsCardContent *shown = card.result.value())
+    if (const InvestmentsCardContent *shown = card.value())
         return *shown;
     InvestmentsCardContent loading;
     loading.syncing = true;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <utility>
 
 namespace investmentscard {
 
@@ -61,15 +61,9 @@ private:
 
         friend bool operator==(const Key &, const Key &) = default;
     };
-    struct Card
-    {
-        Card(QString org, MetricsWindow window);
-
-        QString org;
-        MetricsWindow window;
-        async::LatestResult<Key, InvestmentsCardContent> result;
-    };
+    //! An organisation and a window.
+    using Slot = std::pair<QString, MetricsWindow>;
 
     Content m_content;
-    std::vector<std::unique_ptr<Card>> m_cards;
+    async::LatestResults<Slot, Key, InvestmentsCardContent> m_cards;
 };
