@@ -37,6 +37,17 @@ bool picks(const QSet<QString> &people, const QString &login)
     return people.isEmpty() || people.contains(login);
 }
 
+//! Whether the issue is assigned to one of the people picked ("" for no assignee); every issue is
+//! when no one is picked.
+bool picksIssue(const QSet<QString> &people, const IssueRecord &issue)
+{
+    if (people.isEmpty())
+        return true;
+    return issue.assignees.isEmpty() ? people.contains(QString())
+                                     : std::any_of(issue.assignees.cbegin(), issue.assignees.cend(),
+                                                   [&people](const QString &login) { return people.contains(login); });
+}
+
 } // namespace
 
 Period period(const RecapCadence &cadence, const QDateTime &date, int offset)
@@ -97,17 +108,22 @@ QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history
             continue;
         if (isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos))
             continue;
-        if (!people.isEmpty()) {
-            const bool kept = issue.assignees.isEmpty()
-                                  ? people.contains(QString())
-                                  : std::any_of(issue.assignees.cbegin(), issue.assignees.cend(),
-                                                [&people](const QString &login) { return people.contains(login); });
-            if (!kept)
-                continue;
-        }
+        if (!picksIssue(people, issue))
+            continue;
         out.append(issue);
     }
     std::stable_sort(out.begin(), out.end(), insights::closesBefore);
+    return out;
+}
+
+QList<IssueRecord> pickedIssues(const QList<IssueRecord> &closed, const QSet<QString> &people)
+{
+    if (people.isEmpty())
+        return closed;
+    QList<IssueRecord> out;
+    for (const IssueRecord &issue : closed)
+        if (picksIssue(people, issue))
+            out.append(issue);
     return out;
 }
 
@@ -299,7 +315,13 @@ qint64 completedCount(const Period &range, const IssueHistory &history, const Or
 QStringList summaryTexts(const Period &range, const Period &before, bool underWay, const IssueHistory &history,
                          const OrgConfig &config, const QSet<QString> &people)
 {
-    const QList<IssueRecord> closed = closedIssues(range, history, config, people);
+    return summaryTexts(closedIssues(range, history, config, people),
+                        underWay ? std::nullopt : std::optional(completedCount(before, history, config, people)), people);
+}
+
+QStringList summaryTexts(const QList<IssueRecord> &closed, std::optional<qint64> previousCompleted,
+                         const QSet<QString> &people)
+{
     qint64 completed = 0;
     QSet<QString> assignees;
     for (const IssueRecord &issue : closed) {
@@ -316,8 +338,8 @@ QStringList summaryTexts(const Period &range, const Period &before, bool underWa
         texts << QStringLiteral("by ")
                      + (assignees.size() == 1 ? QStringLiteral("1 person")
                                               : QString::number(assignees.size()) + QStringLiteral(" people"));
-    if (!underWay)
-        texts << countChange(completed, completedCount(before, history, config, people));
+    if (previousCompleted)
+        texts << countChange(completed, *previousCompleted);
     if (const qint64 notPlanned = closed.size() - completed; notPlanned > 0)
         texts << QString::number(notPlanned) + QStringLiteral(" not planned");
     return texts;

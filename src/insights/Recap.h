@@ -49,6 +49,9 @@ struct Group
 //! people picked ("" stands for no assignee), earliest close first.
 QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history, const OrgConfig &config,
                                 const QSet<QString> &people);
+//! Of a period's closed issues (closedIssues() with no one picked), those closedIssues() would
+//! keep for the people picked, in their order.
+QList<IssueRecord> pickedIssues(const QList<IssueRecord> &closed, const QSet<QString> &people);
 //! The groups of `issues` (in their order within each group) for the grouping.
 QList<Group> groupClosedIssues(const QList<IssueRecord> &issues, Grouping grouping, const IssueHistory &history,
                                const OrgConfig &config, const QList<Person> &members, const QSet<QString> &people);
@@ -74,6 +77,10 @@ QString notes(const Period &range, const IssueHistory &history, const OrgConfig 
 //! way) and "2 not planned".
 QStringList summaryTexts(const Period &range, const Period &before, bool underWay, const IssueHistory &history,
                          const OrgConfig &config, const QSet<QString> &people);
+//! The same from the period's closed issues of the people picked and the completed count of the
+//! period before (none for the period under way).
+QStringList summaryTexts(const QList<IssueRecord> &closed, std::optional<qint64> previousCompleted,
+                         const QSet<QString> &people);
 //! Completed issues (closed "COMPLETED") among the period's closed ones.
 qint64 completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
                       const QSet<QString> &people);

@@ -231,6 +231,31 @@ void EpicRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
 QSize EpicRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const auto *model = qobject_cast<const EpicsModel *>(index.model());
+    const EpicRow *row = model ? model->rowAt(index) : nullptr;
+    if (!row)
+        return measure(option, index);
+    if (option.font != m_sizesFont) {
+        m_sizes.clear();
+        m_sizesFont = option.font;
+    }
+    // Whether an epic is quiet moves with the clock, not with the row.
+    const Shape shape{row->kind,        row->closed,
+                      row->kind == EpicRow::Kind::Epic && !row->closed
+                          && row->lastMoved.secsTo(relative::now()) > epics::quietSeconds,
+                      row->plans,       row->pullRequestLine,
+                      row->inProgress,  row->closedCount,
+                      row->childCount};
+    if (const auto kept = m_sizes.constFind(row->rowKey); kept != m_sizes.cend() && kept->shape == shape)
+        return kept->size;
+    const QSize size = measure(option, index);
+    m_sizes.insert(row->rowKey, {shape, size});
+    return size;
+}
+
+QSize EpicRowDelegate::measure(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    ++m_measured;
     QSize size = RowDelegate::sizeHint(option, index);
     const QList<Part> shown = parts(QRect(QPoint(0, 0), size), index);
     if (shown.isEmpty())

@@ -118,8 +118,11 @@ TEST(ClosedIssuesTest, RangeReposAndPeople)
         {"one login among others", {"bob"}, {"i4"}},
         {"a login and unassigned", {"ann", QString()}, {"i1", "i3"}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(ids(closedIssues(twoWeeks, history, OrgConfig{}, c.people)), c.expected) << c.name;
+        // The page reads the period once and picks the people from it.
+        EXPECT_EQ(ids(pickedIssues(closedIssues(twoWeeks, history, OrgConfig{}, {}), c.people)), c.expected) << c.name;
+    }
     OrgConfig config;
     config.excludedRepos.insert(QStringLiteral("acme/ops"));
     EXPECT_EQ(ids(closedIssues(twoWeeks, history, config, {})), (QStringList{"i1", "i3", "i5"}));
@@ -230,6 +233,10 @@ TEST(RecapTextsTest, NotesAndSummary)
               (QStringList{"1 completed", "by 1 person"}));
     EXPECT_EQ(summaryTexts(before, period(RecapCadence{}, before.start, -1), false, IssueHistory{}, OrgConfig{}, {}),
               (QStringList{"0 completed", "as many as the period before"}));
+    // From the period's closed issues and the count before it, as the page has them.
+    const QList<IssueRecord> closed = closedIssues(twoWeeks, history, OrgConfig{}, {});
+    EXPECT_EQ(summaryTexts(closed, 3, {}), (QStringList{"1 completed", "by 2 people", "2 fewer than the period before", "2 not planned"}));
+    EXPECT_EQ(summaryTexts(pickedIssues(closed, {"ann"}), std::nullopt, {"ann"}), (QStringList{"1 completed", "by 1 person"}));
 }
 
 TEST(RecapTextsTest, PeopleLabelsAndSpeaker)

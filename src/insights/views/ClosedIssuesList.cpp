@@ -263,6 +263,41 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
     return g;
 }
 
+ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometryAt(const QRect &rowRect, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ClosedIssuesModel *>(index.model());
+    const ClosedIssuesModel::Entry *entry = model ? model->entryAt(index.row()) : nullptr;
+    if (!entry)
+        return {};
+    // Wrapping a title is the costly part of a row, and the list asks for a row's geometry at every
+    // layout, paint, hover and click: it is worked out once per width and kept.
+    if (rowRect.width() != m_laidWidth || m_laid.size() != model->rowCount()) {
+        m_laid.clear();
+        m_laid.resize(model->rowCount());
+        m_laidWidth = rowRect.width();
+    }
+    std::optional<Geometry> &kept = m_laid[index.row()];
+    if (!kept) {
+        kept = geometry(QRect(0, 0, rowRect.width(), rowRect.height()), *entry, model->showsDay());
+        ++m_layouts;
+    }
+    Geometry g = *kept;
+    const QPoint by = rowRect.topLeft();
+    for (QRect *rect : {&g.swatch, &g.name, &g.count, &g.icon, &g.when, &g.title, &g.caption})
+        if (!rect->isNull())
+            rect->translate(by);
+    for (QRect &rect : g.links)
+        rect.translate(by);
+    for (QRect &rect : g.avatars)
+        rect.translate(by);
+    return g;
+}
+
+void ClosedIssuesDelegate::forgetLayouts()
+{
+    m_laid.clear();
+}
+
 QSize ClosedIssuesDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const ClosedIssuesModel *>(index.model());
@@ -270,7 +305,7 @@ QSize ClosedIssuesDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     if (!entry)
         return QStyledItemDelegate::sizeHint(option, index);
     const int width = rowWidth();
-    const Geometry g = geometry(QRect(0, 0, width, 1000), *entry, model->showsDay());
+    const Geometry g = geometryAt(QRect(0, 0, width, 1000), index);
     int bottom = 0;
     switch (entry->kind) {
     case ClosedIssuesModel::Entry::Kind::Heading: bottom = g.name.bottom() + 1 + 8; break;
@@ -286,7 +321,7 @@ void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const ClosedIssuesModel::Entry *entry = model ? model->entryAt(index.row()) : nullptr;
     if (!entry)
         return;
-    const Geometry g = geometry(option.rect, *entry, model->showsDay());
+    const Geometry g = geometryAt(option.rect, index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor primary = theme::color(ThemeColor::TextPrimary);
@@ -364,7 +399,7 @@ bool ClosedIssuesDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     const ClosedIssuesModel::Entry *entry = closed ? closed->entryAt(index.row()) : nullptr;
     if (mouse->button() != Qt::LeftButton || !entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue)
         return false;
-    const Geometry g = geometry(option.rect, *entry, closed->showsDay());
+    const Geometry g = geometryAt(option.rect, index);
     const QPoint at = mouse->position().toPoint();
     for (qsizetype i = 0; i < g.links.size(); ++i) {
         if (g.links[i].contains(at)) {
@@ -386,7 +421,7 @@ bool ClosedIssuesDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     const ClosedIssuesModel::Entry *entry = closed ? closed->entryAt(index.row()) : nullptr;
     if (!entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue)
         return false;
-    const Geometry g = geometry(option.rect, *entry, closed->showsDay());
+    const Geometry g = geometryAt(option.rect, index);
     QString help;
     for (qsizetype i = 0; i < g.links.size(); ++i)
         if (g.links[i].contains(event->pos()))
@@ -413,6 +448,7 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
     setObjectName(QStringLiteral("closedIssues"));
     setModel(m_model);
     setItemDelegate(m_delegate);
+    connect(m_model, &QAbstractItemModel::modelReset, m_delegate, &ClosedIssuesDelegate::forgetLayouts);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -446,7 +482,7 @@ void ClosedIssuesList::contextMenuEvent(QContextMenuEvent *event)
     const ClosedIssuesModel::Entry *entry = m_model->entryAt(index.row());
     if (!entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue || !m_openElsewhere)
         return;
-    const ClosedIssuesDelegate::Geometry g = m_delegate->geometry(visualRect(index), *entry, m_model->showsDay());
+    const ClosedIssuesDelegate::Geometry g = m_delegate->geometryAt(visualRect(index), index);
     const std::optional<DetailSelection> to = destination(index.row());
     if (!g.title.contains(event->pos()) || !to)
         return;
@@ -464,7 +500,7 @@ void ClosedIssuesList::mouseMoveEvent(QMouseEvent *event)
     const ClosedIssuesModel::Entry *entry = m_model->entryAt(index.row());
     bool link = false;
     if (entry && entry->kind == ClosedIssuesModel::Entry::Kind::Issue) {
-        const ClosedIssuesDelegate::Geometry g = m_delegate->geometry(visualRect(index), *entry, m_model->showsDay());
+        const ClosedIssuesDelegate::Geometry g = m_delegate->geometryAt(visualRect(index), index);
         const QPoint at = event->position().toPoint();
         link = (m_navigate && g.title.contains(at))
             || std::any_of(g.links.cbegin(), g.links.cend(), [&at](const QRect &r) { return r.contains(at); });

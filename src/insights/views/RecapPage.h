@@ -172,8 +172,8 @@ private:
     void rebuild();
     void startSync();
     //! The people picker's options: "Me" and "Unassigned" first, then everyone with an issue
-    //! closed in the period (or picked), most first.
-    FilterOptions peopleOptions() const;
+    //! `closed` in the period (or picked), most first.
+    FilterOptions peopleOptions(const QList<IssueRecord> &closed) const;
     QList<Person> members() const;
 
     Stores m_stores;
