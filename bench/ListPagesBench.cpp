@@ -94,6 +94,17 @@ double settleTurns(QWidget &page, const std::function<bool()> &done = {})
     return std::max(worst, floorratio::secondsSince(start));
 }
 
+//! What the user did (a click, a key) run as the event loop runs it, as one turn, then the turns it
+//! left behind until `page` settles; returns the longest of them in seconds.
+double turnsOf(const std::function<void()> &action, const std::function<QWidget &()> &page,
+               const std::function<bool()> &done = {})
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const double first = floorratio::secondsSince(start);
+    return std::max(first, settleTurns(page(), done));
+}
+
 //! Times `work` (which returns its worst turn) beside the floor; the median worst turn becomes a counter.
 template <typename Work>
 void timedTurns(benchmark::State &state, const char *what, Work work)
@@ -123,7 +134,7 @@ std::unique_ptr<RecapPage> makeRecap(Stores &stores)
 {
     auto page = std::make_unique<RecapPage>(
         RecapPage::Stores{stores.issues, stores.configs, stores.orgs, &stores.auth, stores.preferences, &stores.avatars},
-        [] { return NotesSheet::Services{}; }, stores.runner, acme, QString(), [](const DetailSelection &) {});
+        std::function<NotesSheet::Services()>(), stores.runner, acme, QString(), [](const DetailSelection &) {});
     page->resize(1280, 800);
     return page;
 }
@@ -141,11 +152,18 @@ void BM_RecapFirstVisit(benchmark::State &state)
     const int offset = recapOffset(stores.configs);
     qsizetype rows = 0;
     timedTurns(state, "Recap, first visit to a period with its closed issues", [&] {
-        std::unique_ptr<RecapPage> page = makeRecap(stores);
-        page->setOffset(offset);
-        page->show();
-        RecapPage *shown = page.get();
-        const double worst = settleTurns(*page, [shown] { return recapShowsIssues(*shown); });
+        std::unique_ptr<RecapPage> page;
+        RecapPage *shown = nullptr;
+        // The page is made and shown in the turn of the click that opens it; the offset stands in
+        // for the period it remembers.
+        const double worst = turnsOf(
+            [&] {
+                page = makeRecap(stores);
+                shown = page.get();
+                page->setOffset(offset);
+                page->show();
+            },
+            [&]() -> QWidget & { return *shown; }, [&] { return recapShowsIssues(*shown); });
         rows = page->model()->rowCount();
         page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -166,8 +184,8 @@ void BM_RecapGrouping(benchmark::State &state)
     bool byPerson = false;
     timedTurns(state, "Recap, a change of grouping", [&] {
         byPerson = !byPerson;
-        page->setGrouping(byPerson ? recap::Grouping::Person : recap::Grouping::Category);
-        return settleTurns(*page, [shown] { return recapShowsIssues(*shown); });
+        return turnsOf([&] { page->setGrouping(byPerson ? recap::Grouping::Person : recap::Grouping::Category); },
+                       [&]() -> QWidget & { return *page; }, [shown] { return recapShowsIssues(*shown); });
     });
 }
 
@@ -191,14 +209,19 @@ void BM_EpicsFirstVisit(benchmark::State &state)
     Stores stores;
     qsizetype rows = 0;
     timedTurns(state, "Epics, first visit", [&] {
-        auto page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences,
-                                                stores.avatars, acme, QString(), EpicsPage::Navigate(),
-                                                EpicsPage::StartSync());
-        page->resize(1280, 800);
-        page->show();
-        EpicsPage *shown = page.get();
-        const double worst = settleTurns(
-            *page, [shown] { return !shown->model().isComputing() && shown->model().rowCount() > 0; });
+        std::unique_ptr<EpicsPage> page;
+        EpicsPage *shown = nullptr;
+        const double worst = turnsOf(
+            [&] {
+                page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences,
+                                                   stores.avatars, acme, QString(), EpicsPage::Navigate(),
+                                                   EpicsPage::StartSync());
+                shown = page.get();
+                page->resize(1280, 800);
+                page->show();
+            },
+            [&]() -> QWidget & { return *shown; },
+            [&] { return !shown->model().isComputing() && shown->model().rowCount() > 0; });
         rows = page->model().rowCount();
         page.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -217,9 +240,8 @@ void BM_EpicsSearchKey(benchmark::State &state)
     bool typed = false;
     timedTurns(state, "Epics, a key typed into the search", [&] {
         typed = !typed;
-        page->searchField()->setText(typed ? QStringLiteral("sync ") : QStringLiteral("sync"));
-        page->searchField()->setText(typed ? QStringLiteral("sync o") : QStringLiteral("sync"));
-        return settleTurns(*page);
+        return turnsOf([&] { page->searchField()->setText(typed ? QStringLiteral("sync o") : QStringLiteral("sync")); },
+                       [&]() -> QWidget & { return *page; });
     });
     state.counters["rows"] = double(page->model().rowCount());
 }
@@ -230,8 +252,7 @@ void BM_EpicsClosedToggle(benchmark::State &state)
     Stores stores;
     std::unique_ptr<EpicsPage> page = shownEpics(stores);
     timedTurns(state, "Epics, \"Closed too\" toggled", [&] {
-        page->closedToggle()->toggle();
-        return settleTurns(*page);
+        return turnsOf([&] { page->closedToggle()->toggle(); }, [&]() -> QWidget & { return *page; });
     });
     state.counters["rows"] = double(page->model().rowCount());
 }
@@ -245,10 +266,13 @@ void BM_EpicsScroll(benchmark::State &state)
     settleTurns(*page);
     QScrollBar *bar = page->list()->verticalScrollBar();
     timedTurns(state, "Epics, the list scrolled a page", [&] {
-        if (bar->value() >= bar->maximum())
-            bar->setValue(0);
-        bar->setValue(bar->value() + bar->pageStep());
-        return settleTurns(*page);
+        return turnsOf(
+            [&] {
+                if (bar->value() >= bar->maximum())
+                    bar->setValue(0);
+                bar->setValue(bar->value() + bar->pageStep());
+            },
+            [&]() -> QWidget & { return *page; });
     });
 }
 

@@ -65,7 +65,8 @@ protected:
 private:
     //! The width the trailing parts take from the right of the row.
     int trailingWidth(const QList<Part> &parts) const;
-    QSize measure(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    //! What `row` shows beside its title, without where.
+    static QList<Part> partsOf(const EpicRow &row);
 
     //! What a row's size depends on: its kind and the texts of the parts beside its title (the
     //! title and detail are cut to the row, so their length does not count).
@@ -73,6 +74,7 @@ private:
     {
         EpicRow::Kind kind = EpicRow::Kind::Epic;
         bool closed = false;
+        bool expanded = false;
         bool quiet = false;
         int plans = 0;
         QString pullRequestLine;
@@ -90,6 +92,8 @@ private:
     //! measuring an epic's parts is what a layout of thousands of rows spends its time on: each
     //! row's size is kept by its key, with what it was measured for.
     mutable QHash<QString, Kept> m_sizes;
+    //! What the row delegate asks for, by kind, fold and capsule.
+    mutable QHash<int, QSize> m_baseSizes;
     //! The list's font the kept sizes were measured in.
     mutable QFont m_sizesFont;
     mutable int m_measured = 0;

@@ -87,6 +87,14 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
         // Not a member: the picture GitHub keeps for every login.
         return Person{login, std::nullopt, github::loginAvatarUrl(webRoot, login)};
     };
+    // Many issues close on the same day: each day's text is made once.
+    QHash<QDate, QString> dayTexts;
+    const auto dayText = [&](const QDate &day) -> const QString & {
+        auto it = dayTexts.find(day);
+        if (it == dayTexts.end())
+            it = dayTexts.insert(day, insights::abbreviatedDate(day, locale, false, true));
+        return *it;
+    };
     const auto row = [&](const IssueRecord &issue) {
         Entry entry;
         entry.kind = Entry::Kind::Issue;
@@ -94,7 +102,7 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
         entry.issue = issue;
         entry.completed = issue.isCompleted();
         if (issue.closedAt)
-            entry.when = showsDay ? insights::abbreviatedDate(issue.closedAt->toLocalTime().date(), locale, false, true)
+            entry.when = showsDay ? dayText(issue.closedAt->toLocalTime().date())
                                   : locale.toString(issue.closedAt->toLocalTime().time(), QLocale::ShortFormat);
         entry.caption.append(recap::shortReference(issue.repo, issue.number));
         if (issue.issueType)
@@ -453,6 +461,10 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setResizeMode(QListView::Adjust);
+    // A long period's issues are laid out a hundred at a time, a turn of the event loop each, so
+    // the first rows show at once and the window never waits for the last.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(100);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     m_openUrl = [](const QUrl &url) { desktop::openUrl(url); };

@@ -501,6 +501,18 @@ QList<Person> RecapPage::members() const
     return snapshot ? snapshot->members : QList<Person>{};
 }
 
+const recap::ClosedIndex &RecapPage::closedIndex(const IssueHistory &history)
+{
+    // Made again only when the history changed: a change of period, grouping or people reads the
+    // few issues that closed in the period.
+    const quint64 revision = m_stores.issues.revision(m_org);
+    if (!m_closedIndex || revision != m_closedRevision) {
+        m_closedIndex = recap::ClosedIndex(history);
+        m_closedRevision = revision;
+    }
+    return *m_closedIndex;
+}
+
 void RecapPage::rebuild()
 {
     const OrgConfig config = m_stores.configs.config(m_org);
@@ -517,7 +529,8 @@ void RecapPage::rebuild()
     m_spinner->setVisible(m_stores.issues.syncing().contains(m_org));
     // The period's closed issues are read from the history once: the menu counts them all, the
     // list and the header take the people picked.
-    const QList<IssueRecord> everyone = history ? recap::closedIssues(shown, *history, config, {}) : QList<IssueRecord>{};
+    const QList<IssueRecord> everyone
+        = history ? closedIndex(*history).closedIssues(shown, *history, config, {}) : QList<IssueRecord>{};
     m_people->setContent(QStringLiteral("Person"), peopleOptions(everyone), people);
     m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
 
@@ -530,7 +543,8 @@ void RecapPage::rebuild()
         m_summaryTexts = recap::summaryTexts(
             closed,
             m_offset == 0 ? std::nullopt
-                          : std::optional(recap::completedCount(recap::period(cadence, shown.start, -1), *history, config, people)),
+                          : std::optional(closedIndex(*history).completedCount(recap::period(cadence, shown.start, -1),
+                                                                               *history, config, people)),
             people);
         m_fetching->hide();
         m_errorHolder->hide();
