@@ -461,10 +461,11 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setResizeMode(QListView::Adjust);
-    // A long period's issues are laid out a hundred at a time, a turn of the event loop each, so
-    // the first rows show at once and the window never waits for the last.
+    // A long period's issues are laid out forty at a time (a title that wraps is laid out as text),
+    // a turn of the event loop each, so the first rows show at once and the window never waits for
+    // the last.
     setLayoutMode(QListView::Batched);
-    setBatchSize(100);
+    setBatchSize(40);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     m_openUrl = [](const QUrl &url) { desktop::openUrl(url); };
