@@ -116,6 +116,25 @@ void timedTurns(benchmark::State &state, const char *what, Work work)
     state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
 }
 
+//! A first visit: the page made and shown in the turn of the click that opens it (by `open`, which
+//! returns it), then the turns it leaves until `ready` holds of it; the page's rows become a counter.
+template <typename Page>
+void firstVisits(benchmark::State &state, const char *what, const std::function<std::unique_ptr<Page>()> &open,
+                 const std::function<bool(Page &)> &ready, const std::function<int(Page &)> &rows)
+{
+    int shownRows = 0;
+    timedTurns(state, what, [&] {
+        std::unique_ptr<Page> page;
+        const double worst = turnsOf([&] { page = open(); }, [&]() -> QWidget & { return *page; },
+                                     [&] { return ready(*page); });
+        shownRows = rows(*page);
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return worst;
+    });
+    state.counters["rows"] = double(shownRows);
+}
+
 // --- Recap ---------------------------------------------------------------------------------------
 
 //! The offset of the period that holds the history's last fortnight but one: the large history
@@ -150,26 +169,16 @@ void BM_RecapFirstVisit(benchmark::State &state)
 {
     Stores stores;
     const int offset = recapOffset(stores.configs);
-    qsizetype rows = 0;
-    timedTurns(state, "Recap, first visit to a period with its closed issues", [&] {
-        std::unique_ptr<RecapPage> page;
-        RecapPage *shown = nullptr;
-        // The page is made and shown in the turn of the click that opens it; the offset stands in
-        // for the period it remembers.
-        const double worst = turnsOf(
-            [&] {
-                page = makeRecap(stores);
-                shown = page.get();
-                page->setOffset(offset);
-                page->show();
-            },
-            [&]() -> QWidget & { return *shown; }, [&] { return recapShowsIssues(*shown); });
-        rows = page->model()->rowCount();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return worst;
-    });
-    state.counters["rows"] = double(rows);
+    // The offset stands in for the period the page remembers.
+    firstVisits<RecapPage>(
+        state, "Recap, first visit to a period with its closed issues",
+        [&] {
+            std::unique_ptr<RecapPage> page = makeRecap(stores);
+            page->setOffset(offset);
+            page->show();
+            return page;
+        },
+        recapShowsIssues, [](RecapPage &page) { return page.model()->rowCount(); });
 }
 
 // A change of the grouping on the shown page, from Category to Person and back.
@@ -191,14 +200,18 @@ void BM_RecapGrouping(benchmark::State &state)
 
 // --- Epics ---------------------------------------------------------------------------------------
 
+bool epicsShown(EpicsPage &page)
+{
+    return !page.model().isComputing() && page.model().rowCount() > 0;
+}
+
 std::unique_ptr<EpicsPage> shownEpics(Stores &stores)
 {
     auto page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences, stores.avatars,
                                             acme, QString(), EpicsPage::Navigate(), EpicsPage::StartSync());
     page->resize(1280, 800);
     page->show();
-    EpicsPage *shown = page.get();
-    settleTurns(*page, [shown] { return !shown->model().isComputing() && shown->model().rowCount() > 0; });
+    settleTurns(*page, [&page] { return epicsShown(*page); });
     if (page->model().rowCount() == 0)
         benchFail(QStringLiteral("the epics page shows no epic"));
     return page;
@@ -207,27 +220,17 @@ std::unique_ptr<EpicsPage> shownEpics(Stores &stores)
 void BM_EpicsFirstVisit(benchmark::State &state)
 {
     Stores stores;
-    qsizetype rows = 0;
-    timedTurns(state, "Epics, first visit", [&] {
-        std::unique_ptr<EpicsPage> page;
-        EpicsPage *shown = nullptr;
-        const double worst = turnsOf(
-            [&] {
-                page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences,
-                                                   stores.avatars, acme, QString(), EpicsPage::Navigate(),
-                                                   EpicsPage::StartSync());
-                shown = page.get();
-                page->resize(1280, 800);
-                page->show();
-            },
-            [&]() -> QWidget & { return *shown; },
-            [&] { return !shown->model().isComputing() && shown->model().rowCount() > 0; });
-        rows = page->model().rowCount();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return worst;
-    });
-    state.counters["rows"] = double(rows);
+    firstVisits<EpicsPage>(
+        state, "Epics, first visit",
+        [&] {
+            auto page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences,
+                                                    stores.avatars, acme, QString(), EpicsPage::Navigate(),
+                                                    EpicsPage::StartSync());
+            page->resize(1280, 800);
+            page->show();
+            return page;
+        },
+        epicsShown, [](EpicsPage &page) { return page.model().rowCount(); });
 }
 
 // One key typed into the search, then taken back: the list narrows and widens again.
