@@ -711,8 +711,17 @@ TEST_F(InsightsViewsTest, TheRecapsRowsAreLaidOutOncePerWidthThroughLayoutsPaint
     page.resize(900, 500);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QApplication::processEvents();
     ClosedIssuesList *list = page.list();
+    // The list lays its rows out a batch a turn; the scroll bar that comes with the last batch
+    // narrows it once more.
+    const auto settled = [list] {
+        int before = -1;
+        while (list->delegate()->layouts() != before) {
+            before = list->delegate()->layouts();
+            QTest::qWait(30);
+        }
+    };
+    settled();
     ClosedIssuesModel *model = page.model();
     ClosedIssuesDelegate *delegate = list->delegate();
     ASSERT_EQ(model->rowCount(), 41) << "a heading and its forty issues";
@@ -747,7 +756,7 @@ TEST_F(InsightsViewsTest, TheRecapsRowsAreLaidOutOncePerWidthThroughLayoutsPaint
 
     // Another width wraps the titles again, to that width.
     page.resize(600, 500);
-    QApplication::processEvents();
+    settled();
     list->viewport()->repaint();
     EXPECT_GT(delegate->layouts(), laidOut);
     EXPECT_EQ(sameAsFresh(), -1);
