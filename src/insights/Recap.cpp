@@ -37,6 +37,22 @@ bool picks(const QSet<QString> &people, const QString &login)
     return people.isEmpty() || people.contains(login);
 }
 
+qint64 completedAmong(const QList<IssueRecord> &closed)
+{
+    return std::count_if(closed.cbegin(), closed.cend(), [](const IssueRecord &i) { return i.isCompleted(); });
+}
+
+//! Whether the issue is assigned to one of the people picked ("" for no assignee); every issue is
+//! when no one is picked.
+bool picksIssue(const QSet<QString> &people, const IssueRecord &issue)
+{
+    if (people.isEmpty())
+        return true;
+    return issue.assignees.isEmpty() ? people.contains(QString())
+                                     : std::any_of(issue.assignees.cbegin(), issue.assignees.cend(),
+                                                   [&people](const QString &login) { return people.contains(login); });
+}
+
 } // namespace
 
 Period period(const RecapCadence &cadence, const QDateTime &date, int offset)
@@ -97,17 +113,60 @@ QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history
             continue;
         if (isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos))
             continue;
-        if (!people.isEmpty()) {
-            const bool kept = issue.assignees.isEmpty()
-                                  ? people.contains(QString())
-                                  : std::any_of(issue.assignees.cbegin(), issue.assignees.cend(),
-                                                [&people](const QString &login) { return people.contains(login); });
-            if (!kept)
-                continue;
-        }
+        if (!picksIssue(people, issue))
+            continue;
         out.append(issue);
     }
     std::stable_sort(out.begin(), out.end(), insights::closesBefore);
+    return out;
+}
+
+ClosedIndex::ClosedIndex(const IssueHistory &history)
+{
+    m_closed.reserve(size_t(history.issues.size()));
+    for (const IssueRecord &issue : history.issues)
+        if (issue.closedAt && issue.closedAt->isValid())
+            m_closed.push_back({issue.closedAt->toMSecsSinceEpoch(), issue.id});
+    std::stable_sort(m_closed.begin(), m_closed.end(), [](const Closed &a, const Closed &b) { return a.ms < b.ms; });
+}
+
+QList<IssueRecord> ClosedIndex::closedIssues(const Period &range, const IssueHistory &history, const OrgConfig &config,
+                                             const QSet<QString> &people) const
+{
+    const auto at = [](const Closed &closed, qint64 ms) { return closed.ms < ms; };
+    const auto first = std::lower_bound(m_closed.cbegin(), m_closed.cend(), range.start.toMSecsSinceEpoch(), at);
+    const auto last = std::lower_bound(first, m_closed.cend(), range.end.toMSecsSinceEpoch(), at);
+    QList<IssueRecord> out;
+    for (auto it = first; it != last; ++it) {
+        const auto found = history.issues.constFind(it->id);
+        if (found == history.issues.cend())
+            continue;
+        const IssueRecord &issue = *found;
+        // The same tests as the pass over the whole history, on the record as it is now.
+        if (!issue.closedAt || *issue.closedAt < range.start || *issue.closedAt >= range.end)
+            continue;
+        if (isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos) || !picksIssue(people, issue))
+            continue;
+        out.append(issue);
+    }
+    std::stable_sort(out.begin(), out.end(), insights::closesBefore);
+    return out;
+}
+
+qint64 ClosedIndex::completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
+                                   const QSet<QString> &people) const
+{
+    return completedAmong(closedIssues(range, history, config, people));
+}
+
+QList<IssueRecord> pickedIssues(const QList<IssueRecord> &closed, const QSet<QString> &people)
+{
+    if (people.isEmpty())
+        return closed;
+    QList<IssueRecord> out;
+    for (const IssueRecord &issue : closed)
+        if (picksIssue(people, issue))
+            out.append(issue);
     return out;
 }
 
@@ -292,14 +351,19 @@ QString notes(const Period &range, const IssueHistory &history, const OrgConfig 
 qint64 completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
                       const QSet<QString> &people)
 {
-    const QList<IssueRecord> closed = closedIssues(range, history, config, people);
-    return std::count_if(closed.cbegin(), closed.cend(), [](const IssueRecord &i) { return i.isCompleted(); });
+    return completedAmong(closedIssues(range, history, config, people));
 }
 
 QStringList summaryTexts(const Period &range, const Period &before, bool underWay, const IssueHistory &history,
                          const OrgConfig &config, const QSet<QString> &people)
 {
-    const QList<IssueRecord> closed = closedIssues(range, history, config, people);
+    return summaryTexts(closedIssues(range, history, config, people),
+                        underWay ? std::nullopt : std::optional(completedCount(before, history, config, people)), people);
+}
+
+QStringList summaryTexts(const QList<IssueRecord> &closed, std::optional<qint64> previousCompleted,
+                         const QSet<QString> &people)
+{
     qint64 completed = 0;
     QSet<QString> assignees;
     for (const IssueRecord &issue : closed) {
@@ -316,8 +380,8 @@ QStringList summaryTexts(const Period &range, const Period &before, bool underWa
         texts << QStringLiteral("by ")
                      + (assignees.size() == 1 ? QStringLiteral("1 person")
                                               : QString::number(assignees.size()) + QStringLiteral(" people"));
-    if (!underWay)
-        texts << countChange(completed, completedCount(before, history, config, people));
+    if (previousCompleted)
+        texts << countChange(completed, *previousCompleted);
     if (const qint64 notPlanned = closed.size() - completed; notPlanned > 0)
         texts << QString::number(notPlanned) + QStringLiteral(" not planned");
     return texts;

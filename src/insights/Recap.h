@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // The recap: what the team closed in a recap period, grouped, compared with the period before, and
 // what the notes and the spoken update are made of. Periods are counted in calendar days of the
@@ -49,6 +50,36 @@ struct Group
 //! people picked ("" stands for no assignee), earliest close first.
 QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history, const OrgConfig &config,
                                 const QSet<QString> &people);
+//! The history's closed issues in the order they closed, made in one pass over the history: a
+//! period's closed issues are then found among the few that closed in it instead of by reading the
+//! whole history again. Holds no record, only where each is in the history it was made from.
+class ClosedIndex
+{
+public:
+    ClosedIndex() = default;
+    explicit ClosedIndex(const IssueHistory &history);
+
+    //! What closedIssues() finds in `history`, the history the index was made from.
+    QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history, const OrgConfig &config,
+                                    const QSet<QString> &people) const;
+    //! What completedCount() counts in it.
+    qint64 completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
+                          const QSet<QString> &people) const;
+    qsizetype size() const { return qsizetype(m_closed.size()); }
+
+private:
+    struct Closed
+    {
+        qint64 ms = 0;
+        QString id;
+    };
+    //! By closing instant; issues that closed at the same instant in the history's order.
+    std::vector<Closed> m_closed;
+};
+
+//! Of a period's closed issues (closedIssues() with no one picked), those closedIssues() would
+//! keep for the people picked, in their order.
+QList<IssueRecord> pickedIssues(const QList<IssueRecord> &closed, const QSet<QString> &people);
 //! The groups of `issues` (in their order within each group) for the grouping.
 QList<Group> groupClosedIssues(const QList<IssueRecord> &issues, Grouping grouping, const IssueHistory &history,
                                const OrgConfig &config, const QList<Person> &members, const QSet<QString> &people);
@@ -74,6 +105,10 @@ QString notes(const Period &range, const IssueHistory &history, const OrgConfig 
 //! way) and "2 not planned".
 QStringList summaryTexts(const Period &range, const Period &before, bool underWay, const IssueHistory &history,
                          const OrgConfig &config, const QSet<QString> &people);
+//! The same from the period's closed issues of the people picked and the completed count of the
+//! period before (none for the period under way).
+QStringList summaryTexts(const QList<IssueRecord> &closed, std::optional<qint64> previousCompleted,
+                         const QSet<QString> &people);
 //! Completed issues (closed "COMPLETED") among the period's closed ones.
 qint64 completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
                       const QSet<QString> &people);

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -96,25 +97,49 @@ void Avatar::request()
     m_cache.load(*m_url);
 }
 
+QPixmap Avatar::roundPicture(const QImage &image, const QSizeF &side, qreal devicePixelRatio)
+{
+    const QSize pixels = (side * devicePixelRatio).toSize();
+    const QString key = QStringLiteral("avatar-round:%1:%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+    QPixmap round;
+    if (QPixmapCache::find(key, &round))
+        return round;
+    QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF square(QPointF(0, 0), QSizeF(pixels));
+        QPainterPath circle;
+        circle.addEllipse(square);
+        painter.setClipPath(circle);
+        // Fill the square keeping the aspect ratio; what overflows is cut off.
+        const QSizeF filled = QSizeF(image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(square.center().x() - filled.width() / 2, square.center().y() - filled.height() / 2,
+                                 filled.width(), filled.height()),
+                          image);
+    }
+    round = QPixmap::fromImage(std::move(canvas));
+    round.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, round);
+    return round;
+}
+
 void Avatar::paintPicture(QPainter &painter, const QRectF &square, const QImage &image, qreal devicePixelRatio)
 {
+    if (!image.isNull()) {
+        painter.drawPixmap(square.topLeft(), roundPicture(image, square.size(), devicePixelRatio));
+        return;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QPainterPath circle;
     circle.addEllipse(square);
     painter.setClipPath(circle, Qt::IntersectClip);
-    if (!image.isNull()) {
-        // Fill the square keeping the aspect ratio; what overflows is cut off.
-        const QSizeF filled = QSizeF(image.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(square.center().x() - filled.width() / 2, square.center().y() - filled.height() / 2,
-                            filled.width(), filled.height());
-        painter.drawImage(target, image);
-    } else {
-        const QSize side = square.size().toSize();
-        const QPixmap symbol = Symbols::pixmap(placeholderSymbol, placeholderTint(), side, devicePixelRatio);
-        painter.drawPixmap(square.topLeft(), symbol);
-    }
+    const QSize side = square.size().toSize();
+    const QPixmap symbol = Symbols::pixmap(placeholderSymbol, placeholderTint(), side, devicePixelRatio);
+    painter.drawPixmap(square.topLeft(), symbol);
     painter.restore();
 }
 

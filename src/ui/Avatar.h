@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QUrl>
+#include <QPixmap>
 #include <QWidget>
 
 #include <optional>
@@ -34,6 +35,10 @@ public:
     //! Draws a picture (or, while it is null, the placeholder symbol) in the circle of `square`,
     //! as the view does; delegates of lists draw their avatars with it.
     static void paintPicture(QPainter &painter, const QRectF &square, const QImage &image, qreal devicePixelRatio);
+    //! `image` scaled to fill a circle `side` points across, outside it transparent: made once per
+    //! picture, size and ratio and kept in the pixmap cache, as a list paints the same pictures at
+    //! every scroll and a picture is kept at up to 512 pixels.
+    static QPixmap roundPicture(const QImage &image, const QSizeF &side, qreal devicePixelRatio);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -9,6 +9,10 @@ QStringList wrapped(const QString &text, const QFont &font, int width, int maxLi
 {
     if (width <= 0 || maxLines < 1 || text.isEmpty())
         return {text};
+    // Most texts fit on their first line: measuring them is far cheaper than laying them out. The
+    // comparison is strict, so a text that fits only by rounding is laid out.
+    if (!text.contains(u'\n') && QFontMetricsF(font).horizontalAdvance(text) < width)
+        return {text.trimmed()};
     // The layout breaks at a line separator, never at a line feed.
     QString laid = text;
     laid.replace(u'\n', QChar::LineSeparator);

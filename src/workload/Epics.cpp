@@ -189,22 +189,35 @@ QList<Epic> allEpics(const IssueTree &tree, const IssueWorkflow &workflow, const
 
 QList<Epic> visibleEpics(const QList<Epic> &all, const OrgFilters &filters, const QString &search, bool showsClosed)
 {
-    const QStringList words = search.toLower().split(u' ', Qt::SkipEmptyParts);
+    const QStringList words = searchWords(search);
     QList<Epic> shown;
-    for (const Epic &epic : all) {
-        const IssueRecord &issue = *epic.issue;
-        if (!showsClosed && !issue.isOpen())
-            continue;
-        if (isRepoExcluded(issue.repo, filters.excludedRepos, filters.focusRepos))
-            continue;
-        if (!words.isEmpty()) {
-            const QString text = (issue.title + u' ' + issue.repo + u' ' + QString::number(issue.number)).toLower();
-            if (!std::all_of(words.cbegin(), words.cend(), [&text](const QString &word) { return text.contains(word); }))
-                continue;
-        }
-        shown.append(epic);
-    }
+    for (const Epic &epic : all)
+        if (isListed(epic, filters, showsClosed) && (words.isEmpty() || matchesWords(searchText(*epic.issue), words)))
+            shown.append(epic);
     return shown;
+}
+
+bool isListed(const Epic &epic, const OrgFilters &filters, bool showsClosed)
+{
+    const IssueRecord &issue = *epic.issue;
+    if (!showsClosed && !issue.isOpen())
+        return false;
+    return !isRepoExcluded(issue.repo, filters.excludedRepos, filters.focusRepos);
+}
+
+QStringList searchWords(const QString &search)
+{
+    return search.toLower().split(u' ', Qt::SkipEmptyParts);
+}
+
+QString searchText(const IssueRecord &issue)
+{
+    return (issue.title + u' ' + issue.repo + u' ' + QString::number(issue.number)).toLower();
+}
+
+bool matchesWords(const QString &text, const QStringList &words)
+{
+    return std::all_of(words.cbegin(), words.cend(), [&text](const QString &word) { return text.contains(word); });
 }
 
 bool isQuiet(const Epic &epic, const QDateTime &now)

@@ -50,6 +50,13 @@ QList<Epic> allEpics(const IssueTree &tree, const IssueWorkflow &workflow, const
 //! repository not excluded nor outside the focus, and every space-separated word of `search` in the
 //! parent's title, repository and number (lower-cased).
 QList<Epic> visibleEpics(const QList<Epic> &all, const OrgFilters &filters, const QString &search, bool showsClosed);
+//! What visibleEpics() lets through, a piece at a time, for a list that keeps each epic's search
+//! text: whether the toggle and the repository filters let `epic` through; the words of `search`;
+//! the text an epic's words are looked for in; whether `text` holds every one of `words`.
+bool isListed(const Epic &epic, const OrgFilters &filters, bool showsClosed);
+QStringList searchWords(const QString &search);
+QString searchText(const IssueRecord &issue);
+bool matchesWords(const QString &text, const QStringList &words);
 
 //! Dates of what happened to an issue: its board moves, its opening and closing, and its linked
 //! pull requests' activity, opening and merge.

@@ -9,6 +9,33 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+namespace {
+
+IssueReference referenceTo(const QString &org, const IssueRecord &issue)
+{
+    return IssueReference{org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()};
+}
+
+//! An epic's row as the list shows it folded.
+EpicRow epicRow(const QString &org, const Epic &epic)
+{
+    EpicRow row;
+    row.kind = EpicRow::Kind::Epic;
+    row.rowKey = epic.issue->id;
+    row.reference = referenceTo(org, *epic.issue);
+    row.closed = !epic.issue->isOpen();
+    row.lastMoved = epic.lastMoved;
+    row.detailPrefix = epics::detailPrefix(*epic.issue);
+    row.plans = epic.plans;
+    row.pullRequestLine = epics::pullRequestLine(epic);
+    row.inProgress = epic.inProgress;
+    row.closedCount = epic.closedCount();
+    row.childCount = int(epic.children.size());
+    return row;
+}
+
+} // namespace
+
 EpicsModel::EpicsModel(IssueStore &issues, OrgConfigStore &configs, QString org, epics::PlanCount plans,
                        QObject *parent)
     : KeyedListModel<EpicRow>(parent)
@@ -150,11 +177,18 @@ void EpicsModel::recomputeAll()
     }
     const IssueWorkflow workflow
         = m_configs.config(m_org).get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});
-    m_running = QtConcurrent::run([kept, source = std::move(source), shape, workflow, plans = m_plans] {
+    m_running = QtConcurrent::run([kept, source = std::move(source), shape, workflow, plans = m_plans, org = m_org] {
         std::shared_ptr<const IssueTree> tree = kept;
         if (!tree)
             tree = shape ? std::make_shared<const IssueTree>(*source, shape) : std::make_shared<const IssueTree>(*source);
-        return Computed{tree, epics::allEpics(*tree, workflow, plans)};
+        Computed computed{tree, epics::allEpics(*tree, workflow, plans), {}, {}};
+        computed.rows.reserve(computed.epics.size());
+        computed.searchTexts.reserve(computed.epics.size());
+        for (const Epic &epic : std::as_const(computed.epics)) {
+            computed.rows.append(epicRow(org, epic));
+            computed.searchTexts.append(epics::searchText(*epic.issue));
+        }
+        return computed;
     });
     // A watcher, not a continuation: it goes with the model and reports on the main thread.
     auto *watcher = new QFutureWatcher<Computed>(this);
@@ -186,30 +220,25 @@ void EpicsModel::apply(quint64 generation, Computed computed)
         m_issues.keepTree(m_org, m_historyRevision, computed.tree);
     m_source = std::move(computed.tree);
     m_all = std::move(computed.epics);
+    m_allRows = std::move(computed.rows);
+    m_searchTexts = std::move(computed.searchTexts);
     refilter();
 }
 
 void EpicsModel::refilter()
 {
-    m_visible = epics::visibleEpics(m_all, m_configs.config(m_org), m_search, m_showsClosed);
-    const auto reference = [this](const IssueRecord &issue) {
-        return IssueReference{m_org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()};
-    };
+    const OrgFilters &filters = m_configs.config(m_org);
+    const QStringList words = epics::searchWords(m_search);
+    m_visible.clear();
     QList<EpicRow> rows;
-    rows.reserve(m_visible.size());
-    for (const Epic &epic : std::as_const(m_visible)) {
-        EpicRow row;
-        row.kind = EpicRow::Kind::Epic;
-        row.rowKey = epic.issue->id;
-        row.reference = reference(*epic.issue);
-        row.closed = !epic.issue->isOpen();
-        row.lastMoved = epic.lastMoved;
-        row.detailPrefix = epics::detailPrefix(*epic.issue);
-        row.plans = epic.plans;
-        row.pullRequestLine = epics::pullRequestLine(epic);
-        row.inProgress = epic.inProgress;
-        row.closedCount = epic.closedCount();
-        row.childCount = int(epic.children.size());
+    rows.reserve(m_all.size());
+    for (qsizetype i = 0; i < m_all.size(); ++i) {
+        const Epic &epic = m_all.at(i);
+        if (!epics::isListed(epic, filters, m_showsClosed)
+            || (!words.isEmpty() && !epics::matchesWords(m_searchTexts.at(i), words)))
+            continue;
+        m_visible.append(epic);
+        EpicRow row = m_allRows.at(i);
         row.expanded = m_expanded.contains(epic.issue->id);
         rows.append(row);
         if (!row.expanded)
@@ -218,7 +247,7 @@ void EpicsModel::refilter()
             EpicRow sub;
             sub.kind = EpicRow::Kind::SubIssue;
             sub.rowKey = epic.issue->id + u'/' + child->id;
-            sub.reference = reference(*child);
+            sub.reference = referenceTo(m_org, *child);
             sub.closed = !child->isOpen();
             sub.status = epics::lastStatus(*child);
             rows.append(sub);

@@ -107,6 +107,10 @@ private:
         //! What the epics point into.
         std::shared_ptr<const IssueTree> tree;
         QList<Epic> epics;
+        //! Each epic's row (folded) and search text, made with the epics so that a key typed or a
+        //! toggle only picks among them.
+        QList<EpicRow> rows;
+        QStringList searchTexts;
     };
 
     void recomputeAll();
@@ -132,6 +136,9 @@ private:
     //! The tree (with its copy of the history) m_all points into.
     std::shared_ptr<const IssueTree> m_source;
     QList<Epic> m_all;
+    //! m_all's rows and search texts, in its order.
+    QList<EpicRow> m_allRows;
+    QStringList m_searchTexts;
     QList<Epic> m_visible;
     //! The stores' changes the model follows by itself.
     QList<QMetaObject::Connection> m_following;

@@ -115,35 +115,43 @@ int partWidth(const EpicRowDelegate::Part &part)
 
 } // namespace
 
-QList<EpicRowDelegate::Part> EpicRowDelegate::parts(const QRect &rowRect, const QModelIndex &index) const
+QList<EpicRowDelegate::Part> EpicRowDelegate::partsOf(const EpicRow &row)
 {
     QList<Part> parts;
+    using Kind = Part::Kind;
+    // After the title.
+    if (row.closed)
+        parts.push_back({Kind::Closed, QStringLiteral("Closed"), {}, theme::color(ThemeColor::Purple), {}, {}, 0});
+    // Quiet is judged when the row is drawn: nothing caches the clock.
+    if (!row.closed && row.lastMoved.secsTo(relative::now()) > epics::quietSeconds)
+        parts.push_back({Kind::Quiet, QStringLiteral("Quiet"), QStringLiteral("moon.zzz"), theme::color(ThemeColor::Orange),
+                         QStringLiteral("Nothing has moved for two weeks"), {}, 0});
+    // At the row's end.
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    if (row.plans > 0)
+        parts.push_back({Kind::Plans, QString::number(row.plans), QStringLiteral("list.bullet.clipboard"), secondary,
+                         QStringLiteral("Plans and requirements about it"), {}, 0});
+    if (!row.pullRequestLine.isEmpty())
+        parts.push_back({Kind::PullRequests, row.pullRequestLine, {}, secondary, {}, {}, 0});
+    if (row.inProgress > 0)
+        parts.push_back({Kind::InProgress, QStringLiteral("%1 in progress").arg(row.inProgress), {}, Palette::blue(), {}, {}, 0});
+    const double done = row.childCount > 0 ? double(row.closedCount) / row.childCount : 0;
+    parts.push_back({Kind::Count, QStringLiteral("%1 of %2").arg(row.closedCount).arg(row.childCount), {},
+                     theme::color(ThemeColor::TextPrimary), {}, {}, 0});
+    parts.push_back({Kind::Progress, {}, {}, done >= 1 ? Palette::green() : theme::color(ThemeColor::Accent), {}, {}, done});
+    return parts;
+}
+
+QList<EpicRowDelegate::Part> EpicRowDelegate::parts(const QRect &rowRect, const QModelIndex &index) const
+{
     const auto *model = qobject_cast<const EpicsModel *>(index.model());
     const EpicRow *epic = model ? model->rowAt(index) : nullptr;
     if (!epic || epic->kind != EpicRow::Kind::Epic)
-        return parts;
+        return {};
+    QList<Part> parts = partsOf(*epic);
     using Kind = Part::Kind;
-    // After the title.
-    if (epic->closed)
-        parts.push_back({Kind::Closed, QStringLiteral("Closed"), {}, theme::color(ThemeColor::Purple), {}, {}, 0});
-    // Quiet is judged when the row is drawn: nothing caches the clock.
-    if (!epic->closed && epic->lastMoved.secsTo(relative::now()) > epics::quietSeconds)
-        parts.push_back({Kind::Quiet, QStringLiteral("Quiet"), QStringLiteral("moon.zzz"), theme::color(ThemeColor::Orange),
-                         QStringLiteral("Nothing has moved for two weeks"), {}, 0});
-    const qsizetype trailingFrom = parts.size();
-    // At the row's end.
-    const QColor secondary = theme::color(ThemeColor::TextSecondary);
-    if (epic->plans > 0)
-        parts.push_back({Kind::Plans, QString::number(epic->plans), QStringLiteral("list.bullet.clipboard"), secondary,
-                         QStringLiteral("Plans and requirements about it"), {}, 0});
-    if (!epic->pullRequestLine.isEmpty())
-        parts.push_back({Kind::PullRequests, epic->pullRequestLine, {}, secondary, {}, {}, 0});
-    if (epic->inProgress > 0)
-        parts.push_back({Kind::InProgress, QStringLiteral("%1 in progress").arg(epic->inProgress), {}, Palette::blue(), {}, {}, 0});
-    const double done = epic->childCount > 0 ? double(epic->closedCount) / epic->childCount : 0;
-    parts.push_back({Kind::Count, QStringLiteral("%1 of %2").arg(epic->closedCount).arg(epic->childCount), {},
-                     theme::color(ThemeColor::TextPrimary), {}, {}, 0});
-    parts.push_back({Kind::Progress, {}, {}, done >= 1 ? Palette::green() : theme::color(ThemeColor::Accent), {}, {}, done});
+    const qsizetype trailingFrom
+        = std::count_if(parts.cbegin(), parts.cend(), [](const Part &part) { return part.kind == Kind::Closed || part.kind == Kind::Quiet; });
 
     // The count stands over its bar at the trailing edge; the others lie side by side before them.
     const QRect inner = rowRect.adjusted(rowInset, 0, -rowInset, 0);
@@ -231,12 +239,43 @@ void EpicRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
 QSize EpicRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize size = RowDelegate::sizeHint(option, index);
-    const QList<Part> shown = parts(QRect(QPoint(0, 0), size), index);
-    if (shown.isEmpty())
-        return size;
-    const int stack = QFontMetrics(partFont(Part::Kind::Count)).height() + stackSpacing + barHeight + 2 * stackSpacing;
-    return {size.width() + trailingWidth(shown), std::max(size.height(), stack)};
+    const auto *model = qobject_cast<const EpicsModel *>(index.model());
+    const EpicRow *row = model ? model->rowAt(index) : nullptr;
+    if (!row)
+        return RowDelegate::sizeHint(option, index);
+    if (option.font != m_sizesFont) {
+        m_sizes.clear();
+        m_baseSizes.clear();
+        m_sizesFont = option.font;
+    }
+    // Whether an epic is quiet moves with the clock, not with the row.
+    const Shape shape{row->kind,
+                      row->closed,
+                      row->expanded,
+                      row->kind == EpicRow::Kind::Epic && !row->closed
+                          && row->lastMoved.secsTo(relative::now()) > epics::quietSeconds,
+                      row->plans,
+                      row->pullRequestLine,
+                      row->inProgress,
+                      row->closedCount,
+                      row->childCount};
+    if (const auto kept = m_sizes.constFind(row->rowKey); kept != m_sizes.cend() && kept->shape == shape)
+        return kept->size;
+    ++m_measured;
+    // The row's title and detail are cut to the row, so what they ask for depends only on which
+    // parts the row has (its fold button, its "Closed" capsule): measured once for each, as
+    // measuring means making the row's texts (its relative time among them).
+    const int baseKey = int(row->kind) * 4 + (row->expanded ? 2 : 0) + (row->closed ? 1 : 0);
+    auto base = m_baseSizes.constFind(baseKey);
+    if (base == m_baseSizes.cend())
+        base = m_baseSizes.insert(baseKey, RowDelegate::sizeHint(option, index));
+    QSize size = *base;
+    if (row->kind == EpicRow::Kind::Epic) {
+        const int stack = QFontMetrics(partFont(Part::Kind::Count)).height() + stackSpacing + barHeight + 2 * stackSpacing;
+        size = {size.width() + trailingWidth(partsOf(*row)), std::max(size.height(), stack)};
+    }
+    m_sizes.insert(row->rowKey, {shape, size});
+    return size;
 }
 
 bool EpicRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
@@ -303,6 +342,10 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setMouseTracking(true);
+    // Thousands of epics are laid out a hundred at a time, a turn of the event loop each, so the
+    // first rows show at once and the window never waits for the last.
+    m_list->setLayoutMode(QListView::Batched);
+    m_list->setBatchSize(100);
     m_list->setModel(m_model);
     m_delegate = new EpicRowDelegate(m_list, avatars);
     m_delegate->setHorizontalInset(rowInset);

@@ -5,6 +5,8 @@
 #include "ui/RowList.h"
 #include "workload/EpicsModel.h"
 
+#include <QFont>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +48,9 @@ public:
 
     using RowDelegate::RowDelegate;
     RowContent content(const QModelIndex &index) const override;
+    //! How many rows were measured (tests prove a row is measured once while what sizes it stays
+    //! the same).
+    int measured() const { return m_measured; }
     //! The parts of the epic row of `index` drawn in `rowRect`, as drawn now; none for a
     //! sub-issue's row.
     QList<Part> parts(const QRect &rowRect, const QModelIndex &index) const;
@@ -60,6 +65,38 @@ protected:
 private:
     //! The width the trailing parts take from the right of the row.
     int trailingWidth(const QList<Part> &parts) const;
+    //! What `row` shows beside its title, without where.
+    static QList<Part> partsOf(const EpicRow &row);
+
+    //! What a row's size depends on: its kind and the texts of the parts beside its title (the
+    //! title and detail are cut to the row, so their length does not count).
+    struct Shape
+    {
+        EpicRow::Kind kind = EpicRow::Kind::Epic;
+        bool closed = false;
+        bool expanded = false;
+        bool quiet = false;
+        int plans = 0;
+        QString pullRequestLine;
+        int inProgress = 0;
+        int closedCount = 0;
+        int childCount = 0;
+        friend bool operator==(const Shape &, const Shape &) = default;
+    };
+    struct Kept
+    {
+        Shape shape;
+        QSize size;
+    };
+    //! The list asks for every row's size at each of its layouts (a filter, a resize, a fold), and
+    //! measuring an epic's parts is what a layout of thousands of rows spends its time on: each
+    //! row's size is kept by its key, with what it was measured for.
+    mutable QHash<QString, Kept> m_sizes;
+    //! What the row delegate asks for, by kind, fold and capsule.
+    mutable QHash<int, QSize> m_baseSizes;
+    //! The list's font the kept sizes were measured in.
+    mutable QFont m_sizesFont;
+    mutable int m_measured = 0;
 };
 
 //! The epics page: the search, the "Closed too" toggle and the count over the list of epics;

@@ -27,6 +27,7 @@ struct StandupEntry
         //! Closed without a merge within the day; the author carries it.
         bool closedUnmerged = false;
         const QString &id() const { return pr.id; }
+        friend bool operator==(const PullRequestWork &, const PullRequestWork &) = default;
     };
     struct ReviewWork
     {
@@ -34,6 +35,7 @@ struct StandupEntry
         //! Within the day, earliest first.
         QList<WorkLogReview> reviews;
         const QString &id() const { return pr.id; }
+        friend bool operator==(const ReviewWork &, const ReviewWork &) = default;
     };
     struct IssueWork
     {
@@ -43,6 +45,7 @@ struct StandupEntry
         //! The board moves within the day, for an assignee.
         QList<IssueStatusChange> moves;
         const QString &id() const { return record.id; }
+        friend bool operator==(const IssueWork &, const IssueWork &) = default;
     };
 
     Person person;
@@ -53,6 +56,7 @@ struct StandupEntry
 
     const QString &id() const { return person.login; }
     bool hasWork() const { return !pullRequests.isEmpty() || !reviews.isEmpty() || !issues.isEmpty(); }
+    friend bool operator==(const StandupEntry &, const StandupEntry &) = default;
 };
 
 //! One working day's stand-up: an entry per person, by display name.
@@ -61,6 +65,7 @@ struct Standup
     QDateTime dayStart;
     QDateTime dayEnd;
     QList<StandupEntry> entries;
+    friend bool operator==(const Standup &, const Standup &) = default;
 
     //! Credit goes only to people of `people` whom the settings do not leave out, never to anyone
     //! else instead. An instant counts on the day from its start to its end, both included.

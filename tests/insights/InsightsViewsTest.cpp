@@ -691,6 +691,86 @@ TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAP
 }
 
 
+TEST_F(InsightsViewsTest, TheRecapsRowsAreLaidOutOncePerWidthThroughLayoutsPaintsAndHovers)
+{
+    const recap::Period last = recap::period(RecapCadence{}, QDateTime::currentDateTime(), -1);
+    IssueHistory history;
+    history.orgLogin = acme;
+    history.coveredFrom = last.start.addDays(-60);
+    for (int n = 1; n <= 40; ++n) {
+        IssueRecord issue = closed(QStringLiteral("i%1").arg(n), last.start.addSecs(3600 * n), {"bug"});
+        // Every fifth title is long enough to wrap onto a second line.
+        if (n % 5 == 0)
+            issue.title = QStringLiteral("A long title that goes on about the thing it fixes ").repeated(6);
+        history.issues.insert(issue.id, issue);
+    }
+    m_issues.setHistory(history);
+
+    claude::ClaudeRunner runner{{}};
+    RecapPage page({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, {}, runner, acme, QString(), {});
+    page.resize(900, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ClosedIssuesList *list = page.list();
+    // The list lays its rows out a batch a turn; the scroll bar that comes with the last batch
+    // narrows it once more.
+    const auto settled = [list] {
+        int before = -1;
+        while (list->delegate()->layouts() != before) {
+            before = list->delegate()->layouts();
+            QTest::qWait(30);
+        }
+    };
+    settled();
+    ClosedIssuesModel *model = page.model();
+    ClosedIssuesDelegate *delegate = list->delegate();
+    ASSERT_EQ(model->rowCount(), 41) << "a heading and its forty issues";
+
+    // What a kept row's geometry says is what laying the row out afresh says, wherever it is.
+    const auto sameAsFresh = [&] {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QRect rect = list->visualRect(model->index(r, 0));
+            const ClosedIssuesDelegate::Geometry kept = delegate->geometryAt(rect, model->index(r, 0));
+            const ClosedIssuesDelegate::Geometry fresh = delegate->geometry(rect, *model->entryAt(r), model->showsDay());
+            if (kept.title != fresh.title || kept.titleLines != fresh.titleLines || kept.caption != fresh.caption
+                || kept.when != fresh.when || kept.avatars != fresh.avatars || kept.name != fresh.name)
+                return r;
+        }
+        return -1;
+    };
+    EXPECT_EQ(sameAsFresh(), -1);
+    const ClosedIssuesDelegate::Geometry wrapped = delegate->geometryAt(list->visualRect(model->index(5, 0)), model->index(5, 0));
+    EXPECT_EQ(wrapped.titleLines.size(), 2) << "a long title takes two lines";
+    EXPECT_TRUE(wrapped.titleLines.last().endsWith(QChar(0x2026)));
+
+    // Painting, hovering and scrolling lay nothing out again.
+    const int laidOut = delegate->layouts();
+    EXPECT_GE(laidOut, model->rowCount()) << "every row was laid out for the list's layout";
+    list->viewport()->repaint();
+    for (int r = 1; r < 8; ++r)
+        QTest::mouseMove(list->viewport(), list->visualRect(model->index(r, 0)).center());
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    list->viewport()->repaint();
+    EXPECT_EQ(delegate->layouts(), laidOut);
+
+    // Another width wraps the titles again, to that width.
+    page.resize(600, 500);
+    settled();
+    list->viewport()->repaint();
+    EXPECT_GT(delegate->layouts(), laidOut);
+    EXPECT_EQ(sameAsFresh(), -1);
+    const int atNewWidth = delegate->layouts();
+    list->viewport()->repaint();
+    EXPECT_EQ(delegate->layouts(), atNewWidth);
+
+    // Rows set again are laid out again: another grouping's rows are not the last ones.
+    page.setGrouping(recap::Grouping::Person);
+    QApplication::processEvents();
+    EXPECT_EQ(model->headings(), QStringList{"Ann Lee 40"});
+    EXPECT_EQ(sameAsFresh(), -1);
+}
+
 TEST_F(InsightsViewsTest, TheMeasurableEditorHidesTheUnitAndCurrencyRowsWholeForABuiltInMetric)
 {
     MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);

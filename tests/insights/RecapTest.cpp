@@ -118,13 +118,51 @@ TEST(ClosedIssuesTest, RangeReposAndPeople)
         {"one login among others", {"bob"}, {"i4"}},
         {"a login and unassigned", {"ann", QString()}, {"i1", "i3"}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(ids(closedIssues(twoWeeks, history, OrgConfig{}, c.people)), c.expected) << c.name;
+        // The page reads the period once and picks the people from it.
+        EXPECT_EQ(ids(pickedIssues(closedIssues(twoWeeks, history, OrgConfig{}, {}), c.people)), c.expected) << c.name;
+    }
     OrgConfig config;
     config.excludedRepos.insert(QStringLiteral("acme/ops"));
     EXPECT_EQ(ids(closedIssues(twoWeeks, history, config, {})), (QStringList{"i1", "i3", "i5"}));
     config.focusRepos = NameSet{};
     EXPECT_TRUE(closedIssues(twoWeeks, history, config, {}).isEmpty());
+}
+
+TEST(ClosedIssuesTest, TheIndexFindsWhatAPassOverTheHistoryFinds)
+{
+    // Issues closing every few hours over two months, two at each instant now and then, some open,
+    // in a history whose order is not their closing order.
+    QList<IssueRecord> issues;
+    for (int n = 0; n < 240; ++n) {
+        const QDateTime at = local(2025, 12, 1).addSecs(qint64((n * 7919) % 240) * 6 * 3600);
+        IssueRecord closed = issue(QStringLiteral("i%1").arg(n, 3, 10, QLatin1Char('0')), n % 3 ? "acme/app" : "acme/ops",
+                                   at, n % 4 ? QStringList{QStringLiteral("ann")} : QStringList{},
+                                   n % 5 ? "COMPLETED" : "NOT_PLANNED");
+        if (n % 11 == 0)
+            closed.closedAt.reset();
+        issues.append(closed);
+        if (n % 9 == 0)
+            issues.append(issue(QStringLiteral("twin%1").arg(n), "acme/app", at, {QStringLiteral("bob")}));
+    }
+    const IssueHistory history = historyOf(issues);
+    const ClosedIndex index(history);
+    OrgConfig excluding;
+    excluding.excludedRepos.insert(QStringLiteral("acme/ops"));
+    const QList<QSet<QString>> picks{{}, {QStringLiteral("ann")}, {QString()}, {QStringLiteral("bob"), QString()}};
+    int compared = 0;
+    for (int days = -3; days < 70; days += 4) {
+        const Period range{local(2025, 12, 1).addDays(days), local(2025, 12, 1).addDays(days + 7)};
+        for (const OrgConfig &config : {OrgConfig{}, excluding})
+            for (const QSet<QString> &people : picks) {
+                EXPECT_EQ(ids(index.closedIssues(range, history, config, people)), ids(closedIssues(range, history, config, people)))
+                    << days;
+                EXPECT_EQ(index.completedCount(range, history, config, people), completedCount(range, history, config, people));
+                compared += closedIssues(range, history, config, people).isEmpty() ? 0 : 1;
+            }
+    }
+    EXPECT_GT(compared, 100) << "most ranges hold issues";
 }
 
 QStringList names(const QList<Group> &groups)
@@ -230,6 +268,10 @@ TEST(RecapTextsTest, NotesAndSummary)
               (QStringList{"1 completed", "by 1 person"}));
     EXPECT_EQ(summaryTexts(before, period(RecapCadence{}, before.start, -1), false, IssueHistory{}, OrgConfig{}, {}),
               (QStringList{"0 completed", "as many as the period before"}));
+    // From the period's closed issues and the count before it, as the page has them.
+    const QList<IssueRecord> closed = closedIssues(twoWeeks, history, OrgConfig{}, {});
+    EXPECT_EQ(summaryTexts(closed, 3, {}), (QStringList{"1 completed", "by 2 people", "2 fewer than the period before", "2 not planned"}));
+    EXPECT_EQ(summaryTexts(pickedIssues(closed, {"ann"}), std::nullopt, {"ann"}), (QStringList{"1 completed", "by 1 person"}));
 }
 
 TEST(RecapTextsTest, PeopleLabelsAndSpeaker)

@@ -73,6 +73,36 @@ TEST(Avatar, ShowsThePlaceholderUntilThePictureArrives)
     EXPECT_NE(drawn.pixelColor(0, 0).rgb(), server.color().rgb());
 }
 
+TEST(Avatar, APaintedPictureIsScaledIntoItsCircleOnceAndKept)
+{
+    QImage big(512, 512, QImage::Format_ARGB32_Premultiplied);
+    big.fill(QColor(200, 40, 60));
+    const QPixmap first = Avatar::roundPicture(big, QSizeF(18, 18), 2.0);
+    EXPECT_EQ(first.size(), QSize(36, 36)) << "drawn at the screen's pixels";
+    EXPECT_DOUBLE_EQ(first.devicePixelRatio(), 2.0);
+    const QImage drawn = first.toImage();
+    EXPECT_EQ(drawn.pixelColor(18, 18).rgb(), big.pixelColor(0, 0).rgb());
+    EXPECT_EQ(drawn.pixelColor(0, 0).alpha(), 0) << "outside the circle stays clear";
+    // Painted again, the same picture at the same size is the one made before.
+    EXPECT_EQ(Avatar::roundPicture(big, QSizeF(18, 18), 2.0).cacheKey(), first.cacheKey());
+    EXPECT_NE(Avatar::roundPicture(big, QSizeF(24, 24), 2.0).cacheKey(), first.cacheKey());
+    QImage other = big.copy();
+    other.fill(QColor(20, 40, 200));
+    EXPECT_EQ(Avatar::roundPicture(other, QSizeF(18, 18), 2.0).toImage().pixelColor(18, 18).rgb(), other.pixelColor(0, 0).rgb())
+        << "another picture is not taken for the first";
+
+    // What a list's delegate paints is that picture, in its place.
+    QImage row(40, 30, QImage::Format_ARGB32_Premultiplied);
+    row.fill(Qt::white);
+    {
+        QPainter painter(&row);
+        Avatar::paintPicture(painter, QRectF(10, 6, 18, 18), big, 1.0);
+    }
+    EXPECT_EQ(row.pixelColor(19, 15).rgb(), big.pixelColor(0, 0).rgb());
+    EXPECT_EQ(row.pixelColor(10, 6).rgb(), QColor(Qt::white).rgb()) << "the square's corner is outside the circle";
+    EXPECT_EQ(row.pixelColor(35, 15).rgb(), QColor(Qt::white).rgb());
+}
+
 TEST(Avatar, ViewsOfOneAddressShareOneLoadAndALaterViewShowsItAtOnce)
 {
     PictureServer server;

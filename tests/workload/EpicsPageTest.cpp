@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class EpicsPageTest : public IssueListFixture
@@ -211,6 +213,63 @@ TEST_F(EpicsPageTest, AnEpicRowShowsItsProgressBarQuietLabelAndTheirHelp)
     QHelpEvent help(QEvent::ToolTip, quiet.rect.center(), page.list()->viewport()->mapToGlobal(quiet.rect.center()));
     QApplication::sendEvent(page.list()->viewport(), &help);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Nothing has moved for two weeks"));
+}
+
+TEST_F(EpicsPageTest, ARowIsMeasuredOnceWhileWhatSizesItStaysTheSame)
+{
+    // Thirty epics with a sub-issue each; every third is closed.
+    QList<IssueRecord> issues;
+    for (int e = 0; e < 30; ++e) {
+        IssueRecord epic = record(QStringLiteral("E%1").arg(e), 100 + e, 1 + e % 20);
+        if (e % 3 == 0)
+            epic = closed(epic, 25);
+        IssueRecord child = record(QStringLiteral("C%1").arg(e), 200 + e, 2);
+        child.parentID = epic.id;
+        issues.append({epic, child});
+    }
+    setIssues(issues);
+    EpicsPage page(m_issues, m_configs, nullptr, m_preferences, m_avatars, acme, QString(), nullptr, nullptr);
+    page.resize(900, 400);
+    page.show();
+    page.model().settle();
+    QApplication::processEvents();
+    ASSERT_EQ(page.model().rowCount(), 20) << "the open epics";
+    EpicRowDelegate *delegate = page.delegate();
+    const int first = delegate->measured();
+    EXPECT_GE(first, 20) << "each row was measured for the list's layout";
+
+    // Narrowing, widening, a resize and the toggle's way back measure none of those rows again.
+    const auto measuredAfter = [&](const std::function<void()> &act) {
+        const int before = delegate->measured();
+        act();
+        QApplication::processEvents();
+        page.list()->viewport()->repaint();
+        return delegate->measured() - before;
+    };
+    EXPECT_EQ(measuredAfter([&] { page.searchField()->setText(QStringLiteral("110")); }), 0);
+    EXPECT_EQ(measuredAfter([&] { page.searchField()->clear(); }), 0);
+    EXPECT_EQ(measuredAfter([&] { page.resize(700, 500); }), 0);
+    EXPECT_EQ(measuredAfter([&] { page.closedToggle()->setChecked(true); }), 10) << "only the closed epics are new";
+    EXPECT_EQ(measuredAfter([&] { page.closedToggle()->setChecked(false); }), 0);
+    EXPECT_EQ(page.model().rowCount(), 20);
+
+    // A row whose parts change is measured again, the others are not: a sub-issue's close adds to
+    // its epic's count.
+    const EpicRow before = *page.model().rowAt(page.model().index(0));
+    const int height = page.list()->visualRect(page.model().index(0)).height();
+    for (IssueRecord &issue : issues)
+        if (issue.parentID == before.rowKey)
+            issue = closed(issue, 26);
+    const int measuredBefore = delegate->measured();
+    setIssues(issues);
+    page.model().settle();
+    QApplication::processEvents();
+    page.list()->viewport()->repaint();
+    const QModelIndex again = page.model().indexOf(before.rowKey);
+    ASSERT_TRUE(again.isValid());
+    EXPECT_EQ(page.model().rowAt(again)->closedCount, before.closedCount + 1);
+    EXPECT_EQ(delegate->measured() - measuredBefore, 1);
+    EXPECT_EQ(page.list()->visualRect(again).height(), height);
 }
 
 } // namespace

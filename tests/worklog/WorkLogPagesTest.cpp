@@ -541,6 +541,45 @@ TEST_F(WorkLogPagesTest, ClaudeRewritesTheNotesWithNoToolsWhileTheEditorWaits)
 
 } // namespace
 
+TEST_F(WorkLogPagesTest, AStandupRowsAreMadeAgainOnlyWhenWhatTheyShowChanged)
+{
+    StandupPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1100, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::processEvents();
+    const QList<QWidget *> rows = page.content()->findChildren<QWidget *>(QStringLiteral("standupRow"));
+    ASSERT_FALSE(rows.isEmpty());
+    const int builds = page.builds();
+
+    // A sync starting and ending, and the histories told as changed with nothing new for the day:
+    // what a delta sync landing while the page is shown does.
+    Q_EMIT m_store.syncingChanged(acme);
+    Q_EMIT m_issues.syncingChanged();
+    Q_EMIT m_store.historyChanged(acme);
+    Q_EMIT m_issues.historyChanged(acme);
+    Q_EMIT m_workloads.changed(acme);
+    QTest::qWait(50);
+    EXPECT_EQ(page.builds(), builds);
+    EXPECT_EQ(page.content()->findChildren<QWidget *>(QStringLiteral("standupRow")), rows) << "the same rows, kept";
+
+    // Who is off and their hours are not in the histories: a change of them makes the rows again.
+    Q_EMIT m_peopleDates.datesChanged();
+    QTest::qWait(50);
+    EXPECT_EQ(page.builds(), builds + 1);
+
+    // Another day shows its own work.
+    page.previousDay();
+    EXPECT_EQ(page.builds(), builds + 2);
+    const std::optional<Standup> before = page.standup();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->dayStart, page.day());
+    page.nextDay();
+    EXPECT_EQ(page.builds(), builds + 3);
+    EXPECT_EQ(page.content()->findChildren<QWidget *>(QStringLiteral("standupRow")).size(), rows.size());
+}
+
 TEST_F(WorkLogPagesTest, TheStandupStepsThroughWorkingDaysUpToToday)
 {
     StandupPage page(stores(), environment());

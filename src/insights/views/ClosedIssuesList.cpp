@@ -87,6 +87,14 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
         // Not a member: the picture GitHub keeps for every login.
         return Person{login, std::nullopt, github::loginAvatarUrl(webRoot, login)};
     };
+    // Many issues close on the same day: each day's text is made once.
+    QHash<QDate, QString> dayTexts;
+    const auto dayText = [&](const QDate &day) -> const QString & {
+        auto it = dayTexts.find(day);
+        if (it == dayTexts.end())
+            it = dayTexts.insert(day, insights::abbreviatedDate(day, locale, false, true));
+        return *it;
+    };
     const auto row = [&](const IssueRecord &issue) {
         Entry entry;
         entry.kind = Entry::Kind::Issue;
@@ -94,7 +102,7 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
         entry.issue = issue;
         entry.completed = issue.isCompleted();
         if (issue.closedAt)
-            entry.when = showsDay ? insights::abbreviatedDate(issue.closedAt->toLocalTime().date(), locale, false, true)
+            entry.when = showsDay ? dayText(issue.closedAt->toLocalTime().date())
                                   : locale.toString(issue.closedAt->toLocalTime().time(), QLocale::ShortFormat);
         entry.caption.append(recap::shortReference(issue.repo, issue.number));
         if (issue.issueType)
@@ -263,6 +271,41 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
     return g;
 }
 
+ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometryAt(const QRect &rowRect, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ClosedIssuesModel *>(index.model());
+    const ClosedIssuesModel::Entry *entry = model ? model->entryAt(index.row()) : nullptr;
+    if (!entry)
+        return {};
+    // Wrapping a title is the costly part of a row, and the list asks for a row's geometry at every
+    // layout, paint, hover and click: it is worked out once per width and kept.
+    if (rowRect.width() != m_laidWidth || m_laid.size() != model->rowCount()) {
+        m_laid.clear();
+        m_laid.resize(model->rowCount());
+        m_laidWidth = rowRect.width();
+    }
+    std::optional<Geometry> &kept = m_laid[index.row()];
+    if (!kept) {
+        kept = geometry(QRect(0, 0, rowRect.width(), rowRect.height()), *entry, model->showsDay());
+        ++m_layouts;
+    }
+    Geometry g = *kept;
+    const QPoint by = rowRect.topLeft();
+    for (QRect *rect : {&g.swatch, &g.name, &g.count, &g.icon, &g.when, &g.title, &g.caption})
+        if (!rect->isNull())
+            rect->translate(by);
+    for (QRect &rect : g.links)
+        rect.translate(by);
+    for (QRect &rect : g.avatars)
+        rect.translate(by);
+    return g;
+}
+
+void ClosedIssuesDelegate::forgetLayouts()
+{
+    m_laid.clear();
+}
+
 QSize ClosedIssuesDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const ClosedIssuesModel *>(index.model());
@@ -270,7 +313,7 @@ QSize ClosedIssuesDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
     if (!entry)
         return QStyledItemDelegate::sizeHint(option, index);
     const int width = rowWidth();
-    const Geometry g = geometry(QRect(0, 0, width, 1000), *entry, model->showsDay());
+    const Geometry g = geometryAt(QRect(0, 0, width, 1000), index);
     int bottom = 0;
     switch (entry->kind) {
     case ClosedIssuesModel::Entry::Kind::Heading: bottom = g.name.bottom() + 1 + 8; break;
@@ -286,7 +329,7 @@ void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     const ClosedIssuesModel::Entry *entry = model ? model->entryAt(index.row()) : nullptr;
     if (!entry)
         return;
-    const Geometry g = geometry(option.rect, *entry, model->showsDay());
+    const Geometry g = geometryAt(option.rect, index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QColor primary = theme::color(ThemeColor::TextPrimary);
@@ -364,7 +407,7 @@ bool ClosedIssuesDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     const ClosedIssuesModel::Entry *entry = closed ? closed->entryAt(index.row()) : nullptr;
     if (mouse->button() != Qt::LeftButton || !entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue)
         return false;
-    const Geometry g = geometry(option.rect, *entry, closed->showsDay());
+    const Geometry g = geometryAt(option.rect, index);
     const QPoint at = mouse->position().toPoint();
     for (qsizetype i = 0; i < g.links.size(); ++i) {
         if (g.links[i].contains(at)) {
@@ -386,7 +429,7 @@ bool ClosedIssuesDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
     const ClosedIssuesModel::Entry *entry = closed ? closed->entryAt(index.row()) : nullptr;
     if (!entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue)
         return false;
-    const Geometry g = geometry(option.rect, *entry, closed->showsDay());
+    const Geometry g = geometryAt(option.rect, index);
     QString help;
     for (qsizetype i = 0; i < g.links.size(); ++i)
         if (g.links[i].contains(event->pos()))
@@ -413,10 +456,16 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
     setObjectName(QStringLiteral("closedIssues"));
     setModel(m_model);
     setItemDelegate(m_delegate);
+    connect(m_model, &QAbstractItemModel::modelReset, m_delegate, &ClosedIssuesDelegate::forgetLayouts);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setResizeMode(QListView::Adjust);
+    // A long period's issues are laid out forty at a time (a title that wraps is laid out as text),
+    // a turn of the event loop each, so the first rows show at once and the window never waits for
+    // the last.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(40);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     m_openUrl = [](const QUrl &url) { desktop::openUrl(url); };
@@ -446,7 +495,7 @@ void ClosedIssuesList::contextMenuEvent(QContextMenuEvent *event)
     const ClosedIssuesModel::Entry *entry = m_model->entryAt(index.row());
     if (!entry || entry->kind != ClosedIssuesModel::Entry::Kind::Issue || !m_openElsewhere)
         return;
-    const ClosedIssuesDelegate::Geometry g = m_delegate->geometry(visualRect(index), *entry, m_model->showsDay());
+    const ClosedIssuesDelegate::Geometry g = m_delegate->geometryAt(visualRect(index), index);
     const std::optional<DetailSelection> to = destination(index.row());
     if (!g.title.contains(event->pos()) || !to)
         return;
@@ -464,7 +513,7 @@ void ClosedIssuesList::mouseMoveEvent(QMouseEvent *event)
     const ClosedIssuesModel::Entry *entry = m_model->entryAt(index.row());
     bool link = false;
     if (entry && entry->kind == ClosedIssuesModel::Entry::Kind::Issue) {
-        const ClosedIssuesDelegate::Geometry g = m_delegate->geometry(visualRect(index), *entry, m_model->showsDay());
+        const ClosedIssuesDelegate::Geometry g = m_delegate->geometryAt(visualRect(index), index);
         const QPoint at = event->position().toPoint();
         link = (m_navigate && g.title.contains(at))
             || std::any_of(g.links.cbegin(), g.links.cend(), [&at](const QRect &r) { return r.contains(at); });

@@ -102,6 +102,13 @@ public:
         QList<QRect> avatars;
     };
     Geometry geometry(const QRect &rowRect, const ClosedIssuesModel::Entry &entry, bool showsDay) const;
+    //! The geometry of the row at `index` in `rowRect`: laid out once per row and width, then kept
+    //! (moved to where the row is) until the rows are set again.
+    Geometry geometryAt(const QRect &rowRect, const QModelIndex &index) const;
+    //! How many rows were laid out (tests prove each is laid out once per width).
+    int layouts() const { return m_layouts; }
+    //! Forgets the rows laid out: the model's rows changed.
+    void forgetLayouts();
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -121,6 +128,10 @@ private:
 
     QListView *m_view;
     RowPictures *m_pictures = nullptr;
+    //! Each row's geometry at m_laidWidth, laid out at the origin; empty until asked for.
+    mutable QList<std::optional<Geometry>> m_laid;
+    mutable int m_laidWidth = -1;
+    mutable int m_layouts = 0;
 };
 
 //! The list of a period's closed issues: a click on a title opens the issue on the window's page

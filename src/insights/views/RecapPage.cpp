@@ -501,6 +501,18 @@ QList<Person> RecapPage::members() const
     return snapshot ? snapshot->members : QList<Person>{};
 }
 
+const recap::ClosedIndex &RecapPage::closedIndex(const IssueHistory &history)
+{
+    // Made again only when the history changed: a change of period, grouping or people reads the
+    // few issues that closed in the period.
+    const quint64 revision = m_stores.issues.revision(m_org);
+    if (!m_closedIndex || revision != m_closedRevision) {
+        m_closedIndex = recap::ClosedIndex(history);
+        m_closedRevision = revision;
+    }
+    return *m_closedIndex;
+}
+
 void RecapPage::rebuild()
 {
     const OrgConfig config = m_stores.configs.config(m_org);
@@ -515,7 +527,11 @@ void RecapPage::rebuild()
     m_speech->setEnabled(history != nullptr);
     m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
     m_spinner->setVisible(m_stores.issues.syncing().contains(m_org));
-    m_people->setContent(QStringLiteral("Person"), peopleOptions(), people);
+    // The period's closed issues are read from the history once: the menu counts them all, the
+    // list and the header take the people picked.
+    const QList<IssueRecord> everyone
+        = history ? closedIndex(*history).closedIssues(shown, *history, config, {}) : QList<IssueRecord>{};
+    m_people->setContent(QStringLiteral("Person"), peopleOptions(everyone), people);
     m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
 
     m_header->setText(recap::rangeTitle(shown));
@@ -523,12 +539,16 @@ void RecapPage::rebuild()
     m_summaryTexts.clear();
     delete m_error;
     if (history) {
-        m_summaryTexts = recap::summaryTexts(shown, recap::period(cadence, shown.start, -1), m_offset == 0, *history,
-                                             config, people);
+        const QList<IssueRecord> closed = recap::pickedIssues(everyone, people);
+        m_summaryTexts = recap::summaryTexts(
+            closed,
+            m_offset == 0 ? std::nullopt
+                          : std::optional(closedIndex(*history).completedCount(recap::period(cadence, shown.start, -1),
+                                                                               *history, config, people)),
+            people);
         m_fetching->hide();
         m_errorHolder->hide();
         m_list->show();
-        const QList<IssueRecord> closed = recap::closedIssues(shown, *history, config, people);
         QList<IssueRecord> completed;
         QList<IssueRecord> rest;
         for (const IssueRecord &issue : closed)
@@ -571,18 +591,16 @@ void RecapPage::startSync()
                   QStringLiteral("syncing the recap's issues"));
 }
 
-FilterOptions RecapPage::peopleOptions() const
+FilterOptions RecapPage::peopleOptions(const QList<IssueRecord> &closed) const
 {
     FilterOptions options;
-    const IssueHistory *history = m_stores.issues.history(m_org);
     QHash<QString, int> counts;
-    if (history)
-        for (const IssueRecord &issue : recap::closedIssues(period(), *history, m_stores.configs.config(m_org), {})) {
-            if (issue.assignees.isEmpty())
-                ++counts[QString()];
-            for (const QString &login : QSet<QString>(issue.assignees.cbegin(), issue.assignees.cend()))
-                ++counts[login];
-        }
+    for (const IssueRecord &issue : closed) {
+        if (issue.assignees.isEmpty())
+            ++counts[QString()];
+        for (const QString &login : QSet<QString>(issue.assignees.cbegin(), issue.assignees.cend()))
+            ++counts[login];
+    }
     const std::optional<QString> viewer = m_stores.auth && m_stores.auth->viewer()
                                               ? std::optional(m_stores.auth->viewer()->login)
                                               : std::nullopt;

@@ -172,9 +172,11 @@ private:
     void rebuild();
     void startSync();
     //! The people picker's options: "Me" and "Unassigned" first, then everyone with an issue
-    //! closed in the period (or picked), most first.
-    FilterOptions peopleOptions() const;
+    //! `closed` in the period (or picked), most first.
+    FilterOptions peopleOptions(const QList<IssueRecord> &closed) const;
     QList<Person> members() const;
+    //! The index of the closed issues of `history`, the organisation's history as the store holds it now.
+    const recap::ClosedIndex &closedIndex(const IssueHistory &history);
 
     Stores m_stores;
     std::function<NotesSheet::Services()> m_services;
@@ -203,6 +205,9 @@ private:
     QStringList m_summaryTexts;
     QString m_syncKey;
     CancellationToken m_syncToken;
+    std::optional<recap::ClosedIndex> m_closedIndex;
+    //! The history's revision the index was made at.
+    quint64 m_closedRevision = 0;
 };
 
 namespace recappage {

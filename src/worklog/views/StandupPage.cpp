@@ -214,18 +214,29 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     };
     connect(&m_stores.workLog, &WorkLogStore::historyChanged, this, mine);
     connect(&m_stores.workLog, &WorkLogStore::errorChanged, this, mine);
-    connect(&m_stores.workLog, &WorkLogStore::syncingChanged, this, mine);
+    // A sync starting or ending turns the spinner on or off; what it brings comes as a change of
+    // the history.
+    connect(&m_stores.workLog, &WorkLogStore::syncingChanged, this, [this, org](const QString &changed) {
+        if (changed.isEmpty() || changed == org)
+            showSyncing();
+    });
     connect(&m_stores.workloads, &WorkloadCache::changed, this, mine);
     if (m_stores.issues) {
         connect(m_stores.issues, &IssueStore::historyChanged, this, mine);
-        connect(m_stores.issues, &IssueStore::syncingChanged, soon, &ShownRebuild::request);
+        connect(m_stores.issues, &IssueStore::syncingChanged, this, &StandupPage::showSyncing);
         connect(m_stores.issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
     }
-    connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
-    connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, soon, &ShownRebuild::request);
-    connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, soon, &ShownRebuild::request);
+    // What the rows show beside the histories (who is off, their working hours, the team) makes
+    // them again even when the day's work is as it was.
+    const auto remake = [this, soon] {
+        m_shown.reset();
+        soon->request();
+    };
+    connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, remake);
+    connect(&m_stores.peopleDates, &PeopleDatesStore::datesChanged, soon, remake);
+    connect(&m_stores.holidays, &BankHolidayStore::holidaysChanged, soon, remake);
     if (m_environment.team)
-        connect(m_environment.team, &TeamChoice::changed, soon, &ShownRebuild::request);
+        connect(m_environment.team, &TeamChoice::changed, soon, remake);
     rebuild();
 }
 
@@ -233,6 +244,7 @@ void StandupPage::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
     m_chosen.reset();
+    m_shown.reset();
     rebuild();
 }
 
@@ -240,6 +252,7 @@ void StandupPage::setZone(QTimeZone zone)
 {
     m_zone = std::move(zone);
     m_chosen.reset();
+    m_shown.reset();
     rebuild();
 }
 
@@ -494,6 +507,12 @@ void StandupPage::addChangelog(const QDateTime &start, const QDateTime &end)
     m_rows->addWidget(list);
 }
 
+void StandupPage::showSyncing()
+{
+    const QString &org = m_environment.org;
+    m_spinner->setVisible(m_stores.workLog.isSyncing(org) || (m_stores.issues && m_stores.issues->syncing().contains(org)));
+}
+
 void StandupPage::rebuild()
 {
     startSyncs();
@@ -504,7 +523,7 @@ void StandupPage::rebuild()
     const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
     m_dayLabel->setText(standupnotes::longDate(date));
     m_todaySoFar->setVisible(date == today);
-    m_spinner->setVisible(m_stores.workLog.isSyncing(org) || (m_stores.issues && m_stores.issues->syncing().contains(org)));
+    showSyncing();
 
     // The navigation: the default day is named by its weekday unless it was yesterday.
     const QDate lastWorking = lastWorkingDay().toTimeZone(m_zone).date();
@@ -518,6 +537,18 @@ void StandupPage::rebuild()
     m_commits->setEnabled(!changelog);
     m_commits->setToolTip(m_commits->isChecked() ? QStringLiteral("Fold each PR's commits") : QStringLiteral("List each PR's commits"));
 
+    const bool showCommits = m_stores.preferences.boolValue(showCommitsKey);
+    std::optional<Standup> shown;
+    if (!changelog) {
+        shown = standup();
+        Shown made{m_layout, showCommits, shown, shown ? std::nullopt : m_stores.workLog.error(org)};
+        if (m_shown == made)
+            return;
+        m_shown = std::move(made);
+    } else {
+        m_shown.reset();
+    }
+    ++m_builds;
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -526,7 +557,6 @@ void StandupPage::rebuild()
         addChangelog(start, end);
         return;
     }
-    const std::optional<Standup> shown = standup();
     if (!shown) {
         if (const std::optional<QString> error = m_stores.workLog.error(org)) {
             auto *banner = new Banner(QStringLiteral("Couldn't load the work log: ") + *error,
@@ -557,7 +587,6 @@ void StandupPage::rebuild()
     QList<StandupEntry> quiet;
     for (const StandupEntry &entry : shown->entries)
         (entry.hasWork() ? working : quiet).append(entry);
-    const bool showCommits = m_stores.preferences.boolValue(showCommitsKey);
     const std::pair<double, double> range = standupstrip::hourRange(working, start);
     if (working.isEmpty()) {
         m_rows->addWidget(kit::label(QStringLiteral("Nothing recorded on this day."), TextStyle::Body, ThemeColor::TextSecondary, m_content));

@@ -75,9 +75,13 @@ public:
     //! The day's people: a row each, and who was off or has nothing recorded.
     StandupPeopleModel *people() const { return m_people; }
     QWidget *content() const { return m_content; }
+    //! How often the rows were made (tests prove a change that leaves the day as it was makes
+    //! none).
+    int builds() const { return m_builds; }
 
 private:
     void rebuild();
+    void showSyncing();
     void startSyncs();
     void addChangelog(const QDateTime &start, const QDateTime &end);
     void addQuietPeople(const QList<StandupEntry> &quiet);
@@ -104,4 +108,16 @@ private:
     QPushButton *m_commits = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_rows = nullptr;
+    //! What the rows were last made from: a change of the histories that leaves the day as it
+    //! was (a sync that brought nothing for it) makes nothing again.
+    struct Shown
+    {
+        StandupLayout layout = StandupLayout::ByPerson;
+        bool commits = false;
+        std::optional<Standup> standup;
+        std::optional<QString> error;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    std::optional<Shown> m_shown;
+    int m_builds = 0;
 };

@@ -1,0 +1,299 @@
+// The Recap and Epics pages, offscreen, over the large issue history (30,000 issues, about 3,000 of
+// them sub-issues of some 2,800 epics), at what a user does on them: the Recap's first visit to a
+// period with its closed issues and a change of grouping; the Epics page's first visit, a key typed
+// into its search, the "Closed too" toggle and scrolling its list to the end. Each interaction is
+// run as the event loop would run it, one turn at a time until the page has settled and painted;
+// the benchmark's time is the whole interaction, and `worst_turn_ms` the longest single turn, which
+// is what holds the window (a frame is 16 ms; an interaction should hold it at most 50 ms). Beside
+// each, the floor measured in the same run: one pass over the history's titles.
+#include "FloorRatio.h"
+#include "LargeIssueHistory.h"
+#include "LargeWorld.h"
+
+#include "app/FeatureSlices.h"
+#include "claude/ClaudeRunner.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "insights/views/RecapPage.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "ui/AvatarCache.h"
+#include "workload/EpicsPage.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+IssueHistory g_history;
+floorratio::Summaries g_summaries;
+
+struct Stores
+{
+    Stores()
+    {
+        configs.addSlices(features::registerSlices);
+        IssueHistory copy = g_history;
+        issues.setHistory(std::move(copy));
+    }
+
+    Preferences preferences;
+    AuthStore auth{preferences};
+    SyncActivity activity;
+    PersonalAccounts accounts{preferences};
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    OrgStore orgs{auth, activity, database, preferences, accounts};
+    IssueStore issues{auth, activity, preferences, accounts};
+    AvatarCache avatars;
+    claude::ClaudeRunner runner{{}};
+};
+
+double titleFloor()
+{
+    return floorratio::titleScanFloor(g_history.issues);
+}
+
+//! Runs the event loop a turn at a time until `done` holds and a few turns in a row found nothing
+//! left to do, then paints `page`; returns the longest turn in seconds (the paint counted as one).
+double settleTurns(QWidget &page, const std::function<bool()> &done = {})
+{
+    double worst = 0;
+    QElapsedTimer waited;
+    waited.start();
+    int quiet = 0;
+    while (quiet < 3) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        worst = std::max(worst, floorratio::secondsSince(start));
+        const bool finished = !done || done();
+        quiet = (!busy && finished) ? quiet + 1 : 0;
+        if (!finished && !busy)
+            QThread::usleep(200);
+        if (waited.elapsed() > 120000)
+            benchFail(QStringLiteral("the page never settled"));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    page.repaint();
+    return std::max(worst, floorratio::secondsSince(start));
+}
+
+//! What the user did (a click, a key) run as the event loop runs it, as one turn, then the turns it
+//! left behind until `page` settles; returns the longest of them in seconds.
+double turnsOf(const std::function<void()> &action, const std::function<QWidget &()> &page,
+               const std::function<bool()> &done = {})
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const double first = floorratio::secondsSince(start);
+    return std::max(first, settleTurns(page(), done));
+}
+
+//! Times `work` (which returns its worst turn) beside the floor; the median worst turn becomes a counter.
+template <typename Work>
+void timedTurns(benchmark::State &state, const char *what, Work work)
+{
+    std::vector<double> worst;
+    floorratio::timedAgainstFloor(
+        state, g_summaries, [&] { worst.push_back(work()); }, titleFloor, what,
+        QStringLiteral("%1 issues").arg(g_history.issues.size()));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+}
+
+//! A first visit: the page made and shown in the turn of the click that opens it (by `open`, which
+//! returns it), then the turns it leaves until `ready` holds of it; the page's rows become a counter.
+template <typename Page>
+void firstVisits(benchmark::State &state, const char *what, const std::function<std::unique_ptr<Page>()> &open,
+                 const std::function<bool(Page &)> &ready, const std::function<int(Page &)> &rows)
+{
+    int shownRows = 0;
+    timedTurns(state, what, [&] {
+        std::unique_ptr<Page> page;
+        const double worst = turnsOf([&] { page = open(); }, [&]() -> QWidget & { return *page; },
+                                     [&] { return ready(*page); });
+        shownRows = rows(*page);
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return worst;
+    });
+    state.counters["rows"] = double(shownRows);
+}
+
+// --- Recap ---------------------------------------------------------------------------------------
+
+//! The offset of the period that holds the history's last fortnight but one: the large history
+//! ends on a fixed day, and the page opens on the period before today.
+int recapOffset(const OrgConfigStore &configs)
+{
+    const RecapCadence cadence = recap::effectiveCadence(configs.config(acme));
+    const QDateTime target = g_history.syncedAt.addDays(-10);
+    int offset = -1;
+    while (recap::period(cadence, QDateTime::currentDateTime(), offset).start > target)
+        --offset;
+    return offset;
+}
+
+std::unique_ptr<RecapPage> makeRecap(Stores &stores)
+{
+    auto page = std::make_unique<RecapPage>(
+        RecapPage::Stores{stores.issues, stores.configs, stores.orgs, &stores.auth, stores.preferences, &stores.avatars},
+        std::function<NotesSheet::Services()>(), stores.runner, acme, QString(), [](const DetailSelection &) {});
+    page->resize(1280, 800);
+    return page;
+}
+
+bool recapShowsIssues(RecapPage &page)
+{
+    return page.model()->rowCount() > 1 && page.model()->issueAt(1);
+}
+
+// The page made, moved to a period with its closed issues (as "Earlier" does) and shown: what a
+// first visit costs once the history is cached.
+void BM_RecapFirstVisit(benchmark::State &state)
+{
+    Stores stores;
+    const int offset = recapOffset(stores.configs);
+    // The offset stands in for the period the page remembers.
+    firstVisits<RecapPage>(
+        state, "Recap, first visit to a period with its closed issues",
+        [&] {
+            std::unique_ptr<RecapPage> page = makeRecap(stores);
+            page->setOffset(offset);
+            page->show();
+            return page;
+        },
+        recapShowsIssues, [](RecapPage &page) { return page.model()->rowCount(); });
+}
+
+// A change of the grouping on the shown page, from Category to Person and back.
+void BM_RecapGrouping(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<RecapPage> page = makeRecap(stores);
+    page->setOffset(recapOffset(stores.configs));
+    page->show();
+    RecapPage *shown = page.get();
+    settleTurns(*page, [shown] { return recapShowsIssues(*shown); });
+    bool byPerson = false;
+    timedTurns(state, "Recap, a change of grouping", [&] {
+        byPerson = !byPerson;
+        return turnsOf([&] { page->setGrouping(byPerson ? recap::Grouping::Person : recap::Grouping::Category); },
+                       [&]() -> QWidget & { return *page; }, [shown] { return recapShowsIssues(*shown); });
+    });
+}
+
+// --- Epics ---------------------------------------------------------------------------------------
+
+bool epicsShown(EpicsPage &page)
+{
+    return !page.model().isComputing() && page.model().rowCount() > 0;
+}
+
+std::unique_ptr<EpicsPage> shownEpics(Stores &stores)
+{
+    auto page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences, stores.avatars,
+                                            acme, QString(), EpicsPage::Navigate(), EpicsPage::StartSync());
+    page->resize(1280, 800);
+    page->show();
+    settleTurns(*page, [&page] { return epicsShown(*page); });
+    if (page->model().rowCount() == 0)
+        benchFail(QStringLiteral("the epics page shows no epic"));
+    return page;
+}
+
+void BM_EpicsFirstVisit(benchmark::State &state)
+{
+    Stores stores;
+    firstVisits<EpicsPage>(
+        state, "Epics, first visit",
+        [&] {
+            auto page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences,
+                                                    stores.avatars, acme, QString(), EpicsPage::Navigate(),
+                                                    EpicsPage::StartSync());
+            page->resize(1280, 800);
+            page->show();
+            return page;
+        },
+        epicsShown, [](EpicsPage &page) { return page.model().rowCount(); });
+}
+
+// One key typed into the search, then taken back: the list narrows and widens again.
+void BM_EpicsSearchKey(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<EpicsPage> page = shownEpics(stores);
+    page->searchField()->setText(QStringLiteral("sync"));
+    settleTurns(*page);
+    bool typed = false;
+    timedTurns(state, "Epics, a key typed into the search", [&] {
+        typed = !typed;
+        return turnsOf([&] { page->searchField()->setText(typed ? QStringLiteral("sync o") : QStringLiteral("sync")); },
+                       [&]() -> QWidget & { return *page; });
+    });
+    state.counters["rows"] = double(page->model().rowCount());
+}
+
+// "Closed too" toggled on and off: every closed epic joins the list and leaves it again.
+void BM_EpicsClosedToggle(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<EpicsPage> page = shownEpics(stores);
+    timedTurns(state, "Epics, \"Closed too\" toggled", [&] {
+        return turnsOf([&] { page->closedToggle()->toggle(); }, [&]() -> QWidget & { return *page; });
+    });
+    state.counters["rows"] = double(page->model().rowCount());
+}
+
+// The list scrolled from its top to its end a page at a time, as Page Down does.
+void BM_EpicsScroll(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<EpicsPage> page = shownEpics(stores);
+    page->closedToggle()->setChecked(true);
+    settleTurns(*page);
+    QScrollBar *bar = page->list()->verticalScrollBar();
+    timedTurns(state, "Epics, the list scrolled a page", [&] {
+        return turnsOf(
+            [&] {
+                if (bar->value() >= bar->maximum())
+                    bar->setValue(0);
+                bar->setValue(bar->value() + bar->pageStep());
+            },
+            [&]() -> QWidget & { return *page; });
+    });
+}
+
+BENCHMARK(BM_RecapFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecapGrouping)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EpicsFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EpicsSearchKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EpicsClosedToggle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EpicsScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, [] { g_history = largehistory::make(acme); },
+                                         [] {
+                                             g_summaries.print();
+                                             g_history = {};
+                                         });
+}

@@ -1,0 +1,66 @@
+// Texts broken into the lines a row shows: whole when they fit, wrapped at words, cut with "…" on
+// the last line allowed, and never a line wider than the room it was given.
+#include "platform/Theme.h"
+#include "ui/TextLines.h"
+
+#include <QFontMetricsF>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QChar ellipsis(0x2026);
+
+TEST(TextLinesTest, TextsAreKeptWholeWrappedOrCutAsTheirRoomAllows)
+{
+    const QFont font = theme::font(TextStyle::Callout);
+    const QFontMetricsF metrics(font);
+    const QString sentence = QStringLiteral("Fix the login flow when the token expires");
+    const int fits = int(metrics.horizontalAdvance(sentence)) + 20;
+    const struct
+    {
+        const char *what;
+        QString text;
+        int width;
+        int most;
+        QStringList lines;
+    } cases[] = {
+        {"fits", sentence, fits, 2, {sentence}},
+        {"fits, its blanks trimmed", QStringLiteral("  ") + sentence + QStringLiteral("  "), fits + 40, 2, {sentence}},
+        {"no room yet", sentence, 0, 2, {sentence}},
+        {"a line feed breaks it", QStringLiteral("First\nSecond"), fits, 3, {QStringLiteral("First"), QStringLiteral("Second")}},
+        {"a line feed on the last line allowed is cut", QStringLiteral("First\nSecond"), fits, 1,
+         {QStringLiteral("First") + ellipsis}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(textlines::wrapped(c.text, font, c.width, c.most), c.lines);
+    }
+}
+
+TEST(TextLinesTest, NoLineIsWiderThanItsRoomAroundTheWidthOfTheWholeText)
+{
+    const QFont font = theme::font(TextStyle::Callout);
+    const QFontMetricsF metrics(font);
+    for (const QString &text : {QStringLiteral("Fix the login flow when the token expires"),
+                                QStringLiteral("Speed up the billing page when a user has no team"),
+                                QStringLiteral("Document   the export    when paging")}) {
+        const int whole = int(std::ceil(metrics.horizontalAdvance(text)));
+        for (int width = whole - 4; width <= whole + 4; ++width) {
+            SCOPED_TRACE(qPrintable(text + QStringLiteral(" in ") + QString::number(width)));
+            const QStringList two = textlines::wrapped(text, font, width, 2);
+            for (const QString &line : two)
+                EXPECT_LE(metrics.horizontalAdvance(line), width + 0.01);
+            if (two.size() == 1)
+                EXPECT_EQ(two.first(), text.trimmed()) << "one line holds all of it";
+            else
+                EXPECT_EQ(two.join(u' ').simplified(), text.simplified()) << "two lines hold all of it between them";
+            const QStringList one = textlines::wrapped(text, font, width, 1);
+            ASSERT_EQ(one.size(), 1);
+            EXPECT_LE(metrics.horizontalAdvance(one.first()), width + 0.01);
+            EXPECT_TRUE(one.first() == text.trimmed() || one.first().endsWith(ellipsis));
+        }
+    }
+}
+
+} // namespace
