@@ -28,6 +28,8 @@ class OrgConfigStore;
 class Preferences;
 class QComboBox;
 class QDialog;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -238,6 +240,35 @@ private:
                                     const std::optional<QDateTime> &opened, RowFormat &format) const;
     PrioritisationIssueList *issueList();
     void syncOnAppearance();
+    //! The summary, both lists and their headers, made once; each rebuild gives them their texts
+    //! and rows in place.
+    void makeContent();
+    //! The header bar, divider, panel and notice as the mode and the board say.
+    void showMode(bool present, bool hasBoard);
+    //! The tiles and shipped cards from the figures, at the sizes of the mode.
+    void showSummary(bool present);
+    //! The two lists, their headers and empty texts from the lists worked out last.
+    void showLists(qint64 board, const QString &field, bool hasHistory);
+
+    //! A figure tile: its frame and its three texts.
+    struct Tile
+    {
+        QFrame *box = nullptr;
+        QLabel *title = nullptr;
+        QLabel *value = nullptr;
+        QLabel *caption = nullptr;
+    };
+    //! A shipped card: its header's texts, its empty text and its list.
+    struct ShippedCard
+    {
+        QFrame *box = nullptr;
+        QVBoxLayout *column = nullptr;
+        QLabel *title = nullptr;
+        QLabel *count = nullptr;
+        QLabel *subtitle = nullptr;
+        QLabel *empty = nullptr;
+        PrioritisationIssueList *list = nullptr;
+    };
 
     Inputs m_in;
     QWidget *m_headerBar;
@@ -247,8 +278,24 @@ private:
     QSplitter *m_split = nullptr;
     QVBoxLayout *m_list = nullptr;
     FieldCapturePanel *m_panel = nullptr;
+    QWidget *m_divider = nullptr;
+    QWidget *m_pickerLabel = nullptr;
+    QHBoxLayout *m_tileRow = nullptr;
+    QList<Tile> m_tiles;
     QList<QLabel *> m_tileValues;
     QList<QLabel *> m_tileCaptions;
+    ShippedCard m_earlierCard;
+    ShippedCard m_todayCard;
+    QWidget *m_triageHeader = nullptr;
+    QLabel *m_triageCount = nullptr;
+    QPushButton *m_triageAction = nullptr;
+    QLabel *m_triageNothing = nullptr;
+    PrioritisationIssueList *m_triageRows = nullptr;
+    QLabel *m_committedTitle = nullptr;
+    QLabel *m_committedCount = nullptr;
+    QLabel *m_committedNothing = nullptr;
+    PrioritisationIssueList *m_committedRows = nullptr;
+    // What the accessors hand out: the parts above that show now, null for those put away.
     QPushButton *m_triageButton = nullptr;
     QLabel *m_triageEmpty = nullptr;
     QLabel *m_committedEmpty = nullptr;
@@ -256,6 +303,7 @@ private:
     PrioritisationIssueList *m_committedView = nullptr;
     PrioritisationIssueList *m_earlierShippedView = nullptr;
     PrioritisationIssueList *m_todayShippedView = nullptr;
+    QStringList m_dateChoices;
     PrioritisationFigures m_figures;
     QList<const IssueRecord *> m_triage;
     QList<std::pair<const IssueRecord *, QDateTime>> m_committed;
