@@ -272,6 +272,34 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
     return row;
 }
 
+QList<PrioritisationIssueRow> PrioritisationPage::listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
+                                                         RowFormat &format) const
+{
+    // The issues that left the list are let go once they outnumber those in it, rather than the
+    // kept rows being sorted out at every rebuild.
+    if (made.size() > 2 * issues.size() + 64)
+        made.clear();
+    QList<PrioritisationIssueRow> rows;
+    rows.reserve(issues.size());
+    for (const ListedIssue &issue : issues) {
+        const IssueRecord &record = *issue.record;
+        const qint64 moment = issue.due ? issue.due->toMSecsSinceEpoch() : issue.opened ? issue.opened->toMSecsSinceEpoch() : 0;
+        auto found = made.find(record.id);
+        if (found == made.end())
+            found = made.emplace(record.id, MadeRow{});
+        else if (found->title == record.title && found->repo == record.repo && found->number == record.number
+                 && found->url == record.url && found->labels == record.labels && found->status == issue.status
+                 && found->moment == moment) {
+            rows.append(found->row);
+            continue;
+        }
+        *found = MadeRow{record.title, record.repo, record.number, record.url, record.labels, issue.status, moment,
+                         issueRow(record, issue.status, issue.due, issue.opened, format)};
+        rows.append(found->row);
+    }
+    return rows;
+}
+
 PrioritisationIssueRow PrioritisationPage::shippedRow(const Shipped &shipped, bool present) const
 {
     const IssueRecord &record = shipped.record;
@@ -477,11 +505,19 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
 
     RowFormat format;
     format.now = m_in.now();
-    QList<PrioritisationIssueRow> triageRows;
-    triageRows.reserve(m_triage.size());
+    // The rows' dates are written for today in this zone: another day or zone writes them anew.
+    if (const QDate day = format.now.toTimeZone(format.zone).date(); day != m_madeDay || format.zone != m_madeZone) {
+        m_triageMade.clear();
+        m_committedMade.clear();
+        m_madeDay = day;
+        m_madeZone = format.zone;
+    }
+    QList<ListedIssue> triage;
+    triage.reserve(m_triage.size());
     for (const IssueRecord *record : std::as_const(m_triage))
-        triageRows.append(issueRow(*record, record->fieldsInProject(board) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
-                                   std::nullopt, record->createdAt, format));
+        triage.append({record, record->fieldsInProject(board) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+                       std::nullopt, record->createdAt});
+    QList<PrioritisationIssueRow> triageRows = listRows(m_triageMade, triage, format);
     m_triageRows->setRows(std::move(triageRows));
     m_triageRows->setVisible(!m_triage.isEmpty());
     m_triageView = m_triage.isEmpty() ? nullptr : m_triageRows;
@@ -492,11 +528,11 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     m_committedNothing->setVisible(m_committed.isEmpty());
     if (m_committed.isEmpty())
         m_committedNothing->setText(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."));
-    QList<PrioritisationIssueRow> committedRows;
-    committedRows.reserve(m_committed.size());
+    QList<ListedIssue> committed;
+    committed.reserve(m_committed.size());
     for (const auto &[record, date] : std::as_const(m_committed))
-        committedRows.append(
-            issueRow(*record, boardStatus(*record, board).value_or(QStringLiteral("No status")), date, std::nullopt, format));
+        committed.append({record, boardStatus(*record, board).value_or(QStringLiteral("No status")), date, std::nullopt});
+    QList<PrioritisationIssueRow> committedRows = listRows(m_committedMade, committed, format);
     m_committedRows->setRows(std::move(committedRows));
     m_committedRows->setVisible(!m_committed.isEmpty());
     m_committedView = m_committed.isEmpty() ? nullptr : m_committedRows;
@@ -518,17 +554,10 @@ void PrioritisationPage::rebuild()
 
     const OrgConfig &config = m_in.configs.config(org);
     const IssueHistory *history = m_in.issues.history(org);
-    const QList<const IssueRecord *> open = openIssues(history, config, m_in.hidden.keys(),
-                                               m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
     const QString field = dateField();
-    if (QStringList choices = dateFieldChoices(open, *number, field); choices != m_dateChoices) {
-        m_datePicker->clear();
-        m_datePicker->addItems(choices);
-        m_dateChoices = std::move(choices);
-    }
-    m_datePicker->setCurrentText(field);
-
     PrioritisationInputs inputs;
+    if (history)
+        inputs.issues.reserve(history->issues.size());
     if (history)
         for (const IssueRecord &record : history->issues)
             inputs.issues.append(&record);
@@ -539,6 +568,14 @@ void PrioritisationPage::rebuild()
     inputs.dateField = field;
     inputs.now = m_in.now();
     m_figures = prioritisationFigures(inputs);
+    // The figures went over the whole history once already: the open issues in scope are theirs.
+    const QList<const IssueRecord *> open = onTeam(m_figures.openScopedIssues, m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
+    if (QStringList choices = dateFieldChoices(open, *number, field); choices != m_dateChoices) {
+        m_datePicker->clear();
+        m_datePicker->addItems(choices);
+        m_dateChoices = std::move(choices);
+    }
+    m_datePicker->setCurrentText(field);
     m_triage = triageIssues(open, *number);
     m_committed = committedIssues(open, *number, field);
 

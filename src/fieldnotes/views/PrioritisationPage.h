@@ -8,6 +8,7 @@
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/FieldNotes.h"
 #include "fieldnotes/views/PrioritisationIssueList.h"
+#include "foundation/LazyUrl.h"
 #include "shell/Registries.h"
 
 #include <QCheckBox>
@@ -238,6 +239,31 @@ private:
     };
     PrioritisationIssueRow issueRow(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
                                     const std::optional<QDateTime> &opened, RowFormat &format) const;
+    //! What a list row was made from, so that a rebuild makes again only the rows of the issues
+    //! that changed (the others keep their row, whose texts the list's model then finds equal at
+    //! once).
+    struct MadeRow
+    {
+        QString title;
+        QString repo;
+        qint64 number = 0;
+        LazyUrl url;
+        QStringList labels;
+        QString status;
+        qint64 moment = 0;
+        PrioritisationIssueRow row;
+    };
+    //! The rows of one list, each from `made` when its issue is as it was, and `made` left
+    //! holding just those rows. Rows are made anew when the day or the zone changed.
+    struct ListedIssue
+    {
+        const IssueRecord *record = nullptr;
+        QString status;
+        std::optional<QDateTime> due;
+        std::optional<QDateTime> opened;
+    };
+    QList<PrioritisationIssueRow> listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
+                                           RowFormat &format) const;
     PrioritisationIssueList *issueList();
     void syncOnAppearance();
     //! The summary, both lists and their headers, made once; each rebuild gives them their texts
@@ -304,6 +330,11 @@ private:
     PrioritisationIssueList *m_earlierShippedView = nullptr;
     PrioritisationIssueList *m_todayShippedView = nullptr;
     QStringList m_dateChoices;
+    QHash<QString, MadeRow> m_triageMade;
+    QHash<QString, MadeRow> m_committedMade;
+    //! The day and zone the made rows' dates were written for.
+    QDate m_madeDay;
+    QTimeZone m_madeZone;
     PrioritisationFigures m_figures;
     QList<const IssueRecord *> m_triage;
     QList<std::pair<const IssueRecord *, QDateTime>> m_committed;
