@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -140,26 +141,71 @@ std::unique_ptr<fieldnotes::PrioritisationPage> shownPage(PageWorld &world)
     QCoreApplication::processEvents();
     if (page->state() != QStringLiteral("page"))
         benchFail(QStringLiteral("the page shows no board"));
+    // The rows the first turns did not make, made by the turns after them.
+    for (int turn = 0; turn < 1000 && page->triageView() && page->triageView()->model()->rowCount() < page->triageList().size(); ++turn)
+        QCoreApplication::processEvents();
+    if (!page->triageView() || page->triageView()->model()->rowCount() != page->triageList().size())
+        benchFail(QStringLiteral("the triage list never got all its rows"));
     return page;
 }
 
 // The first visit: the page made over the history, shown, laid out and painted, as opening it
-// from the sidebar does.
+// from the sidebar does; the turn that holds the window when the page is opened (the rows out of
+// sight are made by the turns after it, each a few milliseconds, not timed here).
 void BM_PrioritisationPageFirstBuild(benchmark::State &state)
 {
     PageWorld world;
     qsizetype rows = 0;
+    qsizetype firstTurnRows = 0;
     floorratio::timedAgainstFloor(
         state, g_summaries,
-        [&world, &rows] {
+        [&] {
             auto page = world.page();
             page->resize(1400, 900);
             page->show();
             settleAndPaint(*page);
             rows = page->triageList().size();
+            firstTurnRows = page->triageView() ? page->triageView()->model()->rowCount() : 0;
+            state.PauseTiming();
+            page.reset();
+            state.ResumeTiming();
         },
-        timeFloor, "Prioritisation page first built, shown, laid out and painted", QStringLiteral("%1 issues").arg(g_records.size()));
+        timeFloor, "Prioritisation page first built, shown, laid out and painted (its first turn)",
+        QStringLiteral("%1 issues").arg(g_records.size()));
     state.counters["triage_rows"] = double(rows);
+    state.counters["first_turn_rows"] = double(firstTurnRows);
+}
+
+// The turns after the first, which make the rest of the rows of a page just opened: the longest.
+void BM_PrioritisationPageLaterTurn(benchmark::State &state)
+{
+    PageWorld world;
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floors.push_back(timeFloor());
+        auto page = world.page();
+        page->resize(1400, 900);
+        page->show();
+        settleAndPaint(*page);
+        double longest = 0;
+        int turns = 0;
+        while (page->triageView() && page->triageView()->model()->rowCount() < page->triageList().size() && turns < 1000) {
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            page->continueLists();
+            settleAndPaint(*page);
+            longest = std::max(longest, secondsSince(start));
+            state.PauseTiming();
+            ++turns;
+        }
+        times.push_back(longest);
+        page.reset();
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Prioritisation page's longest later turn making its rows",
+                       QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
 // One rebuild of the page itself over the same history, its views given their rows, laid out and
@@ -223,6 +269,7 @@ void BM_PrioritisationPresentToggle(benchmark::State &state)
 
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationPageLaterTurn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationOneIssueChanges)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPresentToggle)->Unit(benchmark::kMillisecond)->MinTime(1.0);

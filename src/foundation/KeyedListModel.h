@@ -131,6 +131,17 @@ protected:
         announceChanged(changed);
     }
 
+    //! Adds `more` after the rows there are, whose keys none of them has: a long list given its
+    //! rows over several turns, told as one insertion at its end.
+    void appendRows(QList<Row> more)
+    {
+        if (more.isEmpty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + more.size() - 1));
+        m_rows.append(std::move(more));
+        endInsertRows();
+    }
+
 private:
     //! dataChanged for the rows at `changed` (ascending), a signal per run of neighbours.
     void announceChanged(const QList<qsizetype> &changed)

@@ -695,3 +695,39 @@ TEST_F(PrioritisationPageTest, ThePresentToggleKeepsTheListsAsTheyAre)
     EXPECT_EQ(p->tileValue(2)->font().pointSizeF(), theme::font(TextStyle::Title).pointSizeF());
     EXPECT_EQ(signals, 0);
 }
+
+// Thousands of issues waiting for triage are given their rows over a few turns of the event loop,
+// the newest first; the count is the whole list's from the start, and a history that changes
+// before the last rows are made is read afresh rather than through the records it let go.
+TEST_F(PrioritisationPageTest, AThousandsLongListIsGivenItsRowsOverAFewTurns)
+{
+    setWorkflowBoard(4);
+    QList<IssueRecord> many;
+    for (int i = 1; i <= 4000; ++i) {
+        IssueRecord r = record(QStringLiteral("I%1").arg(i), i, 1);
+        r.createdAt = r.createdAt.addSecs(i * 60);
+        many.append(r);
+    }
+    setIssues(many);
+    auto p = page();
+    ASSERT_EQ(p->triageList().size(), 4000);
+    PrioritisationIssueList *view = p->triageView();
+    ASSERT_NE(view, nullptr);
+    const int first = view->model()->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 4000) << "not every row in the first turn";
+    EXPECT_EQ(view->rows().rowAt(view->model()->index(0, 0))->id, QStringLiteral("I4000")) << "the newest first";
+    QStringList texts;
+    for (QLabel *label : p->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("4000"))) << "the Triage header counts the whole list";
+
+    // The history changes before the rest is made: the rows still to come follow the new one.
+    many.removeLast();
+    setIssues(many);
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount() == 3999; }, 5000));
+    EXPECT_EQ(view->rows().rowAt(view->model()->index(0, 0))->id, QStringLiteral("I3999"));
+    EXPECT_EQ(view->rows().rowAt(view->model()->index(3998, 0))->id, QStringLiteral("I1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->model()->rowCount(), 3999);
+}

@@ -219,6 +219,12 @@ void PrioritisationIssueList::setRows(QList<PrioritisationIssueRow> rows)
     fitHeight();
 }
 
+void PrioritisationIssueList::appendRows(QList<PrioritisationIssueRow> rows)
+{
+    m_model.appendRows(std::move(rows));
+    fitHeight();
+}
+
 void PrioritisationIssueList::fitHeight()
 {
     const int shown = std::clamp(m_model.rowCount(), 1, visibleRows);

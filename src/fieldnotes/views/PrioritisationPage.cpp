@@ -51,14 +51,19 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace fieldnotes {
 
 namespace {
 
 inline const PageId prioritisationPage{QStringLiteral("Prioritisation")};
+//! The list rows made anew in one turn of the event loop: a few milliseconds' worth.
+constexpr qsizetype rowsMadePerTurn = 1000;
 
 } // namespace
 
@@ -151,7 +156,12 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
         if (changed == org)
             soon->request();
     };
-    connect(&m_in.issues, &IssueStore::historyChanged, this, follow);
+    connect(&m_in.issues, &IssueStore::historyChanged, this, [this, follow](const QString &changed) {
+        // The lists point into the history that changed; the rows still to be made wait for the rebuild.
+        if (changed == m_in.environment.org || changed.isEmpty())
+            m_listsStale = true;
+        follow(changed.isEmpty() ? m_in.environment.org : changed);
+    });
     // Only the settings the page's figures read: a field view's layout passes by.
     m_in.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
         RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(this, follow);
@@ -273,26 +283,28 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
 }
 
 QList<PrioritisationIssueRow> PrioritisationPage::listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
-                                                         RowFormat &format) const
+                                                         RowFormat &format, qsizetype &budget) const
 {
-    // The issues that left the list are let go once they outnumber those in it, rather than the
-    // kept rows being sorted out at every rebuild.
-    if (made.size() > 2 * issues.size() + 64)
-        made.clear();
     QList<PrioritisationIssueRow> rows;
     rows.reserve(issues.size());
     for (const ListedIssue &issue : issues) {
         const IssueRecord &record = *issue.record;
         const qint64 moment = issue.due ? issue.due->toMSecsSinceEpoch() : issue.opened ? issue.opened->toMSecsSinceEpoch() : 0;
         auto found = made.find(record.id);
-        if (found == made.end())
+        if (found == made.end()) {
+            if (budget <= 0)
+                break;
             found = made.emplace(record.id, MadeRow{});
+        }
         else if (found->title == record.title && found->repo == record.repo && found->number == record.number
                  && found->url == record.url && found->labels == record.labels && found->status == issue.status
                  && found->moment == moment) {
             rows.append(found->row);
             continue;
         }
+        if (budget <= 0)
+            break;
+        --budget;
         *found = MadeRow{record.title, record.repo, record.number, record.url, record.labels, issue.status, moment,
                          issueRow(record, issue.status, issue.due, issue.opened, format)};
         rows.append(found->row);
@@ -512,12 +524,29 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
         m_madeDay = day;
         m_madeZone = format.zone;
     }
-    QList<ListedIssue> triage;
+    QList<ListedIssue> &triage = m_triageListed;
+    triage.clear();
     triage.reserve(m_triage.size());
     for (const IssueRecord *record : std::as_const(m_triage))
         triage.append({record, record->fieldsInProject(board) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
                        std::nullopt, record->createdAt});
-    QList<PrioritisationIssueRow> triageRows = listRows(m_triageMade, triage, format);
+    QList<ListedIssue> &committed = m_committedListed;
+    committed.clear();
+    committed.reserve(m_committed.size());
+    for (const auto &[record, date] : std::as_const(m_committed))
+        committed.append({record, boardStatus(*record, board).value_or(QStringLiteral("No status")), date, std::nullopt});
+    // The rows of issues that left a list are let go once they outnumber those in it, rather than
+    // the kept rows being sorted out at every rebuild.
+    for (auto [made, listed] : {std::pair{&m_triageMade, &triage}, std::pair{&m_committedMade, &committed}})
+        if (made->size() > 2 * listed->size() + 64)
+            made->clear();
+
+    // Thousands of rows are made over a few turns of the event loop, those in sight first, so
+    // that neither the first showing nor a large change holds the window; later rebuilds keep the
+    // rows made and remake only those of changed issues.
+    qsizetype triageBudget = rowsMadePerTurn;
+    QList<PrioritisationIssueRow> triageRows = listRows(m_triageMade, triage, format, triageBudget);
+    bool more = triageRows.size() < triage.size();
     m_triageRows->setRows(std::move(triageRows));
     m_triageRows->setVisible(!m_triage.isEmpty());
     m_triageView = m_triage.isEmpty() ? nullptr : m_triageRows;
@@ -528,14 +557,42 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     m_committedNothing->setVisible(m_committed.isEmpty());
     if (m_committed.isEmpty())
         m_committedNothing->setText(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."));
-    QList<ListedIssue> committed;
-    committed.reserve(m_committed.size());
-    for (const auto &[record, date] : std::as_const(m_committed))
-        committed.append({record, boardStatus(*record, board).value_or(QStringLiteral("No status")), date, std::nullopt});
-    QList<PrioritisationIssueRow> committedRows = listRows(m_committedMade, committed, format);
+    qsizetype committedBudget = rowsMadePerTurn;
+    QList<PrioritisationIssueRow> committedRows = listRows(m_committedMade, committed, format, committedBudget);
+    more = more || committedRows.size() < committed.size();
     m_committedRows->setRows(std::move(committedRows));
     m_committedRows->setVisible(!m_committed.isEmpty());
     m_committedView = m_committed.isEmpty() ? nullptr : m_committedRows;
+    if (more && !m_rowsPending) {
+        m_rowsPending = true;
+        QTimer::singleShot(0, this, &PrioritisationPage::continueLists);
+    }
+}
+
+void PrioritisationPage::continueLists()
+{
+    m_rowsPending = false;
+    // A history that changed meanwhile is read again by the rebuild it asked for.
+    if (m_listsStale || !board())
+        return;
+    RowFormat format;
+    format.now = m_in.now();
+    bool more = false;
+    for (auto [view, listed, made] : {std::tuple{m_triageRows, &m_triageListed, &m_triageMade},
+                                      std::tuple{m_committedRows, &m_committedListed, &m_committedMade}}) {
+        const qsizetype shown = view->model()->rowCount();
+        if (shown >= listed->size())
+            continue;
+        qsizetype budget = rowsMadePerTurn;
+        const QList<ListedIssue> rest = listed->mid(shown);
+        QList<PrioritisationIssueRow> rows = listRows(*made, rest, format, budget);
+        more = more || rows.size() < rest.size();
+        view->appendRows(std::move(rows));
+    }
+    if (more) {
+        m_rowsPending = true;
+        QTimer::singleShot(0, this, &PrioritisationPage::continueLists);
+    }
 }
 
 void PrioritisationPage::rebuild()
@@ -568,6 +625,7 @@ void PrioritisationPage::rebuild()
     inputs.dateField = field;
     inputs.now = m_in.now();
     m_figures = prioritisationFigures(inputs);
+    m_listsStale = false;
     // The figures went over the whole history once already: the open issues in scope are theirs.
     const QList<const IssueRecord *> open = onTeam(m_figures.openScopedIssues, m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
     if (QStringList choices = dateFieldChoices(open, *number, field); choices != m_dateChoices) {

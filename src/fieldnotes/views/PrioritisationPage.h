@@ -222,6 +222,9 @@ public:
 
     //! Works everything out again from the stores.
     void rebuild();
+    //! Gives the lists not yet given all their rows the next of them, as the turn after a
+    //! rebuild of a long list does by itself.
+    void continueLists();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -262,8 +265,10 @@ private:
         std::optional<QDateTime> due;
         std::optional<QDateTime> opened;
     };
+    //! The rows of `issues`, in their order, as far as `budget` rows to make anew allows (kept
+    //! rows cost none of it); `budget` is left with what was not spent.
     QList<PrioritisationIssueRow> listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
-                                           RowFormat &format) const;
+                                           RowFormat &format, qsizetype &budget) const;
     PrioritisationIssueList *issueList();
     void syncOnAppearance();
     //! The summary, both lists and their headers, made once; each rebuild gives them their texts
@@ -330,6 +335,12 @@ private:
     PrioritisationIssueList *m_earlierShippedView = nullptr;
     PrioritisationIssueList *m_todayShippedView = nullptr;
     QStringList m_dateChoices;
+    //! The lists point into a history that changed: nothing may read them until the rebuild.
+    bool m_listsStale = false;
+    bool m_rowsPending = false;
+    //! The issues of the two lists as the last rebuild listed them, for the rows still to be made.
+    QList<ListedIssue> m_triageListed;
+    QList<ListedIssue> m_committedListed;
     QHash<QString, MadeRow> m_triageMade;
     QHash<QString, MadeRow> m_committedMade;
     //! The day and zone the made rows' dates were written for.
