@@ -731,3 +731,19 @@ TEST_F(PrioritisationPageTest, AThousandsLongListIsGivenItsRowsOverAFewTurns)
     QCoreApplication::processEvents();
     EXPECT_EQ(view->model()->rowCount(), 3999);
 }
+
+// Signing out or clearing the cache drops every history at once: the page lets go of the issues it
+// listed rather than keeping records that are gone.
+TEST_F(PrioritisationPageTest, ClearingTheIssuesEmptiesTheLists)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I1"), 1, 2), record(QStringLiteral("I2"), 2, 3)});
+    auto p = page();
+    ASSERT_EQ(p->triageList().size(), 2);
+    m_issues.removeAll();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->triageList().isEmpty());
+    EXPECT_EQ(p->triageView(), nullptr);
+    ASSERT_NE(p->triageEmpty(), nullptr);
+    EXPECT_EQ(p->triageEmpty()->text(), QStringLiteral("Loading issues."));
+}
