@@ -62,8 +62,10 @@ namespace fieldnotes {
 namespace {
 
 inline const PageId prioritisationPage{QStringLiteral("Prioritisation")};
-//! The list rows made anew in one turn of the event loop: a few milliseconds' worth.
+//! The list rows made anew in one turn of the event loop: a few milliseconds' worth. A rebuild,
+//! which works the figures out as well, makes fewer: the rows of a few screens.
 constexpr qsizetype rowsMadePerTurn = 1000;
+constexpr qsizetype rowsMadeByRebuild = 200;
 
 } // namespace
 
@@ -544,7 +546,7 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     // Thousands of rows are made over a few turns of the event loop, those in sight first, so
     // that neither the first showing nor a large change holds the window; later rebuilds keep the
     // rows made and remake only those of changed issues.
-    qsizetype triageBudget = rowsMadePerTurn;
+    qsizetype triageBudget = rowsMadeByRebuild;
     QList<PrioritisationIssueRow> triageRows = listRows(m_triageMade, triage, format, triageBudget);
     bool more = triageRows.size() < triage.size();
     m_triageRows->setRows(std::move(triageRows));
@@ -557,7 +559,7 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     m_committedNothing->setVisible(m_committed.isEmpty());
     if (m_committed.isEmpty())
         m_committedNothing->setText(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."));
-    qsizetype committedBudget = rowsMadePerTurn;
+    qsizetype committedBudget = rowsMadeByRebuild;
     QList<PrioritisationIssueRow> committedRows = listRows(m_committedMade, committed, format, committedBudget);
     more = more || committedRows.size() < committed.size();
     m_committedRows->setRows(std::move(committedRows));
