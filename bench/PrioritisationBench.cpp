@@ -1,6 +1,7 @@
 // The prioritisation page's figures and its two lists over 30,000 issues, as worked out again on
-// every change of a store the page reads, and the whole page rebuilt from them (its widgets made
-// and laid out, as the real page does). One frame is 16 ms. Beside it, the floor: one pass over
+// every change of a store the page reads, and the page itself: its first build, a rebuild, one
+// issue changing and the Present toggle, each with its views laid out and painted as the real
+// page is. One frame is 16 ms. Beside it, the floor: one pass over
 // the same records comparing one string with each title.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
@@ -21,9 +22,11 @@
 #include "org/OrgConfig.h"
 
 #include <QApplication>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -85,9 +88,8 @@ void BM_PrioritisationRender(benchmark::State &state)
                        QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
-// One rebuild of the page itself over the same history, its widgets made and laid out: what the
-// page costs the main thread at each change it hears while shown.
-void BM_PrioritisationPageRebuild(benchmark::State &state)
+//! The stores a page reads, over the large history, with the workflow board set.
+struct PageWorld
 {
     Preferences preferences;
     AuthStore auth{preferences};
@@ -96,41 +98,181 @@ void BM_PrioritisationPageRebuild(benchmark::State &state)
     UserDatabase database{preferences};
     IssueStore issues{auth, activity, preferences, accounts};
     OrgConfigStore configs{database, preferences};
-    configs.addSlices(issueworkflow::registerSlices);
     HiddenStore hidden{database};
     FieldNotesStore notes{preferences};
-    IssueHistory history = g_history;
-    history.orgLogin = orgLogin;
-    issues.setHistory(std::move(history));
-    configs.updateSlice<IssueWorkflowSettings>(orgLogin, [](IssueWorkflowSettings &settings) {
-        IssueWorkflow workflow;
-        workflow.projectNumber = 1;
-        settings.issueWorkflow = workflow;
-    });
-    PageEnvironment environment;
-    environment.org = orgLogin;
-    fieldnotes::PrioritisationPage page({notes, issues, configs, hidden, preferences, nullptr, nullptr, environment, {}, {},
-                                         [] { return std::optional<QSet<QString>>(); },
-                                         [] { return QDateTime::currentDateTimeUtc(); }});
-    page.resize(1400, 900);
-    page.show();
+
+    PageWorld()
+    {
+        configs.addSlices(issueworkflow::registerSlices);
+        IssueHistory history = g_history;
+        history.orgLogin = orgLogin;
+        issues.setHistory(std::move(history));
+        configs.updateSlice<IssueWorkflowSettings>(orgLogin, [](IssueWorkflowSettings &settings) {
+            IssueWorkflow workflow;
+            workflow.projectNumber = 1;
+            settings.issueWorkflow = workflow;
+        });
+    }
+
+    std::unique_ptr<fieldnotes::PrioritisationPage> page()
+    {
+        PageEnvironment environment;
+        environment.org = orgLogin;
+        return std::make_unique<fieldnotes::PrioritisationPage>(fieldnotes::PrioritisationPage::Inputs{
+            notes, issues, configs, hidden, preferences, nullptr, nullptr, environment, {}, {},
+            [] { return std::optional<QSet<QString>>(); }, [] { return QDateTime::currentDateTimeUtc(); }});
+    }
+};
+
+//! What the next turns of the event loop do after a change: the layout the widgets ask for, the
+//! widgets let go, and the frame painted (the page drawn as the window would draw it).
+void settleAndPaint(QWidget &page)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    benchmark::DoNotOptimize(page.grab());
+}
+
+std::unique_ptr<fieldnotes::PrioritisationPage> shownPage(PageWorld &world)
+{
+    auto page = world.page();
+    page->resize(1400, 900);
+    page->show();
     QCoreApplication::processEvents();
-    if (page.state() != QStringLiteral("page"))
+    if (page->state() != QStringLiteral("page"))
         benchFail(QStringLiteral("the page shows no board"));
+    // The rows the first turns did not make, made by the turns after them.
+    for (int turn = 0; turn < 1000 && page->triageView() && page->triageView()->model()->rowCount() < page->triageList().size(); ++turn)
+        QCoreApplication::processEvents();
+    if (!page->triageView() || page->triageView()->model()->rowCount() != page->triageList().size())
+        benchFail(QStringLiteral("the triage list never got all its rows"));
+    return page;
+}
+
+// The first visit: the page made over the history, shown, laid out and painted, as opening it
+// from the sidebar does; the turn that holds the window when the page is opened (the rows out of
+// sight are made by the turns after it, each a few milliseconds, not timed here).
+void BM_PrioritisationPageFirstBuild(benchmark::State &state)
+{
+    PageWorld world;
+    qsizetype rows = 0;
+    qsizetype firstTurnRows = 0;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            auto page = world.page();
+            page->resize(1400, 900);
+            page->show();
+            settleAndPaint(*page);
+            rows = page->triageList().size();
+            firstTurnRows = page->triageView() ? page->triageView()->model()->rowCount() : 0;
+            state.PauseTiming();
+            page.reset();
+            state.ResumeTiming();
+        },
+        timeFloor, "Prioritisation page first built, shown, laid out and painted (its first turn)",
+        QStringLiteral("%1 issues").arg(g_records.size()));
+    state.counters["triage_rows"] = double(rows);
+    state.counters["first_turn_rows"] = double(firstTurnRows);
+}
+
+// The turns after the first, which make the rest of the rows of a page just opened: the longest.
+void BM_PrioritisationPageLaterTurn(benchmark::State &state)
+{
+    PageWorld world;
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floors.push_back(timeFloor());
+        auto page = world.page();
+        page->resize(1400, 900);
+        page->show();
+        settleAndPaint(*page);
+        double longest = 0;
+        int turns = 0;
+        while (page->triageView() && page->triageView()->model()->rowCount() < page->triageList().size() && turns < 1000) {
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            page->continueLists();
+            settleAndPaint(*page);
+            longest = std::max(longest, secondsSince(start));
+            state.PauseTiming();
+            ++turns;
+        }
+        times.push_back(longest);
+        page.reset();
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Prioritisation page's longest later turn making its rows",
+                       QStringLiteral("%1 issues").arg(g_records.size()));
+}
+
+// One rebuild of the page itself over the same history, its views given their rows, laid out and
+// painted: what the page costs the main thread at each change it hears while shown.
+void BM_PrioritisationPageRebuild(benchmark::State &state)
+{
+    PageWorld world;
+    auto page = shownPage(world);
     floorratio::timedAgainstFloor(
         state, g_summaries,
         [&page] {
-            page.rebuild();
-            // The layout the new widgets ask for, as the next turn of the event loop would do it.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            page->rebuild();
+            settleAndPaint(*page);
         },
-        timeFloor, "Prioritisation page rebuilt, widgets made and laid out", QStringLiteral("%1 issues").arg(g_records.size()));
-    state.counters["triage_rows"] = double(page.triageList().size());
+        timeFloor, "Prioritisation page rebuilt, laid out and painted", QStringLiteral("%1 issues").arg(g_records.size()));
+    state.counters["triage_rows"] = double(page->triageList().size());
+}
+
+// One issue of the triage list changes its title while the page is shown: the store's change, the
+// page's rebuild and the frame after it.
+void BM_PrioritisationOneIssueChanges(benchmark::State &state)
+{
+    PageWorld world;
+    auto page = shownPage(world);
+    if (page->triageList().isEmpty())
+        benchFail(QStringLiteral("nothing to triage"));
+    const QString id = page->triageList().first()->id;
+    IssueHistory history = *world.issues.history(orgLogin);
+    const QString title = history.issues.value(id).title;
+    int turn = 0;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            state.PauseTiming();
+            history.issues[id].title = title + (++turn % 2 ? QStringLiteral(" (edited)") : QString());
+            IssueHistory changed = history;
+            state.ResumeTiming();
+            world.issues.setHistory(std::move(changed));
+            QCoreApplication::sendPostedEvents();
+            settleAndPaint(*page);
+        },
+        timeFloor, "Prioritisation page after one issue changed, laid out and painted",
+        QStringLiteral("%1 issues").arg(g_records.size()));
+    if (page->triageView()->rows().rowAt(page->triageView()->model()->index(0, 0))->title.startsWith(title) == false)
+        benchFail(QStringLiteral("the changed issue is not first in the triage list"));
+}
+
+// The Present toggle pressed while the page is shown, and the frame after it.
+void BM_PrioritisationPresentToggle(benchmark::State &state)
+{
+    PageWorld world;
+    auto page = shownPage(world);
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&page] {
+            page->presentToggle()->click();
+            settleAndPaint(*page);
+        },
+        timeFloor, "Prioritisation page's Present toggled, laid out and painted", QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationPageFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationPageLaterTurn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationOneIssueChanges)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationPresentToggle)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

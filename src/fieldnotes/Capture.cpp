@@ -118,23 +118,39 @@ FieldNote::LinkedIssue linkedIssue(const IssueRecord &record)
     return {record.id, record.repo, record.number, record.title, record.url.toUrl()};
 }
 
+namespace {
+
+//! Unassigned, or assigned to one of `teamMembers` at least; every issue without a team.
+bool onTeam(const IssueRecord &record, const std::optional<QSet<QString>> &teamMembers)
+{
+    return !teamMembers || record.assignees.isEmpty()
+        || std::any_of(record.assignees.begin(), record.assignees.end(),
+                       [&teamMembers](const QString &login) { return teamMembers->contains(login); });
+}
+
+} // namespace
+
 QList<const IssueRecord *> openIssues(const IssueHistory *history, const OrgConfig &config,
                                       const QSet<QString> &hiddenKeys, const std::optional<QSet<QString>> &teamMembers)
 {
     QList<const IssueRecord *> open;
     if (!history)
         return open;
-    for (const IssueRecord &record : history->issues) {
-        if (!record.isOpen())
-            continue;
-        if (teamMembers && !record.assignees.isEmpty()
-            && std::none_of(record.assignees.begin(), record.assignees.end(),
-                            [&teamMembers](const QString &login) { return teamMembers->contains(login); }))
-            continue;
-        if (inScope(record, config, hiddenKeys))
+    for (const IssueRecord &record : history->issues)
+        if (record.isOpen() && onTeam(record, teamMembers) && inScope(record, config, hiddenKeys))
             open.append(&record);
-    }
     return open;
+}
+
+QList<const IssueRecord *> onTeam(const QList<const IssueRecord *> &openInScope, const std::optional<QSet<QString>> &teamMembers)
+{
+    if (!teamMembers)
+        return openInScope;
+    QList<const IssueRecord *> kept;
+    for (const IssueRecord *record : openInScope)
+        if (onTeam(*record, teamMembers))
+            kept.append(record);
+    return kept;
 }
 
 namespace {

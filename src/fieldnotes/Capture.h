@@ -49,6 +49,9 @@ FieldNote::LinkedIssue linkedIssue(const IssueRecord &record);
 //! The records point into the history, valid until it changes.
 QList<const IssueRecord *> openIssues(const IssueHistory *history, const OrgConfig &config,
                                       const QSet<QString> &hiddenKeys, const std::optional<QSet<QString>> &teamMembers);
+//! Of the open issues in scope (as the figures gather them), those openIssues() keeps for the team,
+//! in the same order: the same list without a second pass over the whole history.
+QList<const IssueRecord *> onTeam(const QList<const IssueRecord *> &openInScope, const std::optional<QSet<QString>> &teamMembers);
 //! Off `board` or without "Status" on it; newest created first.
 QList<const IssueRecord *> triageIssues(const QList<const IssueRecord *> &open, qint64 board);
 inline constexpr int triageBatch = 20;

@@ -137,13 +137,17 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
         if (!issue.isOpen())
             continue;
         out.openScopedIssues.append(&issue);
-        const std::optional<QString> status = boardStatus(issue, inputs.board);
+        // The issue's place on the board looked up once for its status and its date (what
+        // boardStatus() and committedDate() each read).
+        const IssueProjectFields *fields = issue.fieldsInProject(inputs.board);
+        const IssueFieldValue *status = fields ? fields->values.get(statusField) : nullptr;
         if (!status)
             ++out.waitingForTriageCount;
-        else if (workflow.isInProgressStatus(*status))
+        else if (workflow.isInProgressStatus(status->displayText()))
             ++out.inProgressCount;
-        if (const std::optional<QDateTime> due = committedDate(issue, inputs.board, inputs.dateField)) {
-            const QDate day = dates::calendarDayOf(*due);
+        const IssueFieldValue *committed = fields ? fields->values.get(inputs.dateField) : nullptr;
+        if (committed && committed->asDate()) {
+            const QDate day = dates::calendarDayOf(committed->asDate()->date);
             if (day < today)
                 ++out.overdueCount;
             else if (day < weekEnd)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -48,6 +49,21 @@ public:
 protected:
     void setRows(QList<Row> next)
     {
+        // The same keys in the same order, as when a list is worked out again and a few of its rows
+        // changed their texts: nothing comes, goes or moves, so the rows are only compared in
+        // place, without the lookups below (thousands of rows at every change of a large list).
+        if (next.size() == m_rows.size()
+            && std::equal(next.cbegin(), next.cend(), m_rows.cbegin(), [](const Row &a, const Row &b) { return a.key() == b.key(); })) {
+            QList<qsizetype> changed;
+            for (qsizetype i = 0; i < next.size(); ++i)
+                if (!(m_rows.at(i) == next.at(i))) {
+                    m_rows[i] = std::move(next[i]);
+                    changed.append(i);
+                }
+            announceChanged(changed);
+            return;
+        }
+
         QHash<Key, qsizetype> wanted;
         wanted.reserve(next.size());
         for (qsizetype i = 0; i < next.size(); ++i) {
@@ -112,6 +128,24 @@ protected:
             }
         }
 
+        announceChanged(changed);
+    }
+
+    //! Adds `more` after the rows there are, whose keys none of them has: a long list given its
+    //! rows over several turns, told as one insertion at its end.
+    void appendRows(QList<Row> more)
+    {
+        if (more.isEmpty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + more.size() - 1));
+        m_rows.append(std::move(more));
+        endInsertRows();
+    }
+
+private:
+    //! dataChanged for the rows at `changed` (ascending), a signal per run of neighbours.
+    void announceChanged(const QList<qsizetype> &changed)
+    {
         for (qsizetype k = 0; k < changed.size();) {
             qsizetype last = k;
             while (last + 1 < changed.size() && changed.at(last + 1) == changed.at(last) + 1)
@@ -121,6 +155,5 @@ protected:
         }
     }
 
-private:
     QList<Row> m_rows;
 };

@@ -4,7 +4,8 @@
 
 bool isRepoExcluded(QStringView repo, const NameSet &excluded, const std::optional<NameSet> &focus)
 {
-    if (excluded.contains(repo))
+    // Asked for every issue of a history at each rebuild of some pages: an empty set needs no lookup.
+    if (!excluded.isEmpty() && excluded.contains(repo))
         return true;
     return focus && !focus->contains(repo);
 }

@@ -10,6 +10,7 @@
 #include "investments/InvestmentResolution.h"
 #include "issuetext/IssueTextIndex.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "storage/HideableRow.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -616,4 +618,132 @@ TEST_F(PrioritisationPageTest, AFieldViewsLayoutPassesByWhileTheWorkflowBoardReb
 
     setWorkflowBoard(5);
     EXPECT_EQ(rebuild->rebuilds(), before + 1);
+}
+
+// The page keeps its list views from one change to the next: one issue changing its title changes
+// that row in place, and the rows around it, the view and its scroll position stay.
+TEST_F(PrioritisationPageTest, OneIssueChangingUpdatesItsRowInPlace)
+{
+    setWorkflowBoard(4);
+    QList<IssueRecord> many;
+    for (int i = 1; i <= 40; ++i)
+        many.append(record(QStringLiteral("I%1").arg(i), i, 1 + i % 28));
+    setIssues(many);
+    auto p = page();
+    p->resize(1200, 800);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    PrioritisationIssueList *view = p->triageView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 40);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    const int scrolled = view->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    int resets = 0;
+    int inserted = 0;
+    int removed = 0;
+    QList<int> changedRows;
+    QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, [&inserted] { ++inserted; });
+    QObject::connect(view->model(), &QAbstractItemModel::rowsRemoved, [&removed] { ++removed; });
+    QObject::connect(view->model(), &QAbstractItemModel::dataChanged,
+                     [&changedRows](const QModelIndex &from, const QModelIndex &to) {
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             changedRows.append(row);
+                     });
+
+    many[6].title = QStringLiteral("Renamed while the meeting runs");
+    setIssues(many);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->triageView(), view) << "the same view, not a new one";
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(removed, 0);
+    const QModelIndex renamed = view->rows().indexOf(QStringLiteral("I7"));
+    ASSERT_TRUE(renamed.isValid());
+    EXPECT_EQ(changedRows, QList<int>{renamed.row()}) << "only the renamed issue's row";
+    EXPECT_EQ(view->rows().rowAt(renamed)->title, QStringLiteral("Renamed while the meeting runs"));
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled) << "the list stays where it was scrolled to";
+}
+
+// Present mode only draws the summary larger: the lists keep their views and rows.
+TEST_F(PrioritisationPageTest, ThePresentToggleKeepsTheListsAsTheyAre)
+{
+    setWorkflowBoard(4);
+    const QDateTime today = QDate::currentDate().startOfDay();
+    setIssues({record(QStringLiteral("I1"), 1, 2), record(QStringLiteral("I2"), 2, 3),
+               onBoard(record(QStringLiteral("I3"), 3, 4), {{QStringLiteral("Status"), IssueFieldValue::option(QStringLiteral("Todo"), 0)},
+                                                            {QStringLiteral("Committed"), IssueFieldValue::date(today)}})});
+    auto p = page();
+    PrioritisationIssueList *triage = p->triageView();
+    PrioritisationIssueList *committed = p->committedView();
+    ASSERT_TRUE(triage && committed);
+    int signals = 0;
+    for (QAbstractItemModel *model : {triage->model(), committed->model()}) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, [&signals] { ++signals; });
+        QObject::connect(model, &QAbstractItemModel::dataChanged, [&signals] { ++signals; });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [&signals] { ++signals; });
+    }
+    p->presentToggle()->click();
+    ASSERT_TRUE(p->presenting());
+    EXPECT_EQ(p->triageView(), triage);
+    EXPECT_EQ(p->committedView(), committed);
+    EXPECT_EQ(signals, 0) << "nothing in the lists changed";
+    EXPECT_EQ(p->tileValue(2)->font().pointSizeF(), theme::font(TextStyle::LargeTitle).pointSizeF()) << "the summary is larger";
+    p->presentToggle()->click();
+    EXPECT_EQ(p->tileValue(2)->font().pointSizeF(), theme::font(TextStyle::Title).pointSizeF());
+    EXPECT_EQ(signals, 0);
+}
+
+// Thousands of issues waiting for triage are given their rows over a few turns of the event loop,
+// the newest first; the count is the whole list's from the start, and a history that changes
+// before the last rows are made is read afresh rather than through the records it let go.
+TEST_F(PrioritisationPageTest, AThousandsLongListIsGivenItsRowsOverAFewTurns)
+{
+    setWorkflowBoard(4);
+    QList<IssueRecord> many;
+    for (int i = 1; i <= 4000; ++i) {
+        IssueRecord r = record(QStringLiteral("I%1").arg(i), i, 1);
+        r.createdAt = r.createdAt.addSecs(i * 60);
+        many.append(r);
+    }
+    setIssues(many);
+    auto p = page();
+    ASSERT_EQ(p->triageList().size(), 4000);
+    PrioritisationIssueList *view = p->triageView();
+    ASSERT_NE(view, nullptr);
+    const int first = view->model()->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 4000) << "not every row in the first turn";
+    EXPECT_EQ(view->rows().rowAt(view->model()->index(0, 0))->id, QStringLiteral("I4000")) << "the newest first";
+    QStringList texts;
+    for (QLabel *label : p->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("4000"))) << "the Triage header counts the whole list";
+
+    // The history changes before the rest is made: the rows still to come follow the new one.
+    many.removeLast();
+    setIssues(many);
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->model()->rowCount() == 3999; }, 5000));
+    EXPECT_EQ(view->rows().rowAt(view->model()->index(0, 0))->id, QStringLiteral("I3999"));
+    EXPECT_EQ(view->rows().rowAt(view->model()->index(3998, 0))->id, QStringLiteral("I1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->model()->rowCount(), 3999);
+}
+
+// Signing out or clearing the cache drops every history at once: the page lets go of the issues it
+// listed rather than keeping records that are gone.
+TEST_F(PrioritisationPageTest, ClearingTheIssuesEmptiesTheLists)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I1"), 1, 2), record(QStringLiteral("I2"), 2, 3)});
+    auto p = page();
+    ASSERT_EQ(p->triageList().size(), 2);
+    m_issues.removeAll();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->triageList().isEmpty());
+    EXPECT_EQ(p->triageView(), nullptr);
+    ASSERT_NE(p->triageEmpty(), nullptr);
+    EXPECT_EQ(p->triageEmpty()->text(), QStringLiteral("Loading issues."));
 }

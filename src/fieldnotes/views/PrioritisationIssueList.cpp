@@ -213,6 +213,15 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
 void PrioritisationIssueList::setRows(QList<PrioritisationIssueRow> rows)
 {
     m_model.setRows(std::move(rows));
+    // A shipped row changed in place may want another height (present mode's larger fonts).
+    if (m_kind == Kind::Shipped)
+        scheduleDelayedItemsLayout();
+    fitHeight();
+}
+
+void PrioritisationIssueList::appendRows(QList<PrioritisationIssueRow> rows)
+{
+    m_model.appendRows(std::move(rows));
     fitHeight();
 }
 

@@ -60,6 +60,7 @@ class PrioritisationIssueModel final : public KeyedListModel<PrioritisationIssue
 public:
     using KeyedListModel::KeyedListModel;
     using KeyedListModel::setRows;
+    using KeyedListModel::appendRows;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 };
@@ -108,6 +109,8 @@ public:
 
     PrioritisationIssueModel &rows() { return m_model; }
     void setRows(QList<PrioritisationIssueRow> rows);
+    //! More rows after those shown (none of theirs among them).
+    void appendRows(QList<PrioritisationIssueRow> rows);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -51,14 +51,21 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimeZone>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace fieldnotes {
 
 namespace {
 
 inline const PageId prioritisationPage{QStringLiteral("Prioritisation")};
+//! The list rows made anew in one turn of the event loop: a few milliseconds' worth. A rebuild,
+//! which works the figures out as well, makes fewer: the rows of a few screens.
+constexpr qsizetype rowsMadePerTurn = 1000;
+constexpr qsizetype rowsMadeByRebuild = 200;
 
 } // namespace
 
@@ -81,7 +88,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     auto *bar = new QHBoxLayout(m_headerBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addStretch(1);
-    bar->addWidget(kit::label(QStringLiteral("Committed date"), TextStyle::Callout));
+    m_pickerLabel = kit::label(QStringLiteral("Committed date"), TextStyle::Callout);
+    bar->addWidget(m_pickerLabel);
     m_datePicker = new QComboBox;
     m_datePicker->setToolTip(QStringLiteral("The board's date field that says when an issue is committed to"));
     m_datePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -105,6 +113,7 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     divider->setFrameShape(QFrame::HLine);
     divider->setObjectName(QStringLiteral("headerDivider"));
     outer->addWidget(divider);
+    m_divider = divider;
 
     m_stack = new QStackedWidget;
     auto *notice = new QWidget;
@@ -130,6 +139,7 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     auto *content = new QWidget;
     m_list = new QVBoxLayout(content);
     m_list->setContentsMargins(14, 8, 14, 14);
+    makeContent();
     scroll->setWidget(content);
     m_split->addWidget(scroll);
     m_panel = new FieldCapturePanel({m_in.notes, m_in.issues, m_in.preferences, m_in.textIndex, m_in.environment.org,
@@ -148,7 +158,12 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
         if (changed == org)
             soon->request();
     };
-    connect(&m_in.issues, &IssueStore::historyChanged, this, follow);
+    connect(&m_in.issues, &IssueStore::historyChanged, this, [this, follow](const QString &changed) {
+        // The lists point into the history that changed; the rows still to be made wait for the rebuild.
+        if (changed == m_in.environment.org || changed.isEmpty())
+            m_listsStale = true;
+        follow(changed.isEmpty() ? m_in.environment.org : changed);
+    });
     // Only the settings the page's figures read: a field view's layout passes by.
     m_in.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings, ScorecardSettings,
         RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(this, follow);
@@ -191,7 +206,11 @@ void PrioritisationPage::setPresenting(bool on)
     if (m_present->isChecked() != on)
         m_present->setChecked(on);
     m_present->setToolTip(presentHelp(on));
-    rebuild();
+    // Only sizes change: the figures and lists stay as they were worked out.
+    const bool hasBoard = board().has_value();
+    showMode(on, hasBoard);
+    if (hasBoard && !m_rebuilding)
+        showSummary(on);
 }
 
 QString PrioritisationPage::state() const
@@ -265,6 +284,36 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
     return row;
 }
 
+QList<PrioritisationIssueRow> PrioritisationPage::listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
+                                                         RowFormat &format, qsizetype &budget) const
+{
+    QList<PrioritisationIssueRow> rows;
+    rows.reserve(issues.size());
+    for (const ListedIssue &issue : issues) {
+        const IssueRecord &record = *issue.record;
+        const qint64 moment = issue.due ? issue.due->toMSecsSinceEpoch() : issue.opened ? issue.opened->toMSecsSinceEpoch() : 0;
+        auto found = made.find(record.id);
+        if (found == made.end()) {
+            if (budget <= 0)
+                break;
+            found = made.emplace(record.id, MadeRow{});
+        }
+        else if (found->title == record.title && found->repo == record.repo && found->number == record.number
+                 && found->url == record.url && found->labels == record.labels && found->status == issue.status
+                 && found->moment == moment) {
+            rows.append(found->row);
+            continue;
+        }
+        if (budget <= 0)
+            break;
+        --budget;
+        *found = MadeRow{record.title, record.repo, record.number, record.url, record.labels, issue.status, moment,
+                         issueRow(record, issue.status, issue.due, issue.opened, format)};
+        rows.append(found->row);
+    }
+    return rows;
+}
+
 PrioritisationIssueRow PrioritisationPage::shippedRow(const Shipped &shipped, bool present) const
 {
     const IssueRecord &record = shipped.record;
@@ -318,6 +367,236 @@ PrioritisationIssueList *PrioritisationPage::issueList()
         std::move(elsewhere));
 }
 
+void PrioritisationPage::makeContent()
+{
+    const auto onRowOpen = [this](const DetailSelection &destination) {
+        if (m_in.environment.navigate)
+            m_in.environment.navigate(destination);
+    };
+
+    m_tileRow = new QHBoxLayout;
+    m_tileRow->setSpacing(12);
+    for (const OverviewTile &tile : overviewTiles(PrioritisationFigures{})) {
+        Tile made;
+        made.box = new QFrame;
+        made.box->setFrameShape(QFrame::StyledPanel);
+        auto *column = new QVBoxLayout(made.box);
+        made.title = kit::label(tile.title, TextStyle::Caption, ThemeColor::TextSecondary);
+        column->addWidget(made.title);
+        made.value = kit::label(QString(), TextStyle::Title, tile.color);
+        column->addWidget(made.value);
+        made.caption = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+        column->addWidget(made.caption);
+        m_tiles.append(made);
+        m_tileValues.append(made.value);
+        m_tileCaptions.append(made.caption);
+        m_tileRow->addWidget(made.box);
+    }
+    m_tileRow->addStretch(1);
+    m_list->addLayout(m_tileRow);
+
+    auto *cards = new QHBoxLayout;
+    cards->setSpacing(16);
+    for (ShippedCard *card : {&m_earlierCard, &m_todayCard}) {
+        card->box = new QFrame;
+        card->box->setFrameShape(QFrame::StyledPanel);
+        card->column = new QVBoxLayout(card->box);
+        card->column->setSpacing(10);
+        auto *head = new QHBoxLayout;
+        head->setSpacing(8);
+        card->title = kit::label(QString(), TextStyle::Headline);
+        head->addWidget(card->title);
+        card->count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary);
+        head->addWidget(card->count);
+        head->addStretch(1);
+        card->subtitle = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+        head->addWidget(card->subtitle);
+        card->column->addLayout(head);
+        card->empty = kit::label(QStringLiteral("Nothing completed yet."), TextStyle::Body, ThemeColor::TextSecondary);
+        card->column->addWidget(card->empty);
+        // One view over the card's rows, painted as they come into sight, however many shipped.
+        card->list = new PrioritisationIssueList(m_in.hidden, onRowOpen, {}, card->box, PrioritisationIssueList::Kind::Shipped,
+                                                 m_in.avatars);
+        card->list->hide();
+        card->column->addWidget(card->list);
+        card->column->addStretch(1);
+        cards->addWidget(card->box, 1);
+    }
+    m_earlierCard.list->setObjectName(QStringLiteral("prioritisationShippedEarlier"));
+    m_todayCard.list->setObjectName(QStringLiteral("prioritisationShippedToday"));
+    m_list->addLayout(cards);
+
+    m_triageAction = new QPushButton(QStringLiteral("Triage"));
+    m_triageAction->hide();
+    connect(m_triageAction, &QPushButton::clicked, this, &PrioritisationPage::startTriage);
+    const SectionHeading triage = sectionHeading(QStringLiteral("Triage"), 0, m_triageAction);
+    m_triageHeader = triage.widget;
+    m_triageCount = triage.count;
+    m_list->addWidget(m_triageHeader);
+    m_triageNothing = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary);
+    m_list->addWidget(m_triageNothing);
+    // One view per list however long it is, kept from one rebuild to the next and given only the
+    // rows that changed: a row of widgets per issue made thousands of widgets on a large
+    // organisation and took seconds to build and lay out at every change.
+    m_triageRows = issueList();
+    m_triageRows->setObjectName(QStringLiteral("prioritisationTriage"));
+    m_triageRows->hide();
+    m_list->addWidget(m_triageRows);
+
+    const SectionHeading committed = sectionHeading(dateField(), 0);
+    m_committedTitle = committed.title;
+    m_committedTitle->setTextFormat(Qt::PlainText);
+    m_committedCount = committed.count;
+    m_list->addWidget(committed.widget);
+    m_committedNothing = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary);
+    m_committedNothing->setTextFormat(Qt::PlainText);
+    m_list->addWidget(m_committedNothing);
+    m_committedRows = issueList();
+    m_committedRows->setObjectName(QStringLiteral("prioritisationCommitted"));
+    m_committedRows->hide();
+    m_list->addWidget(m_committedRows);
+    m_list->addStretch(1);
+}
+
+void PrioritisationPage::showMode(bool present, bool hasBoard)
+{
+    m_headerBar->setVisible(!present);
+    m_divider->setVisible(!present);
+    m_stack->setCurrentIndex(hasBoard ? 1 : 0);
+    m_datePicker->setVisible(hasBoard);
+    m_pickerLabel->setVisible(hasBoard);
+    m_panel->setVisible(!present);
+}
+
+void PrioritisationPage::showSummary(bool present)
+{
+    m_list->setSpacing(present ? 28 : 18);
+    const QList<OverviewTile> tiles = overviewTiles(m_figures);
+    for (qsizetype i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
+        const OverviewTile &tile = tiles.at(i);
+        const Tile &shown = m_tiles.at(i);
+        shown.title->setText(tile.title);
+        shown.value->setText(QString::number(tile.value));
+        kit::setTextStyle(shown.value, present ? TextStyle::LargeTitle : TextStyle::Title, tile.color);
+        shown.caption->setText(tile.caption);
+    }
+
+    const auto fill = [this, present](ShippedCard &card, const QString &title, const QList<Shipped> &shipped,
+                                      const QString &subtitle) -> PrioritisationIssueList * {
+        const int inset = present ? 18 : 14;
+        card.column->setContentsMargins(inset, inset, inset, inset);
+        card.title->setText(title);
+        kit::setTextStyle(card.title, present ? TextStyle::Title2 : TextStyle::Headline, ThemeColor::TextPrimary);
+        card.count->setText(QString::number(shipped.size()) + QStringLiteral(" shipped"));
+        card.subtitle->setText(subtitle);
+        card.empty->setVisible(shipped.isEmpty());
+        QList<PrioritisationIssueRow> rows;
+        rows.reserve(shipped.size());
+        for (const Shipped &one : shipped)
+            rows.append(shippedRow(one, present));
+        card.list->setRows(std::move(rows));
+        card.list->setVisible(!shipped.isEmpty());
+        return shipped.isEmpty() ? nullptr : card.list;
+    };
+    m_earlierShippedView = fill(m_earlierCard, m_figures.dayLabel, m_figures.earlierShipped, m_figures.earlierDateText);
+    m_todayShippedView = fill(m_todayCard, m_figures.todayTitle, m_figures.todayShipped, QStringLiteral("Since midnight"));
+}
+
+void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasHistory)
+{
+    m_triageCount->setText(QString::number(m_triage.size()));
+    m_triageButton = !m_triage.isEmpty() && m_in.triage ? m_triageAction : nullptr;
+    if (m_triageButton)
+        m_triageButton->setToolTip(
+            QStringLiteral("Claude suggests the board fields, investment category and whether it suits an agent, for the newest ")
+            + QString::number(std::min<qsizetype>(m_triage.size(), triageBatch)) + QStringLiteral("; you pick what to apply"));
+    m_triageAction->setVisible(m_triageButton != nullptr);
+    m_triageEmpty = m_triage.isEmpty() ? m_triageNothing : nullptr;
+    m_triageNothing->setVisible(m_triage.isEmpty());
+    if (m_triage.isEmpty())
+        m_triageNothing->setText(hasHistory ? QStringLiteral("Nothing to triage: every open issue has a Status.")
+                                            : QStringLiteral("Loading issues."));
+
+    RowFormat format;
+    format.now = m_in.now();
+    // The rows' dates are written for today in this zone: another day or zone writes them anew.
+    if (const QDate day = format.now.toTimeZone(format.zone).date(); day != m_madeDay || format.zone != m_madeZone) {
+        m_triageMade.clear();
+        m_committedMade.clear();
+        m_madeDay = day;
+        m_madeZone = format.zone;
+    }
+    QList<ListedIssue> &triage = m_triageListed;
+    triage.clear();
+    triage.reserve(m_triage.size());
+    for (const IssueRecord *record : std::as_const(m_triage))
+        triage.append({record, record->fieldsInProject(board) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+                       std::nullopt, record->createdAt});
+    QList<ListedIssue> &committed = m_committedListed;
+    committed.clear();
+    committed.reserve(m_committed.size());
+    for (const auto &[record, date] : std::as_const(m_committed))
+        committed.append({record, boardStatus(*record, board).value_or(QStringLiteral("No status")), date, std::nullopt});
+    // The rows of issues that left a list are let go once they outnumber those in it, rather than
+    // the kept rows being sorted out at every rebuild.
+    for (auto [made, listed] : {std::pair{&m_triageMade, &triage}, std::pair{&m_committedMade, &committed}})
+        if (made->size() > 2 * listed->size() + 64)
+            made->clear();
+
+    // Thousands of rows are made over a few turns of the event loop, those in sight first, so
+    // that neither the first showing nor a large change holds the window; later rebuilds keep the
+    // rows made and remake only those of changed issues.
+    qsizetype triageBudget = rowsMadeByRebuild;
+    QList<PrioritisationIssueRow> triageRows = listRows(m_triageMade, triage, format, triageBudget);
+    bool more = triageRows.size() < triage.size();
+    m_triageRows->setRows(std::move(triageRows));
+    m_triageRows->setVisible(!m_triage.isEmpty());
+    m_triageView = m_triage.isEmpty() ? nullptr : m_triageRows;
+
+    m_committedTitle->setText(field);
+    m_committedCount->setText(QString::number(m_committed.size()));
+    m_committedEmpty = m_committed.isEmpty() ? m_committedNothing : nullptr;
+    m_committedNothing->setVisible(m_committed.isEmpty());
+    if (m_committed.isEmpty())
+        m_committedNothing->setText(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."));
+    qsizetype committedBudget = rowsMadeByRebuild;
+    QList<PrioritisationIssueRow> committedRows = listRows(m_committedMade, committed, format, committedBudget);
+    more = more || committedRows.size() < committed.size();
+    m_committedRows->setRows(std::move(committedRows));
+    m_committedRows->setVisible(!m_committed.isEmpty());
+    m_committedView = m_committed.isEmpty() ? nullptr : m_committedRows;
+    if (more && !m_rowsPending) {
+        m_rowsPending = true;
+        QTimer::singleShot(0, this, &PrioritisationPage::continueLists);
+    }
+}
+
+void PrioritisationPage::continueLists()
+{
+    m_rowsPending = false;
+    // A history that changed meanwhile is read again by the rebuild it asked for.
+    if (m_listsStale || !board())
+        return;
+    RowFormat format;
+    format.now = m_in.now();
+    bool more = false;
+    for (auto [view, listed, made] : {std::tuple{m_triageRows, &m_triageListed, &m_triageMade},
+                                      std::tuple{m_committedRows, &m_committedListed, &m_committedMade}}) {
+        const qsizetype shown = view->model()->rowCount();
+        if (shown >= listed->size())
+            continue;
+        qsizetype budget = rowsMadePerTurn;
+        const QList<ListedIssue> rest = listed->mid(shown);
+        QList<PrioritisationIssueRow> rows = listRows(*made, rest, format, budget);
+        more = more || rows.size() < rest.size();
+        view->appendRows(std::move(rows));
+    }
+    if (more) {
+        m_rowsPending = true;
+        QTimer::singleShot(0, this, &PrioritisationPage::continueLists);
+    }
+}
+
 void PrioritisationPage::rebuild()
 {
     if (m_rebuilding)
@@ -326,14 +605,7 @@ void PrioritisationPage::rebuild()
     const QString org = m_in.environment.org;
     const bool present = presenting();
     const std::optional<qint64> number = board();
-    m_headerBar->setVisible(!present);
-    if (QWidget *divider = findChild<QWidget *>(QStringLiteral("headerDivider")))
-        divider->setVisible(!present);
-    m_stack->setCurrentIndex(number ? 1 : 0);
-    m_datePicker->setVisible(bool(number));
-    if (auto *pickerLabel = qobject_cast<QWidget *>(m_headerBar->layout()->itemAt(1)->widget()))
-        pickerLabel->setVisible(bool(number));
-    m_panel->setVisible(!present);
+    showMode(present, bool(number));
     if (!number) {
         m_rebuilding = false;
         return;
@@ -341,14 +613,10 @@ void PrioritisationPage::rebuild()
 
     const OrgConfig &config = m_in.configs.config(org);
     const IssueHistory *history = m_in.issues.history(org);
-    const QList<const IssueRecord *> open = openIssues(history, config, m_in.hidden.keys(),
-                                               m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
     const QString field = dateField();
-    m_datePicker->clear();
-    m_datePicker->addItems(dateFieldChoices(open, *number, field));
-    m_datePicker->setCurrentText(field);
-
     PrioritisationInputs inputs;
+    if (history)
+        inputs.issues.reserve(history->issues.size());
     if (history)
         for (const IssueRecord &record : history->issues)
             inputs.issues.append(&record);
@@ -359,133 +627,20 @@ void PrioritisationPage::rebuild()
     inputs.dateField = field;
     inputs.now = m_in.now();
     m_figures = prioritisationFigures(inputs);
+    m_listsStale = false;
+    // The figures went over the whole history once already: the open issues in scope are theirs.
+    const QList<const IssueRecord *> open = onTeam(m_figures.openScopedIssues, m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
+    if (QStringList choices = dateFieldChoices(open, *number, field); choices != m_dateChoices) {
+        m_datePicker->clear();
+        m_datePicker->addItems(choices);
+        m_dateChoices = std::move(choices);
+    }
+    m_datePicker->setCurrentText(field);
     m_triage = triageIssues(open, *number);
     m_committed = committedIssues(open, *number, field);
 
-    clearLayout(m_list);
-    m_tileValues.clear();
-    m_tileCaptions.clear();
-    m_list->setSpacing(present ? 28 : 18);
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(12);
-    for (const OverviewTile &tile : overviewTiles(m_figures)) {
-        auto *box = new QFrame;
-        box->setFrameShape(QFrame::StyledPanel);
-        auto *column = new QVBoxLayout(box);
-        column->addWidget(kit::label(tile.title, TextStyle::Caption, ThemeColor::TextSecondary));
-        QLabel *value = kit::label(QString::number(tile.value), present ? TextStyle::LargeTitle : TextStyle::Title, tile.color);
-        column->addWidget(value);
-        QLabel *caption = kit::label(tile.caption, TextStyle::Caption, ThemeColor::TextSecondary);
-        column->addWidget(caption);
-        m_tileValues.append(value);
-        m_tileCaptions.append(caption);
-        tiles->addWidget(box);
-    }
-    tiles->addStretch(1);
-    m_list->addLayout(tiles);
-
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(16);
-    const auto card = [this, present](const QString &title, const QList<Shipped> &shipped, const QString &subtitle) {
-        auto *box = new QFrame;
-        box->setFrameShape(QFrame::StyledPanel);
-        auto *column = new QVBoxLayout(box);
-        const int inset = present ? 18 : 14;
-        column->setContentsMargins(inset, inset, inset, inset);
-        column->setSpacing(10);
-        auto *head = new QHBoxLayout;
-        head->setSpacing(8);
-        head->addWidget(kit::label(title, present ? TextStyle::Title2 : TextStyle::Headline));
-        head->addWidget(kit::label(QString::number(shipped.size()) + QStringLiteral(" shipped"), TextStyle::Body, ThemeColor::TextSecondary));
-        head->addStretch(1);
-        head->addWidget(kit::label(subtitle, TextStyle::Caption, ThemeColor::TextSecondary));
-        column->addLayout(head);
-        PrioritisationIssueList *list = nullptr;
-        if (shipped.isEmpty()) {
-            column->addWidget(kit::label(QStringLiteral("Nothing completed yet."), TextStyle::Body, ThemeColor::TextSecondary));
-        } else {
-            // One view over the card's rows, painted as they come into sight, however many shipped.
-            list = new PrioritisationIssueList(
-                m_in.hidden,
-                [this](const DetailSelection &destination) {
-                    if (m_in.environment.navigate)
-                        m_in.environment.navigate(destination);
-                },
-                {}, box, PrioritisationIssueList::Kind::Shipped, m_in.avatars);
-            QList<PrioritisationIssueRow> rows;
-            rows.reserve(shipped.size());
-            for (const Shipped &one : shipped)
-                rows.append(shippedRow(one, present));
-            list->setRows(std::move(rows));
-            column->addWidget(list);
-        }
-        column->addStretch(1);
-        return std::pair{box, list};
-    };
-    const auto [earlier, earlierList] = card(m_figures.dayLabel, m_figures.earlierShipped, m_figures.earlierDateText);
-    const auto [today, todayList] = card(m_figures.todayTitle, m_figures.todayShipped, QStringLiteral("Since midnight"));
-    earlierList ? earlierList->setObjectName(QStringLiteral("prioritisationShippedEarlier")) : void();
-    todayList ? todayList->setObjectName(QStringLiteral("prioritisationShippedToday")) : void();
-    m_earlierShippedView = earlierList;
-    m_todayShippedView = todayList;
-    cards->addWidget(earlier, 1);
-    cards->addWidget(today, 1);
-    m_list->addLayout(cards);
-
-    m_triageButton = nullptr;
-    if (!m_triage.isEmpty() && m_in.triage) {
-        m_triageButton = new QPushButton(QStringLiteral("Triage"));
-        m_triageButton->setToolTip(
-            QStringLiteral("Claude suggests the board fields, investment category and whether it suits an agent, for the newest ")
-            + QString::number(std::min<qsizetype>(m_triage.size(), triageBatch)) + QStringLiteral("; you pick what to apply"));
-        connect(m_triageButton, &QPushButton::clicked, this, &PrioritisationPage::startTriage);
-    }
-    m_list->addWidget(sectionHeader(QStringLiteral("Triage"), m_triage.size(), m_triageButton));
-    m_triageEmpty = nullptr;
-    if (m_triage.isEmpty()) {
-        m_triageEmpty = kit::label(history ? QStringLiteral("Nothing to triage: every open issue has a Status.")
-                                           : QStringLiteral("Loading issues."),
-                                   TextStyle::Body, ThemeColor::TextSecondary);
-        m_list->addWidget(m_triageEmpty);
-    }
-    // One view per list however long it is: a row of widgets per issue made thousands of widgets
-    // on a large organisation and took seconds to build and lay out at every change.
-    RowFormat format;
-    format.now = m_in.now();
-    QList<PrioritisationIssueRow> triageRows;
-    triageRows.reserve(m_triage.size());
-    for (const IssueRecord *record : std::as_const(m_triage))
-        triageRows.append(issueRow(*record, record->fieldsInProject(*number) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
-                                   std::nullopt, record->createdAt, format));
-    m_triageView = nullptr;
-    if (!triageRows.isEmpty()) {
-        m_triageView = issueList();
-        m_triageView->setObjectName(QStringLiteral("prioritisationTriage"));
-        m_triageView->setRows(std::move(triageRows));
-        m_list->addWidget(m_triageView);
-    }
-
-    m_list->addWidget(sectionHeader(field, m_committed.size()));
-    m_committedEmpty = nullptr;
-    if (m_committed.isEmpty()) {
-        m_committedEmpty = kit::label(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."),
-                                      TextStyle::Body, ThemeColor::TextSecondary);
-        m_committedEmpty->setTextFormat(Qt::PlainText);
-        m_list->addWidget(m_committedEmpty);
-    }
-    QList<PrioritisationIssueRow> committedRows;
-    committedRows.reserve(m_committed.size());
-    for (const auto &[record, date] : std::as_const(m_committed))
-        committedRows.append(
-            issueRow(*record, boardStatus(*record, *number).value_or(QStringLiteral("No status")), date, std::nullopt, format));
-    m_committedView = nullptr;
-    if (!committedRows.isEmpty()) {
-        m_committedView = issueList();
-        m_committedView->setObjectName(QStringLiteral("prioritisationCommitted"));
-        m_committedView->setRows(std::move(committedRows));
-        m_list->addWidget(m_committedView);
-    }
-    m_list->addStretch(1);
+    showSummary(present);
+    showLists(*number, field, history != nullptr);
     m_rebuilding = false;
 }
 

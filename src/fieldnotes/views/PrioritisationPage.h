@@ -8,6 +8,7 @@
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/FieldNotes.h"
 #include "fieldnotes/views/PrioritisationIssueList.h"
+#include "foundation/LazyUrl.h"
 #include "shell/Registries.h"
 
 #include <QCheckBox>
@@ -28,6 +29,8 @@ class OrgConfigStore;
 class Preferences;
 class QComboBox;
 class QDialog;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -219,6 +222,9 @@ public:
 
     //! Works everything out again from the stores.
     void rebuild();
+    //! Gives the lists not yet given all their rows the next of them, as the turn after a
+    //! rebuild of a long list does by itself.
+    void continueLists();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -236,8 +242,64 @@ private:
     };
     PrioritisationIssueRow issueRow(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
                                     const std::optional<QDateTime> &opened, RowFormat &format) const;
+    //! What a list row was made from, so that a rebuild makes again only the rows of the issues
+    //! that changed (the others keep their row, whose texts the list's model then finds equal at
+    //! once).
+    struct MadeRow
+    {
+        QString title;
+        QString repo;
+        qint64 number = 0;
+        LazyUrl url;
+        QStringList labels;
+        QString status;
+        qint64 moment = 0;
+        PrioritisationIssueRow row;
+    };
+    //! The rows of one list, each from `made` when its issue is as it was, and `made` left
+    //! holding just those rows. Rows are made anew when the day or the zone changed.
+    struct ListedIssue
+    {
+        const IssueRecord *record = nullptr;
+        QString status;
+        std::optional<QDateTime> due;
+        std::optional<QDateTime> opened;
+    };
+    //! The rows of `issues`, in their order, as far as `budget` rows to make anew allows (kept
+    //! rows cost none of it); `budget` is left with what was not spent.
+    QList<PrioritisationIssueRow> listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
+                                           RowFormat &format, qsizetype &budget) const;
     PrioritisationIssueList *issueList();
     void syncOnAppearance();
+    //! The summary, both lists and their headers, made once; each rebuild gives them their texts
+    //! and rows in place.
+    void makeContent();
+    //! The header bar, divider, panel and notice as the mode and the board say.
+    void showMode(bool present, bool hasBoard);
+    //! The tiles and shipped cards from the figures, at the sizes of the mode.
+    void showSummary(bool present);
+    //! The two lists, their headers and empty texts from the lists worked out last.
+    void showLists(qint64 board, const QString &field, bool hasHistory);
+
+    //! A figure tile: its frame and its three texts.
+    struct Tile
+    {
+        QFrame *box = nullptr;
+        QLabel *title = nullptr;
+        QLabel *value = nullptr;
+        QLabel *caption = nullptr;
+    };
+    //! A shipped card: its header's texts, its empty text and its list.
+    struct ShippedCard
+    {
+        QFrame *box = nullptr;
+        QVBoxLayout *column = nullptr;
+        QLabel *title = nullptr;
+        QLabel *count = nullptr;
+        QLabel *subtitle = nullptr;
+        QLabel *empty = nullptr;
+        PrioritisationIssueList *list = nullptr;
+    };
 
     Inputs m_in;
     QWidget *m_headerBar;
@@ -247,8 +309,24 @@ private:
     QSplitter *m_split = nullptr;
     QVBoxLayout *m_list = nullptr;
     FieldCapturePanel *m_panel = nullptr;
+    QWidget *m_divider = nullptr;
+    QWidget *m_pickerLabel = nullptr;
+    QHBoxLayout *m_tileRow = nullptr;
+    QList<Tile> m_tiles;
     QList<QLabel *> m_tileValues;
     QList<QLabel *> m_tileCaptions;
+    ShippedCard m_earlierCard;
+    ShippedCard m_todayCard;
+    QWidget *m_triageHeader = nullptr;
+    QLabel *m_triageCount = nullptr;
+    QPushButton *m_triageAction = nullptr;
+    QLabel *m_triageNothing = nullptr;
+    PrioritisationIssueList *m_triageRows = nullptr;
+    QLabel *m_committedTitle = nullptr;
+    QLabel *m_committedCount = nullptr;
+    QLabel *m_committedNothing = nullptr;
+    PrioritisationIssueList *m_committedRows = nullptr;
+    // What the accessors hand out: the parts above that show now, null for those put away.
     QPushButton *m_triageButton = nullptr;
     QLabel *m_triageEmpty = nullptr;
     QLabel *m_committedEmpty = nullptr;
@@ -256,6 +334,18 @@ private:
     PrioritisationIssueList *m_committedView = nullptr;
     PrioritisationIssueList *m_earlierShippedView = nullptr;
     PrioritisationIssueList *m_todayShippedView = nullptr;
+    QStringList m_dateChoices;
+    //! The lists point into a history that changed: nothing may read them until the rebuild.
+    bool m_listsStale = false;
+    bool m_rowsPending = false;
+    //! The issues of the two lists as the last rebuild listed them, for the rows still to be made.
+    QList<ListedIssue> m_triageListed;
+    QList<ListedIssue> m_committedListed;
+    QHash<QString, MadeRow> m_triageMade;
+    QHash<QString, MadeRow> m_committedMade;
+    //! The day and zone the made rows' dates were written for.
+    QDate m_madeDay;
+    QTimeZone m_madeZone;
     PrioritisationFigures m_figures;
     QList<const IssueRecord *> m_triage;
     QList<std::pair<const IssueRecord *, QDateTime>> m_committed;

@@ -34,16 +34,24 @@ DetailSelection selectionOf(const QString &org, const QString &id, qint64 number
 
 QWidget *sectionHeader(const QString &title, qsizetype count, QWidget *trailing)
 {
-    auto *header = new QWidget;
-    auto *row = new QHBoxLayout(header);
+    return sectionHeading(title, count, trailing).widget;
+}
+
+SectionHeading sectionHeading(const QString &title, qsizetype count, QWidget *trailing)
+{
+    SectionHeading heading;
+    heading.widget = new QWidget;
+    auto *row = new QHBoxLayout(heading.widget);
     row->setContentsMargins(0, 8, 0, 2);
     row->setSpacing(6);
-    row->addWidget(kit::label(title, TextStyle::Headline));
-    row->addWidget(kit::label(QString::number(count), TextStyle::Body, ThemeColor::TextSecondary));
+    heading.title = kit::label(title, TextStyle::Headline);
+    row->addWidget(heading.title);
+    heading.count = kit::label(QString::number(count), TextStyle::Body, ThemeColor::TextSecondary);
+    row->addWidget(heading.count);
     row->addStretch(1);
     if (trailing)
         row->addWidget(trailing);
-    return header;
+    return heading;
 }
 
 } // namespace fieldnotes
