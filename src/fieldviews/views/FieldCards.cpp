@@ -36,19 +36,23 @@ void FieldCardModel::setCards(QList<FieldCardData> cards)
 {
     beginResetModel();
     m_cards = std::move(cards);
-    m_heights.assign(size_t(m_cards.size()), {0, 0});
+    m_heights.reset(m_cards.size());
     ++m_generation;
     endResetModel();
 }
 
 int FieldCardModel::cardHeight(int row, int width, const std::function<int()> &measure) const
 {
-    if (row < 0 || size_t(row) >= m_heights.size())
+    if (row < 0 || row >= m_heights.count())
         return measure();
-    std::pair<int, int> &kept = m_heights[size_t(row)];
-    if (kept.first != width)
-        kept = {width, measure()};
-    return kept.second;
+    return m_heights.height(row, width, [&measure](qsizetype, int) { return measure(); });
+}
+
+int FieldCardModel::layoutHeight(int row, int width, const CardHeights::Measure &measure) const
+{
+    if (row < 0 || row >= m_heights.count())
+        return measure(row, width);
+    return m_heights.layoutHeight(row, width, measure);
 }
 
 int FieldCardModel::rowCount(const QModelIndex &parent) const
@@ -111,9 +115,10 @@ struct FieldCardDelegate::Parts
     double height = 0;
 };
 
-FieldCardDelegate::FieldCardDelegate(FieldAvatars avatars, QObject *parent)
+FieldCardDelegate::FieldCardDelegate(FieldAvatars avatars, QObject *parent, std::shared_ptr<FieldCardLayouts> layouts)
     : QStyledItemDelegate(parent)
     , m_avatars(std::move(avatars))
+    , m_layouts(layouts ? std::move(layouts) : std::make_shared<FieldCardLayouts>())
 {
 }
 
@@ -181,30 +186,54 @@ FieldCardDelegate::Parts FieldCardDelegate::layOut(const FieldCardData &card, co
     return parts;
 }
 
+namespace {
+
+// In a board's cell a card is as wide as the cell's cards are, whatever rectangle the list offers
+// while it lays them out or paints, so that each card is laid out at one width.
+int cardWidth(const QStyleOptionViewItem &option)
+{
+    if (qobject_cast<const FieldBoardCell *>(option.widget) || option.rect.width() <= 0)
+        return FieldBoardCell::kCardWidth;
+    return option.rect.width();
+}
+
+} // namespace
+
 QSize FieldCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const FieldCardModel *>(index.model());
     if (!model)
-        return {254, 60};
-    const int width = option.rect.width() > 0 ? option.rect.width() : 254;
+        return {FieldBoardCell::kCardWidth, 60};
+    const int width = cardWidth(option);
     const int row = index.row();
-    return {width, model->cardHeight(row, width, [model, row, width] {
-                return int(std::ceil(layOut(model->card(row), QRect(0, 0, width, 1000)).height));
-            })};
+    const auto measure = [this, model](qsizetype at, int w) {
+        return int(std::ceil(m_layouts->height(model->card(int(at)), w)));
+    };
+    if (model->isEstimating())
+        return {width, model->layoutHeight(row, width, measure)};
+    return {width, model->cardHeight(row, width, [&measure, row, width] { return measure(row, width); })};
 }
 
-const FieldCardDelegate::Parts &FieldCardDelegate::keptParts(const FieldCardModel &model, int row, int width) const
+double FieldCardLayouts::height(const FieldCardData &card, int width)
 {
-    if (m_keptModel != &model || m_keptGeneration != model.generation() || m_keptWidth != width) {
-        m_kept.clear();
-        m_keptModel = &model;
-        m_keptGeneration = model.generation();
-        m_keptWidth = width;
+    return parts(card, width).height;
+}
+
+FieldCardLayouts::Look FieldCardLayouts::lookOf(const FieldCardData &card, int width)
+{
+    return {card.issue.title, card.reference, card.signals, card.chips, card.chipSymbols, card.issue.assignees.size(), width};
+}
+
+const FieldCardDelegate::Parts &FieldCardLayouts::parts(const FieldCardData &card, int width)
+{
+    Look look = lookOf(card, width);
+    Kept &kept = m_kept[card.issue.id];
+    if (!kept.parts || kept.look != look) {
+        kept.parts = std::make_shared<const FieldCardDelegate::Parts>(FieldCardDelegate::layOut(card, QRect(0, 0, width, 1000)));
+        kept.look = std::move(look);
+        ++m_laidOut;
     }
-    std::shared_ptr<const Parts> &kept = m_kept[row];
-    if (!kept)
-        kept = std::make_shared<const Parts>(layOut(model.card(row), QRect(0, 0, width, 1000)));
-    return *kept;
+    return *kept.parts;
 }
 
 namespace {
@@ -263,7 +292,7 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (!model)
         return;
     const FieldCardData &card = model->card(index.row());
-    const Parts parts = movedBy(keptParts(*model, index.row(), option.rect.width()), option.rect.topLeft());
+    const Parts parts = movedBy(m_layouts->parts(card, cardWidth(option)), option.rect.topLeft());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintCardFrame(painter, parts.card);
