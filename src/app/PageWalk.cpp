@@ -533,16 +533,16 @@ private:
     {
         const async::Guard guard(this);
         if (!shown(chip))
-            co_return nullptr;
+            co_return QPointer<QMenu>();
         postClick(chip, chip->rect().center());
         for (int i = 0; i < 60; ++i) {
             co_await async::sleepFor(50ms);
             if (!guard.ownerAlive())
-                co_return nullptr;
+                co_return QPointer<QMenu>();
             if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-                co_return menu;
+                co_return QPointer<QMenu>(menu);
         }
-        co_return nullptr;
+        co_return QPointer<QMenu>();
     }
 
     //! Chooses `entry` in the open `menu` as the keyboard does (the menu closes), or closes the

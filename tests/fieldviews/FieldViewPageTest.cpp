@@ -2084,14 +2084,21 @@ TEST(FieldBoardCell, ARefillWithTheSameCardsLaysNoCardOutAgain)
     paint();
     const qsizetype laid = layouts->laidOut();
     ASSERT_GT(laid, 0);
-    const QImage before = area.viewport()->grab().toImage();
+    // What shows, over white.
+    const auto shown = [&] {
+        QImage image(area.viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        area.viewport()->render(&image);
+        return image;
+    };
+    const QImage before = shown();
 
     // A keystroke or a chip that keeps these cards refills the cell with them anew.
     cell->cards().setCards(wrappingCards(40));
     cell->fitToCards();
     paint();
     EXPECT_EQ(layouts->laidOut(), laid) << "no card laid out again";
-    EXPECT_EQ(area.viewport()->grab().toImage(), before) << "and the cell looks the same";
+    EXPECT_EQ(shown(), before) << "and the cell looks the same";
 
     // One card's title changed: that card alone is laid out again.
     QList<FieldCardData> changed = wrappingCards(40);

@@ -77,7 +77,11 @@ FieldBoardCell::FieldBoardCell(QString key, QWidget *parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A transparent base rather than a style sheet: a style sheet per cell made each cell's
+    // polishing a good part of the board's first drawing.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
 }
 
 void FieldBoardCell::setHighlighted(bool on)

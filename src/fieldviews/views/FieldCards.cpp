@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <qdrawutil.h>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyle>
 #include <QToolTip>
 
@@ -113,6 +114,14 @@ struct FieldCardDelegate::Parts
     QString progressText;
     QRectF avatars;
     double height = 0;
+    //! The texts as laid out once for painting: the title's lines, the reference, the chips' texts
+    //! (elided; empty for a symbol chip), the time in status and in progress.
+    QList<QStaticText> titleTexts;
+    QStaticText referenceText;
+    QList<QStaticText> chipTexts;
+    QStaticText statusStatic;
+    QStaticText progressStatic;
+    bool prepared = false;
 };
 
 FieldCardDelegate::FieldCardDelegate(FieldAvatars avatars, QObject *parent, std::shared_ptr<FieldCardLayouts> layouts)
@@ -186,6 +195,35 @@ FieldCardDelegate::Parts FieldCardDelegate::layOut(const FieldCardData &card, co
     return parts;
 }
 
+void FieldCardDelegate::prepareTexts(Parts &parts, const FieldCardData &card)
+{
+    if (parts.prepared)
+        return;
+    parts.prepared = true;
+    const QFont body = styled(TextStyle::Body);
+    const auto prepared = [](const QString &text, const QFont &font) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), font);
+        return laid;
+    };
+    for (const QString &line : std::as_const(parts.titleLines))
+        parts.titleTexts.append(prepared(line, body));
+    parts.referenceText = prepared(kit::outsideName(card.reference), styled(TextStyle::Caption));
+    const QFont chipFont = styled(TextStyle::Caption2);
+    const QFontMetricsF chipMetrics(chipFont);
+    for (qsizetype i = 0; i < parts.chips.size(); ++i)
+        parts.chipTexts.append(card.chipSymbols.at(i).isEmpty()
+                                   ? prepared(chipMetrics.elidedText(card.chips.at(i), Qt::ElideRight, parts.chips.at(i).width() - 22),
+                                              chipFont)
+                                   : QStaticText());
+    if (parts.status)
+        parts.statusStatic = prepared(parts.statusText, styled(TextStyle::Caption2, QFont::DemiBold));
+    if (parts.progress)
+        parts.progressStatic = prepared(parts.progressText, chipFont);
+}
+
 namespace {
 
 // In a board's cell a card is as wide as the cell's cards are, whatever rectangle the list offers
@@ -224,12 +262,20 @@ FieldCardLayouts::Look FieldCardLayouts::lookOf(const FieldCardData &card, int w
     return {card.issue.title, card.reference, card.signals, card.chips, card.chipSymbols, card.issue.assignees.size(), width};
 }
 
+const FieldCardDelegate::Parts &FieldCardLayouts::paintedParts(const FieldCardData &card, int width)
+{
+    parts(card, width);
+    const std::shared_ptr<FieldCardDelegate::Parts> &kept = m_kept[card.issue.id].parts;
+    FieldCardDelegate::prepareTexts(*kept, card);
+    return *kept;
+}
+
 const FieldCardDelegate::Parts &FieldCardLayouts::parts(const FieldCardData &card, int width)
 {
     Look look = lookOf(card, width);
     Kept &kept = m_kept[card.issue.id];
     if (!kept.parts || kept.look != look) {
-        kept.parts = std::make_shared<const FieldCardDelegate::Parts>(FieldCardDelegate::layOut(card, QRect(0, 0, width, 1000)));
+        kept.parts = std::make_shared<FieldCardDelegate::Parts>(FieldCardDelegate::layOut(card, QRect(0, 0, width, 1000)));
         kept.look = std::move(look);
         ++m_laidOut;
     }
@@ -284,6 +330,14 @@ void paintCardFrame(QPainter *painter, const QRectF &card)
     qDrawBorderPixmap(painter, card.toAlignedRect(), QMargins(corner, corner, corner, corner), kept);
 }
 
+// `text` in `rect`, at its leading edge or centred across, and centred down, as drawText places it.
+void drawIn(QPainter *painter, const QRectF &rect, const QStaticText &text, bool centred = false)
+{
+    const QSizeF size = text.size();
+    const double x = centred ? rect.left() + (rect.width() - size.width()) / 2 : rect.left();
+    painter->drawStaticText(QPointF(x, rect.top() + (rect.height() - size.height()) / 2), text);
+}
+
 } // namespace
 
 void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -292,7 +346,7 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (!model)
         return;
     const FieldCardData &card = model->card(index.row());
-    const Parts parts = movedBy(m_layouts->parts(card, cardWidth(option)), option.rect.topLeft());
+    const Parts parts = movedBy(m_layouts->paintedParts(card, cardWidth(option)), option.rect.topLeft());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintCardFrame(painter, parts.card);
@@ -306,13 +360,14 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const double bodyLine = QFontMetricsF(body).height();
     painter->setFont(body);
     painter->setPen(theme::color(ThemeColor::TextPrimary));
-    for (qsizetype i = 0; i < parts.titleLines.size(); ++i)
-        painter->drawText(QRectF(parts.title.left(), parts.title.top() + bodyLine * double(i), parts.title.width(), bodyLine),
-                          Qt::AlignLeft | Qt::AlignVCenter, parts.titleLines.at(i));
+    // The texts were laid out with the card: painting only places them.
+    for (qsizetype i = 0; i < parts.titleTexts.size(); ++i)
+        drawIn(painter, QRectF(parts.title.left(), parts.title.top() + bodyLine * double(i), parts.title.width(), bodyLine),
+               parts.titleTexts.at(i));
 
     painter->setFont(styled(TextStyle::Caption));
     painter->setPen(theme::color(ThemeColor::TextSecondary));
-    painter->drawText(parts.reference, Qt::AlignLeft | Qt::AlignVCenter, kit::outsideName(card.reference));
+    drawIn(painter, parts.reference, parts.referenceText);
     if (parts.badge)
         Symbols::icon(u"exclamationmark.triangle.fill", chart::amber()).paint(painter, parts.badge->toRect());
 
@@ -332,8 +387,7 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawEllipse(QRectF(chip.left() + 6, chip.center().y() - 3, 6, 6));
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->setFont(chipFont);
-        painter->drawText(chip.adjusted(16, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(chipFont).elidedText(card.chips.at(i), Qt::ElideRight, chip.width() - 22));
+        drawIn(painter, chip.adjusted(16, 0, -6, 0), parts.chipTexts.at(i));
     }
 
     if (parts.status) {
@@ -343,14 +397,14 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawRoundedRect(*parts.status, parts.status->height() / 2, parts.status->height() / 2);
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->setFont(styled(TextStyle::Caption2, QFont::DemiBold));
-        painter->drawText(*parts.status, Qt::AlignCenter, parts.statusText);
+        drawIn(painter, *parts.status, parts.statusStatic, true);
     }
     if (parts.progress) {
         const QRectF clock(parts.progress->left(), parts.progress->center().y() - 7, 14, 14);
         Symbols::icon(u"clock", theme::color(ThemeColor::TextSecondary)).paint(painter, clock.toRect());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
         painter->setFont(styled(TextStyle::Caption2));
-        painter->drawText(parts.progress->adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, parts.progressText);
+        drawIn(painter, parts.progress->adjusted(17, 0, 0, 0), parts.progressStatic);
     }
     paintAvatars(painter, parts.avatars, card.issue.assignees, 18, m_avatars);
     painter->restore();

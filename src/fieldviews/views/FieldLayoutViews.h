@@ -155,6 +155,8 @@ public:
     //! The card's parts as laid out in `rect`, for painting and for tooltips.
     struct Parts;
     static Parts layOut(const FieldCardData &card, const QRect &rect);
+    //! Lays out the texts of `parts` for painting, once.
+    static void prepareTexts(Parts &parts, const FieldCardData &card);
 
 private:
     FieldAvatars m_avatars;
@@ -169,6 +171,8 @@ class FieldCardLayouts
 public:
     //! The card's parts at `width` from the top left.
     const FieldCardDelegate::Parts &parts(const FieldCardData &card, int width);
+    //! The same with its texts laid out for painting, which a card only measured goes without.
+    const FieldCardDelegate::Parts &paintedParts(const FieldCardData &card, int width);
     //! The card's height as laid out at `width`.
     double height(const FieldCardData &card, int width);
     //! How many times a card was laid out.
@@ -191,7 +195,7 @@ private:
     struct Kept
     {
         Look look;
-        std::shared_ptr<const FieldCardDelegate::Parts> parts;
+        std::shared_ptr<FieldCardDelegate::Parts> parts;
     };
     QHash<QString, Kept> m_kept;
     qsizetype m_laidOut = 0;
