@@ -23,6 +23,7 @@
 #include "issues/IssueWorkflow.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/FilterChip.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 
@@ -2126,6 +2127,7 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
     const auto tick = [&p](const QString &text) {
         QToolButton *labels = p->quickChips().at(3);
         ASSERT_TRUE(labels->text().startsWith(QStringLiteral("Label")));
+        EXPECT_TRUE(kit::isFilterChip(labels)) << "the page walk picks in its menu";
         const QList<QAction *> actions = labels->menu()->actions();
         const auto found = std::find_if(actions.cbegin(), actions.cend(),
                                         [&text](QAction *action) { return action->text() == text; });

@@ -328,9 +328,7 @@ void BoardCardModel::setCards(QList<BoardCardData> cards)
     m_cards.reserve(cards.size());
     for (BoardCardData &card : cards)
         m_cards.append(std::move(card));
-    m_heights.clear();
-    m_heightsWidth = -1;
-    m_estimate = -1;
+    m_heights.reset(m_cards.size());
     endResetModel();
 }
 
@@ -340,9 +338,7 @@ void BoardCardModel::setCards(qsizetype count, std::function<BoardCardData(qsize
     m_make = std::move(make);
     m_cards.clear();
     m_cards.resize(count);
-    m_heights.clear();
-    m_heightsWidth = -1;
-    m_estimate = -1;
+    m_heights.reset(count);
     endResetModel();
 }
 
@@ -354,53 +350,29 @@ const BoardCardData &BoardCardModel::card(int row) const
     return *card;
 }
 
-void BoardCardModel::useWidth(int width) const
+CardHeights::Measure BoardCardModel::byRow(const Measure &measure) const
 {
-    if (width == m_heightsWidth)
-        return;
-    m_heights.fill(-1, m_cards.size());
-    m_heightsWidth = width;
-    m_estimate = -1;
+    return [this, &measure](qsizetype row, int width) { return measure(card(int(row)), width); };
 }
 
 int BoardCardModel::height(int row, int width, const Measure &measure) const
 {
-    useWidth(width);
-    int &known = m_heights[row];
-    if (known < 0)
-        known = measure(card(row), width);
-    return known;
+    return m_heights.height(row, width, byRow(measure));
 }
 
 int BoardCardModel::layoutHeight(int row, int width, const Measure &measure) const
 {
-    useWidth(width);
-    if (const int known = m_heights.at(row); known >= 0)
-        return known;
-    if (m_estimate < 0) {
-        // Cards spread over the column, so that a column whose first cards are short is not laid
-        // out too short; the estimate stays for the width, so what is laid out does not move as
-        // more are measured.
-        const qsizetype count = m_cards.size();
-        const qsizetype sample = std::min(count, kSample);
-        qint64 total = 0;
-        for (qsizetype i = 0; i < sample; ++i)
-            total += height(int(i * count / sample), width, measure);
-        m_estimate = sample > 0 ? int((total + sample / 2) / sample) : 0;
-        if (const int known = m_heights.at(row); known >= 0)
-            return known;
-    }
-    return m_estimate;
+    return m_heights.layoutHeight(row, width, byRow(measure));
 }
 
 bool BoardCardModel::isMeasured(int row, int width) const
 {
-    return width == m_heightsWidth && row >= 0 && row < m_heights.size() && m_heights.at(row) >= 0;
+    return m_heights.isMeasured(row, width);
 }
 
 qsizetype BoardCardModel::measured() const
 {
-    return std::count_if(m_heights.cbegin(), m_heights.cend(), [](int height) { return height >= 0; });
+    return m_heights.measured();
 }
 
 int BoardCardModel::rowCount(const QModelIndex &parent) const

@@ -3,6 +3,7 @@
 #include "boards/BoardItems.h"
 #include "boardtools/BoardCells.h"
 #include "ui/AvatarStack.h"
+#include "ui/CardHeights.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -37,7 +38,7 @@ class BoardCardModel final : public QAbstractListModel
 public:
     using Measure = std::function<int(const BoardCardData &, int)>;
     //! How many cards, spread over the column, give the height a card not yet measured is laid out at.
-    static constexpr qsizetype kSample = 8;
+    static constexpr qsizetype kSample = CardHeights::kSample;
 
     using QAbstractListModel::QAbstractListModel;
     void setCards(QList<BoardCardData> cards);
@@ -58,15 +59,12 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    //! Forgets the heights measured at another width.
-    void useWidth(int width) const;
+    //! `measure` as the heights ask for it: by row.
+    CardHeights::Measure byRow(const Measure &measure) const;
 
     mutable QList<std::optional<BoardCardData>> m_cards;
     std::function<BoardCardData(qsizetype row)> m_make;
-    mutable QList<int> m_heights;
-    mutable int m_heightsWidth = -1;
-    //! The sample's mean at m_heightsWidth; below zero until worked out.
-    mutable int m_estimate = -1;
+    mutable CardHeights m_heights;
     bool m_estimating = false;
 };
 
