@@ -296,7 +296,7 @@ private:
         co_await settle();
         if (!guard.ownerAlive() || !frame)
             co_return;
-        bool reached = co_await actOnPage(frame, changeWindow);
+        bool reached = co_await actOnPage(frame, changeWindow, true);
         if (!guard.ownerAlive() || !frame)
             co_return;
         endRow(reached);
@@ -331,7 +331,7 @@ private:
                 m_row->page = stack->model().path().isEmpty()
                     ? frame->pageText() + QStringLiteral(" › drawer ") + stack->model().drawers().last().describe()
                     : frame->pageText();
-                reached = co_await actOnPage(frame, false);
+                reached = co_await actOnPage(frame, false, false);
                 if (!guard.ownerAlive() || !frame)
                     co_return;
                 endRow(reached);
@@ -347,7 +347,7 @@ private:
 
     //! Scrolls, types, clicks, changes the metrics window when asked, resizes; says whether every
     //! scrolling part of the page reached its end.
-    QCoro::Task<bool> actOnPage(QPointer<MainFrame> frame, bool changeWindow)
+    QCoro::Task<bool> actOnPage(QPointer<MainFrame> frame, bool changeWindow, bool chips)
     {
         const async::Guard guard(this);
         QPointer<QWidget> window = frame->window();
@@ -424,7 +424,11 @@ private:
                 co_return reached;
         }
 
-        co_await pickChips(page);
+        // The chips are looked for in the whole frame: a page may stand in a holder of its own
+        // beside the page stack's, and only the page in front shows its chips. A page under a
+        // drawer keeps its chips for its own row.
+        if (chips)
+            co_await pickChips([frame]() -> QWidget * { return frame.data(); });
         if (!guard.ownerAlive() || !frame)
             co_return reached;
 
@@ -568,7 +572,7 @@ private:
         co_await settle();
     }
 
-    //! Each filter chip: its menu opened, an entry not yet ticked picked, each as a row of its own;
+    //! Each filter chip, as a row of its own: its menu opened and an entry not yet ticked picked,
     //! then the same entry picked again, so that the page is left as it was found.
     QCoro::Task<> pickChips(std::function<QWidget *()> page)
     {
@@ -593,12 +597,11 @@ private:
             co_await choose(menu, entry);
             if (!guard.ownerAlive())
                 co_return;
-            endPartRow();
-            if (name.isEmpty())
-                continue;
             const QList<QPointer<QAbstractButton>> again = chipsOf(page());
-            if (at >= again.size())
+            if (name.isEmpty() || at >= again.size()) {
+                endPartRow();
                 continue;
+            }
             menu = co_await openChip(again.at(at));
             if (!guard.ownerAlive())
                 co_return;
@@ -610,6 +613,7 @@ private:
             co_await choose(menu, same);
             if (!guard.ownerAlive())
                 co_return;
+            endPartRow();
         }
         m_choosing = false;
     }
