@@ -153,6 +153,10 @@ public:
             m_quietMs = 500;
     }
 
+    // The watchdog outlives the walk: the turns of the program's shutdown, after the walk has
+    // gone, must not reach it.
+    ~Walk() override { stallwatch::setListener({}); }
+
     QCoro::Task<> run()
     {
         const async::Guard guard(this);
@@ -428,7 +432,7 @@ private:
         // beside the page stack's, and only the page in front shows its chips. A page under a
         // drawer keeps its chips for its own row.
         if (chips)
-            co_await pickChips([frame]() -> QWidget * { return frame.data(); });
+            co_await pickChips(frame);
         if (!guard.ownerAlive() || !frame)
             co_return reached;
 
@@ -574,8 +578,11 @@ private:
 
     //! Each filter chip, as a row of its own: its menu opened and an entry not yet ticked picked,
     //! then the same entry picked again, so that the page is left as it was found.
-    QCoro::Task<> pickChips(std::function<QWidget *()> page)
+    QCoro::Task<> pickChips(QPointer<MainFrame> frame)
     {
+        // No temporary callable in the co_await that calls this: the compiler destroys such a
+        // temporary twice.
+        const auto page = [&frame]() -> QWidget * { return frame.data(); };
         const async::Guard guard(this);
         const qsizetype count = std::min<qsizetype>(chipsOf(page()).size(), chipsPerPage);
         m_choosing = true;

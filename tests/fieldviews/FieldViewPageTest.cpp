@@ -1968,23 +1968,41 @@ QList<FieldCardData> wrappingCards(int count)
     return cards;
 }
 
+//! A board cell in a scrolling area of 300×400, its cards laid out in `layouts`.
+struct CellInArea
+{
+    QScrollArea area;
+    FieldBoardCell *cell = new FieldBoardCell(QStringLiteral("todo"));
+    std::shared_ptr<FieldCardLayouts> layouts = std::make_shared<FieldCardLayouts>();
+
+    explicit CellInArea(int cards)
+    {
+        area.resize(300, 400);
+        cell->setItemDelegate(new FieldCardDelegate(FieldAvatars{}, cell, layouts));
+        cell->cards().setCards(wrappingCards(cards));
+        cell->fitToCards();
+    }
+
+    bool show()
+    {
+        area.setWidget(cell);
+        area.show();
+        return QTest::qWaitForWindowExposed(&area);
+    }
+};
+
 } // namespace
 
 TEST(FieldBoardCell, MeasuresOnlyTheCardsInSightAndASample)
 {
-    QScrollArea area;
-    area.resize(300, 400);
-    auto *cell = new FieldBoardCell(QStringLiteral("todo"));
-    auto layouts = std::make_shared<FieldCardLayouts>();
-    cell->setItemDelegate(new FieldCardDelegate(FieldAvatars{}, cell, layouts));
     constexpr int count = 600;
-    cell->cards().setCards(wrappingCards(count));
-    cell->fitToCards();
+    CellInArea fixture(count);
+    QScrollArea &area = fixture.area;
+    FieldBoardCell *cell = fixture.cell;
+    const std::shared_ptr<FieldCardLayouts> &layouts = fixture.layouts;
     EXPECT_LE(cell->cards().measured(), CardHeights::kSample) << "filling the cell measures a sample";
     EXPECT_GT(cell->height(), count * 40) << "the cards not measured stand at the sample's height";
-    area.setWidget(cell);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    ASSERT_TRUE(fixture.show());
 
     const auto inSight = [&] {
         QList<int> rows;
@@ -2066,16 +2084,11 @@ TEST(FieldCardLayouts, KeepsEachCardsPartsUntilWhatItShowsChanges)
 
 TEST(FieldBoardCell, ARefillWithTheSameCardsLaysNoCardOutAgain)
 {
-    QScrollArea area;
-    area.resize(300, 400);
-    auto *cell = new FieldBoardCell(QStringLiteral("todo"));
-    auto layouts = std::make_shared<FieldCardLayouts>();
-    cell->setItemDelegate(new FieldCardDelegate(FieldAvatars{}, cell, layouts));
-    cell->cards().setCards(wrappingCards(40));
-    cell->fitToCards();
-    area.setWidget(cell);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    CellInArea fixture(40);
+    QScrollArea &area = fixture.area;
+    FieldBoardCell *cell = fixture.cell;
+    const std::shared_ptr<FieldCardLayouts> &layouts = fixture.layouts;
+    ASSERT_TRUE(fixture.show());
     const auto paint = [&] {
         for (int i = 0; i < 3; ++i) {
             area.viewport()->repaint();
