@@ -456,7 +456,7 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 }
 
 BoardCardList::BoardCardList(AvatarCache &avatars, QWidget *parent)
-    : QListView(parent)
+    : EstimatedCardList(parent)
     , m_cards(new BoardCardModel(this))
 {
     setObjectName(QStringLiteral("BoardCardList"));
@@ -522,25 +522,6 @@ void BoardCardList::fitToCards()
     setFixedHeight(fittedHeight());
 }
 
-void BoardCardList::doItemsLayout()
-{
-    const bool estimating = m_cards->isEstimating();
-    m_cards->setEstimating(true);
-    QListView::doItemsLayout();
-    m_cards->setEstimating(estimating);
-}
-
-QRect BoardCardList::visualRect(const QModelIndex &index) const
-{
-    // The list's own rectangles take each card's size from the delegate again: at the height it
-    // was laid out at, not a measure of every card asked about.
-    const bool estimating = m_cards->isEstimating();
-    m_cards->setEstimating(true);
-    const QRect rect = QListView::visualRect(index);
-    m_cards->setEstimating(estimating);
-    return rect;
-}
-
 void BoardCardList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -550,47 +531,16 @@ void BoardCardList::resizeEvent(QResizeEvent *event)
     }
 }
 
-bool BoardCardList::measureIn(const QRect &rect)
+bool BoardCardList::isMeasured(int row) const
 {
     // The width the delegate measures cards at.
-    const int width = std::max(contentsRect().width(), kLeastCardWidth);
-    bool moved = false;
-    QModelIndex index = indexAt(QPoint(rect.center().x(), std::max(rect.top(), 0)));
-    if (!index.isValid())
-        index = indexAt(QPoint(rect.center().x(), 0));
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    for (int row = index.isValid() ? index.row() : m_cards->rowCount(); row < m_cards->rowCount(); ++row) {
-        const QModelIndex at = m_cards->index(row);
-        const QRect laid = visualRect(at);
-        if (laid.top() > rect.bottom())
-            break;
-        if (m_cards->isMeasured(row, width))
-            continue;
-        if (itemDelegate()->sizeHint(option, at).height() != laid.height())
-            moved = true;
-    }
-    return moved;
+    return m_cards->isMeasured(row, std::max(contentsRect().width(), kLeastCardWidth));
 }
 
 void BoardCardList::paintEvent(QPaintEvent *event)
 {
-    // A few rounds at most: a card measured shorter than laid out brings the next into sight.
-    bool moved = false;
-    for (int round = 0; round < 4 && measureIn(event->rect()); ++round) {
-        moved = true;
-        doItemsLayout();
-    }
+    measureBeforePaint(event->rect());
     QListView::paintEvent(event);
-    // The list's own height follows after the paint, not inside it.
-    if (moved && !m_refitting) {
-        m_refitting = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_refitting = false;
-            if (const int height = fittedHeight(); height != this->height())
-                setFixedHeight(height);
-        }, Qt::QueuedConnection);
-    }
 }
 
 void BoardCardList::fillMenu(QMenu &menu, int row) const

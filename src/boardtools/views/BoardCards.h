@@ -4,6 +4,7 @@
 #include "boardtools/BoardCells.h"
 #include "ui/AvatarStack.h"
 #include "ui/CardHeights.h"
+#include "ui/EstimatedCardList.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -86,7 +87,7 @@ private:
 
 //! One column's cards as an item view: a card is painted only when it is in sight, never a widget
 //! of its own. A click opens the card's item; its menu offers opening it elsewhere.
-class BoardCardList final : public QListView
+class BoardCardList final : public EstimatedCardList
 {
     Q_OBJECT
 public:
@@ -104,25 +105,18 @@ public:
     //! The menu's items for the card at `row`, for tests and for the menu itself.
     void fillMenu(QMenu &menu, int row) const;
 
-    //! Lays the cards out at their layout heights.
-    void doItemsLayout() override;
-    //! Where the card is laid out, at its layout height (asking measures no card).
-    QRect visualRect(const QModelIndex &index) const override;
-
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    //! Measures the cards coming into sight before they are painted, and lays out again when one
-    //! differs from the height it was laid out at.
+    //! Measures the cards coming into sight before they are painted.
     void paintEvent(QPaintEvent *event) override;
+    bool isEstimating() const override { return m_cards->isEstimating(); }
+    void setEstimating(bool estimating) const override { m_cards->setEstimating(estimating); }
+    bool isMeasured(int row) const override;
+    //! The sum of the cards' layout heights.
+    int fittedHeight() override;
 
 private:
-    //! Measures the cards that `rect` meets; whether one was laid out at another height.
-    bool measureIn(const QRect &rect);
-    //! The sum of the cards' layout heights.
-    int fittedHeight();
-
     BoardCardModel *m_cards;
     int m_fittedWidth = -1;
-    bool m_refitting = false;
 };

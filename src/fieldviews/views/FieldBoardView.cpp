@@ -54,7 +54,7 @@ FieldCardData cardData(const IssueRecord &issue, const FieldView &view, FieldCon
 // --- The board -----------------------------------------------------------------------------------
 
 FieldBoardCell::FieldBoardCell(QString key, QWidget *parent)
-    : QListView(parent)
+    : EstimatedCardList(parent)
     , m_key(std::move(key))
     , m_cards(new FieldCardModel(this))
 {
@@ -116,48 +116,6 @@ void FieldBoardCell::fitToCards()
     setFixedHeight(fittedHeight());
 }
 
-void FieldBoardCell::doItemsLayout()
-{
-    const bool estimating = m_cards->isEstimating();
-    m_cards->setEstimating(true);
-    QListView::doItemsLayout();
-    m_cards->setEstimating(estimating);
-}
-
-QRect FieldBoardCell::visualRect(const QModelIndex &index) const
-{
-    // The list's own rectangles take each card's size from the delegate again: at the height it
-    // was laid out at, not a measure of every card asked about.
-    const bool estimating = m_cards->isEstimating();
-    m_cards->setEstimating(true);
-    const QRect rect = QListView::visualRect(index);
-    m_cards->setEstimating(estimating);
-    return rect;
-}
-
-bool FieldBoardCell::measureIn(const QRect &rect)
-{
-    bool moved = false;
-    QModelIndex index = indexAt(QPoint(rect.center().x(), std::max(rect.top(), 0)));
-    if (!index.isValid())
-        index = indexAt(QPoint(rect.center().x(), 0));
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    for (int row = index.isValid() ? index.row() : 0; row < m_cards->rowCount(); ++row) {
-        const QModelIndex at = m_cards->index(row, 0);
-        const QRect laid = visualRect(at);
-        if (laid.bottom() < rect.top())
-            continue;
-        if (laid.top() > rect.bottom())
-            break;
-        if (m_cards->isMeasured(row, kCardWidth))
-            continue;
-        if (itemDelegate()->sizeHint(option, at).height() != laid.height())
-            moved = true;
-    }
-    return moved;
-}
-
 void FieldBoardCell::startDrag(Qt::DropActions supportedActions)
 {
     const std::function<void(bool)> report = onDrag;
@@ -208,21 +166,7 @@ void FieldBoardCell::dropEvent(QDropEvent *event)
 
 void FieldBoardCell::paintEvent(QPaintEvent *event)
 {
-    // A few rounds at most: a card measured shorter than laid out brings the next into sight.
-    bool moved = false;
-    for (int round = 0; round < 4 && measureIn(event->rect()); ++round) {
-        moved = true;
-        doItemsLayout();
-    }
-    // The cell's own height follows after the paint, not inside it.
-    if (moved && !m_refitting) {
-        m_refitting = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_refitting = false;
-            if (const int height = fittedHeight(); height != this->height())
-                setFixedHeight(height);
-        }, Qt::QueuedConnection);
-    }
+    measureBeforePaint(event->rect());
     {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);

@@ -8,6 +8,7 @@
 #include "issues/IssueRecords.h"
 #include "platform/Theme.h"
 #include "ui/CardHeights.h"
+#include "ui/EstimatedCardList.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
@@ -202,7 +203,7 @@ private:
 };
 
 //! One cell of the board: its cards, which drag out as their issue ids, and which takes dropped ids.
-class FieldBoardCell final : public QListView
+class FieldBoardCell final : public EstimatedCardList
 {
     Q_OBJECT
 
@@ -221,11 +222,6 @@ public:
     //! measured at the height of a sample's mean.
     void fitToCards();
 
-    //! Lays the cards out at their layout heights.
-    void doItemsLayout() override;
-    //! Where the card is laid out, at its layout height (asking measures no card).
-    QRect visualRect(const QModelIndex &index) const override;
-
     std::function<void(const QString &key, bool entered)> onHover;
     std::function<void(const QStringList &texts)> onDrop;
     //! Around a drag of its cards, which runs an event loop of its own.
@@ -237,19 +233,17 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    //! Measures the cards coming into sight before they are painted, and lays out again when one
-    //! differs from the height it was laid out at.
+    //! Measures the cards coming into sight before they are painted.
     void paintEvent(QPaintEvent *event) override;
+    bool isEstimating() const override { return m_cards->isEstimating(); }
+    void setEstimating(bool estimating) const override { m_cards->setEstimating(estimating); }
+    bool isMeasured(int row) const override { return m_cards->isMeasured(row, kCardWidth); }
+    int fittedHeight() override;
 
 private:
-    //! Measures the cards that `rect` meets; whether one was laid out at another height.
-    bool measureIn(const QRect &rect);
-    int fittedHeight();
-
     QString m_key;
     FieldCardModel *m_cards;
     bool m_highlighted = false;
-    bool m_refitting = false;
 };
 
 //! The board layout: a column per value of the view's first key (every option of a single-select
