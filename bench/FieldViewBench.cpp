@@ -3,9 +3,9 @@
 // sorted by a key, the search applied, the groups two levels deep, and the four quick chips'
 // values with their counts; and the keystroke as the page makes it, over the selection it keeps;
 // a filter chip as the page makes it now, over the scope and values it keeps; the switches to the
-// Table and Board layouts, made and painted offscreen; and one repaint of the Board layout. One
-// frame is 16 ms. Beside each, the floor: one pass over the same records comparing one string with
-// each title.
+// Table and Board layouts, made and painted offscreen; the Board's first drawing until it settles, a
+// chip picked on it, and one repaint of it. One frame is 16 ms. Beside each, the floor: one pass
+// over the same records comparing one string with each title.
 //
 // The view takes the open issues of every board whose type is Bug or Feature, sorted by label,
 // grouped by repository and then assignee.
@@ -23,6 +23,7 @@
 #include "platform/Preferences.h"
 
 #include <QApplication>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -171,6 +172,15 @@ void BM_TableSwitch(benchmark::State &state)
     std::printf("Table rows: %d\n", table.rows().rowCount());
 }
 
+// Shows `window` and waits until the platform has exposed it: a repaint before then paints nothing.
+void showExposed(QWidget &window)
+{
+    window.show();
+    for (int i = 0; i < 200 && !(window.windowHandle() && window.windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+}
+
 // The first board's open issues by Status with Priority lanes, as the demo's saved view has it.
 FieldView boardByStatus()
 {
@@ -191,7 +201,7 @@ void BM_BoardSwitch(benchmark::State &state)
     const QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, &g_history, context);
     QWidget window;
     window.resize(1400, 900);
-    window.show();
+    showExposed(window);
     floorratio::timedAgainstFloor(
         state, g_summaries,
         [&] {
@@ -204,6 +214,68 @@ void BM_BoardSwitch(benchmark::State &state)
         },
         timeFloor, "Field view, the Board layout by Status and Priority made and painted", over);
     std::printf("Board cards: %lld\n", static_cast<long long>(selected.size()));
+}
+
+// The view's first drawing in a window of the program's first size: a board made, shown and painted
+// until it has settled (the cells' heights follow the cards measured as they come into sight).
+void BM_BoardFirstDrawing(benchmark::State &state)
+{
+    const FieldView view = boardByStatus();
+    FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    const QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, &g_history, context);
+    QWidget window;
+    window.resize(1280, 800);
+    showExposed(window);
+    qsizetype measured = 0;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            auto board = std::make_unique<FieldBoardView>(&window);
+            board->resize(1280, 800);
+            board->setInputs({selected, view, std::nullopt, FieldActions{}, FieldAvatars{}}, context);
+            board->show();
+            QCoreApplication::sendPostedEvents();
+            board->repaint();
+            QCoreApplication::sendPostedEvents();
+            board->repaint();
+            measured = 0;
+            for (qsizetype lane = 0; lane < board->layout().lanes.size(); ++lane)
+                for (qsizetype column = 0; column < board->layout().columns.size(); ++column)
+                    measured += board->cell(int(lane), int(column))->cards().measured();
+        },
+        timeFloor, "Field view, the Board layout's first drawing at 1280x800, settled", over);
+    std::printf("Board cards: %lld, measured at the first drawing: %lld\n", static_cast<long long>(selected.size()),
+                static_cast<long long>(measured));
+}
+
+// A chip picked on that board: a label ticked in and out, the board's cells refilled with the
+// issues the kept scope selects and painted.
+void BM_BoardChipPick(benchmark::State &state)
+{
+    const FieldView view = boardByStatus();
+    auto context = std::make_shared<FieldContext>(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
+    FieldViewIndex index(view.projectNumber, view.state, &g_history, context);
+    const FieldView withLabel
+        = fieldviewpage::withFilterValue(view, FieldKey::of(FieldKey::Case::label), QStringLiteral("bug"), true);
+    FieldBoardView board;
+    board.resize(1280, 800);
+    const auto draw = [&](const FieldView &shown) {
+        board.setInputs({index.viewIssues(shown.filters, shown.sort), shown, std::nullopt, FieldActions{}, FieldAvatars{}},
+                        *context);
+        QCoreApplication::sendPostedEvents();
+        board.repaint();
+    };
+    draw(view);
+    showExposed(board);
+    board.repaint();
+    bool on = false;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            on = !on;
+            draw(on ? withLabel : view);
+        },
+        timeFloor, "Field view, a chip picked on the Board layout: cells refilled and painted", over);
 }
 
 // One repaint of that board as it stands, as a hover or a scroll asks for.
@@ -229,6 +301,8 @@ BENCHMARK(BM_KeystrokeOverKeptSelection)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_ChipOverKeptIndex)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardFirstDrawing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardChipPick)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "metrics/MetricsWindowPicker.h"
 #include "shell/SidebarRow.h"
 #include "storage/SyncActivity.h"
+#include "ui/FilterChip.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -53,6 +55,8 @@ constexpr int repositoriesVisited = 5;
 //! Toggles clicked per page, search fields typed into per page.
 constexpr int togglesPerPage = 10;
 constexpr int fieldsPerPage = 2;
+//! Filter chips whose menus are opened per page.
+constexpr int chipsPerPage = 4;
 
 double residentMegabytes()
 {
@@ -135,7 +139,9 @@ public:
         // Whatever a click opens that waits for an answer (a dialog, a menu) is closed again, so
         // the walk never waits on a question nobody is there to answer.
         m_closer.setInterval(700);
-        connect(&m_closer, &QTimer::timeout, this, [] {
+        connect(&m_closer, &QTimer::timeout, this, [this] {
+            if (m_choosing)
+                return;
             if (QWidget *popup = QApplication::activePopupWidget())
                 popup->close();
             if (QWidget *modal = QApplication::activeModalWidget())
@@ -146,6 +152,10 @@ public:
         if (m_quietMs <= 0)
             m_quietMs = 500;
     }
+
+    // The watchdog outlives the walk: the turns of the program's shutdown, after the walk has
+    // gone, must not reach it.
+    ~Walk() override { stallwatch::setListener({}); }
 
     QCoro::Task<> run()
     {
@@ -256,6 +266,29 @@ private:
         m_rows.append(*m_row);
         qCInfo(lcApp).noquote() << "page walk:" << m_row->page << "worst" << m_row->worstMs << "ms";
         m_row.reset();
+        m_rows.append(m_partRows);
+        m_partRows.clear();
+    }
+
+    //! A row of its own for one part of the page (a chip's pick), after the page's row; the
+    //! page's row goes on once it ends.
+    void beginPartRow(QString part)
+    {
+        if (!m_row)
+            return;
+        m_row->worstMs = std::max(m_row->worstMs, stallwatch::takeLongestTurn());
+        m_pageRow = std::exchange(m_row, Row{m_row->page + QStringLiteral(" › ") + part});
+    }
+
+    void endPartRow()
+    {
+        if (!m_pageRow)
+            return;
+        m_row->worstMs = std::max(m_row->worstMs, stallwatch::takeLongestTurn());
+        m_row->rssMb = residentMegabytes();
+        qCInfo(lcApp).noquote() << "page walk:" << m_row->page << "worst" << m_row->worstMs << "ms";
+        m_partRows.append(*m_row);
+        m_row = std::exchange(m_pageRow, std::nullopt);
     }
 
     QCoro::Task<> visit(QPointer<MainFrame> frame, SidebarItem item, bool changeWindow)
@@ -267,7 +300,7 @@ private:
         co_await settle();
         if (!guard.ownerAlive() || !frame)
             co_return;
-        bool reached = co_await actOnPage(frame, changeWindow);
+        bool reached = co_await actOnPage(frame, changeWindow, true);
         if (!guard.ownerAlive() || !frame)
             co_return;
         endRow(reached);
@@ -302,7 +335,7 @@ private:
                 m_row->page = stack->model().path().isEmpty()
                     ? frame->pageText() + QStringLiteral(" › drawer ") + stack->model().drawers().last().describe()
                     : frame->pageText();
-                reached = co_await actOnPage(frame, false);
+                reached = co_await actOnPage(frame, false, false);
                 if (!guard.ownerAlive() || !frame)
                     co_return;
                 endRow(reached);
@@ -318,7 +351,7 @@ private:
 
     //! Scrolls, types, clicks, changes the metrics window when asked, resizes; says whether every
     //! scrolling part of the page reached its end.
-    QCoro::Task<bool> actOnPage(QPointer<MainFrame> frame, bool changeWindow)
+    QCoro::Task<bool> actOnPage(QPointer<MainFrame> frame, bool changeWindow, bool chips)
     {
         const async::Guard guard(this);
         QPointer<QWidget> window = frame->window();
@@ -394,6 +427,14 @@ private:
             if (!guard.ownerAlive() || !frame)
                 co_return reached;
         }
+
+        // The chips are looked for in the whole frame: a page may stand in a holder of its own
+        // beside the page stack's, and only the page in front shows its chips. A page under a
+        // drawer keeps its chips for its own row.
+        if (chips)
+            co_await pickChips(frame);
+        if (!guard.ownerAlive() || !frame)
+            co_return reached;
 
         MetricsWindowPicker *picker = frame->windowPicker();
         if (changeWindow && shown(picker)) {
@@ -476,6 +517,114 @@ private:
         co_return reached;
     }
 
+    //! The page's filter chips, in their order.
+    static QList<QPointer<QAbstractButton>> chipsOf(QWidget *page)
+    {
+        QList<QPointer<QAbstractButton>> chips;
+        for (const QPointer<QAbstractButton> &button : visibleChildren<QAbstractButton>(page))
+            if (button && kit::isFilterChip(button) && button->isEnabled())
+                chips.append(button);
+        return chips;
+    }
+
+    //! An entry's text without the count after it: "bug (12)" reads "bug".
+    static QString entryName(const QAction *entry)
+    {
+        QString text = entry->text();
+        if (const qsizetype open = text.lastIndexOf(QStringLiteral(" (")); open > 0 && text.endsWith(u')'))
+            text.truncate(open);
+        return text;
+    }
+
+    //! Clicks the chip and waits for its menu; none when it did not open.
+    QCoro::Task<QPointer<QMenu>> openChip(QPointer<QAbstractButton> chip)
+    {
+        const async::Guard guard(this);
+        if (!shown(chip))
+            co_return QPointer<QMenu>();
+        postClick(chip, chip->rect().center());
+        for (int i = 0; i < 60; ++i) {
+            co_await async::sleepFor(50ms);
+            if (!guard.ownerAlive())
+                co_return QPointer<QMenu>();
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
+                co_return QPointer<QMenu>(menu);
+        }
+        co_return QPointer<QMenu>();
+    }
+
+    //! Chooses `entry` in the open `menu` as the keyboard does (the menu closes), or closes the
+    //! menu when there is none; then waits for the page to settle.
+    QCoro::Task<> choose(QPointer<QMenu> menu, QAction *entry)
+    {
+        const async::Guard guard(this);
+        if (!menu)
+            co_return;
+        if (entry) {
+            menu->setActiveAction(entry);
+            postKey(menu, Qt::Key_Return);
+        } else {
+            postKey(menu, Qt::Key_Escape);
+        }
+        for (int i = 0; i < 40 && menu && menu->isVisible(); ++i) {
+            co_await async::sleepFor(50ms);
+            if (!guard.ownerAlive())
+                co_return;
+        }
+        if (menu && menu->isVisible())
+            menu->close();
+        co_await settle();
+    }
+
+    //! Each filter chip, as a row of its own: its menu opened and an entry not yet ticked picked,
+    //! then the same entry picked again, so that the page is left as it was found.
+    QCoro::Task<> pickChips(QPointer<MainFrame> frame)
+    {
+        // No temporary callable in the co_await that calls this: the compiler destroys such a
+        // temporary twice.
+        const auto page = [&frame]() -> QWidget * { return frame.data(); };
+        const async::Guard guard(this);
+        const qsizetype count = std::min<qsizetype>(chipsOf(page()).size(), chipsPerPage);
+        m_choosing = true;
+        for (qsizetype at = 0; at < count; ++at) {
+            // A pick may make the chips anew: each is found again by its place.
+            const QList<QPointer<QAbstractButton>> chips = chipsOf(page());
+            if (at >= chips.size() || !chips.at(at))
+                break;
+            beginPartRow(QStringLiteral("chip ") + chips.at(at)->text());
+            QPointer<QMenu> menu = co_await openChip(chips.at(at));
+            if (!guard.ownerAlive())
+                co_return;
+            QAction *entry = nullptr;
+            if (menu)
+                for (QAction *action : menu->actions())
+                    if (!entry && action->isCheckable() && action->isEnabled() && action->isVisible() && !action->isChecked())
+                        entry = action;
+            const QString name = entry ? entryName(entry) : QString();
+            co_await choose(menu, entry);
+            if (!guard.ownerAlive())
+                co_return;
+            const QList<QPointer<QAbstractButton>> again = chipsOf(page());
+            if (name.isEmpty() || at >= again.size()) {
+                endPartRow();
+                continue;
+            }
+            menu = co_await openChip(again.at(at));
+            if (!guard.ownerAlive())
+                co_return;
+            QAction *same = nullptr;
+            if (menu)
+                for (QAction *action : menu->actions())
+                    if (!same && action->isCheckable() && action->isChecked() && entryName(action) == name)
+                        same = action;
+            co_await choose(menu, same);
+            if (!guard.ownerAlive())
+                co_return;
+            endPartRow();
+        }
+        m_choosing = false;
+    }
+
     void closeNewWindows()
     {
         for (QWidget *window : QApplication::topLevelWidgets())
@@ -513,6 +662,11 @@ private:
     int m_quietMs = 500;
     QTimer m_closer;
     std::optional<Row> m_row;
+    //! The page's row while a part of it has a row of its own; the parts' rows, written after it.
+    std::optional<Row> m_pageRow;
+    QList<Row> m_partRows;
+    //! While the walk chooses in a menu of its own opening, the closer leaves it.
+    bool m_choosing = false;
     QList<Row> m_rows;
     QList<QWidget *> m_knownWindows;
     bool m_windowChanged = false;

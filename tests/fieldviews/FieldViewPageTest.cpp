@@ -19,9 +19,11 @@
 #include "issues/IssueSheet.h"
 #include "support/ScopedEnvironment.h"
 #include "ui/AvatarCache.h"
+#include "ui/CardHeights.h"
 #include "issues/IssueWorkflow.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/FilterChip.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 
@@ -49,6 +51,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -1941,6 +1945,184 @@ TEST(FieldCardDelegate, PaintsWhatItsCardsAreNowWhereverTheyStand)
     EXPECT_EQ(now, painted(another, cards, QRect(10, 10, 254, 120)));
 }
 
+namespace {
+
+// A card whose title wraps to one, two or three lines by its number, so the cards differ in height.
+FieldCardData wrappingCard(int number)
+{
+    FieldCardData card;
+    card.issue = bareIssue(QStringLiteral("I%1").arg(number), number);
+    QString title = QStringLiteral("Card %1").arg(number);
+    for (int i = 0; i < number % 3; ++i)
+        title += QStringLiteral(" with a title long enough to take a line of its own in the cell");
+    card.issue.title = title;
+    card.reference = QStringLiteral("api#%1").arg(number);
+    return card;
+}
+
+QList<FieldCardData> wrappingCards(int count)
+{
+    QList<FieldCardData> cards;
+    for (int i = 1; i <= count; ++i)
+        cards.append(wrappingCard(i));
+    return cards;
+}
+
+//! A board cell in a scrolling area of 300×400, its cards laid out in `layouts`.
+struct CellInArea
+{
+    QScrollArea area;
+    FieldBoardCell *cell = new FieldBoardCell(QStringLiteral("todo"));
+    std::shared_ptr<FieldCardLayouts> layouts = std::make_shared<FieldCardLayouts>();
+
+    explicit CellInArea(int cards)
+    {
+        area.resize(300, 400);
+        cell->setItemDelegate(new FieldCardDelegate(FieldAvatars{}, cell, layouts));
+        cell->cards().setCards(wrappingCards(cards));
+        cell->fitToCards();
+    }
+
+    bool show()
+    {
+        area.setWidget(cell);
+        area.show();
+        return QTest::qWaitForWindowExposed(&area);
+    }
+};
+
+} // namespace
+
+TEST(FieldBoardCell, MeasuresOnlyTheCardsInSightAndASample)
+{
+    constexpr int count = 600;
+    CellInArea fixture(count);
+    QScrollArea &area = fixture.area;
+    FieldBoardCell *cell = fixture.cell;
+    const std::shared_ptr<FieldCardLayouts> &layouts = fixture.layouts;
+    EXPECT_LE(cell->cards().measured(), CardHeights::kSample) << "filling the cell measures a sample";
+    EXPECT_GT(cell->height(), count * 40) << "the cards not measured stand at the sample's height";
+    ASSERT_TRUE(fixture.show());
+
+    const auto inSight = [&] {
+        QList<int> rows;
+        const QRect seen(QPoint(0, area.verticalScrollBar()->value()), area.viewport()->size());
+        for (int row = 0; row < count; ++row) {
+            const QRect laid = cell->visualRect(cell->cards().index(row, 0)).translated(cell->viewport()->pos());
+            if (laid.intersects(seen))
+                rows.append(row);
+        }
+        return rows;
+    };
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            area.viewport()->repaint();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    const auto expectInSightMeasured = [&](const char *where) {
+        const QList<int> rows = inSight();
+        EXPECT_FALSE(rows.isEmpty()) << where;
+        for (int row : rows)
+            EXPECT_TRUE(cell->cards().isMeasured(row, FieldBoardCell::kCardWidth)) << where << ": row " << row;
+        // Laid out at their own heights, the cards in sight do not overlap.
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            EXPECT_LT(cell->visualRect(cell->cards().index(rows.at(i - 1), 0)).bottom(),
+                      cell->visualRect(cell->cards().index(rows.at(i), 0)).top())
+                << where << ": row " << rows.at(i);
+        return rows.size();
+    };
+    settle();
+    const qsizetype first = expectInSightMeasured("at the top");
+    EXPECT_LE(cell->cards().measured(), first + 2 * CardHeights::kSample) << "the cards in sight and a sample";
+    EXPECT_LT(cell->cards().measured(), count / 10);
+    EXPECT_LE(layouts->laidOut(), cell->cards().measured() + 2 * CardHeights::kSample) << "each laid out once";
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    settle();
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    settle();
+    const qsizetype last = expectInSightMeasured("at the end");
+    EXPECT_TRUE(cell->cards().isMeasured(count - 1, FieldBoardCell::kCardWidth)) << "the last card, now in sight";
+    EXPECT_LE(cell->cards().measured(), first + last + 4 * CardHeights::kSample);
+    EXPECT_FALSE(cell->cards().isMeasured(count / 2 + 1, FieldBoardCell::kCardWidth)) << "a card never in sight";
+}
+
+TEST(FieldCardLayouts, KeepsEachCardsPartsUntilWhatItShowsChanges)
+{
+    FieldCardLayouts layouts;
+    const FieldCardData card = wrappingCard(2);
+    const double height = layouts.height(card, 254);
+    EXPECT_EQ(layouts.laidOut(), 1);
+    EXPECT_EQ(layouts.height(card, 254), height);
+    EXPECT_EQ(layouts.laidOut(), 1) << "the same card at the same width";
+
+    struct Change
+    {
+        const char *what;
+        std::function<void(FieldCardData &)> change;
+        int width;
+    };
+    const QList<Change> changes{
+        {"another width", [](FieldCardData &) {}, 300},
+        {"a new title", [](FieldCardData &c) { c.issue.title = QStringLiteral("Short"); }, 254},
+        {"a chip more", [](FieldCardData &c) { c.chips.append(QStringLiteral("ui")); c.chipSymbols.append(QString()); }, 254},
+        {"a time in status", [](FieldCardData &c) { c.signals.timeInStatus = 86400.0 * 3; }, 254},
+        {"an assignee", [](FieldCardData &c) { c.issue.assignees = {QStringLiteral("ana")}; }, 254},
+        {"another card", [](FieldCardData &c) { c = wrappingCard(5); }, 254},
+    };
+    for (const Change &row : changes) {
+        FieldCardData changed = card;
+        row.change(changed);
+        const qsizetype before = layouts.laidOut();
+        const double now = layouts.height(changed, row.width);
+        EXPECT_EQ(layouts.laidOut(), before + 1) << row.what;
+        EXPECT_EQ(now, FieldCardLayouts().height(changed, row.width)) << row.what << ": as laid out afresh";
+    }
+    EXPECT_EQ(layouts.height(card, 254), height) << "back as it was: laid out as it was";
+}
+
+TEST(FieldBoardCell, ARefillWithTheSameCardsLaysNoCardOutAgain)
+{
+    CellInArea fixture(40);
+    QScrollArea &area = fixture.area;
+    FieldBoardCell *cell = fixture.cell;
+    const std::shared_ptr<FieldCardLayouts> &layouts = fixture.layouts;
+    ASSERT_TRUE(fixture.show());
+    const auto paint = [&] {
+        for (int i = 0; i < 3; ++i) {
+            area.viewport()->repaint();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    paint();
+    const qsizetype laid = layouts->laidOut();
+    ASSERT_GT(laid, 0);
+    // What shows, over white.
+    const auto shown = [&] {
+        QImage image(area.viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        area.viewport()->render(&image);
+        return image;
+    };
+    const QImage before = shown();
+
+    // A keystroke or a chip that keeps these cards refills the cell with them anew.
+    cell->cards().setCards(wrappingCards(40));
+    cell->fitToCards();
+    paint();
+    EXPECT_EQ(layouts->laidOut(), laid) << "no card laid out again";
+    EXPECT_EQ(shown(), before) << "and the cell looks the same";
+
+    // One card's title changed: that card alone is laid out again.
+    QList<FieldCardData> changed = wrappingCards(40);
+    changed[0].issue.title = QStringLiteral("Renamed");
+    cell->cards().setCards(changed);
+    cell->fitToCards();
+    paint();
+    EXPECT_EQ(layouts->laidOut(), laid + 1);
+}
+
 TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
 {
     cacheRoadmap();
@@ -1958,6 +2140,7 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
     const auto tick = [&p](const QString &text) {
         QToolButton *labels = p->quickChips().at(3);
         ASSERT_TRUE(labels->text().startsWith(QStringLiteral("Label")));
+        EXPECT_TRUE(kit::isFilterChip(labels)) << "the page walk picks in its menu";
         const QList<QAction *> actions = labels->menu()->actions();
         const auto found = std::find_if(actions.cbegin(), actions.cend(),
                                         [&text](QAction *action) { return action->text() == text; });

@@ -391,9 +391,7 @@ void BoardCardModel::setCards(QList<BoardCardData> cards)
     m_cards.reserve(cards.size());
     for (BoardCardData &card : cards)
         m_cards.append(std::move(card));
-    m_heights.clear();
-    m_heightsWidth = -1;
-    m_estimate = -1;
+    m_heights.reset(m_cards.size());
     m_looks.clear();
     m_looksWidth = -1;
     m_looksMade = 0;
@@ -406,9 +404,7 @@ void BoardCardModel::setCards(qsizetype count, std::function<BoardCardData(qsize
     m_make = std::move(make);
     m_cards.clear();
     m_cards.resize(count);
-    m_heights.clear();
-    m_heightsWidth = -1;
-    m_estimate = -1;
+    m_heights.reset(count);
     m_looks.clear();
     m_looksWidth = -1;
     m_looksMade = 0;
@@ -423,53 +419,29 @@ const BoardCardData &BoardCardModel::card(int row) const
     return *card;
 }
 
-void BoardCardModel::useWidth(int width) const
+CardHeights::Measure BoardCardModel::byRow(const Measure &measure) const
 {
-    if (width == m_heightsWidth)
-        return;
-    m_heights.fill(-1, m_cards.size());
-    m_heightsWidth = width;
-    m_estimate = -1;
+    return [this, &measure](qsizetype row, int width) { return measure(card(int(row)), width); };
 }
 
 int BoardCardModel::height(int row, int width, const Measure &measure) const
 {
-    useWidth(width);
-    int &known = m_heights[row];
-    if (known < 0)
-        known = measure(card(row), width);
-    return known;
+    return m_heights.height(row, width, byRow(measure));
 }
 
 int BoardCardModel::layoutHeight(int row, int width, const Measure &measure) const
 {
-    useWidth(width);
-    if (const int known = m_heights.at(row); known >= 0)
-        return known;
-    if (m_estimate < 0) {
-        // Cards spread over the column, so that a column whose first cards are short is not laid
-        // out too short; the estimate stays for the width, so what is laid out does not move as
-        // more are measured.
-        const qsizetype count = m_cards.size();
-        const qsizetype sample = std::min(count, kSample);
-        qint64 total = 0;
-        for (qsizetype i = 0; i < sample; ++i)
-            total += height(int(i * count / sample), width, measure);
-        m_estimate = sample > 0 ? int((total + sample / 2) / sample) : 0;
-        if (const int known = m_heights.at(row); known >= 0)
-            return known;
-    }
-    return m_estimate;
+    return m_heights.layoutHeight(row, width, byRow(measure));
 }
 
 bool BoardCardModel::isMeasured(int row, int width) const
 {
-    return width == m_heightsWidth && row >= 0 && row < m_heights.size() && m_heights.at(row) >= 0;
+    return m_heights.isMeasured(row, width);
 }
 
 qsizetype BoardCardModel::measured() const
 {
-    return std::count_if(m_heights.cbegin(), m_heights.cend(), [](int height) { return height >= 0; });
+    return m_heights.measured();
 }
 
 const BoardCardLook &BoardCardModel::look(int row, int width, quint64 fonts, const Look &make) const
@@ -579,7 +551,7 @@ void BoardCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 }
 
 BoardCardList::BoardCardList(AvatarCache &avatars, QWidget *parent)
-    : QListView(parent)
+    : EstimatedCardList(parent)
     , m_cards(new BoardCardModel(this))
 {
     setObjectName(QStringLiteral("BoardCardList"));
@@ -645,25 +617,6 @@ void BoardCardList::fitToCards()
     setFixedHeight(fittedHeight());
 }
 
-void BoardCardList::doItemsLayout()
-{
-    const bool estimating = m_cards->isEstimating();
-    m_cards->setEstimating(true);
-    QListView::doItemsLayout();
-    m_cards->setEstimating(estimating);
-}
-
-QRect BoardCardList::visualRect(const QModelIndex &index) const
-{
-    // The list's own rectangles take each card's size from the delegate again: at the height it
-    // was laid out at, not a measure of every card asked about.
-    const bool estimating = m_cards->isEstimating();
-    m_cards->setEstimating(true);
-    const QRect rect = QListView::visualRect(index);
-    m_cards->setEstimating(estimating);
-    return rect;
-}
-
 void BoardCardList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
@@ -673,47 +626,16 @@ void BoardCardList::resizeEvent(QResizeEvent *event)
     }
 }
 
-bool BoardCardList::measureIn(const QRect &rect)
+bool BoardCardList::isMeasured(int row) const
 {
     // The width the delegate measures cards at.
-    const int width = std::max(contentsRect().width(), kLeastCardWidth);
-    bool moved = false;
-    QModelIndex index = indexAt(QPoint(rect.center().x(), std::max(rect.top(), 0)));
-    if (!index.isValid())
-        index = indexAt(QPoint(rect.center().x(), 0));
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    for (int row = index.isValid() ? index.row() : m_cards->rowCount(); row < m_cards->rowCount(); ++row) {
-        const QModelIndex at = m_cards->index(row);
-        const QRect laid = visualRect(at);
-        if (laid.top() > rect.bottom())
-            break;
-        if (m_cards->isMeasured(row, width))
-            continue;
-        if (itemDelegate()->sizeHint(option, at).height() != laid.height())
-            moved = true;
-    }
-    return moved;
+    return m_cards->isMeasured(row, std::max(contentsRect().width(), kLeastCardWidth));
 }
 
 void BoardCardList::paintEvent(QPaintEvent *event)
 {
-    // A few rounds at most: a card measured shorter than laid out brings the next into sight.
-    bool moved = false;
-    for (int round = 0; round < 4 && measureIn(event->rect()); ++round) {
-        moved = true;
-        doItemsLayout();
-    }
+    measureBeforePaint(event->rect());
     QListView::paintEvent(event);
-    // The list's own height follows after the paint, not inside it.
-    if (moved && !m_refitting) {
-        m_refitting = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_refitting = false;
-            if (const int height = fittedHeight(); height != this->height())
-                setFixedHeight(height);
-        }, Qt::QueuedConnection);
-    }
 }
 
 void BoardCardList::fillMenu(QMenu &menu, int row) const

@@ -3,6 +3,8 @@
 #include "boards/BoardItems.h"
 #include "boardtools/BoardCells.h"
 #include "ui/AvatarStack.h"
+#include "ui/CardHeights.h"
+#include "ui/EstimatedCardList.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -39,7 +41,7 @@ class BoardCardModel final : public QAbstractListModel
 public:
     using Measure = std::function<int(const BoardCardData &, int)>;
     //! How many cards, spread over the column, give the height a card not yet measured is laid out at.
-    static constexpr qsizetype kSample = 8;
+    static constexpr qsizetype kSample = CardHeights::kSample;
 
     using QAbstractListModel::QAbstractListModel;
     void setCards(QList<BoardCardData> cards);
@@ -69,15 +71,12 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    //! Forgets the heights measured at another width.
-    void useWidth(int width) const;
+    //! `measure` as the heights ask for it: by row.
+    CardHeights::Measure byRow(const Measure &measure) const;
 
     mutable QList<std::optional<BoardCardData>> m_cards;
     std::function<BoardCardData(qsizetype row)> m_make;
-    mutable QList<int> m_heights;
-    mutable int m_heightsWidth = -1;
-    //! The sample's mean at m_heightsWidth; below zero until worked out.
-    mutable int m_estimate = -1;
+    mutable CardHeights m_heights;
     bool m_estimating = false;
     mutable QList<std::shared_ptr<const BoardCardLook>> m_looks;
     mutable int m_looksWidth = -1;
@@ -102,7 +101,7 @@ private:
 
 //! One column's cards as an item view: a card is painted only when it is in sight, never a widget
 //! of its own. A click opens the card's item; its menu offers opening it elsewhere.
-class BoardCardList final : public QListView
+class BoardCardList final : public EstimatedCardList
 {
     Q_OBJECT
 public:
@@ -120,25 +119,18 @@ public:
     //! The menu's items for the card at `row`, for tests and for the menu itself.
     void fillMenu(QMenu &menu, int row) const;
 
-    //! Lays the cards out at their layout heights.
-    void doItemsLayout() override;
-    //! Where the card is laid out, at its layout height (asking measures no card).
-    QRect visualRect(const QModelIndex &index) const override;
-
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    //! Measures the cards coming into sight before they are painted, and lays out again when one
-    //! differs from the height it was laid out at.
+    //! Measures the cards coming into sight before they are painted.
     void paintEvent(QPaintEvent *event) override;
+    bool isEstimating() const override { return m_cards->isEstimating(); }
+    void setEstimating(bool estimating) const override { m_cards->setEstimating(estimating); }
+    bool isMeasured(int row) const override;
+    //! The sum of the cards' layout heights.
+    int fittedHeight() override;
 
 private:
-    //! Measures the cards that `rect` meets; whether one was laid out at another height.
-    bool measureIn(const QRect &rect);
-    //! The sum of the cards' layout heights.
-    int fittedHeight();
-
     BoardCardModel *m_cards;
     int m_fittedWidth = -1;
-    bool m_refitting = false;
 };

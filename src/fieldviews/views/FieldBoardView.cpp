@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 using fieldlayoutviews::noValueText;
@@ -53,12 +54,12 @@ FieldCardData cardData(const IssueRecord &issue, const FieldView &view, FieldCon
 // --- The board -----------------------------------------------------------------------------------
 
 FieldBoardCell::FieldBoardCell(QString key, QWidget *parent)
-    : QListView(parent)
+    : EstimatedCardList(parent)
     , m_key(std::move(key))
     , m_cards(new FieldCardModel(this))
 {
     setModel(m_cards);
-    setFixedWidth(270);
+    setFixedWidth(kWidth);
     setSpacing(4); // 8 points between cards: half on each side
     setViewportMargins(4, 4, 4, 4);
     setFrameShape(QFrame::NoFrame);
@@ -76,7 +77,11 @@ FieldBoardCell::FieldBoardCell(QString key, QWidget *parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // A transparent base rather than a style sheet: a style sheet per cell made each cell's
+    // polishing a good part of the board's first drawing.
+    QPalette clear = palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    setPalette(clear);
 }
 
 void FieldBoardCell::setHighlighted(bool on)
@@ -88,18 +93,27 @@ void FieldBoardCell::setHighlighted(bool on)
     viewport()->update();
 }
 
-void FieldBoardCell::fitToCards()
+int FieldBoardCell::fittedHeight()
 {
     int height = 8;
     const QStyleOptionViewItem option = [this] {
         QStyleOptionViewItem o;
         initViewItemOption(&o);
-        o.rect = QRect(0, 0, 270 - 16, 10);
+        o.rect = QRect(0, 0, kCardWidth, 10);
         return o;
     }();
+    // Only a sample of the cards is measured here; the others are measured as they come into sight.
+    const bool estimating = m_cards->isEstimating();
+    m_cards->setEstimating(true);
     for (int row = 0; row < m_cards->rowCount(); ++row)
         height += itemDelegate()->sizeHint(option, m_cards->index(row, 0)).height() + 8;
-    setFixedHeight(std::max(40, height + 8));
+    m_cards->setEstimating(estimating);
+    return std::max(40, height + 8);
+}
+
+void FieldBoardCell::fitToCards()
+{
+    setFixedHeight(fittedHeight());
 }
 
 void FieldBoardCell::startDrag(Qt::DropActions supportedActions)
@@ -152,6 +166,7 @@ void FieldBoardCell::dropEvent(QDropEvent *event)
 
 void FieldBoardCell::paintEvent(QPaintEvent *event)
 {
+    measureBeforePaint(event->rect());
     {
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
@@ -169,6 +184,7 @@ void FieldBoardCell::paintEvent(QPaintEvent *event)
 
 FieldBoardView::FieldBoardView(QWidget *parent)
     : QScrollArea(parent)
+    , m_cardLayouts(std::make_shared<FieldCardLayouts>())
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -217,13 +233,14 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
         return label;
     };
 
+    const int estimate = sampleHeight(context);
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
         const FieldValue &value = m_layout.columns.at(c).value;
         auto *box = new QWidget(content);
-        box->setFixedWidth(270);
+        box->setFixedWidth(FieldBoardCell::kWidth);
         auto *line = new QHBoxLayout(box);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
@@ -276,12 +293,8 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
         QList<FieldBoardCell *> laneCells;
         for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
             auto *cell = new FieldBoardCell(fieldboard::cellKey(m_layout.columns.at(c).value, lane), content);
-            cell->setItemDelegate(new FieldCardDelegate(m_in.avatars, cell));
-            QList<FieldCardData> cards;
-            for (qsizetype i : m_layout.cells.at(l).at(c))
-                cards.append(cardData(m_in.issues.at(i), m_in.view, context, board));
-            cell->cards().setCards(std::move(cards));
-            cell->fitToCards();
+            cell->setItemDelegate(new FieldCardDelegate(m_in.avatars, cell, m_cardLayouts));
+            fill(cell, m_layout.cells.at(l).at(c), estimate, context);
             cell->onHover = [this](const QString &key, bool entered) { hover(key, entered); };
             cell->onDrop = [this, l, c](const QStringList &texts) { dropped(int(l), int(c), texts); };
             cell->onDrag = [guard = QPointer<FieldBoardView>(this)](bool started) {
@@ -349,7 +362,6 @@ bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &prev
         return false;
     // With lanes but no lane key (a single lane of all) there are no lane headers to set.
     const bool laneHeaders = m_layout.laneKey.has_value();
-    const Board *board = m_in.definition ? &*m_in.definition : nullptr;
     for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
         QStringList &texts = m_columnHeaders[c];
         const QString count = QString::number(m_layout.columnCounts.at(c));
@@ -360,6 +372,7 @@ bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &prev
             texts[1] = measure->text();
         }
     }
+    const int estimate = sampleHeight(context);
     qsizetype header = 0;
     for (qsizetype l = 0; l < m_layout.lanes.size(); ++l) {
         if (laneHeaders && m_layout.lanes.at(l)) {
@@ -370,11 +383,7 @@ bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &prev
         }
         for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
             FieldBoardCell *cell = m_cells.at(l).at(c);
-            QList<FieldCardData> cards;
-            for (qsizetype i : m_layout.cells.at(l).at(c))
-                cards.append(cardData(m_in.issues.at(i), m_in.view, context, board));
-            cell->cards().setCards(std::move(cards));
-            cell->fitToCards();
+            fill(cell, m_layout.cells.at(l).at(c), estimate, context);
             cell->setHighlighted(false);
         }
     }
@@ -394,6 +403,32 @@ QStringList FieldBoardView::laneHeader(int lane) const
 FieldBoardCell *FieldBoardView::cell(int lane, int column) const
 {
     return m_cells.value(lane).value(column);
+}
+
+int FieldBoardView::sampleHeight(FieldContext &context)
+{
+    const Board *board = m_in.definition ? &*m_in.definition : nullptr;
+    const qsizetype count = m_in.issues.size();
+    const qsizetype sample = std::min(count, CardHeights::kSample);
+    qint64 total = 0;
+    for (qsizetype i = 0; i < sample; ++i) {
+        const FieldCardData card = cardData(m_in.issues.at(i * count / sample), m_in.view, context, board);
+        total += qint64(std::ceil(m_cardLayouts->height(card, FieldBoardCell::kCardWidth)));
+    }
+    return sample > 0 ? int((total + sample / 2) / sample) : 0;
+}
+
+void FieldBoardView::fill(FieldBoardCell *cell, const QList<qsizetype> &issues, int estimate, FieldContext &context)
+{
+    const Board *board = m_in.definition ? &*m_in.definition : nullptr;
+    QList<FieldCardData> cards;
+    cards.reserve(issues.size());
+    for (qsizetype i : issues)
+        cards.append(cardData(m_in.issues.at(i), m_in.view, context, board));
+    cell->cards().setCards(std::move(cards));
+    // One sample over the board rather than one a cell: a board of many cells measures a handful.
+    cell->cards().setEstimate(FieldBoardCell::kCardWidth, estimate);
+    cell->fitToCards();
 }
 
 void FieldBoardView::hover(const QString &key, bool entered)

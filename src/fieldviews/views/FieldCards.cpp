@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <qdrawutil.h>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyle>
 #include <QToolTip>
 
@@ -36,19 +37,23 @@ void FieldCardModel::setCards(QList<FieldCardData> cards)
 {
     beginResetModel();
     m_cards = std::move(cards);
-    m_heights.assign(size_t(m_cards.size()), {0, 0});
+    m_heights.reset(m_cards.size());
     ++m_generation;
     endResetModel();
 }
 
 int FieldCardModel::cardHeight(int row, int width, const std::function<int()> &measure) const
 {
-    if (row < 0 || size_t(row) >= m_heights.size())
+    if (row < 0 || row >= m_heights.count())
         return measure();
-    std::pair<int, int> &kept = m_heights[size_t(row)];
-    if (kept.first != width)
-        kept = {width, measure()};
-    return kept.second;
+    return m_heights.height(row, width, [&measure](qsizetype, int) { return measure(); });
+}
+
+int FieldCardModel::layoutHeight(int row, int width, const CardHeights::Measure &measure) const
+{
+    if (row < 0 || row >= m_heights.count())
+        return measure(row, width);
+    return m_heights.layoutHeight(row, width, measure);
 }
 
 int FieldCardModel::rowCount(const QModelIndex &parent) const
@@ -109,11 +114,20 @@ struct FieldCardDelegate::Parts
     QString progressText;
     QRectF avatars;
     double height = 0;
+    //! The texts as laid out once for painting: the title's lines, the reference, the chips' texts
+    //! (elided; empty for a symbol chip), the time in status and in progress.
+    QList<QStaticText> titleTexts;
+    QStaticText referenceText;
+    QList<QStaticText> chipTexts;
+    QStaticText statusStatic;
+    QStaticText progressStatic;
+    bool prepared = false;
 };
 
-FieldCardDelegate::FieldCardDelegate(FieldAvatars avatars, QObject *parent)
+FieldCardDelegate::FieldCardDelegate(FieldAvatars avatars, QObject *parent, std::shared_ptr<FieldCardLayouts> layouts)
     : QStyledItemDelegate(parent)
     , m_avatars(std::move(avatars))
+    , m_layouts(layouts ? std::move(layouts) : std::make_shared<FieldCardLayouts>())
 {
 }
 
@@ -181,30 +195,91 @@ FieldCardDelegate::Parts FieldCardDelegate::layOut(const FieldCardData &card, co
     return parts;
 }
 
+void FieldCardDelegate::prepareTexts(Parts &parts, const FieldCardData &card)
+{
+    if (parts.prepared)
+        return;
+    parts.prepared = true;
+    const QFont body = styled(TextStyle::Body);
+    const auto prepared = [](const QString &text, const QFont &font) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), font);
+        return laid;
+    };
+    for (const QString &line : std::as_const(parts.titleLines))
+        parts.titleTexts.append(prepared(line, body));
+    parts.referenceText = prepared(kit::outsideName(card.reference), styled(TextStyle::Caption));
+    const QFont chipFont = styled(TextStyle::Caption2);
+    const QFontMetricsF chipMetrics(chipFont);
+    for (qsizetype i = 0; i < parts.chips.size(); ++i)
+        parts.chipTexts.append(card.chipSymbols.at(i).isEmpty()
+                                   ? prepared(chipMetrics.elidedText(card.chips.at(i), Qt::ElideRight, parts.chips.at(i).width() - 22),
+                                              chipFont)
+                                   : QStaticText());
+    if (parts.status)
+        parts.statusStatic = prepared(parts.statusText, styled(TextStyle::Caption2, QFont::DemiBold));
+    if (parts.progress)
+        parts.progressStatic = prepared(parts.progressText, chipFont);
+}
+
+namespace {
+
+// In a board's cell a card is as wide as the cell's cards are, whatever rectangle the list offers
+// while it lays them out or paints, so that each card is laid out at one width.
+int cardWidth(const QStyleOptionViewItem &option)
+{
+    if (qobject_cast<const FieldBoardCell *>(option.widget) || option.rect.width() <= 0)
+        return FieldBoardCell::kCardWidth;
+    return option.rect.width();
+}
+
+} // namespace
+
 QSize FieldCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const FieldCardModel *>(index.model());
     if (!model)
-        return {254, 60};
-    const int width = option.rect.width() > 0 ? option.rect.width() : 254;
+        return {FieldBoardCell::kCardWidth, 60};
+    const int width = cardWidth(option);
     const int row = index.row();
-    return {width, model->cardHeight(row, width, [model, row, width] {
-                return int(std::ceil(layOut(model->card(row), QRect(0, 0, width, 1000)).height));
-            })};
+    const auto measure = [this, model](qsizetype at, int w) {
+        return int(std::ceil(m_layouts->height(model->card(int(at)), w)));
+    };
+    if (model->isEstimating())
+        return {width, model->layoutHeight(row, width, measure)};
+    return {width, model->cardHeight(row, width, [&measure, row, width] { return measure(row, width); })};
 }
 
-const FieldCardDelegate::Parts &FieldCardDelegate::keptParts(const FieldCardModel &model, int row, int width) const
+double FieldCardLayouts::height(const FieldCardData &card, int width)
 {
-    if (m_keptModel != &model || m_keptGeneration != model.generation() || m_keptWidth != width) {
-        m_kept.clear();
-        m_keptModel = &model;
-        m_keptGeneration = model.generation();
-        m_keptWidth = width;
-    }
-    std::shared_ptr<const Parts> &kept = m_kept[row];
-    if (!kept)
-        kept = std::make_shared<const Parts>(layOut(model.card(row), QRect(0, 0, width, 1000)));
+    return parts(card, width).height;
+}
+
+FieldCardLayouts::Look FieldCardLayouts::lookOf(const FieldCardData &card, int width)
+{
+    return {card.issue.title, card.reference, card.signals, card.chips, card.chipSymbols, card.issue.assignees.size(), width};
+}
+
+const FieldCardDelegate::Parts &FieldCardLayouts::paintedParts(const FieldCardData &card, int width)
+{
+    parts(card, width);
+    const std::shared_ptr<FieldCardDelegate::Parts> &kept = m_kept[card.issue.id].parts;
+    FieldCardDelegate::prepareTexts(*kept, card);
     return *kept;
+}
+
+const FieldCardDelegate::Parts &FieldCardLayouts::parts(const FieldCardData &card, int width)
+{
+    Look look = lookOf(card, width);
+    Kept &kept = m_kept[card.issue.id];
+    if (!kept.parts || kept.look != look) {
+        kept.parts = std::make_shared<FieldCardDelegate::Parts>(FieldCardDelegate::layOut(card, QRect(0, 0, width, 1000)));
+        kept.look = std::move(look);
+        ++m_laidOut;
+    }
+    return *kept.parts;
 }
 
 namespace {
@@ -255,6 +330,14 @@ void paintCardFrame(QPainter *painter, const QRectF &card)
     qDrawBorderPixmap(painter, card.toAlignedRect(), QMargins(corner, corner, corner, corner), kept);
 }
 
+// `text` in `rect`, at its leading edge or centred across, and centred down, as drawText places it.
+void drawIn(QPainter *painter, const QRectF &rect, const QStaticText &text, bool centred = false)
+{
+    const QSizeF size = text.size();
+    const double x = centred ? rect.left() + (rect.width() - size.width()) / 2 : rect.left();
+    painter->drawStaticText(QPointF(x, rect.top() + (rect.height() - size.height()) / 2), text);
+}
+
 } // namespace
 
 void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -263,7 +346,7 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (!model)
         return;
     const FieldCardData &card = model->card(index.row());
-    const Parts parts = movedBy(keptParts(*model, index.row(), option.rect.width()), option.rect.topLeft());
+    const Parts parts = movedBy(m_layouts->paintedParts(card, cardWidth(option)), option.rect.topLeft());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintCardFrame(painter, parts.card);
@@ -277,13 +360,14 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const double bodyLine = QFontMetricsF(body).height();
     painter->setFont(body);
     painter->setPen(theme::color(ThemeColor::TextPrimary));
-    for (qsizetype i = 0; i < parts.titleLines.size(); ++i)
-        painter->drawText(QRectF(parts.title.left(), parts.title.top() + bodyLine * double(i), parts.title.width(), bodyLine),
-                          Qt::AlignLeft | Qt::AlignVCenter, parts.titleLines.at(i));
+    // The texts were laid out with the card: painting only places them.
+    for (qsizetype i = 0; i < parts.titleTexts.size(); ++i)
+        drawIn(painter, QRectF(parts.title.left(), parts.title.top() + bodyLine * double(i), parts.title.width(), bodyLine),
+               parts.titleTexts.at(i));
 
     painter->setFont(styled(TextStyle::Caption));
     painter->setPen(theme::color(ThemeColor::TextSecondary));
-    painter->drawText(parts.reference, Qt::AlignLeft | Qt::AlignVCenter, kit::outsideName(card.reference));
+    drawIn(painter, parts.reference, parts.referenceText);
     if (parts.badge)
         Symbols::icon(u"exclamationmark.triangle.fill", chart::amber()).paint(painter, parts.badge->toRect());
 
@@ -303,8 +387,7 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawEllipse(QRectF(chip.left() + 6, chip.center().y() - 3, 6, 6));
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->setFont(chipFont);
-        painter->drawText(chip.adjusted(16, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetricsF(chipFont).elidedText(card.chips.at(i), Qt::ElideRight, chip.width() - 22));
+        drawIn(painter, chip.adjusted(16, 0, -6, 0), parts.chipTexts.at(i));
     }
 
     if (parts.status) {
@@ -314,14 +397,14 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawRoundedRect(*parts.status, parts.status->height() / 2, parts.status->height() / 2);
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->setFont(styled(TextStyle::Caption2, QFont::DemiBold));
-        painter->drawText(*parts.status, Qt::AlignCenter, parts.statusText);
+        drawIn(painter, *parts.status, parts.statusStatic, true);
     }
     if (parts.progress) {
         const QRectF clock(parts.progress->left(), parts.progress->center().y() - 7, 14, 14);
         Symbols::icon(u"clock", theme::color(ThemeColor::TextSecondary)).paint(painter, clock.toRect());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
         painter->setFont(styled(TextStyle::Caption2));
-        painter->drawText(parts.progress->adjusted(17, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, parts.progressText);
+        drawIn(painter, parts.progress->adjusted(17, 0, 0, 0), parts.progressStatic);
     }
     paintAvatars(painter, parts.avatars, card.issue.assignees, 18, m_avatars);
     painter->restore();

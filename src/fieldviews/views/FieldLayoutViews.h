@@ -7,6 +7,8 @@
 #include "fieldviews/FieldView.h"
 #include "issues/IssueRecords.h"
 #include "platform/Theme.h"
+#include "ui/CardHeights.h"
+#include "ui/EstimatedCardList.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
@@ -91,7 +93,8 @@ struct FieldCardData
     QStringList chipSymbols;
 };
 
-//! The cards of one board cell.
+//! The cards of one board cell. A cell of thousands is laid out from the heights of a few cards
+//! spread over it; the others are measured as they come into sight.
 class FieldCardModel final : public QAbstractListModel
 {
     Q_OBJECT
@@ -106,6 +109,17 @@ public:
     //! The card's height at `width` as `measure` gives it, measured once per card and width: a
     //! cell is sized to its cards and its list lays them out again, each asking the same.
     int cardHeight(int row, int width, const std::function<int()> &measure) const;
+    //! The height the card is laid out at: its own once measured at `width`, else the mean of a
+    //! sample of the cell's cards, which `measure` measures.
+    int layoutHeight(int row, int width, const CardHeights::Measure &measure) const;
+    //! Lays the cards not yet measured at `width` out at `estimate`, a sample's mean over the board.
+    void setEstimate(int width, int estimate) { m_heights.setEstimate(width, estimate); }
+    bool isMeasured(int row, int width) const { return m_heights.isMeasured(row, width); }
+    //! How many cards are measured at the width last asked.
+    qsizetype measured() const { return m_heights.measured(); }
+    //! While set, the sizes the delegate gives are the layout heights (the cell is laying out).
+    void setEstimating(bool estimating) { m_estimating = estimating; }
+    bool isEstimating() const { return m_estimating; }
     //! Counts the changes of the cards, so that what was worked out from them knows it is stale.
     quint64 generation() const { return m_generation; }
 
@@ -119,17 +133,20 @@ public:
 
 private:
     QList<FieldCardData> m_cards;
-    //! Per card the width it was measured at (0: not yet) and its height there.
-    mutable std::vector<std::pair<int, int>> m_heights;
+    mutable CardHeights m_heights;
     quint64 m_generation = 0;
+    bool m_estimating = false;
 };
+
+class FieldCardLayouts;
 
 //! Paints one issue's card: its title (three lines at most), its repository and number with the
 //! attention mark, its chips, and its time in status, time in progress and assignees.
 class FieldCardDelegate final : public QStyledItemDelegate
 {
 public:
-    FieldCardDelegate(FieldAvatars avatars, QObject *parent = nullptr);
+    //! Cards laid out are kept in `layouts`, which the cells of one board share; none: its own.
+    FieldCardDelegate(FieldAvatars avatars, QObject *parent = nullptr, std::shared_ptr<FieldCardLayouts> layouts = {});
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -139,33 +156,70 @@ public:
     //! The card's parts as laid out in `rect`, for painting and for tooltips.
     struct Parts;
     static Parts layOut(const FieldCardData &card, const QRect &rect);
+    //! Lays out the texts of `parts` for painting, once.
+    static void prepareTexts(Parts &parts, const FieldCardData &card);
 
 private:
-    //! The parts of the card at `row` of `model`, laid out at `width` from the top left: kept
-    //! while the model's cards and the width stay, so that a repaint does not wrap each title again.
-    const Parts &keptParts(const FieldCardModel &model, int row, int width) const;
-
     FieldAvatars m_avatars;
-    //! What the kept parts were laid out from.
-    mutable const FieldCardModel *m_keptModel = nullptr;
-    mutable quint64 m_keptGeneration = 0;
-    mutable int m_keptWidth = 0;
-    mutable QHash<int, std::shared_ptr<const Parts>> m_kept;
+    std::shared_ptr<FieldCardLayouts> m_layouts;
+};
+
+//! Each card's parts as laid out at a width, kept per card until what it shows changes: a
+//! repaint, a refill after a keystroke or a chip, and a card's measuring read them rather than
+//! wrap its title again.
+class FieldCardLayouts
+{
+public:
+    //! The card's parts at `width` from the top left.
+    const FieldCardDelegate::Parts &parts(const FieldCardData &card, int width);
+    //! The same with its texts laid out for painting, which a card only measured goes without.
+    const FieldCardDelegate::Parts &paintedParts(const FieldCardData &card, int width);
+    //! The card's height as laid out at `width`.
+    double height(const FieldCardData &card, int width);
+    //! How many times a card was laid out.
+    qsizetype laidOut() const { return m_laidOut; }
+
+private:
+    //! What a card's parts are laid out from.
+    struct Look
+    {
+        QString title;
+        QString reference;
+        IssueSignals signals;
+        QStringList chips;
+        QStringList chipSymbols;
+        qsizetype assignees = 0;
+        int width = 0;
+        friend bool operator==(const Look &, const Look &) = default;
+    };
+    static Look lookOf(const FieldCardData &card, int width);
+    struct Kept
+    {
+        Look look;
+        std::shared_ptr<FieldCardDelegate::Parts> parts;
+    };
+    QHash<QString, Kept> m_kept;
+    qsizetype m_laidOut = 0;
 };
 
 //! One cell of the board: its cards, which drag out as their issue ids, and which takes dropped ids.
-class FieldBoardCell final : public QListView
+class FieldBoardCell final : public EstimatedCardList
 {
     Q_OBJECT
 
 public:
+    //! How wide a cell is, and how wide its cards are inside its margins and spacing.
+    static constexpr int kWidth = 270;
+    static constexpr int kCardWidth = kWidth - 16;
+
     FieldBoardCell(QString key, QWidget *parent = nullptr);
 
     const QString &key() const { return m_key; }
     void setHighlighted(bool on);
     bool isHighlighted() const { return m_highlighted; }
     FieldCardModel &cards() const { return *m_cards; }
-    //! Sized to its cards (no scrolling of its own), at least 40 points high.
+    //! Sized to its cards (no scrolling of its own), at least 40 points high: those not yet
+    //! measured at the height of a sample's mean.
     void fitToCards();
 
     std::function<void(const QString &key, bool entered)> onHover;
@@ -179,7 +233,12 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    //! Measures the cards coming into sight before they are painted.
     void paintEvent(QPaintEvent *event) override;
+    bool isEstimating() const override { return m_cards->isEstimating(); }
+    void setEstimating(bool estimating) const override { m_cards->setEstimating(estimating); }
+    bool isMeasured(int row) const override { return m_cards->isMeasured(row, kCardWidth); }
+    int fittedHeight() override;
 
 private:
     QString m_key;
@@ -216,6 +275,8 @@ public:
     FieldBoardCell *cell(int lane, int column) const;
     //! The cell key under a drag, or none.
     const std::optional<QString> &target() const { return m_target; }
+    //! The cards' parts as laid out, which the cells share.
+    const FieldCardLayouts &cardLayouts() const { return *m_cardLayouts; }
 
 private:
     void hover(const QString &key, bool entered);
@@ -224,6 +285,11 @@ private:
     //! Puts the new layout's cards and counts into the board drawn for `before`, when both have
     //! the same columns and lanes; false, and nothing changes, when they differ.
     bool refill(const fieldboard::Layout &before, const Inputs &previous, FieldContext &context);
+    //! Fills the cell with the cards of `issues` (indexes into the inputs' issues), laid out at
+    //! `estimate` until measured.
+    void fill(FieldBoardCell *cell, const QList<qsizetype> &issues, int estimate, FieldContext &context);
+    //! The mean height of a few cards spread over the board.
+    int sampleHeight(FieldContext &context);
 
     Inputs m_in;
     fieldboard::Layout m_layout;
@@ -239,6 +305,8 @@ private:
     //! drag has ended.
     int m_drags = 0;
     QList<QPointer<QWidget>> m_retired;
+    //! The cards laid out, shared by the cells and kept over redrawings.
+    std::shared_ptr<FieldCardLayouts> m_cardLayouts;
 };
 
 //! The table layout's rows: one issue a row, the fixed issue column, a column per key and the four

@@ -5,6 +5,7 @@
 #include "platform/OpenUrl.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/FilterChip.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
@@ -151,6 +152,7 @@ void FieldViewPage::rebuildFilterBar()
     for (const FieldKey &key : fieldviewpage::quickFilterKeys()) {
         auto *chip = new QToolButton(this);
         chip->setPopupMode(QToolButton::InstantPopup);
+        kit::markFilterChip(chip);
         chip->setText(kit::outsideName(fieldviewpage::quickFilterLabel(view, key, nameOf, viewer)));
         chip->setToolTip(fieldviewpage::quickFilterHelp(view, key, nameOf, viewer));
         const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
