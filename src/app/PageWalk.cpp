@@ -297,6 +297,9 @@ private:
         m_windowChanged = false;
         frame->setSelection(item);
         beginRow(frame->pageText());
+        // The row is the page's own: a drawer left open over it would take its keys and clicks.
+        if (frame->pageStack() && !frame->pageStack()->model().drawers().isEmpty())
+            qCWarning(lcApp).noquote() << "page walk: a drawer is still open over" << frame->pageText();
         co_await settle();
         if (!guard.ownerAlive() || !frame)
             co_return;
@@ -339,6 +342,9 @@ private:
                 if (!guard.ownerAlive() || !frame)
                     co_return;
                 endRow(reached);
+                // Drawers stay open over the next page the sidebar picks, and its row would be
+                // walked inside them.
+                stack->model().keepDrawers(0);
                 stack->model().setPath({});
                 co_await settle();
             } else {
