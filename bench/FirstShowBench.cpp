@@ -10,10 +10,12 @@
 #include "app/FeatureSlices.h"
 #include "flow/IssuesStatsView.h"
 #include "github/AuthStore.h"
+#include "investments/views/InvestmentsPage.h"
 #include "github/PersonalAccounts.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/WindowState.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "ui/AvatarCache.h"
@@ -129,6 +131,39 @@ void BM_IssueFlowFirstShow(benchmark::State &state)
         },
         "Issue flow page, first show (last year)", QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
+
+void BM_InvestmentsFirstShow(benchmark::State &state)
+{
+    Stores stores;
+    // A custom range over the large history's last three months, kept by the page's window.
+    const QString window = QStringLiteral("w1");
+    const auto stored = [&](const char *name, const QVariant &value) {
+        stores.preferences.setValue(WindowState::storedKey(window, QString::fromLatin1(name)), value);
+    };
+    stored("investmentRange", QStringLiteral("Custom"));
+    stored("investmentFrom", double(QDateTime(QDate(2025, 3, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch()));
+    stored("investmentTo", double(QDateTime(QDate(2025, 5, 31), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch()));
+    PageEnvironment environment;
+    environment.org = orgLogin;
+    environment.windowId = window;
+    firstShow(
+        state,
+        [&stores, &environment] {
+            auto page = std::make_unique<InvestmentsPage>(stores.issues, stores.configs, stores.preferences, stores.avatars,
+                                                          environment, [] { return std::optional<Team>(); });
+            QElapsedTimer waited;
+            waited.start();
+            while (page->computing()) {
+                if (waited.elapsed() > 120000)
+                    benchFail(QStringLiteral("the investment balance never arrived"));
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+            return page;
+        },
+        "Investments page, first show (three months)", QStringLiteral("%1 issues").arg(g_history.issues.size()));
+}
+
+BENCHMARK(BM_InvestmentsFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK(BM_IssueFlowFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
