@@ -28,6 +28,8 @@ public:
         //! The revision a worker is making a lookup for, and who waits for it.
         std::optional<quint64> making;
         QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+
+        bool current(const IssueHistory *of, quint64 at) const { return lookup && revision == at && history == of; }
     };
     QHash<QString, Kept> kept;
 };
@@ -98,9 +100,7 @@ std::shared_ptr<const IssueLookup> IssueLookup::soon(const IssueStore *store, co
     const IssueHistory *history = store->history(org);
     const quint64 revision = store->revision(org);
     IssueLookupCache::Kept &kept = cache->kept[org];
-    if (kept.lookup && kept.revision == revision && kept.history == history)
-        return kept.lookup;
-    if (!history)
+    if (!history || kept.current(history, revision))
         return of(store, org);
     const std::shared_ptr<const IssueLookup> meanwhile = kept.lookup ? kept.lookup : emptyLookup();
     if (ready)
@@ -137,11 +137,10 @@ std::shared_ptr<const IssueLookup> IssueLookup::of(const IssueStore *store, cons
     const std::shared_ptr<const IssueLookup> &empty = emptyLookup();
     if (!store)
         return empty;
-    IssueLookupCache *cache = &cacheOf(store);
     const IssueHistory *history = store->history(org);
     const quint64 revision = store->revision(org);
-    IssueLookupCache::Kept &kept = cache->kept[org];
-    if (kept.lookup && kept.revision == revision && kept.history == history)
+    IssueLookupCache::Kept &kept = cacheOf(store).kept[org];
+    if (kept.current(history, revision))
         return kept.lookup;
     kept.revision = revision;
     kept.history = history;
