@@ -3,13 +3,18 @@
 // and reviews, 30,000 issues with their board moves), as the pages work them out once per change
 // of their inputs: the visible pull requests, the events in the window, their buckets and the
 // packing of every cell; and the stand-up's attribution over every visible pull request and issue.
-// One frame is 16 ms. Beside each, the floor measured in the same run: one pass over every pull
-// request comparing one string with its repository.
+// Then the grid view painting what a 1000-point window shows of those 200 rows, as at every scroll
+// and hover of the Activity page. One frame is 16 ms. Beside each, the floor measured in the same
+// run: one pass over every pull request comparing one string with its repository.
 #include "FloorRatio.h"
 #include "LargeWorld.h"
 
 #include "worklog/Standup.h"
 #include "worklog/WorkLogGrid.h"
+#include "worklog/views/ActivityPage.h"
+
+#include <QApplication>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -122,14 +127,50 @@ void BM_Standup(benchmark::State &state)
         "One day's stand-up", QStringLiteral("%1 pull requests and %2 issues").arg(g_history.pullRequests.size()).arg(g_issues.size()));
 }
 
+void BM_WorkLogGridPaint(benchmark::State &state)
+{
+    const QList<WorkLogColumn> columns = worklog::columns(WorkLogScale::Days, 0, kNow, kZone);
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+    const WorkLogGrid grid = WorkLogGrid::make(visible, columns, WorkLogScale::Days, g_people, kZone);
+    QList<WorkLogGridView::Row> rows;
+    for (const WorkLogGrid::Row &gridRow : grid.rows) {
+        WorkLogGridView::Row row{gridRow.person, {}, {}, {}};
+        for (const WorkLogColumn &column : columns) {
+            const QList<PackedDot> *dots = gridRow.cell(column.start);
+            row.cells.append(dots ? *dots : QList<PackedDot>());
+            row.dayOff.append(false);
+            row.marks.append(std::nullopt);
+        }
+        rows.append(std::move(row));
+    }
+    WorkLogGridView view;
+    view.setContent(columns, WorkLogScale::Days, std::move(rows), kZone);
+    view.resize(1400, view.sizeHint().height());
+    QImage image(QSize(1400, 1000), QImage::Format_ARGB32_Premultiplied);
+    // The part a scroll area of a 1000-point window shows, half-way down the grid.
+    const int top = view.height() / 2;
+    timed(
+        state,
+        [&] {
+            view.render(&image, QPoint(), QRegion(0, top, view.width(), 1000));
+            benchmark::DoNotOptimize(image.constBits());
+        },
+        "Work log grid of 200 people, painting a window's height of it",
+        QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()));
+}
+
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarks(argc, argv, makeHistory, [] {
+    // The grid view paints offscreen, as the view tests do.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, makeHistory, [] {
         g_summaries.print();
         g_history = {};
         g_issues = {};

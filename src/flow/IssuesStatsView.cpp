@@ -605,10 +605,16 @@ void IssuesStatsView::requestSync(bool force)
 void IssuesStatsView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The stored order is read again each time the page comes on screen.
-    m_orderKey = m_in.preferences.stringValue(orderKeyOf(m_in.org));
-    m_descending = m_in.preferences.boolValue(descendingKeyOf(m_in.org));
-    applyInProgress();
+    // The stored order is read again each time the page comes on screen; the list is ordered
+    // again only when that order or the figures differ from what it shows.
+    const QString orderKey = m_in.preferences.stringValue(orderKeyOf(m_in.org));
+    const bool descending = m_in.preferences.boolValue(descendingKeyOf(m_in.org));
+    if (!m_inProgressApplied || orderKey != m_orderKey || descending != m_descending
+        || m_inProgressFor != m_report.metrics()) {
+        m_orderKey = orderKey;
+        m_descending = descending;
+        applyInProgress();
+    }
     requestSync();
 }
 
@@ -765,13 +771,19 @@ void IssuesStatsView::applyInProgress()
     const QList<IssueTiming> all = metrics ? metrics->inProgress : QList<IssueTiming>{};
     m_inProgressCount->setText(QString::number(all.size()));
 
-    m_order->clear();
-    m_order->addItem(QStringLiteral("Time in progress"), QString());
-    const QList<issueflow::OrderOption> options = metrics ? issueflow::orderOptions(*metrics) : QList<issueflow::OrderOption>{};
-    if (!options.isEmpty())
-        m_order->insertSeparator(1);
-    for (const issueflow::OrderOption &option : options)
-        m_order->addItem(option.label, option.key);
+    // The order picker's choices come from the figures: made again only when they change, not at
+    // every key typed in the search.
+    if (!m_inProgressApplied || m_inProgressFor != metrics) {
+        m_order->clear();
+        m_order->addItem(QStringLiteral("Time in progress"), QString());
+        const QList<issueflow::OrderOption> options = metrics ? issueflow::orderOptions(*metrics) : QList<issueflow::OrderOption>{};
+        if (!options.isEmpty())
+            m_order->insertSeparator(1);
+        for (const issueflow::OrderOption &option : options)
+            m_order->addItem(option.label, option.key);
+    }
+    m_inProgressFor = metrics;
+    m_inProgressApplied = true;
     m_order->setCurrentIndex(std::max(0, m_order->findData(m_orderKey)));
     m_direction->setText(m_descending ? QStringLiteral("\u2193") : QStringLiteral("\u2191"));
     m_direction->setToolTip(m_descending ? QStringLiteral("Descending") : QStringLiteral("Ascending"));

@@ -147,6 +147,9 @@ private:
     QString m_orderKey;
     bool m_descending = false;
     qint64 m_syncedWindow = 0;
+    //! The figures the in-progress list and the order picker were last made from.
+    std::shared_ptr<const IssueMetrics> m_inProgressFor;
+    bool m_inProgressApplied = false;
 
     QStackedLayout *m_stack = nullptr;
     kit::Label *m_loading = nullptr;

@@ -523,13 +523,20 @@ void HarnessPage::refresh()
         m_banner->setVisible(error.has_value());
         const bool showsHarness = harnesses.size() > 1 && !m_filters.harness;
         m_table->setContent(statsTableContent(
-            rows, tableColumns(m_kind, showsHarness, first, index->primaryRepository(), IssueLookup::of(m_issues, m_org), people),
+            rows, tableColumns(m_kind, showsHarness, first, index->primaryRepository(), issueLookup(), people),
             [](const HarnessDocument &d) { return d.path; }));
         m_table->setVisible(!rows.isEmpty());
         m_empty->setText(rows.isEmpty() ? harnesstable::emptyText(m_kind, m_filters, first) : QString());
         m_empty->setVisible(rows.isEmpty());
     }
     m_refreshing = false;
+}
+
+std::shared_ptr<const IssueLookup> HarnessPage::issueLookup()
+{
+    // Made on a worker for a new history (30,000 issues take longer than a frame): the Issues
+    // column names what the last lookup knew until the new one is kept, then the page refreshes.
+    return IssueLookup::soon(m_issues, m_org, this, [this] { refresh(); });
 }
 
 QString HarnessPage::panelText() const

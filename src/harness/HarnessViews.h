@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class Shell;
 class AvatarCache;
@@ -33,6 +34,7 @@ class LinkButton;
 }
 class HarnessStore;
 class IssueStore;
+class IssueLookup;
 class OrgConfigStore;
 class Preferences;
 class QLabel;
@@ -103,6 +105,9 @@ protected:
 
 private:
     void refresh();
+    //! The issues the Issues column names, for the store's history as it stands or, while a
+    //! worker makes that, as it stood.
+    std::shared_ptr<const IssueLookup> issueLookup();
     void rebuildMenus(const QStringList &keys, const QList<HarnessDocument> &searched, const QList<Person> &members);
     void panelAction();
     QList<Person> members() const;

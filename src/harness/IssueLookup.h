@@ -8,10 +8,13 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
 class IssueStore;
+class QObject;
 struct IssueHistory;
 
 //! An organisation's synced issues by repository and number, for the harness pages: what a
@@ -45,6 +48,13 @@ public:
     //! The organisation's lookup for the store's current history, made again only when the
     //! history's revision moved. Never null; empty without a store or a history.
     static std::shared_ptr<const IssueLookup> of(const IssueStore *store, const QString &org);
+
+    //! As of(), for a page on the main thread: when the history's revision moved since the lookup
+    //! was kept, the lookup is made on a worker from a copy of the history, and meanwhile the one
+    //! kept last stands (an empty one before any); `ready` runs once the new one is kept, unless
+    //! `context` is gone. One making per revision, however many ask.
+    static std::shared_ptr<const IssueLookup> soon(const IssueStore *store, const QString &org, QObject *context,
+                                                   std::function<void()> ready);
 
 private:
     // Repositories numbered once each (letter case folded); an issue's key is its repository's

@@ -275,3 +275,37 @@ TEST_F(IssuesStatsViewTest, TheScatterNamesItsValueAxis)
     page->cycleScatter()->setIssues(&none, std::nullopt);
     EXPECT_EQ(page->cycleScatter()->chartView()->chart().valueAxisTitle, QStringLiteral("Days in progress"));
 }
+
+TEST_F(IssuesStatsViewTest, ShowingThePageAgainOrdersTheListAgainOnlyWhenItsOrderChanged)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord first = moving(record(QStringLiteral("I1"), 1, 2), now.addDays(-2));
+    IssueRecord second = moving(record(QStringLiteral("I2"), 2, 3), now.addDays(-1));
+    setIssues({first, second});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    ASSERT_EQ(page->inProgress().rows().size(), 2);
+    EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I1"));
+
+    QSignalSpy resets(&page->inProgress(), &QAbstractItemModel::modelReset);
+    QSignalSpy pickerRows(page->orderPicker()->model(), &QAbstractItemModel::rowsInserted);
+    page->hide();
+    page->show();
+    EXPECT_EQ(resets.count(), 0) << "the same order and figures: the list stays as it is";
+    EXPECT_EQ(pickerRows.count(), 0);
+
+    // Another window stored the other direction while the page was hidden.
+    page->hide();
+    m_preferences.setValue(QStringLiteral("inProgressDescending.acme"), true);
+    page->show();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I2"));
+    EXPECT_EQ(page->directionButton()->toolTip(), QStringLiteral("Descending"));
+
+    // A key in the search orders the list again but leaves the picker's choices as they are.
+    QTest::keyClicks(page->searchField(), QStringLiteral("x"));
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(pickerRows.count(), 0);
+    EXPECT_EQ(page->orderPicker()->count(), 1);
+}

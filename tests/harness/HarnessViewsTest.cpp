@@ -685,6 +685,54 @@ TEST_F(HarnessViewsTest, TheIssueLookupFindsRecordsAndColoursThemByState)
     issues.removeAll();
 }
 
+TEST_F(HarnessViewsTest, APageGetsTheIssueLookupOfANewHistoryFromAWorkerAndTheLastOneMeanwhile)
+{
+    IssueHistory history;
+    history.orgLogin = acme;
+    history.issues.insert(u"I_a"_qs, issueRecord(u"I_a"_qs, u"acme/api"_qs, 1, u"First"_qs));
+    SyncActivity activity;
+    PersonalAccounts accounts{m_preferences};
+    IssueStore issues(m_auth, activity, m_preferences, accounts);
+    issues.setHistory(history);
+
+    // Two pages ask while it is being made: one making, both told, the empty lookup meanwhile.
+    QObject page;
+    QObject other;
+    int told = 0;
+    int otherTold = 0;
+    EXPECT_EQ(IssueLookup::soon(&issues, acme, &page, [&told] { ++told; })->size(), 0);
+    EXPECT_EQ(IssueLookup::soon(&issues, acme, &other, [&otherTold] { ++otherTold; })->size(), 0);
+    EXPECT_EQ(told, 0) << "made on a worker, not while asked";
+    ASSERT_TRUE(QTest::qWaitFor([&told] { return told > 0; }, 5000));
+    QTest::qWait(20);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(otherTold, 1);
+    const std::shared_ptr<const IssueLookup> first = IssueLookup::soon(&issues, acme, &page, [&told] { ++told; });
+    ASSERT_NE(first->record(u"acme/api"_qs, 1), nullptr);
+    EXPECT_EQ(IssueLookup::of(&issues, acme), first) << "the one kept for the revision";
+
+    // A newer history: the last lookup stands until the new one is kept.
+    history.issues.insert(u"I_b"_qs, issueRecord(u"I_b"_qs, u"acme/api"_qs, 2, u"Second"_qs));
+    issues.setHistory(history);
+    EXPECT_EQ(IssueLookup::soon(&issues, acme, &page, [&told] { ++told; }), first);
+    ASSERT_TRUE(QTest::qWaitFor([&told] { return told == 2; }, 5000));
+    const std::shared_ptr<const IssueLookup> second = IssueLookup::soon(&issues, acme, &page, {});
+    EXPECT_NE(second, first);
+    EXPECT_NE(second->record(u"acme/api"_qs, 2), nullptr);
+
+    // A page that is gone is not called back.
+    history.issues.insert(u"I_c"_qs, issueRecord(u"I_c"_qs, u"acme/api"_qs, 3, u"Third"_qs));
+    issues.setHistory(history);
+    bool goneTold = false;
+    {
+        QObject gone;
+        IssueLookup::soon(&issues, acme, &gone, [&goneTold] { goneTold = true; });
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return IssueLookup::soon(&issues, acme, &page, {})->record(u"acme/api"_qs, 3); }, 5000));
+    EXPECT_FALSE(goneTold);
+    issues.removeAll();
+}
+
 TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
 {
     HarnessSettingsSection none(m_configs, *m_store, u"globex"_qs);

@@ -489,3 +489,35 @@ TEST(WorkLogMarksTest, EveryMarkIsDrawnAndItsLabelIsCutAtTheEnd)
     EXPECT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
     EXPECT_EQ(TimelineMarkView::shownLabel(saints, 1000), saints.label);
 }
+
+TEST(WorkLogGridViewPaint, APaintDrawsOnlyTheRowsInThePartBeingPainted)
+{
+    // Forty people with pictures at a closed loopback port: a picture is asked for when its row
+    // is drawn.
+    AvatarCache avatars;
+    const auto pictureOf = [](int i) { return QUrl(QStringLiteral("http://127.0.0.1:9/p%1.png").arg(i)); };
+    QList<WorkLogGridView::Row> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({person(QStringLiteral("p%1").arg(i), pictureOf(i)), {{}, {}, {}}, {false, false, false},
+                     {std::nullopt, std::nullopt, std::nullopt}});
+    WorkLogGridView view;
+    view.setAvatars(&avatars);
+    view.setContent(days(3), WorkLogScale::Days, rows, zone);
+    view.resize(WorkLogGridView::nameWidth + 300, view.sizeHint().height());
+
+    // The top of the grid, as a scroll area shows it: its first five rows.
+    const int top = WorkLogGridView::headerHeight + WorkLogGridView::rowHeight * 5;
+    QImage image(view.size(), QImage::Format_ARGB32);
+    view.render(&image, QPoint(), QRegion(0, 0, view.width(), top));
+    EXPECT_TRUE(avatars.isLoading(pictureOf(0)));
+    EXPECT_TRUE(avatars.isLoading(pictureOf(4)));
+    EXPECT_FALSE(avatars.isLoading(pictureOf(6))) << "a row out of the painted part is not drawn";
+    EXPECT_FALSE(avatars.isLoading(pictureOf(39)));
+
+    // Scrolled to the end: the last rows are drawn.
+    const int lastTop = WorkLogGridView::headerHeight + WorkLogGridView::rowHeight * 37;
+    view.render(&image, QPoint(), QRegion(0, lastTop, view.width(), view.height() - lastTop));
+    EXPECT_TRUE(avatars.isLoading(pictureOf(39)));
+    EXPECT_TRUE(avatars.isLoading(pictureOf(37)));
+    EXPECT_FALSE(avatars.isLoading(pictureOf(20)));
+}

@@ -173,15 +173,20 @@ QString WorkLogGridView::hoverText() const
     return dot ? dot->event.summary() : QString();
 }
 
-void WorkLogGridView::paintEvent(QPaintEvent *)
+void WorkLogGridView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &colors = palette();
     paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
 
+    // In its scroll area the grid is as tall as all its people: only the rows in the part being
+    // painted are drawn (and only their pictures asked for).
+    const QRect exposed = event->rect();
+    const int firstRow = std::max(0, (exposed.top() - headerHeight) / rowHeight);
+    const int lastRow = std::min(int(m_rows.size()) - 1, (exposed.bottom() - headerHeight) / rowHeight);
     const PackedDot *hovered = dotAt(m_hoverAt);
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = firstRow; r <= lastRow; ++r) {
         const Row &row = m_rows[r];
         paintPersonCell(painter, *this, m_pictures, row.person, QRectF(0, headerHeight + rowHeight * r, nameWidth, rowHeight));
         for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
