@@ -18,6 +18,7 @@
 #include "ui/AvatarStack.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
@@ -376,7 +377,7 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     loadingColumn->addStretch();
     m_stack->addWidget(loadingPage);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     kit::flatScrollBars(scroll);

@@ -14,6 +14,7 @@
 #include "platform/OpenUrl.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
 #include <QAction>
@@ -225,7 +226,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     list->addLayout(bar);
     list->addWidget(kit::divider(Qt::Horizontal, m_listArea));
 
-    auto *scroll = new QScrollArea(m_listArea);
+    auto *scroll = new PageScrollArea(m_listArea);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     kit::flatScrollBars(scroll);

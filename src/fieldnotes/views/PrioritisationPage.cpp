@@ -38,6 +38,7 @@
 #include "github/GitHubHosts.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/PageScrollArea.h"
 #include "workload/IssueLookup.h"
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"
@@ -132,7 +133,7 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     m_stack->addWidget(notice);
 
     m_split = new QSplitter(Qt::Horizontal);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new PageScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMinimumWidth(420);

@@ -5,6 +5,7 @@
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,7 +79,7 @@ AgentsPage::AgentsPage(const AgentsInputs &inputs, const QString &org, QWidget *
     toolbar->addWidget(m_planning);
     outer->addLayout(toolbar);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new PageScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll, 1);
