@@ -580,40 +580,6 @@ TEST_F(WorkLogPagesTest, AStandupRowsAreMadeAgainOnlyWhenWhatTheyShowChanged)
     EXPECT_EQ(page.content()->findChildren<QWidget *>(QStringLiteral("standupRow")).size(), rows.size());
 }
 
-// A day of many people is made a few rows a turn, so the window keeps answering; the rows come in
-// the order of the day's people and the page ends with all of them.
-TEST_F(WorkLogPagesTest, ADaysRowsAreMadeAFewAtATimeAndAllComeInOrder)
-{
-    StandupPage page(stores(), environment());
-    page.setClock([this] { return m_now; });
-    page.resize(1100, 900);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    ASSERT_TRUE(waitFor([&] { return page.standup().has_value(); }));
-    const std::optional<Standup> standup = page.standup();
-    QStringList working;
-    for (const StandupEntry &entry : standup->entries)
-        if (entry.hasWork())
-            working.append(entry.person.login);
-    ASSERT_GT(working.size(), 2) << "the simulated team has more than two people at work that day";
-    const auto shownRows = [&page] {
-        QStringList logins;
-        for (const StandupRowView *row : page.content()->findChildren<StandupRowView *>(QStringLiteral("standupRow")))
-            logins.append(row->personLink()->person().login);
-        return logins;
-    };
-    ASSERT_EQ(shownRows(), working);
-
-    page.setRowsPerTurn(2);
-    const QDateTime day = page.day();
-    page.previousDay();
-    page.nextDay();
-    ASSERT_EQ(page.day(), day);
-    EXPECT_EQ(shownRows(), working.mid(0, 2)) << "the first turn's rows";
-    ASSERT_TRUE(waitFor([&] { return shownRows().size() == working.size(); }));
-    EXPECT_EQ(shownRows(), working);
-}
-
 TEST_F(WorkLogPagesTest, TheStandupStepsThroughWorkingDaysUpToToday)
 {
     StandupPage page(stores(), environment());

@@ -46,7 +46,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -401,42 +400,6 @@ void StandupPage::startSyncs()
                       QStringLiteral("syncing the issues for the Standup page"));
 }
 
-struct StandupPage::PersonRows
-{
-    QList<StandupEntry> working;
-    QHash<QString, WorkingCalendar> calendars;
-    QDateTime start;
-    std::pair<double, double> range;
-    bool showCommits = false;
-};
-
-void StandupPage::addPersonRows(StandupRowsView *list, std::shared_ptr<const PersonRows> rows, qsizetype next)
-{
-    const QString &org = m_environment.org;
-    const qsizetype end = std::min(rows->working.size(), next + m_rowsPerTurn);
-    for (qsizetype i = next; i < end; ++i) {
-        const StandupEntry &entry = rows->working[i];
-        const auto calendar = rows->calendars.constFind(entry.person.login);
-        auto *strip = new DayStripView(
-            rows->start, standupstrip::ticks(entry),
-            standupstrip::workingHours(calendar != rows->calendars.cend() ? &*calendar : nullptr, rows->start, m_zone),
-            rows->range);
-        QWidget *timeline = nullptr;
-        if (m_stores.avatars) {
-            auto *items = new StandupTimelineList(org, standup::entryItems(entry), {rows->showCommits, false}, *m_stores.avatars);
-            items->setNavigate(m_environment.navigate);
-            timeline = items;
-        } else {
-            timeline = textLabel(workLines(entry).join(QStringLiteral("<br>")), nullptr);
-        }
-        list->addRow(new StandupRowView(entry, strip, timeline, m_stores.avatars, personActions()));
-    }
-    if (end == rows->working.size())
-        return;
-    // The list goes with the next rebuild, and the rows still to come with it.
-    QTimer::singleShot(0, list, [this, list, rows = std::move(rows), end] { addPersonRows(list, rows, end); });
-}
-
 PersonLinkActions StandupPage::personActions() const
 {
     PersonLinkActions actions;
@@ -631,10 +594,23 @@ void StandupPage::rebuild()
         QList<Person> people;
         for (const StandupEntry &entry : working)
             people.append(entry.person);
-        auto rows = std::make_shared<PersonRows>(PersonRows{
-            working, WorkLogPages::calendars(m_stores, org, people, date.year(), date.year()), start, range, showCommits});
+        const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, date.year(), date.year());
         auto *list = new StandupRowsView(m_content);
-        addPersonRows(list, std::move(rows), 0);
+        for (const StandupEntry &entry : working) {
+            const auto calendar = calendars.constFind(entry.person.login);
+            auto *strip = new DayStripView(start, standupstrip::ticks(entry),
+                                           standupstrip::workingHours(calendar != calendars.cend() ? &*calendar : nullptr, start, m_zone),
+                                           range);
+            QWidget *timeline = nullptr;
+            if (m_stores.avatars) {
+                auto *items = new StandupTimelineList(org, standup::entryItems(entry), {showCommits, false}, *m_stores.avatars);
+                items->setNavigate(m_environment.navigate);
+                timeline = items;
+            } else {
+                timeline = textLabel(workLines(entry).join(QStringLiteral("<br>")), nullptr);
+            }
+            list->addRow(new StandupRowView(entry, strip, timeline, m_stores.avatars, personActions()));
+        }
         m_rows->addWidget(list);
     } else {
         auto *legend = new StandupLegend(working, true, m_content);

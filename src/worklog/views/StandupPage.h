@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class NotesSheet;
@@ -79,9 +78,6 @@ public:
     //! How often the rows were made (tests prove a change that leaves the day as it was makes
     //! none).
     int builds() const { return m_builds; }
-    //! How many people's rows are made in one turn of the event loop; the rest follow in later
-    //! turns, so a day of two hundred people never holds the window (tests make it small).
-    void setRowsPerTurn(int rows) { m_rowsPerTurn = std::max(1, rows); }
 
 private:
     void rebuild();
@@ -90,9 +86,6 @@ private:
     void addChangelog(const QDateTime &start, const QDateTime &end);
     void addQuietPeople(const QList<StandupEntry> &quiet);
     PersonLinkActions personActions() const;
-    //! Makes the rows of `working` from `next` on into `list`, a turn's worth at a time.
-    struct PersonRows;
-    void addPersonRows(StandupRowsView *list, std::shared_ptr<const PersonRows> rows, qsizetype next);
 
     WorkLogPages::Stores m_stores;
     PageEnvironment m_environment;
@@ -127,5 +120,4 @@ private:
     };
     std::optional<Shown> m_shown;
     int m_builds = 0;
-    int m_rowsPerTurn = 24;
 };
