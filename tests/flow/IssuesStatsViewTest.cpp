@@ -166,7 +166,9 @@ TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     IssueRecord fresh = record(QStringLiteral("I1"), 1, 2);
-    fresh.createdAt = now.addDays(-1);
+    // Opened now, so it falls in the last bar's week whatever the weekday (a day back is last
+    // week on a Monday).
+    fresh.createdAt = now;
     setIssues({fresh});
     auto page = makePage();
     page->report().settle();

@@ -434,10 +434,15 @@ TEST_F(LargeIssueSyncTest, AnOpenPassCutAtAThousandPrunesNothing)
 TEST_F(LargeIssueSyncTest, AChangedPassCutAtAThousandKeepsTheSyncedTime)
 {
     IssueStore &issues = store();
-    seed(2 * 86400, 0);
-    const QDateTime syncedAt = issues.history(acme)->syncedAt;
-    const QString changed = m_base + QStringLiteral(" updated:>=") + orgqueries::searchStamp(syncedAt.addSecs(-300));
-    const qint64 matching = countOf(changed);
+    // The world changes less over a weekend: go back as many days as it takes for the changed
+    // pass to be more than one search can hold.
+    QDateTime syncedAt;
+    qint64 matching = 0;
+    for (qint64 days = 2; days <= 7 && matching <= 1000; ++days) {
+        seed(days * 86400, 0);
+        syncedAt = issues.history(acme)->syncedAt;
+        matching = countOf(m_base + QStringLiteral(" updated:>=") + orgqueries::searchStamp(syncedAt.addSecs(-300)));
+    }
     ASSERT_GT(matching, 1000);
 
     ASSERT_TRUE(sim().addFault(QJsonObject{{QStringLiteral("status"), 500},
