@@ -217,6 +217,17 @@ void BM_ActionsLandingCardInPlace(benchmark::State &state)
         "Actions sync landing, the overview's CI card (before: worked out at its redraw)");
 }
 
+//! Runs the loop until the page's first figures are shown, then lays it out and paints it.
+void awaitFirstFigures(ActionsPage &page, MainThreadBusy &busy)
+{
+    const bool first = busy.runUntil([&](std::function<void()> done) {
+        QObject::connect(&page, &ActionsPage::metricsChanged, &page, done, Qt::SingleShotConnection);
+    });
+    if (!first || !page.metrics() || page.metrics()->workflows.isEmpty())
+        benchFail(QStringLiteral("the CI page shows no figures"));
+    settle(page);
+}
+
 template <bool shown>
 void BM_ActionsLandingPage(benchmark::State &state)
 {
@@ -225,12 +236,7 @@ void BM_ActionsLandingPage(benchmark::State &state)
     page.resize(1400, 900);
     page.show();
     MainThreadBusy busy;
-    const bool first = busy.runUntil([&](std::function<void()> done) {
-        QObject::connect(&page, &ActionsPage::metricsChanged, &page, done, Qt::SingleShotConnection);
-    });
-    if (!first || !page.metrics() || page.metrics()->workflows.isEmpty())
-        benchFail(QStringLiteral("the CI page shows no figures"));
-    settle(page);
+    awaitFirstFigures(page, busy);
     if (!shown) {
         page.hide();
         settle(page);
@@ -270,12 +276,7 @@ void BM_ActionsFirstLandingPage(benchmark::State &state)
                                                       ActionsPage::Environment{orgLogin, {}, {}, [] { return kNow; }});
             page->resize(1400, 900);
             page->show();
-            const bool arrived = busy.runUntil([&](std::function<void()> done) {
-                QObject::connect(page.get(), &ActionsPage::metricsChanged, page.get(), done, Qt::SingleShotConnection);
-            });
-            if (!arrived || !page->metrics() || page->metrics()->workflows.isEmpty())
-                benchFail(QStringLiteral("the CI page shows no figures"));
-            settle(*page);
+            awaitFirstFigures(*page, busy);
             const double seconds = busy.stop();
             page.reset();
             return seconds;
@@ -305,12 +306,7 @@ void BM_ActionsPageScrollDown(benchmark::State &state)
     page.resize(1400, 900);
     page.show();
     MainThreadBusy busy;
-    const bool first = busy.runUntil([&](std::function<void()> done) {
-        QObject::connect(&page, &ActionsPage::metricsChanged, &page, done, Qt::SingleShotConnection);
-    });
-    if (!first || !page.metrics() || page.metrics()->workflows.isEmpty())
-        benchFail(QStringLiteral("the CI page shows no figures"));
-    settle(page);
+    awaitFirstFigures(page, busy);
     QScrollBar *bar = page.verticalScrollBar();
     double worstStep = 0;
     double worstAfter = 0;
