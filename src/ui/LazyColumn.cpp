@@ -257,7 +257,8 @@ void LazyColumn::paintEvent(QPaintEvent *event)
     const QRect painted = event->rect();
     const QList<Span> placed = places();
     for (qsizetype i = 0; i < m_slots.size(); ++i)
-        if (!m_slots.at(i).widget && placed.at(i).bottom > painted.top() && placed.at(i).top < painted.bottom() + 1) {
+        if (!m_slots.at(i).widget && m_slots.at(i).entry.make && placed.at(i).bottom > painted.top()
+            && placed.at(i).top < painted.bottom() + 1) {
             m_ahead.start();
             return;
         }

@@ -582,6 +582,14 @@ TEST_F(ActionsPageTest, OnlyTheWorkflowGroupsNearSightAreMadeUntilScrolledToOrAs
     EXPECT_LT(near.size(), repositories);
     EXPECT_TRUE(coversSight(*page, groups, near, 0, false));
 
+    // A taller window shows more of them: those are made in the turns after it.
+    page->resize(1100, 1900);
+    runTurns();
+    EXPECT_TRUE(coversSight(*page, groups, madeGroups(), 0, false));
+    EXPECT_LT(madeGroups().size(), repositories);
+    page->resize(1100, 700);
+    runTurns();
+
     // Asked for, a group far away is made; every group made, the scroll range is what the rooms held.
     const QString last = groups->repositories().constLast();
     ASSERT_NE(groups->table(last), nullptr);
