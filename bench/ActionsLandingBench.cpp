@@ -1,6 +1,8 @@
 // An Actions sync landing on the main thread, over the large organisation's 100,000 runs in 80
 // repositories: what this thread does from the history's change until what it shows is laid out
-// and painted again. This thread's own CPU time is summed, so the figures made meanwhile on a
+// and painted again; the CI page's first landing (the page made, its first figures shown and
+// painted); and a Page Down on it, the key and the repaint that follows it (the turns after it,
+// where the page may get ready what lies ahead, are each reported by their longest). This thread's own CPU time is summed, so the figures made meanwhile on a
 // worker do not count. The overview's CI card as it is now (its figures from a worker) and as it
 // was (worked out at its redraw, the "before"); the CI page shown (its figures from a worker, then
 // its sections brought up to date and painted) and hidden (it only notes it is stale). One frame
@@ -28,6 +30,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -213,6 +217,17 @@ void BM_ActionsLandingCardInPlace(benchmark::State &state)
         "Actions sync landing, the overview's CI card (before: worked out at its redraw)");
 }
 
+//! Runs the loop until the page's first figures are shown, then lays it out and paints it.
+void awaitFirstFigures(ActionsPage &page, MainThreadBusy &busy)
+{
+    const bool first = busy.runUntil([&](std::function<void()> done) {
+        QObject::connect(&page, &ActionsPage::metricsChanged, &page, done, Qt::SingleShotConnection);
+    });
+    if (!first || !page.metrics() || page.metrics()->workflows.isEmpty())
+        benchFail(QStringLiteral("the CI page shows no figures"));
+    settle(page);
+}
+
 template <bool shown>
 void BM_ActionsLandingPage(benchmark::State &state)
 {
@@ -221,12 +236,7 @@ void BM_ActionsLandingPage(benchmark::State &state)
     page.resize(1400, 900);
     page.show();
     MainThreadBusy busy;
-    const bool first = busy.runUntil([&](std::function<void()> done) {
-        QObject::connect(&page, &ActionsPage::metricsChanged, &page, done, Qt::SingleShotConnection);
-    });
-    if (!first || !page.metrics() || page.metrics()->workflows.isEmpty())
-        benchFail(QStringLiteral("the CI page shows no figures"));
-    settle(page);
+    awaitFirstFigures(page, busy);
     if (!shown) {
         page.hide();
         settle(page);
@@ -252,12 +262,89 @@ void BM_ActionsLandingPage(benchmark::State &state)
               : "Actions sync landing, the CI page hidden (marked stale)");
 }
 
+// The page made and shown, its first figures from a worker, then laid out and painted: all of the
+// main thread's part, the page's own making included.
+void BM_ActionsFirstLandingPage(benchmark::State &state)
+{
+    Stores stores;
+    MainThreadBusy busy;
+    timedLandings(
+        state,
+        [&] {
+            busy.start();
+            auto page = std::make_unique<ActionsPage>(stores.store, stores.configs, stores.preferences,
+                                                      ActionsPage::Environment{orgLogin, {}, {}, [] { return kNow; }});
+            page->resize(1400, 900);
+            page->show();
+            awaitFirstFigures(*page, busy);
+            const double seconds = busy.stop();
+            page.reset();
+            return seconds;
+        },
+        "The CI page's first landing (made, figures from a worker, shown and painted)");
+}
+
+//! Runs the turns that follow a keystroke one at a time; returns the longest in seconds.
+double longestTurnAfter(int turns)
+{
+    MainThreadBusy turn;
+    double longest = 0;
+    for (int i = 0; i < turns; ++i) {
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.stop());
+    }
+    return longest;
+}
+
+// Page Down down the CI page, from its top to its end and again: each step is the key's turn and
+// the repaint of the page after it.
+void BM_ActionsPageScrollDown(benchmark::State &state)
+{
+    Stores stores;
+    ActionsPage page(stores.store, stores.configs, stores.preferences, {orgLogin, {}, {}, [] { return kNow; }});
+    page.resize(1400, 900);
+    page.show();
+    MainThreadBusy busy;
+    awaitFirstFigures(page, busy);
+    QScrollBar *bar = page.verticalScrollBar();
+    double worstStep = 0;
+    double worstAfter = 0;
+    int steps = 0;
+    timedLandings(
+        state,
+        [&] {
+            if (bar->value() >= bar->maximum()) {
+                bar->setValue(0);
+                settle(page);
+            }
+            busy.start();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(&page, &press);
+            page.repaint();
+            const double seconds = busy.stop();
+            worstStep = std::max(worstStep, seconds);
+            ++steps;
+            worstAfter = std::max(worstAfter, longestTurnAfter(40));
+            return seconds;
+        },
+        "Page Down on the CI page (the key's turn and the repaint after it)");
+    state.counters["worst_step_ms"] = worstStep * 1e3;
+    state.counters["worst_turn_after_ms"] = worstAfter * 1e3;
+    state.counters["steps"] = steps;
+    if (bar->maximum() <= 0)
+        benchFail(QStringLiteral("the CI page does not scroll"));
+}
+
 // A fixed count of landings: each waits for a worker's figures, far longer than the main thread's
 // part that is timed, which would otherwise ask for hundreds of them.
 BENCHMARK(BM_ActionsLandingCard)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(BM_ActionsLandingCardInPlace)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK_TEMPLATE(BM_ActionsLandingPage, true)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK_TEMPLATE(BM_ActionsLandingPage, false)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+BENCHMARK(BM_ActionsFirstLandingPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+// About two passes down the page, its end seen twice.
+BENCHMARK(BM_ActionsPageScrollDown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 
 } // namespace
 

@@ -247,10 +247,24 @@ std::optional<QColor> StatsTable::rowFill(qsizetype position) const
     return std::nullopt;
 }
 
+namespace {
+
+bool anyGroup(const QList<StatsColumnShape> &columns)
+{
+    return std::any_of(columns.begin(), columns.end(), [](const StatsColumnShape &column) { return column.group.has_value(); });
+}
+
+int bodyTopOf(bool groups)
+{
+    // The divider under the headings takes one point.
+    return (groups ? int(kHeadingHeight) : 0) + int(kHeadingHeight) + 1;
+}
+
+} // namespace
+
 bool StatsTable::hasGroups() const
 {
-    return std::any_of(m_content.columns.begin(), m_content.columns.end(),
-                       [](const StatsColumnShape &column) { return column.group.has_value(); });
+    return anyGroup(m_content.columns);
 }
 
 int StatsTable::groupRowHeight() const
@@ -260,13 +274,18 @@ int StatsTable::groupRowHeight() const
 
 int StatsTable::bodyTop() const
 {
-    // The divider under the headings takes one point.
-    return groupRowHeight() + int(kHeadingHeight) + 1;
+    return bodyTopOf(hasGroups());
 }
 
 int StatsTable::contentHeight() const
 {
     return bodyTop() + int(kRowHeight) * int(m_order.size());
+}
+
+int StatsTable::heightFor(const QList<StatsColumnShape> &columns, qsizetype rows, int width)
+{
+    const bool bar = int(std::ceil(naturalTableWidth(columns))) > width;
+    return bodyTopOf(anyGroup(columns)) + int(kRowHeight) * int(rows) + (bar ? kit::flatBarExtent : 0);
 }
 
 stats::ColumnEdges StatsTable::edges() const
@@ -324,21 +343,30 @@ QSize StatsTable::minimumSizeHint() const
 void StatsTable::relayout()
 {
     m_order = displayOrder(m_content, m_sort);
-    const int natural = int(std::ceil(naturalTableWidth(m_content.columns)));
-    horizontalScrollBar()->setRange(0, std::max(0, natural - viewport()->width()));
-    horizontalScrollBar()->setPageStep(viewport()->width());
-    const int scrollBar = natural > viewport()->width() ? horizontalScrollBar()->sizeHint().height() : 0;
-    setFixedHeight(contentHeight() + scrollBar);
+    fitToWidth();
     updateGeometry();
     viewport()->update();
+}
+
+void StatsTable::fitToWidth()
+{
+    // The table's own width rather than its viewport's, which follows only once the table is shown:
+    // a table sized before it shows gets its height right at once.
+    const int across = contentsRect().width();
+    const int natural = int(std::ceil(naturalTableWidth(m_content.columns)));
+    horizontalScrollBar()->setRange(0, std::max(0, natural - across));
+    horizontalScrollBar()->setPageStep(across);
+    const int scrollBar = natural > across ? horizontalScrollBar()->sizeHint().height() : 0;
+    if (minimumHeight() != contentHeight() + scrollBar || maximumHeight() != contentHeight() + scrollBar)
+        setFixedHeight(contentHeight() + scrollBar);
 }
 
 void StatsTable::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const int natural = int(std::ceil(naturalTableWidth(m_content.columns)));
-    horizontalScrollBar()->setRange(0, std::max(0, natural - viewport()->width()));
-    horizontalScrollBar()->setPageStep(viewport()->width());
+    // A table made narrow and widened past its columns loses the bar under its rows, and the room
+    // kept for it.
+    fitToWidth();
 }
 
 std::optional<qsizetype> StatsTable::positionAt(const QPoint &point) const

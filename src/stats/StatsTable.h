@@ -99,6 +99,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    //! The height a table of these columns and `rows` rows takes at `width`, with the bar under it
+    //! when it is narrower than its columns: for the room of a table not made yet.
+    static int heightFor(const QList<StatsColumnShape> &columns, qsizetype rows, int width);
+
 Q_SIGNALS:
     void sortChanged(const StatsSort &sort);
     void rowClicked(const QString &rowID);
@@ -116,6 +120,8 @@ private:
     int bodyTop() const;
     int contentHeight() const;
     void relayout();
+    //! The bar under the rows and the table's height for its width now.
+    void fitToWidth();
     //! Tells the model, and a screen reader when one listens, that the shown cells changed.
     void contentChanged();
     void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;

@@ -13,7 +13,7 @@
 namespace {
 
 // Across the bar: its thickness and the thumb's inset from its sides.
-constexpr int barExtent = 10;
+constexpr int barExtent = kit::flatBarExtent;
 constexpr int thumbInset = 2;
 constexpr int thumbMinimumLength = 24;
 

@@ -5,6 +5,9 @@ class QScrollBar;
 
 namespace kit {
 
+//! How thick a flat bar stands across.
+inline constexpr int flatBarExtent = 10;
+
 //! Draws the scroll bars of `area` flat: a rounded thumb over the area's own background, with no
 //! groove and no arrow buttons. The platform style paints each bar's groove as a gradient the
 //! height of the area, which made the bars the costliest part of a page's repaint while the

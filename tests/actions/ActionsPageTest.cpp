@@ -90,13 +90,13 @@ protected:
         ASSERT_NE(m_store.history(QStringLiteral("acme")), nullptr);
     }
 
-    std::unique_ptr<ActionsPage> makePage()
+    std::unique_ptr<ActionsPage> makePage(QSize size = QSize(1100, 2400))
     {
         auto page = std::make_unique<ActionsPage>(
             m_store, m_configs, m_preferences,
             ActionsPage::Environment{QStringLiteral("acme"), [this](const DetailSelection &s) { m_opened.append(s); }, {},
                                      [] { return now; }});
-        page->resize(1100, 2400);
+        page->resize(size);
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         waitForNumbers(*page);
@@ -154,6 +154,73 @@ protected:
         files::makeFolder(m_folder.path());
         files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(history));
         m_store.load(QStringLiteral("acme"));
+    }
+
+    //! Writes a history of `count` repositories, each with one to three workflows of which the
+    //! first fails on the default branch: a group and an attention row per repository.
+    void writeManyRepositories(int count)
+    {
+        ActionsHistory history;
+        history.orgLogin = QStringLiteral("acme");
+        history.syncedAt = now;
+        qint64 id = 1;
+        for (int r = 0; r < count; ++r) {
+            const QByteArray repo = QStringLiteral("acme/r%1").arg(r, 2, 10, QLatin1Char('0')).toLatin1();
+            history.repositories.insert(QString::fromLatin1(repo), {QString::fromLatin1(repo), QStringLiteral("main"),
+                                                                    now.addDays(-100), now});
+            for (int w = 0; w <= r % 3; ++w)
+                for (int day = 6; day >= 1; --day) {
+                    const WorkflowRun each = run(id++, repo.constData(), w + 1, w == 0 ? "CI" : "Lint",
+                                                 w == 0 && day <= 2 ? "failure" : "success", day);
+                    history.runs.insert(each.id, each);
+                }
+        }
+        m_store.clearCache();
+        files::makeFolder(m_folder.path());
+        files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(history));
+        m_store.load(QStringLiteral("acme"));
+    }
+
+    //! Runs the turns that follow, one at a time.
+    static void runTurns(int turns = 60)
+    {
+        for (int i = 0; i < turns; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    //! Where `widget` stands in the page's viewport, top to bottom.
+    static std::pair<int, int> span(const ActionsPage &page, const QWidget *widget)
+    {
+        const int top = widget->mapTo(page.viewport(), QPoint(0, 0)).y();
+        return {top, top + widget->height()};
+    }
+
+    //! Whether what of `column` is in sight is covered by `made` (its entries made, in order) but
+    //! for gaps of at most `gap` points; every one of them must reach into the viewport or touch one
+    //! that does when `onlyInSight`.
+    static testing::AssertionResult coversSight(const ActionsPage &page, const QWidget *column, QList<QWidget *> made,
+                                                int gap, bool onlyInSight)
+    {
+        const auto [columnTop, columnBottom] = span(page, column);
+        const int top = std::max(columnTop, 0);
+        const int bottom = std::min(columnBottom, page.viewport()->height());
+        std::sort(made.begin(), made.end(), [&page](const QWidget *a, const QWidget *b) { return span(page, a) < span(page, b); });
+        int reached = top;
+        for (const QWidget *entry : std::as_const(made)) {
+            const auto [entryTop, entryBottom] = span(page, entry);
+            if (entryBottom <= top || entryTop >= bottom) {
+                if (onlyInSight)
+                    return testing::AssertionFailure() << "made out of sight: " << entryTop << ".." << entryBottom
+                                                       << " beside the viewport's 0.." << page.viewport()->height();
+                continue;
+            }
+            if (entryTop > reached + gap)
+                return testing::AssertionFailure() << "nothing made at " << reached << ".." << entryTop;
+            reached = std::max(reached, entryBottom);
+        }
+        if (top < bottom && reached + gap < bottom)
+            return testing::AssertionFailure() << "nothing made from " << reached << " to " << bottom;
+        return testing::AssertionSuccess();
     }
 
     void clickRow(StatsTable *table, const QString &id)
@@ -480,6 +547,98 @@ TEST_F(ActionsPageTest, TheRunTimeChartReadsOutTheHoveredPeriod)
         EXPECT_EQ(bar.opacity < 1, bar.binStart != double(starts[1].toSecsSinceEpoch()));
     chart->hover(std::nullopt);
     EXPECT_EQ(chart->caption(), QStringLiteral("Wall-clock run time, summed. Hover for values."));
+}
+
+TEST_F(ActionsPageTest, OnlyTheWorkflowGroupsNearSightAreMadeUntilScrolledToOrAskedFor)
+{
+    constexpr int repositories = 40;
+    writeManyRepositories(repositories);
+    const auto page = makePage(QSize(1100, 700));
+    runTurns();
+    WorkflowGroups *groups = page->workflowGroups();
+    ASSERT_EQ(groups->repositories().size(), repositories);
+    const auto madeGroups = [groups] {
+        QList<QWidget *> boxes;
+        for (StatsTable *table : groups->findChildren<StatsTable *>())
+            boxes.append(table->parentWidget());
+        return boxes;
+    };
+    EXPECT_TRUE(madeGroups().isEmpty()) << "at the top of the page the groups are far out of sight";
+    QScrollBar *bar = page->verticalScrollBar();
+    const int range = bar->maximum();
+
+    // Scrolled into the middle of the groups: the turn of the scroll makes what it shows, and only that.
+    const int groupsTop = groups->mapTo(page->widget(), QPoint(0, 0)).y();
+    ASSERT_LT(groupsTop + 2000, range);
+    bar->setValue(groupsTop + 2000);
+    const QList<QWidget *> inSight = madeGroups();
+    EXPECT_FALSE(inSight.isEmpty());
+    EXPECT_TRUE(coversSight(*page, groups, inSight, 0, true));
+
+    // The turns after it make those a page or so ahead, not the rest.
+    runTurns();
+    const QList<QWidget *> near = madeGroups();
+    EXPECT_GT(near.size(), inSight.size());
+    EXPECT_LT(near.size(), repositories);
+    EXPECT_TRUE(coversSight(*page, groups, near, 0, false));
+
+    // A taller window shows more of them: those are made in the turns after it.
+    page->resize(1100, 1900);
+    runTurns();
+    EXPECT_TRUE(coversSight(*page, groups, madeGroups(), 0, false));
+    EXPECT_LT(madeGroups().size(), repositories);
+    page->resize(1100, 700);
+    runTurns();
+
+    // Asked for, a group far away is made; every group made, the scroll range is what the rooms held.
+    const QString last = groups->repositories().constLast();
+    ASSERT_NE(groups->table(last), nullptr);
+    EXPECT_EQ(groups->table(last)->displayedIDs(), QList<QString>{last + QStringLiteral("#1")});
+    for (const QString &repo : groups->repositories())
+        ASSERT_NE(groups->header(repo), nullptr) << repo.toStdString();
+    EXPECT_EQ(madeGroups().size(), repositories);
+    runTurns();
+    EXPECT_EQ(bar->maximum(), range) << "the rooms kept the scroll range right";
+}
+
+TEST_F(ActionsPageTest, AttentionRowsAreMadeAsTheyNearSightAndEveryOneWhenAsked)
+{
+    constexpr int repositories = 40;
+    writeManyRepositories(repositories);
+    const auto page = makePage(QSize(1100, 700));
+    runTurns();
+    ASSERT_EQ(page->metrics()->attention.size(), repositories);
+    QWidget *list = page->findChild<QLabel *>(QStringLiteral("attentionReason"))->parentWidget()->parentWidget();
+    const auto madeRows = [list] {
+        QList<QWidget *> rows;
+        for (QLabel *reason : list->findChildren<QLabel *>(QStringLiteral("attentionReason")))
+            rows.append(reason->parentWidget());
+        return rows;
+    };
+    const qsizetype atLanding = madeRows().size();
+    EXPECT_LT(atLanding, repositories);
+    EXPECT_TRUE(coversSight(*page, list, madeRows(), 4, false));
+    QScrollBar *bar = page->verticalScrollBar();
+    const int range = bar->maximum();
+
+    // Scrolled to the list's end: its last rows are made as the scroll shows them.
+    const auto [listTop, listBottom] = span(*page, list);
+    bar->setValue(listBottom - page->viewport()->height() / 2);
+    EXPECT_GT(madeRows().size(), atLanding);
+    EXPECT_TRUE(coversSight(*page, list, madeRows(), 4, false));
+    runTurns();
+
+    // Asked for, every row is made, in the order of the figures.
+    const QList<QWidget *> items = page->attentionItems();
+    ASSERT_EQ(items.size(), repositories);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ActionsAttention &item = page->metrics()->attention.at(i);
+        EXPECT_EQ(items.at(i)->accessibleName(),
+                  item.workflow.name + u' ' + attentionmarks::word(item.kind) + QStringLiteral(": ") + item.message);
+    }
+    EXPECT_EQ(madeRows().size(), repositories);
+    runTurns();
+    EXPECT_EQ(bar->maximum(), range) << "the rooms kept the scroll range right";
 }
 
 } // namespace

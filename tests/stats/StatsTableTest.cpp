@@ -1,6 +1,7 @@
 // The stats table offscreen, driven as a user drives it: heading clicks sort it, row clicks say
 // which row, and every other row is striped in the order shown.
 #include "stats/StatsTable.h"
+#include "stats/StatsTableLayout.h"
 #include "stats/StatsTables.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QAccessible>
+#include <QScrollBar>
 #include <QSet>
+
+#include <cmath>
 
 namespace {
 
@@ -38,6 +42,37 @@ StatsTableContent content(const QList<Row> &rows)
 const QList<Row> kRows{{QStringLiteral("r1"), 5}, {QStringLiteral("r2"), 3}, {QStringLiteral("r3"), 5}};
 
 } // namespace
+
+TEST(StatsTable, ItsHeightHoldsABarUnderItsRowsOnlyWhileItIsNarrowerThanItsColumns)
+{
+    const StatsTableContent shown = content(kRows);
+    const int columns = int(std::ceil(stats::naturalTableWidth(shown.columns)));
+    // Group row, heading row, divider and three rows; the bar under them is ten points.
+    constexpr int rows = 30 + 30 + 1 + 3 * 36;
+    const struct
+    {
+        const char *what;
+        int madeAt;
+        int shownAt;
+        int height;
+    } cases[] = {
+        {"made narrow, widened past its columns", 100, columns + 200, rows},
+        {"made wide, narrowed under its columns", columns + 200, columns - 40, rows + 10},
+        {"wide throughout", columns + 200, columns + 100, rows},
+        {"narrow throughout", 100, columns - 40, rows + 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        StatsTable table;
+        table.resize(c.madeAt, 40);
+        table.setContent(shown);
+        table.show();
+        table.resize(c.shownAt, table.height());
+        EXPECT_EQ(table.height(), c.height);
+        EXPECT_EQ(StatsTable::heightFor(shown.columns, 3, c.shownAt), c.height) << "the room a table not made yet holds";
+        EXPECT_EQ(table.horizontalScrollBar()->maximum() > 0, c.height > rows);
+    }
+}
 
 TEST(StatsTable, HeadingClicksSortFirstByTheColumnsOwnDirectionThenFlip)
 {

@@ -33,6 +33,7 @@
 #include "ui/ChartView.h"
 #include "ui/ChartWeeks.h"
 #include "ui/Kit.h"
+#include "ui/LazyColumn.h"
 #include "ui/PinnedHeader.h"
 #include "ui/PinnedSections.h"
 #include "ui/ScrollBars.h"
@@ -52,6 +53,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+//! The attention rows made with the list, before any scrolling: a screen of them and more.
+constexpr qsizetype attentionRowsAtOnce = 16;
 
 StatsCell number(const QString &value, bool dimmed = false)
 {
@@ -427,10 +431,8 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     };
     m_attentionHeading = heading(QStringLiteral("Needs attention"), m_sections);
     pin(m_attentionHeading);
-    m_attention = new QWidget(m_sections);
-    auto *attention = new QVBoxLayout(m_attention);
-    attention->setContentsMargins(0, 0, 0, 0);
-    attention->setSpacing(4);
+    m_attention = new LazyColumn(m_sections);
+    m_attention->setSpacing(4);
     sections->addWidget(m_attention);
 
     auto *trends = new QWidget(m_sections);
@@ -734,7 +736,7 @@ void ActionsPage::showFigures()
     // numbers that flag the same workflows for the same reasons keep the rows: a large
     // organisation's are many, and making them again held the window at each sync.
     m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
-    if (m_attentionItems.isEmpty() || !actionsparts::sameAttentionRows(metrics.attention, m_shownAttention))
+    if (m_attention->count() == 0 || !actionsparts::sameAttentionRows(metrics.attention, m_shownAttention))
         showAttention(metrics);
     drawTrends();
 
@@ -747,67 +749,18 @@ void ActionsPage::showFigures()
     m_events->setContent(eventsTableContent(metrics.events));
 }
 
+QList<QWidget *> ActionsPage::attentionItems()
+{
+    m_attention->makeAll();
+    QList<QWidget *> out;
+    for (qsizetype i = 0; i < m_attention->count(); ++i)
+        out.append(m_attention->widget(i));
+    return out;
+}
+
 void ActionsPage::showAttention(const ActionsMetrics &metrics)
 {
-    qDeleteAll(m_attentionItems);
-    m_attentionItems.clear();
     m_shownAttention = metrics.attention;
-    for (const ActionsAttention &item : metrics.attention) {
-        // The kind's symbol, the workflow with its repository over the reason, and the strip of
-        // its last twenty runs; the whole row takes the click.
-        auto *row = new QPushButton(m_attention);
-        row->setFlat(true);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setAccessibleName(item.workflow.name + u' ' + attentionmarks::word(item.kind) + QStringLiteral(": ") + item.message);
-        auto *items = new QHBoxLayout(row);
-        items->setContentsMargins(8, 6, 8, 6);
-        items->setSpacing(10);
-        auto *mark = new kit::SymbolView(attentionmarks::symbolName(item.kind),
-                                         attentionmarks::color(item.kind).value_or(theme::color(ThemeColor::TextSecondary)),
-                                         14, row);
-        mark->setFixedWidth(18);
-        items->addWidget(mark);
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(2);
-        auto *titleLine = new QHBoxLayout;
-        titleLine->setSpacing(6);
-        auto *name = kit::label({}, TextStyle::Body, ThemeColor::TextPrimary, row);
-        name->setFont(theme::font(TextStyle::Body, QFont::Medium));
-        name->setName(item.workflow.name);
-        // The name takes what it needs (up to half the line), the repository the rest.
-        name->setMinimumWidth(std::min(name->fontMetrics().horizontalAdvance(item.workflow.name) + 2, 320));
-        titleLine->addWidget(name, 0);
-        auto *repo = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, row);
-        repo->setName(item.workflow.repoName());
-        titleLine->addWidget(repo, 1);
-        lines->addLayout(titleLine);
-        auto *reason = kit::label({}, TextStyle::Callout, ThemeColor::TextSecondary, row);
-        reason->setName(attentionmarks::word(item.kind) + QStringLiteral(": ") + item.message);
-        reason->setObjectName(QStringLiteral("attentionReason"));
-        lines->addWidget(reason);
-        items->addLayout(lines, 1);
-        items->addSpacing(8);
-        items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, workflowgroups::latestRunsShown), 4, row), 0, Qt::AlignVCenter);
-        // A button's own size hint knows nothing of its layout.
-        row->setMinimumHeight(items->sizeHint().height());
-        for (QWidget *part : row->findChildren<QWidget *>())
-            if (!qobject_cast<OutcomeStrip *>(part))
-                part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const QString id = item.workflow.id;
-        connect(row, &QPushButton::clicked, this, [this, id] {
-            if (m_environment.navigate)
-                m_environment.navigate(WorkflowSelection{id});
-        });
-        row->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(row, &QWidget::customContextMenuRequested, row, [this, row, id](const QPoint &at) {
-            QMenu menu(row);
-            actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{id});
-            if (!menu.isEmpty())
-                menu.exec(row->mapToGlobal(at));
-        });
-        m_attention->layout()->addWidget(row);
-        m_attentionItems.append(row);
-    }
     if (metrics.attention.isEmpty()) {
         auto *none = new QWidget(m_attention);
         auto *line = new QHBoxLayout(none);
@@ -817,7 +770,74 @@ void ActionsPage::showAttention(const ActionsMetrics &metrics)
         auto *words = kit::label(nothingStandsOut(), TextStyle::Body, ThemeColor::TextSecondary, none);
         words->setObjectName(QStringLiteral("attentionNone"));
         line->addWidget(words, 1);
-        m_attention->layout()->addWidget(none);
-        m_attentionItems.append(none);
+        m_attention->setEntries({LazyColumn::Entry{0, {}, none}});
+        return;
     }
+    // A large organisation flags hundreds of workflows: the first rows are made at once (they
+    // fill the list's first screen), the others as they come near sight. Every row stands as tall
+    // as the first.
+    QWidget *first = makeAttentionRow(0, m_attention);
+    const int height = first->minimumHeight();
+    QList<LazyColumn::Entry> entries;
+    entries.reserve(metrics.attention.size());
+    for (qsizetype i = 0; i < metrics.attention.size(); ++i)
+        entries.append({height, [this, i](QWidget *parent) { return makeAttentionRow(i, parent); }, i == 0 ? first : nullptr});
+    m_attention->setEntries(std::move(entries), attentionRowsAtOnce);
+}
+
+QWidget *ActionsPage::makeAttentionRow(qsizetype index, QWidget *parent)
+{
+    const ActionsAttention &item = m_shownAttention.at(index);
+    // The kind's symbol, the workflow with its repository over the reason, and the strip of its
+    // last twenty runs; the whole row takes the click.
+    auto *row = new QPushButton(parent);
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAccessibleName(item.workflow.name + u' ' + attentionmarks::word(item.kind) + QStringLiteral(": ") + item.message);
+    auto *items = new QHBoxLayout(row);
+    items->setContentsMargins(8, 6, 8, 6);
+    items->setSpacing(10);
+    auto *mark = new kit::SymbolView(attentionmarks::symbolName(item.kind),
+                                     attentionmarks::color(item.kind).value_or(theme::color(ThemeColor::TextSecondary)), 14, row);
+    mark->setFixedWidth(18);
+    items->addWidget(mark);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto *titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    auto *name = kit::label({}, TextStyle::Body, ThemeColor::TextPrimary, row);
+    name->setFont(theme::font(TextStyle::Body, QFont::Medium));
+    name->setName(item.workflow.name);
+    // The name takes what it needs (up to half the line), the repository the rest.
+    name->setMinimumWidth(std::min(name->fontMetrics().horizontalAdvance(item.workflow.name) + 2, 320));
+    titleLine->addWidget(name, 0);
+    auto *repo = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, row);
+    repo->setName(item.workflow.repoName());
+    titleLine->addWidget(repo, 1);
+    lines->addLayout(titleLine);
+    auto *reason = kit::label({}, TextStyle::Callout, ThemeColor::TextSecondary, row);
+    reason->setName(attentionmarks::word(item.kind) + QStringLiteral(": ") + item.message);
+    reason->setObjectName(QStringLiteral("attentionReason"));
+    lines->addWidget(reason);
+    items->addLayout(lines, 1);
+    items->addSpacing(8);
+    items->addWidget(new OutcomeStrip(item.workflow.runs.mid(0, workflowgroups::latestRunsShown), 4, row), 0, Qt::AlignVCenter);
+    // A button's own size hint knows nothing of its layout.
+    row->setMinimumHeight(items->sizeHint().height());
+    for (QWidget *part : row->findChildren<QWidget *>())
+        if (!qobject_cast<OutcomeStrip *>(part))
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    const QString id = item.workflow.id;
+    connect(row, &QPushButton::clicked, this, [this, id] {
+        if (m_environment.navigate)
+            m_environment.navigate(WorkflowSelection{id});
+    });
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(row, &QWidget::customContextMenuRequested, row, [this, row, id](const QPoint &at) {
+        QMenu menu(row);
+        actionsparts::addOpenElsewhere(menu, m_environment.openElsewhere, WorkflowSelection{id});
+        if (!menu.isEmpty())
+            menu.exec(row->mapToGlobal(at));
+    });
+    return row;
 }

@@ -105,7 +105,8 @@ public:
     //! What the figures cover when the history does not reach the window's start; empty otherwise.
     QString coverage() const;
     Banner *banner() const { return m_banner; }
-    QList<QWidget *> attentionItems() const { return m_attentionItems; }
+    //! The attention rows (or the nothing-stands-out line), every one made now.
+    QList<QWidget *> attentionItems();
     StatsTable *repositoriesTable() const { return m_repositories; }
     class WorkflowGroups *workflowGroups() const { return m_workflows; }
     StatsTable *eventsTable() const { return m_events; }
@@ -138,6 +139,8 @@ private:
     void showFigures();
     //! The attention rows of `metrics`, made again.
     void showAttention(const ActionsMetrics &metrics);
+    //! The row of the attention item at `index` of those shown.
+    QWidget *makeAttentionRow(qsizetype index, QWidget *parent);
     //! "Open on GitHub" (when the page forms a link) and "Exclude <repo> from Stats".
     void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo);
     void drawPeriodCharts();
@@ -171,8 +174,7 @@ private:
     QWidget *m_sections = nullptr;
     class PinnedSections *m_pinned = nullptr;
     QLabel *m_attentionHeading = nullptr;
-    QWidget *m_attention = nullptr;
-    QList<QWidget *> m_attentionItems;
+    class LazyColumn *m_attention = nullptr;
     //! What the attention rows show.
     QList<ActionsAttention> m_shownAttention;
     QButtonGroup *m_granularityButtons = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/Kit.h"
+#include "ui/LazyColumn.h"
 #include "ui/OutsideName.h"
 
 #include <QContextMenuEvent>
@@ -17,6 +18,15 @@
 #include <QVBoxLayout>
 
 namespace {
+
+//! The room under each group.
+constexpr int groupGap = 10;
+
+const QList<StatsColumnShape> &tableColumns()
+{
+    static const QList<StatsColumnShape> columns = workflowsTableContent({}).columns;
+    return columns;
+}
 
 //! A plain button whose whole rectangle folds its group; its menu opens the repository elsewhere.
 class GroupHeader final : public QPushButton
@@ -58,9 +68,10 @@ WorkflowGroups::WorkflowGroups(std::function<void(const DetailSelection &)> navi
     , m_fillMenu(std::move(fillMenu))
 {
     setObjectName(QStringLiteral("workflowGroups"));
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_column = new LazyColumn(this);
+    column->addWidget(m_column);
 }
 
 QStringList WorkflowGroups::repositories() const
@@ -69,6 +80,34 @@ QStringList WorkflowGroups::repositories() const
     for (const workflowgroups::Group &group : m_groups)
         out.append(group.repo);
     return out;
+}
+
+qsizetype WorkflowGroups::madeCount() const
+{
+    return m_made.size();
+}
+
+const WorkflowGroups::Made *WorkflowGroups::made(const QString &repo)
+{
+    for (qsizetype i = 0; i < m_groups.size(); ++i)
+        if (m_groups.at(i).repo == repo) {
+            m_column->make(i);
+            break;
+        }
+    const auto found = m_made.constFind(repo);
+    return found == m_made.cend() ? nullptr : &*found;
+}
+
+StatsTable *WorkflowGroups::table(const QString &repo)
+{
+    const Made *group = made(repo);
+    return group ? group->table : nullptr;
+}
+
+QPushButton *WorkflowGroups::header(const QString &repo)
+{
+    const Made *group = made(repo);
+    return group ? group->header : nullptr;
 }
 
 void WorkflowGroups::setContent(const QList<WorkflowStats> &workflows, bool hasPrevious)
@@ -80,67 +119,108 @@ void WorkflowGroups::setContent(const QList<WorkflowStats> &workflows, bool hasP
         if (workflow.duration.median)
             medians.append(*workflow.duration.median);
     const BarScale scale = BarScale::of(medians);
-    if (hasPrevious == m_hasPrevious && m_tables.size() == groups.size() && workflowgroups::sameShown(groups, m_groups))
+    if (hasPrevious == m_hasPrevious && m_groups.size() == groups.size() && workflowgroups::sameShown(groups, m_groups))
         return;
 
-    // A repository shown before keeps its table (given the new rows) and, while its counts read
+    // A repository made before keeps its table (given the new rows) and, while its counts read
     // the same, its header: a large organisation has a group per repository, and making them all
-    // again at each change of the numbers held the window for a large part of a second.
+    // again at each change of the numbers held the window for a large part of a second. The
+    // others wait until they come near sight.
     QHash<QString, workflowgroups::Group> before;
     for (const workflowgroups::Group &group : std::as_const(m_groups))
         before.insert(group.repo, group);
-    QHash<QString, StatsTable *> tables;
-    QHash<QString, QPushButton *> headers;
-    for (const workflowgroups::Group &group : std::as_const(groups)) {
-        StatsTable *table = m_tables.take(group.repo);
-        QPushButton *header = m_headers.take(group.repo);
-        const auto old = before.constFind(group.repo);
-        const bool sameCounts = old != before.cend() && old->runs == group.runs && old->red == group.red
-                                && old->workflows.size() == group.workflows.size();
-        if (header && !sameCounts) {
-            header->hide();
-            header->deleteLater();
-            header = nullptr;
+    QHash<QString, Made> made;
+    QList<LazyColumn::Entry> entries;
+    entries.reserve(groups.size());
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const workflowgroups::Group &group = groups.at(i);
+        LazyColumn::Entry entry{expectedHeight(group), [this, i](QWidget *parent) { return makeGroup(i, parent); }};
+        Made kept = m_made.take(group.repo);
+        if (kept.box) {
+            const auto old = before.constFind(group.repo);
+            const bool sameCounts = old != before.cend() && old->runs == group.runs && old->red == group.red
+                                    && old->workflows.size() == group.workflows.size();
+            if (!sameCounts) {
+                // Later: the change may come from the header's own menu.
+                kept.header->hide();
+                kept.header->deleteLater();
+                kept.header = makeHeader(group, kept.box);
+                static_cast<QBoxLayout *>(kept.box->layout())->insertWidget(0, kept.header);
+            }
+            kept.table->setContent(workflowsTableContent(group.workflows, hasPrevious, scale));
+            kept.table->setSort(m_sort);
+            entry.made = kept.box;
+            made.insert(group.repo, kept);
         }
-        if (!header)
-            header = makeHeader(group);
-        if (!table)
-            table = makeTable(group.repo);
-        table->setContent(workflowsTableContent(group.workflows, hasPrevious, scale));
-        table->setSort(m_sort);
-        table->setVisible(!m_collapsed.contains(group.repo));
-        tables.insert(group.repo, table);
-        headers.insert(group.repo, header);
+        entries.append(std::move(entry));
     }
-    // Later: the change may come from a menu of one of these tables, still open in its handler.
-    for (QWidget *gone : std::as_const(m_tables)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    for (QWidget *gone : std::as_const(m_headers)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    while (QLayoutItem *item = m_column->takeAt(0))
-        delete item;
-    for (const workflowgroups::Group &group : std::as_const(groups)) {
-        m_column->addWidget(headers.value(group.repo));
-        m_column->addWidget(tables.value(group.repo));
-        m_column->addSpacing(10);
-    }
-    m_tables = std::move(tables);
-    m_headers = std::move(headers);
     m_groups = std::move(groups);
     m_hasPrevious = hasPrevious;
+    m_scale = scale;
+    m_made = std::move(made);
+    m_roomsScroll = tablesScroll();
+    // The groups no longer shown go with their entries.
+    m_column->setEntries(std::move(entries));
 }
 
-StatsTable *WorkflowGroups::makeTable(const QString &repo)
+int WorkflowGroups::expectedHeight(const workflowgroups::Group &group)
 {
-    auto *table = new StatsTable(this);
+    if (!m_headerHeight) {
+        // Every header stands as tall as another: one measured stands for them all.
+        QPushButton *sample = makeHeader(group, this);
+        sample->ensurePolished();
+        m_headerHeight = sample->sizeHint().height();
+        delete sample;
+    }
+    const int table = m_collapsed.contains(group.repo) ? 0 : StatsTable::heightFor(tableColumns(), group.workflows.size(), width());
+    return *m_headerHeight + table + groupGap;
+}
+
+bool WorkflowGroups::tablesScroll() const
+{
+    return StatsTable::heightFor(tableColumns(), 0, width()) != StatsTable::heightFor(tableColumns(), 0, QWIDGETSIZE_MAX);
+}
+
+void WorkflowGroups::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Narrower or wider than the tables' columns: a bar comes or goes under each, and the rooms of
+    // the groups not made yet follow.
+    if (tablesScroll() == m_roomsScroll)
+        return;
+    m_roomsScroll = tablesScroll();
+    for (qsizetype i = 0; i < m_groups.size(); ++i)
+        m_column->setExpectedHeight(i, expectedHeight(m_groups.at(i)));
+}
+
+QWidget *WorkflowGroups::makeGroup(qsizetype index, QWidget *parent)
+{
+    const workflowgroups::Group &group = m_groups.at(index);
+    auto *box = new QWidget(parent);
+    auto *rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, groupGap);
+    rows->setSpacing(0);
+    Made made{box, makeHeader(group, box), makeTable(group.repo, box)};
+    // As wide as it will stand, so that its height (with a bar under its rows or without) is the
+    // one its room held: a group that grows or shrinks once placed moves the whole page.
+    made.table->resize(width(), made.table->height());
+    made.table->setContent(workflowsTableContent(group.workflows, m_hasPrevious, m_scale));
+    made.table->setSort(m_sort);
+    if (m_collapsed.contains(group.repo))
+        made.table->hide();
+    rows->addWidget(made.header);
+    rows->addWidget(made.table);
+    m_made.insert(group.repo, made);
+    return box;
+}
+
+StatsTable *WorkflowGroups::makeTable(const QString &repo, QWidget *parent)
+{
+    auto *table = new StatsTable(parent);
     connect(table, &StatsTable::sortChanged, this, [this](const StatsSort &sort) {
         m_sort = sort;
-        for (StatsTable *each : std::as_const(m_tables))
-            each->setSort(sort);
+        for (const Made &each : std::as_const(m_made))
+            each.table->setSort(sort);
     });
     connect(table, &StatsTable::rowClicked, this, [this](const QString &key) {
         if (m_navigate)
@@ -154,7 +234,7 @@ StatsTable *WorkflowGroups::makeTable(const QString &repo)
     return table;
 }
 
-QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group)
+QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group, QWidget *parent)
 {
     const QString repo = group.repo;
     auto *header = new GroupHeader(
@@ -163,7 +243,7 @@ QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group)
             if (m_fillMenu)
                 m_fillMenu(menu, repo, QString());
         },
-        this);
+        parent);
     header->setToolTip(repo);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 12, 0, 4);
@@ -201,10 +281,11 @@ void WorkflowGroups::toggle(const QString &repo)
     else
         m_collapsed.insert(repo);
     const bool open = !m_collapsed.contains(repo);
-    if (StatsTable *table = m_tables.value(repo))
-        table->setVisible(open);
-    if (QPushButton *header = m_headers.value(repo))
-        drawChevron(header->findChild<QLabel *>(QStringLiteral("chevron")), open);
+    const auto group = m_made.constFind(repo);
+    if (group == m_made.cend())
+        return;
+    group->table->setVisible(open);
+    drawChevron(group->header->findChild<QLabel *>(QStringLiteral("chevron")), open);
 }
 
 void WorkflowGroups::drawChevron(QLabel *chevron, bool open) const
