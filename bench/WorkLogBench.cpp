@@ -271,9 +271,17 @@ struct PageStores
     WorkLogStore workLog{auth, activity, folder.path()};
 };
 
-//! Waits for the shown view's new figures after `change`; returns the main thread's seconds.
-double landing(ActivityPage &page, MainThreadBusy &busy, const std::function<void()> &change)
+//! The main thread's seconds of a change: all of it, and the turn of the click alone.
+struct Landing
 {
+    double total = 0;
+    double click = 0;
+};
+
+//! Waits for the shown view's new figures after `change`, then paints the page.
+Landing landing(ActivityPage &page, MainThreadBusy &busy, const std::function<void()> &change)
+{
+    Landing out;
     busy.start();
     QMetaObject::Connection arrival;
     const bool arrived = busy.runUntil([&](std::function<void()> done) {
@@ -283,12 +291,14 @@ double landing(ActivityPage &page, MainThreadBusy &busy, const std::function<voi
                 done();
         });
         change();
+        out.click = busy.stop();
     });
     QObject::disconnect(arrival);
     if (!arrived)
         benchFail(QStringLiteral("the page's figures never arrived"));
     settle(page);
-    return busy.stop();
+    out.total = busy.stop();
+    return out;
 }
 
 void BM_ActivityChange(benchmark::State &state)
@@ -302,17 +312,21 @@ void BM_ActivityChange(benchmark::State &state)
     MainThreadBusy busy;
     landing(page, busy, [&] { page.setView(view); });
     std::vector<double> times;
+    std::vector<double> clicks;
     std::vector<double> floors;
     bool earlier = true;
     for (auto _ : state) {
         state.PauseTiming();
         floors.push_back(pullsFloor());
         state.ResumeTiming();
-        const double seconds = landing(page, busy, [&] { earlier ? page.goEarlier() : page.goToday(); });
+        const Landing landed = landing(page, busy, [&] { earlier ? page.goEarlier() : page.goToday(); });
         earlier = !earlier;
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+        state.SetIterationTime(landed.total);
+        times.push_back(landed.total);
+        clicks.push_back(landed.click);
     }
+    // The click's own turn: what is worked out before the worker starts.
+    state.counters["click_turn_ms"] = floorratio::median(clicks) * 1e3;
     static const char *const whats[] = {"Activity page, Work log: a change landing, this thread's part",
                                         "Activity page, Threads: a change landing, this thread's part",
                                         "Activity page, Punchcards: a change landing, this thread's part"};

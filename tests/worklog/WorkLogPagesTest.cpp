@@ -895,3 +895,50 @@ TEST_F(WorkLogPagesTest, WhileNewFiguresAreMadeTheLastOnesStayAndThePageSaysItIs
         ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
     }
 }
+
+// A change while the page is hidden (behind another page) works nothing out until it shows again;
+// then it is worked out once, whatever number of changes came meanwhile.
+TEST_F(WorkLogPagesTest, AHiddenPageWorksOutItsChangesWhenItShowsAgain)
+{
+    ActivityPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+    const QList<Person> people = WorkLogPages::people(stores(), acme, std::nullopt);
+    ASSERT_FALSE(people.isEmpty());
+    const QDateTime today(m_now.toTimeZone(QTimeZone::systemTimeZone()).date(), QTime(0, 0), QTimeZone::systemTimeZone());
+    const auto takeADayOff = [&](int daysAgo) {
+        Absence holiday;
+        holiday.id = QUuid::createUuid();
+        holiday.start = today.addDays(-daysAgo);
+        holiday.end = holiday.start;
+        m_peopleDates.saveAbsence(acme, people.first().login, holiday);
+    };
+    const auto marks = [&page] {
+        int count = 0;
+        for (const WorkLogGridView::Row &row : page.grid()->rows())
+            count += int(std::count_if(row.marks.cbegin(), row.marks.cend(), [](const auto &mark) { return mark.has_value(); }));
+        return count;
+    };
+    const int shownMarks = marks();
+
+    // Two weekdays of the fortnight shown.
+    QList<int> weekdaysAgo;
+    for (int ago = 1; weekdaysAgo.size() < 2; ++ago)
+        if (today.addDays(-ago).date().dayOfWeek() <= 5)
+            weekdaysAgo.append(ago);
+
+    page.hide();
+    const int computed = page.computations();
+    for (const int ago : weekdaysAgo)
+        takeADayOff(ago);
+    QTest::qWait(50);
+    EXPECT_EQ(page.computations(), computed);
+    EXPECT_EQ(marks(), shownMarks);
+
+    page.show();
+    EXPECT_EQ(page.computations(), computed + 1);
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+    EXPECT_EQ(marks(), shownMarks + 2) << "both days off show";
+}

@@ -622,8 +622,22 @@ void ActivityPage::land(ActivityView view)
     Q_EMIT contentChanged();
 }
 
+void ActivityPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void ActivityPage::rebuild()
 {
+    // A hidden page works nothing out for a change (a sync landing behind another page): it
+    // catches up when shown. Its first figures are made at once, for a page built before it shows.
+    if (!isVisible() && m_figures[size_t(m_view)].asked) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     // The punchcards' cards keep further from the edges than the lanes and rows do.
     const int side = m_view == ActivityView::Punchcards ? 20 : 8;
     m_layout->setContentsMargins(side, 14, side, 28);

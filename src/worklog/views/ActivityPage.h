@@ -164,6 +164,9 @@ Q_SIGNALS:
     //! A view's figures arrived from its worker (the grid's as well).
     void contentChanged();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     //! Everything the shown content is worked out from.
     struct Inputs
@@ -223,6 +226,8 @@ private:
     };
     std::array<Figures, activityview::all.size()> m_figures;
     int m_computations = 0;
+    //! A change came while the page was hidden: it is worked out when the page shows.
+    bool m_stale = false;
     quint64 m_datesRevision = 0;
     quint64 m_holidaysRevision = 0;
     ThreadsView *m_threads = nullptr;
