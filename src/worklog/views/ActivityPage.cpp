@@ -409,6 +409,13 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     rebuild();
 }
 
+ActivityPage::~ActivityPage()
+{
+    for (const Figures &figures : m_figures)
+        if (figures.cancelled)
+            figures.cancelled->store(true);
+}
+
 void ActivityPage::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);

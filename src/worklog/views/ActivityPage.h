@@ -126,6 +126,8 @@ class ActivityPage final : public QWidget
     Q_OBJECT
 public:
     ActivityPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent = nullptr);
+    //! Stops the workers still making figures for it.
+    ~ActivityPage() override;
 
     void setClock(std::function<QDateTime()> clock);
     void setZone(QTimeZone zone);
