@@ -616,6 +616,12 @@ TEST(ActivityViewsPaint, APaintDrawsOnlyThePeopleInThePartBeingPainted)
         EXPECT_FALSE(avatars.isLoading(pictureOf(6))) << "a person out of the painted part is not drawn";
         EXPECT_FALSE(avatars.isLoading(pictureOf(39)));
 
+        // Only what follows the last person (the legend, the note): no one is drawn.
+        const int belowAll = view->height() - 20;
+        view->render(&image, QPoint(), QRegion(0, belowAll, view->width(), 20));
+        EXPECT_FALSE(avatars.isLoading(pictureOf(39)));
+        EXPECT_FALSE(avatars.isLoading(pictureOf(20)));
+
         const int lastTop = topOf(*view, 37);
         view->render(&image, QPoint(), QRegion(0, lastTop, view->width(), view->height() - lastTop));
         EXPECT_TRUE(avatars.isLoading(pictureOf(39)));

@@ -199,7 +199,8 @@ void ThreadsView::paintEvent(QPaintEvent *event)
     const QRect exposed = event->rect();
     if (exposed.top() < headerHeight)
         paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
-    const int firstLane = exposed.top() < headerHeight ? 0 : std::max(0, laneAt(exposed.top()));
+    const int lanesEnd = laneTop(int(m_lanes.size()));
+    const int firstLane = exposed.top() < headerHeight ? 0 : exposed.top() >= lanesEnd ? int(m_lanes.size()) : laneAt(exposed.top());
     for (int l = firstLane; l < m_lanes.size() && laneTop(l) <= exposed.bottom(); ++l) {
         const Lane &lane = m_lanes[l];
         const double top = laneTop(l);
@@ -279,8 +280,8 @@ void ThreadsView::paintEvent(QPaintEvent *event)
         painter.setPen(colors.color(QPalette::Mid));
         painter.drawLine(QPointF(0, top + height - 0.5), QPointF(width(), top + height - 0.5));
     }
-    if (const int legendTop = laneTop(int(m_lanes.size())); exposed.bottom() >= legendTop)
-        paintLegend(painter, legendTop);
+    if (exposed.bottom() >= lanesEnd)
+        paintLegend(painter, lanesEnd);
 }
 
 void ThreadsView::paintLegend(QPainter &painter, double top)
