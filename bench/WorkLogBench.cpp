@@ -3,18 +3,44 @@
 // and reviews, 30,000 issues with their board moves), as the pages work them out once per change
 // of their inputs: the visible pull requests, the events in the window, their buckets and the
 // packing of every cell; and the stand-up's attribution over every visible pull request and issue.
-// Then the grid view painting what a 1000-point window shows of those 200 rows, as at every scroll
-// and hover of the Activity page. One frame is 16 ms. Beside each, the floor measured in the same
-// run: one pass over every pull request comparing one string with its repository.
+// Then each of the page's painted views (the grid, the threads, the punchcards) painting what a
+// 1000-point window shows of its 200 people, as at every scroll and hover of the Activity page. And
+// the page itself over the large organisation's snapshot and that history: a change of what it
+// shows (Earlier, then Today) in each view, timed as this thread's own CPU time from the click until
+// the new figures are shown and painted, so what a worker makes meanwhile does not count. One frame
+// is 16 ms. Beside each, the floor measured in the same run: one pass over every pull request
+// comparing one string with its repository.
 #include "FloorRatio.h"
+#include "LargeSnapshot.h"
 #include "LargeWorld.h"
+#include "MainThreadBusy.h"
 
+#include "app/FeatureSlices.h"
+#include "dates/BankHolidays.h"
+#include "dates/PeopleDatesStore.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
+#include "foundation/Async.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "workload/WorkloadCache.h"
+#include "worklog/Punchcard.h"
 #include "worklog/Standup.h"
+#include "worklog/ThreadLanes.h"
 #include "worklog/WorkLogGrid.h"
+#include "worklog/WorkLogStore.h"
 #include "worklog/views/ActivityPage.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +61,7 @@ void makeHistory()
     QRandomGenerator random(11);
     QStringList logins;
     for (int p = 0; p < 200; ++p) {
-        logins.append(QStringLiteral("person-%1").arg(p));
+        logins.append(largesnapshot::login(p));
         g_people.append({logins.last(), QStringLiteral("Person %1").arg(p), std::nullopt});
     }
     static const char *const states[] = {"APPROVED", "COMMENTED", "CHANGES_REQUESTED"};
@@ -127,6 +153,22 @@ void BM_Standup(benchmark::State &state)
         "One day's stand-up", QStringLiteral("%1 pull requests and %2 issues").arg(g_history.pullRequests.size()).arg(g_issues.size()));
 }
 
+//! Paints the part a scroll area of a 1000-point window shows, half-way down `view`.
+template <typename View>
+void timedWindowPaint(benchmark::State &state, View &view, const char *what, const QString &over)
+{
+    view.resize(1400, std::max(view.sizeHint().height(), view.minimumHeight()));
+    QImage image(QSize(1400, 1000), QImage::Format_ARGB32_Premultiplied);
+    const int top = view.height() / 2;
+    timed(
+        state,
+        [&] {
+            view.render(&image, QPoint(), QRegion(0, top, view.width(), 1000));
+            benchmark::DoNotOptimize(image.constBits());
+        },
+        what, over);
+}
+
 void BM_WorkLogGridPaint(benchmark::State &state)
 {
     const QList<WorkLogColumn> columns = worklog::columns(WorkLogScale::Days, 0, kNow, kZone);
@@ -145,23 +187,166 @@ void BM_WorkLogGridPaint(benchmark::State &state)
     }
     WorkLogGridView view;
     view.setContent(columns, WorkLogScale::Days, std::move(rows), kZone);
-    view.resize(1400, view.sizeHint().height());
-    QImage image(QSize(1400, 1000), QImage::Format_ARGB32_Premultiplied);
-    // The part a scroll area of a 1000-point window shows, half-way down the grid.
-    const int top = view.height() / 2;
-    timed(
-        state,
-        [&] {
-            view.render(&image, QPoint(), QRegion(0, top, view.width(), 1000));
-            benchmark::DoNotOptimize(image.constBits());
-        },
-        "Work log grid of 200 people, painting a window's height of it",
-        QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()));
+    timedWindowPaint(state, view, "Work log grid of 200 people, painting a window's height of it",
+                     QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()));
+}
+
+void BM_ThreadsPaint(benchmark::State &state)
+{
+    const QList<WorkLogColumn> columns = worklog::columns(WorkLogScale::Days, 0, kNow, kZone);
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+    const ThreadLanes lanes = ThreadLanes::make(worklog::copies(visible), g_people, columns.first().start, columns.last().end, kNow);
+    QList<ThreadsView::Lane> painted;
+    for (const ThreadLanes::Lane &lane : lanes.lanes)
+        painted.append({lane, {}, QList<bool>(columns.size(), false)});
+    ThreadsView view;
+    view.setContent(columns, WorkLogScale::Days, std::move(painted), kZone);
+    timedWindowPaint(state, view, "Threads of 200 people, painting a window's height of them",
+                     QStringLiteral("%1 lanes of %2 days").arg(lanes.lanes.size()).arg(columns.size()));
+}
+
+void BM_PunchcardsPaint(benchmark::State &state)
+{
+    const QList<WorkLogColumn> columns = worklog::columns(WorkLogScale::Days, 0, kNow, kZone);
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+    QList<PunchcardsView::Card> cards;
+    for (Punchcard &card : Punchcard::build(worklog::copies(visible), g_people, columns.first().start, columns.last().end, {},
+                                            WorkWeek::defaultWeek(), kZone))
+        cards.append({std::move(card), WorkWeek::defaultWeek(), {}, std::nullopt});
+    PunchcardsView view;
+    view.resize(1400, 1000);
+    view.setContent(std::move(cards));
+    timedWindowPaint(state, view, "Punchcards of 200 people, painting a window's height of them",
+                     QStringLiteral("%1 cards").arg(g_people.size()));
+}
+
+const QString orgLogin = QStringLiteral("acme");
+
+//! The stores the page reads: the large organisation's snapshot (its 200 people) and the history,
+//! read from their cache files as at a launch.
+struct PageStores
+{
+    PageStores()
+    {
+        configs.addSlices(features::registerSlices);
+        OrgSnapshot snapshot = largesnapshot::make();
+        snapshot.orgLogin = orgLogin;
+        const QString snapshotFile = OrgStore::snapshotPath(orgLogin);
+        files::makeFolder(QFileInfo(snapshotFile).absolutePath());
+        files::writeAtomically(snapshotFile, json::encode(snapshot));
+        async::runToCompletion(orgs.loadSnapshot(orgLogin));
+        if (!orgs.snapshot(orgLogin))
+            benchFail(QStringLiteral("the snapshot did not load"));
+        files::makeFolder(workLog.folder());
+        WorkLogHistory history = g_history;
+        history.version = WorkLogHistory::currentVersion;
+        history.orgLogin = orgLogin;
+        history.coveredFrom = kNow.addDays(-366);
+        history.fetchedAt = kNow;
+        files::writeAtomically(workLog.cachePath(orgLogin), worklogcache::encode(history));
+        workLog.load(orgLogin);
+        if (!workLog.history(orgLogin) || workLog.history(orgLogin)->pullRequests.size() != g_history.pullRequests.size())
+            benchFail(QStringLiteral("the history did not load"));
+        if (!workloads.workload(orgLogin))
+            benchFail(QStringLiteral("no workload"));
+    }
+
+    WorkLogPages::Stores stores()
+    {
+        return {workLog, configs, hidden, workloads, peopleDates, holidays, preferences};
+    }
+
+    QTemporaryDir folder;
+    Preferences preferences;
+    AuthStore auth{preferences};
+    SyncActivity activity;
+    PersonalAccounts accounts{preferences};
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    HiddenStore hidden{database};
+    OrgStore orgs{auth, activity, database, preferences, accounts};
+    WorkloadCache workloads{orgs, configs, hidden, preferences};
+    PeopleDatesStore peopleDates{database};
+    BankHolidayStore holidays{preferences};
+    WorkLogStore workLog{auth, activity, folder.path()};
+};
+
+//! The main thread's seconds of a change: all of it, and the turn of the click alone.
+struct Landing
+{
+    double total = 0;
+    double click = 0;
+};
+
+//! Waits for the shown view's new figures after `change`, then paints the page.
+Landing landing(ActivityPage &page, MainThreadBusy &busy, const std::function<void()> &change)
+{
+    Landing out;
+    busy.start();
+    QMetaObject::Connection arrival;
+    const bool arrived = busy.runUntil([&](std::function<void()> done) {
+        // Another view's figures may land first.
+        arrival = QObject::connect(&page, &ActivityPage::contentChanged, &page, [&page, done] {
+            if (page.isCurrent())
+                done();
+        });
+        change();
+        out.click = busy.stop();
+    });
+    QObject::disconnect(arrival);
+    if (!arrived)
+        benchFail(QStringLiteral("the page's figures never arrived"));
+    settle(page);
+    out.total = busy.stop();
+    return out;
+}
+
+void BM_ActivityChange(benchmark::State &state)
+{
+    const auto view = ActivityView(state.range(0));
+    PageStores stores;
+    ActivityPage page(stores.stores(), PageEnvironment{orgLogin, {}});
+    page.setClock([] { return kNow; });
+    page.resize(1600, 1000);
+    page.show();
+    MainThreadBusy busy;
+    landing(page, busy, [&] { page.setView(view); });
+    std::vector<double> times;
+    std::vector<double> clicks;
+    std::vector<double> floors;
+    bool earlier = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floors.push_back(pullsFloor());
+        state.ResumeTiming();
+        const Landing landed = landing(page, busy, [&] { earlier ? page.goEarlier() : page.goToday(); });
+        earlier = !earlier;
+        state.SetIterationTime(landed.total);
+        times.push_back(landed.total);
+        clicks.push_back(landed.click);
+    }
+    // The click's own turn: what is worked out before the worker starts.
+    state.counters["click_turn_ms"] = floorratio::median(clicks) * 1e3;
+    static const char *const whats[] = {"Activity page, Work log: a change landing, this thread's part",
+                                        "Activity page, Threads: a change landing, this thread's part",
+                                        "Activity page, Punchcards: a change landing, this thread's part"};
+    g_summaries.report(state, times, floors, whats[state.range(0)],
+                       QStringLiteral("%1 pull requests of 200 people").arg(g_history.pullRequests.size()));
 }
 
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ThreadsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PunchcardsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A fixed count of changes: each waits for a worker's figures, far longer than the main thread's
+// part that is timed.
+BENCHMARK(BM_ActivityChange)
+    ->ArgName("view")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(12);
 
 } // namespace
 

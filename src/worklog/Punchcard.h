@@ -25,6 +25,7 @@ struct DaysOffSummary
     double holiday = 0;
     double sick = 0;
     qint64 activeWhileOff = 0;
+    friend bool operator==(const DaysOffSummary &, const DaysOffSummary &) = default;
 
     //! Of `dates` over [from, to), counted on `calendar`; the active days on an absence.
     static DaysOffSummary of(const PersonDates &dates, const QDateTime &from, const QDateTime &to,
@@ -55,6 +56,8 @@ struct Punchcard
     std::optional<std::pair<int, int>> usualSpan;
     //! The start of each active day on the viewer's clock.
     QSet<QDateTime> activeDays;
+
+    friend bool operator==(const Punchcard &, const Punchcard &) = default;
 
     //! Weekday numbers (1 Sunday) to day indexes (0 Monday) and back.
     static int dayIndex(int weekday);

@@ -23,6 +23,8 @@ struct ThreadLanes
         bool isOpen = false;
         int row = 0;
 
+        friend bool operator==(const Bar &, const Bar &) = default;
+
         bool isMerged() const { return pullRequest.mergedAt.has_value(); }
         //! Reviews by anyone but the author.
         QList<WorkLogReview> receivedReviews() const;
@@ -39,6 +41,7 @@ struct ThreadLanes
         QList<Bar> bars;
         int rowCount = 0;
         QList<WorkLogEvent> reviews;
+        friend bool operator==(const Lane &, const Lane &) = default;
     };
 
     QList<Lane> lanes;
@@ -66,6 +69,7 @@ struct Band
     QDateTime from;
     QDateTime to;
     TimelineMark mark;
+    friend bool operator==(const Band &, const Band &) = default;
 };
 
 //! A lane row's height: 32 points a row of bars (one at least) and 30 for the review dots.

@@ -50,6 +50,8 @@ struct PackedDot
     QPointF offset;
     double radius = 0;
 
+    friend bool operator==(const PackedDot &, const PackedDot &) = default;
+
     //! Commits grow with their lines (3 to 9 points), reviews 5, openings and merges 6.5.
     static double radiusOf(const WorkLogEvent &event);
     //! A cell's events as a tight sunflower spiral, largest first, none overlapping.

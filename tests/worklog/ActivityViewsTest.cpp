@@ -10,6 +10,7 @@
 #include "dates/TimelineMarkView.h"
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
+#include "worklog/Punchcard.h"
 #include "worklog/ThreadLanes.h"
 #include "worklog/WorkLogGrid.h"
 
@@ -520,4 +521,148 @@ TEST(WorkLogGridViewPaint, APaintDrawsOnlyTheRowsInThePartBeingPainted)
     EXPECT_TRUE(avatars.isLoading(pictureOf(39)));
     EXPECT_TRUE(avatars.isLoading(pictureOf(37)));
     EXPECT_FALSE(avatars.isLoading(pictureOf(20)));
+}
+
+namespace {
+
+//! Forty people with pictures at a closed loopback port (a picture is asked for when its person
+//! is drawn), as a view of each kind shows them, a pull request apiece, 470 points wide and as tall
+//! as all of them.
+struct PaintedView
+{
+    const char *name;
+    std::function<std::unique_ptr<QWidget>(AvatarCache &avatars)> make;
+};
+
+QUrl pictureOf(int i)
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:9/p%1.png").arg(i));
+}
+
+QList<Person> fortyPeople()
+{
+    QList<Person> people;
+    for (int i = 0; i < 40; ++i)
+        people.append(person(QStringLiteral("p%1").arg(i), pictureOf(i)));
+    return people;
+}
+
+QList<WorkLogPullRequest> aPullRequestEach(const QList<Person> &people)
+{
+    QList<WorkLogPullRequest> pulls;
+    for (int i = 0; i < people.size(); ++i) {
+        WorkLogPullRequest pull = samplePull(i + 1, people[i].login);
+        pull.createdAt = utc(2025, 3, 1 + i % 3, 9);
+        pull.commits = {sampleCommit(utc(2025, 3, 1 + i % 3, 10 + i % 5), people[i].login)};
+        pull.commits.first().utcOffset = 0;
+        pulls.append(pull);
+    }
+    return pulls;
+}
+
+const QList<PaintedView> paintedViews{
+    {"threads",
+     [](AvatarCache &avatars) -> std::unique_ptr<QWidget> {
+         const QList<Person> people = fortyPeople();
+         const ThreadLanes lanes = ThreadLanes::make(aPullRequestEach(people), people, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+         QList<ThreadsView::Lane> painted;
+         for (const ThreadLanes::Lane &lane : lanes.lanes)
+             painted.append({lane, {}, {false, true, false}});
+         auto view = std::make_unique<ThreadsView>();
+         view->setAvatars(&avatars);
+         view->setContent(days(3), WorkLogScale::Days, painted, zone);
+         view->resize(ThreadsView::nameWidth + 300, view->sizeHint().height());
+         return view;
+     }},
+    {"punchcards",
+     [](AvatarCache &avatars) -> std::unique_ptr<QWidget> {
+         const QList<Person> people = fortyPeople();
+         QList<PunchcardsView::Card> cards;
+         for (const Punchcard &card : Punchcard::build(aPullRequestEach(people), people, utc(2025, 3, 1), utc(2025, 3, 8), {},
+                                                       WorkWeek::defaultWeek(), zone))
+             cards.append({card, WorkWeek::defaultWeek(), {}, std::nullopt});
+         auto view = std::make_unique<PunchcardsView>();
+         view->setAvatars(&avatars);
+         view->resize(ThreadsView::nameWidth + 300, 400);
+         view->setContent(cards);
+         view->resize(view->width(), view->minimumHeight());
+         return view;
+     }},
+};
+
+//! The top of person `i`'s lane or card in a view made by paintedViews.
+int topOf(const QWidget &view, int i)
+{
+    if (const auto *threads = qobject_cast<const ThreadsView *>(&view))
+        return threads->laneTop(i);
+    return int(qobject_cast<const PunchcardsView *>(&view)->cardRect(i).top());
+}
+
+} // namespace
+
+// As the work log's grid does, the threads and the punchcards draw only the people in the part
+// being painted: the top of the view as a scroll area shows it, then its end.
+TEST(ActivityViewsPaint, APaintDrawsOnlyThePeopleInThePartBeingPainted)
+{
+    for (const PaintedView &kind : paintedViews) {
+        SCOPED_TRACE(kind.name);
+        AvatarCache avatars;
+        const std::unique_ptr<QWidget> view = kind.make(avatars);
+        ASSERT_GT(view->height(), topOf(*view, 39));
+        QImage image(view->size(), QImage::Format_ARGB32);
+        view->render(&image, QPoint(), QRegion(0, 0, view->width(), topOf(*view, 5)));
+        EXPECT_TRUE(avatars.isLoading(pictureOf(0)));
+        EXPECT_TRUE(avatars.isLoading(pictureOf(4)));
+        EXPECT_FALSE(avatars.isLoading(pictureOf(6))) << "a person out of the painted part is not drawn";
+        EXPECT_FALSE(avatars.isLoading(pictureOf(39)));
+
+        // Only what follows the last person (the legend, the note): no one is drawn.
+        const int belowAll = view->height() - 20;
+        view->render(&image, QPoint(), QRegion(0, belowAll, view->width(), 20));
+        EXPECT_FALSE(avatars.isLoading(pictureOf(39)));
+        EXPECT_FALSE(avatars.isLoading(pictureOf(20)));
+
+        const int lastTop = topOf(*view, 37);
+        view->render(&image, QPoint(), QRegion(0, lastTop, view->width(), view->height() - lastTop));
+        EXPECT_TRUE(avatars.isLoading(pictureOf(39)));
+        EXPECT_TRUE(avatars.isLoading(pictureOf(37)));
+        EXPECT_FALSE(avatars.isLoading(pictureOf(20)));
+    }
+}
+
+// What a paint of a part draws is what a paint of the whole view draws there: no lane, card,
+// header or legend the part reaches is left out, at its edges as in its middle.
+TEST(ActivityViewsPaint, APaintOfAPartDrawsWhatThePaintOfTheWholeDrawsThere)
+{
+    for (const PaintedView &kind : paintedViews) {
+        SCOPED_TRACE(kind.name);
+        AvatarCache avatars;
+        const std::unique_ptr<QWidget> view = kind.make(avatars);
+        QImage whole(view->size(), QImage::Format_ARGB32);
+        whole.fill(Qt::transparent);
+        view->render(&whole);
+        const int height = view->height();
+        struct Part
+        {
+            const char *name;
+            int top;
+            int bottom;
+        };
+        // The parts begin and end inside people, between them, in the header and in the legend.
+        const QList<Part> parts{{"the top", 0, 300},
+                                {"across people", topOf(*view, 3) + 17, topOf(*view, 9) - 5},
+                                {"from a person's top", topOf(*view, 12), topOf(*view, 14) + 1},
+                                {"the end", topOf(*view, 36) - 1, height}};
+        for (const Part &part : parts) {
+            SCOPED_TRACE(part.name);
+            QImage drawn(view->size(), QImage::Format_ARGB32);
+            drawn.fill(Qt::transparent);
+            const QRect rect(0, part.top, view->width(), part.bottom - part.top);
+            view->render(&drawn, rect.topLeft(), QRegion(rect));
+            EXPECT_TRUE(drawn.copy(rect) == whole.copy(rect));
+            QImage blank(rect.size(), QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            EXPECT_FALSE(drawn.copy(rect) == blank) << "something was drawn";
+        }
+    }
 }

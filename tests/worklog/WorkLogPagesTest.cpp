@@ -43,6 +43,10 @@
 #include "worklog/StandupNotes.h"
 #include "worklog/WorkLogLogging.h"
 #include "worklog/WorkLogStore.h"
+#include "worklog/Punchcard.h"
+#include "worklog/ThreadLanes.h"
+#include "worklog/WorkLogGrid.h"
+#include "dates/PeopleDates.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +61,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -182,6 +188,7 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     EXPECT_EQ(page.pagesBack(), 0) << "a change of scale goes back to the present";
     EXPECT_EQ(page.columns().size(), 12);
     page.setView(ActivityView::Threads);
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); })) << "the lanes arrive from their worker";
     ASSERT_TRUE(page.threads()->isVisible());
     ASSERT_EQ(page.threads()->lanes().size(), grid->rows().size());
     const auto withBars = std::find_if(page.threads()->lanes().cbegin(), page.threads()->lanes().cend(),
@@ -195,6 +202,7 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
               firstBar.pullRequest.repo + u'#' + QString::number(firstBar.pullRequest.number) + u' ' + firstBar.pullRequest.title);
     page.setView(ActivityView::Punchcards);
     page.setChosenScale(WorkLogScale::Day);
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); })) << "the cards arrive from their worker";
     ASSERT_TRUE(page.punchcards()->isVisible());
     ASSERT_EQ(page.punchcards()->cards().size(), grid->rows().size());
     QStringList labels;
@@ -707,6 +715,7 @@ TEST_F(WorkLogPagesTest, TheWorkLogsAndThreadsLastRowAndLegendAreReachedInASmall
 
     page.setView(ActivityView::Threads);
     ThreadsView *threads = page.threads();
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); })) << "the lanes arrive from their worker";
     ASSERT_TRUE(threads->isVisible());
     QApplication::processEvents();
     EXPECT_GE(threads->height(), threads->sizeHint().height());
@@ -715,4 +724,221 @@ TEST_F(WorkLogPagesTest, TheWorkLogsAndThreadsLastRowAndLegendAreReachedInASmall
     EXPECT_FALSE(bottomShown(threads, ThreadsView::legendHeight));
     QTest::keyClick(threadsScroll, Qt::Key_End);
     EXPECT_TRUE(bottomShown(threads, ThreadsView::legendHeight));
+}
+
+namespace {
+
+//! What a view of the page shows, read from the view itself.
+struct Shown
+{
+    QList<WorkLogGridView::Row> rows;
+    QList<ThreadsView::Lane> lanes;
+    QList<PunchcardsView::Card> cards;
+    friend bool operator==(const Shown &, const Shown &) = default;
+};
+
+Shown shownBy(const ActivityPage &page)
+{
+    return {page.grid()->rows(), page.threads()->lanes(), page.punchcards()->cards()};
+}
+
+} // namespace
+
+// The figures each view shows, made on a worker, are those worked out in place from the stores as
+// the page once did at every change: the same rows, lanes and cards, marks and shading included.
+TEST_F(WorkLogPagesTest, EachViewShowsWhatTheStoresGiveWorkedOutInPlace)
+{
+    // A day off and a start date on the work log's days, so marks, bands and time off show.
+    const QList<Person> people = WorkLogPages::people(stores(), acme, std::nullopt);
+    ASSERT_GE(people.size(), 2);
+    const QDateTime today(m_now.toTimeZone(QTimeZone::systemTimeZone()).date(), QTime(0, 0), QTimeZone::systemTimeZone());
+    Absence holiday;
+    holiday.id = QUuid::createUuid();
+    holiday.start = today.addDays(-3);
+    holiday.end = today.addDays(-2);
+    m_peopleDates.saveAbsence(acme, people[0].login, holiday);
+    m_peopleDates.update(acme, people[1].login, [&](PersonDates &dates) { dates.startDate = today.addDays(-5); });
+
+    ActivityPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1400, 900);
+    page.show();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    struct Case
+    {
+        ActivityView view;
+        WorkLogScale scale;
+    };
+    const QList<Case> cases{{ActivityView::WorkLog, WorkLogScale::Days}, {ActivityView::WorkLog, WorkLogScale::Weeks},
+                            {ActivityView::Threads, WorkLogScale::Days}, {ActivityView::Punchcards, WorkLogScale::Day},
+                            {ActivityView::Punchcards, WorkLogScale::Days}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(activityview::text(c.view).toStdString() + " " + worklogscale::text(c.scale).toStdString());
+        page.setView(c.view);
+        page.setChosenScale(c.scale);
+        ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+        const QList<WorkLogColumn> shown = page.columns();
+        const QDateTime from = shown.first().start;
+        const QDateTime to = shown.last().end;
+        const int firstYear = from.toTimeZone(zone).date().year();
+        const int lastYear = to.toTimeZone(zone).date().year();
+        const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(stores(), acme, people, firstYear, lastYear);
+        const QList<WorkLogPullRequest> visible = worklog::copies(
+            worklog::visiblePullRequests(*m_store.history(acme), m_configs.config(acme), m_hidden.keys()));
+        const bool days = c.scale != WorkLogScale::Weeks;
+        const auto shaded = [&](const QString &login) {
+            QList<bool> out;
+            for (const WorkLogColumn &column : shown)
+                out.append(days && !calendars.value(login).isWorkingDay(column.start, zone));
+            return out;
+        };
+        Shown expected = shownBy(page);
+        if (c.view == ActivityView::WorkLog) {
+            expected.rows.clear();
+            for (const WorkLogGrid::Row &made : WorkLogGrid::make(visible, shown, c.scale, people, zone).rows) {
+                WorkLogGridView::Row row{made.person, {}, shaded(made.person.login), {}};
+                for (const WorkLogColumn &column : shown) {
+                    row.cells.append(made.cell(column.start) ? *made.cell(column.start) : QList<PackedDot>());
+                    row.marks.append(peopledates::timelineMark(m_peopleDates.personDates(acme, made.person.login), column.start,
+                                                               column.end, days, calendars.value(made.person.login), zone));
+                }
+                expected.rows.append(row);
+            }
+            EXPECT_TRUE(std::any_of(expected.rows.cbegin(), expected.rows.cend(), [](const WorkLogGridView::Row &row) {
+                return std::any_of(row.marks.cbegin(), row.marks.cend(), [](const auto &mark) { return mark.has_value(); });
+            })) << "the fixture shows a mark";
+        } else if (c.view == ActivityView::Threads) {
+            expected.lanes.clear();
+            for (const ThreadLanes::Lane &lane : ThreadLanes::make(visible, people, from, to, m_now).lanes)
+                expected.lanes.append({lane,
+                                       threadbands::bands(m_peopleDates.personDates(acme, lane.person.login),
+                                                          calendars.value(lane.person.login), from, to, zone),
+                                       shaded(lane.person.login)});
+        } else {
+            expected.cards.clear();
+            const WorkWeek week = WorkLogPages::orgWeek(stores(), acme);
+            const std::optional<int> day
+                = shown.size() == 1 ? std::optional(Punchcard::dayIndex(dates::calendarWeekday(from.toTimeZone(zone).date())))
+                                    : std::nullopt;
+            for (const Punchcard &card : Punchcard::build(visible, people, from, to, calendars, week, zone)) {
+                const WorkingCalendar calendar = calendars.value(card.person.login, WorkingCalendar{week, {}, std::nullopt});
+                expected.cards.append({card, calendar.week,
+                                       DaysOffSummary::of(m_peopleDates.personDates(acme, card.person.login), from, to, calendar,
+                                                          card.activeDays, zone),
+                                       day});
+            }
+        }
+        const Shown actual = shownBy(page);
+        EXPECT_FALSE(actual.rows.isEmpty() && actual.lanes.isEmpty() && actual.cards.isEmpty());
+        EXPECT_TRUE(actual == expected);
+    }
+}
+
+// A change keeps the view's last figures in front, saying "Working out…" until the new ones land,
+// as it does before a view's first figures. A change superseded before its figures arrive never
+// shows them.
+TEST_F(WorkLogPagesTest, WhileNewFiguresAreMadeTheLastOnesStayAndThePageSaysItIsWorkingThemOut)
+{
+    ActivityPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QString working = QStringLiteral("Working out\u2026");
+    // Before the first figures.
+    EXPECT_FALSE(page.isCurrent());
+    EXPECT_TRUE(page.grid()->isVisible());
+    EXPECT_TRUE(page.grid()->rows().isEmpty());
+    EXPECT_TRUE(page.workingLabel()->isVisible());
+    EXPECT_EQ(page.workingLabel()->text(), working);
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+    EXPECT_FALSE(page.grid()->rows().isEmpty());
+    EXPECT_FALSE(page.workingLabel()->isVisible());
+
+    struct Case
+    {
+        ActivityView view;
+        std::function<bool(const ActivityPage &)> hasFigures;
+    };
+    const QList<Case> cases{
+        {ActivityView::WorkLog, [](const ActivityPage &p) { return !p.grid()->rows().isEmpty(); }},
+        {ActivityView::Threads, [](const ActivityPage &p) { return !p.threads()->lanes().isEmpty(); }},
+        {ActivityView::Punchcards, [](const ActivityPage &p) { return !p.punchcards()->cards().isEmpty(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(activityview::text(c.view).toStdString());
+        page.setView(c.view);
+        ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+        ASSERT_TRUE(c.hasFigures(page));
+        const Shown before = shownBy(page);
+        QWidget *view = page.findChild<QStackedWidget *>()->currentWidget();
+        ASSERT_NE(view, page.stateLabel()->parentWidget());
+
+        page.goEarlier();
+        EXPECT_FALSE(page.isCurrent());
+        EXPECT_TRUE(page.workingLabel()->isVisible());
+        EXPECT_EQ(page.workingLabel()->text(), working);
+        EXPECT_EQ(page.findChild<QStackedWidget *>()->currentWidget(), view) << "the last figures stay in front";
+        EXPECT_TRUE(shownBy(page) == before);
+
+        // Superseded at once: only the figures of the last change arrive.
+        QSignalSpy landed(&page, &ActivityPage::contentChanged);
+        page.goToday();
+        page.goEarlier();
+        ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+        QTest::qWait(100);
+        EXPECT_EQ(landed.size(), 1);
+        EXPECT_FALSE(page.workingLabel()->isVisible());
+        EXPECT_EQ(page.pagesBack(), 1);
+        EXPECT_FALSE(shownBy(page) == before) << "a page further back shows other figures";
+        page.goToday();
+        ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+    }
+}
+
+// A change while the page is hidden (behind another page) works nothing out until it shows again;
+// then it is worked out once, whatever number of changes came meanwhile.
+TEST_F(WorkLogPagesTest, AHiddenPageWorksOutItsChangesWhenItShowsAgain)
+{
+    ActivityPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+    const QList<Person> people = WorkLogPages::people(stores(), acme, std::nullopt);
+    ASSERT_FALSE(people.isEmpty());
+    const QDateTime today(m_now.toTimeZone(QTimeZone::systemTimeZone()).date(), QTime(0, 0), QTimeZone::systemTimeZone());
+    const auto takeADayOff = [&](int daysAgo) {
+        Absence holiday;
+        holiday.id = QUuid::createUuid();
+        holiday.start = today.addDays(-daysAgo);
+        holiday.end = holiday.start;
+        m_peopleDates.saveAbsence(acme, people.first().login, holiday);
+    };
+    const auto marks = [&page] {
+        int count = 0;
+        for (const WorkLogGridView::Row &row : page.grid()->rows())
+            count += int(std::count_if(row.marks.cbegin(), row.marks.cend(), [](const auto &mark) { return mark.has_value(); }));
+        return count;
+    };
+    const int shownMarks = marks();
+
+    // Two weekdays of the fortnight shown.
+    QList<int> weekdaysAgo;
+    for (int ago = 1; weekdaysAgo.size() < 2; ++ago)
+        if (today.addDays(-ago).date().dayOfWeek() <= 5)
+            weekdaysAgo.append(ago);
+
+    page.hide();
+    const int computed = page.computations();
+    for (const int ago : weekdaysAgo)
+        takeADayOff(ago);
+    QTest::qWait(50);
+    EXPECT_EQ(page.computations(), computed);
+    EXPECT_EQ(marks(), shownMarks);
+
+    page.show();
+    EXPECT_EQ(page.computations(), computed + 1);
+    ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
+    EXPECT_EQ(marks(), shownMarks + 2) << "both days off show";
 }

@@ -25,8 +25,6 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -310,6 +308,10 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     }
     connect(m_views, &QButtonGroup::idClicked, this, [this](int id) { setView(ActivityView(id)); });
     toolbar->addStretch();
+    m_working = kit::label(QStringLiteral("Working out\u2026"), TextStyle::Caption, ThemeColor::TextSecondary, this);
+    m_working->setObjectName(QStringLiteral("activityWorking"));
+    m_working->hide();
+    toolbar->addWidget(m_working);
     m_syncing = new Spinner(16, this);
     toolbar->addWidget(m_syncing);
     m_range = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
@@ -405,6 +407,13 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
         connect(m_environment.team, &TeamChoice::changed, this, &ActivityPage::rebuild);
     rebuildScales();
     rebuild();
+}
+
+ActivityPage::~ActivityPage()
+{
+    for (const Figures &figures : m_figures)
+        if (figures.cancelled)
+            figures.cancelled->store(true);
 }
 
 void ActivityPage::setClock(std::function<QDateTime()> clock)
@@ -504,8 +513,138 @@ void ActivityPage::startSync()
                   QStringLiteral("syncing the work log for the Activity page"));
 }
 
+namespace {
+
+//! What a view's figures are worked out from, copied so that a worker can read them while the
+//! stores change: the history's copy shares its records.
+struct Sources
+{
+    WorkLogHistory history;
+    OrgFilters filters;
+    QSet<QString> hidden;
+    QList<WorkLogColumn> columns;
+    WorkLogScale scale = WorkLogScale::Days;
+    ActivityView view = ActivityView::WorkLog;
+    QList<Person> people;
+    QHash<QString, WorkingCalendar> calendars;
+    QHash<QString, PersonDates> dates;
+    WorkWeek week;
+    QTimeZone zone;
+    QDateTime now;
+};
+
+//! The figures of the view the sources name; on a worker. Stops early, with what it has, once
+//! `cancelled` is set (a newer change wants other figures and these are dropped).
+ActivityContent workOut(const Sources &in, const std::atomic_bool &cancelled)
+{
+    ActivityContent out{in.view, in.columns, in.scale, in.zone, {}, {}, {}};
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(in.history, in.filters, in.hidden);
+    const bool shadesDays = in.scale != WorkLogScale::Weeks;
+    if (in.view == ActivityView::Threads) {
+        const QDateTime from = in.columns.isEmpty() ? in.now.addDays(-14) : in.columns.first().start;
+        const QDateTime to = in.columns.isEmpty() ? in.now : in.columns.last().end;
+        const ThreadLanes lanes = ThreadLanes::make(worklog::copies(visible), in.people, from, to, in.now);
+        for (const ThreadLanes::Lane &lane : lanes.lanes) {
+            if (cancelled)
+                break;
+            const WorkingCalendar calendar = in.calendars.value(lane.person.login);
+            QList<bool> shaded;
+            for (const WorkLogColumn &column : in.columns)
+                shaded.append(shadesDays && !calendar.isWorkingDay(column.start, in.zone));
+            out.lanes.append({lane, threadbands::bands(in.dates.value(lane.person.login), calendar, from, to, in.zone), shaded});
+        }
+        return out;
+    }
+    if (in.view == ActivityView::Punchcards) {
+        const QDateTime from = in.columns.isEmpty() ? in.now : in.columns.first().start;
+        const QDateTime to = in.columns.isEmpty() ? in.now : in.columns.last().end;
+        // One day shown: its row, and those its activity reached on each person's clock.
+        const std::optional<int> singleDay = in.columns.size() == 1
+                                                 ? std::optional(Punchcard::dayIndex(dates::calendarWeekday(
+                                                       in.columns.first().start.toTimeZone(in.zone).date())))
+                                                 : std::nullopt;
+        for (Punchcard &card : Punchcard::build(worklog::copies(visible), in.people, from, to, in.calendars, in.week, in.zone)) {
+            if (cancelled)
+                break;
+            const auto calendar = in.calendars.constFind(card.person.login);
+            const WorkingCalendar counted = calendar != in.calendars.cend() ? *calendar : WorkingCalendar{in.week, {}, std::nullopt};
+            const DaysOffSummary daysOff
+                = DaysOffSummary::of(in.dates.value(card.person.login), from, to, counted, card.activeDays, in.zone);
+            out.cards.append({std::move(card), counted.week, daysOff, singleDay});
+        }
+        return out;
+    }
+    const WorkLogGrid grid = WorkLogGrid::make(visible, in.columns, in.scale, in.people, in.zone);
+    for (const WorkLogGrid::Row &gridRow : grid.rows) {
+        if (cancelled)
+            break;
+        WorkLogGridView::Row row{gridRow.person, {}, {}, {}};
+        const PersonDates dates = in.dates.value(gridRow.person.login);
+        const WorkingCalendar calendar = in.calendars.value(gridRow.person.login);
+        for (const WorkLogColumn &column : in.columns) {
+            const QList<PackedDot> *dots = gridRow.cell(column.start);
+            row.cells.append(dots ? *dots : QList<PackedDot>());
+            row.dayOff.append(shadesDays && !calendar.isWorkingDay(column.start, in.zone));
+            row.marks.append(peopledates::timelineMark(dates, column.start, column.end, shadesDays, calendar, in.zone));
+        }
+        out.rows.append(std::move(row));
+    }
+    return out;
+}
+
+int stackIndex(ActivityView view)
+{
+    return view == ActivityView::Threads ? 2 : view == ActivityView::Punchcards ? 3 : 1;
+}
+
+} // namespace
+
+bool ActivityPage::isCurrent() const
+{
+    const Figures &figures = m_figures[size_t(m_view)];
+    return figures.result && figures.result->isCurrent();
+}
+
+void ActivityPage::showCurrent()
+{
+    const Figures &figures = m_figures[size_t(m_view)];
+    m_working->setVisible(!figures.result || !figures.result->isCurrent());
+    m_stack->setCurrentIndex(stackIndex(m_view));
+}
+
+void ActivityPage::land(ActivityView view)
+{
+    const ActivityContent *content = m_figures[size_t(view)].result->value();
+    if (view == ActivityView::Threads)
+        m_threads->setContent(content->columns, content->scale, content->lanes, content->zone);
+    else if (view == ActivityView::Punchcards)
+        m_punchcards->setContent(content->cards);
+    else
+        m_grid->setContent(content->columns, content->scale, content->rows, content->zone);
+    // Arriving while the history is away (a clear) it waits behind the loading state.
+    if (view == m_view && m_stores.workLog.history(m_environment.org))
+        showCurrent();
+    if (view == ActivityView::WorkLog)
+        Q_EMIT gridChanged();
+    Q_EMIT contentChanged();
+}
+
+void ActivityPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
 void ActivityPage::rebuild()
 {
+    // A hidden page works nothing out for a change (a sync landing behind another page): it
+    // catches up when shown. Its first figures are made at once, for a page built before it shows.
+    if (!isVisible() && m_figures[size_t(m_view)].asked) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     // The punchcards' cards keep further from the edges than the lanes and rows do.
     const int side = m_view == ActivityView::Punchcards ? 20 : 8;
     m_layout->setContentsMargins(side, 14, side, 28);
@@ -524,6 +663,7 @@ void ActivityPage::rebuild()
         const std::optional<QString> error = m_stores.workLog.error(org);
         m_state->setText(error ? QStringLiteral("Couldn't load the work log\n") + *error : QStringLiteral("Loading recent activity"));
         m_retry->setVisible(error.has_value());
+        m_working->setVisible(false);
         m_stack->setCurrentIndex(0);
         return;
     }
@@ -534,85 +674,32 @@ void ActivityPage::rebuild()
                   config.focusRepos, m_datesRevision, m_holidaysRevision,
                   m_view == ActivityView::Threads ? now.toSecsSinceEpoch() / 60 : 0};
     // Worked out once per change of what it shows, never for a change that leaves it as it is.
-    if (m_shown == inputs) {
-        m_stack->setCurrentIndex(m_view == ActivityView::Threads ? 2 : m_view == ActivityView::Punchcards ? 3 : 1);
+    Figures &figures = m_figures[size_t(m_view)];
+    if (figures.asked == inputs) {
+        showCurrent();
         return;
     }
-    m_shown = std::move(inputs);
+    figures.asked = inputs;
     ++m_computations;
     const int firstYear = shown.isEmpty() ? now.toTimeZone(m_zone).date().year() : shown.first().start.toTimeZone(m_zone).date().year();
     const int lastYear = std::max(firstYear, shown.isEmpty() ? firstYear : shown.last().end.toTimeZone(m_zone).date().year());
     WorkLogPages::loadHolidays(m_stores, org, people, firstYear, lastYear);
-    const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, firstYear, lastYear);
-    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(*history, config, m_stores.hidden.keys());
-    if (m_view == ActivityView::Threads) {
-        const QDateTime from = shown.isEmpty() ? now.addDays(-14) : shown.first().start;
-        const QDateTime to = shown.isEmpty() ? now : shown.last().end;
-        const ThreadLanes lanes = ThreadLanes::make(worklog::copies(visible), people, from, to, now);
-        QList<ThreadsView::Lane> painted;
-        for (const ThreadLanes::Lane &lane : lanes.lanes) {
-            const WorkingCalendar calendar = calendars.value(lane.person.login);
-            QList<bool> shaded;
-            for (const WorkLogColumn &column : shown)
-                shaded.append(scale() != WorkLogScale::Weeks && !calendar.isWorkingDay(column.start, m_zone));
-            painted.append({lane, threadbands::bands(m_stores.peopleDates.personDates(org, lane.person.login), calendar, from, to, m_zone),
-                            shaded});
-        }
-        m_threads->setContent(shown, scale(), std::move(painted), m_zone);
-        m_stack->setCurrentIndex(2);
-        return;
-    }
-    if (m_view == ActivityView::Punchcards) {
-        const QDateTime from = shown.isEmpty() ? now : shown.first().start;
-        const QDateTime to = shown.isEmpty() ? now : shown.last().end;
-        const WorkWeek week = WorkLogPages::orgWeek(m_stores, org);
-        // One day shown: its row, and those its activity reached on each person's clock.
-        const std::optional<int> singleDay = shown.size() == 1 ? std::optional(Punchcard::dayIndex(dates::calendarWeekday(
-                                                                     shown.first().start.toTimeZone(m_zone).date())))
-                                                               : std::nullopt;
-        QList<PunchcardsView::Card> cards;
-        for (Punchcard &card : Punchcard::build(worklog::copies(visible), people, from, to, calendars, week, m_zone)) {
-            const auto calendar = calendars.constFind(card.person.login);
-            const WorkingCalendar counted = calendar != calendars.cend() ? *calendar : WorkingCalendar{week, {}, std::nullopt};
-            const DaysOffSummary daysOff = DaysOffSummary::of(m_stores.peopleDates.personDates(org, card.person.login), from, to,
-                                                              counted, card.activeDays, m_zone);
-            cards.append({std::move(card), counted.week, daysOff, singleDay});
-        }
-        m_punchcards->setContent(std::move(cards));
-        m_stack->setCurrentIndex(3);
-        return;
-    }
-    // The grid of a long history takes longer than a frame: it is worked out on a worker, from a
-    // copy of the history that shares its records, and shown when it arrives unless a newer change
-    // asked for another meanwhile.
-    const quint64 serial = ++m_gridSerial;
-    auto *watcher = new QFutureWatcher<WorkLogGrid>(this);
-    const WorkLogScale shownScale = scale();
-    connect(watcher, &QFutureWatcher<WorkLogGrid>::finished, this, [this, watcher, serial, org, shown, shownScale, calendars] {
-        watcher->deleteLater();
-        if (serial != m_gridSerial)
-            return;
-        const WorkLogGrid grid = watcher->result();
-        QList<WorkLogGridView::Row> rows;
-        for (const WorkLogGrid::Row &gridRow : grid.rows) {
-            WorkLogGridView::Row row{gridRow.person, {}, {}, {}};
-            const PersonDates dates = m_stores.peopleDates.personDates(org, gridRow.person.login);
-            const WorkingCalendar calendar = calendars.value(gridRow.person.login);
-            for (const WorkLogColumn &column : shown) {
-                const QList<PackedDot> *dots = gridRow.cell(column.start);
-                row.cells.append(dots ? *dots : QList<PackedDot>());
-                row.dayOff.append(shownScale != WorkLogScale::Weeks && !calendar.isWorkingDay(column.start, m_zone));
-                row.marks.append(peopledates::timelineMark(dates, column.start, column.end, shownScale != WorkLogScale::Weeks,
-                                                           calendar, m_zone));
-            }
-            rows.append(std::move(row));
-        }
-        m_grid->setContent(shown, shownScale, std::move(rows), m_zone);
-        Q_EMIT gridChanged();
-    });
-    watcher->setFuture(QtConcurrent::run([history = *history, filters = OrgFilters(config), hidden = m_stores.hidden.keys(), shown,
-                                          shownScale, people, zone = m_zone] {
-        return WorkLogGrid::make(worklog::visiblePullRequests(history, filters, hidden), shown, shownScale, people, zone);
-    }));
-    m_stack->setCurrentIndex(1);
+    Sources sources{*history, OrgFilters(config), m_stores.hidden.keys(), shown, scale(), m_view, people,
+                    WorkLogPages::calendars(m_stores, org, people, firstYear, lastYear), {}, WorkLogPages::orgWeek(m_stores, org),
+                    m_zone, now};
+    for (const Person &person : people)
+        sources.dates.insert(person.login, m_stores.peopleDates.personDates(org, person.login));
+    // The worker of figures this change supersedes stops; a newer change stops this one.
+    if (figures.cancelled)
+        figures.cancelled->store(true);
+    figures.cancelled = std::make_shared<std::atomic_bool>(false);
+    if (!figures.result)
+        figures.result = std::make_unique<async::LatestResult<Inputs, ActivityContent>>(lcWorkLog(),
+                                                                                        QStringLiteral("working out the Activity page"));
+    const ActivityView view = m_view;
+    figures.result->request(
+        this, std::move(inputs),
+        [sources = std::move(sources), cancelled = figures.cancelled] { return workOut(sources, *cancelled); },
+        [this, view] { land(view); });
+    showCurrent();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LatestResult.h"
 #include "shell/Registries.h"
 #include "worklog/WorkLogGrid.h"
 #include "worklog/views/ActivityViews.h"
@@ -9,7 +10,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QLabel;
@@ -36,6 +40,7 @@ public:
         QList<QList<PackedDot>> cells;
         QList<bool> dayOff;
         QList<std::optional<TimelineMark>> marks;
+        friend bool operator==(const Row &, const Row &) = default;
     };
 
     explicit WorkLogGridView(QWidget *parent = nullptr);
@@ -99,13 +104,30 @@ private:
     PersonPictures m_pictures;
 };
 
+//! What one of the Activity page's views shows, worked out on a worker: the rows of the work log,
+//! the lanes of the threads or the punchcards, for its columns.
+struct ActivityContent
+{
+    ActivityView view = ActivityView::WorkLog;
+    QList<WorkLogColumn> columns;
+    WorkLogScale scale = WorkLogScale::Days;
+    QTimeZone zone;
+    QList<WorkLogGridView::Row> rows;
+    QList<ThreadsView::Lane> lanes;
+    QList<PunchcardsView::Card> cards;
+};
+
 //! The Activity page: the work log of the organisation's people over 14 days or 12 weeks, with its
 //! view, scale and paging controls; loading and error states while the history has not arrived.
+//! Each view's figures are worked out on a worker from copies; while new ones are made the view
+//! keeps showing its last ones (none before its first) and the page says it is working them out.
 class ActivityPage final : public QWidget
 {
     Q_OBJECT
 public:
     ActivityPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent = nullptr);
+    //! Stops the workers still making figures for it.
+    ~ActivityPage() override;
 
     void setClock(std::function<QDateTime()> clock);
     void setZone(QTimeZone zone);
@@ -124,6 +146,10 @@ public:
     QPushButton *todayButton() const { return m_today; }
     QPushButton *laterButton() const { return m_later; }
     QLabel *stateLabel() const { return m_state; }
+    //! "Working out…" beside the range while the shown view's new figures are being made.
+    QLabel *workingLabel() const { return m_working; }
+    //! Whether the shown view's figures are those of what it shows now.
+    bool isCurrent() const;
 
     void setView(ActivityView view);
     void setChosenScale(WorkLogScale scale);
@@ -137,6 +163,11 @@ public:
 Q_SIGNALS:
     //! The work log's grid arrived from its worker.
     void gridChanged();
+    //! A view's figures arrived from its worker (the grid's as well).
+    void contentChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     //! Everything the shown content is worked out from.
@@ -160,6 +191,10 @@ private:
     void rebuild();
     void startSync();
     void rebuildScales();
+    //! Hands a view the figures its worker made, and shows them when it is the view in front.
+    void land(ActivityView view);
+    //! The view in front, and "Working out…" while its figures are not those of what it shows.
+    void showCurrent();
 
     WorkLogPages::Stores m_stores;
     PageEnvironment m_environment;
@@ -181,10 +216,20 @@ private:
     QStackedWidget *m_stack = nullptr;
     QLabel *m_state = nullptr;
     QPushButton *m_retry = nullptr;
+    QLabel *m_working = nullptr;
     WorkLogGridView *m_grid = nullptr;
-    std::optional<Inputs> m_shown;
+    //! Per view: what its figures were last asked for, the figures, and the flag that stops the
+    //! worker of figures no longer wanted.
+    struct Figures
+    {
+        std::optional<Inputs> asked;
+        std::unique_ptr<async::LatestResult<Inputs, ActivityContent>> result;
+        std::shared_ptr<std::atomic_bool> cancelled;
+    };
+    std::array<Figures, activityview::all.size()> m_figures;
     int m_computations = 0;
-    quint64 m_gridSerial = 0;
+    //! A change came while the page was hidden: it is worked out when the page shows.
+    bool m_stale = false;
     quint64 m_datesRevision = 0;
     quint64 m_holidaysRevision = 0;
     ThreadsView *m_threads = nullptr;

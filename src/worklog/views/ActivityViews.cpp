@@ -124,6 +124,14 @@ void ThreadsView::setContent(QList<WorkLogColumn> columns, WorkLogScale scale, Q
     m_scale = scale;
     m_lanes = std::move(lanes);
     m_zone = std::move(zone);
+    m_tops.clear();
+    m_tops.reserve(m_lanes.size() + 1);
+    int top = headerHeight;
+    for (const Lane &lane : std::as_const(m_lanes)) {
+        m_tops.append(top);
+        top += threadbands::laneHeight(lane.lane.rowCount);
+    }
+    m_tops.append(top);
     updateGeometry();
     update();
 }
@@ -137,10 +145,18 @@ XScale ThreadsView::scale() const
 
 int ThreadsView::laneTop(int lane) const
 {
-    int top = headerHeight;
-    for (int i = 0; i < lane && i < m_lanes.size(); ++i)
-        top += threadbands::laneHeight(m_lanes[i].lane.rowCount);
-    return top;
+    if (m_tops.isEmpty())
+        return headerHeight;
+    return m_tops[std::clamp<qsizetype>(lane, 0, m_tops.size() - 1)];
+}
+
+int ThreadsView::laneAt(double y) const
+{
+    if (m_lanes.isEmpty() || y < headerHeight || y >= m_tops.last())
+        return -1;
+    // The last lane whose top is at or above the point.
+    const auto after = std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, y, [](double at, int top) { return at < top; });
+    return int(after - m_tops.cbegin()) - 1;
 }
 
 QSize ThreadsView::sizeHint() const
@@ -162,21 +178,30 @@ QRectF ThreadsView::barRect(int lane, const ThreadLanes::Bar &bar) const
 
 const ThreadLanes::Bar *ThreadsView::barAt(QPointF point) const
 {
-    for (int l = 0; l < m_lanes.size(); ++l)
-        for (const ThreadLanes::Bar &bar : m_lanes[l].lane.bars)
-            if (barRect(l, bar).contains(point))
-                return &bar;
+    // A lane's bars lie inside it.
+    const int l = laneAt(point.y());
+    if (l < 0)
+        return nullptr;
+    for (const ThreadLanes::Bar &bar : m_lanes[l].lane.bars)
+        if (barRect(l, bar).contains(point))
+            return &bar;
     return nullptr;
 }
 
-void ThreadsView::paintEvent(QPaintEvent *)
+void ThreadsView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &colors = palette();
     const XScale x = scale();
-    paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
-    for (int l = 0; l < m_lanes.size(); ++l) {
+    // In its scroll area the view is as tall as all its lanes: only the header, lanes and legend
+    // the part being painted reaches are drawn (and only their pictures asked for).
+    const QRect exposed = event->rect();
+    if (exposed.top() < headerHeight)
+        paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
+    const int lanesEnd = laneTop(int(m_lanes.size()));
+    const int firstLane = exposed.top() < headerHeight ? 0 : exposed.top() >= lanesEnd ? int(m_lanes.size()) : laneAt(exposed.top());
+    for (int l = firstLane; l < m_lanes.size() && laneTop(l) <= exposed.bottom(); ++l) {
         const Lane &lane = m_lanes[l];
         const double top = laneTop(l);
         const double height = threadbands::laneHeight(lane.lane.rowCount);
@@ -255,7 +280,8 @@ void ThreadsView::paintEvent(QPaintEvent *)
         painter.setPen(colors.color(QPalette::Mid));
         painter.drawLine(QPointF(0, top + height - 0.5), QPointF(width(), top + height - 0.5));
     }
-    paintLegend(painter, laneTop(int(m_lanes.size())));
+    if (exposed.bottom() >= lanesEnd)
+        paintLegend(painter, lanesEnd);
 }
 
 void ThreadsView::paintLegend(QPainter &painter, double top)
@@ -304,15 +330,17 @@ QString ThreadsView::laneSummary(const ThreadLanes::Lane &lane)
 
 const WorkLogEvent *ThreadsView::givenReviewAt(QPointF point) const
 {
+    // The dots (and the points around them that take their clicks) lie inside their lane.
+    const int l = laneAt(point.y());
+    if (l < 0)
+        return nullptr;
     const XScale x = scale();
-    for (int l = 0; l < m_lanes.size(); ++l) {
-        const double dotTop = laneTop(l) + threadbands::laneHeight(m_lanes[l].lane.rowCount) - 15;
-        for (const WorkLogEvent &review : m_lanes[l].lane.reviews) {
-            // The 9-point dot takes clicks 3 points beyond its edge.
-            const QRectF target(nameWidth + x.position(review.at) - 4.5 - 3, dotTop - 3, 15, 15);
-            if (target.contains(point))
-                return &review;
-        }
+    const double dotTop = laneTop(l + 1) - 15;
+    for (const WorkLogEvent &review : m_lanes[l].lane.reviews) {
+        // The 9-point dot takes clicks 3 points beyond its edge.
+        const QRectF target(nameWidth + x.position(review.at) - 4.5 - 3, dotTop - 3, 15, 15);
+        if (target.contains(point))
+            return &review;
     }
     return nullptr;
 }
@@ -321,12 +349,7 @@ int ThreadsView::personAt(QPointF point) const
 {
     if (point.x() < 0 || point.x() >= nameWidth)
         return -1;
-    for (int l = 0; l < m_lanes.size(); ++l) {
-        const int top = laneTop(l);
-        if (point.y() >= top && point.y() < top + threadbands::laneHeight(m_lanes[l].lane.rowCount))
-            return l;
-    }
-    return -1;
+    return laneAt(point.y());
 }
 
 std::unique_ptr<QMenu> ThreadsView::menuAt(QPointF point)
@@ -417,6 +440,11 @@ double axisHeight()
 void PunchcardsView::setContent(QList<Card> cards)
 {
     m_cards = std::move(cards);
+    m_rows.clear();
+    m_rows.reserve(m_cards.size());
+    for (const Card &card : std::as_const(m_cards))
+        m_rows.append(rowsOf(card));
+    m_placement.reset();
     m_hovered.reset();
     // As tall as its cards at the width it has: a scroll area around it scrolls the rest.
     setMinimumHeight(contentHeight(width()));
@@ -449,10 +477,11 @@ double PunchcardsView::dotRadius(qint64 count, qint64 busiest, double cellWidth,
     return std::max(1.5, std::sqrt(double(count) / scale) * (std::min(cellWidth, rowHeight) / 2 - 1));
 }
 
-double PunchcardsView::cardHeight(const Card &card) const
+double PunchcardsView::cardHeight(int card) const
 {
-    double height = inset + 22 + 8 + rowsOf(card).size() * rowHeight(card) + 2 + axisHeight() + 8 + captionHeight();
-    if (card.daysOff.holiday > 0 || card.daysOff.sick > 0)
+    const Card &shown = m_cards[card];
+    double height = inset + 22 + 8 + m_rows[card].size() * rowHeight(shown) + 2 + axisHeight() + 8 + captionHeight();
+    if (shown.daysOff.holiday > 0 || shown.daysOff.sick > 0)
         height += 8 + captionHeight();
     return height + inset;
 }
@@ -462,33 +491,38 @@ int PunchcardsView::columnCount() const
     return std::max(1, (width() + spacing) / (minimumCardWidth + spacing));
 }
 
-std::pair<QList<QRectF>, double> PunchcardsView::placed(double width) const
+const PunchcardsView::Placement &PunchcardsView::placed(double width) const
 {
+    // Kept for the width last asked: every paint, hover and help reads it.
+    if (m_placement && m_placement->width == width)
+        return *m_placement;
+    Placement placement{width, {}, 0};
     const int columns = std::max(1, int((width + spacing) / (minimumCardWidth + spacing)));
     const double cardWidth = (width - spacing * (columns - 1)) / columns;
-    QList<QRectF> rects;
     double top = 0;
     for (int first = 0; first < m_cards.size(); first += columns) {
         double tallest = 0;
         for (int c = first; c < std::min<qsizetype>(first + columns, m_cards.size()); ++c) {
-            const double height = cardHeight(m_cards[c]);
-            rects.append(QRectF((cardWidth + spacing) * (c - first), top, cardWidth, height));
+            const double height = cardHeight(c);
+            placement.rects.append(QRectF((cardWidth + spacing) * (c - first), top, cardWidth, height));
             tallest = std::max(tallest, height);
         }
         top += tallest + spacing;
     }
-    return {rects, m_cards.isEmpty() ? 0 : top - spacing};
+    placement.height = m_cards.isEmpty() ? 0 : top - spacing;
+    m_placement = std::move(placement);
+    return *m_placement;
 }
 
 QRectF PunchcardsView::cardRect(int card) const
 {
-    const QList<QRectF> rects = placed(width()).first;
+    const QList<QRectF> &rects = placed(width()).rects;
     return card >= 0 && card < rects.size() ? rects[card] : QRectF();
 }
 
 int PunchcardsView::cardAt(QPointF point) const
 {
-    const QList<QRectF> rects = placed(width()).first;
+    const QList<QRectF> &rects = placed(width()).rects;
     for (int c = 0; c < rects.size(); ++c)
         if (rects[c].contains(point))
             return c;
@@ -525,14 +559,14 @@ QRectF PunchcardsView::gridRect(int card) const
     if (rect.isNull())
         return {};
     return {rect.left() + inset, rect.top() + inset + 22 + 8, rect.width() - 2 * inset,
-            rowsOf(m_cards[card]).size() * rowHeight(m_cards[card])};
+            m_rows[card].size() * rowHeight(m_cards[card])};
 }
 
 int PunchcardsView::contentHeight(int width) const
 {
     const QRectF note = QFontMetricsF(theme::font(TextStyle::Callout))
                             .boundingRect(QRectF(0, 0, std::max(1, width), 1000), Qt::TextWordWrap, zoneNote);
-    const double cards = placed(width).second;
+    const double cards = placed(width).height;
     return int(std::ceil(cards + (m_cards.isEmpty() ? 0 : 12) + note.height()));
 }
 
@@ -543,10 +577,11 @@ QSize PunchcardsView::sizeHint() const
 
 std::optional<std::pair<int, Punchcard::Slot>> PunchcardsView::slotAt(QPointF point) const
 {
-    const QList<QRectF> rects = placed(width()).first;
+    const QList<QRectF> &rects = placed(width()).rects;
     for (int c = 0; c < rects.size(); ++c) {
-        const QRectF grid(rects[c].left() + inset, rects[c].top() + inset + 22 + 8, rects[c].width() - 2 * inset,
-                          rowsOf(m_cards[c]).size() * rowHeight(m_cards[c]));
+        if (!rects[c].contains(point))
+            continue;
+        const QRectF grid = gridRect(c);
         if (!grid.contains(point))
             continue;
         // The day labels' gutter selects nothing.
@@ -556,7 +591,7 @@ std::optional<std::pair<int, Punchcard::Slot>> PunchcardsView::slotAt(QPointF po
             return std::nullopt;
         const int hour = int((x - labelWidth) / cellWidth);
         const int position = int((point.y() - grid.top()) / rowHeight(m_cards[c]));
-        const QList<int> rows = rowsOf(m_cards[c]);
+        const QList<int> &rows = m_rows[c];
         if (hour < 0 || hour > 23 || position < 0 || position >= rows.size())
             return std::nullopt;
         return std::pair(c, Punchcard::Slot{rows[position], hour});
@@ -571,13 +606,18 @@ QString PunchcardsView::captionOf(int card) const
     return m_cards[card].card.caption(m_hovered && m_hovered->first == card ? std::optional(m_hovered->second) : std::nullopt);
 }
 
-void PunchcardsView::paintEvent(QPaintEvent *)
+void PunchcardsView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // In its scroll area the view is as tall as all its cards: only those the part being painted
+    // reaches are drawn (and only their pictures asked for).
+    const QRectF exposed = event->rect();
+    const QList<QRectF> &rects = placed(width()).rects;
     for (int c = 0; c < m_cards.size(); ++c)
-        paintCard(painter, c);
-    const double cards = placed(width()).second;
+        if (rects[c].intersects(exposed))
+            paintCard(painter, c);
+    const double cards = placed(width()).height;
     painter.setFont(theme::font(TextStyle::Callout));
     painter.setPen(theme::color(ThemeColor::TextTertiary));
     painter.drawText(QRectF(0, cards + (m_cards.isEmpty() ? 0 : 12), width(), height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
@@ -617,7 +657,7 @@ void PunchcardsView::paintCard(QPainter &painter, int index)
 
     // The grid: working hours, the hovered cell, the dots; the day labels over it.
     const QRectF grid = gridRect(index);
-    const QList<int> rows = rowsOf(shown);
+    const QList<int> &rows = m_rows[index];
     const double rowHeight = PunchcardsView::rowHeight(shown);
     const double cellWidth = (grid.width() - labelWidth) / 24;
     const qint64 busiest = card.busiestSlotCount().value_or(1);
@@ -697,8 +737,12 @@ void PunchcardsView::mouseMoveEvent(QMouseEvent *event)
 {
     const auto slot = slotAt(event->position());
     if (slot != m_hovered) {
+        // Only the cards whose grid and caption change are painted again.
+        const int before = m_hovered ? m_hovered->first : -1;
         m_hovered = slot;
-        update();
+        for (const int card : {before, slot ? slot->first : -1})
+            if (card >= 0)
+                update(cardRect(card).toAlignedRect());
     }
 }
 
@@ -732,7 +776,8 @@ bool PunchcardsView::event(QEvent *event)
 void PunchcardsView::leaveEvent(QEvent *)
 {
     if (m_hovered) {
+        const int card = m_hovered->first;
         m_hovered.reset();
-        update();
+        update(cardRect(card).toAlignedRect());
     }
 }

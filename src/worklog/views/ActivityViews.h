@@ -72,6 +72,7 @@ public:
         QList<threadbands::Band> bands;
         //! Per column: shaded as a day off.
         QList<bool> shaded;
+        friend bool operator==(const Lane &, const Lane &) = default;
     };
 
     explicit ThreadsView(QWidget *parent = nullptr);
@@ -94,7 +95,10 @@ public:
     static QString laneSummary(const ThreadLanes::Lane &lane);
     //! What shows under the pointer at a point: a bar's help or a given review's summary.
     QString helpAt(QPointF point) const;
+    //! The top of a lane; of the legend for the lane past the last.
     int laneTop(int lane) const;
+    //! The lane at a height; -1 above the first and below the last.
+    int laneAt(double y) const;
 
     QSize sizeHint() const override;
     //! As tall as its lanes and legend: the scroll area around it scrolls the rest.
@@ -114,6 +118,8 @@ private:
     QList<WorkLogColumn> m_columns;
     WorkLogScale m_scale = WorkLogScale::Days;
     QList<Lane> m_lanes;
+    //! Each lane's top, then the legend's: worked out once per content.
+    QList<int> m_tops;
     QTimeZone m_zone;
     std::function<void(const WorkLogPullRequest &)> m_open;
     ActivityMenus m_menus;
@@ -141,6 +147,7 @@ public:
         //! The day index of the only column shown, when there is one: its row and those its
         //! activity reached on the person's clock.
         std::optional<int> day;
+        friend bool operator==(const Card &, const Card &) = default;
     };
 
     explicit PunchcardsView(QWidget *parent = nullptr);
@@ -185,12 +192,22 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    double cardHeight(const Card &card) const;
     //! The cards' rectangles at a width, and the height they take.
-    std::pair<QList<QRectF>, double> placed(double width) const;
+    struct Placement
+    {
+        double width = 0;
+        QList<QRectF> rects;
+        double height = 0;
+    };
+
+    double cardHeight(int card) const;
+    const Placement &placed(double width) const;
     void paintCard(QPainter &painter, int index);
 
     QList<Card> m_cards;
+    //! Each card's rows (rowsOf), worked out once per content.
+    QList<QList<int>> m_rows;
+    mutable std::optional<Placement> m_placement;
     std::optional<std::pair<int, Punchcard::Slot>> m_hovered;
     PersonPictures m_pictures;
     ActivityMenus m_menus;
