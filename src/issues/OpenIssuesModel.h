@@ -2,6 +2,7 @@
 
 #include "issues/IssueFilters.h"
 #include "issues/IssueReference.h"
+#include "issues/IssueResultModel.h"
 #include "issues/KeptIssueIndex.h"
 
 #include <QAbstractListModel>

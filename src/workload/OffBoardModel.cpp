@@ -35,7 +35,7 @@ OffBoardModel::OffBoardModel(IssueStore &issues, HiddenStore &hidden, Preference
     });
     // People are shown by login here, so the search reads logins only.
     m_kept.rebuild();
-    // Without a history the first index never comes: the list says so now.
+    // A large history is indexed on a worker: until then the list says it is loading.
     if (!m_inputs)
         recomputeCandidates();
 }
