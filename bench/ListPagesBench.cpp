@@ -1,7 +1,8 @@
-// The Recap and Epics pages, offscreen, over the large issue history (30,000 issues, about 3,000 of
-// them sub-issues of some 2,800 epics), at what a user does on them: the Recap's first visit to a
-// period with its closed issues and a change of grouping; the Epics page's first visit, a key typed
-// into its search, the "Closed too" toggle and scrolling its list to the end. Each interaction is
+// The Recap, Epics and "Not on a board" pages, offscreen, over the large issue history (30,000
+// issues, about 3,000 of them sub-issues of some 2,800 epics), at what a user does on them: the
+// Recap's first visit to a period with its closed issues and a change of grouping; the Epics page's
+// first visit, a key typed into its search, the "Closed too" toggle and scrolling its list to the
+// end; a key typed into the "Not on a board" search and a press of its state switch. Each interaction is
 // run as the event loop would run it, one turn at a time until the page has settled and painted;
 // the benchmark's time is the whole interaction, and `worst_turn_ms` the longest single turn, which
 // is what holds the window (a frame is 16 ms; an interaction should hold it at most 50 ms). Beside
@@ -15,19 +16,24 @@
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "insights/views/RecapPage.h"
+#include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
+#include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "ui/AvatarCache.h"
 #include "workload/EpicsPage.h"
+#include "workload/OffBoardPage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
@@ -60,6 +66,7 @@ struct Stores
     OrgConfigStore configs{database, preferences};
     OrgStore orgs{auth, activity, database, preferences, accounts};
     IssueStore issues{auth, activity, preferences, accounts};
+    HiddenStore hidden{database};
     AvatarCache avatars;
     claude::ClaudeRunner runner{{}};
 };
@@ -279,12 +286,95 @@ void BM_EpicsScroll(benchmark::State &state)
     });
 }
 
+// --- Not on a board ------------------------------------------------------------------------------
+
+//! The page shown with its history indexed and its rows painted.
+std::unique_ptr<OffBoardPage> shownOffBoard(Stores &stores)
+{
+    auto page = std::make_unique<OffBoardPage>(stores.issues, stores.hidden, stores.auth, stores.preferences,
+                                               stores.avatars, acme, std::nullopt,
+                                               [](const QString &) { return QList<OrgBoard>{}; },
+                                               OffBoardPage::Navigate(), OffBoardPage::StartSync());
+    page->resize(1280, 800);
+    page->show();
+    OffBoardPage *shown = page.get();
+    settleTurns(*page, [shown] { return shown->model().hasHistory() && shown->model().rowCount() > 0; });
+    if (page->model().rowCount() == 0)
+        benchFail(QStringLiteral("the off-board page lists no issue"));
+    return page;
+}
+
+//! A key pressed in `field` as the window system delivers it.
+void pressKey(QWidget *field, Qt::Key key, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(field, &release);
+}
+
+//! What is in the search before the key, and the key typed and taken back with Backspace.
+struct SearchKey
+{
+    const char *what;
+    QString before;
+    Qt::Key key;
+    QString text;
+};
+const SearchKey firstKey{"Not on a board, the first key typed into the search", QString(), Qt::Key_L, QStringLiteral("l")};
+const SearchKey narrowingKey{"Not on a board, a key typed after \"lo\"", QStringLiteral("lo"), Qt::Key_G,
+                             QStringLiteral("g")};
+
+// One key typed into the search, then taken back with Backspace: the list narrows and widens again,
+// with the three menus' counts. The first key of a search changes the most rows.
+void BM_OffBoardSearchKey(benchmark::State &state, const SearchKey &key)
+{
+    Stores stores;
+    std::unique_ptr<OffBoardPage> page = shownOffBoard(stores);
+    QWidget *field = page->filterBar()->searchField()->field();
+    field->setFocus();
+    for (const QChar c : key.before)
+        pressKey(field, Qt::Key(c.toUpper().unicode()), QString(c));
+    settleTurns(*page);
+    if (page->model().filters().search != key.before)
+        benchFail(QStringLiteral("the keys never reached the search"));
+    bool typed = false;
+    timedTurns(state, key.what, [&] {
+        typed = !typed;
+        return turnsOf([&] { typed ? pressKey(field, key.key, key.text) : pressKey(field, Qt::Key_Backspace, QString()); },
+                       [&]() -> QWidget & { return *page; });
+    });
+    if (page->model().filters().search != key.before && page->model().filters().search != key.before + key.text)
+        benchFail(QStringLiteral("the keys never reached the search"));
+    state.counters["rows"] = double(page->model().rowCount());
+}
+
+// The state switch pressed: Open, Closed, All and round again.
+void BM_OffBoardStatePress(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<OffBoardPage> page = shownOffBoard(stores);
+    int pressed = 0;
+    int most = 0;
+    timedTurns(state, "Not on a board, a press of the state switch", [&] {
+        pressed = (pressed + 1) % int(IssueFilters::allStates.size());
+        const double worst = turnsOf([&] { page->filterBar()->stateButton(IssueFilters::allStates[size_t(pressed)])->click(); },
+                                     [&]() -> QWidget & { return *page; });
+        most = std::max(most, page->model().rowCount());
+        return worst;
+    });
+    state.counters["rows"] = double(most);
+}
+
 BENCHMARK(BM_RecapFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecapGrouping)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsSearchKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsClosedToggle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_OffBoardSearchKey, first, firstKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_OffBoardSearchKey, narrowing, narrowingKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OffBoardStatePress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

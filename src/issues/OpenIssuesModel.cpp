@@ -11,17 +11,9 @@
 #include "storage/SyncStatus.h"
 #include "ui/OutsideName.h"
 
-#include <QFutureWatcher>
 #include <QLocale>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-
-struct OpenIssuesModel::Indexed
-{
-    IssueHistory history;
-    IssueFilterIndex index;
-};
 
 namespace {
 
@@ -57,7 +49,7 @@ QString issueKindWord(IssueFilters::State state)
 OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, HiddenStore &hidden, OrgStore &orgs,
                                  AuthStore &auth, Preferences &preferences, QString org,
                                  std::optional<WindowState> window, QObject *parent)
-    : QAbstractListModel(parent)
+    : IssueResultModel(parent)
     , m_issues(issues)
     , m_configs(configs)
     , m_hidden(hidden)
@@ -67,15 +59,13 @@ OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, Hi
     , m_org(std::move(org))
     , m_stored(filtersKey, std::move(window))
     , m_filters(m_stored.filters())
+    , m_kept(issues, m_org)
 {
     readNames();
     readMe();
-    rebuildIndex();
+    connect(&m_kept, &KeptIssueIndex::indexChanged, this, &OpenIssuesModel::recomputePool);
+    m_kept.setNames(namesByValue());
 
-    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
-        if (login.isEmpty() || login == m_org)
-            rebuildIndex();
-    });
     m_configs.follow<RepoProjectSettings, IssueWorkflowSettings>(this, [this](const QString &login) {
         if (login == m_org)
             recomputePool();
@@ -89,7 +79,7 @@ OpenIssuesModel::OpenIssuesModel(IssueStore &issues, OrgConfigStore &configs, Hi
         if (!login.isEmpty() && login != m_org)
             return;
         readNames();
-        rebuildIndex();
+        m_kept.setNames(namesByValue());
     });
     connect(&m_auth, &AuthStore::viewerChanged, this, [this] {
         readMe();
@@ -157,130 +147,44 @@ void OpenIssuesModel::readMe()
 
 bool OpenIssuesModel::hasHistory() const
 {
-    return m_held.has_value();
-}
-
-//! Every record of `history`, latest first by closing or else opening date, indexed once: the pool
-//! of any state is then a walk over it without a sort. The history is only read (a shared copy
-//! must not detach, or the pointers would lead into a copy that is about to go).
-OpenIssuesModel::Indexed OpenIssuesModel::indexHistory(IssueHistory history, const IssueFilters::Names &names)
-{
-    struct Dated
-    {
-        qint64 at;
-        const IssueRecord *record;
-    };
-    const IssueHistory &held = history;
-    QList<Dated> dated;
-    dated.reserve(held.issues.size());
-    for (const IssueRecord &record : held.issues)
-        dated.append(Dated{(record.closedAt ? *record.closedAt : record.createdAt).toMSecsSinceEpoch(), &record});
-    std::stable_sort(dated.begin(), dated.end(), [](const Dated &a, const Dated &b) { return a.at > b.at; });
-    QList<const IssueRecord *> records;
-    records.reserve(dated.size());
-    for (const Dated &entry : std::as_const(dated))
-        records.append(entry.record);
-    IssueFilterIndex index(records, names);
-    return {std::move(history), std::move(index)};
-}
-
-void OpenIssuesModel::rebuildIndex()
-{
-    const quint64 generation = ++m_indexGeneration;
-    const IssueHistory *history = m_issues.history(m_org);
-    if (!history) {
-        const std::optional<IssueHistory> previous = std::exchange(m_held, std::nullopt);
-        m_index = {};
-        recomputePool();
-        return;
-    }
-    if (history->issues.size() <= indexInline) {
-        takeIndex(indexHistory(*history, names()));
-        return;
-    }
-    auto *watcher = new QFutureWatcher<Indexed>(this);
-    connect(watcher, &QFutureWatcher<Indexed>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        if (generation == m_indexGeneration)
-            takeIndex(watcher->result());
-    });
-    // The worker reads only what it is handed; the watcher goes with the model, and with it the
-    // result of a model that is gone.
-    watcher->setFuture(QtConcurrent::run(&OpenIssuesModel::indexHistory, *history, namesByValue()));
-}
-
-void OpenIssuesModel::takeIndex(Indexed indexed)
-{
-    // The old records stay alive until everything is worked out again from the new ones.
-    const std::optional<IssueHistory> previous = std::exchange(m_held, std::move(indexed.history));
-    m_index = std::move(indexed.index);
-    recomputePool();
+    return m_kept.hasHistory();
 }
 
 void OpenIssuesModel::recomputePool()
 {
-    m_pool.clear();
     m_poolEntries.clear();
-    if (m_held) {
+    if (m_kept.hasHistory()) {
         const OrgConfig &config = m_configs.config(m_org);
-        const bool showHidden = m_preferences.get<bool>(showHiddenKey, false);
-        const QSet<QString> &hidden = m_hidden.keys();
-        const QStringList &repositories = m_index.values(IssueFilters::Key::Repository);
+        const QStringList &repositories = m_kept.index().values(IssueFilters::Key::Repository);
         std::vector<char> excluded(size_t(repositories.size()));
         for (qsizetype i = 0; i < repositories.size(); ++i)
             excluded[size_t(i)] = isRepoExcluded(repositories.at(i), config.excludedRepos, config.focusRepos) ? 1 : 0;
-        const QList<IssueFilterIndex::Entry> &entries = m_index.entries();
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const IssueRecord &record = *entries.at(i).record;
-            if (!IssueFilters::includes(m_filters.state, record) || excluded[size_t(entries.at(i).repository)])
-                continue;
-            if (!showHidden && hidden.contains(record.id))
-                continue;
-            if (m_team
-                && std::none_of(record.assignees.cbegin(), record.assignees.cend(),
-                                [this](const QString &login) { return m_team->contains(login); }))
-                continue;
-            m_poolEntries.append(int(i));
-            m_pool.append(&record);
-        }
+        const IssuePoolRules rules{m_filters.state, m_team, m_hidden.keys(), m_preferences.get<bool>(showHiddenKey, false)};
+        m_poolEntries = m_kept.pool(rules, [&excluded](const IssueFilterIndex::Entry &entry) {
+            return excluded[size_t(entry.repository)] == 0;
+        });
     }
+    m_pool = m_kept.records(m_poolEntries);
     recomputeResult();
 }
 
 void OpenIssuesModel::recomputeResult()
 {
-    IssueFilterResult next = filterIssues(m_filters, m_index, m_poolEntries, names(), m_me);
-    // The same issues in the same order, though perhaps new records of them. The rows are compared
-    // by the ids kept with them: the records they were read from may be gone with the old history.
-    QStringList ids;
-    ids.reserve(next.shown.size());
-    for (const IssueRecord *record : std::as_const(next.shown))
-        ids.append(record->id);
-    const bool sameRows = ids == m_shownIds;
-    m_shownIds = std::move(ids);
-    if (sameRows) {
-        m_result = std::move(next);
-        if (!m_result.shown.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_result.shown.size() - 1)));
-    } else {
-        beginResetModel();
-        m_result = std::move(next);
-        endResetModel();
-    }
+    setResult(filterIssues(m_filters, m_kept.index(), m_poolEntries, names(), m_me));
     Q_EMIT resultChanged();
 }
 
 QString OpenIssuesModel::headerText() const
 {
     const QString kind = issueKindWord(m_filters.state);
-    if (m_result.shown.size() != m_pool.size())
-        return QStringLiteral("%1 of %2 %3").arg(m_result.shown.size()).arg(m_pool.size()).arg(kind);
-    return QStringLiteral("%1 %2").arg(m_result.shown.size()).arg(kind);
+    if (shown().size() != m_pool.size())
+        return QStringLiteral("%1 of %2 %3").arg(shown().size()).arg(m_pool.size()).arg(kind);
+    return QStringLiteral("%1 %2").arg(shown().size()).arg(kind);
 }
 
 QString OpenIssuesModel::emptyText() const
 {
-    if (!m_result.shown.isEmpty())
+    if (!shown().isEmpty())
         return {};
     if (!hasHistory()) {
         // What keeps the history from coming is said, not a "Loading" that never ends.
@@ -298,7 +202,7 @@ QString OpenIssuesModel::emptyText() const
 
 QString OpenIssuesModel::footerText() const
 {
-    return openissues::footerText(m_held ? &*m_held : nullptr, m_filters.state);
+    return openissues::footerText(m_kept.history(), m_filters.state);
 }
 
 QString openissues::footerText(const IssueHistory *history, IssueFilters::State state)
@@ -309,32 +213,12 @@ QString openissues::footerText(const IssueHistory *history, IssueFilters::State 
         .arg(syncstatus::abbreviatedDate(history->coveredFrom.toLocalTime().date()));
 }
 
-const IssueRecord *OpenIssuesModel::recordAt(const QModelIndex &index) const
-{
-    if (!index.isValid() || index.model() != this || index.row() >= m_result.shown.size())
-        return nullptr;
-    return m_result.shown.at(index.row());
-}
-
 IssueReference OpenIssuesModel::referenceAt(const QModelIndex &index) const
 {
     const IssueRecord *record = recordAt(index);
     if (!record)
         return {};
     return IssueReference{m_org, record->id, record->number, record->title, record->repo, record->url.toUrl()};
-}
-
-QModelIndex OpenIssuesModel::indexOfId(const QString &id) const
-{
-    for (qsizetype i = 0; i < m_result.shown.size(); ++i)
-        if (m_result.shown.at(i)->id == id)
-            return index(int(i));
-    return {};
-}
-
-int OpenIssuesModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_result.shown.size());
 }
 
 QVariant OpenIssuesModel::data(const QModelIndex &index, int role) const

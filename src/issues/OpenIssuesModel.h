@@ -2,6 +2,8 @@
 
 #include "issues/IssueFilters.h"
 #include "issues/IssueReference.h"
+#include "issues/IssueResultModel.h"
+#include "issues/KeptIssueIndex.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -23,10 +25,9 @@ class Preferences;
 //! team let through (the pool), latest first by closing or else opening date, narrowed by the
 //! filter bar's picks and search (the shown list).
 //!
-//! The history is sorted and indexed for filtering (IssueFilterIndex) when it or the people's names
-//! change: a small one at once, a large one on a worker, so that opening the page or a sync never
-//! holds up the window (the list shows what it had, or "Loading issues.", until the index is
-//! ready; a newer change discards an index still being built). The pool is worked out again only when one of its inputs changes (the state, the
+//! The history is sorted and indexed for filtering by a KeptIssueIndex when it or the people's
+//! names change (the list shows what it had, or "Loading issues.", until the index is ready). The
+//! pool is worked out again only when one of its inputs changes (the index, the state, the
 //! settings, the hidden keys, "showHidden", the team); the shown list and every menu's option
 //! counts together in one pass over the pool whenever the filters, the pool or the signed-in user
 //! change. Painting reads what was worked out.
@@ -35,15 +36,14 @@ class Preferences;
 //! go in scattered runs as a search is typed, which a reset shows at once while row-by-row inserts
 //! would each move the whole list. The same rows with new values are one dataChanged.
 //!
-//! Main thread only. The model keeps a shared copy of the history it indexed, so the records it
-//! points at stay valid whatever the issue store does meanwhile.
-class OpenIssuesModel final : public QAbstractListModel
+//! Main thread only.
+class OpenIssuesModel final : public IssueResultModel
 {
     Q_OBJECT
 
 public:
     //! Histories of up to this many issues are indexed at once rather than on a worker.
-    static constexpr qsizetype indexInline = 3000;
+    static constexpr qsizetype indexInline = KeptIssueIndex::indexInline;
 
     enum Role
     {
@@ -89,9 +89,7 @@ public:
     // --- What was worked out ----------------------------------------------------------------------
 
     const QList<const IssueRecord *> &pool() const { return m_pool; }
-    const QList<const IssueRecord *> &shown() const { return m_result.shown; }
-    const FilterOptions &options(IssueFilters::Key key) const { return m_result.optionsOf(key); }
-    const IssueFilterResult &filterResult() const { return m_result; }
+    const FilterOptions &options(IssueFilters::Key key) const { return filterResult().optionsOf(key); }
     //! The signed-in user's login.
     const std::optional<QString> &me() const { return m_me; }
     //! The name a person is shown by: the snapshot member's non-empty name, else the login.
@@ -110,13 +108,8 @@ public:
     QString footerText() const;
     bool hasHistory() const;
 
-    const IssueRecord *recordAt(const QModelIndex &index) const;
     //! The reference an opened row stands for.
     IssueReference referenceAt(const QModelIndex &index) const;
-    //! The row of the issue with `id`, or an invalid index.
-    QModelIndex indexOfId(const QString &id) const;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 Q_SIGNALS:
@@ -124,12 +117,8 @@ Q_SIGNALS:
     void resultChanged();
 
 private:
-    struct Indexed;
-    static Indexed indexHistory(IssueHistory history, const IssueFilters::Names &names);
     //! The names as they are now, held by the function itself.
     IssueFilters::Names namesByValue() const;
-    void rebuildIndex();
-    void takeIndex(Indexed indexed);
     void recomputePool();
     void recomputeResult();
     void readNames();
@@ -148,18 +137,11 @@ private:
     std::optional<QSet<QString>> m_team;
     QHash<QString, QString> m_names;
     std::optional<QString> m_me;
-    //! The history m_index was built from (its records are what every pointer here points at);
-    //! none before the first index, or when the store has none.
-    std::optional<IssueHistory> m_held;
-    IssueFilterIndex m_index;
-    //! Goes up with every index asked for; a worker's index of an older one is dropped.
-    quint64 m_indexGeneration = 0;
+    //! Every record pointer here points into its history.
+    KeptIssueIndex m_kept;
     QList<const IssueRecord *> m_pool;
     //! The pool as indexes into m_index's entries.
     QList<int> m_poolEntries;
-    IssueFilterResult m_result;
-    //! The ids of m_result.shown.
-    QStringList m_shownIds;
 };
 
 //! "open issues", "closed issues" or "issues".

@@ -2,51 +2,26 @@
 
 #include "ui/OutsideName.h"
 
-#include <algorithm>
-#include <limits>
-#include <vector>
-
 namespace offboard {
 
-namespace {
-
-//! The moment a candidate sorts by (the latest closed, else opened, first), as milliseconds since
-//! the epoch; an invalid one sorts last, as it would among QDateTimes.
-qint64 sortKey(const IssueRecord &record)
+bool isOffBoard(const IssueRecord &record, std::optional<qint64> board)
 {
-    const QDateTime &date = record.closedAt ? *record.closedAt : record.createdAt;
-    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    return board ? record.fieldsInProject(*board) == nullptr : record.projectFields.isEmpty();
 }
 
-} // namespace
+IssuePoolRules poolRules(IssueFilters::State state, const OffBoardScope &scope)
+{
+    return IssuePoolRules{state, scope.team, scope.hidden, scope.showHidden};
+}
 
 QList<const IssueRecord *> candidates(const IssueHistory &history, IssueFilters::State state, const OffBoardScope &scope)
 {
-    struct Kept
-    {
-        qint64 key;
-        const IssueRecord *record;
-    };
-    std::vector<Kept> kept;
-    for (const IssueRecord &record : history.issues) {
-        if (!IssueFilters::includes(state, record))
-            continue;
-        if (scope.board ? record.fieldsInProject(*scope.board) != nullptr : !record.projectFields.isEmpty())
-            continue;
-        if (scope.team && std::none_of(record.assignees.cbegin(), record.assignees.cend(),
-                                       [&](const QString &login) { return scope.team->contains(login); }))
-            continue;
-        if (!scope.showHidden && !scope.hidden.isEmpty() && scope.hidden.contains(record.id))
-            continue;
-        kept.push_back(Kept{sortKey(record), &record});
-    }
-    // Each date read once, not per comparison; equal ones keep the history's order.
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.key > b.key; });
-    QList<const IssueRecord *> out;
-    out.reserve(qsizetype(kept.size()));
-    for (const Kept &entry : kept)
-        out.append(entry.record);
-    return out;
+    const IssuePoolRules rules = poolRules(state, scope);
+    QList<const IssueRecord *> kept;
+    for (const IssueRecord &record : history.issues)
+        if (rules.admits(record) && isOffBoard(record, scope.board))
+            kept.append(&record);
+    return latestFirst(std::move(kept));
 }
 
 std::optional<QSet<QString>> teamMembers(const OrgSnapshot *snapshot, const std::optional<QString> &teamID)

@@ -2,6 +2,7 @@
 
 #include "issues/IssueFilters.h"
 #include "issues/IssueRecords.h"
+#include "issues/KeptIssueIndex.h"
 #include "org/OrgRecords.h"
 
 #include <QDateTime>
@@ -38,6 +39,11 @@ struct OffBoardScope
 };
 
 namespace offboard {
+
+//! Whether `record` is not on `board` (on no board at all without one).
+bool isOffBoard(const IssueRecord &record, std::optional<qint64> board);
+//! What the scope leaves out of the issues of `state` besides their boards.
+IssuePoolRules poolRules(IssueFilters::State state, const OffBoardScope &scope);
 
 //! The history's issues of `state` that are not on the scope's board (on no board at all without
 //! one), assigned to the team when there is one, and not hidden unless hidden ones show; the

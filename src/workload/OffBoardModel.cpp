@@ -15,7 +15,7 @@ const QString showHiddenKey = QStringLiteral("showHidden");
 OffBoardModel::OffBoardModel(IssueStore &issues, HiddenStore &hidden, Preferences &preferences, QString org,
                              std::optional<QSet<QString>> team, std::optional<WindowState> window, BoardList boards,
                              QObject *parent)
-    : KeyedListModel<OffBoardRow>(parent)
+    : IssueResultModel(parent)
     , m_issues(issues)
     , m_hidden(hidden)
     , m_preferences(preferences)
@@ -24,18 +24,20 @@ OffBoardModel::OffBoardModel(IssueStore &issues, HiddenStore &hidden, Preference
     , m_stored(filtersKey, std::move(window))
     , m_boards(std::move(boards))
     , m_filters(m_stored.filters())
+    , m_kept(issues, m_org)
 {
-    connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
-        if (login.isEmpty() || login == m_org)
-            recomputeCandidates();
-    });
+    connect(&m_kept, &KeptIssueIndex::indexChanged, this, &OffBoardModel::recomputeCandidates);
     connect(&m_issues, &IssueStore::errorsChanged, this, &OffBoardModel::summaryChanged);
     connect(&m_hidden, &HiddenStore::keysChanged, this, &OffBoardModel::recomputeCandidates);
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
         if (key == showHiddenKey)
             recomputeCandidates();
     });
-    recomputeCandidates();
+    // People are shown by login here, so the search reads logins only.
+    m_kept.rebuild();
+    // A large history is indexed on a worker: until then the list says it is loading.
+    if (!m_inputs)
+        recomputeCandidates();
 }
 
 void OffBoardModel::setFilters(const IssueFilters &filters)
@@ -43,9 +45,12 @@ void OffBoardModel::setFilters(const IssueFilters &filters)
     const std::optional<bool> stateChanged = m_stored.adopt(m_filters, filters);
     if (!stateChanged)
         return;
-    if (*stateChanged)
+    if (*stateChanged) {
         clearSelection();
-    recomputeCandidates();
+        recomputeCandidates();
+    } else {
+        refilter();
+    }
 }
 
 void OffBoardModel::setBoard(std::optional<qint64> board)
@@ -78,7 +83,7 @@ void OffBoardModel::boardsChanged()
 
 bool OffBoardModel::hasHistory() const
 {
-    return m_issues.history(m_org) != nullptr;
+    return m_kept.hasHistory();
 }
 
 std::optional<QString> OffBoardModel::boardTitle() const
@@ -88,7 +93,7 @@ std::optional<QString> OffBoardModel::boardTitle() const
 
 QString OffBoardModel::headerText() const
 {
-    return offboard::headerText(m_shown.size(), boardTitle());
+    return offboard::headerText(shown().size(), boardTitle());
 }
 
 bool OffBoardModel::failed() const
@@ -100,32 +105,33 @@ QString OffBoardModel::emptyText() const
 {
     if (failed())
         return *m_issues.error(m_org);
-    return m_shown.isEmpty() ? offboard::emptyText(hasHistory(), m_filters, boardTitle()) : QString();
+    return shown().isEmpty() ? offboard::emptyText(hasHistory(), m_filters, boardTitle()) : QString();
 }
 
 QString OffBoardModel::footerText() const
 {
-    return openissues::footerText(m_issues.history(m_org), m_filters.state);
+    return openissues::footerText(m_kept.history(), m_filters.state);
 }
 
 void OffBoardModel::setSelection(QSet<QString> ids)
 {
     if (ids == m_selection)
         return;
+    // The rows' texts do not show the selection: the view does, from selectionChanged.
     m_selection = std::move(ids);
-    refilter();
     Q_EMIT selectionChanged();
 }
 
 QList<const IssueRecord *> OffBoardModel::selectedIssues() const
 {
-    return offboard::affected(m_shown, m_selection);
+    return offboard::affected(shown(), m_selection);
 }
 
 void OffBoardModel::selectAll()
 {
     QSet<QString> ids;
-    for (const IssueRecord *record : std::as_const(m_shown))
+    ids.reserve(shown().size());
+    for (const IssueRecord *record : shown())
         ids.insert(record->id);
     setSelection(std::move(ids));
 }
@@ -137,27 +143,48 @@ void OffBoardModel::clearSelection()
 
 bool OffBoardModel::canSelectAll() const
 {
-    return selectedIssues().size() != m_shown.size();
+    return selectedIssues().size() != shown().size();
 }
 
 QList<const IssueRecord *> OffBoardModel::menuIssues(const std::optional<QString> &clicked) const
 {
-    return offboard::affected(m_shown, offboard::menuTargets(clicked, m_selection));
+    return offboard::affected(shown(), offboard::menuTargets(clicked, m_selection));
 }
 
-const IssueRecord *OffBoardModel::recordAt(const QModelIndex &index) const
+OffBoardRow OffBoardModel::rowOf(const IssueRecord &record) const
 {
-    const OffBoardRow *row = rowAt(index);
-    return row ? m_shown.value(index.row(), nullptr) : nullptr;
+    OffBoardRow row;
+    row.reference = IssueReference{m_org, record.id, record.number, record.title, record.repo, record.url.toUrl()};
+    row.detailPrefix = offboard::detailPrefix(record);
+    row.date = record.closedAt ? *record.closedAt : record.createdAt;
+    row.detailSuffix = offboard::detailSuffix(record);
+    row.assignees = record.assignees;
+    row.selected = m_selection.contains(record.id);
+    return row;
+}
+
+std::optional<OffBoardRow> OffBoardModel::rowAt(const QModelIndex &index) const
+{
+    const IssueRecord *record = recordAt(index);
+    return record ? std::optional(rowOf(*record)) : std::nullopt;
+}
+
+QList<OffBoardRow> OffBoardModel::rows() const
+{
+    QList<OffBoardRow> out;
+    out.reserve(shown().size());
+    for (const IssueRecord *record : shown())
+        out.append(rowOf(*record));
+    return out;
 }
 
 QVariant OffBoardModel::data(const QModelIndex &index, int role) const
 {
-    const OffBoardRow *row = rowAt(index);
-    if (!row)
+    const IssueRecord *record = recordAt(index);
+    if (!record)
         return {};
     if (role == Qt::DisplayRole)
-        return row->reference.title;
+        return record->title;
     return {};
 }
 
@@ -168,12 +195,15 @@ OffBoardScope OffBoardModel::scope() const
 
 void OffBoardModel::recomputeCandidates()
 {
-    Inputs inputs{m_issues.revision(m_org), m_filters.state, scope()};
+    Inputs inputs{m_kept.revision(), m_filters.state, scope()};
     if (m_inputs != inputs) {
         m_inputs = inputs;
-        const IssueHistory *history = m_issues.history(m_org);
-        m_candidates = history ? offboard::candidates(*history, m_filters.state, inputs.scope)
-                               : QList<const IssueRecord *>{};
+        const std::optional<qint64> board = m_board;
+        m_candidateEntries = m_kept.pool(offboard::poolRules(m_filters.state, inputs.scope),
+                                         [board](const IssueFilterIndex::Entry &entry) {
+                                             return offboard::isOffBoard(*entry.record, board);
+                                         });
+        m_candidates = m_kept.records(m_candidateEntries);
         ++m_computations;
     }
     refilter();
@@ -181,21 +211,6 @@ void OffBoardModel::recomputeCandidates()
 
 void OffBoardModel::refilter()
 {
-    // People are shown by login here, so the search reads logins only.
-    m_result = filterIssues(m_filters, m_candidates, {}, std::nullopt);
-    m_shown = m_result.shown;
-    QList<OffBoardRow> rows;
-    rows.reserve(m_shown.size());
-    for (const IssueRecord *record : std::as_const(m_shown)) {
-        OffBoardRow row;
-        row.reference = IssueReference{m_org, record->id, record->number, record->title, record->repo, record->url.toUrl()};
-        row.detailPrefix = offboard::detailPrefix(*record);
-        row.date = record->closedAt ? *record->closedAt : record->createdAt;
-        row.detailSuffix = offboard::detailSuffix(*record);
-        row.assignees = record->assignees;
-        row.selected = m_selection.contains(record->id);
-        rows.append(std::move(row));
-    }
-    setRows(std::move(rows));
+    setResult(filterIssues(m_filters, m_kept.index(), m_candidateEntries, {}, std::nullopt));
     Q_EMIT summaryChanged();
 }

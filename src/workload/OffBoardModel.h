@@ -1,8 +1,9 @@
 #pragma once
 
-#include "foundation/KeyedListModel.h"
 #include "issues/IssueFilters.h"
 #include "issues/IssueReference.h"
+#include "issues/IssueResultModel.h"
+#include "issues/KeptIssueIndex.h"
 #include "workload/OffBoard.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ class HiddenStore;
 class IssueStore;
 class Preferences;
 
-//! One row of the off-board list: one issue as its row shows it.
+//! One row of the off-board list: one issue as its row shows it, made when it is asked for.
 struct OffBoardRow
 {
     IssueReference reference;
@@ -28,18 +29,22 @@ struct OffBoardRow
     QStringList assignees;
     bool selected = false;
 
-    const QString &key() const { return reference.id; }
     friend bool operator==(const OffBoardRow &, const OffBoardRow &) = default;
 };
 
 //! The organisation's issues on no board, or not on a chosen one: the candidates (state, board,
 //! team, hidden items), narrowed by the filter bar, and the user's selection among them.
 //!
-//! The candidates are worked out once per change of their inputs (the history, the state, the
-//! board, the team, the hidden keys, "showHidden"); the filters only narrow them. The selection is
-//! a set of ids that outlives filtering: an id whose issue is not shown stays selected but counts
-//! nowhere and is never added. Changing the board or the state empties it. Main thread only.
-class OffBoardModel final : public KeyedListModel<OffBoardRow>
+//! The history is sorted and indexed for filtering by a KeptIssueIndex (a large one on a worker;
+//! "Loading issues." until the first index is ready). The candidates are a walk over the index,
+//! once per change of their inputs (the index, the state, the board, the team, the hidden keys,
+//! "showHidden"); the filters only narrow them, in one pass over the index's entries. Rows are made
+//! when the view asks for them.
+//!
+//! The selection is a set of ids that outlives filtering: an id whose issue is not shown stays
+//! selected but counts nowhere and is never added. Changing the board or the state empties it.
+//! Main thread only.
+class OffBoardModel final : public IssueResultModel
 {
     Q_OBJECT
 
@@ -74,10 +79,8 @@ public:
     // --- What was worked out ---------------------------------------------------------------------
 
     const QList<const IssueRecord *> &candidates() const { return m_candidates; }
-    const QList<const IssueRecord *> &shown() const { return m_shown; }
     //! The options of each filter menu over the candidates.
-    const FilterOptions &options(IssueFilters::Key key) const { return m_result.optionsOf(key); }
-    const IssueFilterResult &filterResult() const { return m_result; }
+    const FilterOptions &options(IssueFilters::Key key) const { return filterResult().optionsOf(key); }
     bool hasHistory() const;
     std::optional<QString> boardTitle() const;
     QString headerText() const;
@@ -100,8 +103,11 @@ public:
     bool canSelectAll() const;
     //! What a context menu opened on `clicked` (none: off the rows) acts on.
     QList<const IssueRecord *> menuIssues(const std::optional<QString> &clicked) const;
-    //! The record of `index`, or null.
-    const IssueRecord *recordAt(const QModelIndex &index) const;
+    //! The row of `index` as it shows, or none for an index of another model or out of range.
+    std::optional<OffBoardRow> rowAt(const QModelIndex &index) const;
+    //! Every row as it shows, in list order.
+    QList<OffBoardRow> rows() const;
+    QModelIndex indexOf(const QString &id) const { return indexOfId(id); }
 
     QVariant data(const QModelIndex &index, int role) const override;
 
@@ -115,6 +121,8 @@ private:
     void refilter();
     OffBoardScope scope() const;
 
+    OffBoardRow rowOf(const IssueRecord &record) const;
+
     IssueStore &m_issues;
     HiddenStore &m_hidden;
     Preferences &m_preferences;
@@ -127,9 +135,11 @@ private:
     std::optional<qint64> m_board;
     QSet<QString> m_selection;
 
+    //! Every record pointer here points into its history.
+    KeptIssueIndex m_kept;
     struct Inputs
     {
-        quint64 history = 0;
+        quint64 index = 0;
         IssueFilters::State state = IssueFilters::State::Open;
         OffBoardScope scope;
         friend bool operator==(const Inputs &, const Inputs &) = default;
@@ -137,6 +147,6 @@ private:
     std::optional<Inputs> m_inputs;
     int m_computations = 0;
     QList<const IssueRecord *> m_candidates;
-    QList<const IssueRecord *> m_shown;
-    IssueFilterResult m_result;
+    //! The candidates as indexes into the index's entries.
+    QList<int> m_candidateEntries;
 };

@@ -29,7 +29,7 @@ RowContent OffBoardRowDelegate::content(const QModelIndex &index) const
 {
     RowContent row;
     const auto *model = qobject_cast<const OffBoardModel *>(index.model());
-    const OffBoardRow *issue = model ? model->rowAt(index) : nullptr;
+    const std::optional<OffBoardRow> issue = model ? model->rowAt(index) : std::nullopt;
     if (!issue)
         return row;
     row.title = issue->reference.title;
@@ -133,7 +133,6 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     connect(m_tryAgain, &QPushButton::clicked, this, &OffBoardPage::startSync);
     connect(m_model, &OffBoardModel::summaryChanged, this, &OffBoardPage::summaryChanged);
     connect(m_model, &OffBoardModel::selectionChanged, this, &OffBoardPage::selectionChanged);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &OffBoardPage::rowsChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &OffBoardPage::rowsChanged);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &OffBoardPage::viewSelectionChanged);
     connect(m_list, &QListView::activated, this, [this] {
@@ -170,8 +169,8 @@ QString OffBoardPage::selectedText() const
 
 std::unique_ptr<QMenu> OffBoardPage::menuFor(const QModelIndex &index)
 {
-    const OffBoardRow *row = m_model->rowAt(index);
-    const QList<const IssueRecord *> issues = m_model->menuIssues(row ? std::optional(row->reference.id) : std::nullopt);
+    const IssueRecord *record = m_model->recordAt(index);
+    const QList<const IssueRecord *> issues = m_model->menuIssues(record ? std::optional(record->id) : std::nullopt);
     auto menu = std::make_unique<QMenu>();
     QMenu *boards = menu->addMenu(offboard::addMenuLabel(issues.size()));
     fillBoardMenu(boards, issues);
@@ -270,10 +269,16 @@ void OffBoardPage::summaryChanged()
     const QString footer = m_model->footerText();
     m_footer->setText(footer);
     m_footer->setHidden(footer.isEmpty());
-    selectionChanged();
+    selectionBarChanged();
 }
 
 void OffBoardPage::selectionChanged()
+{
+    selectionBarChanged();
+    rowsChanged();
+}
+
+void OffBoardPage::selectionBarChanged()
 {
     const qsizetype selected = m_model->selectedIssues().size();
     m_selectionBar->setVisible(!m_model->selection().isEmpty());
@@ -282,17 +287,26 @@ void OffBoardPage::selectionChanged()
     m_selectAll->setEnabled(m_model->canSelectAll());
     m_add->setText(offboard::addMenuLabel(selected));
     m_add->setEnabled(!m_model->boards().isEmpty());
-    rowsChanged();
 }
 
 void OffBoardPage::rowsChanged()
 {
     // The view shows the model's selection; ids the filters hide stay selected in the model alone.
-    m_syncingSelection = true;
     QItemSelection selection;
-    for (int i = 0; i < m_model->rowCount(); ++i)
-        if (m_model->rows().at(i).selected)
-            selection.select(m_model->index(i), m_model->index(i));
+    if (const QSet<QString> &ids = m_model->selection(); !ids.isEmpty()) {
+        const QList<const IssueRecord *> &shown = m_model->shown();
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            if (!ids.contains(shown.at(i)->id))
+                continue;
+            // Neighbours as one range: a Select All of thousands of rows is one.
+            qsizetype last = i;
+            while (last + 1 < shown.size() && ids.contains(shown.at(last + 1)->id))
+                ++last;
+            selection.select(m_model->index(int(i)), m_model->index(int(last)));
+            i = last;
+        }
+    }
+    m_syncingSelection = true;
     m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     m_syncingSelection = false;
 }
@@ -302,10 +316,10 @@ void OffBoardPage::viewSelectionChanged()
     if (m_syncingSelection)
         return;
     QSet<QString> ids = m_model->selection();
-    for (const OffBoardRow &row : m_model->rows())
-        ids.remove(row.reference.id);
+    for (const IssueRecord *record : m_model->shown())
+        ids.remove(record->id);
     for (const QModelIndex &index : m_list->selectionModel()->selectedIndexes())
-        if (const OffBoardRow *row = m_model->rowAt(index))
-            ids.insert(row->reference.id);
+        if (const IssueRecord *record = m_model->recordAt(index))
+            ids.insert(record->id);
     m_model->setSelection(std::move(ids));
 }

@@ -82,6 +82,9 @@ protected:
 private:
     void summaryChanged();
     void selectionChanged();
+    //! The selection bar's texts and buttons.
+    void selectionBarChanged();
+    //! The view's selection made the model's again.
     void rowsChanged();
     void viewSelectionChanged();
     void fillBoardMenu(QMenu *menu, const QList<const IssueRecord *> &issues);

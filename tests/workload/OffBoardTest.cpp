@@ -3,10 +3,12 @@
 #include "workload/OffBoardModel.h"
 
 #include "issues/IssueListFixture.h"
+#include "issues/KeptIssueIndex.h"
 #include "support/QtPrinters.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,35 @@ TEST_F(OffBoardTest, CandidatesAreWorkedOutOncePerChangeOfTheirInputs)
     m_issues.addToProject(acme, QStringLiteral("A"), 5, QStringLiteral("Roadmap"));
     EXPECT_EQ(list->candidateComputations(), computed + 1);
     EXPECT_TRUE(list->shown().isEmpty());
+}
+
+// A large history is indexed on a worker: the list loads meanwhile, then shows every issue and
+// narrows it from the index; a history the store drops empties the list at once.
+TEST_F(OffBoardTest, ALargeHistoryIsListedOnceItsIndexIsBuiltOnAWorker)
+{
+    const int count = int(KeptIssueIndex::indexInline) + 5;
+    QList<IssueRecord> records;
+    for (int i = 1; i <= count; ++i)
+        records.append(i % 2 ? record(QStringLiteral("I_%1").arg(i), i, 1 + i % 28)
+                             : onBoard(record(QStringLiteral("I_%1").arg(i), i, 1 + i % 28), 5, QStringLiteral("Roadmap")));
+    setIssues(records);
+    auto list = model();
+    QAbstractItemModelTester tester(list.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(list->emptyText(), QStringLiteral("Loading issues.")) << "nothing is indexed yet";
+
+    const int offBoard = (count + 1) / 2;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowCount() == offBoard; }, 20000));
+    EXPECT_EQ(list->headerText(), QStringLiteral("%1 issues not on any board").arg(offBoard));
+    EXPECT_TRUE(list->emptyText().isEmpty());
+    IssueFilters filters = list->filters();
+    filters.search = QStringLiteral("#3001");
+    list->setFilters(filters);
+    EXPECT_EQ(idsOf(list->shown()), QStringList{QStringLiteral("I_3001")});
+
+    m_issues.removeAll();
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_EQ(list->emptyText(), QStringLiteral("Loading issues."));
 }
 
 } // namespace
