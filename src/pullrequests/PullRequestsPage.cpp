@@ -10,6 +10,7 @@
 #include "storage/HiddenStore.h"
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "workload/Workload.h"
 
 #include <QButtonGroup>
@@ -99,6 +100,7 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     m_table = new QTreeView(m_body);
     m_table->setObjectName(QStringLiteral("pullRequestTable"));
     m_table->setModel(m_model);
+    pagescroll::reachEndsByKey(m_table);
     m_table->setItemDelegate(new TableCellDelegate(m_table, nullptr));
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);

@@ -34,6 +34,7 @@
 #include "shell/Shell.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
@@ -327,6 +328,7 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
 
     m_list = new QTreeView(m_stack);
     m_list->setModel(m_model);
+    pagescroll::reachEndsByKey(m_list);
     m_list->setItemDelegate(new BoardChecksDelegate(m_model, m_list));
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
