@@ -28,6 +28,7 @@
 #include "ui/Kit.h"
 #include "workload/Workload.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 
 #include <QCheckBox>
@@ -132,6 +133,7 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     m_table->setItemDelegate(new TableCellDelegate(m_table, nullptr));
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);
+    kit::flatScrollBars(m_table);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->header()->setSortIndicator(-1, Qt::AscendingOrder);

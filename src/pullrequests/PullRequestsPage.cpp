@@ -11,6 +11,7 @@
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "workload/Workload.h"
 
 #include <QButtonGroup>
@@ -105,6 +106,7 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);
     m_table->setUniformRowHeights(true);
+    kit::flatScrollBars(m_table);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // No column sorts until the user clicks a header: each section keeps its own order first.
