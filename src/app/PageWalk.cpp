@@ -500,8 +500,10 @@ private:
                 // A list cut to a height of its own with nothing to scroll: its end is out of reach.
                 if (auto *view = qobject_cast<QAbstractItemView *>(area.data()))
                     if (const QModelIndex last = pagescroll::edgeRow(*view, true);
-                        last.isValid() && view->visualRect(last).bottom() > view->viewport()->height() + 1)
+                        last.isValid() && view->visualRect(last).bottom() > view->viewport()->height() + 1) {
                         reached = false;
+                        unreached(*area);
+                    }
                 continue;
             }
             postKey(qobject_cast<QAbstractItemView *>(area.data()) ? static_cast<QWidget *>(area.data()) : area->viewport(),
@@ -523,14 +525,33 @@ private:
             // The end is reached when the last row is in sight, not when the bar is at its end: a
             // list whose bar stops short of its rows, or a page whose rows are cut off below the
             // window, has a bar at its end and an unseen last row.
-            if (area && !endInSight(*area))
+            if (area && !endInSight(*area)) {
                 reached = false;
+                unreached(*area);
+            }
             if (area) {
                 postKey(area->viewport(), Qt::Key_Home);
                 area->verticalScrollBar()->setValue(0);
             }
         }
         co_return reached;
+    }
+
+    //! Says in the log which part of the page kept its end out of sight, and where it stood.
+    static void unreached(QAbstractScrollArea &area)
+    {
+        QString where;
+        if (auto *view = qobject_cast<QAbstractItemView *>(&area)) {
+            const QModelIndex last = pagescroll::edgeRow(*view, true);
+            const QRect rect = view->visualRect(last);
+            where = QStringLiteral("last row %1 at %2..%3").arg(last.row()).arg(rect.top()).arg(rect.bottom());
+        } else if (auto *scroll = qobject_cast<QScrollArea *>(&area); scroll && scroll->widget()) {
+            where = QStringLiteral("content bottom at %1")
+                        .arg(scroll->widget()->mapTo(area.viewport(), QPoint(0, scroll->widget()->height())).y());
+        }
+        qCInfo(lcApp).noquote() << "page walk: end not in sight:" << area.metaObject()->className() << area.objectName() << where
+                                << "in a viewport of" << area.viewport()->height() << "bar" << area.verticalScrollBar()->value()
+                                << "of" << area.verticalScrollBar()->maximum();
     }
 
     //! Whether what `area` scrolls is in sight to its end: an item view's last row, a scroll
