@@ -5,6 +5,7 @@
 // beforehand, so what is timed is what the main thread does with them. One frame is 16 ms. Beside
 // it, the floor: one repaint of the page as it stands.
 #include "FloorRatio.h"
+#include "KeyTurns.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 
@@ -68,8 +69,29 @@ bool settled(BoardHygieneView &page)
     return true;
 }
 
-void BM_BoardHygieneShowChecks(benchmark::State &state)
+//! The stores over the large history with a workflow board, and the page over them, its checks
+//! worked out once and handed back by its worker at each ask.
+struct Shown
 {
+    explicit Shown(QSize size)
+    {
+        configs.addSlices(features::registerSlices);
+        IssueHistory history = g_history;
+        issues.setHistory(std::move(history));
+        configs.updateSlice<IssueWorkflowSettings>(orgLogin, [](IssueWorkflowSettings &settings) {
+            IssueWorkflow workflow;
+            workflow.projectNumber = 1;
+            settings.issueWorkflow = workflow;
+        });
+        checks = boardhygiene::compute(configs.config(orgLogin), g_history, historyNow);
+        page.setChecksFunction([this](const OrgConfig &, const IssueHistory &, const QDateTime &) { return checks; });
+        page.resize(size);
+        page.show();
+        if (!settled(page) || page.state() != QStringLiteral("list"))
+            benchFail(QStringLiteral("the page shows no checks"));
+        settle(page);
+    }
+
     Preferences preferences;
     AuthStore auth{preferences};
     SyncActivity activity;
@@ -77,23 +99,16 @@ void BM_BoardHygieneShowChecks(benchmark::State &state)
     UserDatabase database{preferences};
     IssueStore issues{auth, activity, preferences, accounts};
     OrgConfigStore configs{database, preferences};
-    configs.addSlices(features::registerSlices);
     ProjectStore projects{auth, activity, accounts};
-    IssueHistory history = g_history;
-    issues.setHistory(std::move(history));
-    configs.updateSlice<IssueWorkflowSettings>(orgLogin, [](IssueWorkflowSettings &settings) {
-        IssueWorkflow workflow;
-        workflow.projectNumber = 1;
-        settings.issueWorkflow = workflow;
-    });
-    const boardhygiene::Checks checks = boardhygiene::compute(configs.config(orgLogin), g_history, historyNow);
-    BoardHygieneView page({issues, configs, projects, auth, preferences, orgLogin, {}, {}});
-    page.setChecksFunction([checks](const OrgConfig &, const IssueHistory &, const QDateTime &) { return checks; });
-    page.resize(1400, 900);
-    page.show();
-    if (!settled(page) || page.state() != QStringLiteral("list"))
-        benchFail(QStringLiteral("the page shows no checks"));
-    settle(page);
+    boardhygiene::Checks checks;
+    BoardHygieneView page{{issues, configs, projects, auth, preferences, orgLogin, {}, {}}};
+};
+
+void BM_BoardHygieneShowChecks(benchmark::State &state)
+{
+    Shown shown(QSize(1400, 900));
+    BoardHygieneView &page = shown.page;
+    const boardhygiene::Checks &checks = shown.checks;
 
     std::vector<double> times;
     std::vector<double> floors;
@@ -115,7 +130,16 @@ void BM_BoardHygieneShowChecks(benchmark::State &state)
                        QStringLiteral("%1 issues in %2 checks").arg(checks.checks.total).arg(checks.checks.groups.size()));
 }
 
+// End then Home on the list of checks with no current row: the jump a reader makes, painted.
+void BM_BoardHygieneEndAndHome(benchmark::State &state)
+{
+    Shown shown(QSize(1280, 800));
+    keyturns::endAndHome(state, g_summaries, *shown.page.list(), shown.page, "Board Hygiene, End then Home on its list",
+                         QStringLiteral("%1 issues in %2 checks").arg(shown.checks.checks.total).arg(shown.checks.checks.groups.size()));
+}
+
 BENCHMARK(BM_BoardHygieneShowChecks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardHygieneEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

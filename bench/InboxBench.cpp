@@ -7,6 +7,7 @@
 // history, a drawer's detail), beside a floor of one pass over the history's titles. One frame is
 // 16 ms.
 #include "FloorRatio.h"
+#include "KeyTurns.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "app/FeatureSlices.h"
@@ -28,6 +29,8 @@
 #include "workload/Workload.h"
 
 #include <QApplication>
+
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -252,12 +255,22 @@ void BM_InboxPageDetailChange(benchmark::State &state)
         QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
 
+// End then Home on the inbox's table with no current row: the jump a reader makes, painted.
+void BM_InboxPageEndAndHome(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<InboxPage> page = shownPage(stores);
+    page->resize(1280, 800);
+    keyturns::endAndHome(state, g_summaries, *page->table(), *page, "Inbox page, End then Home on its table",
+                         QStringLiteral("%1 rows").arg(page->model().rowCount()));
+}
 
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageHistoryChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageDetailChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxPageEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

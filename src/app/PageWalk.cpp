@@ -16,6 +16,7 @@
 #include "shell/SidebarRow.h"
 #include "storage/SyncActivity.h"
 #include "ui/FilterChip.h"
+#include "ui/PageScrollArea.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -495,8 +496,16 @@ private:
                 continue;
             }
             QScrollBar *bar = area->verticalScrollBar();
-            if (bar->maximum() <= bar->minimum())
+            if (bar->maximum() <= bar->minimum()) {
+                // A list cut to a height of its own with nothing to scroll: its end is out of reach.
+                if (auto *view = qobject_cast<QAbstractItemView *>(area.data()))
+                    if (const QModelIndex last = pagescroll::edgeRow(*view, true);
+                        last.isValid() && view->visualRect(last).bottom() > view->viewport()->height() + 1) {
+                        reached = false;
+                        unreached(*area);
+                    }
                 continue;
+            }
             postKey(qobject_cast<QAbstractItemView *>(area.data()) ? static_cast<QWidget *>(area.data()) : area->viewport(),
                     Qt::Key_End);
             co_await settle(std::chrono::milliseconds(m_quietMs / 2));
@@ -513,14 +522,51 @@ private:
                 if (!guard.ownerAlive())
                     co_return reached;
             }
-            if (area && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum())
+            // The end is reached when the last row is in sight, not when the bar is at its end: a
+            // list whose bar stops short of its rows, or a page whose rows are cut off below the
+            // window, has a bar at its end and an unseen last row.
+            if (area && !endInSight(*area)) {
                 reached = false;
+                unreached(*area);
+            }
             if (area) {
                 postKey(area->viewport(), Qt::Key_Home);
                 area->verticalScrollBar()->setValue(0);
             }
         }
         co_return reached;
+    }
+
+    //! Says in the log which part of the page kept its end out of sight, and where it stood.
+    static void unreached(QAbstractScrollArea &area)
+    {
+        QString where;
+        if (auto *view = qobject_cast<QAbstractItemView *>(&area)) {
+            const QModelIndex last = pagescroll::edgeRow(*view, true);
+            const QRect rect = view->visualRect(last);
+            where = QStringLiteral("last row %1 at %2..%3").arg(last.row()).arg(rect.top()).arg(rect.bottom());
+        } else if (auto *scroll = qobject_cast<QScrollArea *>(&area); scroll && scroll->widget()) {
+            where = QStringLiteral("content bottom at %1")
+                        .arg(scroll->widget()->mapTo(area.viewport(), QPoint(0, scroll->widget()->height())).y());
+        }
+        qCInfo(lcApp).noquote() << "page walk: end not in sight:" << area.metaObject()->className() << area.objectName() << where
+                                << "in a viewport of" << area.viewport()->height() << "bar" << area.verticalScrollBar()->value()
+                                << "of" << area.verticalScrollBar()->maximum();
+    }
+
+    //! Whether what `area` scrolls is in sight to its end: an item view's last row, a scroll
+    //! area's content to its bottom, inside every viewport and holder around them.
+    static bool endInSight(QAbstractScrollArea &area)
+    {
+        if (auto *view = qobject_cast<QAbstractItemView *>(&area))
+            return pagescroll::lastRowInSight(*view);
+        QWidget *content = nullptr;
+        if (auto *scroll = qobject_cast<QScrollArea *>(&area))
+            content = scroll->widget();
+        if (!content)
+            return area.verticalScrollBar()->value() >= area.verticalScrollBar()->maximum();
+        const int bottom = content->mapTo(area.viewport(), QPoint(0, content->height())).y();
+        return bottom <= area.viewport()->height() + 1;
     }
 
     //! The page's filter chips, in their order.

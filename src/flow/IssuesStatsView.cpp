@@ -465,6 +465,7 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     list->addWidget(m_listEmpty);
     m_list = new QListView(m_sections);
     m_list->setModel(&m_inProgressModel);
+    pagescroll::reachEndsByKey(m_list);
     // An assignee as the organisation knows them, else the login with its picture at the GitHub
     // web host the settings name.
     m_inProgressModel.setPersonOf([member = m_in.member, &preferences = m_in.preferences](const QString &login) {

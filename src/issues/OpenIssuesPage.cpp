@@ -19,6 +19,7 @@
 #include "storage/HiddenStore.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
 
@@ -166,6 +167,7 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
+    pagescroll::reachEndsByKey(m_list);
     m_delegate = new IssueRowDelegate(m_list, avatars, [this](const QString &login) -> std::optional<QUrl> {
         if (const OrgSnapshot *snapshot = m_orgs.snapshot(m_org)) {
             for (const Person &person : snapshot->members)

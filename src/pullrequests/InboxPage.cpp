@@ -27,6 +27,8 @@
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
+#include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 
 #include <QCheckBox>
@@ -127,9 +129,11 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     m_table = new QTreeView(content);
     m_table->setObjectName(QStringLiteral("inboxTable"));
     m_table->setModel(m_model);
+    pagescroll::reachEndsByKey(m_table);
     m_table->setItemDelegate(new TableCellDelegate(m_table, nullptr));
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);
+    kit::flatScrollBars(m_table);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->header()->setSortIndicator(-1, Qt::AscendingOrder);

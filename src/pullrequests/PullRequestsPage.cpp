@@ -10,6 +10,8 @@
 #include "storage/HiddenStore.h"
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "workload/Workload.h"
 
 #include <QButtonGroup>
@@ -99,10 +101,12 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     m_table = new QTreeView(m_body);
     m_table->setObjectName(QStringLiteral("pullRequestTable"));
     m_table->setModel(m_model);
+    pagescroll::reachEndsByKey(m_table);
     m_table->setItemDelegate(new TableCellDelegate(m_table, nullptr));
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);
     m_table->setUniformRowHeights(true);
+    kit::flatScrollBars(m_table);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // No column sorts until the user clicks a header: each section keeps its own order first.

@@ -183,8 +183,16 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     } else if (!text.isEmpty()) {
         painter->setFont(option.font);
         painter->setPen(ink);
-        painter->drawText(at.text, Qt::AlignVCenter | Qt::AlignLeft,
-                          option.fontMetrics.elidedText(text, Qt::ElideRight, at.text.width() + 1));
+        // The layout measured the text: one that fits is drawn on its baseline as it is, with no
+        // eliding and no paragraph layout, each of which shapes it again (a screenful of new rows
+        // after End is most of a frame).
+        const int room = option.rect.right() - padding + 1 - at.text.left() - (at.trailing.isEmpty() ? 0 : symbolSize + 4);
+        const QFontMetrics &metrics = option.fontMetrics;
+        if (at.text.width() < room)
+            painter->drawText(QPoint(at.text.left(), at.text.top() + (at.text.height() - metrics.height()) / 2 + metrics.ascent()),
+                              text);
+        else
+            painter->drawText(at.text, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text, Qt::ElideRight, at.text.width() + 1));
     }
     if (!at.trailing.isEmpty())
         painter->drawPixmap(at.trailing, Symbols::pixmap(index.data(tablecells::TrailingSymbolRole).toString(),

@@ -233,6 +233,7 @@ MetricColumn::MetricColumn(AvatarCache &avatars, std::function<void(const drills
     column->addWidget(m_help);
     m_list = new QListView(this);
     m_list->setModel(&m_model);
+    pagescroll::reachEndsByKey(m_list);
     m_list->setItemDelegate(new DrillRowDelegate(m_list, avatars));
     m_list->setFrameShape(QFrame::NoFrame);
     kit::flatScrollBars(m_list);

@@ -2,8 +2,13 @@
 
 #include "ui/ScrollBars.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QListView>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTreeView>
 
 PageScrollArea::PageScrollArea(QWidget *parent)
     : QScrollArea(parent)
@@ -47,4 +52,199 @@ void PageScrollArea::keyPressEvent(QKeyEvent *event)
 {
     if (!pagescroll::takeReaderKey(*this, event))
         QScrollArea::keyPressEvent(event);
+}
+
+QModelIndex pagescroll::edgeRow(const QAbstractItemView &view, bool last)
+{
+    const QAbstractItemModel *model = view.model();
+    if (!model)
+        return {};
+    const auto *tree = qobject_cast<const QTreeView *>(&view);
+    const auto *list = qobject_cast<const QListView *>(&view);
+    const auto *table = qobject_cast<const QTableView *>(&view);
+    int column = list ? list->modelColumn() : 0;
+    if (tree || table) {
+        const int columns = model->columnCount(view.rootIndex());
+        column = -1;
+        for (int at = 0; at < columns && column < 0; ++at)
+            if (tree ? !tree->isColumnHidden(at) : !table->isColumnHidden(at))
+                column = at;
+        if (column < 0)
+            return {};
+    }
+    const auto hidden = [&](int row, const QModelIndex &parent) {
+        if (tree)
+            return tree->isRowHidden(row, parent);
+        if (list)
+            return list->isRowHidden(row);
+        return table && table->isRowHidden(row);
+    };
+    const auto shownRow = [&](const QModelIndex &parent) -> QModelIndex {
+        const int rows = model->rowCount(parent);
+        for (int i = 0; i < rows; ++i) {
+            const int row = last ? rows - 1 - i : i;
+            if (!hidden(row, parent))
+                return model->index(row, column, parent);
+        }
+        return {};
+    };
+    QModelIndex row = shownRow(view.rootIndex());
+    // A tree's last row is the deepest of its last open branch.
+    while (last && tree && row.isValid()) {
+        const QModelIndex branch = row.siblingAtColumn(0);
+        if (!tree->isExpanded(branch))
+            break;
+        const QModelIndex child = shownRow(branch);
+        if (!child.isValid())
+            break;
+        row = child;
+    }
+    return row;
+}
+
+namespace {
+
+//! The scroll area whose viewport `widget` is, if it is one.
+QScrollArea *areaOfViewport(QWidget *widget)
+{
+    auto *area = widget ? qobject_cast<QScrollArea *>(widget->parentWidget()) : nullptr;
+    return area && area->viewport() == widget ? area : nullptr;
+}
+
+//! How far `rect` (in `widget`'s points) is from being inside `widget` from top to bottom: what a
+//! scroll by that many points puts it in sight; zero when it is, its top first when it cannot fit.
+int outOfSight(QRect rect, const QWidget &widget)
+{
+    if (rect.top() < 0 || rect.height() > widget.height())
+        return rect.top();
+    if (rect.bottom() >= widget.height())
+        return rect.bottom() - widget.height() + 1;
+    return 0;
+}
+
+} // namespace
+
+void pagescroll::revealInAreas(QAbstractItemView &view, QRect rect)
+{
+    QWidget *inner = view.viewport();
+    for (QWidget *widget = view.parentWidget(); widget; widget = widget->parentWidget()) {
+        QScrollArea *area = areaOfViewport(widget);
+        if (!area)
+            continue;
+        // The area moves its content at once, so the next area out maps the row where it now is.
+        const int by = outOfSight(QRect(inner->mapTo(widget, rect.topLeft()), rect.size()), *widget);
+        if (by != 0)
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + by);
+    }
+}
+
+bool pagescroll::lastRowInSight(QAbstractItemView &view)
+{
+    const QModelIndex row = edgeRow(view, true);
+    if (!row.isValid())
+        return true;
+    const QRect rect = view.visualRect(row);
+    if (!rect.isValid())
+        return false;
+    // Every widget around the row cuts what is seen of it: the viewports that scroll, and any
+    // holder smaller than what it holds.
+    QWidget *inner = view.viewport();
+    for (QWidget *widget = inner; widget; widget = widget->parentWidget()) {
+        if (outOfSight(QRect(inner->mapTo(widget, rect.topLeft()), rect.size()), *widget) != 0)
+            return false;
+        if (widget->isWindow())
+            break;
+    }
+    return true;
+}
+
+namespace {
+
+//! Takes a view's Home, End, Page Up and Page Down as reachEndsByKey describes.
+class EdgeKeys final : public QObject
+{
+public:
+    explicit EdgeKeys(QAbstractItemView *view)
+        : QObject(view)
+        , m_view(view)
+    {
+        setObjectName(name());
+        view->installEventFilter(this);
+    }
+
+    //! The name a view's filter goes by, so that a view gets one only.
+    static QString name() { return QStringLiteral("pagescroll-edge-keys"); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::KeyPress || m_passing)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier)
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return toEdge(key, key->key() == Qt::Key_End);
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return modifiers == Qt::NoModifier && byPage(key->key() == Qt::Key_PageDown);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool toEdge(QKeyEvent *key, bool last)
+    {
+        const QModelIndex edge = pagescroll::edgeRow(*m_view, last);
+        if (!edge.isValid())
+            return false;
+        if (m_view->currentIndex().isValid()) {
+            // The view moves its current row there as it always does; what holds it follows.
+            m_passing = true;
+            QCoreApplication::sendEvent(m_view, key);
+            m_passing = false;
+            if (m_view)
+                pagescroll::revealInAreas(*m_view, m_view->visualRect(m_view->currentIndex()));
+            return true;
+        }
+        // Without a current row the view would make its first row current, even for End.
+        m_view->scrollTo(edge, last ? QAbstractItemView::PositionAtBottom : QAbstractItemView::PositionAtTop);
+        QScrollBar *bar = m_view->verticalScrollBar();
+        bar->triggerAction(last ? QAbstractSlider::SliderToMaximum : QAbstractSlider::SliderToMinimum);
+        pagescroll::revealInAreas(*m_view, m_view->visualRect(edge));
+        return true;
+    }
+
+    bool byPage(bool down)
+    {
+        const QAbstractSlider::SliderAction step = down ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub;
+        QScrollBar *own = m_view->verticalScrollBar();
+        if (own->maximum() > own->minimum()) {
+            if (m_view->currentIndex().isValid())
+                return false;
+            own->triggerAction(step);
+            return true;
+        }
+        // A list as tall as its rows: the page around it scrolls.
+        for (QWidget *widget = m_view->parentWidget(); widget; widget = widget->parentWidget())
+            if (QScrollArea *area = areaOfViewport(widget); area && area->verticalScrollBar()->maximum() > 0) {
+                area->verticalScrollBar()->triggerAction(step);
+                return true;
+            }
+        return false;
+    }
+
+    QPointer<QAbstractItemView> m_view;
+    bool m_passing = false;
+};
+
+} // namespace
+
+void pagescroll::reachEndsByKey(QAbstractItemView *view)
+{
+    if (view && !view->findChild<QObject *>(EdgeKeys::name(), Qt::FindDirectChildrenOnly))
+        new EdgeKeys(view);
 }

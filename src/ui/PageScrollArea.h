@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QScrollArea>
 
+class QAbstractItemView;
 class QKeyEvent;
 
 namespace pagescroll {
@@ -11,13 +13,33 @@ namespace pagescroll {
 //! was one of them and `area` scrolled.
 bool takeReaderKey(QAbstractScrollArea &area, QKeyEvent *event);
 
+//! The first or the last row `view` shows, hidden rows left out; in a tree the last row of its last
+//! open branch. Invalid when it shows none.
+QModelIndex edgeRow(const QAbstractItemView &view, bool last);
+
+//! Scrolls the scroll areas around `view` (not the view itself) until the rectangle `rect`, in
+//! the view's viewport, is in sight in each of them, moving each as little as it can.
+void revealInAreas(QAbstractItemView &view, QRect rect);
+
+//! Whether `view`'s last row is inside its viewport and inside the viewport of every scroll area
+//! around it: what a reader who scrolled to the end sees.
+bool lastRowInSight(QAbstractItemView &view);
+
+//! Home and End (and with Ctrl) take `view` to its first and its last row whether or not it has a
+//! current row: with one they move it as the view does, without one they only scroll (the view's
+//! own bar and the page around it), so that nothing is selected or opened. Page Up and Page Down
+//! on a view with no current row, or with no scrolling of its own, scroll a page of what holds it.
+//! For every list of a page, so that its ends are within a key of the reader.
+void reachEndsByKey(QAbstractItemView *view);
+
+
 } // namespace pagescroll
 
 //! The scroll area a page's content stands in when it can be taller than the window: frameless,
 //! its content as wide as the view, flat bars, and the keys a reader expects: the wheel, Page Up
 //! and Page Down (the area's own), Home and End (and with Ctrl) to the top and the end. Keys
 //! reach it from the page's controls that leave them unused.
-class PageScrollArea final : public QScrollArea
+class PageScrollArea : public QScrollArea
 {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "ui/Avatar.h"
 #include "ui/LabelColor.h"
 #include "ui/OutsideName.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
 #include <algorithm>
@@ -531,6 +532,7 @@ RowListView::RowListView(Sizing sizing, QWidget *parent)
     : QListView(parent)
     , m_sizing(sizing)
 {
+    pagescroll::reachEndsByKey(this);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);

@@ -17,6 +17,7 @@
 #include "ui/CentredColumn.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
@@ -347,6 +348,7 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
     m_list->setLayoutMode(QListView::Batched);
     m_list->setBatchSize(100);
     m_list->setModel(m_model);
+    pagescroll::reachEndsByKey(m_list);
     m_delegate = new EpicRowDelegate(m_list, avatars);
     m_delegate->setHorizontalInset(rowInset);
     m_list->setItemDelegate(m_delegate);

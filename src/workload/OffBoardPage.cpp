@@ -8,6 +8,7 @@
 #include "platform/OpenUrl.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/RelativeDateText.h"
 #include "boards/BoardWrites.h"
 #include "boards/BulkWriteSheet.h"
@@ -88,6 +89,7 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
+    pagescroll::reachEndsByKey(m_list);
     m_delegate = new OffBoardRowDelegate(m_list, avatars);
     m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);

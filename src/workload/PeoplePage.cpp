@@ -2,6 +2,7 @@
 
 #include "issues/ItemSelections.h"
 #include "org/OrgSelections.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
 #include <QListView>
@@ -32,6 +33,7 @@ PeoplePage::PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QSt
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setModel(m_model);
+    pagescroll::reachEndsByKey(m_list);
     m_list->setItemDelegate(new PeopleRowDelegate(m_list, avatars));
     column->addWidget(m_list);
     connect(m_list, &QListView::clicked, this, [this, navigate = std::move(navigate)](const QModelIndex &index) {

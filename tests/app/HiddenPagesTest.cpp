@@ -2,7 +2,7 @@
 // it over the demo world, is shown, hidden, told of a change it follows, and shown again. While it
 // is hidden it does not rebuild; shown again it rebuilds once, at once, and then shows what a page
 // made after the change shows.
-#include "GitHubSim.h"
+#include "SyncedApplication.h"
 #include "support/QtPrinters.h"
 #include "app/Application.h"
 #include "app/AppContext.h"
@@ -114,22 +114,7 @@ void leaveOutEveryRepository(AppContext &context)
 class HiddenPagesTest : public testing::TestWithParam<Case>
 {
 protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
-            GTEST_SKIP() << "needs the private keyring: run through ctest";
-        GitHubSim &sim = GitHubSim::shared();
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        sim.useForApplication();
-        m_app = std::make_unique<Application>();
-        async::runToCompletion(m_app->start());
-        AppContext &context = m_app->context();
-        context.auth().setToken(sim.issueToken());
-        context.auth().saveViewer(Viewer{sim.viewerLogin(), std::nullopt, std::nullopt});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return context.orgs().snapshot(acme) && !context.activity().isSyncing(acme); },
-                                    30000));
-    }
+    void SetUp() override { startSynced(m_app, acme); }
 
     void TearDown() override { m_app.reset(); }
 

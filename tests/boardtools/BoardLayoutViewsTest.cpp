@@ -297,6 +297,21 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+//! The page's board layout in a lane per status, its lanes made only as they come into sight (no
+//! reach ahead); none when the page has no board layout.
+BoardColumnsView *lanesByStatus(ProjectBoardView &page)
+{
+    page.layoutButtons().at(1)->click();
+    auto *columns = dynamic_cast<BoardColumnsView *>(page.currentPane());
+    if (!columns)
+        return nullptr;
+    columns->stack()->setReach(0);
+    page.model().setGroupBy(std::nullopt);
+    page.model().setGroupBy(QStringLiteral("Status"));
+    settle();
+    return columns;
+}
+
 //! The page once its first load has applied the board's first saved view, which changes the layout.
 bool viewApplied(const ProjectBoardView &page)
 {
@@ -365,18 +380,49 @@ TEST_F(BoardLayoutViewsTest, GroupsAndLanesAreMadeAsTheyComeIntoSight)
     EXPECT_EQ(table->tables().last()->displayedIDs().size(), p->model().groups().last().items.size());
 
     // The same in the board layout, lane by lane; every card is still counted.
-    p->layoutButtons().at(1)->click();
-    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    BoardColumnsView *columns = lanesByStatus(*p);
     ASSERT_NE(columns, nullptr);
-    columns->stack()->setReach(0);
-    p->model().setGroupBy(std::nullopt);
-    p->model().setGroupBy(QStringLiteral("Status"));
-    settle();
     const qsizetype lanes = p->model().groups().size();
     ASSERT_EQ(columns->stack()->count(), lanes);
     EXPECT_GE(columns->stack()->made(), 1);
     EXPECT_LT(columns->stack()->made(), lanes);
     EXPECT_EQ(columns->cards().size(), p->model().items()->items.size());
+}
+
+TEST_F(BoardLayoutViewsTest, EndTakesABoardTallerThanTheWindowToItsLastLane)
+{
+    auto p = page();
+    ASSERT_TRUE(viewApplied(*p));
+    p->resize(1000, 300);
+    // Nothing made ahead of sight: what End needs is made by End.
+    BoardColumnsView *columns = lanesByStatus(*p);
+    ASSERT_NE(columns, nullptr);
+    LazyStack *stack = columns->stack();
+    const qsizetype lanes = stack->count();
+    ASSERT_GT(lanes, 2);
+    ASSERT_EQ(stack->widget(lanes - 1), nullptr) << "the last lane starts out of sight";
+    auto *scroll = columns->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the board is taller than the window";
+
+    // The key as a reader presses it in the board, the window's size as it is.
+    QTest::keyClick(scroll->viewport(), Qt::Key_End);
+    QWidget *last = stack->widget(lanes - 1);
+    ASSERT_NE(last, nullptr) << "End makes the last lane";
+    const auto bottomInSight = [&] {
+        const int bottom = last->mapTo(scroll->viewport(), QPoint(0, last->height())).y();
+        return bottom > 0 && bottom <= scroll->viewport()->height();
+    };
+    EXPECT_TRUE(bottomInSight()) << "the last lane's end is in sight at once";
+    // It stays there once the lanes made have been laid out.
+    settle();
+    EXPECT_TRUE(bottomInSight());
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+
+    QTest::keyClick(scroll->viewport(), Qt::Key_Home);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    QTest::keyClick(scroll->viewport(), Qt::Key_PageDown);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
 }
 
 TEST_F(BoardLayoutViewsTest, APageOutOfSightLetsGoOfItsLayoutsAndMakesThemAgainWhenShown)

@@ -34,10 +34,13 @@
 #include "shell/Shell.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QHeaderView>
 #include <QPushButton>
@@ -119,12 +122,53 @@ public:
         return {advance(option.font, index) + measured->besidesText, measured->height};
     }
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!index.parent().isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The style draws the cell but its text (background, selection, tick box); the text is
+        // drawn here on one line. The style lays each text out as a paragraph, wrapped and
+        // elided, which made a screenful of new rows (End, a page down) cost more than a frame.
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = std::exchange(cell.text, QString());
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        if (text.isEmpty())
+            return;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0);
+        const bool fits = textAdvance(cell.font, text) <= room.width();
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (cell.state & QStyle::State_Active)                               ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        const QString shown = fits ? text : cell.fontMetrics.elidedText(text, cell.textElideMode, room.width());
+        if (cell.displayAlignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+            painter->drawText(room, int(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+        } else {
+            // On its baseline: a text drawn in a rectangle is laid out as a paragraph first.
+            const QFontMetrics &metrics = cell.fontMetrics;
+            painter->drawText(QPoint(room.left(), room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent()), shown);
+        }
+        painter->restore();
+    }
+
 private:
     //! The text's advance as the sum of its characters' (kept per character), a pixel over for what
     //! shaping may add: shaping each cell's text was most of what the list's layout cost.
     int advance(const QFont &font, const QModelIndex &index) const
     {
-        const QString text = index.data(Qt::DisplayRole).toString();
+        return textAdvance(font, index.data(Qt::DisplayRole).toString());
+    }
+
+    int textAdvance(const QFont &font, const QString &text) const
+    {
         qreal sum = 0;
         for (const QChar c : text) {
             auto kept = m_advances.constFind(c);
@@ -327,6 +371,7 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
 
     m_list = new QTreeView(m_stack);
     m_list->setModel(m_model);
+    pagescroll::reachEndsByKey(m_list);
     m_list->setItemDelegate(new BoardChecksDelegate(m_model, m_list));
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);

@@ -18,6 +18,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 
 #include <QHBoxLayout>
@@ -105,11 +106,10 @@ StatsCell boardTableCell(const Board &board, const BoardItem &item, const QStrin
 
 namespace {
 
+// The page's scroll area: Home, End and Page Up and Down reach a board's ends as they do a page's.
 QScrollArea *scroller(QWidget *parent, QWidget *body)
 {
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto *scroll = new PageScrollArea(parent);
     if (body)
         scroll->setWidget(body);
     return scroll;

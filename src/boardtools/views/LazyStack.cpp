@@ -1,5 +1,6 @@
 #include "boardtools/views/LazyStack.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +14,42 @@ LazyStack::LazyStack(QScrollArea *area)
     setObjectName(QStringLiteral("LazyStack"));
     area->setWidget(this);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+    // End (the bar sent to its maximum) goes to the true end: the bar's maximum is where the
+    // entries' expected sizes put it, and the last entries, made, may be taller.
+    connect(area->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderToMaximum)
+            reachEnd();
+    });
+}
+
+bool LazyStack::make(Slot &slot)
+{
+    if (!slot.entry.make)
+        return false;
+    slot.widget = slot.entry.make(this);
+    slot.widget->installEventFilter(this);
+    slot.widget->show();
+    return true;
+}
+
+void LazyStack::reachEnd()
+{
+    // The entries a view of the end shows, made from the last one up, then placed.
+    const int seen = std::max(m_area->viewport()->height(), 1) + m_reach;
+    int height = 0;
+    for (qsizetype i = m_entries.size() - 1; i >= 0 && height < seen; --i) {
+        Slot &slot = m_entries[i];
+        if (!slot.widget)
+            make(slot);
+        height += entrySize(slot).height() + m_spacing;
+    }
+    place();
+    // The area takes the stack's new size now rather than at its next layout, and the bar, which
+    // is moving to its maximum, moves to the new one.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_area, &request);
+    QScrollBar *bar = m_area->verticalScrollBar();
+    bar->setSliderPosition(bar->maximum());
 }
 
 void LazyStack::setMargins(QMargins margins)
@@ -97,12 +134,8 @@ void LazyStack::place()
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         Slot &slot = m_entries[i];
         QSize size = entrySize(slot);
-        if (!slot.widget && y + size.height() >= top && y <= bottom && slot.entry.make) {
-            slot.widget = slot.entry.make(this);
-            slot.widget->installEventFilter(this);
-            slot.widget->show();
+        if (!slot.widget && y + size.height() >= top && y <= bottom && make(slot))
             size = entrySize(slot);
-        }
         if (slot.widget)
             slot.widget->setGeometry(m_margins.left(), y, std::max(available, size.width()), size.height());
         widest = std::max(widest, size.width());

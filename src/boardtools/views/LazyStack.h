@@ -60,6 +60,10 @@ private:
         QPointer<QWidget> widget;
     };
     QSize entrySize(const Slot &slot) const;
+    //! Makes the last entries, as many as a view of the end shows, and takes the bar to the end.
+    void reachEnd();
+    //! Makes the slot's widget; false when it has no maker.
+    bool make(Slot &slot);
     //! Makes the entries in reach and puts every made one in its place.
     void place();
     void schedulePlace();

@@ -5,6 +5,7 @@
 
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
+#include "ui/PageScrollArea.h"
 #include "ui/TextLines.h"
 
 #include <QFontMetrics>
@@ -168,6 +169,7 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
     , m_open(std::move(open))
     , m_openElsewhere(std::move(openElsewhere))
 {
+    pagescroll::reachEndsByKey(this);
     setModel(&m_model);
     setItemDelegate(new PrioritisationIssueDelegate(hidden, this, avatars));
     // A shipped row is as tall as its title needs, which the width decides.

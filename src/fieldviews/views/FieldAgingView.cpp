@@ -7,6 +7,7 @@
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
+#include "ui/PageScrollArea.h"
 
 #include <QMenu>
 #include <QTreeView>
@@ -27,6 +28,7 @@ FieldAgingView::FieldAgingView(QWidget *parent)
     , m_list(new QTreeView(this))
     , m_model(new FieldOutlineModel(this))
 {
+    pagescroll::reachEndsByKey(m_list);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -183,13 +183,11 @@ void FieldBoardCell::paintEvent(QPaintEvent *event)
 }
 
 FieldBoardView::FieldBoardView(QWidget *parent)
-    : QScrollArea(parent)
+    : PageScrollArea(parent)
     , m_cardLayouts(std::make_shared<FieldCardLayouts>())
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The page's scroll area, for a reader's keys; it keeps the board's tab stop.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)

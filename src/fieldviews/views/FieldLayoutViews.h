@@ -9,6 +9,7 @@
 #include "platform/Theme.h"
 #include "ui/CardHeights.h"
 #include "ui/EstimatedCardList.h"
+#include "ui/PageScrollArea.h"
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
@@ -249,7 +250,7 @@ private:
 //! The board layout: a column per value of the view's first key (every option of a single-select
 //! board field), a lane per value of its second, and the cards of each cell; a drop proposes the
 //! field changes behind the cell.
-class FieldBoardView final : public QScrollArea
+class FieldBoardView final : public PageScrollArea
 {
     Q_OBJECT
 

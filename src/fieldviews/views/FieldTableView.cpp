@@ -11,6 +11,7 @@
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
+#include "ui/PageScrollArea.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -196,6 +197,7 @@ FieldTableView::FieldTableView(Preferences &preferences, FieldActions actions, F
     , m_actions(std::move(actions))
     , m_model(new FieldTableModel(this))
 {
+    pagescroll::reachEndsByKey(this);
     setModel(m_model);
     setItemDelegate(new FieldTableDelegate(avatars, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);

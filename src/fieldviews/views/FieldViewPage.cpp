@@ -24,6 +24,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -214,6 +215,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_grid = new QTreeView(m_gridPart);
     m_grid->setRootIsDecorated(false);
     m_grid->setModel(m_gridModel);
+    pagescroll::reachEndsByKey(m_grid);
     m_grid->setItemDelegate(new FieldGridDelegate(m_grid));
     m_grid->setMaximumHeight(360);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -261,6 +263,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     out->addWidget(m_empty);
     m_tree = new QTreeView(outline);
     m_tree->setModel(m_model);
+    pagescroll::reachEndsByKey(m_tree);
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(false);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -1,6 +1,7 @@
 #include "insights/views/ClosedIssuesList.h"
 #include "github/GitHubHosts.h"
 
+#include "ui/PageScrollArea.h"
 #include "ui/TextLines.h"
 
 #include "insights/DeliveryInsights.h"
@@ -453,6 +454,7 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
     , m_model(new ClosedIssuesModel(this))
     , m_delegate(new ClosedIssuesDelegate(this, avatars))
 {
+    pagescroll::reachEndsByKey(this);
     setObjectName(QStringLiteral("closedIssues"));
     setModel(m_model);
     setItemDelegate(m_delegate);

@@ -3,6 +3,7 @@
 #include "details/ItemRowList.h"
 #include "issues/IssueRecords.h"
 #include "workload/ItemRows.h"
+#include "ui/PageScrollArea.h"
 
 #include <QMenu>
 #include <QResizeEvent>
@@ -16,6 +17,7 @@ InvestmentIssueList::InvestmentIssueList(AvatarCache &avatars, std::function<voi
     , m_open(std::move(open))
     , m_fillMenu(std::move(fillMenu))
 {
+    pagescroll::reachEndsByKey(this);
     setObjectName(QStringLiteral("investmentIssueList"));
     setModel(&m_model);
     setItemDelegate(m_delegate);

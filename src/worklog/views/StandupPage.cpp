@@ -24,6 +24,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 #include "ui/ChartPalette.h"
 #include "workload/WorkloadCache.h"
@@ -481,6 +482,7 @@ void StandupPage::addChangelog(const QDateTime &start, const QDateTime &end)
                      rest, QStringLiteral("No issues closed on this day."), false);
     auto *list = new QListView(m_content);
     list->setObjectName(QStringLiteral("standupClosedIssues"));
+    pagescroll::reachEndsByKey(list);
     list->setModel(model);
     list->setWordWrap(true);
     list->setSpacing(3);

@@ -1,0 +1,57 @@
+#pragma once
+
+// A key as a reader presses it on a page's list, timed as the turn of the event loop that holds
+// the window: the key delivered, what it posted (layouts, queued calls) run, and the page painted.
+
+#include "FloorRatio.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+namespace keyturns {
+
+//! Presses `key` on `target` and paints `page`; returns the seconds it took.
+inline double pressed(QWidget &target, QWidget &page, int key)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &release);
+    QCoreApplication::sendPostedEvents();
+    page.repaint();
+    return floorratio::secondsSince(start);
+}
+
+//! End, then Home, on `list` with no current row, beside the floor of one repaint of `page` as
+//! it stands: the median of the slower of the two keys, and the bar's reach as a check that End
+//! moved it.
+inline void endAndHome(benchmark::State &state, floorratio::Summaries &summaries, QAbstractItemView &list, QWidget &page, const char *what,
+                const QString &over)
+{
+    list.setCurrentIndex({});
+    QCoreApplication::sendPostedEvents();
+    page.repaint();
+    int reached = 0;
+    floorratio::timedAgainstFloor(
+        state, summaries,
+        [&] {
+            const double end = pressed(list, page, Qt::Key_End);
+            reached = std::max(reached, list.verticalScrollBar()->value());
+            const double home = pressed(list, page, Qt::Key_Home);
+            benchmark::DoNotOptimize(std::max(end, home));
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            page.repaint();
+            return floorratio::secondsSince(start);
+        },
+        what, over);
+    if (reached == 0)
+        state.SkipWithError("End did not move the list");
+    state.counters["rows"] = double(list.model() ? list.model()->rowCount(list.rootIndex()) : 0);
+}
+
+} // namespace keyturns
