@@ -134,10 +134,10 @@ void BM_IssueFlowFirstShow(benchmark::State &state)
         "Issue flow page, first show (last year)", QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
 
-void BM_InvestmentsFirstShow(benchmark::State &state)
+//! The Investments page's environment with a custom range over the large history's last three
+//! months, kept by the page's window.
+PageEnvironment threeMonths(Stores &stores)
 {
-    Stores stores;
-    // A custom range over the large history's last three months, kept by the page's window.
     const QString window = QStringLiteral("w1");
     const auto stored = [&](const char *name, const QVariant &value) {
         stores.preferences.setValue(WindowState::storedKey(window, QString::fromLatin1(name)), value);
@@ -148,6 +148,13 @@ void BM_InvestmentsFirstShow(benchmark::State &state)
     PageEnvironment environment;
     environment.org = orgLogin;
     environment.windowId = window;
+    return environment;
+}
+
+void BM_InvestmentsFirstShow(benchmark::State &state)
+{
+    Stores stores;
+    const PageEnvironment environment = threeMonths(stores);
     firstShow(
         state,
         [&stores, &environment] {
@@ -172,16 +179,7 @@ void BM_InvestmentsFirstShow(benchmark::State &state)
 void BM_InvestmentsNewBalanceLandsInPlace(benchmark::State &state)
 {
     Stores stores;
-    const QString window = QStringLiteral("w1");
-    const auto stored = [&](const char *name, const QVariant &value) {
-        stores.preferences.setValue(WindowState::storedKey(window, QString::fromLatin1(name)), value);
-    };
-    stored("investmentRange", QStringLiteral("Custom"));
-    stored("investmentFrom", double(QDateTime(QDate(2025, 3, 1), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch()));
-    stored("investmentTo", double(QDateTime(QDate(2025, 5, 31), QTime(0, 0), QTimeZone::utc()).toSecsSinceEpoch()));
-    PageEnvironment environment;
-    environment.org = orgLogin;
-    environment.windowId = window;
+    const PageEnvironment environment = threeMonths(stores);
     InvestmentsPage page(stores.issues, stores.configs, stores.preferences, stores.avatars, environment,
                          [] { return std::optional<Team>(); });
     page.resize(1400, 900);
