@@ -39,16 +39,17 @@ int LayoutFence::heightForWidth(int width) const
 
 LayoutFence::Needs LayoutFence::needs(int width) const
 {
-    return {width > 0 && hasHeightForWidth() ? heightForWidth(width) : sizeHint().height(), sizeHint().width(),
-            minimumSizeHint().width()};
+    return {width > 0 && hasHeightForWidth() ? heightForWidth(width) : sizeHint().height(), minimumSizeHint().width()};
 }
 
 void LayoutFence::passOnIfMoved()
 {
     const Needs now = needs(width());
-    const bool widths = now.preferredWidth != m_told.preferredWidth || now.minimumWidth != m_told.minimumWidth;
+    // A new text makes a section wider or narrower at its ease at almost every change; the page
+    // hears of it only when the section no longer fits the width it has.
+    const bool tooNarrow = now.minimumWidth > width() && now.minimumWidth != m_told.minimumWidth;
     // Told already of these very needs, the parent gave what it could: asking again would loop.
-    const bool moved = widths || (now.height != height() && now != m_told);
+    const bool moved = tooNarrow || (now.height != height() && now != m_told);
     m_told = now;
     if (!moved)
         return;

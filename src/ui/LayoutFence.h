@@ -6,8 +6,8 @@
 //! that leaves the height it needs at its width as it was lays out only the widget held, not the
 //! page around it. Qt's layouts tell their parent after every pass whether or not anything it reads
 //! moved; on a page of many sections, a figure that changes in one card would lay out them all.
-//! The fence passes a change on only when the held widget's height for the width, or its widths,
-//! change. Its margins are its contents margins.
+//! The fence passes a change on only when the held widget's height for the width changes, or its
+//! minimum width grows past the width it has. Its margins are its contents margins.
 class LayoutFence final : public QWidget
 {
     Q_OBJECT
@@ -32,11 +32,10 @@ protected:
 
 private:
     //! What the held widget needs now, as the fence's own size: its height at `width` (the
-    //! fence's), its preferred and minimum widths.
+    //! fence's) and its minimum width.
     struct Needs
     {
         int height = 0;
-        int preferredWidth = 0;
         int minimumWidth = 0;
         friend bool operator==(const Needs &, const Needs &) = default;
     };
