@@ -6,6 +6,7 @@
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
+#include "SettleTurns.h"
 
 #include "app/FeatureSlices.h"
 #include "flow/IssuesStatsView.h"
@@ -25,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -132,10 +134,10 @@ void BM_IssueFlowFirstShow(benchmark::State &state)
         "Issue flow page, first show (last year)", QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
 
-void BM_InvestmentsFirstShow(benchmark::State &state)
+//! The Investments page's environment with a custom range over the large history's last three
+//! months, kept by the page's window.
+PageEnvironment threeMonths(Stores &stores)
 {
-    Stores stores;
-    // A custom range over the large history's last three months, kept by the page's window.
     const QString window = QStringLiteral("w1");
     const auto stored = [&](const char *name, const QVariant &value) {
         stores.preferences.setValue(WindowState::storedKey(window, QString::fromLatin1(name)), value);
@@ -146,6 +148,13 @@ void BM_InvestmentsFirstShow(benchmark::State &state)
     PageEnvironment environment;
     environment.org = orgLogin;
     environment.windowId = window;
+    return environment;
+}
+
+void BM_InvestmentsFirstShow(benchmark::State &state)
+{
+    Stores stores;
+    const PageEnvironment environment = threeMonths(stores);
     firstShow(
         state,
         [&stores, &environment] {
@@ -163,7 +172,55 @@ void BM_InvestmentsFirstShow(benchmark::State &state)
         "Investments page, first show (three months)", QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
 
+// A new balance landing on the Investments page shown with the same categories and sections (a sync
+// that completed a few more issues): from the result's arrival to the page settled and painted. The
+// balances are worked out before, so the worker only hands one over; `worst_turn_ms` is the longest
+// main-thread turn of the landing.
+void BM_InvestmentsNewBalanceLandsInPlace(benchmark::State &state)
+{
+    Stores stores;
+    const PageEnvironment environment = threeMonths(stores);
+    InvestmentsPage page(stores.issues, stores.configs, stores.preferences, stores.avatars, environment,
+                         [] { return std::optional<Team>(); });
+    page.resize(1400, 900);
+    page.show();
+    settleTurns(page, [&page] { return !page.computing(); });
+    // Two balances of the same categories, one a day longer than the other.
+    const InvestmentBalance::Range range = page.range();
+    const QDateTime now = range.end;
+    const OrgConfig config = stores.configs.config(orgLogin);
+    const auto balances = std::make_shared<std::array<InvestmentBalance, 2>>(std::array<InvestmentBalance, 2>{
+        InvestmentBalance::compute(g_history, config, nullptr, range, Granularity::Week, now),
+        InvestmentBalance::compute(g_history, config, nullptr, {range.start, range.end.addDays(-1)}, Granularity::Week,
+                                   now)});
+    int landed = 0;
+    std::vector<double> worst;
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const int next = ++landed % 2;
+        const auto start = std::chrono::steady_clock::now();
+        page.setBalanceFunction([balances, next](const IssueHistory &, const OrgConfig &, const Team *,
+                                                 const InvestmentBalance::Range &, Granularity, const QDateTime &) {
+            return (*balances)[std::size_t(next)];
+        });
+        worst.push_back(settleTurns(page, [&page] { return !page.computing(); }));
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        const auto floorStart = std::chrono::steady_clock::now();
+        page.repaint();
+        floors.push_back(floorratio::secondsSince(floorStart));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Investments page, a new balance lands (three months)",
+                       QStringLiteral("%1 issues").arg(g_history.issues.size()));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+    state.counters["builds"] = page.builds();
+    state.counters["fills"] = page.fills();
+}
+
 BENCHMARK(BM_InvestmentsFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InvestmentsNewBalanceLandsInPlace)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK(BM_IssueFlowFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -10,6 +10,7 @@
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
+#include "SettleTurns.h"
 
 #include "app/FeatureSlices.h"
 #include "claude/ClaudeRunner.h"
@@ -74,31 +75,6 @@ struct Stores
 double titleFloor()
 {
     return floorratio::titleScanFloor(g_history.issues);
-}
-
-//! Runs the event loop a turn at a time until `done` holds and a few turns in a row found nothing
-//! left to do, then paints `page`; returns the longest turn in seconds (the paint counted as one).
-double settleTurns(QWidget &page, const std::function<bool()> &done = {})
-{
-    double worst = 0;
-    QElapsedTimer waited;
-    waited.start();
-    int quiet = 0;
-    while (quiet < 3) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents();
-        worst = std::max(worst, floorratio::secondsSince(start));
-        const bool finished = !done || done();
-        quiet = (!busy && finished) ? quiet + 1 : 0;
-        if (!finished && !busy)
-            QThread::usleep(200);
-        if (waited.elapsed() > 120000)
-            benchFail(QStringLiteral("the page never settled"));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    page.repaint();
-    return std::max(worst, floorratio::secondsSince(start));
 }
 
 //! What the user did (a click, a key) run as the event loop runs it, as one turn, then the turns it

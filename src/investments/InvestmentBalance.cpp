@@ -161,11 +161,14 @@ InvestmentBalance InvestmentBalance::compute(const IssueHistory &history, const 
         else if (record.createdAt <= asOf && (!record.closedAt || *record.closedAt > asOf))
             balance.backlog[position].issues.append(record);
     }
+    balance.completedInRange = balance.completedShares();
     return balance;
 }
 
 QList<InvestmentBalance::Share> InvestmentBalance::completedShares(const std::optional<QDateTime> &bucket) const
 {
+    if (!bucket && completedInRange.size() == categories.size() && !categories.isEmpty())
+        return completedInRange;
     QList<Share> shares;
     shares.reserve(categories.size());
     for (const Category &category : categories) {

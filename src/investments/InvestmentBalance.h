@@ -110,6 +110,9 @@ struct InvestmentBalance
     QList<Share> backlog;
     //! Issue id → its placement, for every issue that passed the filters and no other.
     QHash<QString, Placement> placements;
+    //! completedShares() of every bucket, made with the balance (on its worker): the page reads it
+    //! at each landing, and gathering thousands of records is not for the main thread.
+    QList<Share> completedInRange;
 
     //! The balance of `history` under `settings` (its investments, repository filters and issue
     //! workflow), for the members of `team` when one is given, over `range` in periods of `period`,

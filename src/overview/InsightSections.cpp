@@ -183,6 +183,10 @@ WhatChangedSection::WhatChangedSection(QWidget *parent)
 
 void WhatChangedSection::setExplanation(const DeliveryExplanation &explanation, const QString &previousPhrase)
 {
+    // Told at every change of the overview, mostly with the lines it shows.
+    if (m_shown && *m_shown == explanation && m_against->text() == QStringLiteral("Against ") + previousPhrase + QLatin1Char('.'))
+        return;
+    m_shown = explanation;
     m_against->setText(QStringLiteral("Against ") + previousPhrase + QLatin1Char('.'));
     clear(m_rows);
     m_texts.clear();
@@ -241,8 +245,14 @@ SizeRiskSection::SizeRiskSection(QWidget *parent)
 void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
 {
     m_tiles->setTiles(insights::sizeTiles(metrics));
+    // Told at every change of the overview: the rows are made again only when they differ.
+    QList<insights::RiskRow> risks = insights::riskRows(metrics);
+    QList<insights::LargestRow> largestRows = insights::largestRows(metrics);
+    if (m_filled && risks == m_riskRows && largestRows == m_largestRows)
+        return;
+    m_filled = true;
     clear(m_risks);
-    m_riskRows = insights::riskRows(metrics);
+    m_riskRows = std::move(risks);
     for (const insights::RiskRow &risk : m_riskRows) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
@@ -258,7 +268,7 @@ void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
         m_risks->addLayout(row);
     }
     clear(m_largest);
-    m_largestRows = insights::largestRows(metrics);
+    m_largestRows = std::move(largestRows);
     m_largestBox->setVisible(!m_largestRows.isEmpty());
     if (m_largestRows.isEmpty())
         return;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 class QGridLayout;
 class QVBoxLayout;
 class TileGrid;
@@ -62,6 +64,7 @@ public:
 
 private:
     kit::Label *m_against = nullptr;
+    std::optional<DeliveryExplanation> m_shown;
     QVBoxLayout *m_rows = nullptr;
     QStringList m_texts;
     QStringList m_symbols;
@@ -89,4 +92,5 @@ private:
     QWidget *m_largestBox = nullptr;
     QList<insights::RiskRow> m_riskRows;
     QList<insights::LargestRow> m_largestRows;
+    bool m_filled = false;
 };

@@ -28,12 +28,6 @@ Banner *errorBanner(const QString &message, QWidget *parent, std::function<void(
     return banner;
 }
 
-void clear(QWidget *container)
-{
-    for (QWidget *child : container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        delete child;
-}
-
 } // namespace
 
 OverviewSectionHeader::OverviewSectionHeader(const QString &title, QWidget *parent)
@@ -102,10 +96,15 @@ ActionsSummaryCard::ActionsSummaryCard(QWidget *parent)
 
 void ActionsSummaryCard::setContent(const std::optional<ActionsCardContent> &content, const MetricsWindow &window)
 {
+    // Told at every change of the store, mostly of what it already shows.
+    if (m_filled && content == m_content && window == m_window)
+        return;
+    m_filled = true;
     m_content = content;
+    m_window = window;
     const bool ready = content && content->hasHistory && content->hasRuns;
     const bool failed = content && !content->hasHistory && content->error;
-    if (failed) {
+    if (failed && m_banner->message() != summarycards::actionsErrorText(*content->error)) {
         delete m_banner;
         m_banner = errorBanner(summarycards::actionsErrorText(*content->error), this, [this] { Q_EMIT retryRequested(); });
         m_column->insertWidget(0, m_banner);
@@ -125,18 +124,25 @@ void ActionsSummaryCard::setContent(const std::optional<ActionsCardContent> &con
     m_tiles->setTiles(ready ? content->tiles : QList<StatTile>{});
     m_tiles->setVisible(ready);
 
-    clear(m_attention);
     const bool attention = ready && !content->attention.isEmpty();
     m_attentionHeading->setVisible(attention);
     m_attention->setVisible(attention);
+    const qsizetype shown = attention ? std::min(content->attention.size(), summarycards::attentionShown) : 0;
+    while (m_attentionItems.size() > shown)
+        delete m_attentionItems.takeLast();
+    m_attentionIds = attention ? content->attentionWorkflowIds.mid(0, shown) : QStringList{};
     if (!attention)
         return;
     m_attentionHeading->setText(summarycards::attentionHeading(content->attention.size()));
-    for (qsizetype i = 0; i < std::min(content->attention.size(), summarycards::attentionShown); ++i) {
-        auto *item = new kit::LinkButton(content->attention[i], m_attention);
-        const QString id = content->attentionWorkflowIds.value(i);
-        connect(item, &QPushButton::clicked, this, [this, id] { Q_EMIT workflowChosen(id); });
-        m_attention->layout()->addWidget(item);
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i == m_attentionItems.size()) {
+            auto *item = new kit::LinkButton(QString(), m_attention);
+            connect(item, &QPushButton::clicked, this, [this, i] { Q_EMIT workflowChosen(m_attentionIds.value(i)); });
+            m_attention->layout()->addWidget(item);
+            m_attentionItems.append(item);
+        }
+        if (m_attentionItems[i]->text() != kit::buttonText(content->attention[i]))
+            m_attentionItems[i]->setText(content->attention[i]);
     }
 }
 
@@ -171,9 +177,14 @@ InvestmentsSummaryCard::InvestmentsSummaryCard(QWidget *parent)
 
 void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardContent> &content, const MetricsWindow &window)
 {
+    // Told at every sync and change of settings, mostly of what it already shows.
+    if (m_filled && content == m_content && window == m_window)
+        return;
+    m_filled = true;
     m_content = content;
+    m_window = window;
     const bool failed = content && !content->hasHistory && content->error;
-    if (failed) {
+    if (failed && m_banner->message() != summarycards::investmentsErrorText(*content->error)) {
         auto *layout = static_cast<QVBoxLayout *>(this->layout());
         delete m_banner;
         m_banner = errorBanner(summarycards::investmentsErrorText(*content->error), this,
@@ -194,21 +205,29 @@ void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardConte
     m_summary->setVisible(ready);
     m_summary->setText(ready ? summarycards::investmentsSummary(*content).join(QLatin1Char(' ')) : QString());
 
-    clear(m_rows);
-    m_shareRows.clear();
-    m_columns = 0;
-    if (!ready)
-        return;
-    for (const InvestmentRow &row : content->rows) {
-        if (row.count < 1)
+    // The rows are filled in place; only a change of their count places them again.
+    QList<const InvestmentRow *> shown;
+    if (ready)
+        for (const InvestmentRow &row : content->rows)
+            if (row.count >= 1)
+                shown.append(&row);
+    const bool recount = shown.size() != m_shareRows.size();
+    while (m_shareRows.size() > shown.size())
+        delete m_shareRows.takeLast();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (i < m_shareRows.size()) {
+            m_shareRows[i]->setRow(*shown[i], content->completed);
             continue;
-        auto *button = new InvestmentShareRow(row, content->completed, m_rows);
+        }
+        auto *button = new InvestmentShareRow(*shown[i], content->completed, m_rows);
         button->setAddOpenElsewhere(m_addOpenElsewhere);
-        const MetricDrill drill = row.drill;
-        connect(button, &QAbstractButton::clicked, this, [this, drill] { Q_EMIT drillChosen(drill); });
+        connect(button, &QAbstractButton::clicked, this, [this, button] { Q_EMIT drillChosen(button->row().drill); });
         m_shareRows.append(button);
     }
-    placeRows();
+    if (recount) {
+        m_columns = 0;
+        placeRows();
+    }
 }
 
 void InvestmentsSummaryCard::setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add)
@@ -272,6 +291,21 @@ InvestmentShareRow::InvestmentShareRow(const InvestmentRow &row, qint64 complete
     setText(row.name);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void InvestmentShareRow::setRow(const InvestmentRow &row, qint64 completed)
+{
+    QString share = summarycards::investmentShare(row, completed);
+    if (row == m_row && share == m_share)
+        return;
+    const QSize before = sizeHint();
+    m_row = row;
+    m_share = std::move(share);
+    if (text() != row.name)
+        setText(row.name);
+    if (sizeHint() != before)
+        updateGeometry();
+    update();
 }
 
 QColor InvestmentShareRow::swatchColor() const

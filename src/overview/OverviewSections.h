@@ -65,11 +65,17 @@ Q_SIGNALS:
 
 private:
     std::optional<ActionsCardContent> m_content;
+    MetricsWindow m_window;
+    //! Something was shown: a card told again of what it shows changes nothing.
+    bool m_filled = false;
     QVBoxLayout *m_column = nullptr;
     kit::Label *m_message = nullptr;
     TileGrid *m_tiles = nullptr;
     kit::Label *m_attentionHeading = nullptr;
     QWidget *m_attention = nullptr;
+    //! The attention items' links, filled in place; each opens the workflow at its place.
+    QList<kit::LinkButton *> m_attentionItems;
+    QStringList m_attentionIds;
     Banner *m_banner = nullptr;
 };
 
@@ -85,6 +91,8 @@ class InvestmentShareRow final : public QAbstractButton
 public:
     InvestmentShareRow(const InvestmentRow &row, qint64 completed, QWidget *parent = nullptr);
 
+    //! Shows another category, or the same one with new figures, in place.
+    void setRow(const InvestmentRow &row, qint64 completed);
     const InvestmentRow &row() const { return m_row; }
     QString shareText() const { return m_share; }
     QColor swatchColor() const;
@@ -132,6 +140,8 @@ private:
     void placeRows();
 
     std::optional<InvestmentsCardContent> m_content;
+    MetricsWindow m_window;
+    bool m_filled = false;
     QList<InvestmentShareRow *> m_shareRows;
     int m_columns = 0;
     std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;

@@ -20,6 +20,7 @@
 #include "platform/Theme.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/LayoutFence.h"
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
@@ -180,13 +181,12 @@ OverviewSectionHeader *OverviewView::addSection(QVBoxLayout *stack, const QStrin
     auto *header = new OverviewSectionHeader(title, stack->parentWidget());
     stack->addWidget(header);
     m_headers.append(header);
-    auto *inset = new QWidget(stack->parentWidget());
-    auto *layout = column(inset, 0);
-    layout->setContentsMargins(20, 14, 20, 28);
-    content->setParent(inset);
-    layout->addWidget(content);
-    stack->addWidget(inset);
-    m_sectionBodies.append(inset);
+    // A change inside one section (a card's figures, a tile's text) lays out that section alone
+    // unless its height moves.
+    auto *fence = new LayoutFence(content, stack->parentWidget());
+    fence->setContentsMargins(20, 14, 20, 28);
+    stack->addWidget(fence);
+    m_sectionBodies.append(fence);
     return header;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QContextMenuEvent>
@@ -198,6 +200,10 @@ TileGrid::TileGrid(QWidget *parent)
 
 void TileGrid::setTiles(const QList<StatTile> &tiles)
 {
+    // Told again of the tiles it shows, it keeps its place in its parent's layout.
+    const bool same = m_tiles.size() == tiles.size()
+        && std::equal(tiles.cbegin(), tiles.cend(), m_tiles.cbegin(),
+                      [](const StatTile &tile, const StatTileView *view) { return view->tile() == tile; });
     while (m_tiles.size() > tiles.size())
         delete m_tiles.takeLast();
     while (m_tiles.size() < tiles.size()) {
@@ -211,6 +217,8 @@ void TileGrid::setTiles(const QList<StatTile> &tiles)
         m_tiles[i]->setTile(tiles[i]);
         m_tiles[i]->setSelected(m_selected && tiles[i].drill == m_selected);
     }
+    if (same)
+        return;
     updateGeometry();
     layOut();
 }

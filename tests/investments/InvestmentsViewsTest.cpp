@@ -22,6 +22,7 @@
 #include <QSemaphore>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTest>
 #include <QThreadPool>
 
@@ -719,6 +720,53 @@ TEST_F(InvestmentsPageViewTest, WorksOutTheBalanceOncePerChangeAndKeepsItForTheR
     summary = page->findChild<QLabel *>(QStringLiteral("investmentSummary"));
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->text(), QStringLiteral("1 issue completed, Mar 1, 2025 to Mar 31, 2025"));
+}
+
+// A new balance whose rows, notes and sections are the ones shown is filled into the widgets the
+// page has; a redraw that shows nothing new leaves them be; a section that comes or goes makes the
+// page anew.
+TEST_F(InvestmentsPageViewTest, ANewBalanceForTheSameSectionsFillsTheWidgetsInPlace)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)), issueOf("I3", {}, at(3, 12))});
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(settled(*page));
+    const auto widgets = [&page] {
+        const QList<QPushButton *> rows = page->findChildren<QPushButton *>(QStringLiteral("investmentShareRow"));
+        return QList<QPointer<QWidget>>{page->findChild<QLabel *>(QStringLiteral("investmentSummary")),
+                                        page->findChild<ChartView *>(QStringLiteral("investmentChart")),
+                                        page->findChild<QLabel *>(QStringLiteral("investmentByRepository")),
+                                        rows.isEmpty() ? nullptr : rows.first()};
+    };
+    const QList<QPointer<QWidget>> made = widgets();
+    for (const QPointer<QWidget> &widget : made)
+        ASSERT_FALSE(widget.isNull());
+    const QStringList rowsBefore = texts(page.get(), QStringLiteral("investmentShareRow"));
+    const auto summary = [&page] { return page->findChild<QLabel *>(QStringLiteral("investmentSummary"))->text(); };
+
+    // Closing a list none is open of shows nothing new.
+    page->showShare(std::nullopt);
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(widgets(), made);
+
+    // Another issue completed in a category shown: new figures in the same widgets.
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)), issueOf("I3", {}, at(3, 12)),
+               issueOf("I4", {"bug"}, at(3, 20))});
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(widgets(), made) << "filled in place";
+    EXPECT_EQ(summary(), QStringLiteral("4 issues completed, Mar 1, 2025 to Mar 31, 2025"));
+    const QStringList rowsAfter = texts(page.get(), QStringLiteral("investmentShareRow"));
+    EXPECT_EQ(rowsAfter.size(), rowsBefore.size());
+    EXPECT_NE(rowsAfter, rowsBefore);
+    EXPECT_TRUE(rowsAfter.constLast().startsWith(QStringLiteral("Uncategorised  1 issue  25%"))) << rowsAfter.constLast().toStdString();
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentByRepository"))->text(), QStringLiteral("By repository\napi  1"));
+
+    // Without uncategorised issues their section goes: the page is made anew, and says the same.
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5))});
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentByRepository")), nullptr);
+    EXPECT_EQ(summary(), QStringLiteral("2 issues completed, Mar 1, 2025 to Mar 31, 2025"));
+    EXPECT_EQ(texts(page.get(), QStringLiteral("investmentShareRow")).size(), rowsBefore.size() - 1);
 }
 
 TEST_F(InvestmentsPageViewTest, APageClosedWhileItsBalanceIsWorkedOutIsLeftAlone)

@@ -30,10 +30,25 @@
 #include "storage/SyncRefresh.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
 
 namespace actionsviews {
 
 namespace {
+
+//! The CI card's asks for a sync: when each organisation and window was last asked for, and under
+//! which token (a count of the token's changes).
+struct CardAsks
+{
+    struct Ask
+    {
+        QDateTime at;
+        quint64 token = 0;
+    };
+    QHash<std::pair<QString, qint64>, Ask> made;
+    quint64 token = 0;
+};
 
 //! The numbers the drill-down pages are made from, kept while the history, the filters and the
 //! window stay and for a minute at most: a large history's take longer than a frame, and one walk
@@ -150,16 +165,20 @@ void registerFeature(Shell &shell)
         reads = &shell.adopt(std::make_unique<SummaryCardReads>());
     // The card is drawn again whenever the store changes; it asks for a sync of a window at most
     // every ten minutes, so a sync that fails is not retried on the redraw its failure causes.
+    // An ask made under another token (none before sign-in) does not count: the sync it started
+    // had no account to fetch with, and the card would wait for runs that never come.
     // Its figures are worked out on a worker: a large history's take far longer than a frame.
-    auto asked = std::make_shared<QHash<QString, QDateTime>>();
+    auto asks = std::make_shared<CardAsks>();
+    QObject::connect(&auth, &AuthStore::tokenChanged, &store, [asks] { ++asks->token; });
     ActionsCardCache &cards = shell.adopt(std::make_unique<ActionsCardCache>());
-    reads->actions = [&store, &configs, &cards, asked](const QString &org, const MetricsWindow &window) {
+    reads->actions = [&store, &configs, &cards, asks](const QString &org, const MetricsWindow &window) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        const QString key = org + u' ' + QString::number(window.code);
-        const auto last = asked->constFind(key);
-        const bool due = last == asked->cend() || last->secsTo(now) >= ActionsStore::freshSeconds;
+        const std::pair key{org, window.code};
+        const auto last = asks->made.constFind(key);
+        const bool due = last == asks->made.cend() || last->token != asks->token
+            || last->at.secsTo(now) >= ActionsStore::freshSeconds;
         if (due)
-            asked->insert(key, now);
+            asks->made.insert(key, {now, asks->token});
         if (due && !store.isSyncing(org))
             async::detach(store.sync(org, actionssummary::syncDays(window, now), configs.config(org).excludedRepos, false),
                           lcActions(), QStringLiteral("syncing Actions for the CI card"));
@@ -167,10 +186,19 @@ void registerFeature(Shell &shell)
                              OrgFilters(configs.config(org)), now);
     };
 
-    reads->watchActions = [&store, &cards](QObject *context, std::function<void(const QString &)> changed) {
+    reads->watchActions = [&auth, &store, &cards, asks](QObject *context, std::function<void(const QString &)> changed) {
         for (const auto signal : {&ActionsStore::historyChanged, &ActionsStore::syncingChanged, &ActionsStore::errorChanged})
             QObject::connect(&store, signal, context, changed);
         QObject::connect(&cards, &ActionsCardCache::ready, context, changed);
+        // A new token makes every ask due again (see above): the cards asked for are told, so
+        // they ask again with it rather than wait for a change of the store that never comes.
+        QObject::connect(&auth, &AuthStore::tokenChanged, context, [asks, changed] {
+            QSet<QString> orgs;
+            for (auto ask = asks->made.cbegin(); ask != asks->made.cend(); ++ask)
+                orgs.insert(ask.key().first);
+            for (const QString &org : std::as_const(orgs))
+                changed(org);
+        });
     };
 
     // The breadcrumbs of the workflow and run pages name them once the history holds them. A large

@@ -52,16 +52,22 @@ namespace {
 class ShareBar final : public QWidget
 {
 public:
-    ShareBar(QList<InvestmentBalance::Share> shares, QWidget *parent) : QWidget(parent), m_shares(std::move(shares))
+    explicit ShareBar(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("investmentShareBar"));
         setFixedHeight(16);
+    }
+
+    void setShares(QList<InvestmentBalance::Share> shares)
+    {
+        m_shares = std::move(shares);
         // One element for assistive tools: the drawn shares with their counts.
         QStringList parts;
         for (const InvestmentBalance::Share &share : m_shares)
             if (!share.issues.isEmpty())
                 parts.append(share.name + u' ' + QString::number(share.issues.size()));
         setAccessibleName(parts.join(QStringLiteral(", ")));
+        update();
     }
 
 protected:
@@ -323,25 +329,66 @@ void InvestmentsPage::syncIssues()
                       QStringLiteral("finding the oldest issue for the investments page"));
 }
 
+//! The widgets the page's sections were made with, which a new balance with the same sections is
+//! filled into.
+struct InvestmentsPage::Filled
+{
+    Sections sections;
+    kit::Label *summary = nullptr;
+    kit::Label *categorised = nullptr;
+    ShareBar *bar = nullptr;
+    kit::Label *offTarget = nullptr;
+    QList<InvestmentsPageShareRow *> rows;
+    kit::Label *chartTitle = nullptr;
+    QComboBox *chartValues = nullptr;
+    ChartView *chart = nullptr;
+    kit::Label *caption = nullptr;
+    QLabel *reason = nullptr;
+    QLabel *byRepository = nullptr;
+    QLabel *byLabel = nullptr;
+    QPushButton *showUncategorised = nullptr;
+    kit::Label *listTitle = nullptr;
+    QPushButton *assignShown = nullptr;
+    InvestmentIssueList *list = nullptr;
+    // What the buttons and the chart act on, of the balance filled in last.
+    InvestmentBalance::Share uncategorised;
+    InvestmentBalance::Share listed;
+    bool showing = false;
+    Granularity period = Granularity::Week;
+    bool asShare = false;
+};
+
+InvestmentsPage::~InvestmentsPage() = default;
+
+void InvestmentsPage::showNotice(const QString &text)
+{
+    m_hoveredBucket.reset();
+    m_pinned->clear();
+    investmentviews::clearLayout(m_sections);
+    m_filled.reset();
+    ++m_builds;
+    addSection(nullptr)->addWidget(kit::label(text, TextStyle::Body, ThemeColor::TextSecondary, m_body));
+    m_sections->addStretch(1);
+}
+
 void InvestmentsPage::rebuild()
 {
-    // A new chart starts with the pointer nowhere over it.
-    m_hoveredBucket.reset();
     showControls();
     syncIssues();
     const bool syncing = m_issues.syncing().contains(m_environment.org);
     m_updating->setVisible(syncing);
-    m_pinned->clear();
-    investmentviews::clearLayout(m_sections);
     const InvestmentBalance::Range shownRange = range();
     const IssueHistory *history = m_issues.history(m_environment.org);
+    Shown shown;
     if (!history || (history->coveredFrom > shownRange.start && syncing)) {
-        addSection(nullptr)->addWidget(kit::label(QStringLiteral("Fetching issues back to ")
-                                             + QLocale().toString(shownRange.start.toTimeZone(IsoCalendar::shared().zone).date(),
-                                                                  QLocale::ShortFormat)
-                                             + u'.',
-                                         TextStyle::Body, ThemeColor::TextSecondary, m_body));
-        m_sections->addStretch(1);
+        shown.notice = QStringLiteral("Fetching issues back to ")
+            + QLocale().toString(shownRange.start.toTimeZone(IsoCalendar::shared().zone).date(), QLocale::ShortFormat) + u'.';
+        // A store's change of another organisation, or one that leaves this one fetching, shows
+        // nothing new.
+        if (m_shownState != shown) {
+            m_shownState = shown;
+            showNotice(shown.notice);
+        }
         return;
     }
     const investmentspage::BalanceKey asked{m_issues.revision(m_environment.org), m_configs.config(m_environment.org),
@@ -354,44 +401,87 @@ void InvestmentsPage::rebuild()
             return compute(history, key.settings, key.team ? &*key.team : nullptr, key.range, key.period,
                            QDateTime::currentDateTimeUtc());
         },
-        [this] { rebuild(); });
+        [this] {
+            ++m_arrivals;
+            rebuild();
+        });
     if (!m_balance.value()) {
-        addSection(nullptr)->addWidget(kit::label(QStringLiteral("Working out the balance\u2026"), TextStyle::Body,
-                                         ThemeColor::TextSecondary, m_body));
-        m_sections->addStretch(1);
+        shown.state = Shown::State::Working;
+        if (m_shownState != shown) {
+            m_shownState = shown;
+            showNotice(QStringLiteral("Working out the balance\u2026"));
+        }
         return;
     }
     const InvestmentBalance &balance = *m_balance.value();
-    const InvestmentBalance::Scope shownScope = scope();
-    const QList<InvestmentBalance::Share> shares = balance.shares(shownScope, m_selectedBucket);
-    const InvestmentConfig investments
-        = investments::effectiveConfig(m_configs.config(m_environment.org).get<InvestmentSettings>().investments);
+    shown.state = Shown::State::Balance;
+    shown.balance = m_arrivals;
+    shown.scope = scope();
+    shown.bucket = m_selectedBucket;
+    shown.list = m_shown;
+    shown.asShare = m_preferences.value(chartValuesKey).toString() == QLatin1String("Share");
+    shown.period = period();
+    shown.day = QDateTime::currentDateTimeUtc().toTimeZone(IsoCalendar::shared().zone).date();
+    shown.investments = investments::effectiveConfig(m_configs.config(m_environment.org).get<InvestmentSettings>().investments);
+    // A change heard that leaves everything shown as it is (a sync of another organisation, a
+    // sync that ends with the same issues) costs nothing more.
+    if (m_shownState == shown)
+        return;
+    m_shownState = shown;
 
+    const QList<InvestmentBalance::Share> shares = balance.shares(shown.scope, m_selectedBucket);
     qsizetype total = 0;
     for (const InvestmentBalance::Share &share : shares)
         total += share.issues.size();
-    const double categorised = investmentspage::categorisedFraction(shares);
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Sections sections;
+    sections.aim = investmentspage::asksForMore(total, investmentspage::categorisedFraction(shares));
+    sections.wholeRange = investmentscope::includesCompleted(shown.scope) && m_selectedBucket;
+    sections.offTarget = !investmentspage::offTarget(shares, total, shown.investments).isEmpty();
+    for (const InvestmentBalance::Share &share : shares)
+        if (!share.key.isUncategorised() || !share.issues.isEmpty())
+            sections.rows.append(share.key);
+    sections.chart = investmentscope::includesCompleted(shown.scope);
+    sections.uncategorised = !shares.isEmpty() && !shares.last().issues.isEmpty();
+    sections.byLabel = sections.uncategorised && !investmentlists::byLabel(shares.last().issues).isEmpty();
+    if (m_shown)
+        for (const InvestmentBalance::Share &share : shares)
+            if (share.key == *m_shown && !(share.key.isUncategorised() && share.issues.isEmpty()))
+                sections.list = share.key;
+    // A new chart starts with the pointer nowhere over it.
+    m_hoveredBucket.reset();
+    if (!m_filled || m_filled->sections != sections)
+        build(sections);
+    else
+        ++m_fills;
+    fill(balance, shares, shown.investments);
+}
+
+void InvestmentsPage::build(const Sections &sections)
+{
+    ++m_builds;
+    m_pinned->clear();
+    investmentviews::clearLayout(m_sections);
+    m_filled = std::make_unique<Filled>();
+    Filled &filled = *m_filled;
+    filled.sections = sections;
 
     QVBoxLayout *section = addSection(nullptr);
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    auto *summary = kit::label(investmentspage::summaryText(total, balance, shownScope, m_selectedBucket, period(), now),
-                               TextStyle::Callout, ThemeColor::TextPrimary, m_body);
-    summary->setFont(theme::font(TextStyle::Callout, QFont::Medium));
-    summary->setObjectName(QStringLiteral("investmentSummary"));
-    line->addWidget(summary);
-    auto *categorisedLabel
-        = kit::label(investmentspage::categorisedText(categorised), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
-    categorisedLabel->setObjectName(QStringLiteral("investmentCategorised"));
-    line->addWidget(categorisedLabel);
-    if (investmentspage::asksForMore(total, categorised)) {
+    filled.summary = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
+    filled.summary->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+    filled.summary->setObjectName(QStringLiteral("investmentSummary"));
+    line->addWidget(filled.summary);
+    filled.categorised = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
+    filled.categorised->setObjectName(QStringLiteral("investmentCategorised"));
+    line->addWidget(filled.categorised);
+    if (sections.aim) {
         auto *aim = kit::label(QStringLiteral("\u00b7 aim for 80% or more"), TextStyle::Callout, ThemeColor::TextSecondary, m_body);
         aim->setObjectName(QStringLiteral("investmentAim"));
         line->addWidget(aim);
     }
     line->addStretch(1);
-    if (investmentscope::includesCompleted(shownScope) && m_selectedBucket) {
+    if (sections.wholeRange) {
         auto *whole = new QPushButton(QStringLiteral("Whole Range"), m_body);
         whole->setObjectName(QStringLiteral("investmentWholeRange"));
         connect(whole, &QPushButton::clicked, this, [this] {
@@ -401,17 +491,17 @@ void InvestmentsPage::rebuild()
         line->addWidget(whole);
     }
     section->addLayout(line);
-    section->addWidget(new ShareBar(shares, m_body));
+    filled.bar = new ShareBar(m_body);
+    section->addWidget(filled.bar);
 
-    const QList<investmentspage::OffTarget> off = investmentspage::offTarget(shares, total, investments);
-    if (!off.isEmpty()) {
+    if (sections.offTarget) {
         auto *note = new QHBoxLayout;
         note->setSpacing(6);
         note->addWidget(new kit::SymbolView(QStringLiteral("scope"), theme::color(ThemeColor::Orange),
                                             theme::textSize(TextStyle::Callout), m_body));
-        auto *text = kit::label(investmentspage::offTargetText(off), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
-        text->setObjectName(QStringLiteral("investmentOffTarget"));
-        note->addWidget(text);
+        filled.offTarget = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_body);
+        filled.offTarget->setObjectName(QStringLiteral("investmentOffTarget"));
+        note->addWidget(filled.offTarget);
         note->addStretch(1);
         section->addLayout(note);
     }
@@ -419,6 +509,170 @@ void InvestmentsPage::rebuild()
     // Every category, with or without issues; the uncategorised share only when it has some.
     auto *rows = new QVBoxLayout;
     rows->setSpacing(0);
+    for (const InvestmentBalance::Key &rowKey : sections.rows) {
+        auto *row = new InvestmentsPageShareRow({}, m_body);
+        connect(row, &QPushButton::clicked, this, [this, rowKey] { showShare(m_shown == rowKey ? std::nullopt : std::optional(rowKey)); });
+        rows->addWidget(row);
+        rows->addWidget(kit::divider(Qt::Horizontal, m_body));
+        filled.rows.append(row);
+    }
+    section->addLayout(rows);
+
+    if (sections.chart) {
+        auto *headerRow = new QWidget(m_body);
+        auto *header = new QHBoxLayout(headerRow);
+        header->setContentsMargins(0, 0, 0, 0);
+        header->setSpacing(12);
+        filled.chartTitle = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, m_body);
+        header->addWidget(filled.chartTitle);
+        header->addStretch(1);
+        filled.chartValues = new QComboBox(m_body);
+        filled.chartValues->setObjectName(QStringLiteral("investmentChartValues"));
+        filled.chartValues->setToolTip(QStringLiteral("Issues per category, or each category's share of the period"));
+        filled.chartValues->addItems({investmentspage::text(investmentspage::ChartValues::Count),
+                                      investmentspage::text(investmentspage::ChartValues::Share)});
+        connect(filled.chartValues, &QComboBox::currentIndexChanged, this, [this](int index) {
+            m_preferences.setValue(chartValuesKey, index == 1 ? QStringLiteral("Share") : QStringLiteral("Count"));
+            QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
+        });
+        header->addWidget(filled.chartValues);
+        section = addSection(headerRow);
+        auto *view = filled.chart = new ChartView(m_body);
+        view->setObjectName(QStringLiteral("investmentChart"));
+        view->setMinimumHeight(220);
+        auto *caption = filled.caption = kit::label(QString(), TextStyle::Callout, ThemeColor::TextTertiary, m_body);
+        caption->setObjectName(QStringLiteral("investmentChartCaption"));
+        // Hovering redraws the chart and its caption only, not the page.
+        view->setPointerHandler([this, view, caption](std::optional<double> at) {
+            const InvestmentBalance *balance = m_balance.value();
+            if (!balance || !m_filled)
+                return;
+            const std::optional<QDateTime> hovered = investmentspage::periodAt(balance->buckets, at);
+            if (hovered == m_hoveredBucket)
+                return;
+            m_hoveredBucket = hovered;
+            const std::optional<QDateTime> shown = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
+            view->setChart(investmentspage::completedChart(*balance, m_filled->period, m_filled->asShare, shown));
+            caption->setText(investmentspage::chartCaption(*balance, m_filled->period, m_filled->asShare, shown,
+                                                           QDateTime::currentDateTimeUtc()));
+            kit::setTextColor(caption, shown ? ThemeColor::TextSecondary : ThemeColor::TextTertiary);
+        });
+        view->setClickHandler([this](std::optional<double> at) {
+            const InvestmentBalance *balance = m_balance.value();
+            if (!balance)
+                return;
+            m_selectedBucket = investmentspage::afterClick(m_selectedBucket, investmentspage::periodAt(balance->buckets, at));
+            QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
+        });
+        section->addWidget(view);
+        section->addWidget(caption);
+    }
+
+    // What no category claims: where it comes from, and its list.
+    if (sections.uncategorised) {
+        section = addSection(kit::label(QStringLiteral("Uncategorised"), TextStyle::Title3, ThemeColor::TextPrimary, m_body));
+        section->setSpacing(14);
+        filled.reason = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_body);
+        filled.reason->setObjectName(QStringLiteral("investmentUncategorisedReason"));
+        filled.reason->setWordWrap(true);
+        section->addWidget(filled.reason);
+        auto *tallies = new QHBoxLayout;
+        tallies->setSpacing(40);
+        filled.byRepository = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_body);
+        filled.byRepository->setObjectName(QStringLiteral("investmentByRepository"));
+        tallies->addWidget(filled.byRepository, 0, Qt::AlignTop);
+        if (sections.byLabel) {
+            filled.byLabel = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_body);
+            filled.byLabel->setObjectName(QStringLiteral("investmentByLabel"));
+            tallies->addWidget(filled.byLabel, 0, Qt::AlignTop);
+        }
+        tallies->addStretch(1);
+        section->addLayout(tallies);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(12);
+        auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
+        assign->setObjectName(QStringLiteral("investmentAssignUncategorised"));
+        assign->setToolTip(QStringLiteral("Go through them one at a time and choose each one's category"));
+        assign->setDefault(true);
+        connect(assign, &QPushButton::clicked, this, [this] {
+            if (m_filled)
+                startTriage(m_filled->uncategorised);
+        });
+        buttons->addWidget(assign);
+        filled.showUncategorised = new QPushButton(m_body);
+        filled.showUncategorised->setObjectName(QStringLiteral("investmentShowUncategorised"));
+        connect(filled.showUncategorised, &QPushButton::clicked, this, [this] {
+            const std::optional<InvestmentBalance::Key> key
+                = m_filled && m_filled->showing ? std::nullopt : std::optional(InvestmentBalance::Key::uncategorised());
+            QMetaObject::invokeMethod(this, [this, key] { showShare(key); }, Qt::QueuedConnection);
+        });
+        buttons->addWidget(filled.showUncategorised);
+        buttons->addStretch(1);
+        section->addLayout(buttons);
+    }
+
+    if (sections.list) {
+        auto *headerRow = new QWidget(m_body);
+        auto *header = new QHBoxLayout(headerRow);
+        header->setContentsMargins(0, 0, 0, 0);
+        header->setSpacing(12);
+        filled.listTitle = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, m_body);
+        header->addWidget(filled.listTitle);
+        header->addStretch(1);
+        filled.assignShown = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
+        filled.assignShown->setObjectName(QStringLiteral("investmentAssignShown"));
+        connect(filled.assignShown, &QPushButton::clicked, this, [this] {
+            if (m_filled)
+                startTriage(m_filled->listed);
+        });
+        header->addWidget(filled.assignShown);
+        auto *close = new QPushButton(QStringLiteral("Close"), m_body);
+        close->setToolTip(QStringLiteral("Close the list"));
+        connect(close, &QPushButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { showShare(std::nullopt); }, Qt::QueuedConnection);
+        });
+        header->addWidget(close);
+        // The list straight under the header. One view over the share's issues, however many:
+        // its rows are painted as they come into sight instead of a button made for each.
+        section = addSection(headerRow, 0);
+        section->setSpacing(0);
+        filled.list = new InvestmentIssueList(
+            m_avatars,
+            [this](const IssueReference &reference) {
+                if (m_environment.navigate)
+                    m_environment.navigate(IssueReferenceSelection{reference});
+            },
+            [this](QMenu &menu, const IssueReference &reference) {
+                if (m_environment.addOpenElsewhere)
+                    m_environment.addOpenElsewhere(menu, IssueReferenceSelection{reference});
+                categorisemenu::add(menu, m_configs, m_issues, m_prompt, m_environment.org, reference.id);
+                if (reference.url.isValid())
+                    menu.addAction(QStringLiteral("Open on GitHub"), this, [url = reference.url] { desktop::openUrl(url); });
+            },
+            m_body);
+        section->addWidget(filled.list);
+    }
+    m_sections->addStretch(1);
+}
+
+void InvestmentsPage::fill(const InvestmentBalance &balance, const QList<InvestmentBalance::Share> &shares,
+                           const InvestmentConfig &investments)
+{
+    Filled &filled = *m_filled;
+    const InvestmentBalance::Scope shownScope = scope();
+    qsizetype total = 0;
+    for (const InvestmentBalance::Share &share : shares)
+        total += share.issues.size();
+    const double categorised = investmentspage::categorisedFraction(shares);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+
+    filled.summary->setText(investmentspage::summaryText(total, balance, shownScope, m_selectedBucket, period(), now));
+    filled.categorised->setText(investmentspage::categorisedText(categorised));
+    filled.bar->setShares(shares);
+    if (filled.offTarget)
+        filled.offTarget->setText(investmentspage::offTargetText(investmentspage::offTarget(shares, total, investments)));
+
+    qsizetype next = 0;
     for (const InvestmentBalance::Share &share : shares) {
         if (share.key.isUncategorised() && share.issues.isEmpty())
             continue;
@@ -435,164 +689,55 @@ void InvestmentsPage::rebuild()
             content.target = investmentspage::targetLabel(*category->target);
             content.offTarget = investmentspage::isOffTarget(*diff);
         }
-        auto *row = new InvestmentsPageShareRow(content, m_body);
-        if (diff)
-            row->setToolTip(investmentspage::targetHelp(*diff));
-        const InvestmentBalance::Key rowKey = share.key;
-        connect(row, &QPushButton::clicked, this, [this, rowKey] { showShare(m_shown == rowKey ? std::nullopt : std::optional(rowKey)); });
-        rows->addWidget(row);
-        rows->addWidget(kit::divider(Qt::Horizontal, m_body));
+        InvestmentsPageShareRow *row = filled.rows.at(next++);
+        row->setContent(std::move(content));
+        row->setToolTip(diff ? investmentspage::targetHelp(*diff) : QString());
     }
-    section->addLayout(rows);
 
-    if (investmentscope::includesCompleted(shownScope)) {
-        auto *headerRow = new QWidget(m_body);
-        auto *header = new QHBoxLayout(headerRow);
-        header->setContentsMargins(0, 0, 0, 0);
-        header->setSpacing(12);
-        header->addWidget(kit::label(QStringLiteral("Completed per ") + granularity::rawValue(period()).toLower(),
-                                     TextStyle::Title3, ThemeColor::TextPrimary, m_body));
-        header->addStretch(1);
-        auto *values = new QComboBox(m_body);
-        values->setObjectName(QStringLiteral("investmentChartValues"));
-        values->setToolTip(QStringLiteral("Issues per category, or each category's share of the period"));
-        values->addItems({investmentspage::text(investmentspage::ChartValues::Count),
-                          investmentspage::text(investmentspage::ChartValues::Share)});
-        const bool asShare = m_preferences.value(chartValuesKey).toString() == QLatin1String("Share");
-        values->setCurrentIndex(asShare ? 1 : 0);
-        connect(values, &QComboBox::currentIndexChanged, this, [this](int index) {
-            m_preferences.setValue(chartValuesKey, index == 1 ? QStringLiteral("Share") : QStringLiteral("Count"));
-            QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
-        });
-        header->addWidget(values);
-        section = addSection(headerRow);
-        auto *view = new ChartView(m_body);
-        view->setObjectName(QStringLiteral("investmentChart"));
-        view->setMinimumHeight(220);
+    if (filled.chart) {
+        filled.period = period();
+        filled.asShare = m_preferences.value(chartValuesKey).toString() == QLatin1String("Share");
+        filled.chartTitle->setText(QStringLiteral("Completed per ") + granularity::rawValue(filled.period).toLower());
+        {
+            const QSignalBlocker blocker(filled.chartValues);
+            filled.chartValues->setCurrentIndex(filled.asShare ? 1 : 0);
+        }
         const std::optional<QDateTime> active = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
-        view->setChart(investmentspage::completedChart(balance, period(), asShare, active));
-        auto *caption = kit::label(investmentspage::chartCaption(balance, period(), asShare, active, QDateTime::currentDateTimeUtc()),
-                                   TextStyle::Callout, active ? ThemeColor::TextSecondary : ThemeColor::TextTertiary, m_body);
-        caption->setObjectName(QStringLiteral("investmentChartCaption"));
-        const Granularity shownPeriod = period();
-        // Hovering redraws the chart and its caption only, not the page.
-        view->setPointerHandler([this, view, caption, balance, shownPeriod, asShare](std::optional<double> at) {
-            const std::optional<QDateTime> hovered = investmentspage::periodAt(balance.buckets, at);
-            if (hovered == m_hoveredBucket)
-                return;
-            m_hoveredBucket = hovered;
-            const std::optional<QDateTime> shown = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
-            view->setChart(investmentspage::completedChart(balance, shownPeriod, asShare, shown));
-            caption->setText(investmentspage::chartCaption(balance, shownPeriod, asShare, shown, QDateTime::currentDateTimeUtc()));
-            kit::setTextColor(caption, shown ? ThemeColor::TextSecondary : ThemeColor::TextTertiary);
-        });
-        view->setClickHandler([this, buckets = balance.buckets](std::optional<double> at) {
-            m_selectedBucket = investmentspage::afterClick(m_selectedBucket, investmentspage::periodAt(buckets, at));
-            QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
-        });
-        section->addWidget(view);
-        section->addWidget(caption);
+        filled.chart->setChart(investmentspage::completedChart(balance, filled.period, filled.asShare, active));
+        filled.caption->setText(investmentspage::chartCaption(balance, filled.period, filled.asShare, active, now));
+        kit::setTextColor(filled.caption, active ? ThemeColor::TextSecondary : ThemeColor::TextTertiary);
     }
 
-    // What no category claims: where it comes from, and its list.
-    if (!shares.isEmpty() && !shares.last().issues.isEmpty()) {
+    if (filled.reason) {
         const InvestmentBalance::Share &uncategorised = shares.last();
-        section = addSection(kit::label(QStringLiteral("Uncategorised"), TextStyle::Title3, ThemeColor::TextPrimary, m_body));
-        section->setSpacing(14);
-        auto *reason = kit::label(investmentspage::uncategorisedReason(uncategorised.issues.size(),
-                                                                      investmentspage::bareCount(uncategorised.issues), investments),
-                                  TextStyle::Body, ThemeColor::TextSecondary, m_body);
-        reason->setObjectName(QStringLiteral("investmentUncategorisedReason"));
-        reason->setWordWrap(true);
-        section->addWidget(reason);
-        const auto tallyList = [this](const QString &title, const QList<investmentlists::Tally> &tallies) {
+        filled.uncategorised = uncategorised;
+        filled.reason->setText(investmentspage::uncategorisedReason(
+            uncategorised.issues.size(), investmentspage::bareCount(uncategorised.issues), investments));
+        const auto tallyText = [](const QString &title, const QList<investmentlists::Tally> &tallies) {
             QStringList lines;
             for (const investmentlists::Tally &tally : tallies.mid(0, 5))
                 lines.append(tally.name + QStringLiteral("  ") + QString::number(tally.count));
-            auto *label = kit::label(title + u'\n' + lines.join(u'\n'), TextStyle::Caption, ThemeColor::TextSecondary, m_body);
-            return label;
+            return title + u'\n' + lines.join(u'\n');
         };
-        auto *tallies = new QHBoxLayout;
-        tallies->setSpacing(40);
-        QLabel *repositories = tallyList(QStringLiteral("By repository"), investmentlists::byRepository(uncategorised.issues));
-        repositories->setObjectName(QStringLiteral("investmentByRepository"));
-        tallies->addWidget(repositories, 0, Qt::AlignTop);
-        if (const QList<investmentlists::Tally> byLabel = investmentlists::byLabel(uncategorised.issues); !byLabel.isEmpty()) {
-            QLabel *labels = tallyList(QStringLiteral("By label"), byLabel);
-            labels->setObjectName(QStringLiteral("investmentByLabel"));
-            tallies->addWidget(labels, 0, Qt::AlignTop);
-        }
-        tallies->addStretch(1);
-        section->addLayout(tallies);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(12);
-        auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
-        assign->setObjectName(QStringLiteral("investmentAssignUncategorised"));
-        assign->setToolTip(QStringLiteral("Go through them one at a time and choose each one's category"));
-        assign->setDefault(true);
-        connect(assign, &QPushButton::clicked, this, [this, uncategorised] { startTriage(uncategorised); });
-        buttons->addWidget(assign);
-        const bool showing = m_shown == uncategorised.key;
-        auto *toggle = new QPushButton(showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"), m_body);
-        toggle->setObjectName(QStringLiteral("investmentShowUncategorised"));
-        connect(toggle, &QPushButton::clicked, this, [this, showing] {
-            const std::optional<InvestmentBalance::Key> key
-                = showing ? std::nullopt : std::optional(InvestmentBalance::Key::uncategorised());
-            QMetaObject::invokeMethod(this, [this, key] { showShare(key); }, Qt::QueuedConnection);
-        });
-        buttons->addWidget(toggle);
-        buttons->addStretch(1);
-        section->addLayout(buttons);
+        filled.byRepository->setText(tallyText(QStringLiteral("By repository"), investmentlists::byRepository(uncategorised.issues)));
+        if (filled.byLabel)
+            filled.byLabel->setText(tallyText(QStringLiteral("By label"), investmentlists::byLabel(uncategorised.issues)));
+        filled.showing = m_shown == uncategorised.key;
+        filled.showUncategorised->setText(filled.showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"));
     }
 
-    if (m_shown) {
+    if (filled.list) {
         for (const InvestmentBalance::Share &share : shares) {
-            if (share.key != *m_shown || (share.key.isUncategorised() && share.issues.isEmpty()))
+            if (share.key != *filled.sections.list)
                 continue;
-            auto *headerRow = new QWidget(m_body);
-            auto *header = new QHBoxLayout(headerRow);
-            header->setContentsMargins(0, 0, 0, 0);
-            header->setSpacing(12);
-            header->addWidget(kit::label(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope)
-                                             + u' ' + QString::number(share.issues.size()),
-                                         TextStyle::Title3, ThemeColor::TextPrimary, m_body));
-            header->addStretch(1);
-            auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
-            assign->setObjectName(QStringLiteral("investmentAssignShown"));
-            assign->setEnabled(!share.issues.isEmpty());
-            connect(assign, &QPushButton::clicked, this, [this, share] { startTriage(share); });
-            header->addWidget(assign);
-            auto *close = new QPushButton(QStringLiteral("Close"), m_body);
-            close->setToolTip(QStringLiteral("Close the list"));
-            connect(close, &QPushButton::clicked, this, [this] {
-                QMetaObject::invokeMethod(this, [this] { showShare(std::nullopt); }, Qt::QueuedConnection);
-            });
-            header->addWidget(close);
-            // The list straight under the header. One view over the share's issues, however many:
-            // its rows are painted as they come into sight instead of a button made for each.
-            section = addSection(headerRow, 0);
-            section->setSpacing(0);
-            auto *list = new InvestmentIssueList(
-                m_avatars,
-                [this](const IssueReference &reference) {
-                    if (m_environment.navigate)
-                        m_environment.navigate(IssueReferenceSelection{reference});
-                },
-                [this](QMenu &menu, const IssueReference &reference) {
-                    if (m_environment.addOpenElsewhere)
-                        m_environment.addOpenElsewhere(menu, IssueReferenceSelection{reference});
-                    categorisemenu::add(menu, m_configs, m_issues, m_prompt, m_environment.org, reference.id);
-                    if (reference.url.isValid())
-                        menu.addAction(QStringLiteral("Open on GitHub"), this,
-                                       [url = reference.url] { desktop::openUrl(url); });
-                },
-                m_body);
-            list->setIssues(m_environment.org, investmentlists::ordered(share.issues), github::webUrl(m_preferences));
-            list->fitHeight();
-            section->addWidget(list);
+            filled.listed = share;
+            filled.listTitle->setText(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope) + u' '
+                                      + QString::number(share.issues.size()));
+            filled.assignShown->setEnabled(!share.issues.isEmpty());
+            filled.list->setIssues(m_environment.org, investmentlists::ordered(share.issues), github::webUrl(m_preferences));
+            filled.list->fitHeight();
         }
     }
-    m_sections->addStretch(1);
 }
 
 bool InvestmentsPage::computing() const

@@ -2,6 +2,7 @@
 
 #include "foundation/LatestResult.h"
 #include "investments/InvestmentBalance.h"
+#include "investments/InvestmentConfig.h"
 #include "org/OrgConfig.h"
 #include "org/OrgRecords.h"
 #include "shell/Registries.h"
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AvatarCache;
@@ -160,11 +162,15 @@ public:
         bool offTarget = false;
         //! Its list is shown.
         bool expanded = false;
+
+        friend bool operator==(const Content &, const Content &) = default;
     };
 
     explicit InvestmentsPageShareRow(Content content, QWidget *parent = nullptr);
 
     const Content &content() const { return m_content; }
+    //! Shows new figures in place.
+    void setContent(Content content);
     //! The colour the target is drawn in.
     ThemeColor targetColor() const { return m_content.offTarget ? ThemeColor::Orange : ThemeColor::TextSecondary; }
     //! "1 issue", "3 issues".
@@ -192,6 +198,7 @@ public:
     //! The assignees' pictures of the issue rows come from `avatars`, which outlives the page.
     InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Preferences &preferences, AvatarCache &avatars,
                     PageEnvironment environment, std::function<std::optional<Team>()> team, QWidget *parent = nullptr);
+    ~InvestmentsPage() override;
 
     InvestmentBalance::Scope scope() const;
     InvestmentRange rangePreset() const;
@@ -217,8 +224,55 @@ public:
     //! The section header held at the top of the scroll area now, or null while each stands in
     //! its place.
     QWidget *pinnedHeader() const;
+    //! How often the page made its sections anew, and how often it filled the ones it had with new
+    //! figures (for tests and benchmarks).
+    int builds() const { return m_builds; }
+    int fills() const { return m_fills; }
 
 private:
+    //! What the page shows: nothing is made again while it stays the same.
+    struct Shown
+    {
+        enum class State : quint8 { Fetching, Working, Balance };
+        State state = State::Fetching;
+        //! The line said while fetching.
+        QString notice;
+        //! Which balance: a count of those that arrived.
+        quint64 balance = 0;
+        InvestmentBalance::Scope scope = InvestmentBalance::Scope::Completed;
+        std::optional<QDateTime> bucket;
+        std::optional<InvestmentBalance::Key> list;
+        bool asShare = false;
+        Granularity period = Granularity::Week;
+        //! The texts that say "so far" move with the day.
+        QDate day;
+        InvestmentConfig investments;
+
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    //! Which sections and rows the page has: a new balance with the same ones is filled into the
+    //! widgets it has, in place.
+    struct Sections
+    {
+        bool aim = false;
+        bool wholeRange = false;
+        bool offTarget = false;
+        QList<InvestmentBalance::Key> rows;
+        bool chart = false;
+        bool uncategorised = false;
+        bool byLabel = false;
+        std::optional<InvestmentBalance::Key> list;
+
+        friend bool operator==(const Sections &, const Sections &) = default;
+    };
+    struct Filled;
+    //! Makes the widgets of `sections`, empty.
+    void build(const Sections &sections);
+    //! Fills the widgets made for the balance's sections with its figures.
+    void fill(const InvestmentBalance &balance, const QList<InvestmentBalance::Share> &shares, const InvestmentConfig &investments);
+    //! A line alone in the column (fetching, working out).
+    void showNotice(const QString &text);
+
     QString key(const QString &name) const;
     //! The day of a custom range's stored end (seconds since 1970), in the calendar's zone.
     QDate storedDate(const QString &name) const;
@@ -259,4 +313,9 @@ private:
     std::function<void(const QList<IssueRecord> &)> m_openTriage;
     //! The rebuilds the stores' changes ask for, once per burst and only while shown.
     ShownRebuild *m_soon = nullptr;
+    quint64 m_arrivals = 0;
+    std::optional<Shown> m_shownState;
+    std::unique_ptr<Filled> m_filled;
+    int m_builds = 0;
+    int m_fills = 0;
 };

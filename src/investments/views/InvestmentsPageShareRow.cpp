@@ -37,6 +37,19 @@ InvestmentsPageShareRow::InvestmentsPageShareRow(Content content, QWidget *paren
     setCursor(Qt::PointingHandCursor);
 }
 
+void InvestmentsPageShareRow::setContent(Content content)
+{
+    if (content == m_content)
+        return;
+    const QSize before = sizeHint();
+    m_content = std::move(content);
+    setChecked(m_content.expanded);
+    setText(rowText(m_content));
+    if (sizeHint() != before)
+        updateGeometry();
+    update();
+}
+
 QString InvestmentsPageShareRow::countText(qsizetype count)
 {
     return count == 1 ? QStringLiteral("1 issue") : QString::number(count) + QStringLiteral(" issues");

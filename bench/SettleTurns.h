@@ -1,0 +1,42 @@
+#pragma once
+
+// How the page benchmarks run what an interaction left behind: the event loop a turn at a time,
+// as the application runs it, so that the longest turn (what holds the window) can be told.
+
+#include "FloorRatio.h"
+#include "LargeWorld.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
+//! Runs the event loop a turn at a time until `done` holds and a few turns in a row found nothing
+//! left to do, then paints `page`; returns the longest turn in seconds (the paint counted as one).
+inline double settleTurns(QWidget &page, const std::function<bool()> &done = {})
+{
+    double worst = 0;
+    QElapsedTimer waited;
+    waited.start();
+    int quiet = 0;
+    while (quiet < 3) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        worst = std::max(worst, floorratio::secondsSince(start));
+        const bool finished = !done || done();
+        quiet = (!busy && finished) ? quiet + 1 : 0;
+        if (!finished && !busy)
+            QThread::usleep(200);
+        if (waited.elapsed() > 120000)
+            benchFail(QStringLiteral("the page never settled"));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    page.repaint();
+    return std::max(worst, floorratio::secondsSince(start));
+}
