@@ -37,6 +37,7 @@ class OrgStore;
 class Preferences;
 class ProjectStore;
 class QAbstractItemView;
+class QAction;
 class QPoint;
 class QButtonGroup;
 class QComboBox;
@@ -249,6 +250,20 @@ private:
     std::optional<std::pair<FieldValue, FieldValue>> m_cell;
     QList<IssueRecord> m_pageIssues;
     std::optional<KeptScope> m_scope;
+    //! Counts the scopes made, so that what was drawn from one knows when it is another.
+    quint64 m_scopes = 0;
+    //! What the toolbar's menus and the filter chips were last made from: the view but for its
+    //! layout, which none of them reads, so a layout switch keeps them as they are.
+    struct BarsDrawn
+    {
+        FieldView view;
+        quint64 scope = 0;
+        QString search;
+        std::optional<QString> viewer;
+        quint64 snapshotRevision = 0;
+        friend bool operator==(const BarsDrawn &, const BarsDrawn &) = default;
+    };
+    std::optional<BarsDrawn> m_barsDrawn;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
@@ -270,6 +285,17 @@ private:
     QLineEdit *m_search = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     QList<QToolButton *> m_quickChips;
+    //! What each quick chip's menu holds: its toggles and the value each stands for, and its
+    //! "Clear" with the separator before it while a value is ticked.
+    struct QuickMenu
+    {
+        QList<QAction *> toggles;
+        QList<std::optional<QString>> names;
+        bool accented = false;
+        QAction *clearSeparator = nullptr;
+        QAction *clear = nullptr;
+    };
+    QList<QuickMenu> m_quickMenus;
     QList<QWidget *> m_otherChips;
     QPushButton *m_clearAll = nullptr;
     QLabel *m_header = nullptr;
