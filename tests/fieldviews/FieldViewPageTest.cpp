@@ -2308,8 +2308,20 @@ TEST_F(FieldViewPageTest, ALayoutSwitchKeepsTheFilterChipsAndIsToldOnlyToTheView
     labels->actions().at(0)->trigger(); // bug
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(p->quickChips().at(3)->text(), QStringLiteral("Label: bug"));
-    EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::table);
+    EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::table) << "a chip kept over the switch keeps the new layout";
     EXPECT_EQ(whole.count(), 0);
+
+    // So does the sort menu, which the switch kept too.
+    p->layoutButton(FieldViewLayout::board)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QAction *byTitle = nullptr;
+    for (QAction *action : p->sortButton()->menu()->actions())
+        if (action->text() == QStringLiteral("Title"))
+            byTitle = action;
+    ASSERT_TRUE(byTitle);
+    byTitle->trigger();
+    EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
+    EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::board);
 }
 
 TEST_F(FieldViewsLandingTest, ARowStaysThroughChangesOfItsViewAndFollowsItsName)

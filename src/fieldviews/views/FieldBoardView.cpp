@@ -336,10 +336,11 @@ void FieldBoardView::makeLanesInSight()
 {
     if (!widget() || !m_context || m_lanes.isEmpty())
         return;
-    // Half a window above and below the one in sight, so that a scroll of a page finds its lanes made.
+    // A quarter of a window above and below the one in sight, so that a wheel's few steps find
+    // their lanes made; a page scrolled makes the page's own.
     const int seen = std::max(viewport()->height(), kSightFloor);
-    const int top = verticalScrollBar()->value() - seen / 2;
-    const int bottom = verticalScrollBar()->value() + seen + seen / 2;
+    const int top = verticalScrollBar()->value() - seen / 4;
+    const int bottom = verticalScrollBar()->value() + seen + seen / 4;
     int y = m_lanesTop;
     for (qsizetype l = 0; l < m_lanes.size() && y <= bottom; ++l) {
         Lane &lane = m_lanes[l];

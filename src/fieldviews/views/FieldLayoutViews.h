@@ -315,7 +315,7 @@ private:
     int sampleHeight(FieldContext &context);
     //! The height of lane `lane` before it is made: its header over its tallest cell's estimate.
     int estimatedLaneHeight(qsizetype lane) const;
-    //! Makes the lanes within a window's height above and below the one in sight.
+    //! Makes the lanes within a quarter of a window above and below the one in sight.
     void makeLanesInSight();
     //! Soon after a lane changed its height (lanes below it may have moved into sight).
     void makeLanesSoon();

@@ -776,6 +776,13 @@ void FieldViewPage::save(const FieldView &view)
                                                 [&view](FieldViewSettings &settings) { settings.saveFieldView(view); });
 }
 
+void FieldViewPage::saveFromBars(FieldView view)
+{
+    if (m_view)
+        view.layout = m_view->layout;
+    save(view);
+}
+
 void FieldViewPage::editView()
 {
     if (!m_view || m_editor)

@@ -37,7 +37,6 @@ class OrgStore;
 class Preferences;
 class ProjectStore;
 class QAbstractItemView;
-class QAction;
 class QPoint;
 class QButtonGroup;
 class QComboBox;
@@ -175,6 +174,9 @@ public:
 
     //! Stores a changed view in the organisation's settings.
     void save(const FieldView &view);
+    //! Stores a change made by the toolbar's menus or the filter chips: they are kept over a
+    //! layout switch, so the change keeps the layout the view has now.
+    void saveFromBars(FieldView view);
     void editView();
     FieldViewEditor *editor() const { return m_editor; }
     //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet after a
@@ -285,17 +287,6 @@ private:
     QLineEdit *m_search = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     QList<QToolButton *> m_quickChips;
-    //! What each quick chip's menu holds: its toggles and the value each stands for, and its
-    //! "Clear" with the separator before it while a value is ticked.
-    struct QuickMenu
-    {
-        QList<QAction *> toggles;
-        QList<std::optional<QString>> names;
-        bool accented = false;
-        QAction *clearSeparator = nullptr;
-        QAction *clear = nullptr;
-    };
-    QList<QuickMenu> m_quickMenus;
     QList<QWidget *> m_otherChips;
     QPushButton *m_clearAll = nullptr;
     QLabel *m_header = nullptr;

@@ -14,7 +14,6 @@
 #include <QToolButton>
 
 #include <cmath>
-#include <utility>
 
 void FieldViewPage::rebuildMenus()
 {
@@ -32,7 +31,7 @@ void FieldViewPage::rebuildMenus()
             action->setCheckable(true);
             action->setChecked(checked.at(i));
             const FieldView changed = rows.at(i).second;
-            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+            connect(action, &QAction::triggered, this, [this, changed] { saveFromBars(changed); });
         }
     };
 
@@ -115,7 +114,7 @@ void FieldViewPage::rebuildMenus()
             const bool on = view.shownFields.contains(key);
             action->setChecked(on);
             const FieldView changed = fieldviewpage::withShownField(view, key, !on);
-            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+            connect(action, &QAction::triggered, this, [this, changed] { saveFromBars(changed); });
         }
     };
     QList<FieldKey> boardKeys;
@@ -130,7 +129,7 @@ void FieldViewPage::rebuildMenus()
         fields->addSeparator();
         FieldView none = view;
         none.shownFields.clear();
-        connect(fields->addAction(QStringLiteral("Show None")), &QAction::triggered, this, [this, none] { save(none); });
+        connect(fields->addAction(QStringLiteral("Show None")), &QAction::triggered, this, [this, none] { saveFromBars(none); });
     }
     if (QMenu *old = m_fields->menu())
         old->deleteLater();
@@ -140,90 +139,50 @@ void FieldViewPage::rebuildMenus()
 
 void FieldViewPage::rebuildFilterBar()
 {
+    for (QToolButton *chip : std::as_const(m_quickChips))
+        chip->deleteLater();
     for (QWidget *chip : std::as_const(m_otherChips))
         chip->deleteLater();
+    m_quickChips.clear();
     m_otherChips.clear();
     const FieldView view = *m_view;
     const std::optional<QString> viewer =
         m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
     const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
-    // The quick chips stay, their menus too: a value picked sets their texts, counts and ticks
-    // in place. A menu's entries are made again only when its values are others.
-    const QList<FieldKey> quickKeys = fieldviewpage::quickFilterKeys();
-    for (qsizetype k = 0; k < quickKeys.size(); ++k) {
-        const FieldKey &key = quickKeys.at(k);
-        const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
-        // A chip that leaves its accent is made again, in the style's own colours.
-        if (k < m_quickChips.size() && selected.isEmpty() && m_quickMenus.at(k).accented) {
-            m_quickChips.takeAt(k)->deleteLater();
-            m_quickMenus.removeAt(k);
-        }
-        if (k >= m_quickChips.size()) {
-            auto *chip = new QToolButton(this);
-            chip->setPopupMode(QToolButton::InstantPopup);
-            kit::markFilterChip(chip);
-            chip->setMenu(new QMenu(chip));
-            // Beside the chip before it: one made again may stand before its old self until that goes.
-            m_chipRow->insertWidget(k == 0 ? 0 : m_chipRow->indexOf(m_quickChips.at(k - 1)) + 1, chip);
-            m_quickChips.insert(k, chip);
-            m_quickMenus.insert(k, {});
-        }
-        QToolButton *chip = m_quickChips.at(k);
-        QuickMenu &kept = m_quickMenus[k];
+    for (const FieldKey &key : fieldviewpage::quickFilterKeys()) {
+        auto *chip = new QToolButton(this);
+        chip->setPopupMode(QToolButton::InstantPopup);
+        kit::markFilterChip(chip);
         chip->setText(kit::outsideName(fieldviewpage::quickFilterLabel(view, key, nameOf, viewer)));
         chip->setToolTip(fieldviewpage::quickFilterHelp(view, key, nameOf, viewer));
-        if (!selected.isEmpty() && !kept.accented) {
+        const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
+        if (!selected.isEmpty())
             kit::setTextColor(chip, ThemeColor::Accent);
-            kept.accented = true;
-        }
-        // The entries: "Me" first when signed in, then each value with its count.
-        QStringList texts;
-        QList<std::optional<QString>> names;
+        auto *menu = new QMenu(chip);
+        const auto toggle = [this, &view, &key, menu](const QString &text, const std::optional<QString> &name) {
+            QAction *action = menu->addAction(kit::buttonText(text));
+            action->setCheckable(true);
+            const bool on = fieldviewpage::selectedValues(view, key).contains(name);
+            action->setChecked(on);
+            const FieldView changed = fieldviewpage::withFilterValue(view, key, name, !on);
+            connect(action, &QAction::triggered, this, [this, changed] { saveFromBars(changed); });
+        };
         if (key.kind == FieldKey::Case::assignee && viewer) {
-            texts.append(QStringLiteral("Me"));
-            names.append(*viewer);
+            toggle(QStringLiteral("Me"), *viewer);
+            menu->addSeparator();
         }
-        const bool me = !names.isEmpty();
-        for (const auto &[value, count] : m_scope->index->quickFilterValues(view.filters, key)) {
-            texts.append(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
-                         + QString::number(count) + u')');
-            names.append(value.name);
+        for (const auto &[value, count] : m_scope->index->quickFilterValues(view.filters, key))
+            toggle(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
+                       + QString::number(count) + u')',
+                   value.name);
+        if (!selected.isEmpty()) {
+            menu->addSeparator();
+            const FieldView cleared = fieldviewpage::withoutFilterOn(view, key);
+            connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, cleared] { saveFromBars(cleared); });
         }
-        QMenu *menu = chip->menu();
-        if (names != kept.names) {
-            menu->clear();
-            kept = QuickMenu{{}, names, kept.accented, nullptr, nullptr};
-            for (qsizetype i = 0; i < names.size(); ++i) {
-                QAction *action = menu->addAction(QString());
-                action->setCheckable(true);
-                // The change is worked out from the view as it is when picked.
-                connect(action, &QAction::triggered, this, [this, key, name = names.at(i)] {
-                    if (!m_view)
-                        return;
-                    const bool on = fieldviewpage::selectedValues(*m_view, key).contains(name);
-                    save(fieldviewpage::withFilterValue(*m_view, key, name, !on));
-                });
-                kept.toggles.append(action);
-                if (me && i == 0)
-                    menu->addSeparator();
-            }
-        }
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            kept.toggles.at(i)->setText(kit::buttonText(texts.at(i)));
-            kept.toggles.at(i)->setChecked(selected.contains(names.at(i)));
-        }
-        // "Clear" ends the menu, after a separator, while a value is ticked.
-        if (kept.clear && selected.isEmpty()) {
-            delete std::exchange(kept.clear, nullptr);
-            delete std::exchange(kept.clearSeparator, nullptr);
-        } else if (!kept.clear && !selected.isEmpty()) {
-            kept.clearSeparator = menu->addSeparator();
-            kept.clear = menu->addAction(QStringLiteral("Clear"));
-            connect(kept.clear, &QAction::triggered, this, [this, key] {
-                if (m_view)
-                    save(fieldviewpage::withoutFilterOn(*m_view, key));
-            });
-        }
+        chip->setMenu(menu);
+        m_chipRow->addWidget(chip);
+        m_quickChips.append(chip);
     }
     for (const FieldFilter &filter : fieldviewpage::otherFilters(view)) {
         auto *chip = new QWidget(this);
@@ -241,7 +200,7 @@ void FieldViewPage::rebuildFilterBar()
         remove->setIcon(Symbols::icon(u"xmark"));
         remove->setToolTip(QStringLiteral("Remove this filter"));
         const FieldView without = fieldviewpage::withoutFilter(view, filter.id);
-        connect(remove, &QToolButton::clicked, this, [this, without] { save(without); });
+        connect(remove, &QToolButton::clicked, this, [this, without] { saveFromBars(without); });
         line->addWidget(remove);
         m_chipRow->addWidget(chip);
         m_otherChips.append(chip);
