@@ -23,6 +23,7 @@
 #include "platform/Preferences.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -192,59 +193,126 @@ FieldView boardByStatus()
     return view;
 }
 
+// A board bench's world: the view's issues selected once, and a window of the given size shown.
+struct BoardSetup
+{
+    BoardSetup(FieldView shown, QSize size)
+        : view(std::move(shown))
+        , context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history)
+        , selected(fieldviewmodels::viewIssues(view, &g_history, context))
+    {
+        window.resize(size);
+        showExposed(window);
+    }
+
+    //! A board of the view made in the window at its size, shown and painted once.
+    std::unique_ptr<FieldBoardView> draw()
+    {
+        auto board = std::make_unique<FieldBoardView>(&window);
+        board->resize(window.size());
+        board->setInputs({selected, view, std::nullopt, FieldActions{}, FieldAvatars{}}, context);
+        board->show();
+        QCoreApplication::sendPostedEvents();
+        board->repaint();
+        return board;
+    }
+
+    FieldView view;
+    FieldContext context;
+    QList<IssueRecord> selected;
+    QWidget window;
+};
+
 // The switch to the Board layout of that view: the board of cells made, measured and painted,
 // each time on a page that has not drawn it yet.
 void BM_BoardSwitch(benchmark::State &state)
 {
-    const FieldView view = boardByStatus();
-    FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
-    const QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, &g_history, context);
-    QWidget window;
-    window.resize(1400, 900);
-    showExposed(window);
+    BoardSetup setup(boardByStatus(), QSize(1400, 900));
+    floorratio::timedAgainstFloor(
+        state, g_summaries, [&] { setup.draw(); }, timeFloor,
+        "Field view, the Board layout by Status and Priority made and painted", over);
+    std::printf("Board cards: %lld\n", static_cast<long long>(setup.selected.size()));
+}
+
+// The same board with a lane per assignee ("Status by assignee"): hundreds of lanes, of which a
+// window shows a few.
+FieldView boardByStatusAndAssignee()
+{
+    FieldView view = boardByStatus();
+    view.dimensions = {FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(FieldKey::Case::assignee)};
+    return view;
+}
+
+qsizetype madeLanes(const FieldBoardView &board)
+{
+    qsizetype made = 0;
+    for (qsizetype lane = 0; lane < board.layout().lanes.size(); ++lane)
+        made += board.cell(int(lane), 0) != nullptr ? 1 : 0; // a lane's cells are there once it is made
+    return made;
+}
+
+// The switch to the Board layout of that view, made and painted on a page that has not drawn it.
+void BM_BoardSwitchByAssignee(benchmark::State &state)
+{
+    BoardSetup setup(boardByStatusAndAssignee(), QSize(1400, 900));
+    qsizetype lanes = 0;
+    qsizetype made = 0;
     floorratio::timedAgainstFloor(
         state, g_summaries,
         [&] {
-            auto board = std::make_unique<FieldBoardView>(&window);
-            board->resize(1400, 900);
-            board->setInputs({selected, view, std::nullopt, FieldActions{}, FieldAvatars{}}, context);
-            board->show();
-            QCoreApplication::sendPostedEvents();
-            board->repaint();
+            const std::unique_ptr<FieldBoardView> board = setup.draw();
+            lanes = board->layout().lanes.size();
+            made = madeLanes(*board);
         },
-        timeFloor, "Field view, the Board layout by Status and Priority made and painted", over);
-    std::printf("Board cards: %lld\n", static_cast<long long>(selected.size()));
+        timeFloor, "Field view, the Board layout by Status and assignee made and painted", over);
+    std::printf("Board cards: %lld, lanes: %lld, made at the switch: %lld\n", static_cast<long long>(setup.selected.size()),
+                static_cast<long long>(lanes), static_cast<long long>(made));
+}
+
+// A page of that board scrolled (Page Down), the lanes coming into sight made and painted; at the
+// end a new board is made from the top, outside the timing, so that every round makes lanes.
+void BM_BoardScrollByAssignee(benchmark::State &state)
+{
+    BoardSetup setup(boardByStatusAndAssignee(), QSize(1400, 900));
+    std::unique_ptr<FieldBoardView> board = setup.draw();
+    qsizetype pages = 0;
+    for (auto _ : state) {
+        QScrollBar *bar = board->verticalScrollBar();
+        if (bar->value() >= bar->maximum()) {
+            state.PauseTiming();
+            board = setup.draw();
+            bar = board->verticalScrollBar();
+            state.ResumeTiming();
+        }
+        bar->setValue(bar->value() + bar->pageStep());
+        QCoreApplication::sendPostedEvents();
+        board->repaint();
+        ++pages;
+    }
+    std::printf("Board lanes: %lld, made: %lld after %lld pages\n", static_cast<long long>(board->layout().lanes.size()),
+                static_cast<long long>(madeLanes(*board)), static_cast<long long>(pages));
 }
 
 // The view's first drawing in a window of the program's first size: a board made, shown and painted
 // until it has settled (the cells' heights follow the cards measured as they come into sight).
 void BM_BoardFirstDrawing(benchmark::State &state)
 {
-    const FieldView view = boardByStatus();
-    FieldContext context(view.projectNumber, IssueWorkflow{}, historyNow, &g_history);
-    const QList<IssueRecord> selected = fieldviewmodels::viewIssues(view, &g_history, context);
-    QWidget window;
-    window.resize(1280, 800);
-    showExposed(window);
+    BoardSetup setup(boardByStatus(), QSize(1280, 800));
     qsizetype measured = 0;
     floorratio::timedAgainstFloor(
         state, g_summaries,
         [&] {
-            auto board = std::make_unique<FieldBoardView>(&window);
-            board->resize(1280, 800);
-            board->setInputs({selected, view, std::nullopt, FieldActions{}, FieldAvatars{}}, context);
-            board->show();
-            QCoreApplication::sendPostedEvents();
-            board->repaint();
+            const std::unique_ptr<FieldBoardView> board = setup.draw();
             QCoreApplication::sendPostedEvents();
             board->repaint();
             measured = 0;
             for (qsizetype lane = 0; lane < board->layout().lanes.size(); ++lane)
                 for (qsizetype column = 0; column < board->layout().columns.size(); ++column)
-                    measured += board->cell(int(lane), int(column))->cards().measured();
+                    if (const FieldBoardCell *cell = board->cell(int(lane), int(column))) // lanes out of sight are not made
+                        measured += cell->cards().measured();
         },
         timeFloor, "Field view, the Board layout's first drawing at 1280x800, settled", over);
-    std::printf("Board cards: %lld, measured at the first drawing: %lld\n", static_cast<long long>(selected.size()),
+    std::printf("Board cards: %lld, measured at the first drawing: %lld\n", static_cast<long long>(setup.selected.size()),
                 static_cast<long long>(measured));
 }
 
@@ -301,6 +369,8 @@ BENCHMARK(BM_KeystrokeOverKeptSelection)->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_ChipOverKeptIndex)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TableSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardSwitch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardSwitchByAssignee)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardScrollByAssignee)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardFirstDrawing)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardChipPick)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -164,6 +164,12 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
         if (changed.isEmpty() || changed == m_org)
             refreshDerived();
     });
+    // The saved views are heard by following them: a view's layout, filters or fields change
+    // nothing here, so only a change of their names or order works the titles out again.
+    m_context.configs().follow<FieldViewSettings>(this, [this](const QString &changed) {
+        if (changed == m_org && fieldviews::names(m_context.configs(), m_org) != m_viewNames)
+            refreshDerived();
+    });
     connect(&m_context.shell().pageTitleSources(), &PageTitleSources::changed, this, [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org) {
             m_titleSourcesMoved = true;
@@ -478,6 +484,7 @@ void MainFrame::refreshDerived(bool force)
                 + plural(snapshot->issues.size(), QStringLiteral("open issue"), QStringLiteral("open issues"))
                              : QStringLiteral("No snapshot of this organisation yet.");
         m_derivedOrg = m_org;
+        m_viewNames = fieldviews::names(*configs, m_org);
         m_snapshotRevision = snapshotRevision;
         m_configRevision = configRevision;
         m_hasDerived = true;

@@ -11,12 +11,14 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QUuid>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 class AppContext;
 class MetricsWindowPicker;
@@ -192,6 +194,9 @@ private:
     QString m_derivedOrg;
     quint64 m_snapshotRevision = 0;
     quint64 m_configRevision = 0;
+    //! The saved views' ids and names when the titles were last worked out: only these of the
+    //! views name anything here.
+    QList<std::pair<QUuid, QString>> m_viewNames;
     bool m_hasDerived = false;
     //! A feature's part of the page titles may read differently.
     bool m_titleSourcesMoved = false;

@@ -4,6 +4,7 @@
 #include "app/PageTable.h"
 #include "shell/Pages.h"
 #include "app/SidebarFooter.h"
+#include "fieldviews/FieldViewSettings.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgMenus.h"
@@ -457,6 +458,18 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
         if (org == m_selectedOrg)
             reload();
+    });
+    // The saved views are heard by following them; only their names and order show here.
+    m_configs.follow<FieldViewSettings>(this, [this](const QString &org) {
+        if (org != m_selectedOrg)
+            return;
+        QList<std::pair<QUuid, QString>> shown;
+        for (const FieldView &view : std::as_const(m_input.fieldViews))
+            shown.append({view.id, view.name});
+        if (fieldviews::names(m_configs, org) != shown)
+            reload();
+        else // the rows stay; a duplicate made from the menu copies the view as it is now
+            m_input.fieldViews = m_configs.config(org).get<FieldViewSettings>().fieldViews;
     });
     connect(&m_auth, &AuthStore::viewerChanged, this, &OrgSidebar::reload);
     connect(&m_sources, &SidebarSources::changed, this, [this](const QString &org) {

@@ -26,6 +26,8 @@ public:
     Q_DISABLE_COPY_MOVE(FieldViewIndex)
 
     FieldContext &context() const { return *m_context; }
+    //! The same context, for what works values out after this call (a board's lanes made later).
+    const std::shared_ptr<FieldContext> &sharedContext() const { return m_context; }
     //! The issues the board and state take in.
     const QList<IssueRecord> &scope() const { return m_issues; }
 

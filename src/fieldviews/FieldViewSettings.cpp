@@ -25,7 +25,7 @@ namespace fieldviews {
 void registerSlices(OrgConfigSlices &slices)
 {
     slices.add<FieldViewSettings>(
-        {.place = 60, .file = QStringLiteral(".dovrin/views.json"), .label = QStringLiteral("views")});
+        {.place = 60, .file = QStringLiteral(".dovrin/views.json"), .label = QStringLiteral("views"), .followedOnly = true});
 }
 
 std::optional<FieldView> find(const OrgConfigStore &configs, const QString &org, const QUuid &id)
@@ -35,6 +35,14 @@ std::optional<FieldView> find(const OrgConfigStore &configs, const QString &org,
             return view;
     }
     return std::nullopt;
+}
+
+QList<std::pair<QUuid, QString>> names(const OrgConfigStore &configs, const QString &org)
+{
+    QList<std::pair<QUuid, QString>> out;
+    for (const FieldView &view : configs.config(org).get<FieldViewSettings>().fieldViews)
+        out.append({view.id, view.name});
+    return out;
 }
 
 } // namespace fieldviews

@@ -2,10 +2,12 @@
 
 #include "fieldviews/FieldView.h"
 
+#include <QList>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 
 class OrgConfigSlices;
 class OrgConfigStore;
@@ -17,5 +19,9 @@ void registerSlices(OrgConfigSlices &slices);
 
 //! The organisation's saved view with that id, or none.
 std::optional<FieldView> find(const OrgConfigStore &configs, const QString &org, const QUuid &id);
+
+//! The organisation's saved views by id and name, in order: what names them in the window's
+//! sidebar and titles, which a change of a view's layout, filters or fields leaves as it was.
+QList<std::pair<QUuid, QString>> names(const OrgConfigStore &configs, const QString &org);
 
 } // namespace fieldviews

@@ -60,6 +60,11 @@ bool OrgConfigSlices::covers(const OrgConfig &config) const
     return std::all_of(held.cbegin(), held.cend(), [this](orgconfig::SliceId id) { return contains(id); });
 }
 
+bool OrgConfigSlices::isFollowedOnly(orgconfig::SliceId id) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [id](const Entry &e) { return e.id == id && e.followedOnly; });
+}
+
 QStringList OrgConfigSlices::knownKeys() const
 {
     QStringList keys = filterKeys();

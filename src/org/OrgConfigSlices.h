@@ -31,6 +31,10 @@ struct SliceKeeping
     QStringList dateKeys = {};
     //! What moving the settings into a harness writes while the slice has its defaults; none: nothing.
     T (*seed)() = nullptr;
+    //! A change of it alone is told only to those that follow it (OrgConfigStore::follow), not to
+    //! every listener of the whole settings: for a slice that changes often (a view's layout at a
+    //! click) and that few read, each of which follows it.
+    bool followedOnly = false;
 };
 
 //! The slices of the organisation settings that features registered, and the stored form they make
@@ -60,7 +64,8 @@ public:
                     .copy = &copySlice<T>,
                     .same = &sameSlice<T>,
                     .file = TeamFile{std::move(keeping.file), std::move(keeping.label), std::move(keeping.dateKeys)},
-                    .seed = {}};
+                    .seed = {},
+                    .followedOnly = keeping.followedOnly};
         if (keeping.seed)
             entry.seed = [seed = keeping.seed](OrgConfig &config) {
                 if (config.get<T>() == T{})
@@ -70,6 +75,8 @@ public:
     }
 
     bool contains(orgconfig::SliceId id) const;
+    //! Whether the slice was registered as heard by its followers only (SliceKeeping::followedOnly).
+    bool isFollowedOnly(orgconfig::SliceId id) const;
     //! Whether every slice `config` holds is registered: one that is not would not be written.
     bool covers(const OrgConfig &config) const;
     //! Every key a filter or a registered slice owns, in the order they are written.
@@ -120,6 +127,7 @@ private:
         bool (*same)(const OrgConfig &a, const OrgConfig &b) = nullptr;
         TeamFile file;
         std::function<void(OrgConfig &)> seed;
+        bool followedOnly = false;
     };
 
     bool add(Entry entry);

@@ -263,7 +263,13 @@ void OrgConfigStore::notify(const QString &org)
     // A pull of the harness that brought nothing new, a reload that read the same: nobody hears it.
     if (!change.shared && change.slices.isEmpty())
         return;
-    Q_EMIT configChanged(org);
+    // A slice heard by its followers only (a view's layout) changed alone: the listeners of the
+    // whole settings do not read it.
+    const bool followedOnly = !change.shared
+        && std::all_of(change.slices.cbegin(), change.slices.cend(),
+                       [this](orgconfig::SliceId id) { return m_slices.isFollowedOnly(id); });
+    if (!followedOnly)
+        Q_EMIT configChanged(org);
     Q_EMIT settingsChanged(change);
 }
 
@@ -345,7 +351,8 @@ void OrgConfigStore::provideTo(StorageHooks &hooks)
             clear();
             m_database.deleteAllOrgConfigs();
         });
-    connect(this, &OrgConfigStore::configChanged, &hooks, &StorageHooks::notifyUserDataChanged);
+    // Every change of a stored record counts, one of a slice heard by its followers only too.
+    connect(this, &OrgConfigStore::settingsChanged, &hooks, &StorageHooks::notifyUserDataChanged);
 }
 
 // --- Team data -----------------------------------------------------------------------------------

@@ -214,7 +214,8 @@ public:
 
 Q_SIGNALS:
     //! The settings of `org` changed (stored record, team data, focus or readability). Sent only
-    //! when something a reader can see differs from what the last signal announced.
+    //! when something a reader can see differs from what the last signal announced, and not for a
+    //! change of slices heard by their followers only (SliceKeeping::followedOnly) alone.
     void configChanged(const QString &org);
     //! The same change, with what it touched (see follow()).
     void settingsChanged(const OrgConfigChange &change);

@@ -27,6 +27,7 @@
 #include "ui/RowList.h"
 #include "details/PersonColumn.h"
 #include "app/PageStack.h"
+#include "fieldviews/FieldViewSettings.h"
 #include "shell/Registries.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
@@ -1366,4 +1367,37 @@ TEST_F(MainWindowViewTest, TheStatsTableMarksTheDrillThePageStackShowsWhateverOp
     stack->model().back();
     ASSERT_FALSE(kept.isNull());
     EXPECT_EQ(page->table()->selectedID(), std::nullopt) << "back at the table, no drill beside it";
+}
+
+TEST_F(MainWindowViewTest, AViewsLayoutSwitchWorksNoTitleOutAndARenameRetitles)
+{
+    fetchAcme();
+    // The views' feature registers its slice as the application does.
+    m_context.configs().addSlices(fieldviews::registerSlices);
+    const QString acme = QStringLiteral("acme");
+    FieldView view = FieldView::named(QUuid::createUuid(), QStringLiteral("Triage"));
+    view.dimensions = {FieldKey::of(FieldKey::Case::label)};
+    const auto save = [this, &acme](const FieldView &changed) {
+        m_context.configs().updateSlice<FieldViewSettings>(
+            acme, [&changed](FieldViewSettings &settings) { settings.saveFieldView(changed); });
+    };
+    save(view);
+    WindowNavigation navigation(acme);
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    frame.setSelection(pageids::fieldViewItem(view.id));
+    ASSERT_EQ(frame.rootTitle(), QStringLiteral("Triage"));
+
+    const int computed = frame.derivedComputations();
+    for (FieldViewLayout layout : {FieldViewLayout::table, FieldViewLayout::board, FieldViewLayout::outline}) {
+        view.layout = layout;
+        save(view);
+    }
+    EXPECT_EQ(frame.derivedComputations(), computed) << "a view's layout names nothing in the window";
+
+    view.name = QStringLiteral("Bugs");
+    save(view);
+    EXPECT_EQ(frame.derivedComputations(), computed + 1);
+    EXPECT_EQ(frame.rootTitle(), QStringLiteral("Bugs"));
 }

@@ -2192,3 +2192,173 @@ TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
     EXPECT_EQ(board->columnHeader(2), (QStringList { "No value", "1" }));
     EXPECT_EQ(board->cell(0, 2)->cards().rowCount(), 1);
 }
+
+TEST_F(FieldLayoutsPageTest, ABoardMakesTheLanesNearSightAndTheOthersAsTheyAreScrolledTo)
+{
+    // Forty assignees, a lane each, each with a "Crash" and a "Tidy" card in Todo and one in Done.
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(Case::assignee)},
+                                     FieldViewLayout::board);
+    QList<IssueRecord> issues;
+    QList<std::pair<QString, IssueRecord>> cards; // lane, card
+    for (int person = 0; person < 40; ++person) {
+        const QString login = QStringLiteral("dev%1").arg(person, 2, 10, QLatin1Char('0'));
+        for (int k = 0; k < 3; ++k) {
+            const int number = person * 3 + k + 1;
+            IssueRecord issue = record(QStringLiteral("I%1").arg(number), number, 1 + k, {login});
+            issue.title = k == 0 ? QStringLiteral("Crash") : QStringLiteral("Tidy");
+            issue = onBoard(issue, 4, QStringLiteral("Status"), k == 2 ? QStringLiteral("Done") : QStringLiteral("Todo"));
+            issues.append(issue);
+            cards.append({login, issue});
+        }
+    }
+    setIssues(issues);
+
+    struct Row
+    {
+        const char *search;
+        const char *what;
+    };
+    const Row rows[] = {
+        {"", "the whole board"},
+        {"crash", "a search typed before scrolling: the lanes not made yet are made from the searched board"},
+    };
+    for (const Row &row : rows) {
+        auto p = page(view.id);
+        p->resize(1000, 700);
+        p->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(p->state(), QStringLiteral("board")) << row.what;
+        FieldBoardView *board = p->boardView();
+        const int lanes = int(board->layout().lanes.size());
+        ASSERT_EQ(lanes, 40) << row.what;
+        const auto made = [board, lanes] {
+            int count = 0;
+            for (int lane = 0; lane < lanes; ++lane)
+                count += board->cell(lane, 0) ? 1 : 0;
+            return count;
+        };
+        const QPointer<FieldBoardCell> first = board->cell(0, 0);
+        ASSERT_TRUE(first) << "the first lane is in sight: " << row.what;
+        EXPECT_FALSE(board->cell(lanes - 1, 0)) << "the last is far out of sight: " << row.what;
+        EXPECT_LT(made(), lanes / 4) << row.what;
+
+        const QString search = QString::fromUtf8(row.search);
+        if (!search.isEmpty()) {
+            QTest::keyClicks(p->searchField(), search);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(board->cell(0, 0), first.data()) << "a lane made is refilled in place";
+            EXPECT_FALSE(board->cell(lanes - 1, 0)) << "and one out of sight is not made by the search";
+        }
+
+        // Page by page to the end: every lane is made, and every card of the board is in its lane.
+        QScrollBar *bar = board->verticalScrollBar();
+        for (int step = 0; step < 400; ++step) {
+            QCoreApplication::processEvents();
+            if (bar->value() >= bar->maximum() && made() == lanes)
+                break;
+            bar->setValue(bar->value() + bar->pageStep());
+        }
+        EXPECT_EQ(made(), lanes) << row.what;
+        QSet<QString> shown;
+        for (int lane = 0; lane < lanes; ++lane) {
+            const QString name = board->layout().lanes.at(lane)->name.value_or(QString());
+            for (int column = 0; column < int(board->layout().columns.size()); ++column) {
+                FieldBoardCell *cell = board->cell(lane, column);
+                ASSERT_TRUE(cell) << row.what;
+                for (int card = 0; card < cell->cards().rowCount(); ++card)
+                    shown.insert(name + u'/' + cell->cards().card(card).issue.id);
+            }
+        }
+        QSet<QString> expected;
+        for (const auto &[lane, issue] : cards) {
+            if (search.isEmpty() || issue.title.contains(search, Qt::CaseInsensitive))
+                expected.insert(lane + u'/' + issue.id);
+        }
+        EXPECT_EQ(shown, expected) << row.what;
+    }
+}
+
+TEST_F(FieldViewPageTest, ALayoutSwitchKeepsTheFilterChipsAndIsToldOnlyToTheViewsFollowers)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    QList<QPointer<QToolButton>> chips;
+    for (QToolButton *chip : p->quickChips())
+        chips.append(chip);
+    ASSERT_EQ(chips.size(), 4);
+    const QPointer<QMenu> labels = chips.at(3)->menu();
+    ASSERT_TRUE(labels);
+    QSignalSpy whole(&m_configs, &OrgConfigStore::configChanged);
+    QSignalSpy slices(&m_configs, &OrgConfigStore::settingsChanged);
+
+    p->layoutButton(FieldViewLayout::table)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(p->state(), QStringLiteral("table"));
+    EXPECT_EQ(slices.count(), 1);
+    EXPECT_EQ(whole.count(), 0) << "the window's other listeners read no view";
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        ASSERT_TRUE(chips.at(i)) << "chip " << i << " is kept";
+        EXPECT_EQ(p->quickChips().at(i), chips.at(i).data());
+    }
+    EXPECT_TRUE(labels) << "with its menu";
+
+    // A value picked changes the filters: the chips follow it.
+    labels->actions().at(0)->trigger(); // bug
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(p->quickChips().at(3)->text(), QStringLiteral("Label: bug"));
+    EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::table) << "a chip kept over the switch keeps the new layout";
+    EXPECT_EQ(whole.count(), 0);
+
+    // So does the sort menu, which the switch kept too.
+    p->layoutButton(FieldViewLayout::board)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QAction *byTitle = nullptr;
+    for (QAction *action : p->sortButton()->menu()->actions())
+        if (action->text() == QStringLiteral("Title"))
+            byTitle = action;
+    ASSERT_TRUE(byTitle);
+    byTitle->trigger();
+    EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
+    EXPECT_EQ(stored(view.id)->layout, FieldViewLayout::board);
+}
+
+TEST_F(FieldViewsLandingTest, ARowStaysThroughChangesOfItsViewAndFollowsItsName)
+{
+    FieldView first = storeView({FieldKey::of(Case::label)});
+    const FieldView second = storeView({FieldKey::of(Case::repository)});
+    auto l = landing();
+    QList<QPointer<QPushButton>> buttons;
+    for (QPushButton *button : l->findChildren<QPushButton *>(QStringLiteral("fieldViewRow")))
+        buttons.append(button);
+    ASSERT_EQ(buttons.size(), 2);
+    const auto save = [this](const FieldView &view) {
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    };
+    const auto rowLabels = [](QPushButton *button) {
+        QStringList out;
+        for (const QLabel *label : button->findChildren<QLabel *>())
+            out.append(label->text());
+        return out;
+    };
+
+    first.layout = FieldViewLayout::table;
+    save(first);
+    ASSERT_TRUE(buttons.at(0) && buttons.at(1)) << "a layout switch keeps the rows";
+    EXPECT_EQ(l->rows().at(0), (std::pair<QString, QString>{"Triage", "Label"}));
+
+    first.name = QStringLiteral("Renamed");
+    first.dimensions.append(FieldKey::of(Case::assignee));
+    save(first);
+    ASSERT_TRUE(buttons.at(0) && buttons.at(1)) << "so does a rename";
+    EXPECT_EQ(rowLabels(buttons.at(0)), (QStringList{"Renamed", QStringLiteral("Label \u203A Assignee")}));
+    EXPECT_EQ(rowLabels(buttons.at(1)), (QStringList{"Triage", "Repository"}));
+
+    m_configs.updateSlice<FieldViewSettings>(acme, [&second](FieldViewSettings &s) { s.removeFieldView(second.id); });
+    ASSERT_TRUE(buttons.at(0));
+    EXPECT_FALSE(buttons.at(1)) << "a deleted view's row goes";
+    EXPECT_EQ(l->findChildren<QPushButton *>(QStringLiteral("fieldViewRow")).size(), 1);
+    buttons.at(0)->click();
+    EXPECT_EQ(m_openedViews, (QList<QUuid>{first.id}));
+}

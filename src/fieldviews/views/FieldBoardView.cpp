@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -188,50 +189,77 @@ FieldBoardView::FieldBoardView(QWidget *parent)
 {
     // The page's scroll area, for a reader's keys; it keeps the board's tab stop.
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeLanesInSight(); });
 }
+
+namespace {
+
+// The spacing of the board's rows (the header and the lanes) and of a lane's header over its cells.
+constexpr int kRowSpacing = 14;
+constexpr int kLaneSpacing = 8;
+// How much of the board counts as in sight before the board has been given a window's size.
+constexpr int kSightFloor = 900;
+
+QLabel *dot(const QColor &colour, int size)
+{
+    auto *label = new QLabel;
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    painter.end();
+    label->setPixmap(pixmap);
+    label->setFixedSize(size, size);
+    return label;
+}
+
+// The lane headers' texts of the whole board: name, key label and count, for each lane of a value.
+QList<QStringList> laneHeaderTexts(const fieldboard::Layout &layout)
+{
+    QList<QStringList> texts;
+    if (!layout.laneKey)
+        return texts;
+    for (qsizetype l = 0; l < layout.lanes.size(); ++l) {
+        if (const std::optional<FieldValue> &lane = layout.lanes.at(l))
+            texts.append({lane->name.value_or(noValueText), layout.laneKey->label(), QString::number(layout.laneCounts.at(l))});
+    }
+    return texts;
+}
+
+} // namespace
 
 void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
 {
     Inputs previous = std::exchange(m_in, std::move(inputs));
+    m_context = &context;
     m_target.reset();
     const Board *board = m_in.definition ? &*m_in.definition : nullptr;
     fieldboard::Layout before = std::exchange(m_layout, fieldboard::layout(m_in.issues, m_in.view, context, board));
+    m_laneHeaders = laneHeaderTexts(m_layout);
     // A search or a change of the issues that keeps the columns and lanes refills the cells drawn:
     // a new board of widgets at every keystroke is what made typing slow.
     if (refill(before, previous, context))
         return;
     m_columnHeaders.clear();
-    m_laneHeaders.clear();
-    m_cells.clear();
+    m_lanes.clear();
     m_columnMeasures.clear();
     m_columnCounts.clear();
-    m_laneCounts.clear();
 
     const int hScroll = horizontalScrollBar()->value();
     const int vScroll = verticalScrollBar()->value();
     auto *content = new QWidget;
+    content->installEventFilter(this);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(16, 16, 16, 16);
-    rows->setSpacing(14);
+    rows->setSpacing(kRowSpacing);
     rows->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    const auto dot = [](const QColor &colour, int size) {
-        auto *label = new QLabel;
-        QPixmap pixmap(size * 2, size * 2);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawEllipse(QRectF(0, 0, size, size));
-        painter.end();
-        label->setPixmap(pixmap);
-        label->setFixedSize(size, size);
-        return label;
-    };
-
-    const int estimate = sampleHeight(context);
+    m_estimate = sampleHeight(context);
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -264,62 +292,16 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
         header->addWidget(box);
     }
     rows->addLayout(header);
+    m_lanesTop = 16 + header->sizeHint().height() + kRowSpacing;
 
+    // Each lane holds its place at its estimated height; it is made as it comes near sight.
     for (qsizetype l = 0; l < m_layout.lanes.size(); ++l) {
-        const std::optional<FieldValue> &lane = m_layout.lanes.at(l);
-        auto *laneColumn = new QVBoxLayout;
-        laneColumn->setSpacing(8);
-        laneColumn->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (m_layout.laneKey && lane) {
-            auto *line = new QHBoxLayout;
-            line->setSpacing(6);
-            line->setAlignment(Qt::AlignLeft);
-            line->addWidget(dot(fieldValueColor(*m_layout.laneKey, *lane, board), 8));
-            const QString name = lane->name.value_or(noValueText);
-            line->addWidget(kit::label(kit::outsideName(name), TextStyle::Headline));
-            line->addWidget(kit::label(kit::outsideName(m_layout.laneKey->label()), TextStyle::Caption, ThemeColor::TextTertiary));
-            const QString count = QString::number(m_layout.laneCounts.at(l));
-            m_laneCounts.append(kit::label(count, TextStyle::Body, ThemeColor::TextSecondary));
-            line->addWidget(m_laneCounts.last());
-            line->addStretch();
-            m_laneHeaders.append({name, m_layout.laneKey->label(), count});
-            laneColumn->addLayout(line);
-        }
-        auto *cells = new QHBoxLayout;
-        cells->setSpacing(12);
-        cells->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QList<FieldBoardCell *> laneCells;
-        for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
-            auto *cell = new FieldBoardCell(fieldboard::cellKey(m_layout.columns.at(c).value, lane), content);
-            cell->setItemDelegate(new FieldCardDelegate(m_in.avatars, cell, m_cardLayouts));
-            fill(cell, m_layout.cells.at(l).at(c), estimate, context);
-            cell->onHover = [this](const QString &key, bool entered) { hover(key, entered); };
-            cell->onDrop = [this, l, c](const QStringList &texts) { dropped(int(l), int(c), texts); };
-            cell->onDrag = [guard = QPointer<FieldBoardView>(this)](bool started) {
-                if (guard)
-                    guard->dragging(started);
-            };
-            connect(cell, &QListView::clicked, this, [this, cell](const QModelIndex &index) {
-                if (m_in.actions.open && index.isValid())
-                    m_in.actions.open(cell->cards().card(index.row()).issue);
-            });
-            connect(cell, &QWidget::customContextMenuRequested, this, [this, cell](const QPoint &at) {
-                const QModelIndex index = cell->indexAt(at);
-                if (!index.isValid() || !m_in.actions.setMenu)
-                    return;
-                if (QMenu *menu = m_in.actions.setMenu({cell->cards().card(index.row()).issue})) {
-                    menu->setAttribute(Qt::WA_DeleteOnClose);
-                    menu->popup(cell->viewport()->mapToGlobal(at));
-                }
-            });
-            if (m_in.avatars.cache)
-                connect(m_in.avatars.cache, &AvatarCache::loaded, cell->viewport(), qOverload<>(&QWidget::update));
-            cells->addWidget(cell, 0, Qt::AlignTop);
-            laneCells.append(cell);
-        }
-        m_cells.append(laneCells);
-        laneColumn->addLayout(cells);
-        rows->addLayout(laneColumn);
+        Lane lane;
+        lane.slot = new QWidget(content);
+        lane.estimate = estimatedLaneHeight(l);
+        lane.slot->setFixedHeight(lane.estimate);
+        rows->addWidget(lane.slot);
+        m_lanes.append(lane);
     }
     rows->addStretch();
     if (QWidget *old = takeWidget()) {
@@ -334,6 +316,131 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
     setWidget(content);
     horizontalScrollBar()->setValue(hScroll);
     verticalScrollBar()->setValue(vScroll);
+    makeLanesInSight();
+}
+
+int FieldBoardView::estimatedLaneHeight(qsizetype lane) const
+{
+    // As FieldBoardCell::fittedHeight() gives it for cards not yet measured.
+    qsizetype tallest = 0;
+    for (const QList<qsizetype> &cards : m_layout.cells.at(lane))
+        tallest = std::max(tallest, cards.size());
+    const int cells = std::max<int>(40, 16 + int(tallest) * (m_estimate + 8));
+    if (!m_layout.laneKey || !m_layout.lanes.at(lane))
+        return cells;
+    return QFontMetrics(styled(TextStyle::Headline)).height() + kLaneSpacing + cells;
+}
+
+void FieldBoardView::makeLanesInSight()
+{
+    if (!widget() || !m_context || m_lanes.isEmpty())
+        return;
+    // A quarter of a window above and below the one in sight, so that a wheel's few steps find
+    // their lanes made; a page scrolled makes the page's own.
+    const int seen = std::max(viewport()->height(), kSightFloor);
+    const int top = verticalScrollBar()->value() - seen / 4;
+    const int bottom = verticalScrollBar()->value() + seen + seen / 4;
+    int y = m_lanesTop;
+    for (qsizetype l = 0; l < m_lanes.size() && y <= bottom; ++l) {
+        Lane &lane = m_lanes[l];
+        const int height = lane.made ? lane.slot->sizeHint().height() : lane.estimate;
+        if (!lane.made && y + height >= top)
+            makeLane(l);
+        y += (lane.made ? lane.slot->sizeHint().height() : height) + kRowSpacing;
+    }
+}
+
+void FieldBoardView::makeLanesSoon()
+{
+    if (m_makingSoon)
+        return;
+    m_makingSoon = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_makingSoon = false;
+        makeLanesInSight();
+    }, Qt::QueuedConnection);
+}
+
+void FieldBoardView::resizeEvent(QResizeEvent *event)
+{
+    PageScrollArea::resizeEvent(event);
+    makeLanesInSight();
+}
+
+bool FieldBoardView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The content grows or shrinks as made lanes measure their cards: lanes below may come into sight.
+    if (watched == widget() && event->type() == QEvent::Resize)
+        makeLanesSoon();
+    return PageScrollArea::eventFilter(watched, event);
+}
+
+void FieldBoardView::makeLane(qsizetype l)
+{
+    Lane &lane = m_lanes[l];
+    FieldContext &context = *m_context;
+    const Board *board = m_in.definition ? &*m_in.definition : nullptr;
+    QWidget *slot = lane.slot;
+    // Its children show with it: made while it is hidden, they need no showing one by one.
+    const bool shown = slot->isVisible();
+    if (shown)
+        slot->hide();
+    slot->setMinimumHeight(0);
+    slot->setMaximumHeight(QWIDGETSIZE_MAX);
+    const std::optional<FieldValue> &value = m_layout.lanes.at(l);
+    auto *laneColumn = new QVBoxLayout(slot);
+    laneColumn->setContentsMargins(0, 0, 0, 0);
+    laneColumn->setSpacing(kLaneSpacing);
+    laneColumn->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (m_layout.laneKey && value) {
+        auto *line = new QHBoxLayout;
+        line->setSpacing(6);
+        line->setAlignment(Qt::AlignLeft);
+        line->addWidget(dot(fieldValueColor(*m_layout.laneKey, *value, board), 8));
+        const QString name = value->name.value_or(noValueText);
+        line->addWidget(kit::label(kit::outsideName(name), TextStyle::Headline));
+        line->addWidget(kit::label(kit::outsideName(m_layout.laneKey->label()), TextStyle::Caption, ThemeColor::TextTertiary));
+        lane.count = kit::label(QString::number(m_layout.laneCounts.at(l)), TextStyle::Body, ThemeColor::TextSecondary);
+        line->addWidget(lane.count);
+        line->addStretch();
+        laneColumn->addLayout(line);
+    }
+    auto *cells = new QHBoxLayout;
+    cells->setSpacing(12);
+    cells->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
+        auto *cell = new FieldBoardCell(fieldboard::cellKey(m_layout.columns.at(c).value, value), slot);
+        cell->setItemDelegate(new FieldCardDelegate(m_in.avatars, cell, m_cardLayouts));
+        fill(cell, m_layout.cells.at(l).at(c), m_estimate, context);
+        cell->setHighlighted(m_target == cell->key());
+        cell->onHover = [this](const QString &key, bool entered) { hover(key, entered); };
+        cell->onDrop = [this, l, c](const QStringList &texts) { dropped(int(l), int(c), texts); };
+        cell->onDrag = [guard = QPointer<FieldBoardView>(this)](bool started) {
+            if (guard)
+                guard->dragging(started);
+        };
+        connect(cell, &QListView::clicked, this, [this, cell](const QModelIndex &index) {
+            if (m_in.actions.open && index.isValid())
+                m_in.actions.open(cell->cards().card(index.row()).issue);
+        });
+        connect(cell, &QWidget::customContextMenuRequested, this, [this, cell](const QPoint &at) {
+            const QModelIndex index = cell->indexAt(at);
+            if (!index.isValid() || !m_in.actions.setMenu)
+                return;
+            if (QMenu *menu = m_in.actions.setMenu({cell->cards().card(index.row()).issue})) {
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(cell->viewport()->mapToGlobal(at));
+            }
+        });
+        if (m_in.avatars.cache)
+            connect(m_in.avatars.cache, &AvatarCache::loaded, cell->viewport(), qOverload<>(&QWidget::update));
+        cells->addWidget(cell, 0, Qt::AlignTop);
+        lane.cells.append(cell);
+    }
+    laneColumn->addLayout(cells);
+    lane.made = true;
+    if (shown)
+        slot->show();
 }
 
 namespace {
@@ -352,14 +459,12 @@ bool sameDrawing(FieldView a, const FieldView &b)
 bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &previous, FieldContext &context)
 {
     // During a drag the drawn cells are the drag's own: they are replaced, never refilled.
-    if (!widget() || m_drags > 0 || m_cells.size() != m_layout.lanes.size())
+    if (!widget() || m_drags > 0 || m_lanes.size() != m_layout.lanes.size())
         return false;
     if (before.columnKey != m_layout.columnKey || before.laneKey != m_layout.laneKey
         || before.columns != m_layout.columns || before.lanes != m_layout.lanes
         || !sameDrawing(previous.view, m_in.view) || previous.definition != m_in.definition)
         return false;
-    // With lanes but no lane key (a single lane of all) there are no lane headers to set.
-    const bool laneHeaders = m_layout.laneKey.has_value();
     for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
         QStringList &texts = m_columnHeaders[c];
         const QString count = QString::number(m_layout.columnCounts.at(c));
@@ -370,21 +475,24 @@ bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &prev
             texts[1] = measure->text();
         }
     }
-    const int estimate = sampleHeight(context);
-    qsizetype header = 0;
+    m_estimate = sampleHeight(context);
     for (qsizetype l = 0; l < m_layout.lanes.size(); ++l) {
-        if (laneHeaders && m_layout.lanes.at(l)) {
-            const QString count = QString::number(m_layout.laneCounts.at(l));
-            m_laneCounts.at(header)->setText(count);
-            m_laneHeaders[header].last() = count;
-            ++header;
+        Lane &lane = m_lanes[l];
+        if (!lane.made) {
+            // Made later from the layout as it is then; only its place follows now.
+            lane.estimate = estimatedLaneHeight(l);
+            lane.slot->setFixedHeight(lane.estimate);
+            continue;
         }
+        if (lane.count)
+            lane.count->setText(QString::number(m_layout.laneCounts.at(l)));
         for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
-            FieldBoardCell *cell = m_cells.at(l).at(c);
-            fill(cell, m_layout.cells.at(l).at(c), estimate, context);
+            FieldBoardCell *cell = lane.cells.at(c);
+            fill(cell, m_layout.cells.at(l).at(c), m_estimate, context);
             cell->setHighlighted(false);
         }
     }
+    makeLanesInSight();
     return true;
 }
 
@@ -400,7 +508,12 @@ QStringList FieldBoardView::laneHeader(int lane) const
 
 FieldBoardCell *FieldBoardView::cell(int lane, int column) const
 {
-    return m_cells.value(lane).value(column);
+    return m_lanes.value(lane).cells.value(column);
+}
+
+bool FieldBoardView::isLaneMade(int lane) const
+{
+    return m_lanes.value(lane).made;
 }
 
 int FieldBoardView::sampleHeight(FieldContext &context)
@@ -435,8 +548,8 @@ void FieldBoardView::hover(const QString &key, bool entered)
         m_target = key;
     else if (m_target == key)
         m_target.reset();
-    for (const auto &lane : std::as_const(m_cells)) {
-        for (FieldBoardCell *cell : lane)
+    for (const Lane &lane : std::as_const(m_lanes)) {
+        for (FieldBoardCell *cell : lane.cells)
             cell->setHighlighted(m_target == cell->key());
     }
 }

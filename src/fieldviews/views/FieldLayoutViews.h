@@ -249,7 +249,9 @@ private:
 
 //! The board layout: a column per value of the view's first key (every option of a single-select
 //! board field), a lane per value of its second, and the cards of each cell; a drop proposes the
-//! field changes behind the cell.
+//! field changes behind the cell. A lane's header and cells are made as it comes near sight: until
+//! then it stands in the board at the height its cards are estimated at, so a board of hundreds
+//! of lanes makes the few the window shows.
 class FieldBoardView final : public PageScrollArea
 {
     Q_OBJECT
@@ -262,6 +264,9 @@ public:
         std::optional<Board> definition;
         FieldActions actions;
         FieldAvatars avatars;
+        //! Keeps the context the cards are worked out in for the lanes made later; none: the
+        //! caller keeps it until the next setInputs().
+        std::shared_ptr<FieldContext> context = {};
     };
 
     explicit FieldBoardView(QWidget *parent = nullptr);
@@ -273,13 +278,31 @@ public:
     QStringList columnHeader(int column) const;
     //! The lane header's texts: name, key label and count; empty without lanes.
     QStringList laneHeader(int lane) const;
+    //! The cell, once its lane is made; none before.
     FieldBoardCell *cell(int lane, int column) const;
+    //! Whether the lane's header and cells have been made.
+    bool isLaneMade(int lane) const;
     //! The cell key under a drag, or none.
     const std::optional<QString> &target() const { return m_target; }
     //! The cards' parts as laid out, which the cells share.
     const FieldCardLayouts &cardLayouts() const { return *m_cardLayouts; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    //! One lane: the place it holds in the board, and once made its cells and count.
+    struct Lane
+    {
+        QWidget *slot = nullptr;
+        bool made = false;
+        QList<FieldBoardCell *> cells;
+        QLabel *count = nullptr;
+        //! The height it holds until made.
+        int estimate = 0;
+    };
+
     void hover(const QString &key, bool entered);
     void dropped(int lane, int column, const QStringList &texts);
     void dragging(bool started);
@@ -291,16 +314,30 @@ private:
     void fill(FieldBoardCell *cell, const QList<qsizetype> &issues, int estimate, FieldContext &context);
     //! The mean height of a few cards spread over the board.
     int sampleHeight(FieldContext &context);
+    //! The height of lane `lane` before it is made: its header over its tallest cell's estimate.
+    int estimatedLaneHeight(qsizetype lane) const;
+    //! Makes the lanes within a quarter of a window above and below the one in sight.
+    void makeLanesInSight();
+    //! Soon after a lane changed its height (lanes below it may have moved into sight).
+    void makeLanesSoon();
+    void makeLane(qsizetype lane);
 
     Inputs m_in;
+    //! What the cards are worked out in until the next setInputs().
+    FieldContext *m_context = nullptr;
     fieldboard::Layout m_layout;
     QList<QStringList> m_columnHeaders;
+    //! Every lane's header texts, made or not.
     QList<QStringList> m_laneHeaders;
-    QList<QList<FieldBoardCell *>> m_cells;
-    // The header texts a refill sets: a column's measure (none when counting) and count, a lane's count.
+    QList<Lane> m_lanes;
+    //! Where the first lane starts in the content.
+    int m_lanesTop = 0;
+    //! The cards' estimated height, a sample's mean over the board.
+    int m_estimate = 0;
+    bool m_makingSoon = false;
+    // The header texts a refill sets: a column's measure (none when counting) and count.
     QList<QLabel *> m_columnMeasures;
     QList<QLabel *> m_columnCounts;
-    QList<QLabel *> m_laneCounts;
     std::optional<QString> m_target;
     //! A redraw during a drag keeps the cells it replaces (the drag's own among them) until the
     //! drag has ended.

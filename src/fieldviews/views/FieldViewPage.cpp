@@ -486,6 +486,7 @@ void FieldViewPage::render(Redraw redraw)
         context->setBoardRecord(cachedBoard());
         m_scope = KeptScope { view.projectNumber, view.state, history, revision, workflow, cachedBoard(), index,
                               std::make_shared<FieldViewIndex>(view.projectNumber, view.state, history, std::move(context)) };
+        ++m_scopes;
         m_kept.reset();
     }
     if (!m_kept || m_kept->filters != view.filters || m_kept->sort != view.sort) {
@@ -504,8 +505,15 @@ void FieldViewPage::render(Redraw redraw)
     m_count->setText(fieldviewpage::issueCount(m_pageIssues.size()));
     m_boardFields->setVisible(view.projectNumber.has_value() && m_in.services && m_in.services->openBoardFields);
     if (redraw == Redraw::all) {
-        rebuildMenus();
-        rebuildFilterBar();
+        BarsDrawn bars{view, m_scopes, search,
+                       m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt,
+                       m_in.orgs.snapshotRevision(m_in.org)};
+        bars.view.layout = FieldViewLayout::outline;
+        if (bars != m_barsDrawn) {
+            rebuildMenus();
+            rebuildFilterBar();
+            m_barsDrawn = std::move(bars);
+        }
     }
 
     if (view.dimensions.isEmpty()) {
@@ -544,7 +552,8 @@ void FieldViewPage::render(Redraw redraw)
             rebuildInspector();
     };
     if (view.layout == FieldViewLayout::board) {
-        m_boardView->setInputs({m_pageIssues, view, board ? std::optional<Board>(*board) : std::nullopt, layoutActions(), avatars()},
+        m_boardView->setInputs({m_pageIssues, view, board ? std::optional<Board>(*board) : std::nullopt, layoutActions(),
+                                avatars(), m_scope->index->sharedContext()},
                                context);
         showLayout(m_boardView);
         return;
@@ -768,6 +777,13 @@ void FieldViewPage::save(const FieldView &view)
 {
     m_in.configs.updateSlice<FieldViewSettings>(m_in.org,
                                                 [&view](FieldViewSettings &settings) { settings.saveFieldView(view); });
+}
+
+void FieldViewPage::saveFromBars(FieldView view)
+{
+    if (m_view)
+        view.layout = m_view->layout;
+    save(view);
 }
 
 void FieldViewPage::editView()

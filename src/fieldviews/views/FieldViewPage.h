@@ -174,6 +174,9 @@ public:
 
     //! Stores a changed view in the organisation's settings.
     void save(const FieldView &view);
+    //! Stores a change made by the toolbar's menus or the filter chips: they are kept over a
+    //! layout switch, so the change keeps the layout the view has now.
+    void saveFromBars(FieldView view);
     void editView();
     FieldViewEditor *editor() const { return m_editor; }
     //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet after a
@@ -249,6 +252,20 @@ private:
     std::optional<std::pair<FieldValue, FieldValue>> m_cell;
     QList<IssueRecord> m_pageIssues;
     std::optional<KeptScope> m_scope;
+    //! Counts the scopes made, so that what was drawn from one knows when it is another.
+    quint64 m_scopes = 0;
+    //! What the toolbar's menus and the filter chips were last made from: the view but for its
+    //! layout, which none of them reads, so a layout switch keeps them as they are.
+    struct BarsDrawn
+    {
+        FieldView view;
+        quint64 scope = 0;
+        QString search;
+        std::optional<QString> viewer;
+        quint64 snapshotRevision = 0;
+        friend bool operator==(const BarsDrawn &, const BarsDrawn &) = default;
+    };
+    std::optional<BarsDrawn> m_barsDrawn;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;

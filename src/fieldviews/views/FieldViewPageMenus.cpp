@@ -31,7 +31,7 @@ void FieldViewPage::rebuildMenus()
             action->setCheckable(true);
             action->setChecked(checked.at(i));
             const FieldView changed = rows.at(i).second;
-            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+            connect(action, &QAction::triggered, this, [this, changed] { saveFromBars(changed); });
         }
     };
 
@@ -114,7 +114,7 @@ void FieldViewPage::rebuildMenus()
             const bool on = view.shownFields.contains(key);
             action->setChecked(on);
             const FieldView changed = fieldviewpage::withShownField(view, key, !on);
-            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+            connect(action, &QAction::triggered, this, [this, changed] { saveFromBars(changed); });
         }
     };
     QList<FieldKey> boardKeys;
@@ -129,7 +129,7 @@ void FieldViewPage::rebuildMenus()
         fields->addSeparator();
         FieldView none = view;
         none.shownFields.clear();
-        connect(fields->addAction(QStringLiteral("Show None")), &QAction::triggered, this, [this, none] { save(none); });
+        connect(fields->addAction(QStringLiteral("Show None")), &QAction::triggered, this, [this, none] { saveFromBars(none); });
     }
     if (QMenu *old = m_fields->menu())
         old->deleteLater();
@@ -165,7 +165,7 @@ void FieldViewPage::rebuildFilterBar()
             const bool on = fieldviewpage::selectedValues(view, key).contains(name);
             action->setChecked(on);
             const FieldView changed = fieldviewpage::withFilterValue(view, key, name, !on);
-            connect(action, &QAction::triggered, this, [this, changed] { save(changed); });
+            connect(action, &QAction::triggered, this, [this, changed] { saveFromBars(changed); });
         };
         if (key.kind == FieldKey::Case::assignee && viewer) {
             toggle(QStringLiteral("Me"), *viewer);
@@ -178,7 +178,7 @@ void FieldViewPage::rebuildFilterBar()
         if (!selected.isEmpty()) {
             menu->addSeparator();
             const FieldView cleared = fieldviewpage::withoutFilterOn(view, key);
-            connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, cleared] { save(cleared); });
+            connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, cleared] { saveFromBars(cleared); });
         }
         chip->setMenu(menu);
         m_chipRow->addWidget(chip);
@@ -200,7 +200,7 @@ void FieldViewPage::rebuildFilterBar()
         remove->setIcon(Symbols::icon(u"xmark"));
         remove->setToolTip(QStringLiteral("Remove this filter"));
         const FieldView without = fieldviewpage::withoutFilter(view, filter.id);
-        connect(remove, &QToolButton::clicked, this, [this, without] { save(without); });
+        connect(remove, &QToolButton::clicked, this, [this, without] { saveFromBars(without); });
         line->addWidget(remove);
         m_chipRow->addWidget(chip);
         m_otherChips.append(chip);

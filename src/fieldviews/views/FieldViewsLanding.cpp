@@ -64,7 +64,8 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
     new QVBoxLayout(m_list);
     m_stack->addWidget(m_list);
 
-    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
+    // The views are heard by following them: a view's own change is not told to the whole window.
+    m_in.configs.follow<FieldViewSettings>(this, [this](const QString &org) {
         if (org == m_in.org)
             render();
     });
@@ -81,35 +82,51 @@ void FieldViewsLanding::render()
     m_views = m_in.configs.config(m_in.org).get<FieldViewSettings>().fieldViews;
     m_stack->setCurrentIndex(m_views.isEmpty() ? 0 : 1);
     auto *rows = static_cast<QVBoxLayout *>(m_list->layout());
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // A handful of saved views: a button per view is fine here. The rows stay; a change of the
+    // views sets their texts, and only views added or removed add or take rows at the end.
+    while (m_rows.size() > m_views.size())
+        delete m_rows.takeLast().button;
+    if (rows->count() == 0)
+        rows->addStretch();
+    while (m_rows.size() < m_views.size()) {
+        m_rows.append(makeRow(int(m_rows.size())));
+        rows->insertWidget(rows->count() - 1, m_rows.last().button);
     }
-    // A handful of saved views: a button per view is fine here.
     for (qsizetype i = 0; i < m_views.size(); ++i) {
         const FieldView &view = m_views.at(i);
-        auto *row = new QPushButton(m_list);
-        row->setFlat(true);
-        row->setObjectName(QStringLiteral("fieldViewRow"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 4, 8, 4);
-        line->setSpacing(10);
-        auto *symbol = new kit::SymbolView(fieldview::systemImage(view.layout), theme::color(ThemeColor::TextSecondary), 16);
-        line->addWidget(symbol);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(kit::label(kit::outsideName(view.name)));
+        const Row &row = m_rows.at(i);
+        static_cast<kit::SymbolView *>(row.symbol)->setSymbol(fieldview::systemImage(view.layout),
+                                                              theme::color(ThemeColor::TextSecondary));
+        row.name->setText(kit::outsideName(view.name));
         QStringList labels;
         for (const FieldKey &key : view.dimensions)
             labels.append(kit::outsideName(key.label()));
-        texts->addWidget(kit::label(labels.join(QStringLiteral(" \u203A ")), TextStyle::Caption, ThemeColor::TextSecondary));
-        line->addLayout(texts);
-        line->addStretch();
-        row->setMinimumHeight(44);
-        connect(row, &QPushButton::clicked, this, [this, i] { openRow(int(i)); });
-        rows->addWidget(row);
+        row.keys->setText(labels.join(QStringLiteral(" \u203A ")));
     }
-    rows->addStretch();
+}
+
+FieldViewsLanding::Row FieldViewsLanding::makeRow(int index)
+{
+    Row row;
+    row.button = new QPushButton(m_list);
+    row.button->setFlat(true);
+    row.button->setObjectName(QStringLiteral("fieldViewRow"));
+    auto *line = new QHBoxLayout(row.button);
+    line->setContentsMargins(8, 4, 8, 4);
+    line->setSpacing(10);
+    row.symbol = new kit::SymbolView(QString(), theme::color(ThemeColor::TextSecondary), 16);
+    line->addWidget(row.symbol);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    row.name = kit::label({});
+    texts->addWidget(row.name);
+    row.keys = kit::label({}, TextStyle::Caption, ThemeColor::TextSecondary);
+    texts->addWidget(row.keys);
+    line->addLayout(texts);
+    line->addStretch();
+    row.button->setMinimumHeight(44);
+    connect(row.button, &QPushButton::clicked, this, [this, index] { openRow(index); });
+    return row;
 }
 
 QList<std::pair<QString, QString>> FieldViewsLanding::rows() const

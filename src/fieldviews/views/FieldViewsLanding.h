@@ -13,6 +13,8 @@
 
 class FieldViewEditor;
 class HarnessStore;
+class QLabel;
+class QPushButton;
 class IssueStore;
 class OrgConfigStore;
 class ProjectStore;
@@ -52,10 +54,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    //! One view's row: the button and the parts a change of the view sets.
+    struct Row
+    {
+        QPushButton *button = nullptr;
+        QWidget *symbol = nullptr;
+        QLabel *name = nullptr;
+        QLabel *keys = nullptr;
+    };
     void render();
+    Row makeRow(int index);
 
     Inputs m_in;
     QList<FieldView> m_views;
+    QList<Row> m_rows;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_list = nullptr;
     QPointer<FieldViewEditor> m_editor;
