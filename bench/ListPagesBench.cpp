@@ -6,6 +6,7 @@
 // the benchmark's time is the whole interaction, and `worst_turn_ms` the longest single turn, which
 // is what holds the window (a frame is 16 ms; an interaction should hold it at most 50 ms). Beside
 // each, the floor measured in the same run: one pass over the history's titles.
+#include "EventTurns.h"
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
@@ -24,14 +25,11 @@
 #include "ui/AvatarCache.h"
 #include "workload/EpicsPage.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -69,41 +67,8 @@ double titleFloor()
     return floorratio::titleScanFloor(g_history.issues);
 }
 
-//! Runs the event loop a turn at a time until `done` holds and a few turns in a row found nothing
-//! left to do, then paints `page`; returns the longest turn in seconds (the paint counted as one).
-double settleTurns(QWidget &page, const std::function<bool()> &done = {})
-{
-    double worst = 0;
-    QElapsedTimer waited;
-    waited.start();
-    int quiet = 0;
-    while (quiet < 3) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents();
-        worst = std::max(worst, floorratio::secondsSince(start));
-        const bool finished = !done || done();
-        quiet = (!busy && finished) ? quiet + 1 : 0;
-        if (!finished && !busy)
-            QThread::usleep(200);
-        if (waited.elapsed() > 120000)
-            benchFail(QStringLiteral("the page never settled"));
-    }
-    const auto start = std::chrono::steady_clock::now();
-    page.repaint();
-    return std::max(worst, floorratio::secondsSince(start));
-}
-
-//! What the user did (a click, a key) run as the event loop runs it, as one turn, then the turns it
-//! left behind until `page` settles; returns the longest of them in seconds.
-double turnsOf(const std::function<void()> &action, const std::function<QWidget &()> &page,
-               const std::function<bool()> &done = {})
-{
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    const double first = floorratio::secondsSince(start);
-    return std::max(first, settleTurns(page(), done));
-}
+using eventturns::settleTurns;
+using eventturns::turnsOf;
 
 //! Times `work` (which returns its worst turn) beside the floor; the median worst turn becomes a counter.
 template <typename Work>

@@ -4,17 +4,26 @@
 // of their inputs: the visible pull requests, the events in the window, their buckets and the
 // packing of every cell; and the stand-up's attribution over every visible pull request and issue.
 // Then the grid view painting what a 1000-point window shows of those 200 rows, as at every scroll
-// and hover of the Activity page. One frame is 16 ms. Beside each, the floor measured in the same
-// run: one pass over every pull request comparing one string with its repository.
+// and hover of the Activity page; and the stand-up's "By Person" rows of that day in a 1280 by 800
+// window: made for a first visit, made again with nothing changed, with the commits listed, and
+// for the next day. Those run as the event loop runs them, a turn at a time until the rows have
+// settled and painted; `worst_turn_ms` is the longest turn, which is what holds the window. One
+// frame is 16 ms. Beside each, the floor measured in the same run: one pass over every pull
+// request comparing one string with its repository.
+#include "EventTurns.h"
 #include "FloorRatio.h"
 #include "LargeWorld.h"
 
+#include "ui/AvatarCache.h"
 #include "worklog/Standup.h"
 #include "worklog/WorkLogGrid.h"
 #include "worklog/views/ActivityPage.h"
+#include "worklog/views/StandupViews.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -159,9 +168,104 @@ void BM_WorkLogGridPaint(benchmark::State &state)
         QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()));
 }
 
+//! The working entries of the stand-up of the day starting at `start`.
+QList<StandupEntry> workingEntries(const QDateTime &start)
+{
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+    QList<StandupEntry> working;
+    for (const StandupEntry &entry : Standup::make(start, start.addDays(1), g_people, visible, g_issuePointers, OrgFilters{}, {}).entries)
+        if (entry.hasWork())
+            working.append(entry);
+    return working;
+}
+
+//! The "By Person" rows of a day in a page's scroll area, as the Standup page holds them.
+struct StandupRowsWindow
+{
+    explicit StandupRowsWindow(int rowsPerTurn)
+    {
+        area.setWidgetResizable(true);
+        auto *content = new QWidget;
+        content->setAttribute(Qt::WA_StaticContents);
+        auto *column = new QVBoxLayout(content);
+        column->setAlignment(Qt::AlignTop);
+        rows = new StandupRowsView(content);
+        rows->setRowsPerTurn(rowsPerTurn);
+        rows->setLinks({&avatars, {}, {}});
+        column->addWidget(rows);
+        area.setWidget(content);
+        area.resize(1280, 800);
+        area.show();
+    }
+
+    StandupRowsView::Day day(const QDateTime &start, const QList<StandupEntry> &working, bool commits) const
+    {
+        return {QStringLiteral("acme"), start, standupstrip::hourRange(working, start), {}, commits};
+    }
+
+    //! Shows the day as a user's action, then the turns until every row is made; the worst turn.
+    double show(const QList<StandupEntry> &working, StandupRowsView::Day shown)
+    {
+        return eventturns::turnsOf([&] { rows->setDay(working, std::move(shown)); }, [this]() -> QWidget & { return area; },
+                                   [this] { return rows->isComplete(); });
+    }
+
+    AvatarCache avatars;
+    QScrollArea area;
+    StandupRowsView *rows = nullptr;
+};
+
+//! Times `work` (which returns its worst turn) beside the floor; the median worst turn becomes a counter.
+template<typename Work>
+void timedTurns(benchmark::State &state, const char *what, qsizetype people, Work work)
+{
+    std::vector<double> worst;
+    timed(state, [&] { worst.push_back(work()); }, what, QStringLiteral("%1 people at work").arg(people));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+}
+
+const QDateTime kStandupDay(QDate(2025, 6, 3), QTime(0, 0), kZone);
+
+// A first visit: every row made. The argument is the rows made a turn; a number above the day's
+// people makes them all in the first turn, as the page did before it made them a few at a time.
+void BM_StandupRowsFirstBuild(benchmark::State &state)
+{
+    const QList<StandupEntry> working = workingEntries(kStandupDay);
+    const int perTurn = int(state.range(0));
+    timedTurns(state, "Standup rows, first build of a day", working.size(), [&] {
+        StandupRowsWindow window(perTurn);
+        return window.show(working, window.day(kStandupDay, working, false));
+    });
+}
+
+// The day shown again as it was (someone's dates changed elsewhere), the commits listed, and the
+// next working day: the rows of the people in both are kept and updated.
+void BM_StandupRowsRebuild(benchmark::State &state)
+{
+    const QList<StandupEntry> working = workingEntries(kStandupDay);
+    const QDateTime nextStart = kStandupDay.addDays(1);
+    const QList<StandupEntry> next = workingEntries(nextStart);
+    StandupRowsWindow window(5);
+    window.show(working, window.day(kStandupDay, working, false));
+    const int change = int(state.range(0));
+    const char *what = change == 0 ? "Standup rows, the day again unchanged"
+                     : change == 1 ? "Standup rows, the commits listed and folded again"
+                                   : "Standup rows, the next day and back";
+    timedTurns(state, what, working.size(), [&] {
+        if (change == 0)
+            return window.show(working, window.day(kStandupDay, working, false));
+        if (change == 1)
+            return std::max(window.show(working, window.day(kStandupDay, working, true)),
+                            window.show(working, window.day(kStandupDay, working, false)));
+        return std::max(window.show(next, window.day(nextStart, next, false)), window.show(working, window.day(kStandupDay, working, false)));
+    });
+}
+
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StandupRowsFirstBuild)->Arg(5)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StandupRowsRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -50,6 +50,13 @@ void TimelineListModel::setItems(QList<StandupItem> items)
     publish();
 }
 
+void TimelineListModel::setContent(QList<StandupItem> items, Options options)
+{
+    m_items = std::move(items);
+    m_options = options;
+    publish();
+}
+
 void TimelineListModel::publish()
 {
     QList<TimelineRow> rows;

@@ -62,12 +62,15 @@ public:
     {
         bool showAllCommits = false;
         bool showAvatars = true;
+        friend bool operator==(const Options &, const Options &) = default;
     };
 
     TimelineListModel(QList<StandupItem> items, Options options, QObject *parent = nullptr);
 
     const QList<StandupItem> &items() const { return m_items; }
     void setItems(QList<StandupItem> items);
+    //! New entries and options at once: the rows that stay are changed in place.
+    void setContent(QList<StandupItem> items, Options options);
     const Options &options() const { return m_options; }
     //! Identities of the entries the reader unfolded.
     const QSet<QString> &unfolded() const { return m_unfolded; }

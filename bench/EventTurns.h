@@ -1,0 +1,55 @@
+#pragma once
+
+// What the benchmarks of pages share: an interaction run as the event loop runs it, a turn at a
+// time, and the longest turn it took (what holds the window; a frame is 16 ms).
+
+#include "FloorRatio.h"
+#include "LargeWorld.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+
+#include <functional>
+
+namespace eventturns {
+
+//! Runs the event loop a turn at a time until `done` holds and a few turns in a row found nothing
+//! left to do, then paints `page`; returns the longest turn in seconds (the paint counted as one).
+inline double settleTurns(QWidget &page, const std::function<bool()> &done = {})
+{
+    double worst = 0;
+    QElapsedTimer waited;
+    waited.start();
+    int quiet = 0;
+    while (quiet < 3) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        worst = std::max(worst, floorratio::secondsSince(start));
+        const bool finished = !done || done();
+        quiet = (!busy && finished) ? quiet + 1 : 0;
+        if (!finished && !busy)
+            QThread::usleep(200);
+        if (waited.elapsed() > 120000)
+            benchFail(QStringLiteral("the page never settled"));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    page.repaint();
+    return std::max(worst, floorratio::secondsSince(start));
+}
+
+//! What the user did (a click, a key) run as the event loop runs it, as one turn, then the turns it
+//! left behind until `page` settles; returns the longest of them in seconds.
+inline double turnsOf(const std::function<void()> &action, const std::function<QWidget &()> &page,
+                      const std::function<bool()> &done = {})
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const double first = floorratio::secondsSince(start);
+    return std::max(first, settleTurns(page(), done));
+}
+
+} // namespace eventturns
