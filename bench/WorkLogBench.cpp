@@ -14,6 +14,7 @@
 #include "FloorRatio.h"
 #include "LargeWorld.h"
 
+#include "issues/StandupTimelineList.h"
 #include "ui/AvatarCache.h"
 #include "worklog/Standup.h"
 #include "worklog/WorkLogGrid.h"
@@ -261,10 +262,31 @@ void BM_StandupRowsRebuild(benchmark::State &state)
     });
 }
 
+// The Team layout's first press: the whole team's timeline of the day in one list as tall as its
+// rows.
+void BM_StandupTeamTimeline(benchmark::State &state)
+{
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+    const Standup standup = Standup::make(kStandupDay, kStandupDay.addDays(1), g_people, visible, g_issuePointers, OrgFilters{}, {});
+    const QList<StandupItem> items = standup::timelineItems(standup);
+    AvatarCache avatars;
+    timedTurns(state, "Standup team timeline, first press", standup.entries.size(), [&] {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(1280, 800);
+        area.show();
+        return eventturns::turnsOf(
+            [&] { area.setWidget(new StandupTimelineList(QStringLiteral("acme"), items, {false, true}, avatars)); },
+            [&]() -> QWidget & { return area; });
+    });
+    state.counters["items"] = double(items.size());
+}
+
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StandupRowsFirstBuild)->Arg(5)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StandupTeamTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupRowsRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -69,6 +69,7 @@ void TimelineListModel::publish()
             .foldable = commits && item.commits.size() >= 2 && !m_options.showAllCommits,
             .title = item.rowTitle(m_options.showAllCommits),
             .detail = timelineDetail(item, m_options.showAllCommits),
+            .time = timelineTimeText(item.at),
         });
     }
     setRows(std::move(rows));

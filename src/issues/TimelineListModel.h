@@ -33,6 +33,8 @@ struct TimelineRow
     //! "3 commits · api#7 · to 11:20 · +40 -2": the kind's words, the subject's reference and
     //! notes, and for commits the lines they added and removed (the time has a column of its own).
     QString detail;
+    //! The time of day it happened (timelineTimeText), worked out once rather than at every paint.
+    QString time;
 
     QString key() const { return item.identity(); }
     //! The name the row shows for its person: the login, else the name.

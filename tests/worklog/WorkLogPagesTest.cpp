@@ -814,45 +814,39 @@ TEST_F(WorkLogPagesTest, AStandupKeepsEachPersonsRowThroughARebuild)
         }
 }
 
-// The rows of a day come a few a turn, in the day's order, until every person has theirs.
-TEST_F(WorkLogPagesTest, AStandupsRowsAreMadeAFewATurnAndAllComeInOrder)
+// Another layout hides the rows rather than deleting them: back in By Person they are all there
+// at once.
+TEST_F(WorkLogPagesTest, AStandupKeepsItsRowsWhileAnotherLayoutShows)
 {
     StandupPage page(stores(), environment());
     const QStringList working = showStandup(page, m_now, {1100, 900});
     ASSERT_FALSE(HasFailure());
-    const auto shownRows = [&page] {
-        QStringList logins;
-        if (page.personRows())
-            for (const StandupRowView *row : page.personRows()->rows())
-                logins.append(row->personLink()->person().login);
-        return logins;
-    };
-    ASSERT_TRUE(waitFor([&] { return shownRows() == working; }));
-
-    // Made afresh (another layout, then back): two rows in the turn of the click, the rest later.
-    page.setRowsPerTurn(2);
-    page.setLayout(StandupLayout::Team);
-    page.setLayout(StandupLayout::ByPerson);
-    ASSERT_NE(page.personRows(), nullptr);
-    EXPECT_EQ(shownRows().join(u' ').toStdString(), working.mid(0, 2).join(u' ').toStdString()) << "the first turn's rows";
-    EXPECT_FALSE(page.personRows()->isComplete());
-    EXPECT_NE(page.content()->findChild<QWidget *>(QStringLiteral("standupNothing")) != nullptr
-                  || page.content()->findChild<QWidget *>(QStringLiteral("standupOff")) != nullptr,
-              page.people()->off().isEmpty() && page.people()->nothingRecorded().isEmpty())
-        << "the quiet people show at once";
-    ASSERT_TRUE(waitFor([&] { return page.personRows()->isComplete(); }));
-    EXPECT_EQ(shownRows().join(u' ').toStdString(), working.join(u' ').toStdString());
+    ASSERT_TRUE(waitFor([&] { return page.personRows() && page.personRows()->isComplete(); }));
+    const QHash<QString, QPointer<StandupRowView>> before = rowsByLogin(page);
+    for (const StandupLayout other : {StandupLayout::Team, StandupLayout::Changelog}) {
+        SCOPED_TRACE(int(other));
+        page.setLayout(other);
+        EXPECT_TRUE(page.personRows()->isHidden());
+        page.setLayout(StandupLayout::ByPerson);
+        EXPECT_FALSE(page.personRows()->isHidden());
+        EXPECT_TRUE(page.personRows()->isComplete()) << "nothing to make again";
+        QStringList shown;
+        for (const StandupRowView *row : page.personRows()->rows()) {
+            shown.append(row->personLink()->person().login);
+            EXPECT_EQ(row, before.value(row->personLink()->person().login).data());
+        }
+        EXPECT_EQ(shown.join(u' ').toStdString(), working.join(u' ').toStdString());
+    }
 }
 
 // End on the page reaches the last person's row, though their rows were still to be made.
 TEST_F(WorkLogPagesTest, EndReachesTheLastPersonOfAStandup)
 {
     StandupPage page(stores(), environment());
+    page.setRowsPerTurn(1);
     const QStringList working = showStandup(page, m_now, {1100, 420});
     ASSERT_FALSE(HasFailure());
-    page.setRowsPerTurn(1);
-    page.setLayout(StandupLayout::Team);
-    page.setLayout(StandupLayout::ByPerson);
+    ASSERT_FALSE(page.personRows()->isComplete()) << "rows still to come when End is pressed";
     auto *area = page.findChild<QScrollArea *>();
     ASSERT_NE(area, nullptr);
     QTest::keyClick(area->viewport(), Qt::Key_End);

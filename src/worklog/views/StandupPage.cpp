@@ -179,6 +179,8 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     });
     m_content = new QWidget(scroll);
     m_content->setObjectName(QStringLiteral("standupContent"));
+    // Its rows come a few a turn at the end: growing repaints only what it uncovers.
+    m_content->setAttribute(Qt::WA_StaticContents);
     m_rows = new QVBoxLayout(m_content);
     m_rows->setContentsMargins(20, 14, 20, 28);
     m_rows->setSpacing(20);
@@ -227,7 +229,7 @@ bool StandupPage::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_End && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
-            if (m_personRows)
+            if (m_personRows && !m_personRows->isHidden())
                 m_personRows->finish();
             // The rows just made ask for their room before the bar is sent to its end.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -555,16 +557,15 @@ void StandupPage::rebuild()
         m_shown.reset();
     }
     ++m_builds;
-    // The person rows stay through a rebuild of the same layout: their rows are updated in place.
-    const bool keepRows = !changelog && m_layout == StandupLayout::ByPerson && shown
-                          && std::any_of(shown->entries.cbegin(), shown->entries.cend(), [](const StandupEntry &entry) { return entry.hasWork(); });
+    // The person rows are kept, hidden while another layout shows: shown again, a row is updated
+    // in place, and leaving the layout deletes no row.
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (!keepRows || item->widget() != m_personRows)
+        if (item->widget() != m_personRows)
             delete item->widget();
         delete item;
     }
-    if (!keepRows)
-        m_personRows = nullptr;
+    if (m_personRows)
+        m_personRows->hide();
     if (changelog) {
         addChangelog(start, end);
         return;
@@ -620,6 +621,7 @@ void StandupPage::rebuild()
         }
         m_personRows->setDay(working, std::move(rowsDay));
         m_rows->addWidget(m_personRows);
+        m_personRows->show();
     } else {
         auto *legend = new StandupLegend(working, true, m_content);
         legend->setObjectName(QStringLiteral("standupLegend"));

@@ -79,7 +79,7 @@ public:
     //! How often the rows were made (tests prove a change that leaves the day as it was makes
     //! none).
     int builds() const { return m_builds; }
-    //! The "By Person" rows; null in the other layouts and while there is no row to show.
+    //! The "By Person" rows, hidden in the other layouts; null before the first were shown.
     StandupRowsView *personRows() const { return m_personRows; }
     QScrollArea *scrollArea() const { return m_scroll; }
     //! How many people's rows are made in one turn of the event loop; the rest follow in later

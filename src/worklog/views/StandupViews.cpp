@@ -581,13 +581,13 @@ void StandupRowsView::advance(qsizetype budget)
         ++m_next;
     }
     // Once every row is made, the rows left over go, a turn's worth at a time.
-    if (isComplete())
+    if (rowsMade())
         for (; budget > 0 && !m_spare.isEmpty(); --budget) {
             const Slot gone = m_spare.takeLast();
             delete gone.row;
             delete gone.divider;
         }
-    if (isComplete() && m_spare.isEmpty())
+    if (isComplete())
         m_turn.stop();
     else
         m_turn.start();

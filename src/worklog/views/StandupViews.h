@@ -190,8 +190,8 @@ public:
     void setDay(QList<StandupEntry> entries, Day day);
     //! Makes and updates every row still to come, now.
     void finish();
-    //! Whether every row of the day is made and up to date.
-    bool isComplete() const { return m_next >= m_entries.size(); }
+    //! Whether every row of the day is made and up to date, and no row is left over from before.
+    bool isComplete() const { return rowsMade() && m_spare.isEmpty(); }
     //! How many rows are made or updated in one turn (tests make it small).
     void setRowsPerTurn(int rows) { m_rowsPerTurn = std::max(1, rows); }
 
@@ -224,6 +224,7 @@ private:
     };
     //! Brings rows from m_next on up to date, at most `budget` made or updated.
     void advance(qsizetype budget);
+    bool rowsMade() const { return m_next >= m_entries.size(); }
     void update(Slot &slot, const StandupEntry &entry, const Slot::Shown &shown);
     Slot::Shown shownFor(const StandupEntry &entry) const;
     void insertSlot(qsizetype at, Slot slot);
