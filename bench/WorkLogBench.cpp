@@ -262,6 +262,23 @@ void BM_StandupRowsRebuild(benchmark::State &state)
     });
 }
 
+// The window made larger and back, as the page walk does, with every row of the day made: the
+// argument is the narrower width, 1280 (wide rows at both) or 900 (rows stacked there).
+void BM_StandupRowsResize(benchmark::State &state)
+{
+    const QList<StandupEntry> working = workingEntries(kStandupDay);
+    StandupRowsWindow window(5);
+    const int narrow = int(state.range(0));
+    window.area.resize(narrow, 800);
+    window.show(working, window.day(kStandupDay, working, false));
+    timedTurns(state, narrow < 1000 ? "Standup rows, a resize from stacked to wide and back" : "Standup rows, a resize and back",
+               working.size(), [&] {
+                   const auto page = [&]() -> QWidget & { return window.area; };
+                   return std::max(eventturns::turnsOf([&] { window.area.resize(1600, 1000); }, page),
+                                   eventturns::turnsOf([&] { window.area.resize(narrow, 800); }, page));
+               });
+}
+
 // The Team layout's first press: the whole team's timeline of the day in one list as tall as its
 // rows.
 void BM_StandupTeamTimeline(benchmark::State &state)
@@ -286,6 +303,7 @@ BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StandupRowsFirstBuild)->Arg(5)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StandupRowsResize)->Arg(1280)->Arg(900)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupTeamTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupRowsRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -191,9 +191,11 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     const QString org = m_environment.org;
     // The stores' changes come in bursts and often while another page is in front.
     auto *soon = new ShownRebuild(this, [this] { rebuild(); });
-    const auto mine = [soon, org](const QString &changed) {
-        if (changed.isEmpty() || changed == org)
+    const auto mine = [this, soon, org](const QString &changed) {
+        if (changed.isEmpty() || changed == org) {
+            m_made.reset();
             soon->request();
+        }
     };
     connect(&m_stores.workLog, &WorkLogStore::historyChanged, this, mine);
     connect(&m_stores.workLog, &WorkLogStore::errorChanged, this, mine);
@@ -209,10 +211,17 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
         connect(m_stores.issues, &IssueStore::syncingChanged, this, &StandupPage::showSyncing);
         connect(m_stores.issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
     }
+    // The filters the day's work is read through; the rows follow through the histories' and the
+    // workload's changes.
+    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this, org](const QString &changed) {
+        if (changed == org)
+            m_made.reset();
+    });
     // What the rows show beside the histories (who is off, their working hours, the team) makes
     // them again even when the day's work is as it was.
     const auto remake = [this, soon] {
         m_shown.reset();
+        m_made.reset();
         soon->request();
     };
     connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, remake);
@@ -253,6 +262,7 @@ void StandupPage::setClock(std::function<QDateTime()> clock)
     m_clock = std::move(clock);
     m_chosen.reset();
     m_shown.reset();
+    m_made.reset();
     rebuild();
 }
 
@@ -261,6 +271,7 @@ void StandupPage::setZone(QTimeZone zone)
     m_zone = std::move(zone);
     m_chosen.reset();
     m_shown.reset();
+    m_made.reset();
     rebuild();
 }
 
@@ -333,13 +344,20 @@ int StandupPage::issueWindow() const
 
 std::optional<Standup> StandupPage::standup() const
 {
+    const QDateTime start = day();
+    if (!m_made || m_made->first != start)
+        m_made.emplace(start, makeStandup(start));
+    return m_made->second;
+}
+
+std::optional<Standup> StandupPage::makeStandup(const QDateTime &start) const
+{
     const QString &org = m_environment.org;
     const WorkLogHistory *history = m_stores.workLog.history(org);
     if (!history)
         return std::nullopt;
     const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
     const QList<Person> people = WorkLogPages::people(m_stores, org, team);
-    const QDateTime start = day();
     const QDate date = start.toTimeZone(m_zone).date();
     const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
     const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, date.year(), date.year());

@@ -96,6 +96,7 @@ private:
     void addChangelog(const QDateTime &start, const QDateTime &end);
     void addQuietPeople(const QList<StandupEntry> &quiet);
     PersonLinkActions personActions() const;
+    std::optional<Standup> makeStandup(const QDateTime &start) const;
 
     WorkLogPages::Stores m_stores;
     PageEnvironment m_environment;
@@ -134,5 +135,8 @@ private:
         friend bool operator==(const Shown &, const Shown &) = default;
     };
     std::optional<Shown> m_shown;
+    //! The stand-up last worked out and the day it is of: a layout switch or the Commits button
+    //! takes it again; a change of anything it is read from forgets it.
+    mutable std::optional<std::pair<QDateTime, std::optional<Standup>>> m_made;
     int m_builds = 0;
 };
