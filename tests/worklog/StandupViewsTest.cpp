@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -276,4 +277,33 @@ TEST(StandupRowsTest, ADaysRowsComeAFewATurnAndTheNextDayKeepsOrTakesThem)
     EXPECT_EQ(logins(list).join(u' ').toStdString(), "dee");
     EXPECT_EQ(list.findChildren<StandupRowView *>().size(), 1);
     EXPECT_EQ(list.rows().first(), before.value("dee").data());
+}
+
+// Narrowed below a thousand points, the rows in sight are stacked at once and the rows out of
+// sight a few a turn after, until every row is.
+TEST(StandupRowsTest, ARowOutOfSightTakesItsArrangementAfterTheRowsInSight)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *list = new StandupRowsView;
+    list->setRowsPerTurn(1);
+    area.setWidget(list);
+    area.resize(1200, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QStringList people;
+    for (int i = 0; i < 12; ++i)
+        people.append(QStringLiteral("person-%1").arg(i));
+    list->setDay(workingPeople(people), {QStringLiteral("acme"), utc(2025, 3, 3), {7, 20}, {}, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isComplete(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->rows().first()->isWide());
+    ASSERT_TRUE(list->rows().last()->visibleRegion().isEmpty()) << "the last row is out of sight";
+
+    area.resize(800, 300);
+    EXPECT_FALSE(list->rows().first()->isWide()) << "in sight: stacked at once";
+    EXPECT_TRUE(list->rows().last()->isWide()) << "out of sight: later";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::none_of(list->rows().cbegin(), list->rows().cend(), [](const StandupRowView *row) { return row->isWide(); });
+    }));
 }

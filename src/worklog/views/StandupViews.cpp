@@ -580,6 +580,13 @@ void StandupRowsView::advance(qsizetype budget)
         m_slots[m_next].shown = std::move(shown);
         ++m_next;
     }
+    // Rows out of sight take the list's arrangement after a resize, several a turn.
+    const bool wide = m_width >= wideFrom;
+    for (qsizetype i = 0, arranged = 0; i < m_slots.size() && arranged < 4 * m_rowsPerTurn; ++i)
+        if (StandupRowView *row = m_slots.at(i).row; row && row->isWide() != wide) {
+            row->setWide(wide);
+            ++arranged;
+        }
     // Once every row is made, the rows left over go, a turn's worth at a time.
     if (rowsMade())
         for (; budget > 0 && !m_spare.isEmpty(); --budget) {
@@ -587,17 +594,34 @@ void StandupRowsView::advance(qsizetype budget)
             delete gone.row;
             delete gone.divider;
         }
-    if (isComplete())
+    if (isComplete() && arranged())
         m_turn.stop();
     else
         m_turn.start();
+}
+
+bool StandupRowsView::arranged() const
+{
+    return std::all_of(m_slots.cbegin(), m_slots.cend(),
+                       [wide = m_width >= wideFrom](const Slot &slot) { return !slot.row || slot.row->isWide() == wide; });
 }
 
 void StandupRowsView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_width = width();
-    for (const Slot &slot : std::as_const(m_slots))
-        if (slot.row)
-            slot.row->setWide(m_width >= wideFrom);
+    // The rows in sight take their arrangement at once, the others a few a turn: out of sight,
+    // two hundred rows arranged again in one turn held the window for a resize.
+    const bool wide = m_width >= wideFrom;
+    bool later = false;
+    for (const Slot &slot : std::as_const(m_slots)) {
+        if (!slot.row || slot.row->isWide() == wide)
+            continue;
+        if (!isVisible() || !slot.row->visibleRegion().isEmpty())
+            slot.row->setWide(wide);
+        else
+            later = true;
+    }
+    if (later)
+        m_turn.start();
 }

@@ -225,6 +225,8 @@ private:
     //! Brings rows from m_next on up to date, at most `budget` made or updated.
     void advance(qsizetype budget);
     bool rowsMade() const { return m_next >= m_entries.size(); }
+    //! Whether every row has the arrangement of the list's width.
+    bool arranged() const;
     void update(Slot &slot, const StandupEntry &entry, const Slot::Shown &shown);
     Slot::Shown shownFor(const StandupEntry &entry) const;
     void insertSlot(qsizetype at, Slot slot);
