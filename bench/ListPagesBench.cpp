@@ -29,7 +29,6 @@
 #include "workload/EpicsPage.h"
 #include "workload/OffBoardPage.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -38,7 +37,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -75,17 +73,6 @@ struct Stores
 double titleFloor()
 {
     return floorratio::titleScanFloor(g_history.issues);
-}
-
-//! What the user did (a click, a key) run as the event loop runs it, as one turn, then the turns it
-//! left behind until `page` settles; returns the longest of them in seconds.
-double turnsOf(const std::function<void()> &action, const std::function<QWidget &()> &page,
-               const std::function<bool()> &done = {})
-{
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    const double first = floorratio::secondsSince(start);
-    return std::max(first, settleTurns(page(), done));
 }
 
 //! Times `work` (which returns its worst turn) beside the floor; the median worst turn becomes a counter.

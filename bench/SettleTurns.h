@@ -40,3 +40,14 @@ inline double settleTurns(QWidget &page, const std::function<bool()> &done = {})
     page.repaint();
     return std::max(worst, floorratio::secondsSince(start));
 }
+
+//! What the user did (a click, a key) run as the event loop runs it, as one turn, then the turns it
+//! left behind until `page` settles; returns the longest of them in seconds.
+inline double turnsOf(const std::function<void()> &action, const std::function<QWidget &()> &page,
+                      const std::function<bool()> &done = {})
+{
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    const double first = floorratio::secondsSince(start);
+    return std::max(first, settleTurns(page(), done));
+}

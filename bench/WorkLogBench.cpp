@@ -9,11 +9,15 @@
 // shows (Earlier, then Today) in each view, timed as this thread's own CPU time from the click until
 // the new figures are shown and painted, so what a worker makes meanwhile does not count. One frame
 // is 16 ms. Beside each, the floor measured in the same run: one pass over every pull request
-// comparing one string with its repository.
+// comparing one string with its repository. And the stand-up's "By Person" rows of that day in a
+// 1280 by 800 window: made for a first visit, made again with nothing changed, with the commits
+// listed, and for the next day, run as the event loop runs them, a turn at a time until the rows
+// have settled and painted; `worst_turn_ms` is the longest turn, which is what holds the window.
 #include "FloorRatio.h"
 #include "LargeSnapshot.h"
 #include "LargeWorld.h"
 #include "MainThreadBusy.h"
+#include "SettleTurns.h"
 
 #include "app/FeatureSlices.h"
 #include "dates/BankHolidays.h"
@@ -31,16 +35,21 @@
 #include "storage/UserDatabase.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Punchcard.h"
+#include "issues/StandupTimelineList.h"
+#include "ui/AvatarCache.h"
 #include "worklog/Standup.h"
 #include "worklog/ThreadLanes.h"
 #include "worklog/WorkLogGrid.h"
 #include "worklog/WorkLogStore.h"
 #include "worklog/views/ActivityPage.h"
+#include "worklog/views/StandupViews.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -334,6 +343,136 @@ void BM_ActivityChange(benchmark::State &state)
                        QStringLiteral("%1 pull requests of 200 people").arg(g_history.pullRequests.size()));
 }
 
+//! The working entries of the stand-up of the day starting at `start`.
+QList<StandupEntry> workingEntries(const QDateTime &start)
+{
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+    QList<StandupEntry> working;
+    for (const StandupEntry &entry : Standup::make(start, start.addDays(1), g_people, visible, g_issuePointers, OrgFilters{}, {}).entries)
+        if (entry.hasWork())
+            working.append(entry);
+    return working;
+}
+
+//! The "By Person" rows of a day in a page's scroll area, as the Standup page holds them.
+struct StandupRowsWindow
+{
+    explicit StandupRowsWindow(int rowsPerTurn)
+    {
+        area.setWidgetResizable(true);
+        auto *content = new QWidget;
+        content->setAttribute(Qt::WA_StaticContents);
+        auto *column = new QVBoxLayout(content);
+        column->setAlignment(Qt::AlignTop);
+        rows = new StandupRowsView(content);
+        rows->setRowsPerTurn(rowsPerTurn);
+        rows->setLinks({&avatars, {}, {}});
+        column->addWidget(rows);
+        area.setWidget(content);
+        area.resize(1280, 800);
+        area.show();
+    }
+
+    StandupRowsView::Day day(const QDateTime &start, const QList<StandupEntry> &working, bool commits) const
+    {
+        return {QStringLiteral("acme"), start, standupstrip::hourRange(working, start), {}, commits};
+    }
+
+    //! Shows the day as a user's action, then the turns until every row is made; the worst turn.
+    double show(const QList<StandupEntry> &working, StandupRowsView::Day shown)
+    {
+        return turnsOf([&] { rows->setDay(working, std::move(shown)); }, [this]() -> QWidget & { return area; },
+                                   [this] { return rows->isComplete(); });
+    }
+
+    AvatarCache avatars;
+    QScrollArea area;
+    StandupRowsView *rows = nullptr;
+};
+
+//! Times `work` (which returns its worst turn) beside the floor; the median worst turn becomes a counter.
+template<typename Work>
+void timedTurns(benchmark::State &state, const char *what, qsizetype people, Work work)
+{
+    std::vector<double> worst;
+    timed(state, [&] { worst.push_back(work()); }, what, QStringLiteral("%1 people at work").arg(people));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+}
+
+const QDateTime kStandupDay(QDate(2025, 6, 3), QTime(0, 0), kZone);
+
+// A first visit: every row made. The argument is the rows made a turn; a number above the day's
+// people makes them all in the first turn, as the page did before it made them a few at a time.
+void BM_StandupRowsFirstBuild(benchmark::State &state)
+{
+    const QList<StandupEntry> working = workingEntries(kStandupDay);
+    const int perTurn = int(state.range(0));
+    timedTurns(state, "Standup rows, first build of a day", working.size(), [&] {
+        StandupRowsWindow window(perTurn);
+        return window.show(working, window.day(kStandupDay, working, false));
+    });
+}
+
+// The day shown again as it was (someone's dates changed elsewhere), the commits listed, and the
+// next working day: the rows of the people in both are kept and updated.
+void BM_StandupRowsRebuild(benchmark::State &state)
+{
+    const QList<StandupEntry> working = workingEntries(kStandupDay);
+    const QDateTime nextStart = kStandupDay.addDays(1);
+    const QList<StandupEntry> next = workingEntries(nextStart);
+    StandupRowsWindow window(5);
+    window.show(working, window.day(kStandupDay, working, false));
+    const int change = int(state.range(0));
+    const char *what = change == 0 ? "Standup rows, the day again unchanged"
+                     : change == 1 ? "Standup rows, the commits listed and folded again"
+                                   : "Standup rows, the next day and back";
+    timedTurns(state, what, working.size(), [&] {
+        if (change == 0)
+            return window.show(working, window.day(kStandupDay, working, false));
+        if (change == 1)
+            return std::max(window.show(working, window.day(kStandupDay, working, true)),
+                            window.show(working, window.day(kStandupDay, working, false)));
+        return std::max(window.show(next, window.day(nextStart, next, false)), window.show(working, window.day(kStandupDay, working, false)));
+    });
+}
+
+// The window made larger and back, as the page walk does, with every row of the day made: the
+// argument is the narrower width, 1280 (wide rows at both) or 900 (rows stacked there).
+void BM_StandupRowsResize(benchmark::State &state)
+{
+    const QList<StandupEntry> working = workingEntries(kStandupDay);
+    StandupRowsWindow window(5);
+    const int narrow = int(state.range(0));
+    window.area.resize(narrow, 800);
+    window.show(working, window.day(kStandupDay, working, false));
+    timedTurns(state, narrow < 1000 ? "Standup rows, a resize from stacked to wide and back" : "Standup rows, a resize and back",
+               working.size(), [&] {
+                   const auto page = [&]() -> QWidget & { return window.area; };
+                   return std::max(turnsOf([&] { window.area.resize(1600, 1000); }, page),
+                                   turnsOf([&] { window.area.resize(narrow, 800); }, page));
+               });
+}
+
+// The Team layout's first press: the whole team's timeline of the day in one list as tall as its
+// rows.
+void BM_StandupTeamTimeline(benchmark::State &state)
+{
+    const QList<const WorkLogPullRequest *> visible = worklog::visiblePullRequests(g_history, OrgFilters{}, {});
+    const Standup standup = Standup::make(kStandupDay, kStandupDay.addDays(1), g_people, visible, g_issuePointers, OrgFilters{}, {});
+    const QList<StandupItem> items = standup::timelineItems(standup);
+    AvatarCache avatars;
+    timedTurns(state, "Standup team timeline, first press", standup.entries.size(), [&] {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.resize(1280, 800);
+        area.show();
+        return turnsOf(
+            [&] { area.setWidget(new StandupTimelineList(QStringLiteral("acme"), items, {false, true}, avatars)); },
+            [&]() -> QWidget & { return area; });
+    });
+    state.counters["items"] = double(items.size());
+}
+
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -347,6 +486,10 @@ BENCHMARK(BM_ActivityChange)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(12);
+BENCHMARK(BM_StandupRowsFirstBuild)->Arg(5)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StandupRowsResize)->Arg(1280)->Arg(900)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StandupTeamTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StandupRowsRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -41,7 +41,7 @@ public:
             content.avatarToolTip = row->personName();
             content.avatarEnabled = !item.person.login.isEmpty();
         }
-        content.time = timelineTimeText(item.at);
+        content.time = row->time;
         content.timeWidth = timeWidth;
         content.symbol = item.kindSymbol();
         content.symbolSize = symbolSize;

@@ -29,6 +29,8 @@ public:
 
     const QString &org() const { return m_org; }
     const QList<StandupItem> &items() const { return m_model->items(); }
+    //! Shows other entries or options in the same list; rows that stay keep their place.
+    void setContent(QList<StandupItem> items, Options options) { m_model->setContent(std::move(items), options); }
     TimelineListModel *model() const { return m_model; }
     RowListView *list() const { return m_list; }
     RowDelegate *delegate() const { return m_delegate; }

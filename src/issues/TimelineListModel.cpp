@@ -50,6 +50,13 @@ void TimelineListModel::setItems(QList<StandupItem> items)
     publish();
 }
 
+void TimelineListModel::setContent(QList<StandupItem> items, Options options)
+{
+    m_items = std::move(items);
+    m_options = options;
+    publish();
+}
+
 void TimelineListModel::publish()
 {
     QList<TimelineRow> rows;
@@ -62,6 +69,7 @@ void TimelineListModel::publish()
             .foldable = commits && item.commits.size() >= 2 && !m_options.showAllCommits,
             .title = item.rowTitle(m_options.showAllCommits),
             .detail = timelineDetail(item, m_options.showAllCommits),
+            .time = timelineTimeText(item.at),
         });
     }
     setRows(std::move(rows));

@@ -33,6 +33,8 @@ struct TimelineRow
     //! "3 commits · api#7 · to 11:20 · +40 -2": the kind's words, the subject's reference and
     //! notes, and for commits the lines they added and removed (the time has a column of its own).
     QString detail;
+    //! The time of day it happened (timelineTimeText), worked out once rather than at every paint.
+    QString time;
 
     QString key() const { return item.identity(); }
     //! The name the row shows for its person: the login, else the name.
@@ -62,12 +64,15 @@ public:
     {
         bool showAllCommits = false;
         bool showAvatars = true;
+        friend bool operator==(const Options &, const Options &) = default;
     };
 
     TimelineListModel(QList<StandupItem> items, Options options, QObject *parent = nullptr);
 
     const QList<StandupItem> &items() const { return m_items; }
     void setItems(QList<StandupItem> items);
+    //! New entries and options at once: the rows that stay are changed in place.
+    void setContent(QList<StandupItem> items, Options options);
     const Options &options() const { return m_options; }
     //! Identities of the entries the reader unfolded.
     const QSet<QString> &unfolded() const { return m_unfolded; }

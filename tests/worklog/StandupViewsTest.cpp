@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -204,4 +206,104 @@ TEST(StandupRowsTest, TheLegendShowsEachKindsSymbolAndTheLineTotalSaysWhatItCoun
     reviewer.pullRequests.clear();
     StandupLegend noCommits({reviewer}, true);
     EXPECT_EQ(noCommits.lineTotal(), nullptr) << "no commits, no line total";
+}
+
+namespace {
+
+QStringList logins(const StandupRowsView &list)
+{
+    QStringList out;
+    for (const StandupRowView *row : list.rows())
+        out.append(row->entry().person.login);
+    return out;
+}
+
+QList<StandupEntry> workingPeople(const QStringList &logins)
+{
+    QList<StandupEntry> entries;
+    for (const QString &login : logins)
+        entries.append(working(login));
+    return entries;
+}
+
+} // namespace
+
+// A day's rows come a few a turn in its order; the next day keeps the rows of who is in both,
+// takes the rows of who left for who came, and leaves no row over.
+TEST(StandupRowsTest, ADaysRowsComeAFewATurnAndTheNextDayKeepsOrTakesThem)
+{
+    StandupRowsView list;
+    list.setRowsPerTurn(2);
+    list.resize(1200, 800);
+    list.show();
+    const QStringList first{"ana", "ben", "cy", "dee", "eli"};
+    const QDateTime monday = utc(2025, 3, 3);
+    list.setDay(workingPeople(first), {QStringLiteral("acme"), monday, {7, 20}, {}, false});
+    EXPECT_EQ(logins(list).join(u' ').toStdString(), "ana ben") << "the turn of the call makes two";
+    EXPECT_FALSE(list.isComplete());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.isComplete(); }));
+    EXPECT_EQ(logins(list).join(u' ').toStdString(), "ana ben cy dee eli");
+
+    QHash<QString, QPointer<StandupRowView>> before;
+    for (StandupRowView *row : list.rows())
+        before.insert(row->entry().person.login, row);
+    // Tuesday: cy and eli are gone, fay and gus came, the order changed.
+    const QStringList second{"fay", "dee", "ana", "gus", "ben"};
+    const QList<StandupEntry> tuesday = workingPeople(second);
+    list.setDay(tuesday, {QStringLiteral("acme"), monday.addDays(1), {7, 20}, {}, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.isComplete(); }));
+    EXPECT_EQ(logins(list).join(u' ').toStdString(), "fay dee ana gus ben");
+    for (const QString login : {"ana", "ben", "dee"}) {
+        SCOPED_TRACE(login.toStdString());
+        ASSERT_TRUE(before.value(login));
+        EXPECT_EQ(list.rows().at(second.indexOf(login)), before.value(login).data()) << "kept, in its new place";
+    }
+    QSet<StandupRowView *> taken;
+    for (const QString login : {"fay", "gus"})
+        taken.insert(list.rows().at(second.indexOf(login)));
+    EXPECT_EQ(taken, (QSet<StandupRowView *>{before.value("cy").data(), before.value("eli").data()}))
+        << "who came took the rows of who left";
+    EXPECT_EQ(list.findChildren<StandupRowView *>().size(), second.size()) << "no row left over";
+    for (qsizetype i = 0; i < tuesday.size(); ++i) {
+        SCOPED_TRACE(second.at(i).toStdString());
+        EXPECT_EQ(list.rows().at(i)->personLink()->person().login, second.at(i));
+        EXPECT_EQ(list.rows().at(i)->strip()->ticks(), standupstrip::ticks(tuesday.at(i)));
+        EXPECT_FALSE(list.rows().at(i)->isHidden());
+    }
+
+    // Fewer people: the rows over are deleted once the day's rows are made.
+    list.setDay(workingPeople({"dee"}), {QStringLiteral("acme"), monday, {7, 20}, {}, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.isComplete(); }));
+    EXPECT_EQ(logins(list).join(u' ').toStdString(), "dee");
+    EXPECT_EQ(list.findChildren<StandupRowView *>().size(), 1);
+    EXPECT_EQ(list.rows().first(), before.value("dee").data());
+}
+
+// Narrowed below a thousand points, the rows in sight are stacked at once and the rows out of
+// sight a few a turn after, until every row is.
+TEST(StandupRowsTest, ARowOutOfSightTakesItsArrangementAfterTheRowsInSight)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *list = new StandupRowsView;
+    list->setRowsPerTurn(1);
+    area.setWidget(list);
+    area.resize(1200, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QStringList people;
+    for (int i = 0; i < 12; ++i)
+        people.append(QStringLiteral("person-%1").arg(i));
+    list->setDay(workingPeople(people), {QStringLiteral("acme"), utc(2025, 3, 3), {7, 20}, {}, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isComplete(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(list->rows().first()->isWide());
+    ASSERT_TRUE(list->rows().last()->visibleRegion().isEmpty()) << "the last row is out of sight";
+
+    area.resize(800, 300);
+    EXPECT_FALSE(list->rows().first()->isWide()) << "in sight: stacked at once";
+    EXPECT_TRUE(list->rows().last()->isWide()) << "out of sight: later";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::none_of(list->rows().cbegin(), list->rows().cend(), [](const StandupRowView *row) { return row->isWide(); });
+    }));
 }

@@ -23,6 +23,7 @@
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
+#include "issues/StandupTimelineList.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
 #include "org/OrgStore.h"
@@ -60,9 +61,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QScrollBar>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,6 +247,8 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     const std::optional<Standup> standup = page.standup();
     ASSERT_TRUE(standup);
     ASSERT_FALSE(standup->entries.isEmpty());
+    // The rows come a few a turn.
+    ASSERT_TRUE(waitFor([&] { return page.personRows() && page.personRows()->isComplete(); }));
     const auto rows = page.content()->findChildren<QWidget *>(QStringLiteral("standupRow"));
     const auto working = std::count_if(standup->entries.cbegin(), standup->entries.cend(), [](const StandupEntry &e) { return e.hasWork(); });
     EXPECT_EQ(rows.size(), working);
@@ -557,6 +562,7 @@ TEST_F(WorkLogPagesTest, AStandupRowsAreMadeAgainOnlyWhenWhatTheyShowChanged)
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     QApplication::processEvents();
+    ASSERT_TRUE(waitFor([&] { return page.personRows() && page.personRows()->isComplete(); })) << "the rows come a few a turn";
     const QList<QWidget *> rows = page.content()->findChildren<QWidget *>(QStringLiteral("standupRow"));
     ASSERT_FALSE(rows.isEmpty());
     const int builds = page.builds();
@@ -585,6 +591,7 @@ TEST_F(WorkLogPagesTest, AStandupRowsAreMadeAgainOnlyWhenWhatTheyShowChanged)
     EXPECT_EQ(before->dayStart, page.day());
     page.nextDay();
     EXPECT_EQ(page.builds(), builds + 3);
+    ASSERT_TRUE(waitFor([&] { return page.personRows()->isComplete(); }));
     EXPECT_EQ(page.content()->findChildren<QWidget *>(QStringLiteral("standupRow")).size(), rows.size());
 }
 
@@ -740,6 +747,38 @@ struct Shown
 Shown shownBy(const ActivityPage &page)
 {
     return {page.grid()->rows(), page.threads()->lanes(), page.punchcards()->cards()};
+}
+
+//! The logins of the day's people with work, in the day's order.
+QStringList workingLogins(const StandupPage &page)
+{
+    QStringList logins;
+    if (const std::optional<Standup> standup = page.standup())
+        for (const StandupEntry &entry : standup->entries)
+            if (entry.hasWork())
+                logins.append(entry.person.login);
+    return logins;
+}
+
+//! Shows the page at `size` on the day before `now`; the logins of that day's people at work.
+QStringList showStandup(StandupPage &page, const QDateTime &now, QSize size)
+{
+    page.setClock([now] { return now; });
+    page.resize(size);
+    page.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QStringList working = workingLogins(page);
+    EXPECT_GT(working.size(), 2) << "the simulated team has more than two people at work that day";
+    return working;
+}
+
+//! Each person's row on the page, by login.
+QHash<QString, QPointer<StandupRowView>> rowsByLogin(const StandupPage &page)
+{
+    QHash<QString, QPointer<StandupRowView>> rows;
+    for (StandupRowView *row : page.content()->findChildren<StandupRowView *>(QStringLiteral("standupRow")))
+        rows.insert(row->personLink()->person().login, row);
+    return rows;
 }
 
 } // namespace
@@ -941,4 +980,109 @@ TEST_F(WorkLogPagesTest, AHiddenPageWorksOutItsChangesWhenItShowsAgain)
     EXPECT_EQ(page.computations(), computed + 1);
     ASSERT_TRUE(waitFor([&page] { return page.isCurrent(); }));
     EXPECT_EQ(marks(), shownMarks + 2) << "both days off show";
+}
+
+// A rebuild keeps each person's row and updates it in place: someone's dates changing, the
+// commits listed, and another day for the people at work on both.
+TEST_F(WorkLogPagesTest, AStandupKeepsEachPersonsRowThroughARebuild)
+{
+    StandupPage page(stores(), environment());
+    const QStringList working = showStandup(page, m_now, {1100, 900});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitFor([&] { return rowsByLogin(page).size() == working.size(); }));
+    const QHash<QString, QPointer<StandupRowView>> before = rowsByLogin(page);
+    const auto kept = [&](const QStringList &logins) {
+        QStringList lost;
+        for (const QString &login : logins)
+            if (!before.value(login) || rowsByLogin(page).value(login) != before.value(login))
+                lost.append(login);
+        return lost;
+    };
+
+    const int builds = page.builds();
+    Q_EMIT m_peopleDates.datesChanged();
+    ASSERT_TRUE(waitFor([&] { return page.builds() == builds + 1; }));
+    EXPECT_EQ(kept(working).join(u' ').toStdString(), "") << "the same rows after someone's dates changed";
+
+    // The commits listed: a commits entry of the day lists them, in the same rows.
+    const bool listed = page.commitsButton()->isChecked();
+    page.commitsButton()->click();
+    ASSERT_TRUE(waitFor([&] {
+        for (StandupTimelineList *list : page.content()->findChildren<StandupTimelineList *>())
+            if (list->model()->options().showAllCommits == listed)
+                return false;
+        return true;
+    })) << "every timeline follows the Commits button";
+    EXPECT_EQ(kept(working).join(u' ').toStdString(), "") << "the same rows with the commits listed";
+    page.commitsButton()->click();
+
+    // The day before: who worked on both days keeps their row, showing the other day's work.
+    page.previousDay();
+    const QStringList earlier = workingLogins(page);
+    QStringList both;
+    for (const QString &login : earlier)
+        if (working.contains(login))
+            both.append(login);
+    ASSERT_FALSE(both.isEmpty()) << "someone worked on both days";
+    ASSERT_TRUE(waitFor([&] { return rowsByLogin(page).size() == earlier.size(); }));
+    EXPECT_EQ(kept(both).join(u' ').toStdString(), "") << "the same rows for who worked on both days";
+    const std::optional<Standup> shown = page.standup();
+    ASSERT_TRUE(shown);
+    for (const StandupEntry &entry : shown->entries)
+        if (StandupRowView *row = rowsByLogin(page).value(entry.person.login)) {
+            SCOPED_TRACE(entry.person.login.toStdString());
+            EXPECT_EQ(row->entry(), entry);
+            EXPECT_EQ(row->strip()->ticks(), standupstrip::ticks(entry)) << "the strip shows the day shown";
+        }
+}
+
+// Another layout hides the rows rather than deleting them: back in By Person they are all there
+// at once.
+TEST_F(WorkLogPagesTest, AStandupKeepsItsRowsWhileAnotherLayoutShows)
+{
+    StandupPage page(stores(), environment());
+    const QStringList working = showStandup(page, m_now, {1100, 900});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(waitFor([&] { return page.personRows() && page.personRows()->isComplete(); }));
+    const QHash<QString, QPointer<StandupRowView>> before = rowsByLogin(page);
+    for (const StandupLayout other : {StandupLayout::Team, StandupLayout::Changelog}) {
+        SCOPED_TRACE(int(other));
+        page.setLayout(other);
+        EXPECT_TRUE(page.personRows()->isHidden());
+        page.setLayout(StandupLayout::ByPerson);
+        EXPECT_FALSE(page.personRows()->isHidden());
+        EXPECT_TRUE(page.personRows()->isComplete()) << "nothing to make again";
+        QStringList shown;
+        for (const StandupRowView *row : page.personRows()->rows()) {
+            shown.append(row->personLink()->person().login);
+            EXPECT_EQ(row, before.value(row->personLink()->person().login).data());
+        }
+        EXPECT_EQ(shown.join(u' ').toStdString(), working.join(u' ').toStdString());
+    }
+}
+
+// End on the page reaches the last person's row, though their rows were still to be made.
+TEST_F(WorkLogPagesTest, EndReachesTheLastPersonOfAStandup)
+{
+    StandupPage page(stores(), environment());
+    page.setRowsPerTurn(1);
+    const QStringList working = showStandup(page, m_now, {1100, 420});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(page.personRows()->isComplete()) << "rows still to come when End is pressed";
+    auto *area = page.findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    QTest::keyClick(area->viewport(), Qt::Key_End);
+    EXPECT_EQ(rowsByLogin(page).size(), working.size()) << "every row made at the key";
+    StandupRowView *last = rowsByLogin(page).value(working.last());
+    ASSERT_NE(last, nullptr);
+    // The timelines take their heights over the next turns; the view keeps to the end meanwhile.
+    QTest::qWait(200);
+    QApplication::processEvents();
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "the day is taller than the window";
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    EXPECT_TRUE(bottomShown(last, last->height() / 2)) << "the last person's row in sight";
+
+    // Home goes back to the top, and the view no longer follows the end.
+    QTest::keyClick(area->viewport(), Qt::Key_Home);
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }

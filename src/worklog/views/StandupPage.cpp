@@ -36,6 +36,7 @@
 
 #include <QButtonGroup>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QHBoxLayout>
@@ -47,6 +48,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,11 +71,6 @@ QString layoutText(StandupLayout layout)
 
 constexpr std::array layouts{StandupLayout::ByPerson, StandupLayout::Team, StandupLayout::Changelog};
 
-QString reference(const QString &repo, qint64 number, const QString &title)
-{
-    return (standupnotes::shortReference(repo, number) + u' ' + title).toHtmlEscaped();
-}
-
 QLabel *textLabel(const QString &html, QWidget *parent, const QString &name = {})
 {
     auto *label = new QLabel(html, parent);
@@ -82,33 +79,6 @@ QLabel *textLabel(const QString &html, QWidget *parent, const QString &name = {}
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
-}
-
-//! The lines of one person's day, as the row shows them.
-QStringList workLines(const StandupEntry &entry)
-{
-    QStringList lines;
-    for (const StandupEntry::PullRequestWork &work : entry.pullRequests) {
-        const QString item = reference(work.pr.repo, work.pr.number, work.pr.title);
-        QString verb = work.merged ? QStringLiteral("Merged") : work.opened ? QStringLiteral("Opened")
-                     : work.closedUnmerged ? QStringLiteral("Closed without merging") : QStringLiteral("Worked on");
-        QString line = verb + u' ' + item;
-        if (!work.commits.isEmpty())
-            line += QStringLiteral(" · %1 commit%2").arg(work.commits.size()).arg(work.commits.size() == 1 ? "" : "s");
-        lines.append(line);
-    }
-    for (const StandupEntry::ReviewWork &work : entry.reviews)
-        lines.append(QStringLiteral("Reviewed ") + reference(work.pr.repo, work.pr.number, work.pr.title));
-    for (const StandupEntry::IssueWork &work : entry.issues) {
-        const QString item = reference(work.record.repo, work.record.number, work.record.title);
-        if (work.closed)
-            lines.append(QStringLiteral("Closed ") + item);
-        else if (!work.moves.isEmpty())
-            lines.append(QStringLiteral("Moved ") + item + QStringLiteral(" to ") + work.moves.last().status.toHtmlEscaped());
-        else if (work.opened)
-            lines.append(QStringLiteral("Opened ") + item);
-    }
-    return lines;
 }
 
 } // namespace
@@ -194,11 +164,23 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     headerRow->addStretch();
     layout->addWidget(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = new PageScrollArea(this);
+    m_scroll = scroll;
+    // End reaches the last person even while their rows are still being made: the rest are made
+    // at once, and the view keeps to the end as their timelines take their heights.
+    scroll->installEventFilter(this);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        if (m_keepToEnd)
+            m_scroll->verticalScrollBar()->setValue(maximum);
+    });
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value < m_scroll->verticalScrollBar()->maximum())
+            m_keepToEnd = false;
+    });
     m_content = new QWidget(scroll);
     m_content->setObjectName(QStringLiteral("standupContent"));
+    // Its rows come a few a turn at the end: growing repaints only what it uncovers.
+    m_content->setAttribute(Qt::WA_StaticContents);
     m_rows = new QVBoxLayout(m_content);
     m_rows->setContentsMargins(20, 14, 20, 28);
     m_rows->setSpacing(20);
@@ -209,9 +191,11 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     const QString org = m_environment.org;
     // The stores' changes come in bursts and often while another page is in front.
     auto *soon = new ShownRebuild(this, [this] { rebuild(); });
-    const auto mine = [soon, org](const QString &changed) {
-        if (changed.isEmpty() || changed == org)
+    const auto mine = [this, soon, org](const QString &changed) {
+        if (changed.isEmpty() || changed == org) {
+            m_made.reset();
             soon->request();
+        }
     };
     connect(&m_stores.workLog, &WorkLogStore::historyChanged, this, mine);
     connect(&m_stores.workLog, &WorkLogStore::errorChanged, this, mine);
@@ -227,10 +211,17 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
         connect(m_stores.issues, &IssueStore::syncingChanged, this, &StandupPage::showSyncing);
         connect(m_stores.issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
     }
+    // The filters the day's work is read through; the rows follow through the histories' and the
+    // workload's changes.
+    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this, org](const QString &changed) {
+        if (changed == org)
+            m_made.reset();
+    });
     // What the rows show beside the histories (who is off, their working hours, the team) makes
     // them again even when the day's work is as it was.
     const auto remake = [this, soon] {
         m_shown.reset();
+        m_made.reset();
         soon->request();
     };
     connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, remake);
@@ -241,11 +232,37 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     rebuild();
 }
 
+bool StandupPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_End && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+            if (m_personRows && !m_personRows->isHidden())
+                m_personRows->finish();
+            // The rows just made ask for their room before the bar is sent to its end.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            m_keepToEnd = true;
+        } else {
+            m_keepToEnd = false;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StandupPage::setRowsPerTurn(int rows)
+{
+    m_rowsPerTurn = std::max(1, rows);
+    if (m_personRows)
+        m_personRows->setRowsPerTurn(m_rowsPerTurn);
+}
+
 void StandupPage::setClock(std::function<QDateTime()> clock)
 {
     m_clock = std::move(clock);
     m_chosen.reset();
     m_shown.reset();
+    m_made.reset();
     rebuild();
 }
 
@@ -254,6 +271,7 @@ void StandupPage::setZone(QTimeZone zone)
     m_zone = std::move(zone);
     m_chosen.reset();
     m_shown.reset();
+    m_made.reset();
     rebuild();
 }
 
@@ -326,13 +344,20 @@ int StandupPage::issueWindow() const
 
 std::optional<Standup> StandupPage::standup() const
 {
+    const QDateTime start = day();
+    if (!m_made || m_made->first != start)
+        m_made.emplace(start, makeStandup(start));
+    return m_made->second;
+}
+
+std::optional<Standup> StandupPage::makeStandup(const QDateTime &start) const
+{
     const QString &org = m_environment.org;
     const WorkLogHistory *history = m_stores.workLog.history(org);
     if (!history)
         return std::nullopt;
     const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
     const QList<Person> people = WorkLogPages::people(m_stores, org, team);
-    const QDateTime start = day();
     const QDate date = start.toTimeZone(m_zone).date();
     const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
     const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, date.year(), date.year());
@@ -551,10 +576,15 @@ void StandupPage::rebuild()
         m_shown.reset();
     }
     ++m_builds;
+    // The person rows are kept, hidden while another layout shows: shown again, a row is updated
+    // in place, and leaving the layout deletes no row.
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        delete item->widget();
+        if (item->widget() != m_personRows)
+            delete item->widget();
         delete item;
     }
+    if (m_personRows)
+        m_personRows->hide();
     if (changelog) {
         addChangelog(start, end);
         return;
@@ -597,23 +627,20 @@ void StandupPage::rebuild()
         for (const StandupEntry &entry : working)
             people.append(entry.person);
         const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, date.year(), date.year());
-        auto *list = new StandupRowsView(m_content);
-        for (const StandupEntry &entry : working) {
-            const auto calendar = calendars.constFind(entry.person.login);
-            auto *strip = new DayStripView(start, standupstrip::ticks(entry),
-                                           standupstrip::workingHours(calendar != calendars.cend() ? &*calendar : nullptr, start, m_zone),
-                                           range);
-            QWidget *timeline = nullptr;
-            if (m_stores.avatars) {
-                auto *items = new StandupTimelineList(org, standup::entryItems(entry), {showCommits, false}, *m_stores.avatars);
-                items->setNavigate(m_environment.navigate);
-                timeline = items;
-            } else {
-                timeline = textLabel(workLines(entry).join(QStringLiteral("<br>")), nullptr);
-            }
-            list->addRow(new StandupRowView(entry, strip, timeline, m_stores.avatars, personActions()));
+        StandupRowsView::Day rowsDay{org, start, range, {}, showCommits};
+        for (auto calendar = calendars.cbegin(); calendar != calendars.cend(); ++calendar)
+            rowsDay.hours.insert(calendar.key(), standupstrip::workingHours(&calendar.value(), start, m_zone));
+        for (const Person &person : std::as_const(people))
+            if (!calendars.contains(person.login))
+                rowsDay.hours.insert(person.login, standupstrip::workingHours(nullptr, start, m_zone));
+        if (!m_personRows) {
+            m_personRows = new StandupRowsView(m_content);
+            m_personRows->setRowsPerTurn(m_rowsPerTurn);
+            m_personRows->setLinks({m_stores.avatars, personActions(), m_environment.navigate});
         }
-        m_rows->addWidget(list);
+        m_personRows->setDay(working, std::move(rowsDay));
+        m_rows->addWidget(m_personRows);
+        m_personRows->show();
     } else {
         auto *legend = new StandupLegend(working, true, m_content);
         legend->setObjectName(QStringLiteral("standupLegend"));

@@ -19,6 +19,7 @@ class QButtonGroup;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -78,6 +79,15 @@ public:
     //! How often the rows were made (tests prove a change that leaves the day as it was makes
     //! none).
     int builds() const { return m_builds; }
+    //! The "By Person" rows, hidden in the other layouts; null before the first were shown.
+    StandupRowsView *personRows() const { return m_personRows; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    //! How many people's rows are made in one turn of the event loop; the rest follow in later
+    //! turns, so a day of two hundred people never holds the window (tests make it small).
+    void setRowsPerTurn(int rows);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -86,6 +96,7 @@ private:
     void addChangelog(const QDateTime &start, const QDateTime &end);
     void addQuietPeople(const QList<StandupEntry> &quiet);
     PersonLinkActions personActions() const;
+    std::optional<Standup> makeStandup(const QDateTime &start) const;
 
     WorkLogPages::Stores m_stores;
     PageEnvironment m_environment;
@@ -106,8 +117,13 @@ private:
     QPushButton *m_later = nullptr;
     QPushButton *m_notes = nullptr;
     QPushButton *m_commits = nullptr;
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_rows = nullptr;
+    StandupRowsView *m_personRows = nullptr;
+    int m_rowsPerTurn = 5;
+    //! End was pressed and nothing scrolled since: the view follows the end as the rows grow.
+    bool m_keepToEnd = false;
     //! What the rows were last made from: a change of the histories that leaves the day as it
     //! was (a sync that brought nothing for it) makes nothing again.
     struct Shown
@@ -119,5 +135,8 @@ private:
         friend bool operator==(const Shown &, const Shown &) = default;
     };
     std::optional<Shown> m_shown;
+    //! The stand-up last worked out and the day it is of: a layout switch or the Commits button
+    //! takes it again; a change of anything it is read from forgets it.
+    mutable std::optional<std::pair<QDateTime, std::optional<Standup>>> m_made;
     int m_builds = 0;
 };

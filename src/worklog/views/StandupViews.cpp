@@ -1,12 +1,14 @@
 #include "worklog/views/StandupViews.h"
 
 #include "dates/DayOffColors.h"
+#include "issues/StandupTimelineList.h"
 #include "overview/FlowLayout.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/Pill.h"
+#include "worklog/StandupNotes.h"
 
 #include <QContextMenuEvent>
 #include <QFrame>
@@ -234,6 +236,19 @@ DayStripView::DayStripView(QDateTime dayStart, QList<standupstrip::Tick> ticks, 
     setAccessibleName(QStringLiteral("%1 events").arg(m_ticks.size()));
 }
 
+void DayStripView::setContent(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
+                              std::pair<double, double> range)
+{
+    if (dayStart == m_dayStart && ticks == m_ticks && hours == m_hours && range == m_range)
+        return;
+    m_dayStart = std::move(dayStart);
+    m_ticks = std::move(ticks);
+    m_hours = hours;
+    m_range = range;
+    setAccessibleName(QStringLiteral("%1 events").arg(m_ticks.size()));
+    update();
+}
+
 double DayStripView::position(double hour) const
 {
     const double span = std::max(1.0, m_range.second - m_range.first);
@@ -293,31 +308,52 @@ bool DayStripView::event(QEvent *event)
 StandupRowView::StandupRowView(const StandupEntry &entry, DayStripView *strip, QWidget *timeline, AvatarCache *avatars,
                                PersonLinkActions actions, QWidget *parent)
     : QWidget(parent)
+    , m_entry(entry)
+    , m_avatars(avatars)
+    , m_actions(std::move(actions))
     , m_strip(strip)
     , m_timeline(timeline)
 {
     setObjectName(QStringLiteral("standupRow"));
+    makeHeader();
+    m_strip->setParent(this);
+    m_timeline->setParent(this);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 16, 0, 16);
+    arrange();
+}
+
+void StandupRowView::makeHeader()
+{
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("standupHeader"));
     auto *header = new QVBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
-    m_person = new PersonLink(entry.person, PersonLink::Style::Header, QString(), avatars, std::move(actions), m_header);
+    m_person = new PersonLink(m_entry.person, PersonLink::Style::Header, QString(), m_avatars, m_actions, m_header);
     header->addWidget(m_person);
-    if (entry.mark) {
-        auto *pill = new Pill(entry.mark->label,
-                              entry.mark->tint ? dayOffColor(*entry.mark->tint) : theme::color(ThemeColor::TextSecondary), m_header);
+    if (m_entry.mark) {
+        auto *pill = new Pill(m_entry.mark->label,
+                              m_entry.mark->tint ? dayOffColor(*m_entry.mark->tint) : theme::color(ThemeColor::TextSecondary), m_header);
         pill->setObjectName(QStringLiteral("standupMark"));
         header->addWidget(pill, 0, Qt::AlignLeft);
     }
-    auto *legend = new StandupLegend({entry}, false, m_header);
+    auto *legend = new StandupLegend({m_entry}, false, m_header);
     legend->setObjectName(QStringLiteral("standupCounts"));
     header->addWidget(legend);
     header->addStretch();
-    m_strip->setParent(this);
-    m_timeline->setParent(this);
-    m_grid = new QGridLayout(this);
-    m_grid->setContentsMargins(0, 16, 0, 16);
+}
+
+void StandupRowView::setEntry(const StandupEntry &entry)
+{
+    if (entry == m_entry)
+        return;
+    m_entry = entry;
+    // The person, their mark and their counts: made again, as they are few widgets.
+    delete m_header;
+    makeHeader();
+    if (isVisible())
+        m_header->show();
     arrange();
 }
 
@@ -372,6 +408,42 @@ QFrame *divider(QWidget *parent)
 
 } // namespace
 
+namespace {
+
+QString reference(const QString &repo, qint64 number, const QString &title)
+{
+    return (standupnotes::shortReference(repo, number) + u' ' + title).toHtmlEscaped();
+}
+
+//! The lines of one person's day, as a row without pictures shows them.
+QString workText(const StandupEntry &entry)
+{
+    QStringList lines;
+    for (const StandupEntry::PullRequestWork &work : entry.pullRequests) {
+        const QString item = reference(work.pr.repo, work.pr.number, work.pr.title);
+        QString verb = work.merged ? QStringLiteral("Merged") : work.opened ? QStringLiteral("Opened")
+                     : work.closedUnmerged ? QStringLiteral("Closed without merging") : QStringLiteral("Worked on");
+        QString line = verb + u' ' + item;
+        if (!work.commits.isEmpty())
+            line += QStringLiteral(" · %1 commit%2").arg(work.commits.size()).arg(work.commits.size() == 1 ? "" : "s");
+        lines.append(line);
+    }
+    for (const StandupEntry::ReviewWork &work : entry.reviews)
+        lines.append(QStringLiteral("Reviewed ") + reference(work.pr.repo, work.pr.number, work.pr.title));
+    for (const StandupEntry::IssueWork &work : entry.issues) {
+        const QString item = reference(work.record.repo, work.record.number, work.record.title);
+        if (work.closed)
+            lines.append(QStringLiteral("Closed ") + item);
+        else if (!work.moves.isEmpty())
+            lines.append(QStringLiteral("Moved ") + item + QStringLiteral(" to ") + work.moves.last().status.toHtmlEscaped());
+        else if (work.opened)
+            lines.append(QStringLiteral("Opened ") + item);
+    }
+    return lines.join(QStringLiteral("<br>"));
+}
+
+} // namespace
+
 StandupRowsView::StandupRowsView(QWidget *parent)
     : QWidget(parent)
 {
@@ -379,22 +451,177 @@ StandupRowsView::StandupRowsView(QWidget *parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    // Rows added while the list is shown make it taller at once: laid out in its old height first,
+    // every row would be squeezed and then stretched back, each of them measured again.
+    m_layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // Rows come at the end: growing repaints only what it uncovers, not the rows in sight.
+    setAttribute(Qt::WA_StaticContents);
     m_layout->addWidget(divider(this));
+    m_turn.setSingleShot(true);
+    m_turn.setInterval(0);
+    connect(&m_turn, &QTimer::timeout, this, [this] { advance(m_rowsPerTurn); });
 }
 
 void StandupRowsView::addRow(StandupRowView *row)
 {
-    row->setParent(this);
-    row->setWide(m_width >= wideFrom);
-    m_layout->addWidget(row);
-    m_layout->addWidget(divider(this));
-    m_rows.append(row);
+    m_slots.append(Slot{row, nullptr, std::nullopt});
+    insertSlot(m_slots.size() - 1, m_slots.last());
+}
+
+QList<StandupRowView *> StandupRowsView::rows() const
+{
+    QList<StandupRowView *> out;
+    out.reserve(m_slots.size());
+    for (const Slot &slot : m_slots)
+        if (slot.row)
+            out.append(slot.row);
+    return out;
+}
+
+void StandupRowsView::insertSlot(qsizetype at, Slot slot)
+{
+    // After the top divider, a row and its divider for every place before `at` that holds one.
+    int index = 1;
+    for (qsizetype i = 0; i < at; ++i)
+        if (m_slots.at(i).row)
+            index += 2;
+    if (slot.row->parentWidget() != this)
+        slot.row->setParent(this);
+    slot.row->setWide(m_width >= wideFrom);
+    if (!slot.divider)
+        slot.divider = divider(this);
+    m_layout->insertWidget(index, slot.row);
+    m_layout->insertWidget(index + 1, slot.divider);
+    m_slots[at] = slot;
+}
+
+StandupRowsView::Slot::Shown StandupRowsView::shownFor(const StandupEntry &entry) const
+{
+    return {entry, m_day.hours.value(entry.person.login), m_day.start, m_day.range, m_day.showCommits};
+}
+
+void StandupRowsView::setDay(QList<StandupEntry> entries, Day day)
+{
+    m_day = std::move(day);
+    QHash<QString, Slot> kept;
+    for (const Slot &slot : std::as_const(m_slots))
+        if (slot.row)
+            kept.insert(slot.row->entry().person.login, slot);
+    QList<Slot> slots;
+    slots.reserve(entries.size());
+    for (const StandupEntry &entry : std::as_const(entries))
+        slots.append(kept.take(entry.person.login));
+    for (const Slot &gone : std::as_const(kept)) {
+        gone.row->hide();
+        gone.divider->hide();
+        m_spare.append(gone);
+    }
+    m_slots = std::move(slots);
+    m_entries = std::move(entries);
+    // The kept rows in the day's order; the new ones take their places as they are made.
+    while (QLayoutItem *item = m_layout->takeAt(1))
+        delete item;
+    for (const Slot &slot : std::as_const(m_slots))
+        if (slot.row) {
+            m_layout->addWidget(slot.row);
+            m_layout->addWidget(slot.divider);
+        }
+    m_next = 0;
+    advance(m_rowsPerTurn);
+}
+
+void StandupRowsView::finish()
+{
+    advance(m_entries.size());
+}
+
+void StandupRowsView::update(Slot &slot, const StandupEntry &entry, const Slot::Shown &shown)
+{
+    slot.row->setEntry(entry);
+    slot.row->strip()->setContent(shown.start, standupstrip::ticks(entry), shown.hours, shown.range);
+    if (auto *items = qobject_cast<StandupTimelineList *>(slot.row->timeline()))
+        items->setContent(standup::entryItems(entry), {shown.showCommits, false});
+    else if (auto *label = qobject_cast<QLabel *>(slot.row->timeline()))
+        label->setText(workText(entry));
+}
+
+void StandupRowsView::advance(qsizetype budget)
+{
+    while (m_next < m_entries.size() && budget > 0) {
+        const StandupEntry &entry = m_entries.at(m_next);
+        Slot::Shown shown = shownFor(entry);
+        if (!m_slots.at(m_next).row && !m_spare.isEmpty()) {
+            // Someone's row from before, made this person's in place.
+            Slot spare = m_spare.takeLast();
+            update(spare, entry, shown);
+            insertSlot(m_next, spare);
+            spare.row->show();
+            spare.divider->show();
+            --budget;
+        } else if (!m_slots.at(m_next).row) {
+            auto *strip = new DayStripView(shown.start, standupstrip::ticks(entry), shown.hours, shown.range);
+            QWidget *timeline = nullptr;
+            if (m_links.avatars) {
+                auto *items = new StandupTimelineList(m_day.org, standup::entryItems(entry), {shown.showCommits, false}, *m_links.avatars);
+                items->setNavigate(m_links.navigate);
+                timeline = items;
+            } else {
+                auto *label = new QLabel(workText(entry));
+                label->setTextFormat(Qt::RichText);
+                label->setWordWrap(true);
+                timeline = label;
+            }
+            insertSlot(m_next, Slot{new StandupRowView(entry, strip, timeline, m_links.avatars, m_links.actions), nullptr, std::nullopt});
+            --budget;
+        } else if (m_slots.at(m_next).shown != shown) {
+            update(m_slots[m_next], entry, shown);
+            --budget;
+        }
+        m_slots[m_next].shown = std::move(shown);
+        ++m_next;
+    }
+    // Rows out of sight take the list's arrangement after a resize, several a turn.
+    const bool wide = m_width >= wideFrom;
+    for (qsizetype i = 0, arranged = 0; i < m_slots.size() && arranged < 4 * m_rowsPerTurn; ++i)
+        if (StandupRowView *row = m_slots.at(i).row; row && row->isWide() != wide) {
+            row->setWide(wide);
+            ++arranged;
+        }
+    // Once every row is made, the rows left over go, a turn's worth at a time.
+    if (rowsMade())
+        for (; budget > 0 && !m_spare.isEmpty(); --budget) {
+            const Slot gone = m_spare.takeLast();
+            delete gone.row;
+            delete gone.divider;
+        }
+    if (isComplete() && arranged())
+        m_turn.stop();
+    else
+        m_turn.start();
+}
+
+bool StandupRowsView::arranged() const
+{
+    return std::all_of(m_slots.cbegin(), m_slots.cend(),
+                       [wide = m_width >= wideFrom](const Slot &slot) { return !slot.row || slot.row->isWide() == wide; });
 }
 
 void StandupRowsView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_width = width();
-    for (StandupRowView *row : std::as_const(m_rows))
-        row->setWide(m_width >= wideFrom);
+    // The rows in sight take their arrangement at once, the others a few a turn: out of sight,
+    // two hundred rows arranged again in one turn held the window for a resize.
+    const bool wide = m_width >= wideFrom;
+    bool later = false;
+    for (const Slot &slot : std::as_const(m_slots)) {
+        if (!slot.row || slot.row->isWide() == wide)
+            continue;
+        if (!isVisible() || !slot.row->visibleRegion().isEmpty())
+            slot.row->setWide(wide);
+        else
+            later = true;
+    }
+    if (later)
+        m_turn.start();
 }

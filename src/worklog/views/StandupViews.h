@@ -1,10 +1,13 @@
 #pragma once
 
+#include "shell/DetailSelection.h"
 #include "worklog/Standup.h"
 #include "worklog/StandupStrip.h"
 #include "worklog/views/ActivityViews.h"
 
 #include <QAbstractButton>
+#include <QHash>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +15,7 @@
 #include <optional>
 
 class AvatarCache;
+class QFrame;
 class QGridLayout;
 class QMenu;
 class QVBoxLayout;
@@ -88,6 +92,9 @@ class DayStripView final : public QWidget
 public:
     DayStripView(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
                  std::pair<double, double> range, QWidget *parent = nullptr);
+    //! Another day or range in the same strip; repainted only when something changed.
+    void setContent(QDateTime dayStart, QList<standupstrip::Tick> ticks, std::optional<WorkWeek::Hours> hours,
+                    std::pair<double, double> range);
     const QList<standupstrip::Tick> &ticks() const { return m_ticks; }
     const std::optional<WorkWeek::Hours> &hours() const { return m_hours; }
     //! The tick under a point, if any.
@@ -121,6 +128,10 @@ public:
 
     bool isWide() const { return m_wide; }
     void setWide(bool wide);
+    const StandupEntry &entry() const { return m_entry; }
+    //! The person's day again: the header is made again when the entry changed; the strip and
+    //! timeline are the caller's to update.
+    void setEntry(const StandupEntry &entry);
     PersonLink *personLink() const { return m_person; }
     QWidget *header() const { return m_header; }
     DayStripView *strip() const { return m_strip; }
@@ -128,7 +139,11 @@ public:
 
 private:
     void arrange();
+    void makeHeader();
 
+    StandupEntry m_entry;
+    AvatarCache *m_avatars = nullptr;
+    PersonLinkActions m_actions;
     bool m_wide = true;
     QWidget *m_header = nullptr;
     PersonLink *m_person = nullptr;
@@ -139,15 +154,51 @@ private:
 
 //! The "By Person" list: a row per person between dividers. The rows are wide while the list is at
 //! least 1000 points wide, and before it is first measured.
+//!
+//! Given a day (setDay), a person's row is kept from the day before and updated in place, so a
+//! rebuild makes only the rows of people new to the list. Rows are made or updated a few per turn
+//! of the event loop, in the day's order, so a day of two hundred people never holds the window;
+//! finish() does the rest at once (End on the page).
 class StandupRowsView final : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int wideFrom = 1000;
 
+    //! What every row of a day is made from besides its person's entry.
+    struct Day
+    {
+        QString org;
+        QDateTime start;
+        std::pair<double, double> range;
+        //! Each person's working hours that day, by login; none for someone not listed.
+        QHash<QString, std::optional<WorkWeek::Hours>> hours;
+        bool showCommits = false;
+    };
+    //! What the rows lead to: the people's pages and their items' pages.
+    struct Links
+    {
+        AvatarCache *avatars = nullptr;
+        PersonLinkActions actions;
+        std::function<void(const DetailSelection &)> navigate;
+    };
+
     explicit StandupRowsView(QWidget *parent = nullptr);
+    void setLinks(Links links) { m_links = std::move(links); }
+    //! Shows the day's people with work, in order: rows of people gone are removed at once, the
+    //! others made or updated from the next turn on.
+    void setDay(QList<StandupEntry> entries, Day day);
+    //! Makes and updates every row still to come, now.
+    void finish();
+    //! Whether every row of the day is made and up to date, and no row is left over from before.
+    bool isComplete() const { return rowsMade() && m_spare.isEmpty(); }
+    //! How many rows are made or updated in one turn (tests make it small).
+    void setRowsPerTurn(int rows) { m_rowsPerTurn = std::max(1, rows); }
+
+    //! A row made by the caller, added at the end.
     void addRow(StandupRowView *row);
-    QList<StandupRowView *> rows() const { return m_rows; }
+    //! The rows, in order.
+    QList<StandupRowView *> rows() const;
     //! The width last measured; 1200 before the first measurement.
     int measuredWidth() const { return m_width; }
 
@@ -155,8 +206,43 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    struct Slot
+    {
+        StandupRowView *row = nullptr;
+        QFrame *divider = nullptr;
+        //! What the row shows: a row already showing it is left alone.
+        struct Shown
+        {
+            StandupEntry entry;
+            std::optional<WorkWeek::Hours> hours;
+            QDateTime start;
+            std::pair<double, double> range;
+            bool showCommits = false;
+            friend bool operator==(const Shown &, const Shown &) = default;
+        };
+        std::optional<Shown> shown;
+    };
+    //! Brings rows from m_next on up to date, at most `budget` made or updated.
+    void advance(qsizetype budget);
+    bool rowsMade() const { return m_next >= m_entries.size(); }
+    //! Whether every row has the arrangement of the list's width.
+    bool arranged() const;
+    void update(Slot &slot, const StandupEntry &entry, const Slot::Shown &shown);
+    Slot::Shown shownFor(const StandupEntry &entry) const;
+    void insertSlot(qsizetype at, Slot slot);
+
     QVBoxLayout *m_layout = nullptr;
-    QList<StandupRowView *> m_rows;
+    //! In the day's order; positions from m_next on may hold rows of the day before, or none yet.
+    QList<Slot> m_slots;
+    //! Rows of people no longer on the list, hidden: taken for people new to it, the rest deleted a
+    //! few a turn once every row is made.
+    QList<Slot> m_spare;
+    QList<StandupEntry> m_entries;
+    Day m_day;
+    Links m_links;
+    qsizetype m_next = 0;
+    int m_rowsPerTurn = 5;
+    QTimer m_turn;
     int m_width = 1200;
 };
 
