@@ -4,7 +4,8 @@
 // and the pull-request table's sections with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
 // one field of each. Then the inbox page itself, shown offscreen with its usual sections, at the
 // two changes it hears most while its issue sync runs and drawers open over it (a change of the
-// history, a drawer's detail), beside a floor of one pass over the history's titles. One frame is
+// history, a drawer's detail), beside a floor of one pass over the history's titles; and a key
+// typed into the search of the inbox page and of the pull-request page, each drawn. One frame is
 // 16 ms.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
@@ -21,6 +22,8 @@
 #include "pullrequests/Inbox.h"
 #include "pullrequests/InboxPage.h"
 #include "pullrequests/PullRequestTable.h"
+#include "pullrequests/PullRequestsPage.h"
+#include "issues/IssueFilterBar.h"
 #include "sessions/SessionStore.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
@@ -28,6 +31,8 @@
 #include "workload/Workload.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTreeView>
 
 #include <benchmark/benchmark.h>
 
@@ -253,11 +258,95 @@ void BM_InboxPageDetailChange(benchmark::State &state)
 }
 
 
+// The texts one word is typed as, a key each, then the field cleared: what the page hears while
+// someone searches. Each iteration is the next key.
+const QStringList typedKeys{QStringLiteral("p"), QStringLiteral("pe"), QStringLiteral("per"), QStringLiteral("pers"),
+                            QStringLiteral("perso"), QStringLiteral("person"), QStringLiteral("person-"),
+                            QStringLiteral("person-1"), QString()};
+
+//! One key a loop into `field`, the page then drawn as the event loop draws it; the longest key as
+//! a counter beside the median.
+template <typename Floor>
+void typeKeys(benchmark::State &state, FilterSearchField &field, Floor floor, const char *what, const QString &over)
+{
+    qsizetype next = 0;
+    double longest = 0;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const QString text = typedKeys[next++ % typedKeys.size()];
+            field.field()->setText(text);
+            Q_EMIT field.textEdited(text);
+            QCoreApplication::processEvents();
+            longest = std::max(longest, floorratio::secondsSince(start));
+        },
+        floor, what, over);
+    state.counters["longest_key_ms"] = longest * 1e3;
+}
+
+// A key in the inbox's search: the rows at hand filtered and shown.
+void BM_InboxPageKey(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<InboxPage> page = shownPage(stores);
+    typeKeys(state, *page->searchField(), titleFloor, "Inbox page, a key in its search, usual sections",
+             QStringLiteral("%1 issues").arg(g_history.issues.size()));
+}
+
+//! The pull-request page of person 0 shown in `state` over the large snapshot's pull requests.
+std::unique_ptr<PullRequestsPage> shownPullRequestsPage(Stores &stores, PullRequestFilters::State pullState)
+{
+    stores.auth.saveViewer(Viewer{login(0), std::nullopt, std::nullopt});
+    auto page = std::make_unique<PullRequestsPage>(stores.auth, stores.hidden, StoredPullRequestFilters(std::nullopt),
+                                                   PullRequestsPage::Columns{}, [](const DetailSelection &) {});
+    page->setWorkload(Workload(g_snapshot, std::nullopt, WorkloadOptions{}));
+    PullRequestFilters filters;
+    filters.state = pullState;
+    page->applyFilters(filters);
+    page->resize(1400, 900);
+    page->show();
+    QCoreApplication::processEvents();
+    if (page->model().rowCount() == 0)
+        benchFail(QStringLiteral("the pull-request page lists nothing"));
+    return page;
+}
+
+// A key in the pull-request page's search, with the page's usual state (open ones) and with all
+// 20,000: the table filtered, its menus' titles kept, the table drawn.
+void BM_PullRequestsPageKey(benchmark::State &state)
+{
+    Stores stores;
+    const auto pullState = PullRequestFilters::State(state.range(0));
+    const std::unique_ptr<PullRequestsPage> page = shownPullRequestsPage(stores, pullState);
+    const bool all = pullState == PullRequestFilters::State::All;
+    // The floor: one pass over the pull requests' titles.
+    const auto floor = [] {
+        const auto start = std::chrono::steady_clock::now();
+        qsizetype equal = 0;
+        for (const QList<PullRequest> *list : {&g_snapshot.openPullRequests, &g_snapshot.mergedPullRequests})
+            for (const PullRequest &pull : *list)
+                equal += pull.title == typedKeys.first() ? 1 : 0;
+        benchmark::DoNotOptimize(equal);
+        return floorratio::secondsSince(start);
+    };
+    typeKeys(state, *page->searchField(), floor,
+             all ? "Pull-request page, a key in its search, all pull requests" : "Pull-request page, a key in its search, open ones",
+             all ? QStringLiteral("20,000 pull requests") : QStringLiteral("4,000 open pull requests"));
+}
+
+
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageHistoryChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageDetailChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxPageKey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PullRequestsPageKey)
+    ->Arg(int(PullRequestFilters::State::Open))
+    ->Arg(int(PullRequestFilters::State::All))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 } // namespace
 
