@@ -1,7 +1,8 @@
 // The inbox of one person of a large organisation (20,000 pull requests, 30,000 issues), all
 // seven sections' sources built, made into rows and put in order, as the page does once per change
 // of its inputs, and as it does when only the pull requests changed (its issue sections kept);
-// and the pull-request table's sections with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
+// the pull-request page's search index made anew and made again; and the pull-request table's
+// sections from that index with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
 // one field of each. Then the inbox page itself, shown offscreen with its usual sections, at the
 // two changes it hears most while its issue sync runs and drawers open over it (a change of the
 // history, a drawer's detail), beside a floor of one pass over the history's titles; and a key
@@ -21,6 +22,7 @@
 #include "platform/Preferences.h"
 #include "pullrequests/Inbox.h"
 #include "pullrequests/InboxPage.h"
+#include "pullrequests/PullRequestSearchIndex.h"
 #include "pullrequests/PullRequestTable.h"
 #include "pullrequests/PullRequestsPage.h"
 #include "issues/IssueFilterBar.h"
@@ -148,6 +150,53 @@ void BM_InboxWithKeptIssueRows(benchmark::State &state)
     timeInbox(state, true, "The inbox of one person, its issue-history sections kept");
 }
 
+//! The floor of the pull-request benchmarks: one pass over the workload's pull requests' numbers.
+double pullRequestFloor(const Workload &workload)
+{
+    const auto start = std::chrono::steady_clock::now();
+    qint64 sum = 0;
+    for (const QList<const PullRequest *> *list : {&workload.openPullRequests(), &workload.mergedPullRequests()})
+        for (const PullRequest *pull : *list)
+            sum += pull->number;
+    benchmark::DoNotOptimize(sum);
+    return floorratio::secondsSince(start);
+}
+
+// The pull-request page's search index over 20,000 pull requests: made anew; made again over the
+// same pull requests (a workload of the same snapshot); and over a new snapshot's copies of them
+// with the same texts (a sync that changed none).
+void BM_PullRequestSearchIndex(benchmark::State &state)
+{
+    enum Case { Anew, Same, Copies };
+    const auto which = Case(state.range(0));
+    const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
+    OrgSnapshot copied = g_snapshot;
+    copied.openPullRequests.detach();
+    copied.mergedPullRequests.detach();
+    const Workload copies(copied, std::nullopt, WorkloadOptions{});
+    if (copies.openPullRequests().first() == workload.openPullRequests().first())
+        benchFail(QStringLiteral("the copies are the same pull requests"));
+    const Workload &next = which == Copies ? copies : workload;
+    PullRequestSearchIndex kept;
+    kept.update(workload.openPullRequests(), workload.mergedPullRequests());
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        PullRequestSearchIndex index = which == Anew ? PullRequestSearchIndex() : kept;
+        const auto start = std::chrono::steady_clock::now();
+        index.update(next.openPullRequests(), next.mergedPullRequests());
+        times.push_back(floorratio::secondsSince(start));
+        benchmark::DoNotOptimize(index);
+        if (index.madeTexts() != (which == Anew ? index.pulls().size() : 0))
+            benchFail(QStringLiteral("the index made %1 texts").arg(index.madeTexts()));
+        state.PauseTiming();
+        floors.push_back(pullRequestFloor(workload));
+        state.ResumeTiming();
+    }
+    static const char *const what[]{"The pull-request search index made anew", "The pull-request search index made again, same pull requests",
+                                    "The pull-request search index made again, a new snapshot's unchanged copies"};
+    g_summaries.report(state, times, floors, what[which], QStringLiteral("20,000 pull requests"));
+}
+
 void BM_PullRequestTable(benchmark::State &state)
 {
     const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
@@ -156,23 +205,19 @@ void BM_PullRequestTable(benchmark::State &state)
     filters.setPicked(PullRequestFilters::Key::Author, {login(3), login(4)});
     filters.search = QStringLiteral("request");
     const std::optional<QString> me = login(0);
+    // Kept by the page while its workload stays the same.
+    PullRequestSearchIndex index;
+    index.update(workload.openPullRequests(), workload.mergedPullRequests());
     std::vector<double> times, floors;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const PullRequestTableContent content
-            = pullrequesttable::build(workload.openPullRequests(), workload.mergedPullRequests(), 60, filters);
+        const PullRequestTableContent content = pullrequesttable::build(index, 60, filters);
         for (PullRequestFilters::Key key : PullRequestFilters::allKeys)
-            benchmark::DoNotOptimize(filters.options(key, content.statePool, me));
+            benchmark::DoNotOptimize(pullrequesttable::options(key, content.statePool, content.passes, me));
         benchmark::DoNotOptimize(content);
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
-        const auto floorStart = std::chrono::steady_clock::now();
-        qint64 sum = 0;
-        for (const QList<const PullRequest *> *list : {&workload.openPullRequests(), &workload.mergedPullRequests()})
-            for (const PullRequest *pull : *list)
-                sum += pull->number;
-        benchmark::DoNotOptimize(sum);
-        floors.push_back(floorratio::secondsSince(floorStart));
+        floors.push_back(pullRequestFloor(workload));
         state.ResumeTiming();
     }
     g_summaries.report(state, times, floors, "The pull-request table's sections and four menus after a filter change",
@@ -338,6 +383,7 @@ void BM_PullRequestsPageKey(benchmark::State &state)
 
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PullRequestSearchIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageHistoryChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageDetailChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -84,11 +85,28 @@ TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const QMo
     }
     const bool trailing = !index.data(tablecells::TrailingSymbolRole).toString().isEmpty();
     const int room = std::max(0, inner.right() + 1 - left - (trailing ? symbolSize + 4 : 0));
-    const int width = std::min(room, m_view->fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString()));
-    at.text = QRect(left, inner.top(), width, inner.height());
+    const int measured = textWidth(index.data(Qt::DisplayRole).toString());
+    at.textFits = measured <= room;
+    at.text = QRect(left, inner.top(), std::min(room, measured), inner.height());
     if (trailing)
         at.trailing = centred(at.text.right() + 1 + 4, inner, QSize(symbolSize, symbolSize));
     return at;
+}
+
+int TableCellDelegate::textWidth(const QString &text) const
+{
+    // A table's cells are painted again at every change and scroll, mostly with texts measured
+    // before; shaping each again was a good part of a paint.
+    if (m_view->font() != m_measuredFont) {
+        m_measuredFont = m_view->font();
+        m_widths.clear();
+    }
+    if (const auto found = m_widths.constFind(text); found != m_widths.cend())
+        return *found;
+    constexpr qsizetype kept = 8192;
+    if (m_widths.size() >= kept)
+        m_widths.clear();
+    return *m_widths.insert(text, m_view->fontMetrics().horizontalAdvance(text));
 }
 
 QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
@@ -184,7 +202,7 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setFont(option.font);
         painter->setPen(ink);
         painter->drawText(at.text, Qt::AlignVCenter | Qt::AlignLeft,
-                          option.fontMetrics.elidedText(text, Qt::ElideRight, at.text.width() + 1));
+                          at.textFits ? text : option.fontMetrics.elidedText(text, Qt::ElideRight, at.text.width() + 1));
     }
     if (!at.trailing.isEmpty())
         painter->drawPixmap(at.trailing, Symbols::pixmap(index.data(tablecells::TrailingSymbolRole).toString(),
@@ -210,4 +228,13 @@ bool TableCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
     else
         QToolTip::showText(event->globalPos(), help, view->viewport(), option.rect);
     return true;
+}
+
+void openSections(QTreeView &table)
+{
+    const QAbstractItemModel *model = table.model();
+    for (int section = 0; section < model->rowCount(); ++section) {
+        table.expand(model->index(section, 0));
+        table.setFirstColumnSpanned(section, {}, true);
+    }
 }
