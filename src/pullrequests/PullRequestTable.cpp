@@ -253,7 +253,8 @@ bool sameRows(const QList<PullRequestTableSection> &a, const QList<QList<PullReq
 void PullRequestTableModel::setContent(PullRequestTableContent content, const QSet<QString> &hidden, const QDateTime &now)
 {
     // A key that leaves the same rows (a longer word matching the same ones, or still none) changes
-    // no row: the view keeps its rows and only draws them again, their ages counted from `now`.
+    // no row: the view keeps its rows, and its owner draws them again, their ages counted from `now`.
+    // (Announcing every row as changed made the view measure each of them, at more than a reset.)
     const bool sameListing = sameRows(content.sections, m_built) && [&] {
         for (qsizetype section = 0; section < content.sections.size(); ++section)
             if (content.sections[section].title != m_content.sections[section].title)
@@ -267,7 +268,8 @@ void PullRequestTableModel::setContent(PullRequestTableContent content, const QS
         for (qsizetype section = 0; section < shown.size(); ++section)
             m_content.sections[section].rows = shown[section].rows;
         setNow(now);
-        setHidden(hidden);
+        if (hidden != m_hidden)
+            setHidden(hidden);
         return;
     }
     beginResetModel();

@@ -142,6 +142,8 @@ public:
 
     explicit PullRequestTableModel(QObject *parent = nullptr);
 
+    //! A content that lists the same rows as the last keeps them (no reset): the view's owner draws
+    //! them again, as their texts may have moved on with `now`.
     void setContent(PullRequestTableContent content, const QSet<QString> &hidden, const QDateTime &now);
     void setHidden(const QSet<QString> &hidden);
     //! Where the "Claude" column's badges come from; null: none. Not owned.

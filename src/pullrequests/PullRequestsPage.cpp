@@ -206,6 +206,7 @@ void PullRequestsPage::rebuild()
             selected.insert(pull->id);
     const QString emptyTitle = content.emptyTitle();
     m_model->setContent(std::move(content), m_hidden.keys(), QDateTime::currentDateTimeUtc());
+    m_table->viewport()->update();
     openSections(*m_table);
     m_restoringSelection = true;
     for (int section = 0; !selected.isEmpty() && section < m_model->rowCount(); ++section) {
