@@ -173,8 +173,11 @@ PullRequestsPage::~PullRequestsPage() = default;
 
 void PullRequestsPage::setWorkload(const Workload &workload)
 {
-    m_workload = std::make_shared<Workload>(workload);
-    m_index.update(m_workload->openPullRequests(), m_workload->mergedPullRequests());
+    // The index compares the last workload's pull requests with these: the workload owning them
+    // stays alive (held by the index) until it has.
+    auto next = std::make_shared<Workload>(workload);
+    m_index.update(next->openPullRequests(), next->mergedPullRequests(), next);
+    m_workload = std::move(next);
     rebuild();
 }
 
