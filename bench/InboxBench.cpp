@@ -1,11 +1,13 @@
 // The inbox of one person of a large organisation (20,000 pull requests, 30,000 issues), all
 // seven sections' sources built, made into rows and put in order, as the page does once per change
 // of its inputs, and as it does when only the pull requests changed (its issue sections kept);
-// and the pull-request table's sections with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
+// the pull-request page's search index made anew and made again; and the pull-request table's
+// sections from that index with its four menus' counts after a filter change. Beside each, the floor measured in the same run: one pass over the same items reading
 // one field of each. Then the inbox page itself, shown offscreen with its usual sections, at the
 // two changes it hears most while its issue sync runs and drawers open over it (a change of the
-// history, a drawer's detail), beside a floor of one pass over the history's titles. One frame is
-// 16 ms.
+// history, a drawer's detail), beside a floor of one pass over the history's titles; and a key
+// typed into the search of the inbox page and of the pull-request page, each drawn. One frame is
+// 16 ms. End then Home on its table, beside a repaint of the page.
 #include "FloorRatio.h"
 #include "KeyTurns.h"
 #include "LargeIssueHistory.h"
@@ -21,7 +23,10 @@
 #include "platform/Preferences.h"
 #include "pullrequests/Inbox.h"
 #include "pullrequests/InboxPage.h"
+#include "pullrequests/PullRequestSearchIndex.h"
 #include "pullrequests/PullRequestTable.h"
+#include "pullrequests/PullRequestsPage.h"
+#include "issues/IssueFilterBar.h"
 #include "sessions/SessionStore.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
@@ -29,7 +34,7 @@
 #include "workload/Workload.h"
 
 #include <QApplication>
-
+#include <QLineEdit>
 #include <QTreeView>
 
 #include <benchmark/benchmark.h>
@@ -146,6 +151,53 @@ void BM_InboxWithKeptIssueRows(benchmark::State &state)
     timeInbox(state, true, "The inbox of one person, its issue-history sections kept");
 }
 
+//! The floor of the pull-request benchmarks: one pass over the workload's pull requests' numbers.
+double pullRequestFloor(const Workload &workload)
+{
+    const auto start = std::chrono::steady_clock::now();
+    qint64 sum = 0;
+    for (const QList<const PullRequest *> *list : {&workload.openPullRequests(), &workload.mergedPullRequests()})
+        for (const PullRequest *pull : *list)
+            sum += pull->number;
+    benchmark::DoNotOptimize(sum);
+    return floorratio::secondsSince(start);
+}
+
+// The pull-request page's search index over 20,000 pull requests: made anew; made again over the
+// same pull requests (a workload of the same snapshot); and over a new snapshot's copies of them
+// with the same texts (a sync that changed none).
+void BM_PullRequestSearchIndex(benchmark::State &state)
+{
+    enum Case { Anew, Same, Copies };
+    const auto which = Case(state.range(0));
+    const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
+    OrgSnapshot copied = g_snapshot;
+    copied.openPullRequests.detach();
+    copied.mergedPullRequests.detach();
+    const Workload copies(copied, std::nullopt, WorkloadOptions{});
+    if (copies.openPullRequests().first() == workload.openPullRequests().first())
+        benchFail(QStringLiteral("the copies are the same pull requests"));
+    const Workload &next = which == Copies ? copies : workload;
+    PullRequestSearchIndex kept;
+    kept.update(workload.openPullRequests(), workload.mergedPullRequests());
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        PullRequestSearchIndex index = which == Anew ? PullRequestSearchIndex() : kept;
+        const auto start = std::chrono::steady_clock::now();
+        index.update(next.openPullRequests(), next.mergedPullRequests());
+        times.push_back(floorratio::secondsSince(start));
+        benchmark::DoNotOptimize(index);
+        if (index.madeTexts() != (which == Anew ? index.pulls().size() : 0))
+            benchFail(QStringLiteral("the index made %1 texts").arg(index.madeTexts()));
+        state.PauseTiming();
+        floors.push_back(pullRequestFloor(workload));
+        state.ResumeTiming();
+    }
+    static const char *const what[]{"The pull-request search index made anew", "The pull-request search index made again, same pull requests",
+                                    "The pull-request search index made again, a new snapshot's unchanged copies"};
+    g_summaries.report(state, times, floors, what[which], QStringLiteral("20,000 pull requests"));
+}
+
 void BM_PullRequestTable(benchmark::State &state)
 {
     const Workload workload(g_snapshot, std::nullopt, WorkloadOptions{});
@@ -154,23 +206,19 @@ void BM_PullRequestTable(benchmark::State &state)
     filters.setPicked(PullRequestFilters::Key::Author, {login(3), login(4)});
     filters.search = QStringLiteral("request");
     const std::optional<QString> me = login(0);
+    // Kept by the page while its workload stays the same.
+    PullRequestSearchIndex index;
+    index.update(workload.openPullRequests(), workload.mergedPullRequests());
     std::vector<double> times, floors;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const PullRequestTableContent content
-            = pullrequesttable::build(workload.openPullRequests(), workload.mergedPullRequests(), 60, filters);
+        const PullRequestTableContent content = pullrequesttable::build(index, 60, filters);
         for (PullRequestFilters::Key key : PullRequestFilters::allKeys)
-            benchmark::DoNotOptimize(filters.options(key, content.statePool, me));
+            benchmark::DoNotOptimize(pullrequesttable::options(key, content.statePool, content.passes, me));
         benchmark::DoNotOptimize(content);
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
-        const auto floorStart = std::chrono::steady_clock::now();
-        qint64 sum = 0;
-        for (const QList<const PullRequest *> *list : {&workload.openPullRequests(), &workload.mergedPullRequests()})
-            for (const PullRequest *pull : *list)
-                sum += pull->number;
-        benchmark::DoNotOptimize(sum);
-        floors.push_back(floorratio::secondsSince(floorStart));
+        floors.push_back(pullRequestFloor(workload));
         state.ResumeTiming();
     }
     g_summaries.report(state, times, floors, "The pull-request table's sections and four menus after a filter change",
@@ -265,12 +313,97 @@ void BM_InboxPageEndAndHome(benchmark::State &state)
                          QStringLiteral("%1 rows").arg(page->model().rowCount()));
 }
 
+// The texts one word is typed as, a key each, then the field cleared: what the page hears while
+// someone searches. Each iteration is the next key.
+const QStringList typedKeys{QStringLiteral("p"), QStringLiteral("pe"), QStringLiteral("per"), QStringLiteral("pers"),
+                            QStringLiteral("perso"), QStringLiteral("person"), QStringLiteral("person-"),
+                            QStringLiteral("person-1"), QString()};
+
+//! One key a loop into `field`, the page then drawn as the event loop draws it; the longest key as
+//! a counter beside the median.
+template <typename Floor>
+void typeKeys(benchmark::State &state, FilterSearchField &field, Floor floor, const char *what, const QString &over)
+{
+    qsizetype next = 0;
+    double longest = 0;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const QString text = typedKeys[next++ % typedKeys.size()];
+            field.field()->setText(text);
+            Q_EMIT field.textEdited(text);
+            QCoreApplication::processEvents();
+            longest = std::max(longest, floorratio::secondsSince(start));
+        },
+        floor, what, over);
+    state.counters["longest_key_ms"] = longest * 1e3;
+}
+
+// A key in the inbox's search: the rows at hand filtered and shown.
+void BM_InboxPageKey(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<InboxPage> page = shownPage(stores);
+    typeKeys(state, *page->searchField(), titleFloor, "Inbox page, a key in its search, usual sections",
+             QStringLiteral("%1 issues").arg(g_history.issues.size()));
+}
+
+//! The pull-request page of person 0 shown in `state` over the large snapshot's pull requests.
+std::unique_ptr<PullRequestsPage> shownPullRequestsPage(Stores &stores, PullRequestFilters::State pullState)
+{
+    stores.auth.saveViewer(Viewer{login(0), std::nullopt, std::nullopt});
+    auto page = std::make_unique<PullRequestsPage>(stores.auth, stores.hidden, StoredPullRequestFilters(std::nullopt),
+                                                   PullRequestsPage::Columns{}, [](const DetailSelection &) {});
+    page->setWorkload(Workload(g_snapshot, std::nullopt, WorkloadOptions{}));
+    PullRequestFilters filters;
+    filters.state = pullState;
+    page->applyFilters(filters);
+    page->resize(1400, 900);
+    page->show();
+    QCoreApplication::processEvents();
+    if (page->model().rowCount() == 0)
+        benchFail(QStringLiteral("the pull-request page lists nothing"));
+    return page;
+}
+
+// A key in the pull-request page's search, with the page's usual state (open ones) and with all
+// 20,000: the table filtered, its menus' titles kept, the table drawn.
+void BM_PullRequestsPageKey(benchmark::State &state)
+{
+    Stores stores;
+    const auto pullState = PullRequestFilters::State(state.range(0));
+    const std::unique_ptr<PullRequestsPage> page = shownPullRequestsPage(stores, pullState);
+    const bool all = pullState == PullRequestFilters::State::All;
+    // The floor: one pass over the pull requests' titles.
+    const auto floor = [] {
+        const auto start = std::chrono::steady_clock::now();
+        qsizetype equal = 0;
+        for (const QList<PullRequest> *list : {&g_snapshot.openPullRequests, &g_snapshot.mergedPullRequests})
+            for (const PullRequest &pull : *list)
+                equal += pull.title == typedKeys.first() ? 1 : 0;
+        benchmark::DoNotOptimize(equal);
+        return floorratio::secondsSince(start);
+    };
+    typeKeys(state, *page->searchField(), floor,
+             all ? "Pull-request page, a key in its search, all pull requests" : "Pull-request page, a key in its search, open ones",
+             all ? QStringLiteral("20,000 pull requests") : QStringLiteral("4,000 open pull requests"));
+}
+
+
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PullRequestSearchIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageHistoryChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageDetailChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxPageKey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PullRequestsPageKey)
+    ->Arg(int(PullRequestFilters::State::Open))
+    ->Arg(int(PullRequestFilters::State::All))
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 } // namespace
 

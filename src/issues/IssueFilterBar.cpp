@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <utility>
+
 // --- FilterSearchField ------------------------------------------------------------------------
 
 FilterSearchField::FilterSearchField(const QString &prompt, QWidget *parent)
@@ -68,26 +70,56 @@ FilterMenu::FilterMenu(QWidget *parent)
 
 void FilterMenu::setContent(const QString &title, const FilterOptions &options, const QSet<QString> &picked)
 {
-    if (title == m_title && options == m_options && picked == m_picked)
+    if (!m_count && title == m_title && options == m_options && picked == m_picked)
         return;
     m_title = title;
     m_options = options;
+    m_count = nullptr;
     m_picked = picked;
     m_menuStale = true;
-    if (m_picked.isEmpty()) {
-        setText(m_title);
-        setToolTip(QStringLiteral("Only some values of ") + m_title);
-        kit::setTextColor(this, ThemeColor::TextPrimary);
-    } else {
-        setText(m_title + QStringLiteral(": ") + summary(2));
-        setToolTip(QStringLiteral("Only where ") + m_title + QStringLiteral(" is ") + summary(10));
-        kit::setTextColor(this, ThemeColor::Accent);
+    refreshButton();
+}
+
+void FilterMenu::setContent(const QString &title, Count count, const QSet<QString> &picked)
+{
+    m_title = title;
+    m_count = std::move(count);
+    m_picked = picked;
+    m_menuStale = true;
+    refreshButton();
+}
+
+const FilterOptions &FilterMenu::options() const
+{
+    if (m_count) {
+        // Cleared first: the count is used once, whatever it reads.
+        const Count count = std::exchange(m_count, nullptr);
+        m_options = count();
+        ++m_countings;
     }
+    return m_options;
+}
+
+void FilterMenu::refreshButton()
+{
+    const bool picking = !m_picked.isEmpty();
+    const QString text = picking ? m_title + QStringLiteral(": ") + summary(2) : m_title;
+    const QString help = picking ? QStringLiteral("Only where ") + m_title + QStringLiteral(" is ") + summary(10)
+                                 : QStringLiteral("Only some values of ") + m_title;
+    // Set only when they change: a new text lays the bar out again.
+    if (text != this->text())
+        setText(text);
+    if (help != toolTip())
+        setToolTip(help);
+    const ThemeColor color = picking ? ThemeColor::Accent : ThemeColor::TextPrimary;
+    if (palette().color(QPalette::ButtonText) != theme::color(color))
+        kit::setTextColor(this, color);
 }
 
 QString FilterMenu::summary(int limit) const
 {
-    return filterMenuSummary(m_options.leading, m_options.others, m_picked, limit);
+    const FilterOptions &counted = options();
+    return filterMenuSummary(counted.leading, counted.others, m_picked, limit);
 }
 
 QList<QAction *> FilterMenu::entries()
@@ -101,11 +133,12 @@ void FilterMenu::rebuildMenu()
 {
     m_menuStale = false;
     m_menu->clear();
-    for (const FilterOption &option : std::as_const(m_options.leading))
+    const FilterOptions &counted = options();
+    for (const FilterOption &option : counted.leading)
         addToggle(option);
-    if (!m_options.leading.isEmpty() && !m_options.others.isEmpty())
+    if (!counted.leading.isEmpty() && !counted.others.isEmpty())
         m_menu->addSeparator();
-    for (const FilterOption &option : std::as_const(m_options.others))
+    for (const FilterOption &option : counted.others)
         addToggle(option);
     if (!m_picked.isEmpty()) {
         m_menu->addSeparator();

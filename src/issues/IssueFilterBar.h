@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -52,13 +53,23 @@ class FilterMenu final : public QToolButton
     Q_OBJECT
 
 public:
+    //! Works out a menu's options when they are read.
+    using Count = std::function<FilterOptions()>;
+
     explicit FilterMenu(QWidget *parent = nullptr);
 
     void setContent(const QString &title, const FilterOptions &options, const QSet<QString> &picked);
+    //! The same with options that `count` works out only when they are read: when the menu opens,
+    //! and for the button's text while something is picked. A list that filters at every key
+    //! counts its menus far less often than it filters.
+    void setContent(const QString &title, Count count, const QSet<QString> &picked);
 
     const QString &title() const { return m_title; }
-    const FilterOptions &options() const { return m_options; }
+    //! Counted first if they were given as a count not read yet.
+    const FilterOptions &options() const;
     const QSet<QString> &picked() const { return m_picked; }
+    //! How often options given as a count were worked out.
+    int countings() const { return m_countings; }
     //! The picked values' titles as filterMenuSummary gives them.
     QString summary(int limit) const;
     //! The menu's entries as they would open now (built on demand).
@@ -70,10 +81,15 @@ Q_SIGNALS:
 private:
     void rebuildMenu();
     void addToggle(const FilterOption &option);
+    //! The button's text, help and colour from the title and the picked values.
+    void refreshButton();
 
     QMenu *m_menu = nullptr;
     QString m_title;
-    FilterOptions m_options;
+    mutable FilterOptions m_options;
+    //! Set while the options are still to be counted.
+    mutable Count m_count;
+    mutable int m_countings = 0;
     QSet<QString> m_picked;
     bool m_menuStale = true;
 };

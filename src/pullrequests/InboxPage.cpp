@@ -134,6 +134,9 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     m_table->setRootIsDecorated(false);
     m_table->setItemsExpandable(false);
     kit::flatScrollBars(m_table);
+    // Every row is one line: without this the view asked the delegate for the height of every row
+    // at each change, however few of them show.
+    m_table->setUniformRowHeights(true);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->header()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -369,9 +372,7 @@ void InboxPage::reassemble()
         return;
     const inbox::SectionChoice choice = sectionChoice();
     m_model->setSections(inbox::assemble(choice.shown(), choice.order(), m_rows, m_search->text()), m_builtAt);
-    m_table->expandAll();
-    for (int section = 0; section < m_model->rowCount(); ++section)
-        m_table->setFirstColumnSpanned(section, {}, true);
+    openSections(*m_table);
 }
 
 void InboxPage::refreshDetails()

@@ -73,6 +73,7 @@ void InboxTableModel::setSections(QList<InboxTableSection> sections, const QDate
     beginResetModel();
     m_built = std::move(sections);
     m_now = now;
+    m_dates.setNow(now);
     applySort();
     endResetModel();
 }
@@ -217,7 +218,7 @@ QVariant InboxTableModel::data(const QModelIndex &index, int role) const
         if (!item->since)
             return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
         switch (role) {
-        case Qt::DisplayRole: return relative::dateText(*item->since, m_now, QTimeZone::systemTimeZone());
+        case Qt::DisplayRole: return m_dates.text(*item->since);
         case Qt::ForegroundRole: return theme::color(ThemeColor::TextSecondary);
         case Qt::ToolTipRole: return item->sinceLabel + u' ' + relative::helpText(*item->since, QTimeZone::systemTimeZone(), QLocale());
         default: return {};

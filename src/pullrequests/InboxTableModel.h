@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "pullrequests/Inbox.h"
+#include "ui/RelativeDateText.h"
 
 #include <QAbstractItemModel>
 
@@ -56,6 +57,8 @@ private:
     QList<InboxTableSection> m_built;
     QList<InboxTableSection> m_sections;
     QDateTime m_now;
+    //! Made once per "now": each cell's paint asks again.
+    relative::DateTexts m_dates;
     std::optional<std::pair<int, Qt::SortOrder>> m_sort;
     QPointer<const ReviewBadges> m_badges;
 };

@@ -1,8 +1,7 @@
 #include "pullrequests/PullRequestFilters.h"
 
 #include "foundation/NaturalOrder.h"
-
-#include <QRegularExpression>
+#include "pullrequests/PullRequestSearchIndex.h"
 
 #include <algorithm>
 
@@ -42,32 +41,6 @@ bool matchesKey(PullRequestFilters::Key key, const QSet<QString> &picked, const 
     case Key::Repository: return picked.contains(pull.repo);
     }
     return false;
-}
-
-QStringList searchWords(const QString &search)
-{
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    return search.split(space, Qt::SkipEmptyParts);
-}
-
-bool matchesSearch(const QStringList &words, const PullRequest &pull)
-{
-    if (words.isEmpty())
-        return true;
-    QStringList texts{pull.title, pull.repo, u'#' + QString::number(pull.number), QString::number(pull.number)};
-    const auto addPerson = [&texts](const Person &person) {
-        texts.append(person.login);
-        texts.append(pullrequestfilters::displayName(person));
-    };
-    if (pull.author)
-        addPerson(*pull.author);
-    for (const QList<Person> *list : {&pull.assignees, &pull.requestedReviewers, &pull.reviewers})
-        for (const Person &person : *list)
-            addPerson(person);
-    return std::all_of(words.cbegin(), words.cend(), [&texts](const QString &word) {
-        return std::any_of(texts.cbegin(), texts.cend(),
-                           [&word](const QString &text) { return text.contains(word, Qt::CaseInsensitive); });
-    });
 }
 
 } // namespace
@@ -126,31 +99,42 @@ bool PullRequestFilters::isFiltering() const
     return std::any_of(values.cbegin(), values.cend(), [](const QSet<QString> &set) { return !set.isEmpty(); });
 }
 
+bool PullRequestFilters::passes(Key key, const PullRequest &pull) const
+{
+    return picked(key).isEmpty() || matchesKey(key, picked(key), pull);
+}
+
 bool PullRequestFilters::matches(const PullRequest &pull, std::optional<Key> ignoring) const
 {
-    for (Key key : allKeys) {
-        if (picked(key).isEmpty() || (ignoring && key == *ignoring))
-            continue;
-        if (!matchesKey(key, picked(key), pull))
+    for (Key key : allKeys)
+        if (!(ignoring && key == *ignoring) && !passes(key, pull))
             return false;
-    }
-    return matchesSearch(searchWords(search), pull);
+    const QStringList words = pullrequestsearch::words(search);
+    return words.isEmpty() || pullrequestsearch::matches(words, pullrequestsearch::text(pull));
 }
 
 FilterOptions PullRequestFilters::options(Key key, const QList<const PullRequest *> &pool,
                                           const std::optional<QString> &me) const
 {
-    QHash<QString, int> counts;
-    QHash<QString, QString> titles;
+    QList<const PullRequest *> passing;
     // The words once for the pool, not once per pull request.
-    const QStringList words = searchWords(search);
+    const QStringList words = pullrequestsearch::words(search);
     for (const PullRequest *pull : pool) {
         bool passes = true;
         for (Key other : allKeys)
-            if (passes && other != key && !picked(other).isEmpty())
-                passes = matchesKey(other, picked(other), *pull);
-        if (!passes || !matchesSearch(words, *pull))
-            continue;
+            if (passes && other != key)
+                passes = this->passes(other, *pull);
+        if (passes && (words.isEmpty() || pullrequestsearch::matches(words, pullrequestsearch::text(*pull))))
+            passing.append(pull);
+    }
+    return count(key, passing, me);
+}
+
+FilterOptions PullRequestFilters::count(Key key, const QList<const PullRequest *> &passing, const std::optional<QString> &me)
+{
+    QHash<QString, int> counts;
+    QHash<QString, QString> titles;
+    for (const PullRequest *pull : passing) {
         switch (key) {
         case Key::Author:
             if (pull->author) {

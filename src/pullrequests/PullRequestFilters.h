@@ -49,6 +49,8 @@ struct PullRequestFilters
     //! Whether the pull request passes every picked key (keys AND, values OR) and then the search,
     //! skipping `ignoring`. The state is not tested.
     bool matches(const PullRequest &pull, std::optional<Key> ignoring = std::nullopt) const;
+    //! Whether the pull request passes `key`: nothing picked, or one of the picked values.
+    bool passes(Key key, const PullRequest &pull) const;
     //! The key's picked set.
     const QSet<QString> &picked(Key key) const { return values[size_t(key)]; }
     void setPicked(Key key, QSet<QString> picked) { values[size_t(key)] = std::move(picked); }
@@ -56,6 +58,9 @@ struct PullRequestFilters
     //! The menu of `key` over the state pool: counted over the pull requests that pass every other
     //! key and the search; `me` is the signed-in user's login.
     FilterOptions options(Key key, const QList<const PullRequest *> &pool, const std::optional<QString> &me) const;
+    //! The menu of `key` counted over `passing`, the pull requests that pass every other key and the
+    //! search.
+    static FilterOptions count(Key key, const QList<const PullRequest *> &passing, const std::optional<QString> &me);
 
     friend bool operator==(const PullRequestFilters &, const PullRequestFilters &) = default;
 };

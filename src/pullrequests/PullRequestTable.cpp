@@ -52,30 +52,61 @@ namespace pullrequesttable {
 PullRequestTableContent build(const QList<const PullRequest *> &open, const QList<const PullRequest *> &merged,
                               qint64 lookbackDays, const PullRequestFilters &filters)
 {
+    PullRequestSearchIndex index;
+    index.update(open, merged);
+    return build(index, lookbackDays, filters);
+}
+
+PullRequestTableContent build(const PullRequestSearchIndex &index, qint64 lookbackDays, const PullRequestFilters &filters)
+{
+    using Passes = PullRequestTableContent::Passes;
     PullRequestTableContent content;
-    QList<PullRequestTableRow> openRows;
-    QList<PullRequestTableRow> mergedRows;
-    for (const QList<const PullRequest *> *list : {&open, &merged})
-        for (const PullRequest *pull : *list) {
-            if (!PullRequestFilters::includes(filters.state, *pull))
-                continue;
-            content.statePool.append(pull);
-            if (!filters.matches(*pull))
-                continue;
-            ++content.filteredCount;
-            (pull->mergedAt ? mergedRows : openRows).append(PullRequestTableRow{pull});
-        }
-    std::stable_sort(openRows.begin(), openRows.end(), [](const PullRequestTableRow &a, const PullRequestTableRow &b) {
-        return a.pr->updatedAt > b.pr->updatedAt;
-    });
-    std::stable_sort(mergedRows.begin(), mergedRows.end(),
-                     [](const PullRequestTableRow &a, const PullRequestTableRow &b) { return *a.pr->mergedAt > *b.pr->mergedAt; });
+    const QList<const PullRequest *> &pulls = index.pulls();
+    const QStringList words = pullrequestsearch::words(filters.search);
+    // What each indexed pull request passes, by its position; those out of the state pass nothing.
+    QList<Passes> passesAt(pulls.size(), 0);
+    for (qsizetype position = 0; position < pulls.size(); ++position) {
+        const PullRequest &pull = *pulls[position];
+        if (!PullRequestFilters::includes(filters.state, pull))
+            continue;
+        Passes passes = 0;
+        for (PullRequestFilters::Key key : PullRequestFilters::allKeys)
+            if (filters.passes(key, pull))
+                passes |= PullRequestTableContent::keyBit(key);
+        if (words.isEmpty() || pullrequestsearch::matches(words, index.text(position)))
+            passes |= PullRequestTableContent::searchBit;
+        content.statePool.append(&pull);
+        content.passes.append(passes);
+        passesAt[position] = passes;
+    }
+    const auto rows = [&](const QList<qsizetype> &order) {
+        QList<PullRequestTableRow> listed;
+        for (qsizetype position : order)
+            if (passesAt[position] == PullRequestTableContent::passesAll)
+                listed.append(PullRequestTableRow{pulls[position]});
+        return listed;
+    };
+    QList<PullRequestTableRow> openRows = rows(index.openOrder());
+    QList<PullRequestTableRow> mergedRows = rows(index.mergedOrder());
+    content.filteredCount = openRows.size() + mergedRows.size();
     if (filters.state != PullRequestFilters::State::Merged && !openRows.isEmpty())
         content.sections.append({QStringLiteral("Open"), std::move(openRows)});
     if (filters.state != PullRequestFilters::State::Open && !mergedRows.isEmpty())
         content.sections.append({QStringLiteral("Merged in the last ") + QString::number(lookbackDays) + QStringLiteral(" days"),
                                  std::move(mergedRows)});
     return content;
+}
+
+FilterOptions options(PullRequestFilters::Key key, const QList<const PullRequest *> &statePool,
+                      const QList<PullRequestTableContent::Passes> &passes, const std::optional<QString> &me)
+{
+    // Every test but the key's own.
+    const auto wanted = PullRequestTableContent::Passes(PullRequestTableContent::passesAll & ~PullRequestTableContent::keyBit(key));
+    QList<const PullRequest *> passing;
+    for (qsizetype i = 0; i < statePool.size(); ++i)
+        if ((passes[i] & wanted) == wanted)
+            passing.append(statePool[i]);
+    return PullRequestFilters::count(key, passing, me);
 }
 
 namespace {
@@ -201,17 +232,64 @@ PullRequestTableModel::PullRequestTableModel(QObject *parent)
 {
 }
 
+namespace {
+
+//! Whether the two list the same rows in the same sections.
+bool sameRows(const QList<PullRequestTableSection> &a, const QList<QList<PullRequestTableRow>> &built)
+{
+    if (a.size() != built.size())
+        return false;
+    for (qsizetype section = 0; section < a.size(); ++section) {
+        const QList<PullRequestTableRow> &rows = a[section].rows;
+        if (!std::equal(rows.cbegin(), rows.cend(), built[section].cbegin(), built[section].cend(),
+                        [](const PullRequestTableRow &x, const PullRequestTableRow &y) { return x.pr == y.pr; }))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void PullRequestTableModel::setContent(PullRequestTableContent content, const QSet<QString> &hidden, const QDateTime &now)
 {
+    // A key that leaves the same rows (a longer word matching the same ones, or still none) changes
+    // no row: the view keeps its rows, and its owner draws them again, their ages counted from `now`.
+    // (Announcing every row as changed made the view measure each of them, at more than a reset.)
+    const bool sameListing = sameRows(content.sections, m_built) && [&] {
+        for (qsizetype section = 0; section < content.sections.size(); ++section)
+            if (content.sections[section].title != m_content.sections[section].title)
+                return false;
+        return true;
+    }();
+    if (sameListing) {
+        const QList<PullRequestTableSection> shown = m_content.sections;
+        m_content = std::move(content);
+        // Each section's rows stay in the order shown.
+        for (qsizetype section = 0; section < shown.size(); ++section)
+            m_content.sections[section].rows = shown[section].rows;
+        setNow(now);
+        if (hidden != m_hidden)
+            setHidden(hidden);
+        return;
+    }
     beginResetModel();
     m_content = std::move(content);
     m_built.clear();
     for (const PullRequestTableSection &section : m_content.sections)
         m_built.append(section.rows);
     m_hidden = hidden;
-    m_now = now;
+    setNow(now);
     applySort();
     endResetModel();
+}
+
+void PullRequestTableModel::setNow(const QDateTime &now)
+{
+    if (now == m_now && m_now.isValid())
+        return;
+    m_now = now;
+    m_stale = StaleCutoff(now);
+    m_dates.setNow(now);
 }
 
 void PullRequestTableModel::setHidden(const QSet<QString> &hidden)
@@ -310,7 +388,7 @@ QVariant PullRequestTableModel::data(const QModelIndex &index, int role) const
     case IdRole: return pull->id;
     case HiddenRole:
     case tablecells::FadedRole: return hidden;
-    case StaleRole: return column == Column::Status && isStale(*pull, m_now);
+    case StaleRole: return column == Column::Status && m_stale.isStale(*pull);
     default: break;
     }
     const auto people = [](const QList<Person> &list) {
@@ -360,7 +438,7 @@ QVariant PullRequestTableModel::data(const QModelIndex &index, int role) const
         default: return {};
         }
     case Column::Status: {
-        const bool stale = isStale(*pull, m_now);
+        const bool stale = m_stale.isStale(*pull);
         switch (role) {
         case Qt::DisplayRole: return pull->statusLabel();
         case Qt::ForegroundRole: return theme::color(pull->statusColorRole());
@@ -384,7 +462,7 @@ QVariant PullRequestTableModel::data(const QModelIndex &index, int role) const
         }
     case Column::Updated:
         switch (role) {
-        case Qt::DisplayRole: return relative::dateText(row.updated(), m_now, QTimeZone::systemTimeZone());
+        case Qt::DisplayRole: return m_dates.text(row.updated());
         case Qt::ForegroundRole: return secondary;
         case Qt::ToolTipRole: return pull->isMerged() ? QStringLiteral("Merged") : QStringLiteral("Last updated");
         default: return {};

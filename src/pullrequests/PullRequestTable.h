@@ -4,8 +4,11 @@
 
 #include <QPointer>
 
+#include "details/SnapshotItems.h"
 #include "org/OrgRecords.h"
 #include "pullrequests/PullRequestFilters.h"
+#include "pullrequests/PullRequestSearchIndex.h"
+#include "ui/RelativeDateText.h"
 
 #include <QAbstractItemModel>
 #include <QByteArray>
@@ -55,8 +58,17 @@ struct PullRequestTableSection
 //! What one render of the page lists.
 struct PullRequestTableContent
 {
+    //! The tests of the filters a pull request of the state pool passes: a bit per key (set where it
+    //! picks nothing) and one for the search.
+    using Passes = quint8;
+    static constexpr Passes searchBit = 1u << PullRequestFilters::allKeys.size();
+    static constexpr Passes passesAll = (searchBit << 1) - 1;
+    static constexpr Passes keyBit(PullRequestFilters::Key key) { return Passes(1u << unsigned(key)); }
+
     //! The pull requests the chosen state includes, open ones first, in the workload's order.
     QList<const PullRequest *> statePool;
+    //! The tests each of the state pool passes, at its position.
+    QList<Passes> passes;
     //! Those of the state pool that pass the filters.
     qsizetype filteredCount = 0;
     QList<PullRequestTableSection> sections;
@@ -74,6 +86,12 @@ namespace pullrequesttable {
 //! open row whichever list it came from.
 PullRequestTableContent build(const QList<const PullRequest *> &open, const QList<const PullRequest *> &merged,
                               qint64 lookbackDays, const PullRequestFilters &filters);
+//! The same over the pull requests `index` holds, reading their kept texts and order.
+PullRequestTableContent build(const PullRequestSearchIndex &index, qint64 lookbackDays, const PullRequestFilters &filters);
+//! The menu of `key` over a content's state pool and what each passes (as filters.options() over
+//! the same pool gives it, without testing anything again); `me` is the signed-in user's login.
+FilterOptions options(PullRequestFilters::Key key, const QList<const PullRequest *> &statePool,
+                      const QList<PullRequestTableContent::Passes> &passes, const std::optional<QString> &me);
 
 //! The columns in their default order.
 enum class Column : quint8 { Title, Claude, Repository, Number, Author, Reviewers, Status, Linked, Updated, Size };
@@ -124,6 +142,8 @@ public:
 
     explicit PullRequestTableModel(QObject *parent = nullptr);
 
+    //! A content that lists the same rows as the last keeps them (no reset): the view's owner draws
+    //! them again, as their texts may have moved on with `now`.
     void setContent(PullRequestTableContent content, const QSet<QString> &hidden, const QDateTime &now);
     void setHidden(const QSet<QString> &hidden);
     //! Where the "Claude" column's badges come from; null: none. Not owned.
@@ -145,12 +165,17 @@ public:
 
 private:
     void applySort();
+    //! The moment the rows' ages and staleness are counted from.
+    void setNow(const QDateTime &now);
 
     PullRequestTableContent m_content;
     //! Each section's rows as built, to sort from.
     QList<QList<PullRequestTableRow>> m_built;
     QSet<QString> m_hidden;
     QDateTime m_now;
+    //! Made once per content: each cell's paint asks again.
+    StaleCutoff m_stale{QDateTime()};
+    relative::DateTexts m_dates;
     std::optional<std::pair<int, Qt::SortOrder>> m_sort;
     QPointer<const ReviewBadges> m_badges;
 };

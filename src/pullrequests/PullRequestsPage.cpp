@@ -177,7 +177,11 @@ PullRequestsPage::~PullRequestsPage() = default;
 
 void PullRequestsPage::setWorkload(const Workload &workload)
 {
-    m_workload = std::make_shared<Workload>(workload);
+    // The index compares the last workload's pull requests with these: the workload owning them
+    // stays alive (held by the index) until it has.
+    auto next = std::make_shared<Workload>(workload);
+    m_index.update(next->openPullRequests(), next->mergedPullRequests(), next);
+    m_workload = std::move(next);
     rebuild();
 }
 
@@ -200,8 +204,7 @@ QString PullRequestsPage::emptyTitle() const
 void PullRequestsPage::rebuild()
 {
     const PullRequestFilters filters = m_stored.filters();
-    PullRequestTableContent content = pullrequesttable::build(m_workload->openPullRequests(), m_workload->mergedPullRequests(),
-                                                              m_workload->source().lookbackDays, filters);
+    PullRequestTableContent content = pullrequesttable::build(m_index, m_workload->source().lookbackDays, filters);
     refreshBar(content, filters);
     // The selection is kept across a rebuild by id, without showing anything anew.
     QSet<QString> selected;
@@ -210,11 +213,10 @@ void PullRequestsPage::rebuild()
             selected.insert(pull->id);
     const QString emptyTitle = content.emptyTitle();
     m_model->setContent(std::move(content), m_hidden.keys(), QDateTime::currentDateTimeUtc());
-    m_table->expandAll();
-    for (int section = 0; section < m_model->rowCount(); ++section)
-        m_table->setFirstColumnSpanned(section, {}, true);
+    m_table->viewport()->update();
+    openSections(*m_table);
     m_restoringSelection = true;
-    for (int section = 0; section < m_model->rowCount(); ++section) {
+    for (int section = 0; !selected.isEmpty() && section < m_model->rowCount(); ++section) {
         const QModelIndex parent = m_model->index(section, 0);
         for (int row = 0; row < m_model->rowCount(parent); ++row)
             if (selected.contains(m_model->pullRequest(m_model->index(row, 0, parent))->id))
@@ -229,8 +231,16 @@ void PullRequestsPage::rebuild()
 void PullRequestsPage::refreshBar(const PullRequestTableContent &content, const PullRequestFilters &filters)
 {
     const std::optional<QString> me = m_auth.viewer() ? std::optional(m_auth.viewer()->login) : std::nullopt;
+    // Counted when a menu opens: a key in the search filters every pull request, and counting four
+    // menus over them as well took several times as long again. The count holds the workload, which
+    // owns the pull requests the pool points at.
     for (PullRequestFilters::Key key : PullRequestFilters::allKeys)
-        m_menus[size_t(key)]->setContent(rawValue(key), filters.options(key, content.statePool, me), filters.picked(key));
+        m_menus[size_t(key)]->setContent(
+            rawValue(key),
+            [key, pool = content.statePool, passes = content.passes, me, workload = m_workload] {
+                return pullrequesttable::options(key, pool, passes, me);
+            },
+            filters.picked(key));
     if (m_search->text() != filters.search)
         m_search->setText(filters.search);
     m_clearAll->setVisible(filters.isFiltering());

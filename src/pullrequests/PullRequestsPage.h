@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "pullrequests/PullRequestFilters.h"
+#include "pullrequests/PullRequestSearchIndex.h"
 #include "pullrequests/PullRequestTable.h"
 #include "shell/DetailSelection.h"
 
@@ -100,6 +101,8 @@ private:
     std::function<void(const QUrl &)> m_openUrl;
     QPointer<const ReviewBadges> m_badges;
     std::shared_ptr<const Workload> m_workload;
+    //! The workload's pull requests' searched texts and order, made again as it changes.
+    PullRequestSearchIndex m_index;
 
     FilterSearchField *m_search = nullptr;
     std::array<FilterMenu *, 4> m_menus{};

@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -84,11 +85,28 @@ TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const QMo
     }
     const bool trailing = !index.data(tablecells::TrailingSymbolRole).toString().isEmpty();
     const int room = std::max(0, inner.right() + 1 - left - (trailing ? symbolSize + 4 : 0));
-    const int width = std::min(room, m_view->fontMetrics().horizontalAdvance(index.data(Qt::DisplayRole).toString()));
-    at.text = QRect(left, inner.top(), width, inner.height());
+    const int measured = textWidth(index.data(Qt::DisplayRole).toString());
+    at.textFits = measured <= room;
+    at.text = QRect(left, inner.top(), std::min(room, measured), inner.height());
     if (trailing)
         at.trailing = centred(at.text.right() + 1 + 4, inner, QSize(symbolSize, symbolSize));
     return at;
+}
+
+int TableCellDelegate::textWidth(const QString &text) const
+{
+    // A table's cells are painted again at every change and scroll, mostly with texts measured
+    // before; shaping each again was a good part of a paint.
+    if (m_view->font() != m_measuredFont) {
+        m_measuredFont = m_view->font();
+        m_widths.clear();
+    }
+    if (const auto found = m_widths.constFind(text); found != m_widths.cend())
+        return *found;
+    constexpr qsizetype kept = 8192;
+    if (m_widths.size() >= kept)
+        m_widths.clear();
+    return *m_widths.insert(text, m_view->fontMetrics().horizontalAdvance(text));
 }
 
 QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
@@ -183,12 +201,10 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     } else if (!text.isEmpty()) {
         painter->setFont(option.font);
         painter->setPen(ink);
-        // The layout measured the text: one that fits is drawn on its baseline as it is, with no
-        // eliding and no paragraph layout, each of which shapes it again (a screenful of new rows
-        // after End is most of a frame).
-        const int room = option.rect.right() - padding + 1 - at.text.left() - (at.trailing.isEmpty() ? 0 : symbolSize + 4);
+        // A text that fits is drawn on its baseline as it is, with no eliding and no paragraph
+        // layout, each of which shapes it again (a screenful of new rows after End is most of a frame).
         const QFontMetrics &metrics = option.fontMetrics;
-        if (at.text.width() < room)
+        if (at.textFits)
             painter->drawText(QPoint(at.text.left(), at.text.top() + (at.text.height() - metrics.height()) / 2 + metrics.ascent()),
                               text);
         else
@@ -218,4 +234,13 @@ bool TableCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
     else
         QToolTip::showText(event->globalPos(), help, view->viewport(), option.rect);
     return true;
+}
+
+void openSections(QTreeView &table)
+{
+    const QAbstractItemModel *model = table.model();
+    for (int section = 0; section < model->rowCount(); ++section) {
+        table.expand(model->index(section, 0));
+        table.setFirstColumnSpanned(section, {}, true);
+    }
 }

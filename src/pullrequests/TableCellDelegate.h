@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 class AvatarCache;
 class QAbstractItemView;
+class QTreeView;
 class RowPictures;
 
 //! Paints the cells of the inbox and pull-request tables from their models' `tablecells` roles:
@@ -30,6 +33,8 @@ public:
         QRect lines;
         QRect trailing;
         QRect capsule;
+        //! Whether the whole text fits in `text` (otherwise it is drawn elided).
+        bool textFits = true;
     };
     Layout layout(const QRect &cell, const QModelIndex &index) const;
     //! The help shown at `pos` (within the cell drawn in `cell`).
@@ -43,6 +48,16 @@ protected:
                    const QModelIndex &index) override;
 
 private:
+    //! The width of `text` in the view's font, measured once per text and font.
+    int textWidth(const QString &text) const;
+
     QAbstractItemView *m_view;
     RowPictures *m_pictures = nullptr;
+    mutable QFont m_measuredFont;
+    mutable QHash<QString, int> m_widths;
 };
+
+//! Shows every section of a table in sections (a top-level row each, its items under it) open,
+//! its heading across the table. Each section is opened on its own: opening all at once marks every
+//! row as opened, which a table of thousands of rows paid for again at every change.
+void openSections(QTreeView &table);

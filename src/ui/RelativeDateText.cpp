@@ -216,4 +216,23 @@ void ScopedNowOverride::set(QDateTime pinned)
     pinnedNow() = std::move(pinned);
 }
 
+void DateTexts::setNow(const QDateTime &now)
+{
+    if (now == m_now && now.isValid() == m_now.isValid())
+        return;
+    m_now = now;
+    m_zone = QTimeZone::systemTimeZone();
+    m_texts.clear();
+}
+
+QString DateTexts::text(const QDateTime &date) const
+{
+    if (!date.isValid())
+        return dateText(date, m_now, m_zone);
+    const qint64 key = date.toMSecsSinceEpoch();
+    if (const auto found = m_texts.constFind(key); found != m_texts.cend())
+        return *found;
+    return *m_texts.insert(key, dateText(date, m_now, m_zone));
+}
+
 } // namespace relative

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QTimeZone>
@@ -31,6 +32,25 @@ QString helpText(const QDateTime &date, const QTimeZone &zone, const QLocale &lo
 //! minute, every ten seconds within the first hour, every minute after that (which also catches the
 //! change of day at midnight).
 std::chrono::milliseconds refreshInterval(const QDateTime &date, const QDateTime &now);
+
+//! The texts of dates as dateText() gives them from one "now" in the system's zone, each made once:
+//! a table asks for the same cells' texts at every paint, and each text reads the calendar.
+class DateTexts final
+{
+public:
+    //! Texts made from another moment are dropped.
+    void setNow(const QDateTime &now);
+    const QDateTime &now() const { return m_now; }
+    //! dateText(date, now(), the system's zone).
+    QString text(const QDateTime &date) const;
+    //! How many texts were made since the last change of now() (those asked for again are kept).
+    qsizetype made() const { return m_texts.size(); }
+
+private:
+    QDateTime m_now;
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    mutable QHash<qint64, QString> m_texts;
+};
 
 //! The current time the views count from: the clock, unless a test has pinned it.
 QDateTime now();

@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,162 @@ TEST_F(PullRequestSectionsTest, EmptyTitlesTellNoneFromNoneMatching)
     m_open.clear();
     m_merged.clear();
     EXPECT_EQ(build(PullRequestFilters::State::All).emptyTitle(), QStringLiteral("No pull requests"));
+}
+
+// The search as the page filtered before it kept an index, written out here on its own: every word
+// (split at white space) in one of the texts, ignoring case.
+bool searchedBefore(const QString &search, const PullRequest &pull)
+{
+    const QStringList words = search.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    QStringList texts{pull.title, pull.repo, u'#' + QString::number(pull.number), QString::number(pull.number)};
+    const auto add = [&texts](const Person &person) {
+        texts.append(person.login);
+        texts.append(person.name && !person.name->isEmpty() ? *person.name : person.login);
+    };
+    if (pull.author)
+        add(*pull.author);
+    for (const QList<Person> *list : {&pull.assignees, &pull.requestedReviewers, &pull.reviewers})
+        for (const Person &person : *list)
+            add(person);
+    return std::all_of(words.cbegin(), words.cend(), [&texts](const QString &word) {
+        return std::any_of(texts.cbegin(), texts.cend(), [&word](const QString &text) { return text.contains(word, Qt::CaseInsensitive); });
+    });
+}
+
+Person named(const QString &login, std::optional<QString> name = std::nullopt)
+{
+    return Person{login, std::move(name), std::nullopt};
+}
+
+// Pull requests whose texts differ in the ways a search can tell: names with and without accents or
+// of other scripts, an empty name, no author, people in every role, numbers that hold each other.
+QList<PullRequest> searchedPulls()
+{
+    QList<PullRequest> pulls;
+    PullRequest first = pull(12, 1);
+    first.title = QStringLiteral("Fix the Straße lookup");
+    first.author = named(QStringLiteral("zoe"), QStringLiteral("Zoë Ünal"));
+    first.assignees = {named(QStringLiteral("cy"), QStringLiteral("Cyrus Vance"))};
+    pulls.append(first);
+    PullRequest second = pull(125, 2);
+    second.title = QStringLiteral("ΣΟΦΙΑ's change to the api");
+    second.repo = QStringLiteral("acme/web");
+    second.author = named(QStringLiteral("bob"), QString());
+    second.requestedReviewers = {named(QStringLiteral("ana"), QStringLiteral("Ana Lima"))};
+    pulls.append(second);
+    PullRequest third = pull(212, 3, 3);
+    third.title = QStringLiteral("Merge the tax tables");
+    third.reviewers = {named(QStringLiteral("dee"), QStringLiteral("Dee Ōta")), named(QStringLiteral("ana"), QStringLiteral("Ana Lima"))};
+    pulls.append(third);
+    PullRequest fourth = pull(7, 4);
+    fourth.title = QStringLiteral("Рефакторинг поиска");
+    fourth.author.reset();
+    pulls.append(fourth);
+    return pulls;
+}
+
+class PullRequestSearchTest : public testing::TestWithParam<const char *>
+{};
+
+TEST_P(PullRequestSearchTest, TheIndexFindsWhatTheSearchFoundBefore)
+{
+    const QList<PullRequest> pulls = searchedPulls();
+    QList<const PullRequest *> open, merged;
+    for (const PullRequest &each : pulls)
+        (each.mergedAt ? merged : open).append(&each);
+    const QString search = QString::fromUtf8(GetParam());
+    for (PullRequestFilters::State state : PullRequestFilters::allStates) {
+        PullRequestFilters filters;
+        filters.state = state;
+        filters.search = search;
+        QSet<qint64> expected;
+        for (const PullRequest &each : pulls)
+            if (PullRequestFilters::includes(state, each) && searchedBefore(search, each))
+                expected.insert(each.number);
+        QSet<qint64> listed;
+        for (const PullRequestTableSection &section : pullrequesttable::build(open, merged, 14, filters).sections)
+            for (const PullRequestTableRow &row : section.rows)
+                listed.insert(row.number());
+        EXPECT_EQ(listed, expected) << qPrintable(rawValue(state));
+        for (const PullRequest &each : pulls)
+            EXPECT_EQ(filters.matches(each), searchedBefore(search, each)) << each.number;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, PullRequestSearchTest,
+                         testing::Values("", "   ", "fix", "FIX the", "straße", "STRASSE", "zoë", "ZOË ünal", "zoe", "Σοφια",
+                                         "σοφια's", "рефакторинг", "ПОИСКА", "#12", "12", "#212", "25", "acme/web", "web api",
+                                         "cyrus", "vance fix", "ana", "ana lima", "lima\nana", "dee ōta", "ŌTA", "bob", "7",
+                                         "nobody", "tax zebra", "e\n", "the\tstraße"));
+
+TEST(PullRequestSearchIndexTest, OnlyChangedPullRequestsAreIndexedAgain)
+{
+    QList<PullRequest> pulls = searchedPulls();
+    const auto pointers = [](const QList<PullRequest> &list) {
+        QList<const PullRequest *> made;
+        for (const PullRequest &each : list)
+            made.append(&each);
+        return made;
+    };
+    PullRequestSearchIndex index;
+    index.update(pointers(pulls), {});
+    EXPECT_EQ(index.madeTexts(), pulls.size());
+
+    // The same texts in new copies (a new snapshot) are kept; a new title and a new reviewer's name
+    // are indexed again, and what they no longer say is no longer found.
+    QList<PullRequest> next = pulls;
+    next.detach();
+    next[0].title = QStringLiteral("Rename the cache");
+    next[2].reviewers[0].name = QStringLiteral("Dee Park");
+    next.removeAt(3);
+    index.update(pointers(next), {});
+    EXPECT_EQ(index.madeTexts(), 2);
+    ASSERT_EQ(index.pulls().size(), 3);
+    const QStringList straße = pullrequestsearch::words(QStringLiteral("straße"));
+    const QStringList rename = pullrequestsearch::words(QStringLiteral("rename"));
+    const QStringList park = pullrequestsearch::words(QStringLiteral("park"));
+    EXPECT_FALSE(pullrequestsearch::matches(straße, index.text(0)));
+    EXPECT_TRUE(pullrequestsearch::matches(rename, index.text(0)));
+    EXPECT_TRUE(pullrequestsearch::matches(park, index.text(2)));
+    EXPECT_FALSE(pullrequestsearch::matches(pullrequestsearch::words(QStringLiteral("ōta")), index.text(2)));
+
+    // The removed one comes back as a new text.
+    index.update(pointers(pulls), {});
+    EXPECT_EQ(index.madeTexts(), 3);
+}
+
+TEST_F(PullRequestSectionsTest, TheIndexKeepsTheTableOrder)
+{
+    // Ties in the update time keep the lists' order, as the table's own sort did.
+    m_open.append(pull(6, 5));
+    m_merged.append(pull(7, 2, 2));
+    using State = PullRequestFilters::State;
+    const PullRequestTableContent both = build(State::All);
+    ASSERT_EQ(both.sections.size(), 2);
+    EXPECT_EQ(numbers(both.sections[0]), (QList<qint64>{2, 5, 1, 6}));
+    EXPECT_EQ(numbers(both.sections[1]), (QList<qint64>{4, 7, 3}));
+}
+
+TEST_F(PullRequestSectionsTest, MenusCountedFromWhatTheTablePassesAsTheFiltersCount)
+{
+    // Authors, a picked status and a search: each menu counted over what passes every other test.
+    m_open[0].author = named(QStringLiteral("ana"));
+    m_open[1].author = named(QStringLiteral("bob"));
+    m_merged[0].author = named(QStringLiteral("bob"));
+    m_merged[2].author = named(QStringLiteral("cy"));
+    m_merged[2].isDraft = true;
+    PullRequestFilters filters;
+    filters.state = PullRequestFilters::State::All;
+    filters.search = QStringLiteral("change");
+    filters.setPicked(PullRequestFilters::Key::Status, {QStringLiteral("Needs review"), QStringLiteral("Merged")});
+    filters.setPicked(PullRequestFilters::Key::Author, {QStringLiteral("bob")});
+    const PullRequestTableContent content = build(PullRequestFilters::State::All, filters);
+    const std::optional<QString> me = QStringLiteral("ana");
+    for (PullRequestFilters::Key key : PullRequestFilters::allKeys) {
+        const FilterOptions counted = pullrequesttable::options(key, content.statePool, content.passes, me);
+        EXPECT_EQ(counted, filters.options(key, content.statePool, me)) << qPrintable(rawValue(key));
+        EXPECT_FALSE(counted.others.isEmpty() && counted.leading.isEmpty()) << qPrintable(rawValue(key));
+    }
 }
 
 TEST(PullRequestTableRowTest, KeysAndReviewers)

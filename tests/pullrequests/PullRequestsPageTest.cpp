@@ -135,6 +135,65 @@ TEST_F(PullRequestsPageTest, TheStateSwitchAndAMenuNarrowTheTable)
     EXPECT_EQ(m_page->emptyTitle(), QStringLiteral("No pull requests match"));
 }
 
+// The menus' entries as they open: "title (count)".
+QStringList entryTexts(FilterMenu &menu)
+{
+    QStringList texts;
+    for (QAction *action : menu.entries())
+        if (!action->isSeparator())
+            texts.append(action->text());
+    return texts;
+}
+
+TEST_F(PullRequestsPageTest, KeysFilterTheTableAndTheMenusCountWhenTheyOpen)
+{
+    m_page->stateButton(PullRequestFilters::State::All)->click();
+    FilterMenu *authors = m_page->menu(PullRequestFilters::Key::Author);
+    FilterMenu *statuses = m_page->menu(PullRequestFilters::Key::Status);
+    const int authorCounts = authors->countings();
+    const int statusCounts = statuses->countings();
+    for (const QString &typed : {QStringLiteral("c"), QStringLiteral("ch"), QStringLiteral("change 1")}) {
+        m_page->searchField()->field()->setText(typed);
+        Q_EMIT m_page->searchField()->textEdited(typed);
+    }
+    EXPECT_EQ(sectionTitles(), (QStringList{QStringLiteral("Open (1)")}));
+    EXPECT_EQ(authors->countings(), authorCounts);
+    EXPECT_EQ(statuses->countings(), statusCounts);
+    // Opened, each counts once, over what the search leaves.
+    EXPECT_EQ(entryTexts(*authors), (QStringList{QStringLiteral("Me (1)")}));
+    EXPECT_EQ(entryTexts(*statuses), (QStringList{QStringLiteral("Needs review (1)")}));
+    EXPECT_EQ(entryTexts(*authors), (QStringList{QStringLiteral("Me (1)")}));
+    EXPECT_EQ(authors->countings(), authorCounts + 1);
+    EXPECT_EQ(statuses->countings(), statusCounts + 1);
+
+    // A picked value names the button whatever the search leaves of its menu.
+    Q_EMIT authors->pickedEdited({QStringLiteral("bob")});
+    EXPECT_EQ(authors->text(), QStringLiteral("Author: bob"));
+    EXPECT_EQ(m_page->emptyTitle(), QStringLiteral("No pull requests match"));
+    m_page->searchField()->field()->setText(QStringLiteral("change"));
+    Q_EMIT m_page->searchField()->textEdited(QStringLiteral("change"));
+    EXPECT_EQ(sectionTitles(), (QStringList{QStringLiteral("Open (1)")}));
+    EXPECT_EQ(entryTexts(*authors), (QStringList{QStringLiteral("Me (2)"), QStringLiteral("bob (1)"), QStringLiteral("Clear")}));
+    // Every section shows its rows.
+    for (int section = 0; section < m_page->model().rowCount(); ++section)
+        EXPECT_TRUE(m_page->table()->isExpanded(m_page->model().index(section, 0)));
+
+    // A key that leaves the same rows keeps them (and the selection); one that changes them does not.
+    int resets = 0;
+    QObject::connect(&m_page->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    m_page->table()->selectionModel()->select(row(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (const QString &typed : {QStringLiteral("change "), QStringLiteral("change 2")}) {
+        m_page->searchField()->field()->setText(typed);
+        Q_EMIT m_page->searchField()->textEdited(typed);
+    }
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(sectionTitles(), (QStringList{QStringLiteral("Open (1)")}));
+    EXPECT_TRUE(m_page->table()->selectionModel()->isRowSelected(0, m_page->model().index(0, 0)));
+    Q_EMIT m_page->searchField()->textEdited(QStringLiteral("change 3"));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(m_page->emptyTitle(), QStringLiteral("No pull requests match"));
+}
+
 TEST_F(PullRequestsPageTest, OneChosenRowOpensAndTwoChangeNothing)
 {
     QItemSelectionModel *selection = m_page->table()->selectionModel();

@@ -135,3 +135,25 @@ TEST(RelativeDateText, NowCanBePinnedAndMoved)
     }
     EXPECT_LE(std::abs(relative::now().secsTo(QDateTime::currentDateTimeUtc())), 5);
 }
+
+TEST(RelativeDateText, KeptTextsAreTheWordsOfTheirNowAndGoWithIt)
+{
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QList<QDateTime> dates{utc("2020-06-10T09:59:30Z"), utc("2020-06-10T07:00:00Z"), utc("2020-06-03T10:00:00Z"),
+                                 utc("2019-01-01T00:00:00Z"), QDateTime()};
+    relative::DateTexts texts;
+    texts.setNow(kNow);
+    for (int round = 0; round < 2; ++round)
+        for (const QDateTime &date : dates)
+            EXPECT_EQ(texts.text(date), relative::dateText(date, kNow, zone)) << qPrintable(date.toString(Qt::ISODate));
+    // Each valid date made once, whichever way it was written.
+    EXPECT_EQ(texts.made(), dates.size() - 1);
+    EXPECT_EQ(texts.text(utc("2020-06-10T11:59:30+02:00")), QStringLiteral("30 seconds ago"));
+    EXPECT_EQ(texts.made(), dates.size() - 1);
+
+    // A new now makes them again.
+    texts.setNow(kNow.addSecs(30));
+    EXPECT_EQ(texts.made(), 0);
+    EXPECT_EQ(texts.text(dates.first()), QStringLiteral("1 minute ago"));
+    EXPECT_EQ(texts.made(), 1);
+}
