@@ -246,7 +246,9 @@ bool LazyColumn::event(QEvent *event)
 bool LazyColumn::eventFilter(QObject *watched, QEvent *event)
 {
     // A viewport grown or shrunk shows other entries.
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+    // The type first: an area being destroyed still sends its children's hide events through here,
+    // and reading the guarded pointer then would cast what is no longer a scroll area.
+    if (event->type() == QEvent::Resize && m_area && watched == m_area->viewport())
         m_ahead.start();
     return QWidget::eventFilter(watched, event);
 }

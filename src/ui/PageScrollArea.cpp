@@ -167,6 +167,7 @@ public:
     explicit EdgeKeys(QAbstractItemView *view)
         : QObject(view)
         , m_view(view)
+        , m_watched(view)
     {
         setObjectName(name());
         view->installEventFilter(this);
@@ -177,7 +178,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_view || event->type() != QEvent::KeyPress || m_passing)
+        // The type first: a view being destroyed still sends its hide events through here, and
+        // reading the guarded pointer then would cast what is no longer a view.
+        if (event->type() != QEvent::KeyPress || watched != m_watched || m_passing)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
@@ -238,6 +241,8 @@ private:
     }
 
     QPointer<QAbstractItemView> m_view;
+    //! The view's address, only compared.
+    const QObject *m_watched;
     bool m_passing = false;
 };
 
