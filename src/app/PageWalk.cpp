@@ -493,6 +493,7 @@ private:
                 && scroll->widget()->sizeHint().height() > scroll->viewport()->height() + 2
                 && scroll->widget()->height() < scroll->widget()->sizeHint().height() - 2) {
                 reached = false;
+                unreached(*area);
                 continue;
             }
             QScrollBar *bar = area->verticalScrollBar();
