@@ -1,3 +1,4 @@
+#include "platform/FontScale.h"
 #include "platform/Theme.h"
 
 #include "EvenFont.h"
@@ -145,6 +146,30 @@ TEST(Theme, MonospacedIsJudgedByTheAdvancesNotTheFontsFlag)
     EXPECT_EQ(theme::firstMonospaced({body}), std::nullopt);
     EXPECT_EQ(theme::firstMonospaced({}), std::nullopt);
     QFontDatabase::removeApplicationFont(id);
+}
+
+TEST(Theme, AFontScalesInTheUnitItIsSetIn)
+{
+    struct Case {
+        bool pixels;
+        double size;
+        double factor;
+        double expected;
+    };
+    for (const Case &c : {Case{true, 13, 1.25, 16}, Case{true, 13, 0.8, 10}, Case{true, 2, 0.1, 1},
+                          Case{false, 12, 1.25, 15}, Case{false, 10, 0.8, 8}}) {
+        QFont font = theme::font(TextStyle::Body);
+        if (c.pixels)
+            font.setPixelSize(int(c.size));
+        else
+            font.setPointSizeF(c.size);
+        const QFont big = theme::scaled(font, c.factor);
+        if (c.pixels) {
+            EXPECT_EQ(big.pixelSize(), int(c.expected)) << c.size << " px by " << c.factor;
+        } else {
+            EXPECT_DOUBLE_EQ(big.pointSizeF(), c.expected) << c.size << " pt by " << c.factor;
+        }
+    }
 }
 
 TEST(Theme, TextStylesShrinkFromTitleToCaption)

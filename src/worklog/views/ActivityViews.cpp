@@ -2,6 +2,7 @@
 
 #include "dates/DayOffColors.h"
 #include "dates/PeopleDates.h"
+#include "platform/FontScale.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
@@ -78,14 +79,12 @@ void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<Wor
     for (int c = 0; c < columns.size(); ++c) {
         const QRectF label(left + width * c, 0, width, height);
         const QDate day = columns[c].start.toTimeZone(zone).date();
-        QFont big = widget.font();
-        big.setPointSizeF(big.pointSizeF() * 1.25);
+        QFont big = theme::scaled(widget.font(), 1.25);
         big.setWeight(QFont::Medium);
         painter.setFont(big);
         painter.setPen(colors.color(QPalette::WindowText));
         painter.drawText(label.adjusted(0, 2, 0, -height / 2), Qt::AlignHCenter | Qt::AlignBottom, QString::number(day.day()));
-        QFont small = widget.font();
-        small.setPointSizeF(small.pointSizeF() * 0.8);
+        QFont small = theme::scaled(widget.font(), 0.8);
         small.setWeight(QFont::DemiBold);
         painter.setFont(small);
         painter.setPen(colors.color(QPalette::PlaceholderText));
@@ -225,8 +224,7 @@ void ThreadsView::paintEvent(QPaintEvent *event)
             fill.setAlphaF(0.16);
             painter.fillRect(rect, fill);
             painter.setPen(tint);
-            QFont small = font();
-            small.setPointSizeF(small.pointSizeF() * 0.75);
+            QFont small = theme::scaled(font(), 0.75);
             painter.setFont(small);
             painter.drawText(rect.adjusted(3, 1, -1, 0), Qt::AlignLeft | Qt::AlignTop, band.mark.label);
         }
@@ -244,8 +242,7 @@ void ThreadsView::paintEvent(QPaintEvent *event)
             painter.setPen(pen);
             painter.setBrush(fill);
             painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-            QFont small = font();
-            small.setPointSizeF(small.pointSizeF() * 0.8);
+            QFont small = theme::scaled(font(), 0.8);
             painter.setFont(small);
             painter.setPen(colors.color(QPalette::WindowText));
             const QRectF text = rect.adjusted(6, 2, -4, 0);
