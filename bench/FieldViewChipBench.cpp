@@ -39,8 +39,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -192,16 +194,30 @@ QMenu *opened(Shown &shown, qsizetype at)
     return menu;
 }
 
+//! The main thread's processor time: beside the wall clock, it holds while other programs load the
+//! machine.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+std::vector<double> g_cpu;
+
 //! Return on `entry` of the open `menu`, timed to the window painted after the turn.
 double pressedReturn(Shown &shown, QMenu *menu, QAction *entry)
 {
+    const double cpuStart = threadSeconds();
     const auto start = std::chrono::steady_clock::now();
     menu->setActiveAction(entry);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(menu, &press);
     QCoreApplication::sendPostedEvents();
     shown.window.repaint();
-    return floorratio::secondsSince(start);
+    const double seconds = floorratio::secondsSince(start);
+    g_cpu.push_back(threadSeconds() - cpuStart);
+    return seconds;
 }
 
 //! The first entry that can be ticked (unticked: `ticked`), or the one named `text`.
@@ -217,6 +233,7 @@ QAction *entryOf(QMenu *menu, bool ticked, const QString &text = {})
 void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, const char *what)
 {
     Shown shown(view);
+    g_cpu.clear();
     std::vector<double> times;
     std::vector<double> floors;
     qsizetype pendingShown = 0;
@@ -248,6 +265,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
         state.SkipWithError("the pick undone left a filter");
     state.counters["pending shown"] = double(pendingShown) / double(std::max<std::int64_t>(1, state.iterations()));
     state.counters["team parses"] = double(shown.team->parseCount());
+    std::sort(g_cpu.begin(), g_cpu.end());
+    state.counters["main thread cpu median ms"] = g_cpu.empty() ? 0.0 : 1000.0 * g_cpu.at(g_cpu.size() / 2);
     g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
 }
 
