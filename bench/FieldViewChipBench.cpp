@@ -204,6 +204,8 @@ double threadSeconds()
 }
 
 std::vector<double> g_cpu;
+//! The same for the key's own turn: Return delivered, before what it posted and the paint.
+std::vector<double> g_turnCpu;
 
 //! Return on `entry` of the open `menu`, timed to the window painted after the turn.
 double pressedReturn(Shown &shown, QMenu *menu, QAction *entry)
@@ -213,6 +215,7 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry)
     menu->setActiveAction(entry);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(menu, &press);
+    g_turnCpu.push_back(threadSeconds() - cpuStart);
     QCoreApplication::sendPostedEvents();
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
@@ -234,6 +237,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
 {
     Shown shown(view);
     g_cpu.clear();
+    g_turnCpu.clear();
     std::vector<double> times;
     std::vector<double> floors;
     qsizetype pendingShown = 0;
@@ -265,8 +269,12 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
         state.SkipWithError("the pick undone left a filter");
     state.counters["pending shown"] = double(pendingShown) / double(std::max<std::int64_t>(1, state.iterations()));
     state.counters["team parses"] = double(shown.team->parseCount());
-    std::sort(g_cpu.begin(), g_cpu.end());
-    state.counters["main thread cpu median ms"] = g_cpu.empty() ? 0.0 : 1000.0 * g_cpu.at(g_cpu.size() / 2);
+    const auto median = [](std::vector<double> &seconds) {
+        std::sort(seconds.begin(), seconds.end());
+        return seconds.empty() ? 0.0 : 1000.0 * seconds.at(seconds.size() / 2);
+    };
+    state.counters["main thread cpu median ms"] = median(g_cpu);
+    state.counters["key turn cpu median ms"] = median(g_turnCpu);
     g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
 }
 
