@@ -152,8 +152,10 @@ std::optional<HarnessTeamData> TeamDataStore::teamData(const QString &org) const
         return std::nullopt;
     }
     ++m_parses;
-    HarnessTeamData data = HarnessTeamData::parse(slices(), *files, m_zone);
-    m_cache.insert(org, Cached{key, data});
+    HarnessTeamData data = cached != m_cache.constEnd() && cached->data && cached->zone == m_zone
+        ? HarnessTeamData::parse(slices(), *files, m_zone, cached->files, *cached->data)
+        : HarnessTeamData::parse(slices(), *files, m_zone);
+    m_cache.insert(org, Cached{key, data, *files, m_zone});
     return data;
 }
 

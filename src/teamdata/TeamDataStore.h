@@ -137,6 +137,9 @@ private:
     {
         QString key;
         std::optional<HarnessTeamData> data;
+        //! The files `data` was read from, in `zone`.
+        QMap<QString, QString> files;
+        QTimeZone zone;
     };
 
     std::shared_ptr<const HarnessIndex> indexOf(const QString &org) const;

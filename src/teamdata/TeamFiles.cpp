@@ -469,6 +469,13 @@ const QString notRead = QStringLiteral("it is not JSON of the form this file tak
 HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const QMap<QString, QString> &files,
                                        const QTimeZone &zone)
 {
+    return parse(registered, files, zone, {}, {});
+}
+
+HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const QMap<QString, QString> &files,
+                                       const QTimeZone &zone, const QMap<QString, QString> &earlierFiles,
+                                       const HarnessTeamData &earlier)
+{
     HarnessTeamData data;
     for (const OrgConfigSlices::TeamFile &file : registered.teamFiles()) {
         const auto it = files.constFind(file.path);
@@ -494,6 +501,17 @@ HarnessTeamData HarnessTeamData::parse(const OrgConfigSlices &registered, const 
     }
     for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
         if (const std::optional<QString> login = personLogin(it.key())) {
+            // A save of the settings leaves the people's files as they were: each is read once.
+            if (const auto was = earlierFiles.constFind(it.key()); was != earlierFiles.cend() && *was == it.value()) {
+                if (const auto kept = earlier.people.constFind(*login); kept != earlier.people.cend()) {
+                    data.people.insert(*login, *kept);
+                    continue;
+                }
+                if (const auto bad = earlier.unreadable.constFind(it.key()); bad != earlier.unreadable.cend()) {
+                    data.unreadable.insert(it.key(), *bad);
+                    continue;
+                }
+            }
             if (std::optional<PersonDates> dates = readPerson(it.value(), zone))
                 data.people.insert(*login, std::move(*dates));
             else

@@ -57,6 +57,11 @@ struct HarnessTeamData
     //! travel in; other paths are ignored.
     static HarnessTeamData parse(const OrgConfigSlices &registered, const QMap<QString, QString> &files,
                                  const QTimeZone &zone);
+    //! The same, with the people files whose text is as in `earlierFiles` taken from `earlier`
+    //! (parsed from them in the same zone) rather than read again.
+    static HarnessTeamData parse(const OrgConfigSlices &registered, const QMap<QString, QString> &files,
+                                 const QTimeZone &zone, const QMap<QString, QString> &earlierFiles,
+                                 const HarnessTeamData &earlier);
     //! `config` with the filters and every slice that travels in a file replaced by this data; the
     //! slices that stay on this device (the harnesses) stay the local ones.
     OrgConfig apply(const OrgConfigSlices &registered, const OrgConfig &config) const;

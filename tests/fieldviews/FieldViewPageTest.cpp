@@ -2,6 +2,7 @@
 // changes a set-field pick proposes, the offered keys, value colours), and the page and the landing
 // offscreen, driven as a user would.
 #include "fieldviews/FieldViewPageRules.h"
+#include "FieldViewFixtures.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "details/DetailStore.h"
 #include "fieldviews/FieldViewServices.h"
@@ -1848,6 +1849,57 @@ TEST_F(FieldViewPageTest, AnotherViewsLayoutSwitchLeavesThisPageAsItWas)
     EXPECT_EQ(mine->state(), QStringLiteral("table"));
     mine->layoutButton(FieldViewLayout::outline)->click();
     EXPECT_GT(resets.count(), afterFilter);
+}
+
+// A value picked in a chip's menu filters the page and is kept for the view, while the filter bar
+// stands: the chips and their menus stay the same objects, the chip's text follows the pick, and a
+// menu lists what the view now offers when it next opens. The chip of another filter, which the
+// pick left as it was, stays too and removes its filter from the view as it is after the pick.
+TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.filters = {fieldviewfixtures::filter(FieldKey::of(Case::milestone), {std::nullopt})};
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    const QList<QToolButton *> chips = p->quickChips();
+    ASSERT_EQ(chips.size(), 4);
+    ASSERT_EQ(p->otherChips().size(), 1);
+    QList<QPointer<QObject>> standing;
+    for (QToolButton *chip : chips) {
+        standing.append(chip);
+        standing.append(chip->menu());
+    }
+    standing.append(p->otherChips().first());
+    QMenu *labels = chips.at(3)->menu();
+    ASSERT_EQ(actionTexts(labels), (QStringList{"bug (3)", "ui (2)", "No value (1)"}));
+
+    labels->actions().at(0)->trigger(); // bug
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
+    ASSERT_TRUE(stored(view.id));
+    ASSERT_EQ(stored(view.id)->filters.size(), 2) << "the other filter stays";
+    EXPECT_EQ(stored(view.id)->filters.at(1).key, FieldKey::of(Case::label));
+    EXPECT_EQ(stored(view.id)->filters.at(1).values.names, QSet<QString>{QStringLiteral("bug")});
+    for (qsizetype i = 0; i < standing.size(); ++i)
+        EXPECT_TRUE(standing.at(i)) << "part " << i << " of the filter bar stands";
+    EXPECT_EQ(p->otherChips(), QList<QWidget *>{qobject_cast<QWidget *>(standing.last().data())});
+    EXPECT_EQ(chips.at(3)->text(), QStringLiteral("Label: bug"));
+
+    // Opened, the menu is made for the view as it is now: the value ticked, and Clear.
+    labels->popup(QPoint(0, 0));
+    EXPECT_EQ(actionTexts(labels), (QStringList{"bug (3)", "ui (2)", "No value (1)", "Clear"}));
+    EXPECT_TRUE(labels->actions().at(0)->isChecked());
+    EXPECT_FALSE(labels->actions().at(1)->isChecked());
+    labels->hide();
+    EXPECT_EQ(actionTexts(p->quickChips().at(0)->menu()), (QStringList{"No value (3)"})) << "other chips count the pick";
+
+    QToolButton *remove = p->otherChips().first()->findChild<QToolButton *>();
+    ASSERT_TRUE(remove);
+    remove->click();
+    ASSERT_EQ(stored(view.id)->filters.size(), 1) << "the pick is kept";
+    EXPECT_EQ(stored(view.id)->filters.first().key, FieldKey::of(Case::label));
+    EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
 }
 
 TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsStanding)

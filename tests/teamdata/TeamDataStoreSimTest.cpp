@@ -388,6 +388,61 @@ TEST_F(TeamDataStoreSimTest, PeoplesDatesReadAndStageThroughTheTeamData)
     EXPECT_TRUE(people.personDates(acme, u"mara"_qs).isEmpty());
 }
 
+// A save of the settings (a view's filter ticked) parses the team data again, but the people's
+// files it left as they were are not read again: their dates are those read before, while a file
+// that changed, appeared or went is read as it is now.
+TEST_F(TeamDataStoreSimTest, ASettingsSaveReadsOnlyThePeopleFilesThatChanged)
+{
+    const QString maraPath = *teamfiles::personPath(u"mara"_qs);
+    const QString jonPath = *teamfiles::personPath(u"jon"_qs);
+    PersonDates mara;
+    mara.allowance = 20;
+    Absence absence;
+    absence.id = QUuid::createUuid();
+    absence.start = dates::startOfDay(QDate(2025, 3, 5), utc);
+    absence.end = dates::startOfDay(QDate(2025, 3, 8), utc);
+    mara.absences = {absence};
+    commitAsTeammate({{maraPath, teamfiles::personText(mara, utc)}, {jonPath, u"not json"_qs}});
+    load();
+    const std::optional<HarnessTeamData> before = m_store->teamData(acme);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->people.value(u"mara"_qs), mara);
+    ASSERT_TRUE(before->unreadable.contains(jonPath));
+    const int parses = m_store->parseCount();
+
+    const OrgConfig applied = m_store->apply(acme, OrgConfig{});
+    OrgConfig after = applied;
+    after.excludedRepos = NameSet{u"acme/api"_qs};
+    m_store->stageChanges(acme, applied, after);
+    const std::optional<HarnessTeamData> saved = m_store->teamData(acme);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(m_store->parseCount(), parses + 1) << "the settings' files are read again";
+    EXPECT_EQ(saved->exclusions->repos, QStringList{u"acme/api"_qs});
+    EXPECT_EQ(saved->people.value(u"mara"_qs), mara);
+    EXPECT_EQ(saved->people.value(u"mara"_qs).absences.constData(), before->people.value(u"mara"_qs).absences.constData())
+        << "her file, unchanged, is not read again";
+    EXPECT_EQ(saved->unreadable.value(jonPath), before->unreadable.value(jonPath)) << "nor is his, which did not read";
+
+    // Her dates edited, his file written over, a third person added: each read as it is now.
+    m_store->allowOverwrite(acme);
+    PersonDates edited = mara;
+    edited.allowance = 25;
+    PersonDates jon;
+    jon.allowance = 22;
+    PersonDates ann;
+    ann.absences = {absence};
+    m_store->stageChanges(acme, QMap<QString, std::optional<QString>>{{maraPath, teamfiles::personText(edited, utc)},
+                                                                      {jonPath, teamfiles::personText(jon, utc)},
+                                                                      {*teamfiles::personPath(u"ann"_qs), teamfiles::personText(ann, utc)}});
+    const std::optional<HarnessTeamData> changed = m_store->teamData(acme);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->people.value(u"mara"_qs), edited);
+    EXPECT_EQ(changed->people.value(u"jon"_qs), jon);
+    EXPECT_FALSE(changed->unreadable.contains(jonPath));
+    EXPECT_EQ(changed->people.value(u"ann"_qs), ann);
+    EXPECT_EQ(changed->exclusions->repos, QStringList{u"acme/api"_qs});
+}
+
 // Edits made while the disk is full stay in memory and say they are not saved, and are written
 // by the next try once the disk takes them; a later start finds them then.
 TEST_F(TeamDataStoreSimTest, EditsThatCouldNotBeSavedSaySoAndAreWrittenByTheRetry)

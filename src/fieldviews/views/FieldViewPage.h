@@ -121,8 +121,9 @@ public:
     //! The toolbar's "Sort" and "Fields" menus.
     QToolButton *sortButton() const { return m_sort; }
     QToolButton *fieldsButton() const { return m_fields; }
-    //! The filter bar's chips: one per quick key, then one per other filter; and "Clear All".
-    QList<QToolButton *> quickChips() const { return m_quickChips; }
+    //! The filter bar's chips: one per quick key, then one per other filter; and "Clear All". A
+    //! quick chip's menu is made as it opens, or here.
+    QList<QToolButton *> quickChips();
     QList<QWidget *> otherChips() const { return m_otherChips; }
     QPushButton *clearAllButton() const { return m_clearAll; }
 
@@ -237,6 +238,8 @@ private:
     void rebuildGrid(const FieldView &view, FieldContext &context);
     FieldAvatars avatars() const;
     void rebuildFilterBar();
+    //! Makes the menu of the quick chip at `at` from the view, unless it was made since it changed.
+    void fillChipMenu(qsizetype at);
     QString assigneeName(const QString &login) const;
     void applyExpansion();
     void applySelection();
@@ -288,6 +291,9 @@ private:
     QHBoxLayout *m_chipRow = nullptr;
     QList<QToolButton *> m_quickChips;
     QList<QWidget *> m_otherChips;
+    //! The filters the other chips were made for; which quick chips' menus are to be made again.
+    std::optional<QList<FieldFilter>> m_otherChipsDrawn;
+    QList<bool> m_staleChipMenus;
     QPushButton *m_clearAll = nullptr;
     QLabel *m_header = nullptr;
     QPushButton *m_expandAll = nullptr;

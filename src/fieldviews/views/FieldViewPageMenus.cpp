@@ -139,73 +139,119 @@ void FieldViewPage::rebuildMenus()
 
 void FieldViewPage::rebuildFilterBar()
 {
-    for (QToolButton *chip : std::as_const(m_quickChips))
-        chip->deleteLater();
-    for (QWidget *chip : std::as_const(m_otherChips))
-        chip->deleteLater();
-    m_quickChips.clear();
-    m_otherChips.clear();
     const FieldView view = *m_view;
     const std::optional<QString> viewer =
         m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
     const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
-    for (const FieldKey &key : fieldviewpage::quickFilterKeys()) {
-        auto *chip = new QToolButton(this);
-        chip->setPopupMode(QToolButton::InstantPopup);
-        kit::markFilterChip(chip);
+    const QList<FieldKey> keys = fieldviewpage::quickFilterKeys();
+    // The quick chips stay through every change of the view: a pick sets their texts, and their
+    // menus, which list every value with its count, are made when they next open.
+    if (m_quickChips.isEmpty()) {
+        for (qsizetype at = 0; at < keys.size(); ++at) {
+            auto *chip = new QToolButton(this);
+            chip->setPopupMode(QToolButton::InstantPopup);
+            kit::markFilterChip(chip);
+            auto *menu = new QMenu(chip);
+            connect(menu, &QMenu::aboutToShow, this, [this, at] { fillChipMenu(at); });
+            chip->setMenu(menu);
+            m_chipRow->insertWidget(int(at), chip);
+            m_quickChips.append(chip);
+        }
+    }
+    for (qsizetype at = 0; at < keys.size(); ++at) {
+        QToolButton *chip = m_quickChips.at(at);
+        const FieldKey &key = keys.at(at);
         chip->setText(kit::outsideName(fieldviewpage::quickFilterLabel(view, key, nameOf, viewer)));
         chip->setToolTip(fieldviewpage::quickFilterHelp(view, key, nameOf, viewer));
-        const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
-        if (!selected.isEmpty())
+        if (!fieldviewpage::selectedValues(view, key).isEmpty())
             kit::setTextColor(chip, ThemeColor::Accent);
-        auto *menu = new QMenu(chip);
-        const auto toggle = [this, &view, &key, menu](const QString &text, const std::optional<QString> &name) {
-            QAction *action = menu->addAction(kit::buttonText(text));
-            action->setCheckable(true);
-            const bool on = fieldviewpage::selectedValues(view, key).contains(name);
-            action->setChecked(on);
-            const FieldView changed = fieldviewpage::withFilterValue(view, key, name, !on);
-            connect(action, &QAction::triggered, this, [this, changed] { saveFromBars(changed); });
-        };
-        if (key.kind == FieldKey::Case::assignee && viewer) {
-            toggle(QStringLiteral("Me"), *viewer);
-            menu->addSeparator();
-        }
-        for (const auto &[value, count] : m_scope->index->quickFilterValues(view.filters, key))
-            toggle(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
-                       + QString::number(count) + u')',
-                   value.name);
-        if (!selected.isEmpty()) {
-            menu->addSeparator();
-            const FieldView cleared = fieldviewpage::withoutFilterOn(view, key);
-            connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, cleared] { saveFromBars(cleared); });
-        }
-        chip->setMenu(menu);
-        m_chipRow->addWidget(chip);
-        m_quickChips.append(chip);
+        else
+            chip->setPalette(QPalette());
     }
-    for (const FieldFilter &filter : fieldviewpage::otherFilters(view)) {
-        auto *chip = new QWidget(this);
-        auto *line = new QHBoxLayout(chip);
-        line->setContentsMargins(8, 3, 8, 3);
-        line->setSpacing(4);
-        const QString names = fieldviewpage::otherFilterNames(filter);
-        auto *open = new QPushButton(kit::buttonText(kit::outsideName(filter.key.label()) + u' ' + kit::outsideName(names)), chip);
-        open->setFlat(true);
-        open->setToolTip(QStringLiteral("Only issues where ") + filter.key.label() + QStringLiteral(" is ") + names
-                         + QStringLiteral(". Click to change."));
-        connect(open, &QPushButton::clicked, this, [this] { editView(); });
-        line->addWidget(open);
-        auto *remove = new QToolButton(chip);
-        remove->setIcon(Symbols::icon(u"xmark"));
-        remove->setToolTip(QStringLiteral("Remove this filter"));
-        const FieldView without = fieldviewpage::withoutFilter(view, filter.id);
-        connect(remove, &QToolButton::clicked, this, [this, without] { saveFromBars(without); });
-        line->addWidget(remove);
-        m_chipRow->addWidget(chip);
-        m_otherChips.append(chip);
+    m_staleChipMenus = QList<bool>(keys.size(), true);
+
+    const QList<FieldFilter> others = fieldviewpage::otherFilters(view);
+    if (m_otherChipsDrawn != others) {
+        for (QWidget *chip : std::as_const(m_otherChips))
+            chip->deleteLater();
+        m_otherChips.clear();
+        for (const FieldFilter &filter : others) {
+            auto *chip = new QWidget(this);
+            auto *line = new QHBoxLayout(chip);
+            line->setContentsMargins(8, 3, 8, 3);
+            line->setSpacing(4);
+            const QString names = fieldviewpage::otherFilterNames(filter);
+            auto *open = new QPushButton(kit::buttonText(kit::outsideName(filter.key.label()) + u' ' + kit::outsideName(names)), chip);
+            open->setFlat(true);
+            open->setToolTip(QStringLiteral("Only issues where ") + filter.key.label() + QStringLiteral(" is ") + names
+                             + QStringLiteral(". Click to change."));
+            connect(open, &QPushButton::clicked, this, [this] { editView(); });
+            line->addWidget(open);
+            auto *remove = new QToolButton(chip);
+            remove->setIcon(Symbols::icon(u"xmark"));
+            remove->setToolTip(QStringLiteral("Remove this filter"));
+            // The view as it is at the click: the chip stays through picks that leave it as it is.
+            connect(remove, &QToolButton::clicked, this, [this, id = filter.id] {
+                if (m_view)
+                    saveFromBars(fieldviewpage::withoutFilter(*m_view, id));
+            });
+            line->addWidget(remove);
+            m_chipRow->addWidget(chip);
+            m_otherChips.append(chip);
+        }
+        m_otherChipsDrawn = others;
     }
     m_clearAll->setVisible(!view.filters.isEmpty());
+}
+
+void FieldViewPage::fillChipMenu(qsizetype at)
+{
+    if (!m_view || !m_scope || at >= m_staleChipMenus.size() || !m_staleChipMenus.at(at))
+        return;
+    m_staleChipMenus[at] = false;
+    QMenu *menu = m_quickChips.at(at)->menu();
+    menu->clear();
+    const FieldView &view = *m_view;
+    const FieldKey key = fieldviewpage::quickFilterKeys().at(at);
+    const std::optional<QString> viewer =
+        m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
+    const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
+    const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
+    const auto toggle = [this, &key, &selected, menu](const QString &text, const std::optional<QString> &name) {
+        QAction *action = menu->addAction(kit::buttonText(text));
+        action->setCheckable(true);
+        action->setChecked(selected.contains(name));
+        // Ticks or unticks the value in the view as it is at the pick.
+        connect(action, &QAction::triggered, this, [this, key, name] {
+            if (!m_view)
+                return;
+            const bool on = fieldviewpage::selectedValues(*m_view, key).contains(name);
+            saveFromBars(fieldviewpage::withFilterValue(*m_view, key, name, !on));
+        });
+    };
+    if (key.kind == FieldKey::Case::assignee && viewer) {
+        toggle(QStringLiteral("Me"), *viewer);
+        menu->addSeparator();
+    }
+    for (const auto &[value, count] : m_scope->index->quickFilterValues(view.filters, key))
+        toggle(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
+                   + QString::number(count) + u')',
+               value.name);
+    if (!selected.isEmpty()) {
+        menu->addSeparator();
+        connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, key] {
+            if (m_view)
+                saveFromBars(fieldviewpage::withoutFilterOn(*m_view, key));
+        });
+    }
+}
+
+QList<QToolButton *> FieldViewPage::quickChips()
+{
+    // A menu not opened since the view changed is made here, for whoever reads it.
+    for (qsizetype at = 0; at < m_quickChips.size(); ++at)
+        fillChipMenu(at);
+    return m_quickChips;
 }
 
 QMenu *FieldViewPage::groupMenu(const QModelIndex &index)

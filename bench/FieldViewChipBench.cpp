@@ -1,0 +1,305 @@
+// A filter chip picked on a field view's page as a user picks it from the keyboard, over the large
+// organisation's 30,000 issues with its team's settings in the harness: the chip's menu open, an
+// entry made current and Return pressed, then the turn's posted events and a repaint of the window.
+// The window holds the page and the sidebar's row of the team's pending edits, which the view's
+// save stages (one change after the pick, none after the pick undone). Each round ticks a value and
+// then unticks it, so both kinds are timed. One frame is 16 ms. Beside it, the floor: one repaint
+// of the window as it stands.
+#include "FloorRatio.h"
+#include "LargeIssueHistory.h"
+#include "LargeWorld.h"
+
+#include "app/FeatureSlices.h"
+#include "boards/ProjectStore.h"
+#include "fieldviews/FieldViewSettings.h"
+#include "fieldviews/views/FieldViewPage.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
+#include "github/AuthStore.h"
+#include "github/PersonalAccounts.h"
+#include "harness/HarnessConfig.h"
+#include "harness/HarnessStore.h"
+#include "issues/IssueStore.h"
+#include "org/OrgConfigStore.h"
+#include "org/OrgStore.h"
+#include "platform/Preferences.h"
+#include "storage/SyncActivity.h"
+#include "storage/UserDatabase.h"
+#include "teamdata/TeamDataStore.h"
+#include "teamdata/TeamDataViews.h"
+#include "teamdata/TeamFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const QString orgLogin = QStringLiteral("acme");
+const QString harnessRepo = QStringLiteral("acme/harness");
+
+IssueHistory g_history;
+floorratio::Summaries g_summaries;
+
+//! The two views the demo's harness holds for board 1: a board by Status with Priority lanes, and
+//! a grid of Status by assignee.
+FieldView demoView(const char *id, const QString &name, QList<FieldKey> dimensions, FieldViewLayout layout)
+{
+    FieldView view = FieldView::named(QUuid(QString::fromLatin1(id)), name);
+    view.projectNumber = 1;
+    view.dimensions = std::move(dimensions);
+    view.layout = layout;
+    view.sort = FieldSort{FieldSortBy::of(FieldSortBy::Case::created), true};
+    view.shownFields = {FieldKey::of(FieldKey::Case::assignee)};
+    return view;
+}
+
+const FieldView boardView = demoView("6f1c1a3e-0000-4000-8000-0000000000b1", QStringLiteral("Board by status"),
+                                     {FieldKey::boardField(QStringLiteral("Status")), FieldKey::boardField(QStringLiteral("Priority"))},
+                                     FieldViewLayout::board);
+const FieldView gridView = demoView("6f1c1a3e-0000-4000-8000-0000000000b2", QStringLiteral("Status by assignee"),
+                                    {FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(FieldKey::Case::assignee)},
+                                    FieldViewLayout::grid);
+
+//! A holiday or two for most of the organisation's people, as the large world's harness has.
+QMap<QString, PersonDates> peopleDates()
+{
+    QMap<QString, PersonDates> people;
+    const QDateTime first(QDate(2025, 3, 3), QTime(0, 0), QTimeZone::utc());
+    for (int person = 0; person < largehistory::peopleCount; ++person) {
+        if (person % 5 == 4)
+            continue;
+        PersonDates dates;
+        for (int each = 0; each < 1 + person % 3; ++each) {
+            const QDateTime start = first.addDays(person % 60 + 21 * each);
+            dates.absences.append(Absence{QUuid::createUuid(), Absence::Kind::Holiday, start, start.addDays(1 + each), QString(), std::nullopt, std::nullopt});
+        }
+        people.insert(QStringLiteral("dev%1").arg(person + 1), dates);
+    }
+    return people;
+}
+
+//! acme/harness's index holding the team files of `config` and `people`, written where the harness
+//! store reads its cache at start.
+void writeHarness(const OrgConfigSlices &slices, const OrgConfig &config, const QMap<QString, PersonDates> &people)
+{
+    HarnessIndex index;
+    index.parserVersion = HarnessIndex::currentParserVersion;
+    index.repo = harnessRepo;
+    index.branch = QStringLiteral("main");
+    index.commit = QStringLiteral("c0ffee");
+    index.fetchedAt = QDateTime::currentDateTimeUtc();
+    QList<HarnessDataFile> files;
+    const QMap<QString, QString> texts = HarnessTeamData::files(slices, config, people, QTimeZone::utc());
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+        files.append(HarnessDataFile{it.key(), QStringLiteral("s-") + it.key(), it.value()});
+    index.dataFiles = files;
+    QDir().mkpath(HarnessStore::cacheFolder());
+    files::writeAtomically(HarnessStore::cacheFolder() + u'/' + HarnessStore::cacheFileName(orgLogin, harnessRepo),
+                           json::encode(index));
+}
+
+void prepare()
+{
+    g_history = largehistory::make(orgLogin);
+    std::printf("History: %lld issues\n", static_cast<long long>(g_history.issues.size()));
+    std::fflush(stdout);
+}
+
+//! The stores as the application wires them, the team's files in the harness, and a window with
+//! the view's page and the team's pending row.
+struct Shown
+{
+    explicit Shown(const FieldView &view)
+    {
+        configs.addSlices(features::registerSlices);
+        const HarnessConfig harnessConfig{harnessRepo, std::nullopt, std::nullopt, {}};
+        configs.update(orgLogin, [&harnessConfig](OrgConfig &config) { config.set(HarnessSettings{harnessConfig, {}}); });
+        OrgConfig shared;
+        shared.set(FieldViewSettings{{boardView, gridView}});
+        writeHarness(configs.slices(), shared, peopleDates());
+        harness = std::make_unique<HarnessStore>(auth);
+        team = std::make_unique<TeamDataStore>(*harness);
+        team->setSetup([this](const QString &org) { return configs.configs().value(org).get<HarnessSettings>().harness; });
+        team->setSlices(&configs.slices());
+        configs.setTeam(team.get());
+        QObject::connect(team.get(), &TeamDataStore::teamDataChanged, &configs,
+                         [this](const QString &org) { configs.teamDataChanged(org); });
+        QElapsedTimer waited;
+        waited.start();
+        while (!harness->index(orgLogin, harnessConfig) && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!team->hasTeamData(orgLogin) || !fieldviews::find(configs, orgLogin, view.id))
+            benchFail(QStringLiteral("the harness's views were not read"));
+        IssueHistory history = g_history;
+        issues.setHistory(std::move(history));
+
+        window.resize(1400, 900);
+        auto *column = new QVBoxLayout(&window);
+        page = new FieldViewPage({issues, configs, projects, *harness, auth, orgs, preferences, orgLogin, view.id, {}, {}},
+                                 &window);
+        column->addWidget(page, 1);
+        pending = new TeamPendingRow(*team, configs, &window);
+        pending->setOrg(orgLogin);
+        column->addWidget(pending);
+        window.show();
+        settle();
+        if (page->quickChips().isEmpty())
+            benchFail(QStringLiteral("the page has no chips"));
+    }
+
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        window.repaint();
+    }
+
+    Preferences preferences;
+    AuthStore auth{preferences};
+    SyncActivity activity;
+    PersonalAccounts accounts{preferences};
+    UserDatabase database{preferences};
+    IssueStore issues{auth, activity, preferences, accounts};
+    OrgConfigStore configs{database, preferences};
+    OrgStore orgs{auth, activity, database, preferences, accounts};
+    ProjectStore projects{auth, activity, accounts};
+    std::unique_ptr<HarnessStore> harness;
+    std::unique_ptr<TeamDataStore> team;
+    QWidget window;
+    FieldViewPage *page = nullptr;
+    TeamPendingRow *pending = nullptr;
+};
+
+//! Opens the menu of the chip at `at` as a click does, without the click's nested event loop.
+QMenu *opened(Shown &shown, qsizetype at)
+{
+    QToolButton *chip = shown.page->quickChips().at(at);
+    QMenu *menu = chip->menu();
+    menu->popup(chip->mapToGlobal(QPoint(0, chip->height())));
+    QCoreApplication::sendPostedEvents();
+    return menu;
+}
+
+//! The main thread's processor time: beside the wall clock, it holds while other programs load the
+//! machine.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+std::vector<double> g_cpu;
+//! The same for the key's own turn: Return delivered, before what it posted and the paint.
+std::vector<double> g_turnCpu;
+
+//! Return on `entry` of the open `menu`, timed to the window painted after the turn.
+double pressedReturn(Shown &shown, QMenu *menu, QAction *entry)
+{
+    const double cpuStart = threadSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    menu->setActiveAction(entry);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &press);
+    g_turnCpu.push_back(threadSeconds() - cpuStart);
+    QCoreApplication::sendPostedEvents();
+    shown.window.repaint();
+    const double seconds = floorratio::secondsSince(start);
+    g_cpu.push_back(threadSeconds() - cpuStart);
+    return seconds;
+}
+
+//! The first entry that can be ticked (unticked: `ticked`), or the one named `text`.
+QAction *entryOf(QMenu *menu, bool ticked, const QString &text = {})
+{
+    for (QAction *action : menu->actions())
+        if (action->isCheckable() && action->isEnabled() && action->isChecked() == ticked
+            && (text.isEmpty() || action->text() == text))
+            return action;
+    return nullptr;
+}
+
+void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, const char *what)
+{
+    Shown shown(view);
+    g_cpu.clear();
+    g_turnCpu.clear();
+    std::vector<double> times;
+    std::vector<double> floors;
+    qsizetype pendingShown = 0;
+    for (auto _ : state) {
+        const auto floorStart = std::chrono::steady_clock::now();
+        shown.window.repaint();
+        floors.push_back(floorratio::secondsSince(floorStart));
+
+        QMenu *menu = opened(shown, chip);
+        QAction *entry = entryOf(menu, false);
+        if (!entry) {
+            state.SkipWithError("the chip offers nothing to tick");
+            return;
+        }
+        const QString text = entry->text();
+        times.push_back(pressedReturn(shown, menu, entry));
+        pendingShown += shown.pending->isVisibleTo(&shown.window) ? 1 : 0;
+        shown.settle();
+        menu = opened(shown, chip);
+        entry = entryOf(menu, true, text);
+        if (!entry) {
+            state.SkipWithError("the ticked entry is not ticked in the chip's menu");
+            return;
+        }
+        times.push_back(pressedReturn(shown, menu, entry));
+        shown.settle();
+    }
+    if (!fieldviews::find(shown.configs, orgLogin, view.id)->filters.isEmpty())
+        state.SkipWithError("the pick undone left a filter");
+    state.counters["pending shown"] = double(pendingShown) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["team parses"] = double(shown.team->parseCount());
+    const auto median = [](std::vector<double> &seconds) {
+        std::sort(seconds.begin(), seconds.end());
+        return seconds.empty() ? 0.0 : 1000.0 * seconds.at(seconds.size() / 2);
+    };
+    state.counters["main thread cpu median ms"] = median(g_cpu);
+    state.counters["key turn cpu median ms"] = median(g_turnCpu);
+    g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
+}
+
+void BM_ChipPickGrid(benchmark::State &state)
+{
+    chipPick(state, gridView, 1, "Field view grid, a Repository chip's entry picked with Return, and undone");
+}
+
+void BM_ChipPickBoard(benchmark::State &state)
+{
+    chipPick(state, boardView, 0, "Field view board, an Assignee chip's entry picked with Return, and undone");
+}
+
+BENCHMARK(BM_ChipPickGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChipPickBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The window is made offscreen, as the view tests make theirs.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, prepare, [] {
+        g_summaries.print();
+        g_history = IssueHistory{};
+    });
+}
