@@ -559,6 +559,9 @@ void BM_StandupPage(benchmark::State &state)
         settleTurns(*window, settled);
         return worst;
     });
+    // The layout is a stored preference: the next benchmark's page opens on By Person too.
+    if (step > 0)
+        page->setLayout(StandupLayout::ByPerson);
 }
 
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
