@@ -1,7 +1,9 @@
 // The leave and time-off figures of the large organisation (200 people, each with a dozen absences
 // over two years, some part time, some in Scotland): the Allowance tab's rows (one leave summary
 // per person, walking the leave year day by day) and the year calendar's entries for everyone, as
-// the views work them out once per change of the stores and the year shown. One frame is 16 ms.
+// the views work them out once per change of the stores and the year shown; and the calendar's month
+// and week of everyone painted, a window's height at their end, as at every scroll. One frame is
+// 16 ms.
 // Beside each, the floor measured in the same run: one pass over every absence comparing its start.
 #include "FloorRatio.h"
 #include "LargeWorld.h"
@@ -17,10 +19,13 @@
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 #include "timeoff/TeamCalendar.h"
+#include "timeoff/TimeOffCalendarView.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -152,14 +157,44 @@ void BM_YearCalendarEntries(benchmark::State &state)
         "Year calendar entries for everyone", QStringLiteral("200 people"));
 }
 
+// The calendar of everyone painted as the Time off page shows it: the window's height at the end
+// of the month, or of the week's rows (End on the page), as at every scroll. The argument is the
+// scale: 1 the month, 2 the week.
+void BM_CalendarPaint(benchmark::State &state)
+{
+    const auto scale = CalendarScale(state.range(0));
+    TimeOffCalendarView view({g->store, g->configs, *g->holidays, g->preferences}, kOrg, g->people);
+    view.setScale(scale);
+    view.setAnchor(kNow);
+    view.resize(1280, 800);
+    CalendarCanvas &canvas = *view.canvas();
+    canvas.resize(1240, std::max(canvas.sizeHint().height(), canvas.minimumHeight()));
+    canvas.relayout();
+    QImage image(QSize(1240, 800), QImage::Format_ARGB32_Premultiplied);
+    const int top = std::max(0, canvas.height() - 800);
+    timed(
+        state,
+        [&] {
+            canvas.render(&image, QPoint(), QRegion(0, top, canvas.width(), 800));
+            benchmark::DoNotOptimize(image.constBits());
+        },
+        scale == CalendarScale::Week ? "Week calendar of everyone, painting a window's height at its end"
+                                     : "Month calendar of everyone, painting a window's height at its end",
+        QStringLiteral("200 people, %1 bars").arg(canvas.bars().size()));
+}
+
 BENCHMARK(BM_AllowanceRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_YearCalendarEntries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CalendarPaint)->Arg(int(CalendarScale::Month))->Arg(int(CalendarScale::Week))->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return runBenchmarks(argc, argv, prepare, [] {
+    // The calendar paints offscreen, as the view tests do.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, prepare, [] {
         g_summaries.print();
         g.reset();
     });

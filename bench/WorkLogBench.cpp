@@ -35,6 +35,7 @@
 #include "storage/UserDatabase.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/Punchcard.h"
+#include "issues/IssueStore.h"
 #include "issues/StandupTimelineList.h"
 #include "ui/AvatarCache.h"
 #include "worklog/Standup.h"
@@ -42,6 +43,7 @@
 #include "worklog/WorkLogGrid.h"
 #include "worklog/WorkLogStore.h"
 #include "worklog/views/ActivityPage.h"
+#include "worklog/views/StandupPage.h"
 #include "worklog/views/StandupViews.h"
 
 #include <QApplication>
@@ -235,7 +237,7 @@ const QString orgLogin = QStringLiteral("acme");
 //! read from their cache files as at a launch.
 struct PageStores
 {
-    PageStores()
+    explicit PageStores(const WorkLogHistory &source = g_history)
     {
         configs.addSlices(features::registerSlices);
         OrgSnapshot snapshot = largesnapshot::make();
@@ -247,14 +249,14 @@ struct PageStores
         if (!orgs.snapshot(orgLogin))
             benchFail(QStringLiteral("the snapshot did not load"));
         files::makeFolder(workLog.folder());
-        WorkLogHistory history = g_history;
+        WorkLogHistory history = source;
         history.version = WorkLogHistory::currentVersion;
         history.orgLogin = orgLogin;
         history.coveredFrom = kNow.addDays(-366);
         history.fetchedAt = kNow;
         files::writeAtomically(workLog.cachePath(orgLogin), worklogcache::encode(history));
         workLog.load(orgLogin);
-        if (!workLog.history(orgLogin) || workLog.history(orgLogin)->pullRequests.size() != g_history.pullRequests.size())
+        if (!workLog.history(orgLogin) || workLog.history(orgLogin)->pullRequests.size() != source.pullRequests.size())
             benchFail(QStringLiteral("the history did not load"));
         if (!workloads.workload(orgLogin))
             benchFail(QStringLiteral("no workload"));
@@ -473,6 +475,95 @@ void BM_StandupTeamTimeline(benchmark::State &state)
     state.counters["items"] = double(items.size());
 }
 
+//! The histories moved forward by whole weeks to just after today, so that the page, on its own
+//! clock, shows a working day as busy as the benchmarks' own.
+struct Shifted
+{
+    Shifted()
+    {
+        const qint64 days = (kNow.date().daysTo(QDate::currentDate()) / 7 + 1) * 7;
+        const auto move = [days](QDateTime &at) { at = at.addDays(days); };
+        const auto moveOptional = [days](std::optional<QDateTime> &at) {
+            if (at)
+                *at = at->addDays(days);
+        };
+        history = g_history;
+        for (WorkLogPullRequest &pull : history.pullRequests) {
+            move(pull.createdAt);
+            moveOptional(pull.mergedAt);
+            moveOptional(pull.closedAt);
+            for (WorkLogCommit &commit : pull.commits)
+                move(commit.authoredAt);
+            for (WorkLogReview &review : pull.reviews)
+                move(review.submittedAt);
+        }
+        issues.orgLogin = orgLogin;
+        for (IssueRecord issue : std::as_const(g_issues)) {
+            move(issue.createdAt);
+            moveOptional(issue.closedAt);
+            for (IssueStatusChange &change : issue.statusChanges)
+                move(change.at);
+            issues.issues.insert(issue.id, issue);
+        }
+    }
+    WorkLogHistory history;
+    IssueHistory issues;
+};
+
+// The page itself on the large organisation, as the page walk meets it: opened (made, shown, its
+// rows settled), then the Team and the Changelog layouts pressed and By Person again. The longest
+// turn of each is `worst_turn_ms`. The first argument is the step timed (0 open, 1 Team, 2
+// Changelog, 3 back to By Person); the second how the page works out its day (0 at once, as a page
+// made alone does, 1 on a worker, as the window's pages do).
+void BM_StandupPage(benchmark::State &state)
+{
+    static const Shifted shifted;
+    PageStores stores(shifted.history);
+    IssueStore issues(stores.auth, stores.activity, stores.preferences, stores.accounts);
+    issues.setHistory(shifted.issues);
+    WorkLogPages::Stores with = stores.stores();
+    with.issues = &issues;
+    const int step = int(state.range(0));
+    const auto work = state.range(1) == 0 ? StandupPage::DayWork::AtOnce : StandupPage::DayWork::InBackground;
+    static const char *const whats[][2] = {{"Standup page, opened, the day at once", "Standup page, opened, the day on a worker"},
+                                           {"Standup page, Team pressed", "Standup page, Team pressed, the day on a worker"},
+                                           {"Standup page, Changelog pressed", "Standup page, Changelog pressed, the day on a worker"},
+                                           {"Standup page, By Person pressed again",
+                                            "Standup page, By Person pressed again, the day on a worker"}};
+    std::unique_ptr<QWidget> window;
+    StandupPage *page = nullptr;
+    const auto open = [&] {
+        window = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(window.get());
+        page = new StandupPage(with, PageEnvironment{orgLogin, {}}, window.get(), work);
+        column->addWidget(page);
+        window->resize(1280, 800);
+        window->show();
+    };
+    const auto frame = [&]() -> QWidget & { return *window; };
+    const auto settled = [&] { return !page->isWorkingOutDay() && (!page->personRows() || page->personRows()->isComplete()); };
+    const StandupLayout layouts[] = {StandupLayout::ByPerson, StandupLayout::Team, StandupLayout::Changelog, StandupLayout::ByPerson};
+    if (step > 0) {
+        open();
+        settleTurns(*window, settled);
+    }
+    timedTurns(state, whats[step][state.range(1)], g_people.size(), [&] {
+        if (step == 0) {
+            const double worst = turnsOf(open, frame, settled);
+            window.reset();
+            return worst;
+        }
+        const double worst = turnsOf([&] { page->setLayout(layouts[step]); }, frame, settled);
+        // The layout before, for the next press.
+        page->setLayout(layouts[step - 1]);
+        settleTurns(*window, settled);
+        return worst;
+    });
+    // The layout is a stored preference: the next benchmark's page opens on By Person too.
+    if (step > 0)
+        page->setLayout(StandupLayout::ByPerson);
+}
+
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -490,6 +581,7 @@ BENCHMARK(BM_StandupRowsFirstBuild)->Arg(5)->Arg(10000)->Unit(benchmark::kMillis
 BENCHMARK(BM_StandupRowsResize)->Arg(1280)->Arg(900)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupTeamTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupRowsRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StandupPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

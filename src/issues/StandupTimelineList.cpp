@@ -24,6 +24,32 @@ public:
         , m_model(model)
     {
         setVerticalPadding(theme::spacing::tiny);
+        // Made before the view hears the model, so a row that grew is measured afresh when the
+        // view asks whether it did.
+        const auto forget = [this] { m_sizes.clear(); };
+        connect(&model, &QAbstractItemModel::modelReset, this, forget);
+        connect(&model, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(&model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(&model, &QAbstractItemModel::rowsMoved, this, forget);
+        connect(&model, &QAbstractItemModel::layoutChanged, this, forget);
+        connect(&model, &QAbstractItemModel::dataChanged, this, forget);
+    }
+
+    // A team's day is hundreds of rows, and the list measures every one at each of its layouts
+    // (made, shown, given its height): a row's size is kept until the rows change.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int row = index.row();
+        if (row < 0)
+            return RowDelegate::sizeHint(option, index);
+        if (m_sizes.size() <= row)
+            m_sizes.resize(m_model.rowCount(), QSize());
+        if (row < m_sizes.size() && m_sizes.at(row).isValid())
+            return m_sizes.at(row);
+        const QSize size = RowDelegate::sizeHint(option, index);
+        if (row < m_sizes.size())
+            m_sizes[row] = size;
+        return size;
     }
 
     RowContent content(const QModelIndex &index) const override
@@ -77,6 +103,7 @@ public:
 
 private:
     const TimelineListModel &m_model;
+    mutable QList<QSize> m_sizes;
 };
 
 } // namespace

@@ -1086,3 +1086,68 @@ TEST_F(WorkLogPagesTest, EndReachesTheLastPersonOfAStandup)
     QTest::keyClick(area->viewport(), Qt::Key_Home);
     EXPECT_EQ(area->verticalScrollBar()->value(), 0);
 }
+
+// The window's page works its day out on a worker: until the first one lands the page says so,
+// then it shows what the day worked out at once gives; while a change is worked out the rows shown
+// stay, and of two days asked for one after the other the later is the one shown.
+TEST_F(WorkLogPagesTest, AStandupWorksItsDayOutOnAWorkerAndKeepsTheLastDayMeanwhile)
+{
+    StandupPage page(stores(), environment(), nullptr, StandupPage::DayWork::InBackground);
+    page.setClock([this] { return m_now; });
+    ASSERT_TRUE(page.isWorkingOutDay()) << "nothing worked out in the page's own turn";
+    EXPECT_EQ(page.personRows(), nullptr);
+    const auto *state = page.content()->findChild<QWidget *>(QStringLiteral("standupState"));
+    ASSERT_NE(state, nullptr);
+    QStringList texts;
+    for (const QLabel *label : state->findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_EQ(texts.join(u'|').toStdString(), "Working out the day…");
+
+    page.resize(1100, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(waitFor([&] { return !page.isWorkingOutDay() && page.personRows() && page.personRows()->isComplete(); }));
+    EXPECT_EQ(page.content()->findChild<QWidget *>(QStringLiteral("standupState")), nullptr);
+    const auto matchesTheDay = [&page] {
+        const std::optional<Standup> standup = page.standup();
+        EXPECT_TRUE(standup);
+        EXPECT_EQ(standup->dayStart, page.day());
+        QStringList expected;
+        for (const StandupEntry &entry : standup->entries)
+            if (entry.hasWork())
+                expected.append(entry.person.login);
+        QStringList shown;
+        for (const StandupRowView *row : page.personRows()->rows()) {
+            shown.append(row->entry().person.login);
+            const auto entry = std::find_if(standup->entries.cbegin(), standup->entries.cend(),
+                                            [row](const StandupEntry &e) { return e.person.login == row->entry().person.login; });
+            EXPECT_TRUE(entry != standup->entries.cend() && *entry == row->entry()) << row->entry().person.login.toStdString();
+        }
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(shown.join(u' ').toStdString(), expected.join(u' ').toStdString());
+    };
+    matchesTheDay();
+    const QHash<QString, QPointer<StandupRowView>> before = rowsByLogin(page);
+    const int builds = page.builds();
+    const int workers = page.dayWorkers();
+
+    // A history change: worked out again on a worker, the rows shown meanwhile, and as the day is
+    // the same nothing is made again.
+    Q_EMIT m_store.historyChanged(acme);
+    ASSERT_TRUE(waitFor([&] { return page.dayWorkers() == workers + 1; }));
+    EXPECT_EQ(rowsByLogin(page), before) << "the rows stay while the day is worked out";
+    ASSERT_TRUE(waitFor([&] { return !page.isWorkingOutDay(); }));
+    EXPECT_EQ(page.builds(), builds);
+    EXPECT_EQ(rowsByLogin(page), before);
+
+    // Two days back at once: the earlier day asked for first never shows over the later one.
+    const QDateTime shownDay = page.day();
+    page.previousDay();
+    page.previousDay();
+    EXPECT_EQ(page.dayWorkers(), workers + 3);
+    EXPECT_EQ(rowsByLogin(page), before) << "the day shown stays until the new one lands";
+    ASSERT_TRUE(waitFor([&] { return !page.isWorkingOutDay() && page.personRows()->isComplete(); }));
+    EXPECT_LT(page.day(), shownDay);
+    EXPECT_EQ(page.builds(), builds + 1) << "only the day asked for last is shown";
+    matchesTheDay();
+}

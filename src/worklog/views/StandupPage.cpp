@@ -83,11 +83,13 @@ QLabel *textLabel(const QString &html, QWidget *parent, const QString &name = {}
 
 } // namespace
 
-StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent)
+StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent, DayWork dayWork)
     : QWidget(parent)
     , m_stores(stores)
     , m_environment(std::move(environment))
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+    , m_worker(lcWorkLog(), QStringLiteral("working out the Standup page's day"))
+    , m_background(dayWork == DayWork::InBackground)
 {
     setObjectName(QStringLiteral("standupPage"));
     m_people = new StandupPeopleModel(this);
@@ -193,7 +195,7 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     auto *soon = new ShownRebuild(this, [this] { rebuild(); });
     const auto mine = [this, soon, org](const QString &changed) {
         if (changed.isEmpty() || changed == org) {
-            m_made.reset();
+            forgetDay();
             soon->request();
         }
     };
@@ -215,13 +217,13 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     // workload's changes.
     connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this, org](const QString &changed) {
         if (changed == org)
-            m_made.reset();
+            forgetDay();
     });
     // What the rows show beside the histories (who is off, their working hours, the team) makes
     // them again even when the day's work is as it was.
     const auto remake = [this, soon] {
         m_shown.reset();
-        m_made.reset();
+        forgetDay();
         soon->request();
     };
     connect(&m_stores.hidden, &HiddenStore::keysChanged, soon, remake);
@@ -262,7 +264,7 @@ void StandupPage::setClock(std::function<QDateTime()> clock)
     m_clock = std::move(clock);
     m_chosen.reset();
     m_shown.reset();
-    m_made.reset();
+    forgetDay();
     rebuild();
 }
 
@@ -271,7 +273,7 @@ void StandupPage::setZone(QTimeZone zone)
     m_zone = std::move(zone);
     m_chosen.reset();
     m_shown.reset();
-    m_made.reset();
+    forgetDay();
     rebuild();
 }
 
@@ -350,30 +352,109 @@ std::optional<Standup> StandupPage::standup() const
     return m_made->second;
 }
 
-std::optional<Standup> StandupPage::makeStandup(const QDateTime &start) const
+void StandupPage::forgetDay()
 {
-    const QString &org = m_environment.org;
-    const WorkLogHistory *history = m_stores.workLog.history(org);
+    m_made.reset();
+    ++m_inputs;
+}
+
+namespace {
+
+//! What a day's stand-up is worked out from, copied so that a worker can read them while the
+//! stores change: the histories' copies share their records.
+struct DaySources
+{
+    QDateTime start;
+    QDateTime end;
+    QList<Person> people;
+    QHash<QString, WorkingCalendar> calendars;
+    QHash<QString, PersonDates> dates;
+    WorkLogHistory history;
+    std::optional<IssueHistory> issues;
+    OrgFilters filters;
+    QSet<QString> hidden;
+    QTimeZone zone;
+};
+
+//! None while the work log has not arrived.
+std::optional<DaySources> daySources(const WorkLogPages::Stores &stores, const PageEnvironment &environment,
+                                     const QDateTime &start, const QTimeZone &zone)
+{
+    const QString &org = environment.org;
+    const WorkLogHistory *history = stores.workLog.history(org);
     if (!history)
         return std::nullopt;
-    const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
-    const QList<Person> people = WorkLogPages::people(m_stores, org, team);
-    const QDate date = start.toTimeZone(m_zone).date();
-    const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
-    const QHash<QString, WorkingCalendar> calendars = WorkLogPages::calendars(m_stores, org, people, date.year(), date.year());
+    const std::optional<QString> team = environment.team ? environment.team->id() : std::nullopt;
+    DaySources in;
+    in.start = start;
+    const QDate date = start.toTimeZone(zone).date();
+    in.end = QDateTime(date.addDays(1), QTime(0, 0), zone);
+    in.people = WorkLogPages::people(stores, org, team);
+    in.calendars = WorkLogPages::calendars(stores, org, in.people, date.year(), date.year());
+    for (const Person &person : std::as_const(in.people))
+        in.dates.insert(person.login, stores.peopleDates.personDates(org, person.login));
+    in.history = *history;
+    if (stores.issues)
+        if (const IssueHistory *issues = stores.issues->history(org))
+            in.issues = *issues;
+    in.filters = OrgFilters(stores.configs.config(org));
+    in.hidden = stores.hidden.keys();
+    in.zone = zone;
+    return in;
+}
+
+//! On any thread: reads only its sources.
+Standup workOutDay(const DaySources &in)
+{
     QHash<QString, TimelineMark> marks;
-    for (const Person &person : people)
-        if (const auto mark = peopledates::timelineMark(m_stores.peopleDates.personDates(org, person.login), start, end, true,
-                                                        calendars.value(person.login), m_zone))
+    for (const Person &person : in.people)
+        if (const auto mark = peopledates::timelineMark(in.dates.value(person.login), in.start, in.end, true,
+                                                        in.calendars.value(person.login), in.zone))
             marks.insert(person.login, *mark);
     QList<const IssueRecord *> issues;
-    if (m_stores.issues)
-        if (const IssueHistory *issueHistory = m_stores.issues->history(org))
-            for (const IssueRecord &record : issueHistory->issues)
-                issues.append(&record);
-    const OrgConfig &config = m_stores.configs.config(org);
-    return Standup::make(start, end, people, worklog::visiblePullRequests(*history, config, m_stores.hidden.keys()), issues,
-                         config, marks);
+    if (in.issues)
+        for (const IssueRecord &record : in.issues->issues)
+            issues.append(&record);
+    return Standup::make(in.start, in.end, in.people, worklog::visiblePullRequests(in.history, in.filters, in.hidden), issues,
+                         in.filters, marks);
+}
+
+} // namespace
+
+std::optional<Standup> StandupPage::makeStandup(const QDateTime &start) const
+{
+    const std::optional<DaySources> in = daySources(m_stores, m_environment, start, m_zone);
+    return in ? std::optional(workOutDay(*in)) : std::nullopt;
+}
+
+bool StandupPage::dayInBackground(const QDateTime &start)
+{
+    if (m_made && m_made->first == start) {
+        m_working = false;
+        return false;
+    }
+    const DayKey key{start, m_inputs};
+    if (m_asked == key)
+        return m_working;
+    std::optional<DaySources> in = daySources(m_stores, m_environment, start, m_zone);
+    if (!in) {
+        // Nothing to work out before the work log arrives.
+        m_made.emplace(start, std::nullopt);
+        m_working = false;
+        return false;
+    }
+    m_asked = key;
+    m_working = true;
+    ++m_dayWorkers;
+    m_worker.request(this, key, [in = std::move(*in)] { return std::optional(workOutDay(in)); }, [this, key] {
+        // A change since it was asked for asks again when the page rebuilds for it.
+        if (key != DayKey{day(), m_inputs})
+            return;
+        m_working = false;
+        m_made.emplace(key.first, *m_worker.value());
+        rebuild();
+    });
+    return true;
 }
 
 QString StandupPage::notesText() const
@@ -473,14 +554,7 @@ void StandupPage::addChangelog(const QDateTime &start, const QDateTime &end)
             m_rows->addWidget(new Banner(QStringLiteral("Couldn't load issues: ") + *error,
                                          QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red), {}, m_content));
         } else {
-            auto *row = new QWidget(m_content);
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(8);
-            line->addWidget(new Spinner(16, row));
-            line->addWidget(kit::label(QStringLiteral("Fetching the issue history."), TextStyle::Body, ThemeColor::TextSecondary, row));
-            line->addStretch();
-            m_rows->addWidget(row);
+            addStateRow(QStringLiteral("Fetching the issue history."), {});
         }
         return;
     }
@@ -537,7 +611,34 @@ void StandupPage::addChangelog(const QDateTime &start, const QDateTime &end)
 void StandupPage::showSyncing()
 {
     const QString &org = m_environment.org;
-    m_spinner->setVisible(m_stores.workLog.isSyncing(org) || (m_stores.issues && m_stores.issues->syncing().contains(org)));
+    m_spinner->setVisible(m_stores.workLog.isSyncing(org) || (m_stores.issues && m_stores.issues->syncing().contains(org))
+                          || isWorkingOutDay());
+}
+
+void StandupPage::clearRows()
+{
+    // The person rows are kept, hidden while another layout shows: shown again, a row is updated
+    // in place, and leaving the layout deletes no row.
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (item->widget() != m_personRows)
+            delete item->widget();
+        delete item;
+    }
+    if (m_personRows)
+        m_personRows->hide();
+}
+
+void StandupPage::addStateRow(const QString &text, const QString &name)
+{
+    auto *row = new QWidget(m_content);
+    row->setObjectName(name);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    line->addWidget(new Spinner(16, row));
+    line->addWidget(kit::label(text, TextStyle::Body, ThemeColor::TextSecondary, row));
+    line->addStretch();
+    m_rows->addWidget(row);
 }
 
 void StandupPage::rebuild()
@@ -566,6 +667,15 @@ void StandupPage::rebuild()
 
     const bool showCommits = m_stores.preferences.boolValue(showCommitsKey);
     std::optional<Standup> shown;
+    if (!changelog && m_background && dayInBackground(start)) {
+        // The day shown stays until the new one lands; with none shown yet, the page says so.
+        showSyncing();
+        if (!m_shown) {
+            clearRows();
+            addStateRow(QStringLiteral("Working out the day…"));
+        }
+        return;
+    }
     if (!changelog) {
         shown = standup();
         Shown made{m_layout, showCommits, shown, shown ? std::nullopt : m_stores.workLog.error(org)};
@@ -576,15 +686,7 @@ void StandupPage::rebuild()
         m_shown.reset();
     }
     ++m_builds;
-    // The person rows are kept, hidden while another layout shows: shown again, a row is updated
-    // in place, and leaving the layout deletes no row.
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget() != m_personRows)
-            delete item->widget();
-        delete item;
-    }
-    if (m_personRows)
-        m_personRows->hide();
+    clearRows();
     if (changelog) {
         addChangelog(start, end);
         return;
@@ -601,16 +703,7 @@ void StandupPage::rebuild()
             banner->setObjectName(QStringLiteral("standupState"));
             m_rows->addWidget(banner);
         } else {
-            auto *row = new QWidget(m_content);
-            row->setObjectName(QStringLiteral("standupState"));
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(8);
-            line->addWidget(new Spinner(16, row));
-            line->addWidget(kit::label(QStringLiteral("Fetching recent PRs with their commits and reviews."), TextStyle::Body,
-                                       ThemeColor::TextSecondary, row));
-            line->addStretch();
-            m_rows->addWidget(row);
+            addStateRow(QStringLiteral("Fetching recent PRs with their commits and reviews."));
         }
         return;
     }

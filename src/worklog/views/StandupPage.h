@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LatestResult.h"
 #include "shell/Registries.h"
 #include "worklog/Standup.h"
 #include "worklog/StandupStrip.h"
@@ -33,7 +34,14 @@ class StandupPage final : public QWidget
 {
     Q_OBJECT
 public:
-    StandupPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent = nullptr);
+    //! How the page works out the day it shows. In the background, on a worker: the rows shown
+    //! stay (or the page says it is working the day out) until it lands, so that a history of a
+    //! large organisation never holds the window. The window's pages do; a page made alone works
+    //! it out at once. standup() answers at once either way.
+    enum class DayWork : quint8 { AtOnce, InBackground };
+
+    StandupPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent = nullptr,
+                DayWork dayWork = DayWork::AtOnce);
 
     //! A new clock starts again on the default day.
     void setClock(std::function<QDateTime()> clock);
@@ -85,6 +93,10 @@ public:
     //! How many people's rows are made in one turn of the event loop; the rest follow in later
     //! turns, so a day of two hundred people never holds the window (tests make it small).
     void setRowsPerTurn(int rows);
+    //! Whether a day is being worked out on a worker for what the page shows.
+    bool isWorkingOutDay() const { return m_background && m_working; }
+    //! How often the day was worked out on a worker (tests prove a superseded one is not shown).
+    int dayWorkers() const { return m_dayWorkers; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,8 +107,17 @@ private:
     void startSyncs();
     void addChangelog(const QDateTime &start, const QDateTime &end);
     void addQuietPeople(const QList<StandupEntry> &quiet);
+    //! Empties the content; the person rows are only hidden.
+    void clearRows();
+    //! A spinner and `text`, as the page's state while what it shows is on its way.
+    void addStateRow(const QString &text, const QString &name = QStringLiteral("standupState"));
     PersonLinkActions personActions() const;
     std::optional<Standup> makeStandup(const QDateTime &start) const;
+    //! Forgets the day worked out: something it is read from changed.
+    void forgetDay();
+    //! The day's stand-up when it is known without working it out now; else starts it on a worker
+    //! (once per day and change of its inputs) and says so.
+    bool dayInBackground(const QDateTime &start);
 
     WorkLogPages::Stores m_stores;
     PageEnvironment m_environment;
@@ -138,5 +159,14 @@ private:
     //! The stand-up last worked out and the day it is of: a layout switch or the Commits button
     //! takes it again; a change of anything it is read from forgets it.
     mutable std::optional<std::pair<QDateTime, std::optional<Standup>>> m_made;
+    //! Counts the changes of what the day is read from, so that a day worked out before one is
+    //! never taken for the day after it.
+    quint64 m_inputs = 0;
+    using DayKey = std::pair<QDateTime, quint64>;
+    async::LatestResult<DayKey, std::optional<Standup>> m_worker;
+    std::optional<DayKey> m_asked;
+    bool m_background = false;
+    bool m_working = false;
+    int m_dayWorkers = 0;
     int m_builds = 0;
 };

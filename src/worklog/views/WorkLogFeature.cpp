@@ -100,7 +100,7 @@ void registerFeature(Shell &shell)
                                if (environment.item.value == peopleitems::rawValue(PeopleView::Activity))
                                    return new ActivityPage(stores(shell), environment, parent);
                                if (environment.item.value == peopleitems::rawValue(PeopleView::Standup))
-                                   return new StandupPage(stores(shell), environment, parent);
+                                   return new StandupPage(stores(shell), environment, parent, StandupPage::DayWork::InBackground);
                            }
                            return earlier ? earlier(environment, parent) : nullptr;
                        },
