@@ -1,10 +1,10 @@
 // The board page's main-thread work on the large organisation's biggest board, each interaction
 // beside a floor of one repaint of the page as it stands, with the median in milliseconds: opening
 // the page, switching its layout (Table, Board, Insights), grouping, sorting, a key typed into its
-// filter and scrolling a layout to its end. An interaction is timed until the events it posted
-// have run and the page has painted again, as the next turns of the event loop would do it. Each
-// layout switch is timed on a page that has not made that layout yet: what a reader meets first
-// (the board's first view is in the Board layout, so the page is hidden and shown again in the
+// filter, scrolling a layout to its end, and End then Home on the Board layout. An interaction is
+// timed until the events it posted have run and the page has painted again, as the next turns of
+// the event loop would do it. Each layout switch is timed on a page that has not made that layout
+// yet: what a reader meets first (the board's first view is in the Board layout, so the page is hidden and shown again in the
 // layout it starts from, which lets go of the others). Also the Board layout painted again as it
 // stands (a hover, a scroll back), and what opening a card's item in a drawer asks of the board.
 //
@@ -16,6 +16,7 @@
 // is given, so the page reads the cache and asks GitHub for nothing. The issue history is not
 // loaded: the insights show their table of statuses without the times.
 #include "FloorRatio.h"
+#include "KeyTurns.h"
 #include "LargeBoard.h"
 #include "LargeWorld.h"
 
@@ -303,6 +304,19 @@ void BM_ScrolledToEnd(benchmark::State &state)
                 });
 }
 
+// End then Home on the Board layout, each key painted, on one page: the first End makes the cards
+// at the columns' ends, and the keys after it find them made, as a reader pressing them again does.
+void BM_BoardEndAndHome(benchmark::State &state)
+{
+    std::unique_ptr<ProjectBoardView> page = openPage();
+    inMode(Mode::Board)(*page);
+    QAbstractScrollArea *area = paneScroller(*page);
+    if (!area)
+        benchFail(QStringLiteral("the Board layout does not scroll"));
+    keyturns::endAndHomeOn(state, g_summaries, *area, *area->viewport(), *page, "Board layout, End then Home",
+                           QStringLiteral("%1 items").arg(g_file.items));
+}
+
 // A first visit: the page is made on a store that holds nothing of the board yet, and shown; the
 // time runs from the store's announcement that the board and its items are there (heard before
 // the page hears it) until the page has drawn them and painted.
@@ -389,6 +403,7 @@ BENCHMARK(BM_TableSortedByTitle)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScrolledToEnd<Mode::Table>)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScrolledToEnd<Mode::Board>)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoardEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void prepare()
 {

@@ -2,8 +2,10 @@
 // shown at the main window's size and settled (its widgets polished, laid out and painted once),
 // as the main thread does it in the turn after the sidebar made the page. One frame is 16 ms; a page switch
 // should stay within 50. Beside it, the floor measured in the same run: one repaint of the page
-// as it then stands.
+// as it then stands. And End then Home on the issue flow page once shown, each key painted, beside
+// the same floor: its charts are in sight at the page's top and out of it at its end.
 #include "FloorRatio.h"
+#include "KeyTurns.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "SettleTurns.h"
@@ -20,6 +22,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "ui/AvatarCache.h"
+#include "ui/PageScrollArea.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -134,6 +137,22 @@ void BM_IssueFlowFirstShow(benchmark::State &state)
         "Issue flow page, first show (last year)", QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
 
+void BM_IssueFlowEndAndHome(benchmark::State &state)
+{
+    Stores stores;
+    stores.preferences.setValue(QStringLiteral("metricsWindowDays"), -6);
+    IssuesStatsView page(IssuesStatsView::Inputs{stores.issues, stores.configs, stores.preferences, stores.avatars,
+                                                 orgLogin, QString(), {}, {}, {}});
+    page.resize(1400, 900);
+    page.show();
+    settleTurns(page, [&page] { return page.report().metrics() != nullptr; });
+    auto *area = page.findChild<PageScrollArea *>();
+    if (page.state() != QStringLiteral("sections") || !area || area->verticalScrollBar()->maximum() <= 0)
+        benchFail(QStringLiteral("the issue flow page shows no sections to scroll"));
+    keyturns::endAndHomeOn(state, g_summaries, *area, *area->viewport(), page, "Issue flow page, End then Home (last year)",
+                           QStringLiteral("%1 issues").arg(g_history.issues.size()));
+}
+
 //! The Investments page's environment with a custom range over the large history's last three
 //! months, kept by the page's window.
 PageEnvironment threeMonths(Stores &stores)
@@ -223,6 +242,7 @@ BENCHMARK(BM_InvestmentsFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InvestmentsNewBalanceLandsInPlace)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK(BM_IssueFlowFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IssueFlowEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

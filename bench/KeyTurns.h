@@ -25,22 +25,21 @@ inline double pressed(QWidget &target, QWidget &page, int key)
     return floorratio::secondsSince(start);
 }
 
-//! End, then Home, on `list` with no current row, beside the floor of one repaint of `page` as
-//! it stands: the median of the slower of the two keys, and the bar's reach as a check that End
-//! moved it.
-inline void endAndHome(benchmark::State &state, floorratio::Summaries &summaries, QAbstractItemView &list, QWidget &page, const char *what,
-                const QString &over)
+//! End, then Home, pressed on `target` (a list, or the viewport of a page that scrolls) with
+//! `area` scrolling, beside the floor of one repaint of `page` as it stands: the median of the
+//! slower of the two keys, and the bar's reach as a check that End moved it.
+inline void endAndHomeOn(benchmark::State &state, floorratio::Summaries &summaries, QAbstractScrollArea &area,
+                         QWidget &target, QWidget &page, const char *what, const QString &over)
 {
-    list.setCurrentIndex({});
     QCoreApplication::sendPostedEvents();
     page.repaint();
     int reached = 0;
     floorratio::timedAgainstFloor(
         state, summaries,
         [&] {
-            const double end = pressed(list, page, Qt::Key_End);
-            reached = std::max(reached, list.verticalScrollBar()->value());
-            const double home = pressed(list, page, Qt::Key_Home);
+            const double end = pressed(target, page, Qt::Key_End);
+            reached = std::max(reached, area.verticalScrollBar()->value());
+            const double home = pressed(target, page, Qt::Key_Home);
             benchmark::DoNotOptimize(std::max(end, home));
         },
         [&] {
@@ -50,7 +49,15 @@ inline void endAndHome(benchmark::State &state, floorratio::Summaries &summaries
         },
         what, over);
     if (reached == 0)
-        state.SkipWithError("End did not move the list");
+        state.SkipWithError("End did not move the list or page");
+}
+
+//! The same on `list` with no current row, its rows a counter.
+inline void endAndHome(benchmark::State &state, floorratio::Summaries &summaries, QAbstractItemView &list, QWidget &page,
+                       const char *what, const QString &over)
+{
+    list.setCurrentIndex({});
+    endAndHomeOn(state, summaries, list, list, page, what, over);
     state.counters["rows"] = double(list.model() ? list.model()->rowCount(list.rootIndex()) : 0);
 }
 

@@ -2,12 +2,14 @@
 // issues, about 3,000 of them sub-issues of some 2,800 epics), at what a user does on them: the
 // Recap's first visit to a period with its closed issues and a change of grouping; the Epics page's
 // first visit, a key typed into its search, the "Closed too" toggle and scrolling its list to the
-// end; a key typed into the "Not on a board" search and a press of its state switch. Each interaction is
+// end; a key typed into the "Not on a board" search, a press of its state switch, and End then Home
+// on its list. Each interaction is
 // run as the event loop would run it, one turn at a time until the page has settled and painted;
 // the benchmark's time is the whole interaction, and `worst_turn_ms` the longest single turn, which
 // is what holds the window (a frame is 16 ms; an interaction should hold it at most 50 ms). Beside
 // each, the floor measured in the same run: one pass over the history's titles.
 #include "FloorRatio.h"
+#include "KeyTurns.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "SettleTurns.h"
@@ -329,6 +331,15 @@ void BM_OffBoardStatePress(benchmark::State &state)
     state.counters["rows"] = double(most);
 }
 
+// End then Home on the list with no current row: the jump a reader makes, painted.
+void BM_OffBoardEndAndHome(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<OffBoardPage> page = shownOffBoard(stores);
+    keyturns::endAndHome(state, g_summaries, *page->list(), *page, "Not on a board, End then Home on its list",
+                         QStringLiteral("%1 rows").arg(page->model().rowCount()));
+}
+
 BENCHMARK(BM_RecapFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecapGrouping)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -338,6 +349,7 @@ BENCHMARK(BM_EpicsScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_OffBoardSearchKey, first, firstKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_OffBoardSearchKey, narrowing, narrowingKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OffBoardStatePress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OffBoardEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

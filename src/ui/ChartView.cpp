@@ -52,6 +52,7 @@ ChartView::ChartView(QWidget *parent)
 void ChartView::setChart(chart::Chart chart)
 {
     m_chart = std::move(chart);
+    m_drawn = QPixmap();
     update();
 }
 
@@ -85,9 +86,40 @@ std::optional<double> ChartView::timeAt(const QPointF &position) const
     return chartLayout().timeAt(position.x());
 }
 
-void ChartView::paintEvent(QPaintEvent *)
+void ChartView::paintEvent(QPaintEvent *event)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawn.deviceIndependentSize() != QSizeF(size()) || m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap(size() * ratio);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter drawing(&m_drawn);
+        draw(drawing);
+        ++m_drawings;
+    }
     QPainter painter(this);
+    const QRect exposed = event->rect();
+    painter.drawPixmap(exposed, m_drawn, QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
+}
+
+void ChartView::changeEvent(QEvent *event)
+{
+    // The colours and fonts are read as the chart is drawn.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange)
+        m_drawn = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+void ChartView::hideEvent(QHideEvent *event)
+{
+    // A hidden page keeps no pictures of its charts.
+    m_drawn = QPixmap();
+    QWidget::hideEvent(event);
+}
+
+void ChartView::draw(QPainter &painter) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(font());
     const chart::ChartLayout layout = chartLayout();

@@ -2,6 +2,7 @@
 
 #include "ui/ChartModel.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -29,8 +30,14 @@ public:
     void setPositionHandler(std::function<void(std::optional<QPointF> position)> handler);
     void setPositionClickHandler(std::function<void(QPointF position)> handler);
 
+    //! How many times the chart has been drawn afresh rather than shown as last drawn (for tests):
+    //! once per change of its chart, size, palette or font while shown, not per repaint.
+    int drawings() const { return m_drawings; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -38,6 +45,7 @@ protected:
 
 private:
     std::optional<double> timeAt(const QPointF &position) const;
+    void draw(QPainter &painter) const;
 
     chart::Chart m_chart;
     std::function<void(std::optional<double>)> m_onPointer;
@@ -45,4 +53,8 @@ private:
     std::function<void(std::optional<QPointF>)> m_onPosition;
     std::function<void(QPointF)> m_onPositionClick;
     bool m_pressed = false;
+    //! The chart as last drawn, at the widget's size and pixel ratio: a page scrolled over it, or
+    //! an overlay moved across it, repaints it with a copy instead of its paths and texts.
+    QPixmap m_drawn;
+    int m_drawings = 0;
 };

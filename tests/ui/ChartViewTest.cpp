@@ -1,10 +1,12 @@
 // The chart view offscreen: it paints its marks where its layout says, and reports the pointer
-// and clicks as times.
+// and clicks as times, and draws its chart again only when what it shows changes.
 #include "ui/ChartView.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -30,6 +32,15 @@ chart::Chart barChart()
     c.bars = {{start, start + chart::kWeekSeconds, 8, 0, 1, QColor(200, 0, 0), 1, 4}};
     c.legend = {{QStringLiteral("Merged"), QColor(200, 0, 0)}};
     return c;
+}
+
+//! The view as it paints itself, on white.
+QImage rendered(ChartView &view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    view.render(&image);
+    return image;
 }
 
 struct Recorded
@@ -124,4 +135,69 @@ TEST(ChartView, PaintsRangeBarsOnTheirRowsAndCrossesAsTwoStrokes)
     const QRectF cross = layout.pointRect(c.points[0]);
     EXPECT_EQ(QColor(image.pixel(cross.center().toPoint())), QColor(0, 0, 200));
     EXPECT_NE(QColor(image.pixel(QPointF(cross.center().x(), cross.top() + 1).toPoint())), QColor(0, 0, 200));
+}
+
+TEST(ChartView, DrawsItsChartOnceForRepaintsUntilTheChartOrSizeChanges)
+{
+    // A page scrolled over a chart repaints it at every step; the marks are drawn once.
+    QScrollArea area;
+    area.resize(460, 200);
+    auto *content = new QWidget;
+    content->setFixedSize(440, 900);
+    auto *view = new ChartView(content);
+    view->setGeometry(0, 300, 420, 160);
+    view->setChart(barChart());
+    area.setWidget(content);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QScrollBar *bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    const auto scrolledThrough = [&] {
+        for (int value = 0; value <= bar->maximum(); value += 40) {
+            bar->setValue(value);
+            area.viewport()->repaint();
+        }
+        bar->setValue(0);
+        area.viewport()->repaint();
+    };
+    scrolledThrough();
+    ASSERT_EQ(view->drawings(), 1);
+    scrolledThrough();
+    EXPECT_EQ(view->drawings(), 1);
+
+    // What it shows changing is drawn again, once.
+    view->setChart(barChart());
+    scrolledThrough();
+    EXPECT_EQ(view->drawings(), 2);
+    view->resize(400, 160);
+    scrolledThrough();
+    EXPECT_EQ(view->drawings(), 3);
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    view->setPalette(dark);
+    scrolledThrough();
+    EXPECT_EQ(view->drawings(), 4);
+    // A hidden chart keeps no picture: it is drawn again when it shows.
+    view->hide();
+    view->show();
+    scrolledThrough();
+    EXPECT_EQ(view->drawings(), 5);
+}
+
+TEST(ChartView, ShowsTheMarksOfItsNewChartAfterAChange)
+{
+    ChartView view;
+    view.setChart(barChart());
+    view.resize(420, 160);
+    const QImage before = rendered(view);
+
+    chart::Chart recoloured = barChart();
+    recoloured.bars[0].color = QColor(0, 0, 210);
+    view.setChart(recoloured);
+    const QImage after = rendered(view);
+
+    const QPoint centre = view.chartLayout().barRect(view.chart().bars[0]).center().toPoint();
+    EXPECT_EQ(QColor(before.pixel(centre)), QColor(200, 0, 0));
+    EXPECT_EQ(QColor(after.pixel(centre)), QColor(0, 0, 210));
 }
