@@ -486,10 +486,10 @@ void BM_StandupRowsLetGo(benchmark::State &state)
                working.size(), [&] {
                    StandupRowsWindow window(10000);
                    window.show(working, window.day(kStandupDay, working, true));
-                   QWidget *content = window.area.takeWidget();
+                   QWidget *content = window.area.widget();
                    // Hidden at the switch either way, before the letting go.
                    content->hide();
-                   SlicedTeardown teardown;
+                   SlicedTeardown teardown(&window.area);
                    const auto start = std::chrono::steady_clock::now();
                    if (sliced)
                        teardown.letGo(content);

@@ -196,6 +196,6 @@ private:
     // What the drawers were last drawn from.
     QList<DetailSelection> m_shownDrawers;
     quint64 m_drawersVersion = 0;
-    // The pages let go of, deleted over the next turns.
-    SlicedTeardown m_teardown;
+    // The pages let go of, deleted over the next turns, in this window.
+    SlicedTeardown m_teardown{this};
 };

@@ -6,8 +6,8 @@
 #include <QEvent>
 #include <QWidget>
 
-SlicedTeardown::SlicedTeardown(QObject *parent)
-    : QObject(parent)
+SlicedTeardown::SlicedTeardown(QWidget *place)
+    : m_place(place)
 {
     m_turns.setInterval(0);
     connect(&m_turns, &QTimer::timeout, this, &SlicedTeardown::slice);
@@ -17,7 +17,7 @@ SlicedTeardown::~SlicedTeardown()
 {
     m_turns.stop();
     // Those still in place go with their parent, as any child; the holder takes the rest with it.
-    m_holder.reset();
+    delete m_holder;
 }
 
 void SlicedTeardown::letGo(QWidget *widget)
@@ -49,12 +49,8 @@ void SlicedTeardown::start()
     auto *kick = new QObject;
     connect(kick, &QObject::destroyed, this, [this] {
         m_starting = false;
-        const QList<QPointer<QWidget>> arriving = std::exchange(m_arriving, {});
-        for (const QPointer<QWidget> &widget : arriving)
-            if (widget)
-                adopt(widget);
-        if (!m_waiting.isEmpty())
-            m_turns.start();
+        // On a turn of its own: this one runs what the switch posted to the page now shown.
+        m_turns.start();
     });
     kick->deleteLater();
 }
@@ -62,11 +58,12 @@ void SlicedTeardown::start()
 void SlicedTeardown::adopt(QWidget *widget)
 {
     if (!m_holder) {
-        m_holder = std::make_unique<QWidget>();
+        m_holder = new QWidget(m_place);
         m_holder->setObjectName(QStringLiteral("slicedTeardown"));
+        m_holder->hide();
     }
     // A child window (a popup, a sheet) stays one: it is hidden either way.
-    widget->setParent(m_holder.get(), widget->windowFlags() & Qt::Window ? widget->windowFlags() : Qt::WindowFlags());
+    widget->setParent(m_holder, widget->windowFlags() & Qt::Window ? widget->windowFlags() : Qt::WindowFlags());
     widget->installEventFilter(this);
     m_waiting.append(widget);
 }
@@ -76,6 +73,13 @@ void SlicedTeardown::slice()
     QElapsedTimer spent;
     spent.start();
     const qint64 allowed = std::chrono::nanoseconds(budget).count();
+    // Those handed over before the turn began; one let go of meanwhile waits for the next kick.
+    if (!m_starting) {
+        const QList<QPointer<QWidget>> arriving = std::exchange(m_arriving, {});
+        for (const QPointer<QWidget> &widget : arriving)
+            if (widget)
+                adopt(widget);
+    }
     while (!m_waiting.isEmpty() && spent.nsecsElapsed() < allowed) {
         QWidget *front = m_waiting.constFirst();
         if (!front) {
@@ -99,7 +103,7 @@ void SlicedTeardown::slice()
     }
     if (m_waiting.isEmpty()) {
         m_turns.stop();
-        m_holder.reset();
+        delete m_holder;
         memory::returnFreedPagesSoon();
     }
 }

@@ -6,17 +6,15 @@
 #include <QTimer>
 
 #include <chrono>
-#include <memory>
 
 class QWidget;
 
 //! Lets go of widgets over the event loop's next turns rather than in one: a large page is tens of
 //! thousands of widgets, and deleting them in one go holds the window for longer than a frame.
 //!
-//! A widget handed over is hidden at once and, on the next turn (never inside the handler that let
-//! it go), taken out of its window into a hidden holder, so that nothing searching the window finds
-//! it. From then on, a few milliseconds a turn, widgets are deleted one at a time, each only once
-//! its child widgets have been moved out of it into the holder: a widget goes before its children,
+//! A widget handed over is hidden at once; from the next turn (never inside the handler that let it
+//! go), a few milliseconds a turn, it and what it holds are deleted one widget at a time, each only
+//! once its child widgets have been moved out of it into a hidden holder: a widget goes before its children,
 //! with the other objects it owns (its models, timers, helpers), so its own code and what is
 //! connected to it go first and never meet a child that is already deleted; the children, still
 //! whole, follow. A widget whose parent has gone takes no timers, queued calls, layout or repaint
@@ -29,7 +27,9 @@ public:
     //! How long a turn spends deleting; a single widget that takes longer is deleted whole.
     static constexpr std::chrono::milliseconds budget{4};
 
-    explicit SlicedTeardown(QObject *parent = nullptr);
+    //! The holder is made in `place` (null: a window of its own, never shown). A holder in the
+    //! window the widgets come from takes them in cheaply: they keep their window, font and palette.
+    explicit SlicedTeardown(QWidget *place = nullptr);
     ~SlicedTeardown() override;
 
     //! Hides `widget` and deletes it with everything it holds over the next turns.
@@ -45,10 +45,11 @@ protected:
 private:
     void start();
     void slice();
-    //! Takes `widget` into the holder, out of reach of its window and of the events it would act on.
+    //! Takes `widget` into the holder, out of reach of the events it would act on.
     void adopt(QWidget *widget);
 
-    std::unique_ptr<QWidget> m_holder;
+    QPointer<QWidget> m_place;
+    QPointer<QWidget> m_holder;
     // Handed over this turn, still where they were.
     QList<QPointer<QWidget>> m_arriving;
     // In the holder, the next to go first.

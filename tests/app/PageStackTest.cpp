@@ -351,7 +351,7 @@ TEST_F(PageStackTest, APageLetGoOfGoesAFewWidgetsATurnEachBeforeItsChildrenWhile
     };
     for (int i = 0; i < 100 && !big.isNull(); ++i)
         turn();
-    // The page went first, with its model and timer; its rows wait, out of the window.
+    // The page went first, with its model and timer; its rows wait, out of sight.
     EXPECT_TRUE(big.isNull());
     EXPECT_TRUE(model.isNull());
     EXPECT_TRUE(timer.isNull());
@@ -363,7 +363,8 @@ TEST_F(PageStackTest, APageLetGoOfGoesAFewWidgetsATurnEachBeforeItsChildrenWhile
     EXPECT_TRUE(m_stack.isLettingGo());
     for (const QPointer<QWidget> &widget : std::as_const(widgets))
         if (widget) {
-            EXPECT_FALSE(m_stack.isAncestorOf(widget)) << "nothing searching the window finds it";
+            EXPECT_FALSE(widget->isVisible());
+            EXPECT_FALSE(m_stack.currentPage()->parentWidget()->isAncestorOf(widget)) << "out of the pages";
         }
 
     // Meanwhile the page shown takes clicks and keys, and the store's changes meet only what is whole.
