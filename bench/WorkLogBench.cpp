@@ -45,6 +45,7 @@
 #include "worklog/views/ActivityPage.h"
 #include "worklog/views/StandupPage.h"
 #include "worklog/views/StandupViews.h"
+#include "ui/SlicedTeardown.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -564,6 +565,42 @@ void BM_StandupPage(benchmark::State &state)
         page->setLayout(StandupLayout::ByPerson);
 }
 
+// A day's rows (every row made, the commits listed) let go of as the page stack lets go of a page:
+// the argument 0 deletes them in one turn (as deleteLater() did), 1 a few widgets a turn; the worst
+// turn of the letting go only.
+void BM_StandupRowsLetGo(benchmark::State &state)
+{
+    const QList<StandupEntry> working = workingEntries(kStandupDay);
+    const bool sliced = state.range(0) == 1;
+    std::vector<double> turns;
+    timedTurns(state, sliced ? "Standup rows let go of, a few widgets a turn" : "Standup rows let go of in one turn",
+               working.size(), [&] {
+                   StandupRowsWindow window(10000);
+                   window.show(working, window.day(kStandupDay, working, true));
+                   QWidget *content = window.area.widget();
+                   // Hidden at the switch either way, before the letting go.
+                   content->hide();
+                   SlicedTeardown teardown(&window.area);
+                   const auto start = std::chrono::steady_clock::now();
+                   if (sliced)
+                       teardown.letGo(content);
+                   else
+                       content->deleteLater();
+                   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                   double worst = floorratio::secondsSince(start);
+                   int count = 1;
+                   while (!teardown.isIdle()) {
+                       const auto turn = std::chrono::steady_clock::now();
+                       QCoreApplication::processEvents();
+                       worst = std::max(worst, floorratio::secondsSince(turn));
+                       ++count;
+                   }
+                   turns.push_back(count);
+                   return worst;
+               });
+    state.counters["turns"] = floorratio::median(turns);
+}
+
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -582,6 +619,7 @@ BENCHMARK(BM_StandupRowsResize)->Arg(1280)->Arg(900)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_StandupTeamTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupRowsRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StandupRowsLetGo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -3,11 +3,11 @@
 #include "issues/IssueViews.h"
 
 #include "app/DetailPages.h"
-#include "foundation/Memory.h"
 #include "shell/Registries.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/SlicedTeardown.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -181,19 +181,13 @@ void PageStack::setRoot(SidebarItem sidebar, QString rootTitle, RootPage root)
 
 void PageStack::letGoOfOldPages()
 {
-    // The one shown is last; the oldest go first.
-    bool released = false;
+    // The one shown is last; the oldest go first, a few widgets a turn: a large page held the
+    // window for a frame and more when it went in one go.
     while (m_kept.size() > keptHidden + 1) {
         const QPointer<QWidget> page = m_kept.takeFirst().second;
-        if (page) {
-            // Later, not now, as for any page left: the click that led here may come from it.
-            page->hide();
-            page->deleteLater();
-            released = true;
-        }
+        if (page)
+            m_teardown.letGo(page);
     }
-    if (released)
-        memory::returnFreedPagesSoon();
 }
 
 QWidget *PageStack::keptPage(const SidebarItem &sidebar) const
@@ -286,12 +280,9 @@ void PageStack::showPage()
     wanted.depth = depth;
     wanted.data = m_dataVersion;
     if (!m_built || m_builtFor != wanted) {
-        if (m_built) {
-            // Later, not now: the click that led here may come from inside the old page.
-            m_built->hide();
-            m_built->deleteLater();
-            memory::returnFreedPagesSoon();
-        }
+        // Later, not now (the click that led here may come from inside the old page), and in slices.
+        if (m_built)
+            m_teardown.letGo(m_built);
         if (path.isEmpty()) {
             m_built = m_root.make ? m_root.make(m_host) : new QWidget(m_host);
         } else {

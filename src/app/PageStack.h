@@ -5,6 +5,7 @@
 #include "app/OpenElsewhereItems.h"
 #include "app/PageStackModel.h"
 #include "app/PageTitles.h"
+#include "ui/SlicedTeardown.h"
 
 #include <QPair>
 #include <QPointer>
@@ -114,6 +115,8 @@ public:
     //! The drawn drawer panels, bottom first (at most four).
     QList<QWidget *> drawerPanels() const;
     QToolButton *backButton() const { return m_back; }
+    //! Whether pages let go of are still being deleted (they go a few widgets a turn).
+    bool isLettingGo() const { return !m_teardown.isIdle(); }
 
 Q_SIGNALS:
     //! The path changed (the window keeps it and retitles).
@@ -193,4 +196,6 @@ private:
     // What the drawers were last drawn from.
     QList<DetailSelection> m_shownDrawers;
     quint64 m_drawersVersion = 0;
+    // The pages let go of, deleted over the next turns, in this window.
+    SlicedTeardown m_teardown{this};
 };

@@ -7,9 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -194,8 +203,12 @@ TEST_F(PageStackTest, BesideTheShownPageOnlyTheLastKeptPagesShownStayBuilt)
                                             return page;
                                         },
                                         true});
-        // The pages let go of are deleted on the event loop's next turn.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The pages let go of are deleted over the event loop's next turns.
+        int turns = 0;
+        do {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } while (m_stack.isLettingGo() && ++turns < 1000);
         return QPointer<QWidget>(m_stack.currentPage());
     };
 
@@ -225,4 +238,157 @@ TEST_F(PageStackTest, BesideTheShownPageOnlyTheLastKeptPagesShownStayBuilt)
     EXPECT_TRUE(pages[3].isNull()) << "Page3 was shown longest ago";
     for (int i : {2, 4, 5})
         EXPECT_FALSE(pages[i].isNull()) << i;
+}
+
+namespace {
+
+//! A page of many widgets with what a real one holds: a model of its own, a timer and a handler
+//! that reach into its rows, and a destructor that reads them.
+class ManyRowsPage final : public QWidget
+{
+public:
+    ManyRowsPage(QObject *store, QString *readAtExit, QWidget *parent)
+        : QWidget(parent)
+        , m_readAtExit(readAtExit)
+    {
+        setObjectName(QStringLiteral("manyRowsPage"));
+        auto *column = new QVBoxLayout(this);
+        auto *model = new QStandardItemModel(this);
+        for (int i = 0; i < 200; ++i)
+            model->appendRow(new QStandardItem(QStringLiteral("Item %1").arg(i)));
+        auto *tree = new QTreeView(this);
+        tree->setModel(model);
+        column->addWidget(tree);
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *rows = new QVBoxLayout(content);
+        for (int i = 0; i < 1500; ++i) {
+            auto *row = new QWidget(content);
+            auto *line = new QHBoxLayout(row);
+            auto *title = new QLabel(QStringLiteral("Row %1").arg(i), row);
+            line->addWidget(title);
+            line->addWidget(new QLabel(QStringLiteral("open"), row));
+            line->addWidget(new QLabel(QStringLiteral("#%1").arg(i), row));
+            rows->addWidget(row);
+            m_titles.append(title);
+            // A row follows the store by itself.
+            QObject::connect(store, &QObject::objectNameChanged, title, [title](const QString &name) { title->setToolTip(name); });
+        }
+        scroll->setWidget(content);
+        column->addWidget(scroll, 1);
+        // The page's own code reaches into its rows from a timer and from the store.
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("rowsTimer"));
+        QObject::connect(timer, &QTimer::timeout, this, [this] { m_titles.first()->setText(QStringLiteral("Row 0")); });
+        timer->start(0);
+        QObject::connect(store, &QObject::objectNameChanged, this, [this](const QString &name) {
+            for (QLabel *title : std::as_const(m_titles))
+                title->setStatusTip(name);
+        });
+    }
+
+    ~ManyRowsPage() override { *m_readAtExit = m_titles.first()->text(); }
+
+private:
+    QString *m_readAtExit;
+    QList<QLabel *> m_titles;
+};
+
+} // namespace
+
+TEST_F(PageStackTest, APageLetGoOfGoesAFewWidgetsATurnEachBeforeItsChildrenWhileTheShownPageAnswers)
+{
+    QObject store;
+    QString readAtExit;
+    int clicks = 0;
+    QPointer<QLineEdit> field;
+    QPointer<QPushButton> button;
+    const auto item = [](int i) { return SidebarItem::forPage(PageId{QStringLiteral("Page%1").arg(i)}); };
+    m_stack.setRoot(item(0), QStringLiteral("Page0"),
+                    {[&](QWidget *parent) { return new ManyRowsPage(&store, &readAtExit, parent); }, true});
+    QPointer<QWidget> big = m_stack.currentPage();
+    ASSERT_EQ(big->objectName(), QStringLiteral("manyRowsPage"));
+    QCoreApplication::processEvents();
+
+    // Every widget of the page, with its parent, and what the page owns beside them.
+    QList<QPointer<QWidget>> widgets{big};
+    QHash<QObject *, QObject *> parentOf;
+    QList<QObject *> gone;
+    for (QWidget *widget : big->findChildren<QWidget *>())
+        widgets.append(widget);
+    for (const QPointer<QWidget> &widget : std::as_const(widgets)) {
+        parentOf.insert(widget.data(), widget->parent());
+        QObject::connect(widget.data(), &QObject::destroyed, [&gone](QObject *object) { gone.append(object); });
+    }
+    ASSERT_GT(widgets.size(), 6000);
+    const QPointer<QObject> model = big->findChild<QStandardItemModel *>();
+    const QPointer<QObject> timer = big->findChild<QTimer *>(QStringLiteral("rowsTimer"));
+
+    for (int i = 1; i <= 4; ++i)
+        m_stack.setRoot(item(i), QStringLiteral("Page%1").arg(i), {[&, i](QWidget *parent) {
+                            auto *page = new QWidget(parent);
+                            auto *column = new QVBoxLayout(page);
+                            if (i == 4) {
+                                button = new QPushButton(QStringLiteral("Count"), page);
+                                QObject::connect(button.data(), &QPushButton::clicked, page, [&clicks] { ++clicks; });
+                                column->addWidget(button);
+                                field = new QLineEdit(page);
+                                column->addWidget(field);
+                            }
+                            column->addStretch(1);
+                            return page;
+                        },
+                        true});
+    // Page0 was let go of: hidden at once, whole until the turn after.
+    ASSERT_EQ(m_stack.keptPage(item(0)), nullptr);
+    ASSERT_FALSE(big.isNull());
+    EXPECT_FALSE(big->isVisible());
+    EXPECT_TRUE(m_stack.isLettingGo());
+    const auto turn = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (int i = 0; i < 100 && !big.isNull(); ++i)
+        turn();
+    // The page went first, with its model and timer; its rows wait, out of sight.
+    EXPECT_TRUE(big.isNull());
+    EXPECT_TRUE(model.isNull());
+    EXPECT_TRUE(timer.isNull());
+    EXPECT_EQ(readAtExit, QStringLiteral("Row 0")) << "the page's rows outlive it";
+    const auto alive = [&widgets] {
+        return std::count_if(widgets.cbegin(), widgets.cend(), [](const QPointer<QWidget> &widget) { return !widget.isNull(); });
+    };
+    EXPECT_GT(alive(), 0) << "not all in one turn";
+    EXPECT_TRUE(m_stack.isLettingGo());
+    for (const QPointer<QWidget> &widget : std::as_const(widgets))
+        if (widget) {
+            EXPECT_FALSE(widget->isVisible());
+            EXPECT_FALSE(m_stack.currentPage()->parentWidget()->isAncestorOf(widget)) << "out of the pages";
+        }
+
+    // Meanwhile the page shown takes clicks and keys, and the store's changes meet only what is whole.
+    ASSERT_FALSE(button.isNull());
+    clickInWindow(button);
+    EXPECT_EQ(clicks, 1);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("ok"));
+    EXPECT_EQ(field->text(), QStringLiteral("ok"));
+    store.setObjectName(QStringLiteral("changed"));
+    EXPECT_TRUE(m_stack.isLettingGo());
+
+    for (int i = 0; i < 100000 && m_stack.isLettingGo(); ++i)
+        turn();
+    EXPECT_FALSE(m_stack.isLettingGo());
+    EXPECT_EQ(alive(), 0) << "every widget of the page is freed";
+    ASSERT_EQ(gone.size(), widgets.size());
+    // Each widget went before its children.
+    QHash<QObject *, qsizetype> at;
+    for (qsizetype i = 0; i < gone.size(); ++i)
+        at.insert(gone.at(i), i);
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it)
+        if (at.contains(it.value())) {
+            EXPECT_LT(at.value(it.value()), at.value(it.key()));
+        }
+    store.setObjectName(QStringLiteral("after"));
 }
