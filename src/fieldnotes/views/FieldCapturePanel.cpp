@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -563,8 +564,9 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note)
         }
     };
     connect(search, &QLineEdit::textChanged, popover, fill);
-    connect(&m_in.issues, &IssueStore::historyChanged, popover, [this, fill](const QString &login) {
-        if (login == m_in.org)
+    // The popover may outlive the panel by a few turns while a page is let go of piece by piece.
+    connect(&m_in.issues, &IssueStore::historyChanged, popover, [this, fill, panel = QPointer<QWidget>(this)](const QString &login) {
+        if (panel && login == m_in.org)
             fill();
     });
     const QUuid id = note.id;
