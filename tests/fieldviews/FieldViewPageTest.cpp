@@ -2374,3 +2374,39 @@ TEST_F(FieldViewsLandingTest, ARowStaysThroughChangesOfItsViewAndFollowsItsName)
     buttons.at(0)->click();
     EXPECT_EQ(m_openedViews, (QList<QUuid>{first.id}));
 }
+
+TEST_F(FieldLayoutsPageTest, OnlyWhatTheViewsOwnBoardDefinesDrawsThePageAgain)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status"))}, FieldViewLayout::board);
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"))});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    const auto cache = [this](const Board &board) {
+        files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, board.number),
+                               json::encode(BoardCache(board, QDateTime::currentDateTimeUtc())));
+        async::runToCompletion(m_projects.loadBoard(acme, board.number, false));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // Another board taken into the cache: the chips (made again with every drawing from a new
+    // scope) stay as they were.
+    const QPointer<QToolButton> chip = p->quickChips().first();
+    Board other = roadmap();
+    other.id = QStringLiteral("PVT_5");
+    other.number = 5;
+    cache(other);
+    ASSERT_TRUE(m_projects.cache(acme, 5));
+    EXPECT_TRUE(chip) << "another board leaves the page as drawn";
+    EXPECT_EQ(p->quickChips().first(), chip.data());
+
+    // Its own board read again with another option: the page follows it.
+    Board changed = roadmap();
+    changed.boardFields[0].options.append(changed.boardFields[0].options.first());
+    changed.boardFields[0].options.last().name = QStringLiteral("Blocked");
+    changed.boardFields[0].options.last().id = QStringLiteral("blocked");
+    m_projects.clearCache();
+    cache(changed);
+    EXPECT_EQ(p->boardView()->columnHeader(2), (QStringList{"Blocked", "0"}));
+    EXPECT_EQ(p->boardView()->columnHeader(0), (QStringList{"Todo", "1"}));
+}
