@@ -577,7 +577,8 @@ void FieldViewPage::render(Redraw redraw)
     }
     if (view.layout == FieldViewLayout::aging) {
         m_agingView->setInputs({m_pageIssues, view, history,
-                                config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}), layoutActions()},
+                                config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}), layoutActions(),
+                                m_scopes},
                                context);
         showLayout(m_agingView);
         return;
