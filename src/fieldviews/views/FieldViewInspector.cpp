@@ -40,18 +40,22 @@ void boxBlur(QImage &image, int radius, bool rows)
 {
     const int length = rows ? image.width() : image.height();
     const int lines = rows ? image.height() : image.width();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    // Walked through the image's bytes: asking the image for each pixel's line made the blur the
+    // slowest part of the inspector's opening.
+    uchar *bits = image.bits();
+    const qsizetype lineStep = rows ? bytesPerLine : 1;
+    const qsizetype pixelStep = rows ? 1 : bytesPerLine;
     QList<int> line(length);
     for (int l = 0; l < lines; ++l) {
-        const auto at = [&](int i) -> uchar & {
-            return rows ? image.scanLine(l)[i] : image.scanLine(i)[l];
-        };
+        uchar *first = bits + l * lineStep;
         for (int i = 0; i < length; ++i)
-            line[i] = at(i);
+            line[i] = first[i * pixelStep];
         int sum = 0;
         for (int i = -radius; i <= radius; ++i)
             sum += line[std::clamp(i, 0, length - 1)];
         for (int i = 0; i < length; ++i) {
-            at(i) = uchar(sum / (2 * radius + 1));
+            first[i * pixelStep] = uchar(sum / (2 * radius + 1));
             sum += line[std::min(i + radius + 1, length - 1)] - line[std::max(i - radius, 0)];
         }
     }
