@@ -10,6 +10,7 @@
 // each, the floor measured in the same run: one pass over the history's titles.
 #include "FloorRatio.h"
 #include "KeyTurns.h"
+#include "HistoryStores.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "SettleTurns.h"
@@ -50,23 +51,13 @@ const QString acme = QStringLiteral("acme");
 IssueHistory g_history;
 floorratio::Summaries g_summaries;
 
-struct Stores
+struct Stores : HistoryStores
 {
     Stores()
+        : HistoryStores(g_history)
     {
-        configs.addSlices(features::registerSlices);
-        IssueHistory copy = g_history;
-        issues.setHistory(std::move(copy));
     }
 
-    Preferences preferences;
-    AuthStore auth{preferences};
-    SyncActivity activity;
-    PersonalAccounts accounts{preferences};
-    UserDatabase database{preferences};
-    OrgConfigStore configs{database, preferences};
-    OrgStore orgs{auth, activity, database, preferences, accounts};
-    IssueStore issues{auth, activity, preferences, accounts};
     HiddenStore hidden{database};
     AvatarCache avatars;
     claude::ClaudeRunner runner{{}};
@@ -81,11 +72,7 @@ double titleFloor()
 template <typename Work>
 void timedTurns(benchmark::State &state, const char *what, Work work)
 {
-    std::vector<double> worst;
-    floorratio::timedAgainstFloor(
-        state, g_summaries, [&] { worst.push_back(work()); }, titleFloor, what,
-        QStringLiteral("%1 issues").arg(g_history.issues.size()));
-    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+    ::timedTurns(state, g_summaries, what, titleFloor, QStringLiteral("%1 issues").arg(g_history.issues.size()), work);
 }
 
 //! A first visit: the page made and shown in the turn of the click that opens it (by `open`, which

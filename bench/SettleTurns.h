@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 //! Runs the event loop a turn at a time until `done` holds and a few turns in a row found nothing
 //! left to do, then paints `page`; returns the longest turn in seconds (the paint counted as one).
@@ -50,4 +51,15 @@ inline double turnsOf(const std::function<void()> &action, const std::function<Q
     action();
     const double first = floorratio::secondsSince(start);
     return std::max(first, settleTurns(page(), done));
+}
+
+//! Times `work`, which returns the longest turn of what it did in seconds, beside `floor`; the
+//! median of those longest turns becomes the counter `worst_turn_ms`.
+template <typename Work, typename Floor>
+void timedTurns(benchmark::State &state, floorratio::Summaries &summaries, const char *what, Floor floor,
+                const QString &over, Work work)
+{
+    std::vector<double> worst;
+    floorratio::timedAgainstFloor(state, summaries, [&] { worst.push_back(work()); }, floor, what, over);
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
 }

@@ -3,6 +3,7 @@
 #include "fieldviews/FieldViewModels.h"
 #include "flow/IssueTiming.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QSet>
 
@@ -25,11 +26,6 @@ const BoardField *singleSelect(const FieldKey &key, const Board *board)
         return nullptr;
     const BoardField *field = board->field(key.name);
     return field && field->dataType == QLatin1String("SINGLE_SELECT") ? field : nullptr;
-}
-
-bool hasValue(const QList<FieldValue> &values, const FieldValue &wanted)
-{
-    return std::find(values.cbegin(), values.cend(), wanted) != values.cend();
 }
 
 } // namespace
@@ -63,22 +59,6 @@ QList<FieldValue> laneValues(const FieldKey &key, const QList<IssueRecord> &issu
     return fieldviewmodels::orderedFieldValues(key, issues, context);
 }
 
-bool inColumn(const IssueRecord &issue, const FieldKey &key, const Column &column, FieldContext &context)
-{
-    const QList<FieldValue> values = fieldvalues::fieldValues(issue, context, key);
-    if (!column.isOption)
-        return hasValue(values, column.value);
-    // An option's stored place goes stale once the board's options move; its name does not.
-    return std::any_of(values.cbegin(), values.cend(), [&column](const FieldValue &value) {
-        return value.name && *value.name == *column.value.name;
-    });
-}
-
-bool inLane(const IssueRecord &issue, const FieldKey &key, const std::optional<FieldValue> &lane, FieldContext &context)
-{
-    return !lane || hasValue(fieldvalues::fieldValues(issue, context, key), *lane);
-}
-
 QString cellKey(const FieldValue &column, const std::optional<FieldValue> &lane)
 {
     return column.name.value_or(QString()) + QChar(0x0001) + (lane ? lane->name.value_or(QString()) : QString());
@@ -97,11 +77,27 @@ Layout layout(const QList<IssueRecord> &issues, const FieldView &view, FieldCont
     } else {
         out.lanes.append(std::nullopt);
     }
-    // Each issue's membership once, shared by every cell.
-    QList<QList<bool>> inColumns(out.columns.size(), QList<bool>(issues.size(), false));
+    // Each issue's values are worked out once and placed by lookup: asking each column and lane
+    // of every issue made a board of hundreds of lanes slow to switch to.
+    QHash<FieldValue, QList<qsizetype>> columnsOfValue;
+    QHash<QString, QList<qsizetype>> optionColumnsOfName;
     for (qsizetype c = 0; c < out.columns.size(); ++c) {
-        for (qsizetype i = 0; i < issues.size(); ++i)
-            inColumns[c][i] = inColumn(issues.at(i), out.columnKey, out.columns.at(c), context);
+        const Column &column = out.columns.at(c);
+        if (column.isOption)
+            optionColumnsOfName[*column.value.name].append(c);
+        else
+            columnsOfValue[column.value].append(c);
+    }
+    QList<QList<bool>> inColumns(out.columns.size(), QList<bool>(issues.size(), false));
+    for (qsizetype i = 0; i < issues.size(); ++i) {
+        for (const FieldValue &value : fieldvalues::fieldValues(issues.at(i), context, out.columnKey)) {
+            // An option's stored place goes stale once the board's options move; its name does not.
+            if (value.name)
+                for (qsizetype c : optionColumnsOfName.value(*value.name))
+                    inColumns[c][i] = true;
+            for (qsizetype c : columnsOfValue.value(value))
+                inColumns[c][i] = true;
+        }
     }
     out.columnCounts.fill(0, out.columns.size());
     for (qsizetype c = 0; c < out.columns.size(); ++c) {
@@ -117,16 +113,32 @@ Layout layout(const QList<IssueRecord> &issues, const FieldView &view, FieldCont
             out.columnMeasures.append(fieldviewmodels::measureText(
                 fieldviewmodels::measureValue(view.measure, columnIssues, context), view.measure));
     }
-    for (const std::optional<FieldValue> &lane : std::as_const(out.lanes)) {
-        QList<qsizetype> laneIssues;
+    // Each lane's issues in the issues' order, an issue once however many of its values name it.
+    QList<QList<qsizetype>> laneIssues(out.lanes.size());
+    if (out.laneKey) {
+        QHash<FieldValue, qsizetype> laneOfValue;
+        for (qsizetype l = 0; l < out.lanes.size(); ++l)
+            laneOfValue.insert(*out.lanes.at(l), l);
         for (qsizetype i = 0; i < issues.size(); ++i) {
-            if (!out.laneKey || inLane(issues.at(i), *out.laneKey, lane, context))
-                laneIssues.append(i);
+            for (const FieldValue &value : fieldvalues::fieldValues(issues.at(i), context, *out.laneKey)) {
+                const auto lane = laneOfValue.constFind(value);
+                if (lane == laneOfValue.cend())
+                    continue;
+                QList<qsizetype> &into = laneIssues[*lane];
+                if (into.isEmpty() || into.last() != i)
+                    into.append(i);
+            }
         }
-        out.laneCounts.append(laneIssues.size());
+    } else {
+        laneIssues[0].reserve(issues.size());
+        for (qsizetype i = 0; i < issues.size(); ++i)
+            laneIssues[0].append(i);
+    }
+    for (qsizetype l = 0; l < out.lanes.size(); ++l) {
+        out.laneCounts.append(laneIssues.at(l).size());
         QList<QList<qsizetype>> row(out.columns.size());
         for (qsizetype c = 0; c < out.columns.size(); ++c) {
-            for (qsizetype i : std::as_const(laneIssues)) {
+            for (qsizetype i : std::as_const(laneIssues.at(l))) {
                 if (inColumns[c][i])
                     row[c].append(i);
             }

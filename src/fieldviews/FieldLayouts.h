@@ -45,11 +45,6 @@ QList<Column> columnValues(const FieldKey &key, const QList<IssueRecord> &issues
 //! The lanes by the second key: the issues' values in order, never extended by options.
 QList<FieldValue> laneValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context);
 
-//! Whether the issue has the column's value for `key`.
-bool inColumn(const IssueRecord &issue, const FieldKey &key, const Column &column, FieldContext &context);
-//! Whether the issue has the lane's value for `key`; the absent lane holds every issue.
-bool inLane(const IssueRecord &issue, const FieldKey &key, const std::optional<FieldValue> &lane, FieldContext &context);
-
 //! The column's name, U+0001, the lane's name (empty for none).
 QString cellKey(const FieldValue &column, const std::optional<FieldValue> &lane);
 

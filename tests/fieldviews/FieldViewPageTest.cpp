@@ -35,7 +35,6 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPointer>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QPainterPath>
 #include <QSignalSpy>
@@ -1164,11 +1163,23 @@ TEST_F(FieldViewPageTest, TheInspectorIsFramedAgainstTheTrailingEdgeAndABackdrop
     const int width = int(fieldviewpage::inspectorWidth(layer->width()));
     // The slide-in ends where the frame belongs.
     QTRY_COMPARE_WITH_TIMEOUT(frame->geometry(), QRect(layer->width() - width, 0, width, layer->height()), 2000);
-    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(frame->graphicsEffect());
+    // Its shadow: black at a quarter's opacity under the frame, fading out over the 24 points of
+    // its blur to the left, moved 4 points that way; it takes no clicks.
+    const QPointer<QWidget> shadow = layer->findChild<QWidget *>(QStringLiteral("inspectorShadow"));
     ASSERT_TRUE(shadow);
-    EXPECT_EQ(shadow->blurRadius(), 24);
-    EXPECT_EQ(shadow->offset(), QPointF(-4, 0));
-    EXPECT_NEAR(shadow->color().alphaF(), 0.25, 0.01);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_LT(shadow->geometry().left(), frame->geometry().left() - 24);
+    EXPECT_GT(shadow->geometry().right(), frame->geometry().left());
+    const QImage shade = shadow->grab().toImage();
+    const auto opacity = [&](int fromFrame) {
+        return shade.pixelColor(frame->geometry().left() + fromFrame - shadow->geometry().left(), shade.height() / 2).alphaF();
+    };
+    EXPECT_NEAR(opacity(shadow->geometry().right() - frame->geometry().left()), 0.25, 0.02) << "under the frame";
+    EXPECT_GT(opacity(-1), 0.08) << "just beside it";
+    EXPECT_LT(opacity(-1), 0.24);
+    EXPECT_GT(opacity(-1), opacity(-12)) << "fading";
+    EXPECT_LT(opacity(-4 - 24 - 4), 0.01) << "gone past the blur";
 
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(width / 2, 10));
     EXPECT_TRUE(p->inspected()) << "a click on the panel keeps it";
@@ -1176,8 +1187,9 @@ TEST_F(FieldViewPageTest, TheInspectorIsFramedAgainstTheTrailingEdgeAndABackdrop
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(p->inspected()) << "a click beside the panel closes it";
     EXPECT_FALSE(layer->isVisible()) << "the layer lets clicks through at once";
-    // The panel slides out past the trailing edge, then goes.
+    // The panel slides out past the trailing edge, then goes, with its shadow.
     QTRY_VERIFY_WITH_TIMEOUT(!leaving, 2000);
+    EXPECT_FALSE(shadow);
 }
 
 TEST_F(FieldViewPageTest, TheInspectorStepsThroughTheOutlinesOrderAndCloses)
@@ -2413,4 +2425,40 @@ TEST_F(FieldViewsLandingTest, ARowStaysThroughChangesOfItsViewAndFollowsItsName)
     EXPECT_EQ(l->findChildren<QPushButton *>(QStringLiteral("fieldViewRow")).size(), 1);
     buttons.at(0)->click();
     EXPECT_EQ(m_openedViews, (QList<QUuid>{first.id}));
+}
+
+TEST_F(FieldLayoutsPageTest, OnlyWhatTheViewsOwnBoardDefinesDrawsThePageAgain)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status"))}, FieldViewLayout::board);
+    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"))});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    const auto cache = [this](const Board &board) {
+        files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, board.number),
+                               json::encode(BoardCache(board, QDateTime::currentDateTimeUtc())));
+        async::runToCompletion(m_projects.loadBoard(acme, board.number, false));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // Another board taken into the cache: the chips (made again with every drawing from a new
+    // scope) stay as they were.
+    const QPointer<QToolButton> chip = p->quickChips().first();
+    Board other = roadmap();
+    other.id = QStringLiteral("PVT_5");
+    other.number = 5;
+    cache(other);
+    ASSERT_TRUE(m_projects.cache(acme, 5));
+    EXPECT_TRUE(chip) << "another board leaves the page as drawn";
+    EXPECT_EQ(p->quickChips().first(), chip.data());
+
+    // Its own board read again with another option: the page follows it.
+    Board changed = roadmap();
+    changed.boardFields[0].options.append(changed.boardFields[0].options.first());
+    changed.boardFields[0].options.last().name = QStringLiteral("Blocked");
+    changed.boardFields[0].options.last().id = QStringLiteral("blocked");
+    m_projects.clearCache();
+    cache(changed);
+    EXPECT_EQ(p->boardView()->columnHeader(2), (QStringList{"Blocked", "0"}));
+    EXPECT_EQ(p->boardView()->columnHeader(0), (QStringList{"Todo", "1"}));
 }

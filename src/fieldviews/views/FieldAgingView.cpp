@@ -70,7 +70,11 @@ void FieldAgingView::setInputs(Inputs inputs, FieldContext &context)
     const FieldKey key = m_in.view.dimensions.at(0);
     const QList<FieldValue> columns = fieldviewmodels::orderedFieldValues(key, m_in.issues, context);
     m_points = fieldaging::agingPoints(m_in.issues, key, columns, context);
-    const auto [p50, p85] = fieldaging::agingPercentiles(m_in.history, m_in.workflow, context.now());
+    if (m_in.scope == 0 || m_in.scope != m_percentilesScope) {
+        m_percentiles = fieldaging::agingPercentiles(m_in.history, m_in.workflow, context.now());
+        m_percentilesScope = m_in.scope;
+    }
+    const auto [p50, p85] = m_percentiles;
     m_past = fieldaging::pastPoints(m_points, p85);
 
     chart::Chart chart;

@@ -471,6 +471,9 @@ public:
         const IssueHistory *history = nullptr;
         IssueWorkflow workflow;
         FieldActions actions;
+        //! What the history's percentiles were worked out in: inputs of the same scope keep them, so
+        //! a switch back to the chart does not time every completed issue again; 0 works them out.
+        quint64 scope = 0;
     };
 
     explicit FieldAgingView(QWidget *parent = nullptr);
@@ -491,6 +494,9 @@ private:
     Inputs m_in;
     QList<fieldaging::Point> m_points;
     QList<fieldaging::Point> m_past;
+    //! The history's median and 85th percentile, and the scope they were worked out in.
+    std::pair<std::optional<double>, std::optional<double>> m_percentiles;
+    quint64 m_percentilesScope = 0;
     QLabel *m_axis;
     ChartView *m_chart;
     QLabel *m_header;

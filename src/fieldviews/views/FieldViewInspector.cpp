@@ -8,7 +8,8 @@
 #include "org/OrgConfigStore.h"
 #include "platform/Theme.h"
 
-#include <QGraphicsDropShadowEffect>
+#include <QImage>
+#include <QMoveEvent>
 #include <QPropertyAnimation>
 #include <QPainter>
 #include <QPainterPath>
@@ -21,9 +22,112 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The frame's shadow: black at a quarter's opacity, blurred over 24 points, 4 points to the left.
+constexpr int kShadowBlur = 24;
+constexpr int kShadowOffset = -4;
+constexpr int kShadowAlpha = 64;
+// How far into the frame the shadow is drawn: past its rounded corners and the blur's reach, the
+// frame's own background covers it.
+constexpr int kShadowInside = 12 + kShadowBlur;
+
+//! One box blur of the alpha image's rows (or columns) with a window of 2 * radius + 1.
+void boxBlur(QImage &image, int radius, bool rows)
+{
+    const int length = rows ? image.width() : image.height();
+    const int lines = rows ? image.height() : image.width();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    // Walked through the image's bytes: asking the image for each pixel's line made the blur the
+    // slowest part of the inspector's opening.
+    uchar *bits = image.bits();
+    const qsizetype lineStep = rows ? bytesPerLine : 1;
+    const qsizetype pixelStep = rows ? 1 : bytesPerLine;
+    QList<int> line(length);
+    for (int l = 0; l < lines; ++l) {
+        uchar *first = bits + l * lineStep;
+        for (int i = 0; i < length; ++i)
+            line[i] = first[i * pixelStep];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += line[std::clamp(i, 0, length - 1)];
+        for (int i = 0; i < length; ++i) {
+            first[i * pixelStep] = uchar(sum / (2 * radius + 1));
+            sum += line[std::min(i + radius + 1, length - 1)] - line[std::max(i - radius, 0)];
+        }
+    }
+}
+
+//! The inspector frame's shadow, beside and under it: drawn once for the frame's height, so that
+//! the slide and the panel's own repaints do not blur it again (a blur at every paint made the
+//! inspector's opening and each frame of its slide take longer than a frame). Takes no clicks.
+class InspectorShadow final : public QWidget
+{
+public:
+    explicit InspectorShadow(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("inspectorShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    //! Stands where the shadow of a frame at `frame` (in the parent's coordinates) falls.
+    void follow(const QRect &frame)
+    {
+        setGeometry(frame.left() + kShadowOffset - 2 * kShadowBlur, frame.top() - kShadowBlur,
+                    2 * kShadowBlur - kShadowOffset + kShadowInside, frame.height() + 2 * kShadowBlur);
+        if (m_image.height() != height()) {
+            m_image = {};
+            update();
+        }
+    }
+
+    //! The shadow's opacity at `at` (in its own coordinates), 0 to 1.
+    double opacityAt(QPoint at)
+    {
+        ensureImage();
+        return m_image.rect().contains(at) ? m_image.pixelColor(at).alphaF() : 0;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ensureImage();
+        QPainter painter(this);
+        painter.drawImage(0, 0, m_image);
+    }
+
+private:
+    void ensureImage()
+    {
+        if (!m_image.isNull() || size().isEmpty())
+            return;
+        // The frame's outline, moved by the offset, filled and blurred on its own strip: three box
+        // blurs come close to the platform's.
+        QImage alpha(size(), QImage::Format_Alpha8);
+        alpha.fill(0);
+        {
+            QPainter painter(&alpha);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QRectF frame(2 * kShadowBlur, kShadowBlur, width() * 2.0, height() - 2.0 * kShadowBlur);
+            painter.fillPath(fieldviewpage::inspectorShape(frame), QColor(0, 0, 0, kShadowAlpha));
+        }
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlur(alpha, kShadowBlur / 3, true);
+            boxBlur(alpha, kShadowBlur / 3, false);
+        }
+        m_image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::transparent);
+        QPainter painter(&m_image);
+        painter.drawImage(0, 0, alpha);
+    }
+
+    QImage m_image;
+};
 
 //! The inspector's frame: the window background within its shape, a separator line inside the
 //! edge, a soft shadow to the left; the panel inside is clipped to the shape.
@@ -32,16 +136,14 @@ class InspectorFrame final : public QWidget
 public:
     explicit InspectorFrame(QWidget *parent)
         : QWidget(parent)
+        , m_shadow(new InspectorShadow(parent))
     {
         setObjectName(QStringLiteral("inspectorFrame"));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(1, 1, 0, 1);
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 64));
-        shadow->setBlurRadius(24);
-        shadow->setOffset(-4, 0);
-        setGraphicsEffect(shadow);
     }
+
+    ~InspectorFrame() override { delete m_shadow; }
 
     void setContent(QWidget *content)
     {
@@ -66,6 +168,25 @@ protected:
     {
         QWidget::resizeEvent(event);
         clipContent();
+        followShadow();
+    }
+
+    void moveEvent(QMoveEvent *event) override
+    {
+        QWidget::moveEvent(event);
+        followShadow();
+    }
+
+    bool event(QEvent *event) override
+    {
+        // The shadow goes where the frame goes: into the page's area as it slides out.
+        if (event->type() == QEvent::ParentChange && m_shadow && parentWidget() != m_shadow->parentWidget()) {
+            m_shadow->setParent(parentWidget());
+            followShadow();
+        }
+        if (m_shadow && (event->type() == QEvent::Show || event->type() == QEvent::Hide || event->type() == QEvent::ZOrderChange))
+            followShadow();
+        return QWidget::event(event);
     }
 
     // A click on the panel stays there: only the backdrop beside it closes the inspector.
@@ -78,7 +199,17 @@ private:
             m_content->setMask(QRegion(fieldviewpage::inspectorShape(QRectF(m_content->rect())).toFillPolygon().toPolygon()));
     }
 
+    void followShadow()
+    {
+        if (!m_shadow)
+            return;
+        m_shadow->follow(geometry());
+        m_shadow->setVisible(isVisible());
+        m_shadow->stackUnder(this);
+    }
+
     QPointer<QWidget> m_content;
+    QPointer<InspectorShadow> m_shadow;
 };
 
 } // namespace

@@ -400,6 +400,15 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
             loadBoards();
     });
     connect(&m_in.projects, &ProjectStore::cacheChanged, this, [this] {
+        // Only what the view's own board defines is read here: another board taken in, or this
+        // one's items or the same fields read again, leave the page as drawn. The cache may have
+        // moved the board meanwhile, so the kept scope follows it.
+        const Board *board = cachedBoard();
+        if (m_scope && (board ? m_scope->definition && *m_scope->definition == *board : !m_scope->definition)) {
+            m_scope->board = board;
+            m_scope->index->context().setBoardRecord(board);
+            return;
+        }
         // A board read again may sit where the last one did: its values are worked out anew.
         m_scope.reset();
         render();
@@ -484,7 +493,9 @@ void FieldViewPage::render(Redraw redraw)
         auto context = std::make_shared<FieldContext>(
             view.projectNumber, workflow, QDateTime::currentDateTimeUtc(), history, index.get());
         context->setBoardRecord(cachedBoard());
-        m_scope = KeptScope { view.projectNumber, view.state, history, revision, workflow, cachedBoard(), index,
+        const Board *board = cachedBoard();
+        m_scope = KeptScope { view.projectNumber, view.state, history, revision, workflow, board,
+                              board ? std::make_shared<const Board>(*board) : nullptr, index,
                               std::make_shared<FieldViewIndex>(view.projectNumber, view.state, history, std::move(context)) };
         ++m_scopes;
         m_kept.reset();
@@ -566,7 +577,8 @@ void FieldViewPage::render(Redraw redraw)
     }
     if (view.layout == FieldViewLayout::aging) {
         m_agingView->setInputs({m_pageIssues, view, history,
-                                config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}), layoutActions()},
+                                config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}), layoutActions(),
+                                m_scopes},
                                context);
         showLayout(m_agingView);
         return;

@@ -209,6 +209,8 @@ private:
         quint64 issuesRevision = 0;
         IssueWorkflow workflow;
         const Board *board = nullptr;
+        //! What the board defined then: the cache may move the board as it takes in another's.
+        std::shared_ptr<const Board> definition;
         std::shared_ptr<const HarnessIndex> harness;
         std::shared_ptr<FieldViewIndex> index;
     };

@@ -1,0 +1,222 @@
+// A saved field view's page over the large issue history (30,000 issues), offscreen, at what the
+// user does on it: the page opened on its Board layout; each of the toolbar's layout switches and
+// back; End on the board; and the first card clicked, which opens the inspector. Each interaction runs as the event loop runs
+// it, a turn at a time until the page has settled and painted; `worst_turn_ms` is the longest turn
+// (what holds the window: a click should hold it at most 50 ms, a key 16 ms). Beside each, the floor:
+// one pass over the history's titles.
+//
+// The views are the demo's: "Board by status" (board 1 by Status, with Priority lanes) and "Status
+// by assignee" (the same board, a lane per assignee: hundreds of lanes).
+#include "FloorRatio.h"
+#include "HistoryStores.h"
+#include "LargeIssueHistory.h"
+#include "LargeWorld.h"
+#include "SettleTurns.h"
+
+#include "boards/ProjectStore.h"
+#include "fieldviews/FieldViewSettings.h"
+#include "fieldviews/views/FieldViewPage.h"
+#include "harness/HarnessStore.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+IssueHistory g_history;
+floorratio::Summaries g_summaries;
+
+struct Stores : HistoryStores
+{
+    Stores()
+        : HistoryStores(g_history)
+    {
+    }
+
+    ProjectStore projects{auth, activity, accounts};
+    HarnessStore harness{auth};
+};
+
+double titleFloor()
+{
+    return floorratio::titleScanFloor(g_history.issues);
+}
+
+template <typename Work>
+void timedTurns(benchmark::State &state, const char *what, Work work)
+{
+    ::timedTurns(state, g_summaries, what, titleFloor, QStringLiteral("%1 issues").arg(g_history.issues.size()), work);
+}
+
+FieldView demoView(const QString &name, FieldKey lanes, FieldViewLayout layout)
+{
+    FieldView view = FieldView::named(QUuid::createUuid(), name);
+    view.projectNumber = 1;
+    view.layout = layout;
+    view.dimensions = {FieldKey::boardField(QStringLiteral("Status")), std::move(lanes)};
+    view.shownFields = {FieldKey::of(FieldKey::Case::assignee)};
+    return view;
+}
+
+FieldView boardByStatus()
+{
+    return demoView(QStringLiteral("Board by status"), FieldKey::boardField(QStringLiteral("Priority")), FieldViewLayout::board);
+}
+
+FieldView statusByAssignee()
+{
+    return demoView(QStringLiteral("Status by assignee"), FieldKey::of(FieldKey::Case::assignee), FieldViewLayout::grid);
+}
+
+// The inspector's panel stands in for the issue's sheet, which is the issue pages' own work: what is
+// timed is the page's.
+std::unique_ptr<FieldViewPage> makePage(Stores &stores, const FieldView &view)
+{
+    auto page = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        stores.issues, stores.configs, stores.projects, stores.harness, stores.auth, stores.orgs, stores.preferences,
+        acme, view.id, {}, [](const IssueRecord &) {},
+        [](const IssueReference &, const IssueViews::SheetActions &, QWidget *parent) { return new QWidget(parent); }});
+    page->resize(1280, 800);
+    return page;
+}
+
+std::unique_ptr<FieldViewPage> shownPage(Stores &stores, const FieldView &view)
+{
+    stores.configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    std::unique_ptr<FieldViewPage> page = makePage(stores, view);
+    page->show();
+    settleTurns(*page);
+    return page;
+}
+
+void click(QAbstractButton *button)
+{
+    button->click();
+}
+
+// The page made and shown on its Board layout, as the sidebar opens it, until it settles.
+void BM_PageOpenOnBoard(benchmark::State &state)
+{
+    Stores stores;
+    const FieldView view = boardByStatus();
+    stores.configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    timedTurns(state, "Field view page, opened on the Board by Status and Priority", [&] {
+        std::unique_ptr<FieldViewPage> page;
+        const double worst = turnsOf(
+            [&] {
+                page = makePage(stores, view);
+                page->show();
+            },
+            [&]() -> QWidget & { return *page; });
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return worst;
+    });
+}
+
+// Each layout switch of the toolbar from the view's own layout, and the switch back: the worst of
+// the two. The argument is the layout switched to.
+void layoutSwitch(benchmark::State &state, const FieldView &view)
+{
+    Stores stores;
+    std::unique_ptr<FieldViewPage> page = shownPage(stores, view);
+    const auto to = FieldViewLayout(state.range(0));
+    QAbstractButton *there = page->layoutButton(to);
+    QAbstractButton *back = page->layoutButton(view.layout);
+    const std::string what = "Field view page, " + view.name.toStdString() + ", a switch to "
+        + fieldview::rawText(to).toStdString() + " and back";
+    timedTurns(state, what.c_str(), [&] {
+        const double go = turnsOf([&] { click(there); }, [&]() -> QWidget & { return *page; });
+        const double come = turnsOf([&] { click(back); }, [&]() -> QWidget & { return *page; });
+        return std::max(go, come);
+    });
+    state.SetLabel(fieldview::rawText(to).toStdString());
+}
+
+void BM_BoardByStatusLayoutSwitch(benchmark::State &state)
+{
+    layoutSwitch(state, boardByStatus());
+}
+
+void BM_StatusByAssigneeLayoutSwitch(benchmark::State &state)
+{
+    layoutSwitch(state, statusByAssignee());
+}
+
+void pressed(QWidget *target, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// End on the board, as the page walk presses it on the board's viewport, then Home; the worst of
+// the two, each until the board settles.
+void BM_BoardEndKey(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<FieldViewPage> page = shownPage(stores, boardByStatus());
+    FieldBoardView *board = page->boardView();
+    int reached = 0;
+    timedTurns(state, "Field view page, End then Home on the Board by Status and Priority", [&] {
+        const double end = turnsOf([&] { pressed(board->viewport(), Qt::Key_End); }, [&]() -> QWidget & { return *page; });
+        reached = std::max(reached, board->verticalScrollBar()->value());
+        const double home = turnsOf([&] { pressed(board->viewport(), Qt::Key_Home); }, [&]() -> QWidget & { return *page; });
+        return std::max(end, home);
+    });
+    if (reached == 0)
+        state.SkipWithError("End did not move the board");
+}
+
+// The board's first card clicked, as the page walk clicks the first row: the inspector opens on it.
+// Closed again after each, outside the worst turn.
+void BM_BoardFirstCardInspected(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<FieldViewPage> page = shownPage(stores, boardByStatus());
+    FieldBoardCell *cell = page->boardView()->cell(0, 0);
+    if (!cell || cell->model()->rowCount() == 0)
+        benchFail(QStringLiteral("the board's first cell has no card"));
+    timedTurns(state, "Field view page, the Board's first card clicked: the inspector opens", [&] {
+        const double worst = turnsOf([&] { Q_EMIT cell->clicked(cell->model()->index(0, 0)); },
+                                     [&]() -> QWidget & { return *page; });
+        if (!page->inspected())
+            benchFail(QStringLiteral("the card opened no inspector"));
+        page->closeInspector();
+        settleTurns(*page);
+        return worst;
+    });
+}
+
+constexpr int64_t outline = int64_t(FieldViewLayout::outline);
+constexpr int64_t board = int64_t(FieldViewLayout::board);
+constexpr int64_t table = int64_t(FieldViewLayout::table);
+constexpr int64_t grid = int64_t(FieldViewLayout::grid);
+constexpr int64_t aging = int64_t(FieldViewLayout::aging);
+
+BENCHMARK(BM_PageOpenOnBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardByStatusLayoutSwitch)->Arg(outline)->Arg(table)->Arg(grid)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StatusByAssigneeLayoutSwitch)->Arg(outline)->Arg(board)->Arg(table)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardEndKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardFirstCardInspected)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, [] { g_history = largehistory::make(acme); }, [] {
+        g_summaries.print();
+        g_history = IssueHistory{};
+    });
+}
