@@ -3,6 +3,7 @@
 #include "storage/HideableRow.h"
 #include "storage/HiddenStore.h"
 
+#include "ui/KeptText.h"
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/PageScrollArea.h"
@@ -129,7 +130,8 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setPen(theme::color(row->titleColor));
     int y = area.top();
     for (const QString &line : titleLines(*row, textWidth)) {
-        painter->drawText(QRect(area.left(), y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        keptext::draw(*painter, QRect(area.left(), y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line,
+                      Qt::ElideNone);
         y += titleMetrics.lineSpacing();
     }
 
@@ -139,14 +141,13 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setPen(theme::color(ThemeColor::TextSecondary));
     const QRect captionRect(area.left(), y - titleMetrics.lineSpacing() + titleMetrics.height() + 2, textWidth,
                             captionMetrics.height());
-    painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      captionMetrics.elidedText(row->caption, Qt::ElideRight, textWidth));
+    keptext::draw(*painter, captionRect, Qt::AlignLeft | Qt::AlignVCenter, row->caption);
 
     if (trailingWidth) {
         painter->setFont(trailingFont);
         painter->setPen(theme::color(row->trailingColor));
-        painter->drawText(QRect(area.right() - trailingWidth + 1, area.top(), trailingWidth, QFontMetrics(trailingFont).height()),
-                          Qt::AlignRight | Qt::AlignTop, row->trailing);
+        keptext::draw(*painter, QRect(area.right() - trailingWidth + 1, area.top(), trailingWidth, QFontMetrics(trailingFont).height()),
+                      Qt::AlignRight | Qt::AlignTop, row->trailing, Qt::ElideNone);
     }
     painter->restore();
 }
