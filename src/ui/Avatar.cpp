@@ -134,7 +134,11 @@ void Avatar::paintPicture(QPainter &painter, const QRectF &square, const QImage 
     }
     // The placeholder cut to its circle once per size: a list of people without pictures yet
     // clipped each of them to an antialiased path at every paint.
-    const QSize side = square.size().toSize();
+    painter.drawPixmap(square.topLeft(), placeholderPicture(square.size().toSize(), devicePixelRatio));
+}
+
+QPixmap Avatar::placeholderPicture(const QSize &side, qreal devicePixelRatio)
+{
     const QColor tint = placeholderTint();
     const QString key = QStringLiteral("avatar-placeholder:%1x%2@%3:%4")
                             .arg(side.width())
@@ -142,23 +146,23 @@ void Avatar::paintPicture(QPainter &painter, const QRectF &square, const QImage 
                             .arg(devicePixelRatio)
                             .arg(tint.rgba());
     QPixmap round;
-    if (!QPixmapCache::find(key, &round)) {
-        const QSize pixels = (QSizeF(side) * devicePixelRatio).toSize();
-        QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
-        canvas.setDevicePixelRatio(devicePixelRatio);
-        canvas.fill(Qt::transparent);
-        {
-            QPainter cut(&canvas);
-            cut.setRenderHint(QPainter::Antialiasing);
-            QPainterPath circle;
-            circle.addEllipse(QRectF(QPointF(0, 0), square.size()));
-            cut.setClipPath(circle);
-            cut.drawPixmap(QPointF(0, 0), Symbols::pixmap(placeholderSymbol, tint, side, devicePixelRatio));
-        }
-        round = QPixmap::fromImage(std::move(canvas));
-        QPixmapCache::insert(key, round);
+    if (QPixmapCache::find(key, &round))
+        return round;
+    const QSize pixels = (QSizeF(side) * devicePixelRatio).toSize();
+    QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter cut(&canvas);
+        cut.setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(QPointF(0, 0), QSizeF(side)));
+        cut.setClipPath(circle);
+        cut.drawPixmap(QPointF(0, 0), Symbols::pixmap(placeholderSymbol, tint, side, devicePixelRatio));
     }
-    painter.drawPixmap(square.topLeft(), round);
+    round = QPixmap::fromImage(std::move(canvas));
+    QPixmapCache::insert(key, round);
+    return round;
 }
 
 void Avatar::paintRing(QPainter &painter, const QRectF &square, const QColor &color, qreal width, qreal devicePixelRatio)
