@@ -12,7 +12,8 @@ namespace {
 struct Key
 {
     QString text;
-    int width = -1;
+    //! The room in 64ths of a pixel (a rectangle of real numbers cuts to a fraction); -1: uncut.
+    qint64 width = -1;
     int elide = Qt::ElideNone;
     friend bool operator==(const Key &, const Key &) = default;
     friend size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.text, key.width, key.elide); }
@@ -52,7 +53,9 @@ Kept &kept()
     return lines;
 }
 
-const Line &lineFor(QPainter &painter, const QString &text, int width, Qt::TextElideMode elide)
+//! `exact`: cut as QFontMetricsF does, to a room of real numbers; otherwise as the painter's
+//! whole-pixel metrics do.
+const Line &lineFor(QPainter &painter, const QString &text, qreal width, Qt::TextElideMode elide, bool exact)
 {
     Kept &all = kept();
     const QFont &font = painter.font();
@@ -69,13 +72,15 @@ const Line &lineFor(QPainter &painter, const QString &text, int width, Qt::TextE
         fonts = all.fonts.begin();
     }
     QHash<Key, Line> &lines = fonts->lines;
-    Key key{text, elide == Qt::ElideNone ? -1 : width, elide};
+    Key key{text, elide == Qt::ElideNone ? -1 : qRound64(std::max<qreal>(0, width) * 64) * 2 + (exact ? 1 : 0), elide};
     if (const auto found = lines.constFind(key); found != lines.cend())
         return *found;
     if (lines.size() >= linesPerFont)
         lines.clear();
-    const QFontMetrics metrics = painter.fontMetrics();
-    QString shown = elide == Qt::ElideNone ? text : metrics.elidedText(text, elide, width);
+    QString shown = text;
+    if (elide != Qt::ElideNone)
+        shown = exact ? QFontMetricsF(font).elidedText(text, elide, std::max<qreal>(0, width))
+                      : painter.fontMetrics().elidedText(text, elide, int(width));
     // One line, as Qt::TextSingleLine draws it.
     for (QChar &c : shown)
         if (c == u'\n' || c == QChar::LineSeparator)
@@ -85,29 +90,30 @@ const Line &lineFor(QPainter &painter, const QString &text, int width, Qt::TextE
     line.text.setText(shown);
     line.text.prepare(QTransform(), font);
     line.size = line.text.size();
-    const QFontMetricsF exact(font, painter.device());
-    line.ascent = exact.ascent();
-    line.height = exact.ascent() + exact.descent();
+    const QFontMetricsF onDevice(font, painter.device());
+    line.ascent = onDevice.ascent();
+    line.height = onDevice.ascent() + onDevice.descent();
     ++all.made;
     return *lines.insert(std::move(key), std::move(line));
 }
 
 constexpr int handledFlags = int(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask) | Qt::TextSingleLine | Qt::TextDontClip;
 
-} // namespace
-
-namespace keptext {
-
-void draw(QPainter &painter, const QRect &rect, int flags, const QString &text, Qt::TextElideMode elide)
+//! Places the kept line in `rect` as the text layout places a single line in a rectangle.
+template <typename Rect>
+void drawIn(QPainter &painter, const Rect &rect, int flags, const QString &text, Qt::TextElideMode elide, bool exact)
 {
     if (text.isEmpty())
         return;
     if ((flags & ~handledFlags) != 0 || painter.layoutDirection() == Qt::RightToLeft || (flags & Qt::AlignJustify)) {
-        painter.drawText(rect, flags, elide == Qt::ElideNone ? text : painter.fontMetrics().elidedText(text, elide, rect.width()));
+        QString shown = text;
+        if (elide != Qt::ElideNone)
+            shown = exact ? QFontMetricsF(painter.font()).elidedText(text, elide, std::max<qreal>(0, rect.width()))
+                          : painter.fontMetrics().elidedText(text, elide, int(rect.width()));
+        painter.drawText(rect, flags, shown);
         return;
     }
-    const Line &line = lineFor(painter, text, rect.width(), elide);
-    // Placed as the text layout places a single line in a rectangle.
+    const Line &line = lineFor(painter, text, rect.width(), elide, exact);
     qreal x = rect.x();
     if (flags & Qt::AlignRight)
         x += rect.width() - line.size.width();
@@ -129,6 +135,20 @@ void draw(QPainter &painter, const QRect &rect, int flags, const QString &text, 
         painter.restore();
 }
 
+} // namespace
+
+namespace keptext {
+
+void draw(QPainter &painter, const QRect &rect, int flags, const QString &text, Qt::TextElideMode elide)
+{
+    drawIn(painter, rect, flags, text, elide, false);
+}
+
+void draw(QPainter &painter, const QRectF &rect, int flags, const QString &text, Qt::TextElideMode elide)
+{
+    drawIn(painter, rect, flags, text, elide, true);
+}
+
 void drawOnBaseline(QPainter &painter, const QPoint &baseline, const QString &text)
 {
     if (text.isEmpty())
@@ -137,7 +157,7 @@ void drawOnBaseline(QPainter &painter, const QPoint &baseline, const QString &te
         painter.drawText(baseline, text);
         return;
     }
-    const Line &line = lineFor(painter, text, -1, Qt::ElideNone);
+    const Line &line = lineFor(painter, text, -1, Qt::ElideNone, false);
     painter.drawStaticText(QPointF(baseline.x(), baseline.y() - line.ascent), line.text);
 }
 

@@ -7,6 +7,7 @@
 class QPainter;
 class QPoint;
 class QRect;
+class QRectF;
 
 namespace keptext {
 
@@ -17,6 +18,8 @@ namespace keptext {
 //! of what a screenful of rows cost. Flags other than alignment, Qt::TextSingleLine and
 //! Qt::TextDontClip, or a painter laid out right to left, are drawn as QPainter draws them.
 void draw(QPainter &painter, const QRect &rect, int flags, const QString &text, Qt::TextElideMode elide = Qt::ElideRight);
+//! The same in a rectangle of real numbers, cut as QFontMetricsF cuts to its fractional width.
+void draw(QPainter &painter, const QRectF &rect, int flags, const QString &text, Qt::TextElideMode elide = Qt::ElideRight);
 
 //! Draws `text` whole with its baseline starting at `baseline`, as QPainter::drawText(point, text)
 //! does, from a kept line.

@@ -4,6 +4,7 @@
 #include "ui/KeptText.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -75,6 +76,29 @@ TEST(KeptTextTest, DrawsWhatThePainterDrawsForTheCutText)
         const QRect drawn = inked(kept), wanted = inked(expected);
         EXPECT_EQ(kept, expected) << "inked from " << drawn.left() << "," << drawn.top() << " rather than " << wanted.left() << ","
                                   << wanted.top();
+    }
+}
+
+TEST(KeptTextTest, InARoomOfRealNumbersAsThePainterDrawsItsExactCut)
+{
+    const QFont font = theme::font(TextStyle::Body);
+    const QString title = QStringLiteral("Median time in review by repository and week");
+    for (const QRectF &rect : {QRectF(4.5, 3.25, 240.75, 28.5), QRectF(4.5, 3.25, 97.4, 28.5), QRectF(4.5, 3.25, 97.9, 28.5)}) {
+        SCOPED_TRACE(rect.width());
+        QImage expected = canvas();
+        {
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(title, Qt::ElideRight, rect.width()));
+        }
+        QImage kept = canvas();
+        {
+            QPainter painter(&kept);
+            painter.setFont(font);
+            keptext::draw(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, title);
+        }
+        EXPECT_NE(expected, canvas());
+        EXPECT_EQ(kept, expected);
     }
 }
 
