@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace fieldnotes {
 
@@ -80,7 +81,27 @@ QStringList PrioritisationIssueDelegate::titleLines(const PrioritisationIssueRow
     const QFont font = theme::font(row.titleStyle);
     if (row.titleLines <= 1)
         return {QFontMetrics(font).elidedText(row.title, Qt::ElideRight, std::max(0, width))};
-    return textlines::wrapped(row.title, font, width, row.titleLines);
+    // Each row's lines are asked for at every paint and measure: wrapping lays the title out, so
+    // they are kept per title, room and font.
+    struct Key
+    {
+        QString title;
+        int width;
+        int lines;
+        QFont font;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept { return qHashMulti(0, key.title, key.width, key.lines, key.font); }
+    };
+    thread_local std::unordered_map<Key, QStringList, KeyHash> kept;
+    Key key{row.title, width, row.titleLines, font};
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= 4096)
+        kept.clear();
+    return kept.emplace(std::move(key), textlines::wrapped(row.title, font, width, row.titleLines)).first->second;
 }
 
 int PrioritisationIssueDelegate::heightOf(const PrioritisationIssueRow &row, int width)
