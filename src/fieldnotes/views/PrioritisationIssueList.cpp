@@ -7,6 +7,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "ui/TextLines.h"
 
 #include <QFontMetrics>
@@ -192,6 +193,8 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
     , m_openElsewhere(std::move(openElsewhere))
 {
     pagescroll::reachEndsByKey(this);
+    // The platform's bar paints its groove as a gradient at every scroll and jump.
+    kit::flatScrollBars(this);
     setModel(&m_model);
     setItemDelegate(new PrioritisationIssueDelegate(hidden, this, avatars));
     // A shipped row is as tall as its title needs, which the width decides.
