@@ -390,6 +390,15 @@ void BM_PullRequestsPageKey(benchmark::State &state)
              all ? QStringLiteral("20,000 pull requests") : QStringLiteral("4,000 open pull requests"));
 }
 
+// End then Home on the pull-request page's table of open ones with no current row, painted.
+void BM_PullRequestsPageEndAndHome(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<PullRequestsPage> page = shownPullRequestsPage(stores, PullRequestFilters::State::Open);
+    page->resize(1280, 800);
+    keyturns::endAndHome(state, g_summaries, *page->table(), *page, "Pull-request page, End then Home on its table, open ones",
+                         QStringLiteral("%1 rows").arg(page->model().rowCount()));
+}
 
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -398,6 +407,7 @@ BENCHMARK(BM_PullRequestTable)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageHistoryChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageDetailChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PullRequestsPageEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageKey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestsPageKey)
     ->Arg(int(PullRequestFilters::State::Open))

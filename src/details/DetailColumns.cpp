@@ -10,6 +10,7 @@
 #include "platform/Theme.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
+#include "ui/KeptText.h"
 #include "ui/LabelChip.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
@@ -165,15 +166,13 @@ void DetailRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QFontMetrics lineMetrics(lineFont);
     painter->setFont(titleFont);
     painter->setPen(theme::color(ThemeColor::TextPrimary));
-    const QString title = titleMetrics.elidedText(kit::outsideName(index.data(Qt::DisplayRole).toString(), kit::wholeName),
-                                                  Qt::ElideRight, textRect.width());
-    painter->drawText(QRect(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()),
-                      Qt::AlignLeading | Qt::AlignVCenter, title);
+    // Cut and shaped once per text and width, not at every paint.
+    keptext::draw(*painter, QRect(textRect.left(), textRect.top(), textRect.width(), titleMetrics.height()),
+                  Qt::AlignLeading | Qt::AlignVCenter, kit::outsideName(index.data(Qt::DisplayRole).toString(), kit::wholeName));
     painter->setFont(lineFont);
     painter->setPen(theme::color(ThemeColor::TextSecondary));
-    const QString line = lineMetrics.elidedText(index.data(detailrows::Line).toString(), Qt::ElideRight, textRect.width());
-    painter->drawText(QRect(textRect.left(), textRect.top() + titleMetrics.height(), textRect.width(), lineMetrics.height()),
-                      Qt::AlignLeading | Qt::AlignVCenter, line);
+    keptext::draw(*painter, QRect(textRect.left(), textRect.top() + titleMetrics.height(), textRect.width(), lineMetrics.height()),
+                  Qt::AlignLeading | Qt::AlignVCenter, index.data(detailrows::Line).toString());
     if (external) {
         const QRect arrow(inner.right() - rowSymbolSize, inner.center().y() - rowSymbolSize / 2, rowSymbolSize,
                           rowSymbolSize);

@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/KeptText.h"
 #include "ui/Avatar.h"
 #include "ui/Interaction.h"
 #include "ui/AvatarCache.h"
@@ -201,8 +202,8 @@ void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemR
         paintCapsule(*painter, shown.pill, *content.pill, theme::color(content.pillColor));
     painter->setFont(titleFont());
     painter->setPen(theme::color(ThemeColor::TextPrimary));
-    painter->drawText(shown.title, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
-                      painter->fontMetrics().elidedText(content.title, Qt::ElideRight, shown.title.width()));
+    // Each text from a kept line: shaped once, not at every paint.
+    keptext::draw(*painter, shown.title, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, content.title);
 
     const QColor secondary = theme::color(ThemeColor::TextSecondary);
     for (const Layout::Piece &piece : shown.pieces) {
@@ -210,7 +211,7 @@ void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemR
         case Layout::Kind::Text:
             painter->setFont(captionFont());
             painter->setPen(secondary);
-            painter->drawText(piece.rect, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, piece.text);
+            keptext::draw(*painter, piece.rect, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, piece.text, Qt::ElideNone);
             break;
         case Layout::Kind::Symbol: {
             const int size = piece.rect.height() - 2;
@@ -219,8 +220,8 @@ void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemR
             if (!piece.text.isEmpty()) {
                 painter->setFont(captionFont());
                 painter->setPen(piece.color);
-                painter->drawText(piece.rect.adjusted(size + 2, 0, 0, 0),
-                                  Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, piece.text);
+                keptext::draw(*painter, piece.rect.adjusted(size + 2, 0, 0, 0), Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine,
+                              piece.text, Qt::ElideNone);
             }
             break;
         }

@@ -6,6 +6,7 @@
 #include "ui/Avatar.h"
 #include "ui/AvatarStack.h"
 #include "ui/ChartPalette.h"
+#include "ui/KeptText.h"
 #include "ui/RowList.h"
 
 #include <QAbstractItemView>
@@ -163,7 +164,8 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             painter->drawPixmap(symbol, Symbols::pixmap(name, ink, symbol.size(), ratio));
         painter->setFont(font);
         painter->setPen(ink);
-        painter->drawText(at.capsule.adjusted(capsulePadding + icon + 3, 0, -capsulePadding, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        keptext::draw(*painter, at.capsule.adjusted(capsulePadding + icon + 3, 0, -capsulePadding, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      text, Qt::ElideNone);
         painter->restore();
         return;
     }
@@ -177,12 +179,9 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QUrl url = pictures[i].toUrl();
         const QRectF square(at.avatars[i]);
         Avatar::paintPicture(*painter, square, m_pictures && !url.isEmpty() ? m_pictures->picture(url) : QImage(), ratio);
-        if (at.avatars.size() > 1) {
+        if (at.avatars.size() > 1)
             // Separated as the stack of pictures is, by a ring in the window's colour.
-            painter->setPen(QPen(theme::color(ThemeColor::WindowBackground), 1.5));
-            painter->setBrush(Qt::NoBrush);
-            painter->drawEllipse(square);
-        }
+            Avatar::paintRing(*painter, square, theme::color(ThemeColor::WindowBackground), 1.5, ratio);
     }
     if (!at.symbol.isEmpty())
         painter->drawPixmap(at.symbol, Symbols::pixmap(index.data(tablecells::SymbolRole).toString(),
@@ -194,21 +193,23 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QString added = tablecells::addedText(counts.x());
         painter->setFont(font);
         painter->setPen(chart::green());
-        painter->drawText(at.lines, Qt::AlignVCenter | Qt::AlignLeft, added);
+        keptext::draw(*painter, at.lines, Qt::AlignVCenter | Qt::AlignLeft, added, Qt::ElideNone);
         painter->setPen(chart::red());
-        painter->drawText(at.lines.adjusted(metrics.horizontalAdvance(added) + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          tablecells::removedText(counts.y()));
+        keptext::draw(*painter, at.lines.adjusted(metrics.horizontalAdvance(added) + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      tablecells::removedText(counts.y()), Qt::ElideNone);
     } else if (!text.isEmpty()) {
         painter->setFont(option.font);
         painter->setPen(ink);
         // A text that fits is drawn on its baseline as it is, with no eliding and no paragraph
-        // layout, each of which shapes it again (a screenful of new rows after End is most of a frame).
+        // layout; either way from a kept line, shaped once rather than at every paint (a
+        // screenful of new rows after End is most of a frame).
         const QFontMetrics &metrics = option.fontMetrics;
         if (at.textFits)
-            painter->drawText(QPoint(at.text.left(), at.text.top() + (at.text.height() - metrics.height()) / 2 + metrics.ascent()),
-                              text);
+            keptext::drawOnBaseline(*painter,
+                                    QPoint(at.text.left(), at.text.top() + (at.text.height() - metrics.height()) / 2 + metrics.ascent()),
+                                    text);
         else
-            painter->drawText(at.text, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text, Qt::ElideRight, at.text.width() + 1));
+            keptext::draw(*painter, at.text.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
     if (!at.trailing.isEmpty())
         painter->drawPixmap(at.trailing, Symbols::pixmap(index.data(tablecells::TrailingSymbolRole).toString(),

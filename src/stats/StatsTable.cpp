@@ -9,6 +9,7 @@
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/KeptText.h"
 #include "ui/Pill.h"
 #include "stats/StatsTableAccessible.h"
 #include "ui/RelativeDateText.h"
@@ -58,8 +59,8 @@ void drawText(QPainter &painter, const QRectF &rect, const QString &text, const 
 {
     painter.setFont(font);
     painter.setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, rect.width()));
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    // Cut and shaped once per text and room, not at every paint of the table.
+    keptext::draw(painter, rect, Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 // A chevron pointing up or down, about the size of a small caption's letter.

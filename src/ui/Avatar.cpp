@@ -132,15 +132,66 @@ void Avatar::paintPicture(QPainter &painter, const QRectF &square, const QImage 
         painter.drawPixmap(square.topLeft(), roundPicture(image, square.size(), devicePixelRatio));
         return;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(square);
-    painter.setClipPath(circle, Qt::IntersectClip);
-    const QSize side = square.size().toSize();
-    const QPixmap symbol = Symbols::pixmap(placeholderSymbol, placeholderTint(), side, devicePixelRatio);
-    painter.drawPixmap(square.topLeft(), symbol);
-    painter.restore();
+    // The placeholder cut to its circle once per size: a list of people without pictures yet
+    // clipped each of them to an antialiased path at every paint.
+    painter.drawPixmap(square.topLeft(), placeholderPicture(square.size().toSize(), devicePixelRatio));
+}
+
+QPixmap Avatar::placeholderPicture(const QSize &side, qreal devicePixelRatio)
+{
+    const QColor tint = placeholderTint();
+    const QString key = QStringLiteral("avatar-placeholder:%1x%2@%3:%4")
+                            .arg(side.width())
+                            .arg(side.height())
+                            .arg(devicePixelRatio)
+                            .arg(tint.rgba());
+    QPixmap round;
+    if (QPixmapCache::find(key, &round))
+        return round;
+    const QSize pixels = (QSizeF(side) * devicePixelRatio).toSize();
+    QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(devicePixelRatio);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter cut(&canvas);
+        cut.setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(QPointF(0, 0), QSizeF(side)));
+        cut.setClipPath(circle);
+        cut.drawPixmap(QPointF(0, 0), Symbols::pixmap(placeholderSymbol, tint, side, devicePixelRatio));
+    }
+    round = QPixmap::fromImage(std::move(canvas));
+    QPixmapCache::insert(key, round);
+    return round;
+}
+
+void Avatar::paintRing(QPainter &painter, const QRectF &square, const QColor &color, qreal width, qreal devicePixelRatio)
+{
+    // The ring reaches half its width past the square on every side.
+    const int margin = int(std::ceil(width / 2)) + 1;
+    const QSizeF outer = square.size() + QSizeF(2 * margin, 2 * margin);
+    const QString key = QStringLiteral("avatar-ring:%1x%2@%3:%4:%5")
+                            .arg(square.width())
+                            .arg(square.height())
+                            .arg(devicePixelRatio)
+                            .arg(color.rgba())
+                            .arg(width);
+    QPixmap ring;
+    if (!QPixmapCache::find(key, &ring)) {
+        QImage canvas((outer * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(devicePixelRatio);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter draw(&canvas);
+            draw.setRenderHint(QPainter::Antialiasing);
+            draw.setPen(QPen(color, width));
+            draw.setBrush(Qt::NoBrush);
+            draw.drawEllipse(QRectF(QPointF(margin, margin), square.size()));
+        }
+        ring = QPixmap::fromImage(std::move(canvas));
+        QPixmapCache::insert(key, ring);
+    }
+    painter.drawPixmap(square.topLeft() - QPointF(margin, margin), ring);
 }
 
 void Avatar::paintEvent(QPaintEvent *)

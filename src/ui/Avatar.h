@@ -35,6 +35,12 @@ public:
     //! Draws a picture (or, while it is null, the placeholder symbol) in the circle of `square`,
     //! as the view does; delegates of lists draw their avatars with it.
     static void paintPicture(QPainter &painter, const QRectF &square, const QImage &image, qreal devicePixelRatio);
+    //! The placeholder symbol cut to a circle `side` points across: made once per size and ratio
+    //! and kept in the pixmap cache, as a list of people whose pictures have not come paints many.
+    static QPixmap placeholderPicture(const QSize &side, qreal devicePixelRatio);
+    //! A ring `width` wide in `color` centred on the edge of the circle of `square`, drawn from a
+    //! kept picture: an antialiased outline per face cost a list more than the faces themselves.
+    static void paintRing(QPainter &painter, const QRectF &square, const QColor &color, qreal width, qreal devicePixelRatio);
     //! `image` scaled to fill a circle `side` points across, outside it transparent: made once per
     //! picture, size and ratio and kept in the pixmap cache, as a list paints the same pictures at
     //! every scroll and a picture is kept at up to 512 pixels.

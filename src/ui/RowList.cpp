@@ -3,6 +3,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/KeptText.h"
 #include "ui/LabelColor.h"
 #include "ui/OutsideName.h"
 #include "ui/PageScrollArea.h"
@@ -382,8 +383,8 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         painter->setFont(m_view->font());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
         // Sized for the text already; the device's metrics may differ by a pixel, so never cut it.
-        painter->drawText(geometry.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-            shown.time);
+        keptext::draw(*painter, geometry.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown.time,
+            Qt::ElideNone);
     }
     if (!shown.symbol.isEmpty())
         painter->drawPixmap(geometry.symbol.topLeft(),
@@ -398,15 +399,14 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
     // The title is usually an outside name: on a line of its own, and unable to turn the text
     // after it (the cut's ellipsis).
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        painter->fontMetrics().elidedText(outside::name(shown.title, outside::wholeName), Qt::ElideRight,
-                                          titleRect.width()));
+    // Its texts from kept lines: the rows a scroll brings back are shaped once, not at every paint.
+    keptext::draw(*painter, titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        outside::name(shown.title, outside::wholeName));
     if (!shown.detail.isEmpty() || !shown.lines.isEmpty()) {
         painter->setFont(theme::font(TextStyle::Caption));
         painter->setPen(theme::color(ThemeColor::TextSecondary));
         const auto caption = [painter](const QRect &rect, const QString &text) {
-            painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                painter->fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+            keptext::draw(*painter, rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         };
         if (!shown.detail.isEmpty())
             caption(geometry.detail, shown.detail);

@@ -14,6 +14,7 @@
 #include "storage/HideableRow.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
+#include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -473,6 +475,9 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
     EXPECT_EQ(view->model()->rowCount(), 300);
     EXPECT_TRUE(p->findChildren<HideableRow *>().isEmpty()) << "no row of widgets per issue";
     EXPECT_LE(view->height(), PrioritisationIssueList::visibleRows * PrioritisationIssueDelegate::rowHeight + 4);
+    // Its bar is the flat one, the thumb alone, not the platform's groove painted at every jump.
+    QScrollBar *bar = view->verticalScrollBar();
+    EXPECT_EQ(bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar), kit::flatBarExtent);
 
     const QModelIndex first = view->model()->index(0, 0);
     const PrioritisationIssueRow *row = view->rows().rowAt(first);

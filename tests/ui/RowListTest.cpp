@@ -4,6 +4,7 @@
 #include "PictureServer.h"
 
 #include "ui/AvatarCache.h"
+#include "ui/KeptText.h"
 #include "ui/RowList.h"
 
 #include <QApplication>
@@ -258,4 +259,26 @@ TEST_F(RowListTest, RowsHaveTheContextMenuTheListGives)
     EXPECT_EQ(chosen, QStringList { "alpha" });
     EXPECT_EQ(m_view.menuFor(m_model.index(1, 0)), nullptr) << "an empty menu is no menu";
     EXPECT_EQ(m_view.menuFor(QModelIndex()), nullptr);
+}
+
+// A jump away and back repaints rows painted before: their titles and lines are drawn from the
+// lines kept for them, not shaped again.
+TEST_F(RowListTest, RowsPaintedAgainShapeNoTextAgain)
+{
+    for (int i = 0; i < 60; ++i)
+        m_model.appendRow(item(QStringLiteral("issue %1 with a title").arg(i), QStringLiteral("opened %1 days ago").arg(i)));
+    QApplication::processEvents();
+    const auto paintedLines = [this] {
+        const std::int64_t before = keptext::linesMade();
+        m_view.viewport()->repaint();
+        return keptext::linesMade() - before;
+    };
+    m_view.scrollToTop();
+    EXPECT_GT(paintedLines(), 0) << "the rows in sight shaped their texts once";
+    m_view.scrollToBottom();
+    EXPECT_GT(paintedLines(), 0) << "so did the rows at the end";
+    m_view.scrollToTop();
+    EXPECT_EQ(paintedLines(), 0) << "back at the top, nothing is shaped again";
+    m_view.scrollToBottom();
+    EXPECT_EQ(paintedLines(), 0);
 }

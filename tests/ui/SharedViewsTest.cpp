@@ -1,6 +1,7 @@
 // The small shared views, offscreen: what each shows, in which colour, and what it does.
 #include "PictureServer.h"
 
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
@@ -16,6 +17,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -101,6 +103,62 @@ TEST(Avatar, APaintedPictureIsScaledIntoItsCircleOnceAndKept)
     EXPECT_EQ(row.pixelColor(19, 15).rgb(), big.pixelColor(0, 0).rgb());
     EXPECT_EQ(row.pixelColor(10, 6).rgb(), QColor(Qt::white).rgb()) << "the square's corner is outside the circle";
     EXPECT_EQ(row.pixelColor(35, 15).rgb(), QColor(Qt::white).rgb());
+}
+
+//! The largest difference of any channel between two images of one size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            most = std::max({most, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue())});
+        }
+    return most;
+}
+
+TEST(Avatar, ThePlaceholderAndTheRingAreKeptPicturesDrawnAsTheyWereDrawnInPlace)
+{
+    const QRectF square(10, 6, 22, 22);
+    const auto row = [] {
+        QImage image(44, 34, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        return image;
+    };
+    // As a row drew them before: the symbol clipped to an antialiased circle, the ring stroked.
+    QImage inPlace = row();
+    {
+        QPainter painter(&inPlace);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.save();
+        QPainterPath circle;
+        circle.addEllipse(square);
+        painter.setClipPath(circle, Qt::IntersectClip);
+        painter.drawPixmap(square.topLeft(), Symbols::pixmap(u"person.crop.circle.fill", theme::color(ThemeColor::TextTertiary),
+                                                             square.size().toSize(), 1.0));
+        painter.restore();
+        painter.setPen(QPen(QColor(30, 160, 90), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(square);
+    }
+    QImage kept = row();
+    {
+        QPainter painter(&kept);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Avatar::paintPicture(painter, square, QImage(), 1.0);
+        Avatar::paintRing(painter, square, QColor(30, 160, 90), 1.5, 1.0);
+    }
+    EXPECT_NE(inPlace, row()) << "the placeholder and its ring draw something";
+    // Only the antialiased edge may round differently.
+    EXPECT_LE(largestDifference(kept, inPlace), 3);
+    EXPECT_EQ(kept.pixelColor(21, 17), inPlace.pixelColor(21, 17));
+    EXPECT_EQ(kept.pixelColor(2, 2).rgb(), QColor(Qt::white).rgb());
+
+    // Painted again, the placeholder is the picture made before.
+    const QPixmap first = Avatar::placeholderPicture(QSize(22, 22), 1.0);
+    EXPECT_EQ(Avatar::placeholderPicture(QSize(22, 22), 1.0).cacheKey(), first.cacheKey());
+    EXPECT_NE(Avatar::placeholderPicture(QSize(18, 18), 1.0).cacheKey(), first.cacheKey());
+    EXPECT_EQ(Avatar::placeholderPicture(QSize(18, 18), 2.0).size(), QSize(36, 36));
 }
 
 TEST(Avatar, ViewsOfOneAddressShareOneLoadAndALaterViewShowsItAtOnce)

@@ -34,7 +34,9 @@
 #include "shell/Shell.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
+#include "ui/KeptText.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
@@ -148,13 +150,14 @@ public:
         painter->save();
         painter->setFont(cell.font);
         painter->setPen(cell.palette.color(group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        const QString shown = fits ? text : cell.fontMetrics.elidedText(text, cell.textElideMode, room.width());
-        if (cell.displayAlignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-            painter->drawText(room, int(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+        // From kept lines: the rows a jump brings back are shaped once, not at every paint.
+        if (!fits || (cell.displayAlignment & (Qt::AlignRight | Qt::AlignHCenter))) {
+            keptext::draw(*painter, room, int(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, text,
+                          fits ? Qt::ElideNone : cell.textElideMode);
         } else {
-            // On its baseline: a text drawn in a rectangle is laid out as a paragraph first.
             const QFontMetrics &metrics = cell.fontMetrics;
-            painter->drawText(QPoint(room.left(), room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent()), shown);
+            keptext::drawOnBaseline(*painter, QPoint(room.left(), room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent()),
+                                    text);
         }
         painter->restore();
     }
@@ -373,6 +376,8 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     m_list->setModel(m_model);
     pagescroll::reachEndsByKey(m_list);
     m_list->setItemDelegate(new BoardChecksDelegate(m_model, m_list));
+    // The platform's bar paints its groove as a gradient the list's height at every jump.
+    kit::flatScrollBars(m_list);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setUniformRowHeights(false);

@@ -3,9 +3,11 @@
 #include "storage/HideableRow.h"
 #include "storage/HiddenStore.h"
 
+#include "ui/KeptText.h"
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "ui/TextLines.h"
 
 #include <QFontMetrics>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace fieldnotes {
 
@@ -79,7 +82,27 @@ QStringList PrioritisationIssueDelegate::titleLines(const PrioritisationIssueRow
     const QFont font = theme::font(row.titleStyle);
     if (row.titleLines <= 1)
         return {QFontMetrics(font).elidedText(row.title, Qt::ElideRight, std::max(0, width))};
-    return textlines::wrapped(row.title, font, width, row.titleLines);
+    // Each row's lines are asked for at every paint and measure: wrapping lays the title out, so
+    // they are kept per title, room and font.
+    struct Key
+    {
+        QString title;
+        int width;
+        int lines;
+        QFont font;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept { return qHashMulti(0, key.title, key.width, key.lines, key.font); }
+    };
+    thread_local std::unordered_map<Key, QStringList, KeyHash> kept;
+    Key key{row.title, width, row.titleLines, font};
+    if (const auto found = kept.find(key); found != kept.end())
+        return found->second;
+    if (kept.size() >= 4096)
+        kept.clear();
+    return kept.emplace(std::move(key), textlines::wrapped(row.title, font, width, row.titleLines)).first->second;
 }
 
 int PrioritisationIssueDelegate::heightOf(const PrioritisationIssueRow &row, int width)
@@ -129,7 +152,8 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setPen(theme::color(row->titleColor));
     int y = area.top();
     for (const QString &line : titleLines(*row, textWidth)) {
-        painter->drawText(QRect(area.left(), y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        keptext::draw(*painter, QRect(area.left(), y, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line,
+                      Qt::ElideNone);
         y += titleMetrics.lineSpacing();
     }
 
@@ -139,14 +163,13 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     painter->setPen(theme::color(ThemeColor::TextSecondary));
     const QRect captionRect(area.left(), y - titleMetrics.lineSpacing() + titleMetrics.height() + 2, textWidth,
                             captionMetrics.height());
-    painter->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      captionMetrics.elidedText(row->caption, Qt::ElideRight, textWidth));
+    keptext::draw(*painter, captionRect, Qt::AlignLeft | Qt::AlignVCenter, row->caption);
 
     if (trailingWidth) {
         painter->setFont(trailingFont);
         painter->setPen(theme::color(row->trailingColor));
-        painter->drawText(QRect(area.right() - trailingWidth + 1, area.top(), trailingWidth, QFontMetrics(trailingFont).height()),
-                          Qt::AlignRight | Qt::AlignTop, row->trailing);
+        keptext::draw(*painter, QRect(area.right() - trailingWidth + 1, area.top(), trailingWidth, QFontMetrics(trailingFont).height()),
+                      Qt::AlignRight | Qt::AlignTop, row->trailing, Qt::ElideNone);
     }
     painter->restore();
 }
@@ -170,6 +193,8 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
     , m_openElsewhere(std::move(openElsewhere))
 {
     pagescroll::reachEndsByKey(this);
+    // The platform's bar paints its groove as a gradient at every scroll and jump.
+    kit::flatScrollBars(this);
     setModel(&m_model);
     setItemDelegate(new PrioritisationIssueDelegate(hidden, this, avatars));
     // A shipped row is as tall as its title needs, which the width decides.
