@@ -7,6 +7,7 @@
 // the benchmark's time is the whole interaction, and `worst_turn_ms` the longest single turn, which
 // is what holds the window (a frame is 16 ms; an interaction should hold it at most 50 ms). Beside
 // each, the floor measured in the same run: one pass over the history's titles.
+#include "BaseStores.h"
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
@@ -48,22 +49,14 @@ const QString acme = QStringLiteral("acme");
 IssueHistory g_history;
 floorratio::Summaries g_summaries;
 
-struct Stores
+struct Stores : BaseStores
 {
     Stores()
     {
-        configs.addSlices(features::registerSlices);
         IssueHistory copy = g_history;
         issues.setHistory(std::move(copy));
     }
 
-    Preferences preferences;
-    AuthStore auth{preferences};
-    SyncActivity activity;
-    PersonalAccounts accounts{preferences};
-    UserDatabase database{preferences};
-    OrgConfigStore configs{database, preferences};
-    OrgStore orgs{auth, activity, database, preferences, accounts};
     IssueStore issues{auth, activity, preferences, accounts};
     HiddenStore hidden{database};
     AvatarCache avatars;
