@@ -5,6 +5,7 @@
 // Each landing is run as the event loop runs it, a turn at a time until the page has settled and
 // painted; the time is the whole landing, and `worst_turn_ms` its longest turn (a frame is 16 ms).
 // Beside each, the floor measured in the same run: one repaint of the page as it stands.
+#include "BaseStores.h"
 #include "FloorRatio.h"
 #include "LargeMetricsHistory.h"
 #include "LargeSnapshot.h"
@@ -42,11 +43,10 @@ const QString acme = QStringLiteral("acme");
 floorratio::Summaries g_summaries;
 
 //! The stores the page reads, holding the large organisation read from its cache files.
-struct Stores
+struct Stores : BaseStores
 {
     Stores()
     {
-        configs.addSlices(features::registerSlices);
         metrics.setClock([] { return largemetrics::syncedAt(); });
         async::runToCompletion(orgs.loadSnapshot(acme), std::chrono::minutes(2));
         async::runToCompletion(metrics.load(acme), std::chrono::minutes(2));
@@ -54,13 +54,6 @@ struct Stores
             benchFail(QStringLiteral("the large organisation's cache files were not read"));
     }
 
-    Preferences preferences;
-    AuthStore auth{preferences};
-    SyncActivity activity;
-    PersonalAccounts accounts{preferences};
-    UserDatabase database{preferences};
-    OrgConfigStore configs{database, preferences};
-    OrgStore orgs{auth, activity, database, preferences, accounts};
     HiddenStore hidden{database};
     MetricsStore metrics{auth, activity, accounts};
 };

@@ -13,6 +13,7 @@
 // 1280 by 800 window: made for a first visit, made again with nothing changed, with the commits
 // listed, and for the next day, run as the event loop runs them, a turn at a time until the rows
 // have settled and painted; `worst_turn_ms` is the longest turn, which is what holds the window.
+#include "BaseStores.h"
 #include "FloorRatio.h"
 #include "LargeSnapshot.h"
 #include "LargeWorld.h"
@@ -236,11 +237,10 @@ const QString orgLogin = QStringLiteral("acme");
 
 //! The stores the page reads: the large organisation's snapshot (its 200 people) and the history,
 //! read from their cache files as at a launch.
-struct PageStores
+struct PageStores : BaseStores
 {
     explicit PageStores(const WorkLogHistory &source = g_history)
     {
-        configs.addSlices(features::registerSlices);
         OrgSnapshot snapshot = largesnapshot::make();
         snapshot.orgLogin = orgLogin;
         const QString snapshotFile = OrgStore::snapshotPath(orgLogin);
@@ -269,14 +269,7 @@ struct PageStores
     }
 
     QTemporaryDir folder;
-    Preferences preferences;
-    AuthStore auth{preferences};
-    SyncActivity activity;
-    PersonalAccounts accounts{preferences};
-    UserDatabase database{preferences};
-    OrgConfigStore configs{database, preferences};
     HiddenStore hidden{database};
-    OrgStore orgs{auth, activity, database, preferences, accounts};
     WorkloadCache workloads{orgs, configs, hidden, preferences};
     PeopleDatesStore peopleDates{database};
     BankHolidayStore holidays{preferences};

@@ -488,10 +488,8 @@ private:
             if (!area || area->height() < 60)
                 continue;
             // Content cut to the viewport's size, with nothing to scroll: its end is out of reach.
-            if (auto *scroll = qobject_cast<QScrollArea *>(area.data()); scroll && scroll->widget()
-                && scroll->verticalScrollBar()->maximum() == 0
-                && scroll->widget()->sizeHint().height() > scroll->viewport()->height() + 2
-                && scroll->widget()->height() < scroll->widget()->sizeHint().height() - 2) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(area.data());
+                scroll && pagescroll::contentCutWithoutScrolling(*scroll)) {
                 reached = false;
                 unreached(*area);
                 continue;

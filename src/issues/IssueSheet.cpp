@@ -63,6 +63,13 @@ QPushButton *button(const QString &text, QWidget *parent)
 
 IssueSheet::IssueSheet(IssueWindow::Stores stores, IssueReference reference, std::optional<IssueSignals> signals,
                        bool isWide, QWidget *parent)
+    : IssueSheet(Unbuilt{}, std::move(stores), std::move(reference), std::move(signals), isWide, parent)
+{
+    rebuild();
+}
+
+IssueSheet::IssueSheet(Unbuilt, IssueWindow::Stores stores, IssueReference reference,
+                       std::optional<IssueSignals> signals, bool isWide, QWidget *parent)
     : QWidget(parent)
     , m_stores(std::move(stores))
     , m_reference(std::move(reference))
@@ -86,24 +93,21 @@ IssueSheet::IssueSheet(IssueWindow::Stores stores, IssueReference reference, std
         if (login.isEmpty() || login == m_reference.org)
             rebuild();
     });
-    rebuild();
 }
 
 IssueSheet *IssueSheet::fromActions(IssueWindow::Stores stores, const IssueReference &reference,
                                     const IssueViews::SheetActions &actions, QWidget *parent)
 {
-    auto *sheet = new IssueSheet(std::move(stores), reference, actions.signals, actions.isWide, parent);
-    if (actions.position)
-        sheet->setPosition(actions.position);
-    if (actions.navigate)
-        sheet->setNavigate(actions.navigate);
-    if (actions.openAsPage)
-        sheet->setOpenAsPage(actions.openAsPage);
-    if (actions.openWindow)
-        sheet->setOpenWindow(actions.openWindow);
-    sheet->setOnClose(actions.close);
-    sheet->setOnPrevious(actions.previous);
-    sheet->setOnNext(actions.next);
+    // Drawn once with everything given: each setter would draw the whole sheet again.
+    auto *sheet = new IssueSheet(Unbuilt{}, std::move(stores), reference, actions.signals, actions.isWide, parent);
+    sheet->m_positionValue = actions.position;
+    sheet->m_navigate = actions.navigate;
+    sheet->m_openAsPageAction = actions.openAsPage;
+    sheet->m_openWindow = actions.openWindow;
+    sheet->m_onClose = actions.close;
+    sheet->m_onPrevious = actions.previous;
+    sheet->m_onNext = actions.next;
+    sheet->rebuild();
     return sheet;
 }
 
@@ -242,15 +246,16 @@ void IssueSheet::rebuild()
     };
     if (QWidget *harness = m_stores.harnessSection ? m_stores.harnessSection(m_reference, navigate, mainColumn) : nullptr)
         main->addWidget(harness);
+    // Given all it draws with at once: each setter would draw its days again.
+    IssueTimelineSection::Setup setup;
+    setup.zone = m_zone;
+    setup.navigate = m_navigate;
+    setup.open = m_open;
+    setup.cachedPullRequest = m_stores.cachedPullRequest;
+    setup.loadPullRequests = m_stores.loadPullRequests;
+    setup.watchPullRequests = m_stores.watchPullRequests;
     m_timeline = new IssueTimelineSection(m_stores.issues, m_stores.details, m_stores.orgs, m_stores.avatars,
-                                          m_reference, mainColumn);
-    m_timeline->setTimeZone(m_zone);
-    if (m_navigate)
-        m_timeline->setNavigate(m_navigate);
-    m_timeline->setUrlOpener(m_open);
-    if (m_stores.cachedPullRequest)
-        m_timeline->setCachedPullRequest(m_stores.cachedPullRequest);
-    m_timeline->setPullRequestLoader(m_stores.loadPullRequests, m_stores.watchPullRequests);
+                                          m_reference, std::move(setup), mainColumn);
     main->addWidget(m_timeline);
     if (record && !record->linkedPullRequests.isEmpty())
         main->addWidget(buildPullRequests(*record, mainColumn));

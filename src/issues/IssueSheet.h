@@ -83,6 +83,13 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    //! Everything but the drawing, which the caller does once it has given what the sheet needs.
+    struct Unbuilt
+    {
+    };
+    IssueSheet(Unbuilt, IssueWindow::Stores stores, IssueReference reference, std::optional<IssueSignals> signals,
+               bool isWide, QWidget *parent);
+
     void rebuild();
     QWidget *buildHeader(const IssueRecord *record);
     QWidget *buildPullRequests(const IssueRecord &record, QWidget *parent);

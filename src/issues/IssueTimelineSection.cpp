@@ -13,12 +13,23 @@
 
 IssueTimelineSection::IssueTimelineSection(IssueStore &issues, DetailStore &details, OrgStore &orgs,
                                            AvatarCache &avatars, IssueReference reference, QWidget *parent)
+    : IssueTimelineSection(issues, details, orgs, avatars, std::move(reference), Setup{}, parent)
+{ }
+
+IssueTimelineSection::IssueTimelineSection(IssueStore &issues, DetailStore &details, OrgStore &orgs,
+                                           AvatarCache &avatars, IssueReference reference, Setup setup,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_issues(issues)
     , m_details(details)
     , m_orgs(orgs)
     , m_avatars(avatars)
     , m_reference(std::move(reference))
+    , m_cachedPullRequest(std::move(setup.cachedPullRequest))
+    , m_loadPullRequests(std::move(setup.loadPullRequests))
+    , m_zone(setup.zone)
+    , m_navigate(std::move(setup.navigate))
+    , m_open(std::move(setup.open))
     , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("issueTimeline"));
@@ -36,6 +47,11 @@ IssueTimelineSection::IssueTimelineSection(IssueStore &issues, DetailStore &deta
         if (login.isEmpty() || login == m_reference.org)
             refresh();
     });
+    if (setup.watchPullRequests)
+        setup.watchPullRequests(this, [this] {
+            m_shown.reset();
+            refresh();
+        });
     refresh();
 }
 

@@ -34,8 +34,21 @@ class IssueTimelineSection final : public QWidget
 {
     Q_OBJECT
 public:
+    //! What the setters below give, all at once: the section is drawn once, with all of it.
+    struct Setup
+    {
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        std::function<void(const DetailSelection &)> navigate;
+        std::function<void(const QUrl &)> open;
+        CachedPullRequest cachedPullRequest;
+        std::function<void(const QString &org, const QList<QUrl> &urls)> loadPullRequests;
+        std::function<void(QObject *receiver, std::function<void()> changed)> watchPullRequests;
+    };
+
     IssueTimelineSection(IssueStore &issues, DetailStore &details, OrgStore &orgs, AvatarCache &avatars,
                          IssueReference reference, QWidget *parent = nullptr);
+    IssueTimelineSection(IssueStore &issues, DetailStore &details, OrgStore &orgs, AvatarCache &avatars,
+                         IssueReference reference, Setup setup, QWidget *parent = nullptr);
 
     const IssueReference &reference() const { return m_reference; }
     void setReference(IssueReference reference);

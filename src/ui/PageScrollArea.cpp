@@ -138,6 +138,16 @@ void pagescroll::revealInAreas(QAbstractItemView &view, QRect rect)
     }
 }
 
+bool pagescroll::contentCutWithoutScrolling(const QScrollArea &area)
+{
+    const QWidget *content = area.widget();
+    if (!content || area.verticalScrollBar()->maximum() > 0)
+        return false;
+    const int forWidth = content->hasHeightForWidth() ? content->heightForWidth(content->width()) : -1;
+    const int needed = forWidth >= 0 ? forWidth : content->sizeHint().height();
+    return needed > area.viewport()->height() + 2 && content->height() < needed - 2;
+}
+
 bool pagescroll::lastRowInSight(QAbstractItemView &view)
 {
     const QModelIndex row = edgeRow(view, true);

@@ -25,6 +25,12 @@ void revealInAreas(QAbstractItemView &view, QRect rect);
 //! around it: what a reader who scrolled to the end sees.
 bool lastRowInSight(QAbstractItemView &view);
 
+//! Whether `area` shows its content cut to the viewport with nothing to scroll: the content needs
+//! more height than the viewport has, is given less than it needs, and the bar has no range. What
+//! it needs is its height for the width it has where its height follows its width (wrapped text
+//! is as tall as its width makes it, not as its preferred width would), else its size hint.
+bool contentCutWithoutScrolling(const QScrollArea &area);
+
 //! Home and End (and with Ctrl) take `view` to its first and its last row whether or not it has a
 //! current row: with one they move it as the view does, without one they only scroll (the view's
 //! own bar and the page around it), so that nothing is selected or opened. Page Up and Page Down

@@ -10,11 +10,15 @@
 #include "issues/IssueTimelineSection.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "ui/Pill.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -281,6 +285,70 @@ TEST_F(IssueSheetTest, TheBoardFieldsOutliveRedrawsAndFollowTheIssue)
     EXPECT_EQ(made, (QStringList{u"acme/I_1"_qs, u"acme/I_2"_qs}));
     ASSERT_NE(view->boardFields(), nullptr);
     EXPECT_EQ(qobject_cast<QLineEdit *>(view->boardFields())->text(), QString());
+}
+
+} // namespace
+
+namespace {
+
+//! A widget that would be taller than it can be made to be: its content is cut to the room it gets.
+class TallButSqueezable final : public QWidget
+{
+public:
+    QSize sizeHint() const override { return {200, 1000}; }
+    QSize minimumSizeHint() const override { return {200, 10}; }
+};
+
+// A narrow sheet (one column, as in a drawer) whose content nearly fills its viewport: wrapped text
+// is taller at its preferred width than at the width it has, so the content's size hint runs past
+// the viewport while everything fits. Its end is in sight at every height, and the check the page
+// walk makes says so; content that is squeezed for real is still called cut.
+TEST_F(IssueSheetTest, ANarrowSheetThatFitsIsNotTakenForCutContent)
+{
+    IssueRecord issue = record(u"I_940"_qs, 940, 1, {u"ravi-r"_qs}, {u"bug"_qs});
+    issue.title = u"Deploy pipeline is slow when the file is larger than 10 MB"_qs;
+    issue.issueType = u"Bug"_qs;
+    issue.author = u"mara"_qs;
+    setIssues({issue});
+    ItemDetail detail;
+    detail.body = u"Deploy pipeline is slow when the file is larger than 10 MB.\n\n### Steps\n- [ ] Investigate\n"
+                  u"- [ ] Fix\n- [ ] Verify\n"_qs;
+    m_github.answer = detail;
+    // Loaded before: each sheet shows it as it is made.
+    async::runToCompletion(m_details.load(issue.id, std::nullopt, false, CancellationToken()));
+    int beyondHint = 0;
+    for (int height = 300; height <= 900; height += 10) {
+        auto view = std::make_unique<IssueSheet>(
+            IssueWindow::Stores{m_issues, m_configs, m_details, m_orgs, m_avatars}, referenceTo(issue), std::nullopt,
+            false);
+        view->resize(728, height);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->description()->state() == DescriptionSections::State::Loaded; }));
+        QTest::qWait(20);
+        auto *scroll = view->findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        QWidget *content = scroll->widget();
+        const int needed = content->heightForWidth(content->width());
+        ASSERT_GT(needed, 0);
+        EXPECT_TRUE(scroll->verticalScrollBar()->maximum() > 0 || needed <= scroll->viewport()->height())
+            << "at " << height << " the content needs " << needed << " of a viewport of "
+            << scroll->viewport()->height() << " and cannot scroll";
+        EXPECT_FALSE(pagescroll::contentCutWithoutScrolling(*scroll)) << "taken for cut at a height of " << height;
+        if (scroll->verticalScrollBar()->maximum() == 0 && content->sizeHint().height() > scroll->viewport()->height() + 2)
+            ++beyondHint;
+    }
+    EXPECT_GT(beyondHint, 0) << "no height where the content's size hint runs past a viewport it fits in";
+
+    QScrollArea squeezed;
+    squeezed.setWidgetResizable(true);
+    auto *content = new QWidget;
+    (new QVBoxLayout(content))->addWidget(new TallButSqueezable);
+    squeezed.setWidget(content);
+    squeezed.resize(300, 200);
+    squeezed.show();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(squeezed.verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(pagescroll::contentCutWithoutScrolling(squeezed)) << "content squeezed to the viewport is cut";
 }
 
 } // namespace
