@@ -303,6 +303,7 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     , m_org(std::move(org))
     , m_windowId(std::move(windowId))
     , m_navigate(std::move(navigate))
+    , m_closedIndexes(stores.closedIndexes ? stores.closedIndexes : new recap::ClosedIndexKeeper(stores.issues, this))
 {
     setObjectName(QStringLiteral("recapPage"));
     auto *page = new QVBoxLayout(this);
@@ -501,18 +502,6 @@ QList<Person> RecapPage::members() const
     return snapshot ? snapshot->members : QList<Person>{};
 }
 
-const recap::ClosedIndex &RecapPage::closedIndex(const IssueHistory &history)
-{
-    // Made again only when the history changed: a change of period, grouping or people reads the
-    // few issues that closed in the period.
-    const quint64 revision = m_stores.issues.revision(m_org);
-    if (!m_closedIndex || revision != m_closedRevision) {
-        m_closedIndex = recap::ClosedIndex(history);
-        m_closedRevision = revision;
-    }
-    return *m_closedIndex;
-}
-
 void RecapPage::rebuild()
 {
     const OrgConfig config = m_stores.configs.config(m_org);
@@ -527,10 +516,10 @@ void RecapPage::rebuild()
     m_speech->setEnabled(history != nullptr);
     m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
     m_spinner->setVisible(m_stores.issues.syncing().contains(m_org));
-    // The period's closed issues are read from the history once: the menu counts them all, the
-    // list and the header take the people picked.
-    const QList<IssueRecord> everyone
-        = history ? closedIndex(*history).closedIssues(shown, *history, config, {}) : QList<IssueRecord>{};
+    // The period's closed issues are read from the history's index once: the menu counts them all,
+    // the list and the header take the people picked.
+    const std::shared_ptr<const recap::ClosedIndex> index = history ? m_closedIndexes->index(m_org) : nullptr;
+    const QList<IssueRecord> everyone = index ? index->closedIssues(shown, *history, config, {}) : QList<IssueRecord>{};
     m_people->setContent(QStringLiteral("Person"), peopleOptions(everyone), people);
     m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
 
@@ -543,8 +532,7 @@ void RecapPage::rebuild()
         m_summaryTexts = recap::summaryTexts(
             closed,
             m_offset == 0 ? std::nullopt
-                          : std::optional(closedIndex(*history).completedCount(recap::period(cadence, shown.start, -1),
-                                                                               *history, config, people)),
+                          : std::optional(index->completedCount(recap::period(cadence, shown.start, -1), *history, config, people)),
             people);
         m_fetching->hide();
         m_errorHolder->hide();
@@ -676,12 +664,29 @@ QPointer<RecapSpeechSheet> RecapPage::openSpeech()
 
 namespace recappage {
 
+namespace {
+
+//! The keeper every Recap page of the shell shares, made with the first that asks.
+recap::ClosedIndexKeeper &closedIndexes(Shell &shell)
+{
+    if (auto *kept = shell.find<recap::ClosedIndexKeeper>())
+        return *kept;
+    return shell.adopt(std::make_unique<recap::ClosedIndexKeeper>(shell.get<IssueStore>()));
+}
+
+} // namespace
+
 void registerPage(Shell &shell, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner)
 {
+    // Made now where the store is there already, so a history that lands before the first visit
+    // is indexed on a worker by then.
+    if (shell.find<IssueStore>())
+        closedIndexes(shell);
     shell.pages().add({recapPageId, [&shell, services, &runner](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
                            auto *page = new RecapPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                        shell.get<OrgStore>(), shell.find<AuthStore>(),
-                                                       shell.get<Preferences>(), shell.find<AvatarCache>()},
+                                                       shell.get<Preferences>(), shell.find<AvatarCache>(),
+                                                       &closedIndexes(shell)},
                                                       services, runner, environment.org, environment.windowId,
                                                       environment.navigate, parent);
                            page->setOpenElsewhere(environment.addOpenElsewhere);
