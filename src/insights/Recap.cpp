@@ -332,7 +332,13 @@ QString issueLine(const IssueRecord &issue, const QList<Person> &members)
 QString notes(const Period &range, const IssueHistory &history, const OrgConfig &config, const QList<Person> &members,
               Grouping grouping, const QSet<QString> &people, const QLocale &locale)
 {
-    const QList<IssueRecord> closed = closedIssues(range, history, config, people);
+    return notes(range, closedIssues(range, history, config, people), history, config, members, grouping, people, locale);
+}
+
+QString notes(const Period &range, const QList<IssueRecord> &closed, const IssueHistory &history,
+              const OrgConfig &config, const QList<Person> &members, Grouping grouping, const QSet<QString> &people,
+              const QLocale &locale)
+{
     QList<IssueRecord> completed;
     QList<IssueRecord> rest;
     for (const IssueRecord &issue : closed)

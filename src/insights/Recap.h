@@ -107,6 +107,10 @@ QString issueLine(const IssueRecord &issue, const QList<Person> &members);
 //! Ends with a line feed.
 QString notes(const Period &range, const IssueHistory &history, const OrgConfig &config, const QList<Person> &members,
               Grouping grouping, const QSet<QString> &people, const QLocale &locale = QLocale());
+//! The same from the period's closed issues of the people picked (closedIssues()).
+QString notes(const Period &range, const QList<IssueRecord> &closed, const IssueHistory &history,
+              const OrgConfig &config, const QList<Person> &members, Grouping grouping, const QSet<QString> &people,
+              const QLocale &locale = QLocale());
 
 //! The header's texts: "12 completed", "by 3 people", the comparison (not for the period under
 //! way) and "2 not planned".

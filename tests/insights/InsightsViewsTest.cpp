@@ -498,6 +498,15 @@ TEST_F(InsightsViewsTest, RecapPagesShareOneIndexUntilTheHistoryChanges)
     EXPECT_EQ(first.summary().first(), QStringLiteral("2 completed"));
     EXPECT_EQ(second.summary().first(), QStringLiteral("2 completed"));
     EXPECT_EQ(keeper.made(), 2);
+    // The notes and the speech read the same index and say what a pass over the history says.
+    const QString notes = recap::notes(last, *m_issues.history(acme), config(), m_orgs.snapshot(acme)->members,
+                                       first.grouping(), {});
+    EXPECT_TRUE(notes.contains(QStringLiteral("Issue i2")));
+    EXPECT_EQ(first.notesText(), notes);
+    EXPECT_EQ(second.speechContent(QDateTime::currentDateTime()).notes,
+              recap::notes(last, *m_issues.history(acme), config(), m_orgs.snapshot(acme)->members,
+                           recap::Grouping::Category, {}));
+    EXPECT_EQ(keeper.made(), 2);
     EXPECT_EQ(keeper.index(QStringLiteral("nobody")), nullptr) << "no history, no index";
 }
 

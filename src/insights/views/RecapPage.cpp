@@ -615,7 +615,11 @@ QString RecapPage::notesText() const
     const IssueHistory *history = m_stores.issues.history(m_org);
     if (!history)
         return QStringLiteral("The issue history hasn't loaded yet.");
-    return recap::notes(period(), *history, m_stores.configs.config(m_org), members(), grouping(), picked());
+    const recap::Period shown = period();
+    const OrgConfig config = m_stores.configs.config(m_org);
+    const QSet<QString> people = picked();
+    return recap::notes(shown, m_closedIndexes->index(m_org)->closedIssues(shown, *history, config, people), *history,
+                        config, members(), grouping(), people);
 }
 
 QPointer<NotesSheet> RecapPage::openNotes()
@@ -641,14 +645,19 @@ RecapSpeechSheet::Content RecapPage::speechContent(const QDateTime &now) const
     const IssueHistory *history = m_stores.issues.history(m_org);
     const IssueHistory empty;
     const IssueHistory &issues = history ? *history : empty;
+    // The period and the one before are read from the index, as the page reads them.
+    const std::shared_ptr<const recap::ClosedIndex> index = m_closedIndexes->index(m_org);
+    const recap::ClosedIndex none;
+    const recap::ClosedIndex &closed = index ? *index : none;
     const std::optional<QString> label = recap::peopleLabel(people, members());
     std::optional<qint64> previous;
     if (m_offset != 0)
-        previous = recap::completedCount(recap::period(recap::effectiveCadence(config), shown.start, -1), issues, config, people);
+        previous = closed.completedCount(recap::period(recap::effectiveCadence(config), shown.start, -1), issues, config, people);
     return {m_org,
             QStringLiteral("What to say, ") + recap::rangeTitle(shown) + (label ? QStringLiteral(", ") + *label : QString()),
             recap::speakerName(people, members()),
-            recap::notes(shown, issues, config, members(), recap::Grouping::Category, people),
+            recap::notes(shown, closed.closedIssues(shown, issues, config, people), issues, config, members(),
+                         recap::Grouping::Category, people),
             previous,
             recap::speechKey(m_org, shown, people, m_offset, now)};
 }
