@@ -19,6 +19,7 @@
 #include "claude/ClaudeRunner.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
+#include "insights/views/ClosedIndexKeeper.h"
 #include "insights/views/RecapPage.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
@@ -61,6 +62,8 @@ struct Stores : HistoryStores
     HiddenStore hidden{database};
     AvatarCache avatars;
     claude::ClaudeRunner runner{{}};
+    //! As the shell keeps it for every Recap page.
+    recap::ClosedIndexKeeper closedIndexes{issues};
 };
 
 double titleFloor()
@@ -108,10 +111,13 @@ int recapOffset(const OrgConfigStore &configs)
     return offset;
 }
 
-std::unique_ptr<RecapPage> makeRecap(Stores &stores)
+//! A page as the shell makes it, sharing the stores' closed-issue index; or, `ownIndex`, one that
+//! indexes the history itself on its first build.
+std::unique_ptr<RecapPage> makeRecap(Stores &stores, bool ownIndex = false)
 {
     auto page = std::make_unique<RecapPage>(
-        RecapPage::Stores{stores.issues, stores.configs, stores.orgs, &stores.auth, stores.preferences, &stores.avatars},
+        RecapPage::Stores{stores.issues, stores.configs, stores.orgs, &stores.auth, stores.preferences, &stores.avatars,
+                          ownIndex ? nullptr : &stores.closedIndexes},
         std::function<NotesSheet::Services()>(), stores.runner, acme, QString(), [](const DetailSelection &) {});
     page->resize(1280, 800);
     return page;
@@ -123,21 +129,34 @@ bool recapShowsIssues(RecapPage &page)
 }
 
 // The page made, moved to a period with its closed issues (as "Earlier" does) and shown: what a
-// first visit costs once the history is cached.
-void BM_RecapFirstVisit(benchmark::State &state)
+// first visit costs once the history is cached and (`ownIndex` false) indexed on a worker as it
+// landed; with `ownIndex`, what it costs a page that indexes the history in the click's turn.
+void recapFirstVisits(benchmark::State &state, bool ownIndex)
 {
     Stores stores;
+    while (stores.closedIndexes.indexing(acme))
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     const int offset = recapOffset(stores.configs);
     // The offset stands in for the period the page remembers.
     firstVisits<RecapPage>(
-        state, "Recap, first visit to a period with its closed issues",
+        state, ownIndex ? "Recap, first visit, the page indexing the history" : "Recap, first visit to a period with its closed issues",
         [&] {
-            std::unique_ptr<RecapPage> page = makeRecap(stores);
+            std::unique_ptr<RecapPage> page = makeRecap(stores, ownIndex);
             page->setOffset(offset);
             page->show();
             return page;
         },
         recapShowsIssues, [](RecapPage &page) { return page.model()->rowCount(); });
+}
+
+void BM_RecapFirstVisit(benchmark::State &state)
+{
+    recapFirstVisits(state, false);
+}
+
+void BM_RecapFirstVisitUnindexed(benchmark::State &state)
+{
+    recapFirstVisits(state, true);
 }
 
 // A change of the grouping on the shown page, from Category to Person and back.
@@ -328,6 +347,7 @@ void BM_OffBoardEndAndHome(benchmark::State &state)
 }
 
 BENCHMARK(BM_RecapFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RecapFirstVisitUnindexed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecapGrouping)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsFirstVisit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsSearchKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -130,33 +130,45 @@ ClosedIndex::ClosedIndex(const IssueHistory &history)
     std::stable_sort(m_closed.begin(), m_closed.end(), [](const Closed &a, const Closed &b) { return a.ms < b.ms; });
 }
 
-QList<IssueRecord> ClosedIndex::closedIssues(const Period &range, const IssueHistory &history, const OrgConfig &config,
-                                             const QSet<QString> &people) const
+template <typename Visit>
+void ClosedIndex::visit(const Period &range, const IssueHistory &history, const OrgConfig &config,
+                        const QSet<QString> &people, Visit visit) const
 {
+    const qint64 start = range.start.toMSecsSinceEpoch();
+    const qint64 end = range.end.toMSecsSinceEpoch();
     const auto at = [](const Closed &closed, qint64 ms) { return closed.ms < ms; };
-    const auto first = std::lower_bound(m_closed.cbegin(), m_closed.cend(), range.start.toMSecsSinceEpoch(), at);
-    const auto last = std::lower_bound(first, m_closed.cend(), range.end.toMSecsSinceEpoch(), at);
-    QList<IssueRecord> out;
+    const auto first = std::lower_bound(m_closed.cbegin(), m_closed.cend(), start, at);
+    const auto last = std::lower_bound(first, m_closed.cend(), end, at);
+    // Already in closing order, equal instants in the history's: what the pass's stable sort gives.
     for (auto it = first; it != last; ++it) {
         const auto found = history.issues.constFind(it->id);
         if (found == history.issues.cend())
             continue;
         const IssueRecord &issue = *found;
         // The same tests as the pass over the whole history, on the record as it is now.
-        if (!issue.closedAt || *issue.closedAt < range.start || *issue.closedAt >= range.end)
+        if (!issue.closedAt || !issue.closedAt->isValid())
             continue;
-        if (isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos) || !picksIssue(people, issue))
+        if (const qint64 ms = issue.closedAt->toMSecsSinceEpoch(); ms < start || ms >= end)
             continue;
-        out.append(issue);
+        if (!isRepoExcluded(issue.repo, config.excludedRepos, config.focusRepos) && picksIssue(people, issue))
+            visit(issue);
     }
-    std::stable_sort(out.begin(), out.end(), insights::closesBefore);
+}
+
+QList<IssueRecord> ClosedIndex::closedIssues(const Period &range, const IssueHistory &history, const OrgConfig &config,
+                                             const QSet<QString> &people) const
+{
+    QList<IssueRecord> out;
+    visit(range, history, config, people, [&out](const IssueRecord &issue) { out.append(issue); });
     return out;
 }
 
 qint64 ClosedIndex::completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
                                    const QSet<QString> &people) const
 {
-    return completedAmong(closedIssues(range, history, config, people));
+    qint64 count = 0;
+    visit(range, history, config, people, [&count](const IssueRecord &issue) { count += issue.isCompleted() ? 1 : 0; });
+    return count;
 }
 
 QList<IssueRecord> pickedIssues(const QList<IssueRecord> &closed, const QSet<QString> &people)
@@ -320,7 +332,13 @@ QString issueLine(const IssueRecord &issue, const QList<Person> &members)
 QString notes(const Period &range, const IssueHistory &history, const OrgConfig &config, const QList<Person> &members,
               Grouping grouping, const QSet<QString> &people, const QLocale &locale)
 {
-    const QList<IssueRecord> closed = closedIssues(range, history, config, people);
+    return notes(range, closedIssues(range, history, config, people), history, config, members, grouping, people, locale);
+}
+
+QString notes(const Period &range, const QList<IssueRecord> &closed, const IssueHistory &history,
+              const OrgConfig &config, const QList<Person> &members, Grouping grouping, const QSet<QString> &people,
+              const QLocale &locale)
+{
     QList<IssueRecord> completed;
     QList<IssueRecord> rest;
     for (const IssueRecord &issue : closed)

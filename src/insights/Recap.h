@@ -52,17 +52,19 @@ QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history
                                 const QSet<QString> &people);
 //! The history's closed issues in the order they closed, made in one pass over the history: a
 //! period's closed issues are then found among the few that closed in it instead of by reading the
-//! whole history again. Holds no record, only where each is in the history it was made from.
+//! whole history again. Holds no record, only the closing instant and id of each, so it can be made
+//! on a worker from a passing copy and kept against the history's revision without keeping the
+//! records alive (a copy held would make the store's next change in place copy them all).
 class ClosedIndex
 {
 public:
     ClosedIndex() = default;
     explicit ClosedIndex(const IssueHistory &history);
 
-    //! What closedIssues() finds in `history`, the history the index was made from.
+    //! What closedIssues() finds in `history`, a history with the records the index was made from.
     QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history, const OrgConfig &config,
                                     const QSet<QString> &people) const;
-    //! What completedCount() counts in it.
+    //! What completedCount() counts in it, without copying a record.
     qint64 completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
                           const QSet<QString> &people) const;
     qsizetype size() const { return qsizetype(m_closed.size()); }
@@ -73,6 +75,11 @@ private:
         qint64 ms = 0;
         QString id;
     };
+    //! Calls `visit` with each record of `range` the config and the people keep, in closing order.
+    template <typename Visit>
+    void visit(const Period &range, const IssueHistory &history, const OrgConfig &config, const QSet<QString> &people,
+               Visit visit) const;
+
     //! By closing instant; issues that closed at the same instant in the history's order.
     std::vector<Closed> m_closed;
 };
@@ -100,6 +107,10 @@ QString issueLine(const IssueRecord &issue, const QList<Person> &members);
 //! Ends with a line feed.
 QString notes(const Period &range, const IssueHistory &history, const OrgConfig &config, const QList<Person> &members,
               Grouping grouping, const QSet<QString> &people, const QLocale &locale = QLocale());
+//! The same from the period's closed issues of the people picked (closedIssues()).
+QString notes(const Period &range, const QList<IssueRecord> &closed, const IssueHistory &history,
+              const OrgConfig &config, const QList<Person> &members, Grouping grouping, const QSet<QString> &people,
+              const QLocale &locale = QLocale());
 
 //! The header's texts: "12 completed", "by 3 people", the comparison (not for the period under
 //! way) and "2 not planned".

@@ -11,6 +11,7 @@
 #include "dates/PeopleDatesStore.h"
 #include "insights/views/DigestSheet.h"
 #include "insights/views/GoalsSettingsSection.h"
+#include "insights/views/ClosedIndexKeeper.h"
 #include "insights/views/RecapPage.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/ItemSelections.h"
@@ -456,6 +457,81 @@ TEST_F(InsightsViewsTest, TheRecapShowsTheLastWholePeriodByCategory)
     EXPECT_FALSE(page.speechContent(QDateTime::currentDateTime()).previousCompleted);
     page.setOffset(5);
     EXPECT_EQ(page.offset(), 0) << "never after the period under way";
+}
+
+//! A history of `size` issues closed a day apart, back from `end`, plus `extra`.
+IssueHistory closedHistory(int size, const QDateTime &end, const QList<IssueRecord> &extra = {})
+{
+    IssueHistory history;
+    history.orgLogin = acme;
+    history.coveredFrom = end.addDays(-size - 1);
+    for (int n = 1; n <= size; ++n) {
+        const IssueRecord i = closed(QStringLiteral("i%1").arg(n), end.addDays(-n), {});
+        history.issues.insert(i.id, i);
+    }
+    for (const IssueRecord &i : extra)
+        history.issues.insert(i.id, i);
+    return history;
+}
+
+TEST_F(InsightsViewsTest, RecapPagesShareOneIndexUntilTheHistoryChanges)
+{
+    const recap::Period last = recap::period(RecapCadence{}, QDateTime::currentDateTime(), -1);
+    m_issues.setHistory(closedHistory(0, last.end, {closed("i1", last.start.addDays(1), {"bug"})}));
+    recap::ClosedIndexKeeper keeper(m_issues);
+    claude::ClaudeRunner runner{{}};
+    const RecapPage::Stores stores{m_issues, *m_configs, m_orgs, &m_auth, m_preferences, nullptr, &keeper};
+    RecapPage first(stores, {}, runner, acme, QString(), {});
+    first.show();
+    EXPECT_EQ(first.summary().first(), QStringLiteral("1 completed"));
+    EXPECT_EQ(keeper.made(), 1);
+    RecapPage second(stores, {}, runner, acme, QString(), {});
+    second.show();
+    EXPECT_EQ(second.summary().first(), QStringLiteral("1 completed"));
+    EXPECT_EQ(keeper.made(), 1) << "the second page reads the first's index";
+    EXPECT_EQ(keeper.index(acme), keeper.index(acme));
+
+    // A new revision is indexed again, once for both pages, and both show what it holds.
+    m_issues.setHistory(closedHistory(0, last.end, {closed("i1", last.start.addDays(1), {"bug"}),
+                                                    closed("i2", last.start.addDays(2), {"bug"})}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first.summary().first(), QStringLiteral("2 completed"));
+    EXPECT_EQ(second.summary().first(), QStringLiteral("2 completed"));
+    EXPECT_EQ(keeper.made(), 2);
+    // The notes and the speech read the same index and say what a pass over the history says.
+    const QString notes = recap::notes(last, *m_issues.history(acme), config(), m_orgs.snapshot(acme)->members,
+                                       first.grouping(), {});
+    EXPECT_TRUE(notes.contains(QStringLiteral("Issue i2")));
+    EXPECT_EQ(first.notesText(), notes);
+    EXPECT_EQ(second.speechContent(QDateTime::currentDateTime()).notes,
+              recap::notes(last, *m_issues.history(acme), config(), m_orgs.snapshot(acme)->members,
+                           recap::Grouping::Category, {}));
+    EXPECT_EQ(keeper.made(), 2);
+    EXPECT_EQ(keeper.index(QStringLiteral("nobody")), nullptr) << "no history, no index";
+}
+
+TEST_F(InsightsViewsTest, ALargeHistoryIsIndexedOnAWorkerAndOnlyItsLatestRevisionKept)
+{
+    const recap::Period last = recap::period(RecapCadence{}, QDateTime::currentDateTime(), -1);
+    const int size = int(recap::ClosedIndexKeeper::indexInline) + 10;
+    recap::ClosedIndexKeeper keeper(m_issues);
+    QSignalSpy indexed(&keeper, &recap::ClosedIndexKeeper::indexed);
+    m_issues.setHistory(closedHistory(size, last.end));
+    EXPECT_TRUE(keeper.indexing(acme));
+    // A change while the worker runs: its index is of a history that has gone.
+    const IssueRecord late = closed("late1", last.start.addSecs(60), {"bug"});
+    m_issues.setHistory(closedHistory(size, last.end, {late}));
+    QTRY_VERIFY_WITH_TIMEOUT(!keeper.indexing(acme), 10000);
+    ASSERT_GE(indexed.size(), 1);
+    const int made = keeper.made();
+    EXPECT_EQ(made, 2) << "one worker for each revision, the second after the first";
+    const std::shared_ptr<const recap::ClosedIndex> index = keeper.index(acme);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(keeper.made(), made) << "the worker's index is handed out";
+    EXPECT_EQ(index->size(), size + 1);
+    const QList<IssueRecord> closedLast = index->closedIssues(last, *m_issues.history(acme), OrgConfig{}, {});
+    EXPECT_TRUE(std::any_of(closedLast.cbegin(), closedLast.cend(), [&late](const IssueRecord &i) { return i.id == late.id; }))
+        << "the latest revision's issue is in its period";
 }
 
 TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)

@@ -303,6 +303,7 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
     , m_org(std::move(org))
     , m_windowId(std::move(windowId))
     , m_navigate(std::move(navigate))
+    , m_closedIndexes(stores.closedIndexes ? stores.closedIndexes : new recap::ClosedIndexKeeper(stores.issues, this))
 {
     setObjectName(QStringLiteral("recapPage"));
     auto *page = new QVBoxLayout(this);
@@ -501,18 +502,6 @@ QList<Person> RecapPage::members() const
     return snapshot ? snapshot->members : QList<Person>{};
 }
 
-const recap::ClosedIndex &RecapPage::closedIndex(const IssueHistory &history)
-{
-    // Made again only when the history changed: a change of period, grouping or people reads the
-    // few issues that closed in the period.
-    const quint64 revision = m_stores.issues.revision(m_org);
-    if (!m_closedIndex || revision != m_closedRevision) {
-        m_closedIndex = recap::ClosedIndex(history);
-        m_closedRevision = revision;
-    }
-    return *m_closedIndex;
-}
-
 void RecapPage::rebuild()
 {
     const OrgConfig config = m_stores.configs.config(m_org);
@@ -527,10 +516,10 @@ void RecapPage::rebuild()
     m_speech->setEnabled(history != nullptr);
     m_grouping->setCurrentIndex(m_grouping->findData(int(grouping())));
     m_spinner->setVisible(m_stores.issues.syncing().contains(m_org));
-    // The period's closed issues are read from the history once: the menu counts them all, the
-    // list and the header take the people picked.
-    const QList<IssueRecord> everyone
-        = history ? closedIndex(*history).closedIssues(shown, *history, config, {}) : QList<IssueRecord>{};
+    // The period's closed issues are read from the history's index once: the menu counts them all,
+    // the list and the header take the people picked.
+    const std::shared_ptr<const recap::ClosedIndex> index = history ? m_closedIndexes->index(m_org) : nullptr;
+    const QList<IssueRecord> everyone = index ? index->closedIssues(shown, *history, config, {}) : QList<IssueRecord>{};
     m_people->setContent(QStringLiteral("Person"), peopleOptions(everyone), people);
     m_people->setToolTip(QStringLiteral("Only the issues assigned to the people picked"));
 
@@ -543,8 +532,7 @@ void RecapPage::rebuild()
         m_summaryTexts = recap::summaryTexts(
             closed,
             m_offset == 0 ? std::nullopt
-                          : std::optional(closedIndex(*history).completedCount(recap::period(cadence, shown.start, -1),
-                                                                               *history, config, people)),
+                          : std::optional(index->completedCount(recap::period(cadence, shown.start, -1), *history, config, people)),
             people);
         m_fetching->hide();
         m_errorHolder->hide();
@@ -627,7 +615,11 @@ QString RecapPage::notesText() const
     const IssueHistory *history = m_stores.issues.history(m_org);
     if (!history)
         return QStringLiteral("The issue history hasn't loaded yet.");
-    return recap::notes(period(), *history, m_stores.configs.config(m_org), members(), grouping(), picked());
+    const recap::Period shown = period();
+    const OrgConfig config = m_stores.configs.config(m_org);
+    const QSet<QString> people = picked();
+    return recap::notes(shown, m_closedIndexes->index(m_org)->closedIssues(shown, *history, config, people), *history,
+                        config, members(), grouping(), people);
 }
 
 QPointer<NotesSheet> RecapPage::openNotes()
@@ -653,14 +645,19 @@ RecapSpeechSheet::Content RecapPage::speechContent(const QDateTime &now) const
     const IssueHistory *history = m_stores.issues.history(m_org);
     const IssueHistory empty;
     const IssueHistory &issues = history ? *history : empty;
+    // The period and the one before are read from the index, as the page reads them.
+    const std::shared_ptr<const recap::ClosedIndex> index = m_closedIndexes->index(m_org);
+    const recap::ClosedIndex none;
+    const recap::ClosedIndex &closed = index ? *index : none;
     const std::optional<QString> label = recap::peopleLabel(people, members());
     std::optional<qint64> previous;
     if (m_offset != 0)
-        previous = recap::completedCount(recap::period(recap::effectiveCadence(config), shown.start, -1), issues, config, people);
+        previous = closed.completedCount(recap::period(recap::effectiveCadence(config), shown.start, -1), issues, config, people);
     return {m_org,
             QStringLiteral("What to say, ") + recap::rangeTitle(shown) + (label ? QStringLiteral(", ") + *label : QString()),
             recap::speakerName(people, members()),
-            recap::notes(shown, issues, config, members(), recap::Grouping::Category, people),
+            recap::notes(shown, closed.closedIssues(shown, issues, config, people), issues, config, members(),
+                         recap::Grouping::Category, people),
             previous,
             recap::speechKey(m_org, shown, people, m_offset, now)};
 }
@@ -676,12 +673,29 @@ QPointer<RecapSpeechSheet> RecapPage::openSpeech()
 
 namespace recappage {
 
+namespace {
+
+//! The keeper every Recap page of the shell shares, made with the first that asks.
+recap::ClosedIndexKeeper &closedIndexes(Shell &shell)
+{
+    if (auto *kept = shell.find<recap::ClosedIndexKeeper>())
+        return *kept;
+    return shell.adopt(std::make_unique<recap::ClosedIndexKeeper>(shell.get<IssueStore>()));
+}
+
+} // namespace
+
 void registerPage(Shell &shell, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner)
 {
+    // Made now where the store is there already, so a history that lands before the first visit
+    // is indexed on a worker by then.
+    if (shell.find<IssueStore>())
+        closedIndexes(shell);
     shell.pages().add({recapPageId, [&shell, services, &runner](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
                            auto *page = new RecapPage({shell.get<IssueStore>(), shell.get<OrgConfigStore>(),
                                                        shell.get<OrgStore>(), shell.find<AuthStore>(),
-                                                       shell.get<Preferences>(), shell.find<AvatarCache>()},
+                                                       shell.get<Preferences>(), shell.find<AvatarCache>(),
+                                                       &closedIndexes(shell)},
                                                       services, runner, environment.org, environment.windowId,
                                                       environment.navigate, parent);
                            page->setOpenElsewhere(environment.addOpenElsewhere);

@@ -2,6 +2,7 @@
 
 #include "foundation/Async.h"
 #include "insights/Recap.h"
+#include "insights/views/ClosedIndexKeeper.h"
 #include "insights/views/ClosedIssuesList.h"
 #include "insights/views/NotesSheet.h"
 #include "shell/DetailSelection.h"
@@ -137,6 +138,8 @@ public:
         Preferences &preferences;
         //! The assignees' pictures; none: placeholders.
         AvatarCache *avatars = nullptr;
+        //! The closed-issue indexes every Recap page shares; none: the page keeps its own.
+        recap::ClosedIndexKeeper *closedIndexes = nullptr;
     };
 
     RecapPage(Stores stores, std::function<NotesSheet::Services()> services, claude::ClaudeRunner &runner, QString org,
@@ -175,8 +178,6 @@ private:
     //! `closed` in the period (or picked), most first.
     FilterOptions peopleOptions(const QList<IssueRecord> &closed) const;
     QList<Person> members() const;
-    //! The index of the closed issues of `history`, the organisation's history as the store holds it now.
-    const recap::ClosedIndex &closedIndex(const IssueHistory &history);
 
     Stores m_stores;
     std::function<NotesSheet::Services()> m_services;
@@ -205,9 +206,8 @@ private:
     QStringList m_summaryTexts;
     QString m_syncKey;
     CancellationToken m_syncToken;
-    std::optional<recap::ClosedIndex> m_closedIndex;
-    //! The history's revision the index was made at.
-    quint64 m_closedRevision = 0;
+    //! The shared keeper, or the page's own.
+    recap::ClosedIndexKeeper *m_closedIndexes = nullptr;
 };
 
 namespace recappage {
