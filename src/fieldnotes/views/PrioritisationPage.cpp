@@ -631,14 +631,15 @@ void PrioritisationPage::rebuild()
     m_listsStale = false;
     // The figures went over the whole history once already: the open issues in scope are theirs.
     const QList<const IssueRecord *> open = onTeam(m_figures.openScopedIssues, m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
-    if (QStringList choices = dateFieldChoices(open, *number, field); choices != m_dateChoices) {
+    BoardLists lists = boardLists(open, *number, field);
+    if (lists.dateChoices != m_dateChoices) {
         m_datePicker->clear();
-        m_datePicker->addItems(choices);
-        m_dateChoices = std::move(choices);
+        m_datePicker->addItems(lists.dateChoices);
+        m_dateChoices = std::move(lists.dateChoices);
     }
     m_datePicker->setCurrentText(field);
-    m_triage = triageIssues(open, *number);
-    m_committed = committedIssues(open, *number, field);
+    m_triage = std::move(lists.triage);
+    m_committed = std::move(lists.committed);
 
     showSummary(present);
     showLists(*number, field, history != nullptr);
