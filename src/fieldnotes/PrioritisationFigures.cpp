@@ -24,6 +24,16 @@ QDateTime startOfDay(const QDateTime &moment, const QTimeZone &zone)
     return moment.toTimeZone(zone).date().startOfDay(zone);
 }
 
+constexpr qsizetype prefetchDistance = 8;
+
+void prefetchMembers(const IssueRecord &issue)
+{
+    __builtin_prefetch(&issue.repo);
+    __builtin_prefetch(&issue.labels);
+    __builtin_prefetch(&issue.closedAt);
+    __builtin_prefetch(&issue.projectFields);
+}
+
 bool containsBug(const QString &text)
 {
     return text.contains(u"bug", Qt::CaseInsensitive);
@@ -114,7 +124,13 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
         return closed.isValid() && closed.toMSecsSinceEpoch() >= previousMs;
     };
     out.scopedIssues.reserve(inputs.issues.size());
-    for (const IssueRecord *issue : inputs.issues) {
+    const qsizetype issueCount = inputs.issues.size();
+    for (qsizetype i = 0; i < issueCount; ++i) {
+        // The records lie all over the heap, where the processor cannot guess the next one: asking
+        // for a later record's members now keeps the pass from waiting on memory at each record.
+        if (i + prefetchDistance < issueCount)
+            prefetchMembers(*inputs.issues.at(i + prefetchDistance));
+        const IssueRecord *issue = inputs.issues.at(i);
         if (!inScope(*issue, config, inputs.hiddenKeys))
             continue;
         out.scopedIssues.append(issue);
