@@ -175,14 +175,14 @@ const auto asIs = [](const auto &value) { return value; };
 BoardLists boardLists(const QList<const IssueRecord *> &open, qint64 board, const QString &dateField)
 {
     static const QString statusField = QStringLiteral("Status");
-    std::vector<std::pair<qint64, const IssueRecord *>> waiting;
+    std::vector<std::pair<qint64, std::pair<const IssueRecord *, bool>>> waiting;
     std::vector<std::pair<qint64, std::pair<const IssueRecord *, QDateTime>>> dated;
     QSet<QString> dateNames;
     for (const IssueRecord *record : open) {
         const IssueProjectFields *fields = record->fieldsInProject(board);
         // What waitsForTriage() and committedDate() read, from the one lookup.
         if (!fields || !fields->values.get(statusField))
-            waiting.emplace_back(-record->createdAt.toMSecsSinceEpoch(), record);
+            waiting.emplace_back(-record->createdAt.toMSecsSinceEpoch(), std::pair{record, fields != nullptr});
         if (!fields)
             continue;
         for (const auto &entry : fields->values) {
@@ -195,8 +195,15 @@ BoardLists boardLists(const QList<const IssueRecord *> &open, qint64 board, cons
         }
     }
     BoardLists lists;
-    if (!waiting.empty())
-        lists.triage = inKeyOrder(std::move(waiting), asIs);
+    if (!waiting.empty()) {
+        const auto triage = inKeyOrder(std::move(waiting), asIs);
+        lists.triage.reserve(triage.size());
+        lists.triageOnBoard.reserve(triage.size());
+        for (const auto &[record, onBoard] : triage) {
+            lists.triage.append(record);
+            lists.triageOnBoard.append(onBoard);
+        }
+    }
     if (!dated.empty())
         lists.committed = inKeyOrder(std::move(dated), asIs);
     lists.dateChoices = QStringList(dateNames.begin(), dateNames.end());

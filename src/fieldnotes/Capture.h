@@ -67,6 +67,8 @@ QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 boar
 struct BoardLists
 {
     QList<const IssueRecord *> triage;
+    //! For each of triage, in its order: on the board (without a Status) rather than off it.
+    QList<bool> triageOnBoard;
     QList<std::pair<const IssueRecord *, QDateTime>> committed;
     QStringList dateChoices;
 };

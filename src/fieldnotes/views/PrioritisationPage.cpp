@@ -530,9 +530,11 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     QList<ListedIssue> &triage = m_triageListed;
     triage.clear();
     triage.reserve(m_triage.size());
-    for (const IssueRecord *record : std::as_const(m_triage))
-        triage.append({record, record->fieldsInProject(board) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+    for (qsizetype i = 0; i < m_triage.size(); ++i) {
+        const IssueRecord *record = m_triage.at(i);
+        triage.append({record, m_triageOnBoard.at(i) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
                        std::nullopt, record->createdAt});
+    }
     QList<ListedIssue> &committed = m_committedListed;
     committed.clear();
     committed.reserve(m_committed.size());
@@ -639,6 +641,7 @@ void PrioritisationPage::rebuild()
     }
     m_datePicker->setCurrentText(field);
     m_triage = std::move(lists.triage);
+    m_triageOnBoard = std::move(lists.triageOnBoard);
     m_committed = std::move(lists.committed);
 
     showSummary(present);
