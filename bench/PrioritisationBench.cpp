@@ -55,8 +55,8 @@ double timeFloor()
     return floorratio::titleScanFloor(g_records);
 }
 
-// One render of the page: the summary's figures, the open issues in scope, the triage list and
-// the committed-date list.
+// One render of the page: the summary's figures, the open issues in scope, the triage list, the
+// committed-date list and the date field choices.
 void BM_PrioritisationRender(benchmark::State &state)
 {
     const OrgConfig config;
@@ -77,12 +77,10 @@ void BM_PrioritisationRender(benchmark::State &state)
         inputs.now = QDateTime::currentDateTimeUtc();
         const fieldnotes::PrioritisationFigures figures = fieldnotes::prioritisationFigures(inputs);
         const QList<const IssueRecord *> open = fieldnotes::openIssues(&g_history, config, {}, std::nullopt);
-        const auto triage = fieldnotes::triageIssues(open, 1);
-        const auto committed = fieldnotes::committedIssues(open, 1, QStringLiteral("Committed"));
+        const fieldnotes::BoardLists lists = fieldnotes::boardLists(open, 1, QStringLiteral("Committed"));
         times.push_back(secondsSince(start));
         benchmark::DoNotOptimize(figures);
-        benchmark::DoNotOptimize(triage);
-        benchmark::DoNotOptimize(committed);
+        benchmark::DoNotOptimize(lists);
     }
     g_summaries.report(state, times, floors, "Prioritisation figures and both lists, one render",
                        QStringLiteral("%1 issues").arg(g_records.size()));

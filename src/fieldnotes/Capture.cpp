@@ -155,60 +155,78 @@ QList<const IssueRecord *> onTeam(const QList<const IssueRecord *> &openInScope,
 
 namespace {
 
-//! The records at `keyed` in the order of their keys (stable), copied once: sorting copies of
+//! The entries of `keyed` in the order of their keys (stable), each made once: sorting copies of
 //! whole records, and comparing dates, costs far more than sorting numbers.
-template<typename Make>
-auto inKeyOrder(std::vector<std::pair<qint64, const IssueRecord *>> keyed, Make make)
+template<typename T, typename Make>
+auto inKeyOrder(std::vector<std::pair<qint64, T>> keyed, Make make)
 {
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    QList<decltype(make(keyed.front()))> out;
+    QList<decltype(make(keyed.front().second))> out;
     out.reserve(qsizetype(keyed.size()));
     for (const auto &entry : keyed)
-        out.append(make(entry));
+        out.append(make(entry.second));
     return out;
 }
 
+const auto asIs = [](const auto &value) { return value; };
+
 } // namespace
+
+BoardLists boardLists(const QList<const IssueRecord *> &open, qint64 board, const QString &dateField)
+{
+    static const QString statusField = QStringLiteral("Status");
+    std::vector<std::pair<qint64, std::pair<const IssueRecord *, bool>>> waiting;
+    std::vector<std::pair<qint64, std::pair<const IssueRecord *, QDateTime>>> dated;
+    QSet<QString> dateNames;
+    for (const IssueRecord *record : open) {
+        const IssueProjectFields *fields = record->fieldsInProject(board);
+        // What waitsForTriage() and committedDate() read, from the one lookup.
+        if (!fields || !fields->values.get(statusField))
+            waiting.emplace_back(-record->createdAt.toMSecsSinceEpoch(), std::pair{record, fields != nullptr});
+        if (!fields)
+            continue;
+        for (const auto &entry : fields->values) {
+            const IssueFieldValue::DateValue *date = entry.value.asDate();
+            if (!date)
+                continue;
+            dateNames.insert(entry.key);
+            if (entry.key == dateField)
+                dated.emplace_back(date->date.toMSecsSinceEpoch(), std::pair{record, date->date});
+        }
+    }
+    BoardLists lists;
+    if (!waiting.empty()) {
+        const auto triage = inKeyOrder(std::move(waiting), asIs);
+        lists.triage.reserve(triage.size());
+        lists.triageOnBoard.reserve(triage.size());
+        for (const auto &[record, onBoard] : triage) {
+            lists.triage.append(record);
+            lists.triageOnBoard.append(onBoard);
+        }
+    }
+    if (!dated.empty())
+        lists.committed = inKeyOrder(std::move(dated), asIs);
+    lists.dateChoices = QStringList(dateNames.begin(), dateNames.end());
+    std::sort(lists.dateChoices.begin(), lists.dateChoices.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    if (!lists.dateChoices.contains(dateField))
+        lists.dateChoices.prepend(dateField);
+    return lists;
+}
 
 QList<const IssueRecord *> triageIssues(const QList<const IssueRecord *> &open, qint64 board)
 {
-    std::vector<std::pair<qint64, const IssueRecord *>> keyed;
-    for (const IssueRecord *record : open)
-        if (waitsForTriage(*record, board))
-            keyed.emplace_back(-record->createdAt.toMSecsSinceEpoch(), record);
-    if (keyed.empty())
-        return {};
-    return inKeyOrder(std::move(keyed), [](const auto &entry) { return entry.second; });
+    return boardLists(open, board, QString()).triage;
 }
 
 QList<std::pair<const IssueRecord *, QDateTime>> committedIssues(const QList<const IssueRecord *> &open, qint64 board,
                                                                  const QString &dateField)
 {
-    std::vector<std::pair<qint64, const IssueRecord *>> keyed;
-    QHash<const IssueRecord *, QDateTime> dates;
-    for (const IssueRecord *record : open)
-        if (const std::optional<QDateTime> date = committedDate(*record, board, dateField)) {
-            keyed.emplace_back(date->toMSecsSinceEpoch(), record);
-            dates.insert(record, *date);
-        }
-    if (keyed.empty())
-        return {};
-    return inKeyOrder(std::move(keyed), [&dates](const auto &entry) { return std::pair{entry.second, dates.value(entry.second)}; });
+    return boardLists(open, board, dateField).committed;
 }
 
 QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 board, const QString &current)
 {
-    QSet<QString> names;
-    for (const IssueRecord *record : open)
-        if (const IssueProjectFields *fields = record->fieldsInProject(board))
-            for (const auto &entry : fields->values)
-                if (entry.value.asDate())
-                    names.insert(entry.key);
-    QStringList sorted(names.begin(), names.end());
-    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return a.compare(b) < 0; });
-    if (!sorted.contains(current))
-        sorted.prepend(current);
-    return sorted;
+    return boardLists(open, board, current).dateChoices;
 }
 
 DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)

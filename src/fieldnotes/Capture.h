@@ -62,6 +62,18 @@ QList<std::pair<const IssueRecord *, QDateTime>> committedIssues(const QList<con
 //! choice first when none of them is it.
 QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 board, const QString &current);
 
+//! The page's three lists over the open issues, as triageIssues(), committedIssues() and
+//! dateFieldChoices() give them, made in one pass that looks up each issue's board once.
+struct BoardLists
+{
+    QList<const IssueRecord *> triage;
+    //! For each of triage, in its order: on the board (without a Status) rather than off it.
+    QList<bool> triageOnBoard;
+    QList<std::pair<const IssueRecord *, QDateTime>> committed;
+    QStringList dateChoices;
+};
+BoardLists boardLists(const QList<const IssueRecord *> &open, qint64 board, const QString &dateField);
+
 //! How near a committed date is: "3d overdue", "Today", "Tomorrow" or the day and month.
 struct DueLabel
 {

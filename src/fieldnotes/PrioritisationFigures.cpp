@@ -24,6 +24,16 @@ QDateTime startOfDay(const QDateTime &moment, const QTimeZone &zone)
     return moment.toTimeZone(zone).date().startOfDay(zone);
 }
 
+constexpr qsizetype prefetchDistance = 8;
+
+void prefetchMembers(const IssueRecord &issue)
+{
+    __builtin_prefetch(&issue.repo);
+    __builtin_prefetch(&issue.labels);
+    __builtin_prefetch(&issue.closedAt);
+    __builtin_prefetch(&issue.projectFields);
+}
+
 bool containsBug(const QString &text)
 {
     return text.contains(u"bug", Qt::CaseInsensitive);
@@ -91,13 +101,71 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
     const WorkWeek week = config.get<WorkWeekSettings>().workWeek.value_or(WorkWeek::defaultWeek());
     out.previousDayStart = dates::previousWorkingDay(out.todayStart, week, inputs.zone);
 
-    for (const IssueRecord *issue : inputs.issues)
-        if (inScope(*issue, config, inputs.hiddenKeys))
-            out.scopedIssues.append(issue);
-
-    for (const IssueRecord *scoped : std::as_const(out.scopedIssues))
-        if (const IssueRecord &issue = *scoped; issue.closedAt && issue.stateReason == QStringLiteral("COMPLETED") && *issue.closedAt >= out.previousDayStart)
-            out.shippedIssues.append(issue);
+    const IssueWorkflow workflow = config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});
+    // Committed dates are calendar days: held against today's date in the zone, not as instants.
+    const QDate today = out.todayStart.toTimeZone(inputs.zone).date();
+    QDate weekEnd = today.addDays(7);
+    if (!weekEnd.isValid())
+        weekEnd = today;
+    // A date value's calendar day is its day in UTC, so it falls before a day exactly when its
+    // instant falls before that day's start in UTC: one number compared per issue.
+    const auto utcStartMs = [](QDate day) { return QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch(); };
+    const bool dayBoundsValid = today.isValid();
+    const qint64 todayMs = dayBoundsValid ? utcStartMs(today) : 0;
+    const qint64 weekEndMs = dayBoundsValid ? utcStartMs(weekEnd) : 0;
+    // One pass over the history gathers everything the figures read from a record, so each
+    // record's memory is brought in once (a large organisation's records do not fit the cache).
+    const bool previousValid = out.previousDayStart.isValid();
+    const qint64 previousMs = previousValid ? out.previousDayStart.toMSecsSinceEpoch() : 0;
+    const auto shippedSincePrevious = [&](const QDateTime &closed) {
+        // As `closed >= previousDayStart`, without comparing two date-times per issue.
+        if (!previousValid)
+            return true;
+        return closed.isValid() && closed.toMSecsSinceEpoch() >= previousMs;
+    };
+    out.scopedIssues.reserve(inputs.issues.size());
+    const qsizetype issueCount = inputs.issues.size();
+    for (qsizetype i = 0; i < issueCount; ++i) {
+        // The records lie all over the heap, where the processor cannot guess the next one: asking
+        // for a later record's members now keeps the pass from waiting on memory at each record.
+        if (i + prefetchDistance < issueCount)
+            prefetchMembers(*inputs.issues.at(i + prefetchDistance));
+        const IssueRecord *issue = inputs.issues.at(i);
+        if (!inScope(*issue, config, inputs.hiddenKeys))
+            continue;
+        out.scopedIssues.append(issue);
+        if (issue->closedAt && issue->stateReason == u"COMPLETED" && shippedSincePrevious(*issue->closedAt))
+            out.shippedIssues.append(*issue);
+        if (!issue->isOpen())
+            continue;
+        out.openScopedIssues.append(issue);
+        // The issue's place on the board looked up once for its status and its date (what
+        // boardStatus() and committedDate() each read).
+        const IssueProjectFields *fields = issue->fieldsInProject(inputs.board);
+        const IssueFieldValue *status = fields ? fields->values.get(statusField) : nullptr;
+        if (!status)
+            ++out.waitingForTriageCount;
+        else if (workflow.isInProgressStatus(status->displayText()))
+            ++out.inProgressCount;
+        const IssueFieldValue *committed = fields ? fields->values.get(inputs.dateField) : nullptr;
+        if (const IssueFieldValue::DateValue *date = committed ? committed->asDate() : nullptr) {
+            if (dayBoundsValid && date->date.isValid()) {
+                const qint64 at = date->date.toMSecsSinceEpoch();
+                if (at < todayMs)
+                    ++out.overdueCount;
+                else if (at < weekEndMs)
+                    ++out.dueThisWeekCount;
+            } else {
+                const QDate day = dates::calendarDayOf(date->date);
+                if (day < today)
+                    ++out.overdueCount;
+                else if (day < weekEnd)
+                    ++out.dueThisWeekCount;
+            }
+        }
+        if (isBug(*issue))
+            ++out.openBugCount;
+    }
     std::stable_sort(out.shippedIssues.begin(), out.shippedIssues.end(), [](const IssueRecord &a, const IssueRecord &b) {
         return a.closedAt->toMSecsSinceEpoch() > b.closedAt->toMSecsSinceEpoch();
     });
@@ -125,37 +193,6 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
                                                          : inputs.locale.dayName(previousDay.dayOfWeek(), QLocale::LongFormat);
     out.earlierDateText = dayAndMonth(previousDay, inputs.locale, true);
     out.todayTitle = now.time().hour() < 12 ? QStringLiteral("This morning") : QStringLiteral("Today so far");
-
-    const IssueWorkflow workflow = config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});
-    // Committed dates are calendar days: held against today's date in the zone, not as instants.
-    const QDate today = out.todayStart.toTimeZone(inputs.zone).date();
-    QDate weekEnd = today.addDays(7);
-    if (!weekEnd.isValid())
-        weekEnd = today;
-    for (const IssueRecord *scoped : std::as_const(out.scopedIssues)) {
-        const IssueRecord &issue = *scoped;
-        if (!issue.isOpen())
-            continue;
-        out.openScopedIssues.append(&issue);
-        // The issue's place on the board looked up once for its status and its date (what
-        // boardStatus() and committedDate() each read).
-        const IssueProjectFields *fields = issue.fieldsInProject(inputs.board);
-        const IssueFieldValue *status = fields ? fields->values.get(statusField) : nullptr;
-        if (!status)
-            ++out.waitingForTriageCount;
-        else if (workflow.isInProgressStatus(status->displayText()))
-            ++out.inProgressCount;
-        const IssueFieldValue *committed = fields ? fields->values.get(inputs.dateField) : nullptr;
-        if (committed && committed->asDate()) {
-            const QDate day = dates::calendarDayOf(committed->asDate()->date);
-            if (day < today)
-                ++out.overdueCount;
-            else if (day < weekEnd)
-                ++out.dueThisWeekCount;
-        }
-        if (isBug(issue))
-            ++out.openBugCount;
-    }
 
     for (const FieldNote &note : inputs.notes) {
         if (!note.isOpen())

@@ -194,6 +194,30 @@ TEST(PrioritisationLists, DateFieldChoicesSortByCodePointAndKeepTheCurrentOne)
     EXPECT_EQ(dateFieldChoices(pointers(open), board, QStringLiteral("beta")), (QStringList{"Alpha", "alpha", "beta"}));
 }
 
+TEST(PrioritisationLists, OnePassMakesTheThreeListsAndTellsTriageIssuesOnTheBoard)
+{
+    const QString field = QStringLiteral("Committed");
+    const IssueFieldValue todo = IssueFieldValue::option(QStringLiteral("Todo"), 0);
+    const QList<IssueRecord> open = {
+        issue(1, QStringLiteral("off board"), at(2)),
+        onBoard(issue(2, QStringLiteral("no status"), at(3)), {{field, IssueFieldValue::date(at(9, 15))},
+                                                                {QStringLiteral("Due"), IssueFieldValue::date(at(4))}}),
+        onBoard(issue(3, QStringLiteral("has status"), at(4)), {{QStringLiteral("Status"), todo}, {field, IssueFieldValue::date(at(6))}}),
+        onBoard(issue(4, QStringLiteral("no status, older"), at(1)), {{QStringLiteral("Notes"), IssueFieldValue::text(QStringLiteral("x"))}})};
+    const BoardLists lists = boardLists(pointers(open), board, field);
+    QStringList triage;
+    for (const IssueRecord *record : lists.triage)
+        triage.append(record->id);
+    EXPECT_EQ(triage, (QStringList{"I2", "I1", "I4"}));
+    EXPECT_EQ(lists.triageOnBoard, (QList<bool>{true, false, true}));
+    ASSERT_EQ(lists.committed.size(), 2);
+    EXPECT_EQ(lists.committed[0].first->id, QStringLiteral("I3"));
+    EXPECT_EQ(lists.committed[0].second, at(6));
+    EXPECT_EQ(lists.committed[1].first->id, QStringLiteral("I2"));
+    EXPECT_EQ(lists.committed[1].second, at(9, 15));
+    EXPECT_EQ(lists.dateChoices, (QStringList{"Committed", "Due"}));
+}
+
 TEST(PrioritisationLists, OpenIssuesKeepUnassignedAndTeamIssues)
 {
     IssueRecord unassigned = issue(1, QString());

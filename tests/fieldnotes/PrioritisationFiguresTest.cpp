@@ -112,6 +112,7 @@ TEST_P(ShippedDays, SplitsThePreviousWorkingDayFromToday)
         closed(QStringLiteral("I6"), at(3, 3, 8)),             // Tuesday morning
         closed(QStringLiteral("I7"), at(3, 2, 17), QStringLiteral("NOT_PLANNED")),
         closed(QStringLiteral("I8"), at(3, 2, 17), QStringLiteral("completed")),
+        closed(QStringLiteral("I9"), at(3, 1, 23, 59).addMSecs(59'999)), // Sunday's last moment
     };
     const DayCase &c = GetParam();
     const PrioritisationFigures f = figures(issues, c.now);
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {QStringLiteral("I4"), QStringLiteral("I3")}, {QStringLiteral("I6"), QStringLiteral("I5")},
                 QStringLiteral("This morning")},
         DayCase{"mondayTakesTheWeekend", mondayMorning, QStringLiteral("Friday"), QStringLiteral("27 February"),
-                {QStringLiteral("I2"), QStringLiteral("I1")},
+                {QStringLiteral("I9"), QStringLiteral("I2"), QStringLiteral("I1")},
                 {QStringLiteral("I6"), QStringLiteral("I5"), QStringLiteral("I4"), QStringLiteral("I3")},
                 QStringLiteral("This morning")},
         DayCase{"elevenFiftyNine", at(3, 3, 11, 59), QStringLiteral("Yesterday"), QStringLiteral("2 March"),
@@ -205,6 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"dueInSixDays", onBoard(issue(QStringLiteral("I1")), {{QStringLiteral("Status"), todo}, {committed, IssueFieldValue::date(at(3, 9, 23))}}), 0, 0, 0, 1, 0},
         OpenCase{"dueInSevenDays", onBoard(issue(QStringLiteral("I1")), {{QStringLiteral("Status"), todo}, {committed, IssueFieldValue::date(at(3, 10))}}), 0, 0, 0, 0, 0},
         OpenCase{"overdue", onBoard(issue(QStringLiteral("I1")), {{QStringLiteral("Status"), todo}, {committed, IssueFieldValue::date(at(3, 2, 23))}}), 0, 0, 1, 0, 0},
+        OpenCase{"overdueByAMillisecond", onBoard(issue(QStringLiteral("I1")), {{QStringLiteral("Status"), todo}, {committed, IssueFieldValue::date(at(3, 2, 23, 59).addMSecs(59'999))}}), 0, 0, 1, 0, 0},
+        OpenCase{"lastMillisecondOfTheWeek", onBoard(issue(QStringLiteral("I1")), {{QStringLiteral("Status"), todo}, {committed, IssueFieldValue::date(at(3, 9, 23, 59).addMSecs(59'999))}}), 0, 0, 0, 1, 0},
         OpenCase{"committedAsText", onBoard(issue(QStringLiteral("I1")), {{QStringLiteral("Status"), todo}, {committed, IssueFieldValue::text(QStringLiteral("2026-03-01"))}}), 0, 0, 0, 0, 0},
         OpenCase{"taskWithDebuggingLabel", withLabels(issue(QStringLiteral("I1")), {QStringLiteral("debugging")}, QStringLiteral("Task")), 0, 1, 0, 0, 1},
         OpenCase{"bugType", withLabels(issue(QStringLiteral("I1")), {}, QStringLiteral("Bug")), 0, 1, 0, 0, 1},

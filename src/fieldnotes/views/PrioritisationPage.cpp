@@ -530,9 +530,11 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     QList<ListedIssue> &triage = m_triageListed;
     triage.clear();
     triage.reserve(m_triage.size());
-    for (const IssueRecord *record : std::as_const(m_triage))
-        triage.append({record, record->fieldsInProject(board) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+    for (qsizetype i = 0; i < m_triage.size(); ++i) {
+        const IssueRecord *record = m_triage.at(i);
+        triage.append({record, m_triageOnBoard.at(i) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
                        std::nullopt, record->createdAt});
+    }
     QList<ListedIssue> &committed = m_committedListed;
     committed.clear();
     committed.reserve(m_committed.size());
@@ -631,14 +633,16 @@ void PrioritisationPage::rebuild()
     m_listsStale = false;
     // The figures went over the whole history once already: the open issues in scope are theirs.
     const QList<const IssueRecord *> open = onTeam(m_figures.openScopedIssues, m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
-    if (QStringList choices = dateFieldChoices(open, *number, field); choices != m_dateChoices) {
+    BoardLists lists = boardLists(open, *number, field);
+    if (lists.dateChoices != m_dateChoices) {
         m_datePicker->clear();
-        m_datePicker->addItems(choices);
-        m_dateChoices = std::move(choices);
+        m_datePicker->addItems(lists.dateChoices);
+        m_dateChoices = std::move(lists.dateChoices);
     }
     m_datePicker->setCurrentText(field);
-    m_triage = triageIssues(open, *number);
-    m_committed = committedIssues(open, *number, field);
+    m_triage = std::move(lists.triage);
+    m_triageOnBoard = std::move(lists.triageOnBoard);
+    m_committed = std::move(lists.committed);
 
     showSummary(present);
     showLists(*number, field, history != nullptr);

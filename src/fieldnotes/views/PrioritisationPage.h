@@ -348,6 +348,8 @@ private:
     QTimeZone m_madeZone;
     PrioritisationFigures m_figures;
     QList<const IssueRecord *> m_triage;
+    //! Parallel to m_triage: on the board without a Status, rather than off it.
+    QList<bool> m_triageOnBoard;
     QList<std::pair<const IssueRecord *, QDateTime>> m_committed;
     bool m_synced = false;
     bool m_rebuilding = false;
