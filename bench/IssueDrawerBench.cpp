@@ -10,11 +10,15 @@
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
+#include "KeyTurns.h"
 #include "SettleTurns.h"
+
+#include "support/PaintCount.h"
 
 #include "app/PageStack.h"
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
+#include "flow/IssuesStatsView.h"
 #include "issues/IssueSheet.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTimeline.h"
@@ -24,6 +28,9 @@
 #include "ui/AvatarCache.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -118,15 +125,21 @@ bool drawerSettled(PageStack &stack)
         && !sheet->description()->comments().isEmpty();
 }
 
-void BM_IssueDrawerOpened(benchmark::State &state)
+//! Issues beside a page open in their sheet, as the window's drawers show them.
+void sheetsIn(Stores &stores)
 {
-    Stores stores;
     stores.views.makeSheet = [&stores](const IssueReference &reference, const IssueViews::SheetActions &actions,
                                        QWidget *parent) -> QWidget * {
         return IssueSheet::fromActions(
             IssueWindow::Stores{stores.issues, stores.configs, stores.details, stores.orgs, stores.avatars}, reference,
             actions, parent);
     };
+}
+
+void BM_IssueDrawerOpened(benchmark::State &state)
+{
+    Stores stores;
+    sheetsIn(stores);
     PageStack stack(acme);
     stack.setIssueViews(&stores.views);
     stack.setRoot(SidebarItem::forPage(homePage), QStringLiteral("Overview"), {[](QWidget *parent) {
@@ -168,6 +181,68 @@ void BM_IssueDrawerOpened(benchmark::State &state)
 }
 
 BENCHMARK(BM_IssueDrawerOpened)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// End then Home on the drawer of the issue with the longest timeline, open over the issue flow
+// page of last year (its charts and lists in sight under the drawer): each key (with the bar taken
+// to that end, as the drawer leaves the key to its bar) and the window's paint of what it left to
+// draw, as one turn. Beside it, the floor: one repaint of the drawer.
+void BM_IssueDrawerEndAndHomeOverIssueFlow(benchmark::State &state)
+{
+    Stores stores;
+    sheetsIn(stores);
+    stores.preferences.setValue(QStringLiteral("metricsWindowDays"), -6);
+    PageStack stack(acme);
+    stack.setIssueViews(&stores.views);
+    QPointer<IssuesStatsView> flow;
+    stack.setRoot(SidebarItem::forPage(homePage), QStringLiteral("Issue flow"), {[&](QWidget *parent) {
+                      flow = new IssuesStatsView(IssuesStatsView::Inputs{stores.issues, stores.configs, stores.preferences,
+                                                                         stores.avatars, acme, QString(), {}, {}, {}},
+                                                 parent);
+                      return flow.data();
+                  }, true});
+    stack.resize(pageArea);
+    stack.show();
+    settleTurns(stack, [&flow] { return flow && flow->report().metrics() != nullptr; });
+    if (!flow || flow->state() != QStringLiteral("sections"))
+        benchFail(QStringLiteral("the issue flow page shows no sections"));
+    stack.model().navigate(0, IssueReferenceSelection{referenceTo(longestTimeline())});
+    settleTurns(stack, [&stack] { return drawerSettled(stack); });
+    if (!drawerSettled(stack))
+        benchFail(QStringLiteral("the drawer never showed the issue"));
+    QWidget *panel = stack.drawerPanels().last();
+    QAbstractScrollArea *area = nullptr;
+    for (QAbstractScrollArea *each : panel->findChildren<QAbstractScrollArea *>())
+        if (each->isVisible() && (!area || each->verticalScrollBar()->maximum() > area->verticalScrollBar()->maximum()))
+            area = each;
+    if (!area || area->verticalScrollBar()->maximum() <= 0)
+        benchFail(QStringLiteral("the drawer does not scroll"));
+    // What the area shows: its content where it holds a widget (which fills the viewport), else
+    // the viewport.
+    auto *scroll = qobject_cast<QScrollArea *>(area);
+    auto *drawn = new PaintCount(scroll && scroll->widget() ? scroll->widget() : area->viewport());
+    auto *under = new PaintCount(flow);
+    int reached = 0;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            const double end = keyturns::jumpedAndDrawn(*area, Qt::Key_End);
+            reached = std::max(reached, area->verticalScrollBar()->value());
+            const double home = keyturns::jumpedAndDrawn(*area, Qt::Key_Home);
+            benchmark::DoNotOptimize(std::max(end, home));
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            panel->repaint();
+            return floorratio::secondsSince(start);
+        },
+        "An issue's drawer over the issue flow page, End then Home", QStringLiteral("%1 issues").arg(g_history.issues.size()));
+    if (reached == 0 || drawn->count == 0)
+        state.SkipWithError("End did not move or draw the drawer");
+    // What of the page under the drawer was drawn again per key: none where the drawer covers it.
+    state.counters["page_paints_per_key"] = double(under->count) / double(std::max<int64_t>(1, 2 * state.iterations()));
+}
+
+BENCHMARK(BM_IssueDrawerEndAndHomeOverIssueFlow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

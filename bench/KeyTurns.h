@@ -25,6 +25,22 @@ inline double pressed(QWidget &target, QWidget &page, int key)
     return floorratio::secondsSince(start);
 }
 
+//! Presses Home or End on `area`'s viewport, takes its bar to that end as a reader's drag would
+//! where the area leaves the key unused, then runs what that posted: the window's paint of what was
+//! left to draw, as the event loop does. Returns the seconds it took.
+inline double jumpedAndDrawn(QAbstractScrollArea &area, int key)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.viewport(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(area.viewport(), &release);
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(key == Qt::Key_End ? bar->maximum() : bar->minimum());
+    QCoreApplication::sendPostedEvents();
+    return floorratio::secondsSince(start);
+}
+
 //! End, then Home, pressed on `target` (a list, or the viewport of a page that scrolls) with
 //! `area` scrolling, beside the floor of one repaint of `page` as it stands: the median of the
 //! slower of the two keys, and the bar's reach as a check that End moved it.

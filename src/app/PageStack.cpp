@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 //! A plain area that runs an action when clicked: the backdrop beside the drawers and the cover
@@ -139,8 +141,13 @@ PageStack::PageStack(QString org, QWidget *parent)
     m_host->setObjectName(QStringLiteral("pageHost"));
     m_column->addWidget(m_host, 1);
 
+    // The drawers stand in a layer as wide as they are, filled: a widget that fills its whole
+    // rectangle spares what lies under it among its siblings, so a scroll or a repaint inside a
+    // drawer leaves the page beneath undrawn (a see-through layer had its lists and charts drawn
+    // again under every drawer's paint). The backdrop beside them is a sibling of its own.
     m_drawerLayer = new QWidget(this);
     m_drawerLayer->setObjectName(QStringLiteral("drawerLayer"));
+    m_drawerLayer->setAutoFillBackground(true);
     m_drawerLayer->hide();
 
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -467,7 +474,9 @@ void PageStack::renderDrawers()
     // Later, not now: the click that led here may come from inside a drawer (a row of its list,
     // the backdrop, a cover), whose handler is still running. Moved out of the layer at once, so
     // that nothing finds them on the way out.
-    const QObjectList leaving = m_drawerLayer->children();
+    QObjectList leaving = m_drawerLayer->children();
+    if (m_backdrop)
+        leaving.append(m_backdrop.data());
     if (!leaving.isEmpty()) {
         auto *holder = new QWidget;
         holder->hide();
@@ -485,9 +494,12 @@ void PageStack::renderDrawers()
     m_drawerLayer->hide();
     if (drawers.isEmpty())
         return;
+    QPalette palette = m_drawerLayer->palette();
+    palette.setColor(QPalette::Window, theme::color(ThemeColor::WindowBackground));
+    m_drawerLayer->setPalette(palette);
     // The backdrop takes clicks beside the drawers and closes them all.
-    auto *backdrop = new ClickArea(QColor(0, 0, 0, 0), [this] { m_model.keepDrawers(0); }, m_drawerLayer);
-    backdrop->setObjectName(QStringLiteral("drawerBackdrop"));
+    m_backdrop = new ClickArea(QColor(0, 0, 0, 0), [this] { m_model.keepDrawers(0); }, this);
+    m_backdrop->setObjectName(QStringLiteral("drawerBackdrop"));
     const int count = int(drawers.size());
     for (int i = 0; i < count; ++i) {
         if (!PageStackModel::drawerOffset(i, count))
@@ -503,6 +515,8 @@ void PageStack::renderDrawers()
         }
         m_panels.append(panel);
     }
+    m_backdrop->show();
+    m_backdrop->raise();
     m_drawerLayer->show();
     m_drawerLayer->raise();
     layoutDrawers();
@@ -510,18 +524,28 @@ void PageStack::renderDrawers()
 
 void PageStack::layoutDrawers()
 {
-    m_drawerLayer->setGeometry(rect());
+    if (m_backdrop)
+        m_backdrop->setGeometry(rect());
     const int count = int(m_model.drawers().size());
-    if (count == 0)
+    if (count == 0) {
+        m_drawerLayer->setGeometry(rect());
         return;
-    if (auto *backdrop = m_drawerLayer->findChild<QWidget *>(QStringLiteral("drawerBackdrop")))
-        backdrop->setGeometry(m_drawerLayer->rect());
+    }
     const double areaWidth = width();
     const int panelWidth = int(PageStackModel::drawerWidth(areaWidth, count));
-    for (QWidget *panel : std::as_const(m_panels)) {
+    const auto areaOf = [&](const QWidget *panel) {
         const int index = panel->property("drawerIndex").toInt();
         const int offset = int(PageStackModel::drawerOffset(index, count).value_or(0));
-        const QRect area(int(areaWidth) - panelWidth + offset, 0, panelWidth, height());
+        return QRect(int(areaWidth) - panelWidth + offset, 0, panelWidth, height());
+    };
+    // The layer spans the drawers from the leftmost to the window's edge: the drawers, each
+    // further left by less than a drawer's width, cover it whole.
+    int left = int(areaWidth) - panelWidth;
+    for (const QWidget *panel : std::as_const(m_panels))
+        left = std::min(left, areaOf(panel).left());
+    m_drawerLayer->setGeometry(left, 0, std::max(0, width() - left), height());
+    for (QWidget *panel : std::as_const(m_panels)) {
+        const QRect area = areaOf(panel).translated(-left, 0);
         panel->setGeometry(area);
         panel->raise();
         if (auto *cover = qobject_cast<QWidget *>(panel->property("cover").value<QObject *>())) {

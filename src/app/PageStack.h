@@ -192,6 +192,8 @@ private:
     BuiltFor m_builtFor;
     WorkloadPage m_workloadPage;
     QWidget *m_drawerLayer = nullptr;
+    //! Beside the drawers, under the layer: a click there closes them.
+    QPointer<QWidget> m_backdrop;
     QList<QWidget *> m_panels;
     // What the drawers were last drawn from.
     QList<DetailSelection> m_shownDrawers;

@@ -3,6 +3,7 @@
 #include "issues/ItemSelections.h"
 #include "shell/Navigation.h"
 #include "shell/Registries.h"
+#include "support/PaintCount.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,34 @@ TEST_F(PageStackTest, ADrawerReplacedByAnotherShowsItsSuccessor)
     auto *link = panels.first()->findChild<QPushButton *>(QStringLiteral("issueLink"));
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(underClick(link), link);
+}
+
+// A drawer drawn again (as a scroll or a jump to its end draws it) is drawn alone: the page under
+// it is not, whether one drawer or two stand over it; beside them the page is still drawn.
+TEST_F(PageStackTest, ADrawerDrawnAgainLeavesThePageUnderItUndrawn)
+{
+    for (const int drawers : {1, 2}) {
+        SCOPED_TRACE(drawers);
+        m_stack.model().keepDrawers(0);
+        QCoreApplication::processEvents();
+        m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
+        if (drawers == 2)
+            clickInWindow(m_stack.drawerPanels().first()->findChild<QPushButton *>(QStringLiteral("issueLink")));
+        QCoreApplication::processEvents();
+        const QList<QWidget *> panels = m_stack.drawerPanels();
+        ASSERT_EQ(panels.size(), drawers);
+        ASSERT_NE(m_rootButton, nullptr);
+        QWidget *root = m_rootButton->parentWidget();
+        ASSERT_TRUE(root->geometry().width() > panels.last()->width()) << "the page reaches under the drawers";
+        auto *paints = new PaintCount(root);
+        for (QWidget *panel : panels) {
+            panel->repaint();
+            EXPECT_EQ(paints->count, 0) << "drawer " << panel->property("drawerIndex").toInt();
+        }
+        m_stack.repaint();
+        EXPECT_GT(paints->count, 0) << "the page beside the drawers";
+        delete paints;
+    }
 }
 
 // A page that carries its own "Open as Page" and "Done" gets a drawer without a row of them, and
