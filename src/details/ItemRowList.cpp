@@ -87,7 +87,8 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     Layout shown;
     const QRect inner = rowRect.adjusted(0, rowInset, 0, -rowInset);
     const QFontMetrics titleMetrics(titleFont());
-    const QFontMetrics captionMetrics(captionFont());
+    const QFont caption = captionFont();
+    const QFontMetrics captionMetrics(caption);
 
     // The people first, from the trailing edge, so the text knows where it has to stop.
     const qsizetype faces = std::min(content.people.size(), shownFaces);
@@ -109,7 +110,8 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     }
     shown.title = QRect(x, titleLine.top(), std::max(0, textRight - x), titleLine.height());
 
-    // The caption's items, while there is room for them.
+    // The caption's items, while there is room for them; their widths kept, as a row is laid out
+    // again at each paint.
     const int captionTop = titleLine.bottom() + 1 + lineGap;
     const int captionHeight = captionMetrics.height();
     x = inner.left();
@@ -123,12 +125,12 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     const auto text = [&](const QString &value, const QString &help = {}) {
         if (value.isEmpty())
             return;
-        if (const auto rect = place(captionMetrics.horizontalAdvance(value)))
+        if (const auto rect = place(keptext::advance(caption, value)))
             shown.pieces.append({Kind::Text, *rect, value, help});
     };
     const auto mark = [&](const ItemRowMark &value) {
         const int symbolSize = captionHeight - 2;
-        const int width = symbolSize + (value.text.isEmpty() ? 0 : 2 + captionMetrics.horizontalAdvance(value.text));
+        const int width = symbolSize + (value.text.isEmpty() ? 0 : 2 + keptext::advance(caption, value.text));
         if (const auto rect = place(width))
             shown.pieces.append({Kind::Symbol, *rect, value.text, value.help, value.symbol, theme::color(value.color)});
     };

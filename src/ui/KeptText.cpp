@@ -34,6 +34,8 @@ struct FontLines
 {
     QFont font;
     QHash<Key, Line> lines;
+    //! Widths as QFontMetrics gives them, by text.
+    QHash<QString, int> advances;
 };
 
 // Enough for several screens of a wide table in each font; past it the font's lines start over.
@@ -55,23 +57,28 @@ Kept &kept()
 
 //! `exact`: cut as QFontMetricsF does, to a room of real numbers; otherwise as the painter's
 //! whole-pixel metrics do.
-const Line &lineFor(QPainter &painter, const QString &text, qreal width, Qt::TextElideMode elide, bool exact)
+//! What is kept for `font`, which becomes the font used last.
+FontLines &keptFor(const QFont &font)
 {
     Kept &all = kept();
-    const QFont &font = painter.font();
     auto fonts = all.fonts.begin();
     while (fonts != all.fonts.end() && !(fonts->font == font))
         ++fonts;
     if (fonts == all.fonts.end()) {
         if (all.fonts.size() >= fontsKept)
             all.fonts.pop_back();
-        all.fonts.push_front(FontLines{font, {}});
-        fonts = all.fonts.begin();
+        all.fonts.push_front(FontLines{font, {}, {}});
     } else if (fonts != all.fonts.begin()) {
         all.fonts.splice(all.fonts.begin(), all.fonts, fonts);
-        fonts = all.fonts.begin();
     }
-    QHash<Key, Line> &lines = fonts->lines;
+    return all.fonts.front();
+}
+
+const Line &lineFor(QPainter &painter, const QString &text, qreal width, Qt::TextElideMode elide, bool exact)
+{
+    Kept &all = kept();
+    const QFont &font = painter.font();
+    QHash<Key, Line> &lines = keptFor(font).lines;
     Key key{text, elide == Qt::ElideNone ? -1 : qRound64(std::max<qreal>(0, width) * 64) * 2 + (exact ? 1 : 0), elide};
     if (const auto found = lines.constFind(key); found != lines.cend())
         return *found;
@@ -138,6 +145,16 @@ void drawIn(QPainter &painter, const Rect &rect, int flags, const QString &text,
 } // namespace
 
 namespace keptext {
+
+int advance(const QFont &font, const QString &text)
+{
+    QHash<QString, int> &advances = keptFor(font).advances;
+    if (const auto found = advances.constFind(text); found != advances.cend())
+        return *found;
+    if (advances.size() >= linesPerFont)
+        advances.clear();
+    return *advances.insert(text, QFontMetrics(font).horizontalAdvance(text));
+}
 
 void draw(QPainter &painter, const QRect &rect, int flags, const QString &text, Qt::TextElideMode elide)
 {

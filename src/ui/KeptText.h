@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class QFont;
 class QPainter;
 class QPoint;
 class QRect;
@@ -24,6 +25,10 @@ void draw(QPainter &painter, const QRectF &rect, int flags, const QString &text,
 //! Draws `text` whole with its baseline starting at `baseline`, as QPainter::drawText(point, text)
 //! does, from a kept line.
 void drawOnBaseline(QPainter &painter, const QPoint &baseline, const QString &text);
+
+//! QFontMetrics(font).horizontalAdvance(text), kept per font and text: a row laid out again at
+//! each paint measures each of its texts once.
+int advance(const QFont &font, const QString &text);
 
 //! How many lines were shaped and kept on this thread so far: a line painted again adds none.
 std::int64_t linesMade();

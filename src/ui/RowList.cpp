@@ -131,8 +131,8 @@ QImage RowPictures::picture(const QUrl &url) const
 
 QSize capsuleSize(const QString &text)
 {
-    const QFontMetrics metrics(theme::font(TextStyle::Caption2));
-    return {metrics.horizontalAdvance(text) + 2 * 6, metrics.height() + 2};
+    const QFont font = theme::font(TextStyle::Caption2);
+    return {keptext::advance(font, text) + 2 * 6, QFontMetrics(font).height() + 2};
 }
 
 namespace {
@@ -145,7 +145,7 @@ void paintCapsule(QPainter &painter, const QRect &box, const QString &text, cons
     painter.drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
     painter.setPen(ink);
     painter.setFont(theme::font(TextStyle::Caption2));
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    keptext::draw(painter, box, Qt::AlignCenter | Qt::TextSingleLine, text, Qt::ElideNone);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
+#include "ui/KeptText.h"
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
 #include "workload/Workload.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QUuid>
 
 #include <memory>
 
@@ -223,4 +225,50 @@ TEST_F(ItemRowListTest, AnIssueOfTheHistoryPaintsWhetherItIsOpenOrWhenItWasCompl
     const QString fiveDaysHelp = relative::helpText(sampleTime(5), QTimeZone::systemTimeZone(), QLocale());
     EXPECT_EQ(painted(section, 1),
               (QStringList{"Speed up sync", "acme/api#10", "\u00b7", "completed", fiveDaysIn + " [" + fiveDaysHelp + "]"}));
+}
+
+// Every text of a row, its pill and label chips too, is drawn from a line kept for it: the first
+// paint of texts never painted before shapes each of them once, and a repaint (a scroll back, a
+// jump with Home) shapes none of them again.
+TEST_F(ItemRowListTest, EveryTextOfARowIsShapedOnceAndKept)
+{
+    // Texts of this test alone, so that no line kept before stands in for them.
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    const auto rowMarked = [&](const QString &with) {
+        ItemRowContent row;
+        row.id = QStringLiteral("PR_kept");
+        row.opens = PullRequestSelection{row.id};
+        row.title = QStringLiteral("Keep the lines ") + with;
+        row.pill = QStringLiteral("Drafted ") + with;
+        row.reference = QStringLiteral("api#") + with;
+        row.labels = {IssueLabel{QStringLiteral("first ") + with, QStringLiteral("d73a4a")},
+                      IssueLabel{QStringLiteral("second ") + with, QStringLiteral("0e8a16")}};
+        return row;
+    };
+    const auto shown = [&](const ItemRowContent &row) {
+        auto section = std::make_unique<ItemSection>(QStringLiteral("Pull requests"), QList<ItemRowContent>{row},
+                                                     environment(nullptr));
+        section->resize(900, 200);
+        section->show();
+        QCoreApplication::processEvents();
+        return section;
+    };
+    const auto linesOfAPaint = [](ItemSection &section) {
+        const std::int64_t before = keptext::linesMade();
+        section.view()->viewport()->repaint();
+        return keptext::linesMade() - before;
+    };
+    // A first row paints the caption's "·", which every row shares.
+    const ItemRowContent first = rowMarked(mark);
+    const std::unique_ptr<ItemSection> one = shown(first);
+    EXPECT_EQ(painted(*one, 0), (QStringList{first.pill.value(), first.title, first.reference, "\u00b7",
+                                             first.labels.at(0).name, first.labels.at(1).name}));
+
+    const ItemRowContent second = rowMarked(mark + QStringLiteral("-2"));
+    const std::int64_t before = keptext::linesMade();
+    const std::unique_ptr<ItemSection> two = shown(second);
+    two->view()->viewport()->repaint();
+    EXPECT_EQ(keptext::linesMade() - before, 5) << "the pill, the title, the reference and both labels";
+    EXPECT_EQ(linesOfAPaint(*two), 0) << "painted again, nothing is shaped";
+    EXPECT_EQ(linesOfAPaint(*one), 0);
 }

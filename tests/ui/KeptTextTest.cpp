@@ -149,4 +149,22 @@ TEST(KeptTextTest, ARowPaintedAgainShapesNothingNew)
     EXPECT_EQ(keptext::linesMade(), before + 2 * texts.size() + 1);
 }
 
+// A kept width is the font's own measure of the text, for each font apart: a caption's width is
+// not the body's.
+TEST(KeptTextTest, AKeptWidthIsTheFontsMeasureOfTheText)
+{
+    const QFont body = theme::font(TextStyle::Body);
+    const QFont caption = theme::font(TextStyle::Caption);
+    ASSERT_NE(QFontMetrics(body).horizontalAdvance(QStringLiteral("api#4213")),
+              QFontMetrics(caption).horizontalAdvance(QStringLiteral("api#4213")));
+    for (const QString &text : {QStringLiteral("api#4213"), QStringLiteral("by ana"), QStringLiteral("\u00b7"),
+                                QStringLiteral("In review"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(keptext::advance(body, text), QFontMetrics(body).horizontalAdvance(text));
+            EXPECT_EQ(keptext::advance(caption, text), QFontMetrics(caption).horizontalAdvance(text));
+        }
+    }
+}
+
 } // namespace
