@@ -221,21 +221,9 @@ void BM_IssueDrawerEndAndHomeOverIssueFlow(benchmark::State &state)
     auto *scroll = qobject_cast<QScrollArea *>(area);
     auto *drawn = new PaintCount(scroll && scroll->widget() ? scroll->widget() : area->viewport());
     auto *under = new PaintCount(flow);
-    int reached = 0;
-    floorratio::timedAgainstFloor(
-        state, g_summaries,
-        [&] {
-            const double end = keyturns::jumpedAndDrawn(*area, Qt::Key_End);
-            reached = std::max(reached, area->verticalScrollBar()->value());
-            const double home = keyturns::jumpedAndDrawn(*area, Qt::Key_Home);
-            benchmark::DoNotOptimize(std::max(end, home));
-        },
-        [&] {
-            const auto start = std::chrono::steady_clock::now();
-            panel->repaint();
-            return floorratio::secondsSince(start);
-        },
-        "An issue's drawer over the issue flow page, End then Home", QStringLiteral("%1 issues").arg(g_history.issues.size()));
+    const int reached = keyturns::endAndHomeJumped(state, g_summaries, *area, *panel,
+                                                   "An issue's drawer over the issue flow page, End then Home",
+                                                   QStringLiteral("%1 issues").arg(g_history.issues.size()));
     if (reached == 0 || drawn->count == 0)
         state.SkipWithError("End did not move or draw the drawer");
     // What of the page under the drawer was drawn again per key: none where the drawer covers it.

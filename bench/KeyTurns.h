@@ -41,6 +41,29 @@ inline double jumpedAndDrawn(QAbstractScrollArea &area, int key)
     return floorratio::secondsSince(start);
 }
 
+//! End, then Home, each jumped and drawn as jumpedAndDrawn does on `area`, beside the floor of one
+//! repaint of `floor`: the median of the pair. Returns how far End took the bar at most.
+inline int endAndHomeJumped(benchmark::State &state, floorratio::Summaries &summaries, QAbstractScrollArea &area,
+                            QWidget &floor, const char *what, const QString &over)
+{
+    int reached = 0;
+    floorratio::timedAgainstFloor(
+        state, summaries,
+        [&] {
+            const double end = jumpedAndDrawn(area, Qt::Key_End);
+            reached = std::max(reached, area.verticalScrollBar()->value());
+            const double home = jumpedAndDrawn(area, Qt::Key_Home);
+            benchmark::DoNotOptimize(std::max(end, home));
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            floor.repaint();
+            return floorratio::secondsSince(start);
+        },
+        what, over);
+    return reached;
+}
+
 //! End, then Home, pressed on `target` (a list, or the viewport of a page that scrolls) with
 //! `area` scrolling, beside the floor of one repaint of `page` as it stands: the median of the
 //! slower of the two keys, and the bar's reach as a check that End moved it.

@@ -481,7 +481,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         }
         drawText(painter, textRect, text->text, font, theme::color(text->color));
         if (!text->trailingSymbol.isEmpty()) {
-            const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 4;
+            const double used = keptext::exactAdvance(font, text->text) + 4;
             const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
             if (used + side <= textRect.width()) {
                 const QPixmap symbol = Symbols::pixmap(text->trailingSymbol,
@@ -491,7 +491,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             }
         }
         if (!text->trailing.isEmpty()) {
-            const double used = QFontMetricsF(font).horizontalAdvance(text->text) + 6;
+            const double used = keptext::exactAdvance(font, text->text) + 6;
             if (used < textRect.width())
                 drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, body, theme::color(text->trailingColor));
         }
@@ -505,7 +505,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             return;
         }
         const QString duration = formatDuration(*bar->value);
-        const double textWidth = std::max(kBarTextFrame, QFontMetricsF(body).horizontalAdvance(duration));
+        const double textWidth = std::max(kBarTextFrame, keptext::exactAdvance(body, duration));
         drawText(painter, QRectF(rect.left(), rect.top(), textWidth, rect.height()), duration, body,
                  theme::color(ThemeColor::TextPrimary));
         const double areaLeft = rect.left() + textWidth + kBarGap;
@@ -540,7 +540,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             nameRect.setLeft(rect.left() + side + 8);
         }
         drawText(painter, nameRect, name, body, theme::color(ThemeColor::TextPrimary));
-        double used = QFontMetricsF(body).horizontalAdvance(name) + 8;
+        double used = keptext::exactAdvance(body, name) + 8;
         if (person->warning) {
             // A slow or unresponsive reviewer.
             constexpr double sign = 14;
@@ -558,7 +558,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         drawText(painter, rect, count, body,
                  theme::color(pending != 0 ? ThemeColor::TextPrimary : ThemeColor::TextTertiary));
         if (waiting->reviewer && waiting->reviewer->oldestPendingSince) {
-            const double used = QFontMetricsF(body).horizontalAdvance(count) + 4;
+            const double used = keptext::exactAdvance(body, count) + 4;
             const double age = double(waiting->reviewer->oldestPendingSince->secsTo(relative::now()));
             drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("· oldest ") + formatDuration(age), body,
                      theme::color(ThemeColor::TextSecondary));
@@ -619,12 +619,12 @@ void StatsTable::paintFieldForm(QPainter &painter, const FieldFormCell &cell, co
     const QFontMetricsF metrics(caption);
     painter.setFont(caption);
     for (const IssueLabel &label : cell.labels) {
-        const double width = metrics.horizontalAdvance(label.name) + 12;
+        const double width = keptext::exactAdvance(caption, label.name) + 12;
         const QRectF chip(x, rect.center().y() - (metrics.height() + 2) / 2, width, metrics.height() + 2);
         const QColor color = hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary));
         fillCapsule(painter, chip, color);
         painter.setPen(labelTextColor(color));
-        painter.drawText(chip, Qt::AlignCenter, label.name);
+        keptext::draw(painter, chip, Qt::AlignCenter, label.name, Qt::ElideNone);
         x += width + 4;
     }
     if (cell.progress) {

@@ -34,8 +34,9 @@ struct FontLines
 {
     QFont font;
     QHash<Key, Line> lines;
-    //! Widths as QFontMetrics gives them, by text.
+    //! Widths as QFontMetrics and QFontMetricsF give them, by text.
     QHash<QString, int> advances;
+    QHash<QString, qreal> exactAdvances;
 };
 
 // Enough for several screens of a wide table in each font; past it the font's lines start over.
@@ -67,7 +68,7 @@ FontLines &keptFor(const QFont &font)
     if (fonts == all.fonts.end()) {
         if (all.fonts.size() >= fontsKept)
             all.fonts.pop_back();
-        all.fonts.push_front(FontLines{font, {}, {}});
+        all.fonts.push_front(FontLines{font, {}, {}, {}});
     } else if (fonts != all.fonts.begin()) {
         all.fonts.splice(all.fonts.begin(), all.fonts, fonts);
     }
@@ -146,14 +147,32 @@ void drawIn(QPainter &painter, const Rect &rect, int flags, const QString &text,
 
 namespace keptext {
 
+} // namespace keptext
+
+namespace {
+
+template <typename Width, typename Measure>
+Width keptWidth(QHash<QString, Width> &widths, const QString &text, Measure measure)
+{
+    if (const auto found = widths.constFind(text); found != widths.cend())
+        return *found;
+    if (widths.size() >= linesPerFont)
+        widths.clear();
+    return *widths.insert(text, measure());
+}
+
+} // namespace
+
+namespace keptext {
+
 int advance(const QFont &font, const QString &text)
 {
-    QHash<QString, int> &advances = keptFor(font).advances;
-    if (const auto found = advances.constFind(text); found != advances.cend())
-        return *found;
-    if (advances.size() >= linesPerFont)
-        advances.clear();
-    return *advances.insert(text, QFontMetrics(font).horizontalAdvance(text));
+    return keptWidth(keptFor(font).advances, text, [&] { return QFontMetrics(font).horizontalAdvance(text); });
+}
+
+qreal exactAdvance(const QFont &font, const QString &text)
+{
+    return keptWidth(keptFor(font).exactAdvances, text, [&] { return QFontMetricsF(font).horizontalAdvance(text); });
 }
 
 void draw(QPainter &painter, const QRect &rect, int flags, const QString &text, Qt::TextElideMode elide)

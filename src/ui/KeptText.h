@@ -29,6 +29,8 @@ void drawOnBaseline(QPainter &painter, const QPoint &baseline, const QString &te
 //! QFontMetrics(font).horizontalAdvance(text), kept per font and text: a row laid out again at
 //! each paint measures each of its texts once.
 int advance(const QFont &font, const QString &text);
+//! The same as QFontMetricsF(font).horizontalAdvance(text) gives it.
+qreal exactAdvance(const QFont &font, const QString &text);
 
 //! How many lines were shaped and kept on this thread so far: a line painted again adds none.
 std::int64_t linesMade();

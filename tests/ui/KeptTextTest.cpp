@@ -149,8 +149,8 @@ TEST(KeptTextTest, ARowPaintedAgainShapesNothingNew)
     EXPECT_EQ(keptext::linesMade(), before + 2 * texts.size() + 1);
 }
 
-// A kept width is the font's own measure of the text, for each font apart: a caption's width is
-// not the body's.
+// A kept width is the font's own measure of the text, in whole pixels or exact, for each font
+// apart: a caption's width is not the body's.
 TEST(KeptTextTest, AKeptWidthIsTheFontsMeasureOfTheText)
 {
     const QFont body = theme::font(TextStyle::Body);
@@ -163,6 +163,8 @@ TEST(KeptTextTest, AKeptWidthIsTheFontsMeasureOfTheText)
         for (int pass = 0; pass < 2; ++pass) {
             EXPECT_EQ(keptext::advance(body, text), QFontMetrics(body).horizontalAdvance(text));
             EXPECT_EQ(keptext::advance(caption, text), QFontMetrics(caption).horizontalAdvance(text));
+            EXPECT_EQ(keptext::exactAdvance(body, text), QFontMetricsF(body).horizontalAdvance(text));
+            EXPECT_EQ(keptext::exactAdvance(caption, text), QFontMetricsF(caption).horizontalAdvance(text));
         }
     }
 }
