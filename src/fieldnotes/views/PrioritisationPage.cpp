@@ -75,6 +75,7 @@ constexpr qsizetype rowsMadeByRebuild = 200;
 PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     : QWidget(parent)
     , m_in(std::move(inputs))
+    , m_aside(lcApp(), QStringLiteral("working out the prioritisation page"))
 {
     if (!m_in.now)
         m_in.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -108,6 +109,11 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     m_present->setChecked(presenting());
     m_present->setToolTip(presentHelp(presenting()));
     connect(m_present, &QToolButton::toggled, this, &PrioritisationPage::setPresenting);
+    // Beside Present rather than in the header bar, so that present mode shows it too.
+    m_working = kit::label(QStringLiteral("Working out\u2026"), TextStyle::Caption, ThemeColor::TextSecondary);
+    m_working->setObjectName(QStringLiteral("prioritisationWorking"));
+    m_working->hide();
+    top->addWidget(m_working);
     top->addWidget(m_present);
     outer->addLayout(top);
     auto *divider = new QFrame;
@@ -210,7 +216,7 @@ void PrioritisationPage::setPresenting(bool on)
     // Only sizes change: the figures and lists stay as they were worked out.
     const bool hasBoard = board().has_value();
     showMode(on, hasBoard);
-    if (hasBoard && !m_rebuilding)
+    if (hasBoard && !m_rebuilding && m_shownWork)
         showSummary(on);
 }
 
@@ -472,7 +478,7 @@ void PrioritisationPage::showMode(bool present, bool hasBoard)
 void PrioritisationPage::showSummary(bool present)
 {
     m_list->setSpacing(present ? 28 : 18);
-    const QList<OverviewTile> tiles = overviewTiles(m_figures);
+    const QList<OverviewTile> tiles = overviewTiles(m_work.figures);
     for (qsizetype i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
         const OverviewTile &tile = tiles.at(i);
         const Tile &shown = m_tiles.at(i);
@@ -499,8 +505,9 @@ void PrioritisationPage::showSummary(bool present)
         card.list->setVisible(!shipped.isEmpty());
         return shipped.isEmpty() ? nullptr : card.list;
     };
-    m_earlierShippedView = fill(m_earlierCard, m_figures.dayLabel, m_figures.earlierShipped, m_figures.earlierDateText);
-    m_todayShippedView = fill(m_todayCard, m_figures.todayTitle, m_figures.todayShipped, QStringLiteral("Since midnight"));
+    const PrioritisationFigures &figures = m_work.figures;
+    m_earlierShippedView = fill(m_earlierCard, figures.dayLabel, figures.earlierShipped, figures.earlierDateText);
+    m_todayShippedView = fill(m_todayCard, figures.todayTitle, figures.todayShipped, QStringLiteral("Since midnight"));
 }
 
 void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasHistory)
@@ -616,37 +623,97 @@ void PrioritisationPage::rebuild()
 
     const OrgConfig &config = m_in.configs.config(org);
     const IssueHistory *history = m_in.issues.history(org);
-    const QString field = dateField();
     PrioritisationInputs inputs;
-    if (history)
-        inputs.issues.reserve(history->issues.size());
-    if (history)
-        for (const IssueRecord &record : history->issues)
-            inputs.issues.append(&record);
-    inputs.config = &config;
     inputs.hiddenKeys = m_in.hidden.keys();
     inputs.notes = m_in.notes.notes(org);
     inputs.board = *number;
-    inputs.dateField = field;
+    inputs.dateField = dateField();
     inputs.now = m_in.now();
-    m_figures = prioritisationFigures(inputs);
-    m_listsStale = false;
-    // The figures went over the whole history once already: the open issues in scope are theirs.
-    const QList<const IssueRecord *> open = onTeam(m_figures.openScopedIssues, m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
-    BoardLists lists = boardLists(open, *number, field);
-    if (lists.dateChoices != m_dateChoices) {
-        m_datePicker->clear();
-        m_datePicker->addItems(lists.dateChoices);
-        m_dateChoices = std::move(lists.dateChoices);
+    std::optional<QSet<QString>> team = m_in.teamMembers ? m_in.teamMembers() : std::nullopt;
+    if (!history || history->issues.size() < workedOutAsideFrom) {
+        // A result still to come from a worker is older than this one.
+        m_aside.invalidate();
+        m_workingOut = false;
+        m_working->hide();
+        showWork(prioritisationWork(history, config, std::move(inputs), team));
+    } else {
+        // The worker reads copies: the history's records are shared, never copied, until the
+        // store changes them.
+        m_workingOut = true;
+        m_working->show();
+        if (!m_shownWork)
+            showFirstWorking();
+        m_aside.request(
+            this, ++m_requests,
+            [records = *history, settings = OrgConfig(config), asked = std::move(inputs), members = std::move(team)] {
+                return prioritisationWork(&records, settings, asked, members);
+            },
+            [this] {
+                m_workingOut = false;
+                m_working->hide();
+                if (const PrioritisationWork *work = m_aside.value())
+                    showWork(*work);
+            });
     }
-    m_datePicker->setCurrentText(field);
-    m_triage = std::move(lists.triage);
-    m_triageOnBoard = std::move(lists.triageOnBoard);
-    m_committed = std::move(lists.committed);
-
-    showSummary(present);
-    showLists(*number, field, history != nullptr);
     m_rebuilding = false;
+}
+
+void PrioritisationPage::showWork(PrioritisationWork work)
+{
+    // Work that lands after the board was unset has nothing to show on.
+    if (!board())
+        return;
+    m_work = std::move(work);
+    m_shownWork = true;
+    m_listsStale = false;
+    if (m_work.dateChoices != m_dateChoices) {
+        m_datePicker->clear();
+        m_datePicker->addItems(m_work.dateChoices);
+        m_dateChoices = m_work.dateChoices;
+    }
+    m_datePicker->setCurrentText(m_work.dateField);
+    // Into the work's own records, which stay as they are until the next work is shown.
+    const PrioritisationWork &shown = m_work;
+    m_triage.clear();
+    m_triage.reserve(shown.triage.size());
+    for (const IssueRecord &record : shown.triage)
+        m_triage.append(&record);
+    m_triageOnBoard = shown.triageOnBoard;
+    m_committed.clear();
+    m_committed.reserve(shown.committed.size());
+    for (const auto &[record, date] : shown.committed)
+        m_committed.append({&record, date});
+
+    showSummary(presenting());
+    showLists(m_work.board, m_work.dateField, m_work.hasHistory);
+}
+
+void PrioritisationPage::showFirstWorking()
+{
+    const QString working = QStringLiteral("Working out\u2026");
+    for (const Tile &tile : std::as_const(m_tiles))
+        tile.value->setText(QStringLiteral("\u2026"));
+    for (ShippedCard *card : {&m_earlierCard, &m_todayCard}) {
+        card->count->clear();
+        card->list->hide();
+        card->empty->hide();
+    }
+    m_earlierShippedView = m_todayShippedView = nullptr;
+    m_triageCount->clear();
+    m_triageAction->hide();
+    m_triageButton = nullptr;
+    m_triageRows->hide();
+    m_triageView = nullptr;
+    m_triageNothing->setText(working);
+    m_triageNothing->show();
+    m_triageEmpty = m_triageNothing;
+    m_committedTitle->setText(dateField());
+    m_committedCount->clear();
+    m_committedRows->hide();
+    m_committedView = nullptr;
+    m_committedNothing->setText(working);
+    m_committedNothing->show();
+    m_committedEmpty = m_committedNothing;
 }
 
 // --- Registration -------------------------------------------------------------------------------

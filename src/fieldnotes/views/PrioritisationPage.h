@@ -8,6 +8,7 @@
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/FieldNotes.h"
 #include "fieldnotes/views/PrioritisationIssueList.h"
+#include "foundation/LatestResult.h"
 #include "foundation/LazyUrl.h"
 #include "shell/Registries.h"
 
@@ -159,6 +160,9 @@ class PrioritisationPage final : public QWidget
 public:
     static inline const QString presentingKey = QStringLiteral("prioritisationPresenting");
     static QString dateFieldKey(const QString &org) { return QStringLiteral("prioritisationDateField.") + org; }
+    //! From this many issues on, the figures and lists are worked out on a worker (more than a
+    //! frame's work on the main thread); the page shows the last ones, or "Working out…", meanwhile.
+    static constexpr qsizetype workedOutAsideFrom = 8000;
 
     struct Inputs
     {
@@ -199,7 +203,10 @@ public:
     //! The Present toggle's help text while present mode is `presenting`.
     static QString presentHelp(bool presenting);
     FieldCapturePanel *capturePanel() const { return m_panel; }
-    const PrioritisationFigures &figures() const { return m_figures; }
+    const PrioritisationFigures &figures() const { return m_work.figures; }
+    //! Figures and lists are being worked out on a worker; "Working out…" shows beside Present.
+    bool workingOut() const { return m_workingOut; }
+    QLabel *workingNote() const { return m_working; }
     //! Into the issue history, until it changes (the page then works its lists out again).
     const QList<const IssueRecord *> &triageList() const { return m_triage; }
     const QList<std::pair<const IssueRecord *, QDateTime>> &committedList() const { return m_committed; }
@@ -280,6 +287,10 @@ private:
     void showSummary(bool present);
     //! The two lists, their headers and empty texts from the lists worked out last.
     void showLists(qint64 board, const QString &field, bool hasHistory);
+    //! Shows `work`: the summary, the date choices and both lists.
+    void showWork(PrioritisationWork work);
+    //! Before the first figures of a page come from a worker: "Working out…" where they will show.
+    void showFirstWorking();
 
     //! A figure tile: its frame and its three texts.
     struct Tile
@@ -346,7 +357,14 @@ private:
     //! The day and zone the made rows' dates were written for.
     QDate m_madeDay;
     QTimeZone m_madeZone;
-    PrioritisationFigures m_figures;
+    //! What the page shows; the lists below point into its records.
+    PrioritisationWork m_work;
+    //! The work of a large history, on a worker: the last request's result is shown when it lands.
+    async::LatestResult<quint64, PrioritisationWork> m_aside;
+    quint64 m_requests = 0;
+    bool m_workingOut = false;
+    bool m_shownWork = false;
+    QLabel *m_working = nullptr;
     QList<const IssueRecord *> m_triage;
     //! Parallel to m_triage: on the board without a Status, rather than off it.
     QList<bool> m_triageOnBoard;
