@@ -181,7 +181,10 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     rebuild();
 }
 
-PrioritisationPage::~PrioritisationPage() = default;
+PrioritisationPage::~PrioritisationPage()
+{
+    m_wanted->store(0, std::memory_order_relaxed);
+}
 
 std::optional<qint64> PrioritisationPage::board() const
 {
@@ -256,9 +259,9 @@ void PrioritisationPage::startTriage()
     m_in.triage(m_in.environment.org, ids, this);
 }
 
-PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, const QString &status,
-                                                   const std::optional<QDateTime> &due,
-                                                   const std::optional<QDateTime> &opened, RowFormat &format) const
+PrioritisationIssueRow PrioritisationPage::issueRow(const QString &org, const IssueRecord &record, const QString &status,
+                                                   const std::optional<QDateTime> &due, const std::optional<QDateTime> &opened,
+                                                   RowFormat &format)
 {
     // Made for every triage and committed issue at each rebuild (thousands on a large
     // organisation): the address is read once, and the dates go through the formats and zone read
@@ -267,7 +270,7 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
     row.id = record.id;
     row.title = record.title;
     row.url = record.url.toUrl();
-    row.destination = selectionOf(m_in.environment.org, record.id, record.number, record.title, record.repo, row.url);
+    row.destination = selectionOf(org, record.id, record.number, record.title, record.repo, row.url);
     row.caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
     if (!record.labels.isEmpty())
         row.caption += QStringLiteral(" · ") + record.labels.mid(0, 3).join(QStringLiteral(", "));
@@ -291,8 +294,8 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
     return row;
 }
 
-QList<PrioritisationIssueRow> PrioritisationPage::listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
-                                                         RowFormat &format, qsizetype &budget) const
+QList<PrioritisationIssueRow> PrioritisationPage::listRows(const QString &org, QHash<QString, MadeRow> &made,
+                                                         const QList<ListedIssue> &issues, RowFormat &format, qsizetype &budget)
 {
     QList<PrioritisationIssueRow> rows;
     rows.reserve(issues.size());
@@ -315,10 +318,61 @@ QList<PrioritisationIssueRow> PrioritisationPage::listRows(QHash<QString, MadeRo
             break;
         --budget;
         *found = MadeRow{record.title, record.repo, record.number, record.url, record.labels, issue.status, moment,
-                         issueRow(record, issue.status, issue.due, issue.opened, format)};
+                         issueRow(org, record, issue.status, issue.due, issue.opened, format)};
         rows.append(found->row);
     }
     return rows;
+}
+
+PrioritisationPage::MadeLists PrioritisationPage::listIssues(const PrioritisationWork &work, MadeLists previous,
+                                                             const QDateTime &now)
+{
+    MadeLists out;
+    RowFormat format;
+    out.day = now.toTimeZone(format.zone).date();
+    out.zone = format.zone;
+    // The rows' dates are written for today in this zone: another day or zone writes them anew.
+    if (out.day == previous.day && out.zone == previous.zone) {
+        out.triage.made = std::move(previous.triage.made);
+        out.committed.made = std::move(previous.committed.made);
+    }
+    // Into the work's records, which stay as they are while the work is kept.
+    QList<ListedIssue> &triage = out.triage.listed;
+    triage.reserve(work.triage.size());
+    for (qsizetype i = 0; i < work.triage.size(); ++i) {
+        const IssueRecord &record = work.triage.at(i);
+        triage.append({&record, work.triageOnBoard.at(i) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+                       std::nullopt, record.createdAt});
+    }
+    QList<ListedIssue> &committed = out.committed.listed;
+    committed.reserve(work.committed.size());
+    for (const auto &[record, date] : work.committed)
+        committed.append({&record, boardStatus(record, work.board).value_or(QStringLiteral("No status")), date, std::nullopt});
+    // The rows of issues that left a list are let go once they outnumber those in it, rather than
+    // the kept rows being sorted out at every rebuild.
+    for (ListSide *side : {&out.triage, &out.committed})
+        if (side->made.size() > 2 * side->listed.size() + 64)
+            side->made.clear();
+    return out;
+}
+
+void PrioritisationPage::makeAllRows(MadeLists &lists, const QString &org, const QDateTime &now)
+{
+    RowFormat format;
+    format.now = now;
+    for (ListSide *side : {&lists.triage, &lists.committed}) {
+        qsizetype unlimited = side->listed.size();
+        side->all = listRows(org, side->made, side->listed, format, unlimited);
+        side->allMade = true;
+    }
+}
+
+QList<PrioritisationIssueRow> PrioritisationPage::rowsOf(ListSide &side, const QString &org, qsizetype from, qsizetype count,
+                                                       RowFormat &format, qsizetype budget)
+{
+    if (side.allMade)
+        return from == 0 && count >= side.all.size() ? side.all : side.all.mid(from, count);
+    return listRows(org, side.made, side.listed.mid(from, count), format, budget);
 }
 
 PrioritisationIssueRow PrioritisationPage::shippedRow(const Shipped &shipped, bool present) const
@@ -510,7 +564,7 @@ void PrioritisationPage::showSummary(bool present)
     m_todayShippedView = fill(m_todayCard, figures.todayTitle, figures.todayShipped, QStringLiteral("Since midnight"));
 }
 
-void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasHistory)
+void PrioritisationPage::showLists(const QString &field, bool hasHistory)
 {
     m_triageCount->setText(QString::number(m_triage.size()));
     m_triageButton = !m_triage.isEmpty() && m_in.triage ? m_triageAction : nullptr;
@@ -527,38 +581,16 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
 
     RowFormat format;
     format.now = m_in.now();
-    // The rows' dates are written for today in this zone: another day or zone writes them anew.
-    if (const QDate day = format.now.toTimeZone(format.zone).date(); day != m_madeDay || format.zone != m_madeZone) {
-        m_triageMade.clear();
-        m_committedMade.clear();
-        m_madeDay = day;
-        m_madeZone = format.zone;
-    }
-    QList<ListedIssue> &triage = m_triageListed;
-    triage.clear();
-    triage.reserve(m_triage.size());
-    for (qsizetype i = 0; i < m_triage.size(); ++i) {
-        const IssueRecord *record = m_triage.at(i);
-        triage.append({record, m_triageOnBoard.at(i) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
-                       std::nullopt, record->createdAt});
-    }
-    QList<ListedIssue> &committed = m_committedListed;
-    committed.clear();
-    committed.reserve(m_committed.size());
-    for (const auto &[record, date] : std::as_const(m_committed))
-        committed.append({record, boardStatus(*record, board).value_or(QStringLiteral("No status")), date, std::nullopt});
-    // The rows of issues that left a list are let go once they outnumber those in it, rather than
-    // the kept rows being sorted out at every rebuild.
-    for (auto [made, listed] : {std::pair{&m_triageMade, &triage}, std::pair{&m_committedMade, &committed}})
-        if (made->size() > 2 * listed->size() + 64)
-            made->clear();
-
-    // Thousands of rows are made over a few turns of the event loop, those in sight first, so
-    // that neither the first showing nor a large change holds the window; later rebuilds keep the
-    // rows made and remake only those of changed issues.
-    qsizetype triageBudget = rowsMadeByRebuild;
-    QList<PrioritisationIssueRow> triageRows = listRows(m_triageMade, triage, format, triageBudget);
-    bool more = triageRows.size() < triage.size();
+    // Thousands of rows are given to the views over a few turns of the event loop, those in sight
+    // first, so that neither the first showing nor a large change holds the window; a view already
+    // showing rows keeps as many, and later rebuilds keep the rows made and remake only those of
+    // changed issues.
+    const auto rowsFor = [this, &format](ListSide &side, PrioritisationIssueList *view) {
+        const qsizetype count = std::max<qsizetype>(view->model()->rowCount(), rowsMadeByRebuild);
+        return rowsOf(side, m_in.environment.org, 0, count, format, rowsMadeByRebuild);
+    };
+    QList<PrioritisationIssueRow> triageRows = rowsFor(m_made.triage, m_triageRows);
+    bool more = triageRows.size() < m_made.triage.listed.size();
     m_triageRows->setRows(std::move(triageRows));
     m_triageRows->setVisible(!m_triage.isEmpty());
     m_triageView = m_triage.isEmpty() ? nullptr : m_triageRows;
@@ -569,9 +601,8 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     m_committedNothing->setVisible(m_committed.isEmpty());
     if (m_committed.isEmpty())
         m_committedNothing->setText(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."));
-    qsizetype committedBudget = rowsMadeByRebuild;
-    QList<PrioritisationIssueRow> committedRows = listRows(m_committedMade, committed, format, committedBudget);
-    more = more || committedRows.size() < committed.size();
+    QList<PrioritisationIssueRow> committedRows = rowsFor(m_made.committed, m_committedRows);
+    more = more || committedRows.size() < m_made.committed.listed.size();
     m_committedRows->setRows(std::move(committedRows));
     m_committedRows->setVisible(!m_committed.isEmpty());
     m_committedView = m_committed.isEmpty() ? nullptr : m_committedRows;
@@ -590,15 +621,12 @@ void PrioritisationPage::continueLists()
     RowFormat format;
     format.now = m_in.now();
     bool more = false;
-    for (auto [view, listed, made] : {std::tuple{m_triageRows, &m_triageListed, &m_triageMade},
-                                      std::tuple{m_committedRows, &m_committedListed, &m_committedMade}}) {
+    for (auto [view, side] : {std::pair{m_triageRows, &m_made.triage}, std::pair{m_committedRows, &m_made.committed}}) {
         const qsizetype shown = view->model()->rowCount();
-        if (shown >= listed->size())
+        if (shown >= side->listed.size())
             continue;
-        qsizetype budget = rowsMadePerTurn;
-        const QList<ListedIssue> rest = listed->mid(shown);
-        QList<PrioritisationIssueRow> rows = listRows(*made, rest, format, budget);
-        more = more || rows.size() < rest.size();
+        QList<PrioritisationIssueRow> rows = rowsOf(*side, m_in.environment.org, shown, rowsMadePerTurn, format, rowsMadePerTurn);
+        more = more || shown + rows.size() < side->listed.size();
         view->appendRows(std::move(rows));
     }
     if (more) {
@@ -633,9 +661,10 @@ void PrioritisationPage::rebuild()
     if (!history || history->issues.size() < workedOutAsideFrom) {
         // A result still to come from a worker is older than this one.
         m_aside.invalidate();
+        m_wanted->store(++m_requests, std::memory_order_relaxed);
         m_workingOut = false;
         m_working->hide();
-        showWork(prioritisationWork(history, config, std::move(inputs), team));
+        showWork(prioritisationWork(history, config, std::move(inputs), team), std::nullopt);
     } else {
         // The worker reads copies: the history's records are shared, never copied, until the
         // store changes them.
@@ -643,22 +672,34 @@ void PrioritisationPage::rebuild()
         m_working->show();
         if (!m_shownWork)
             showFirstWorking();
+        const quint64 request = ++m_requests;
+        m_wanted->store(request, std::memory_order_relaxed);
         m_aside.request(
-            this, ++m_requests,
-            [records = *history, settings = OrgConfig(config), asked = std::move(inputs), members = std::move(team)] {
-                return prioritisationWork(&records, settings, asked, members);
+            this, request,
+            [records = *history, settings = OrgConfig(config), asked = std::move(inputs), members = std::move(team),
+             made = m_made, org, wanted = m_wanted, request] {
+                const auto superseded = [&wanted, request] { return wanted->load(std::memory_order_relaxed) != request; };
+                PageWork out;
+                if (superseded())
+                    return out;
+                out.work = prioritisationWork(&records, settings, asked, members);
+                if (superseded())
+                    return out;
+                out.lists = listIssues(out.work, made, asked.now);
+                makeAllRows(out.lists, org, asked.now);
+                return out;
             },
             [this] {
                 m_workingOut = false;
                 m_working->hide();
-                if (const PrioritisationWork *work = m_aside.value())
-                    showWork(*work);
+                if (const PageWork *landed = m_aside.value())
+                    showWork(landed->work, landed->lists);
             });
     }
     m_rebuilding = false;
 }
 
-void PrioritisationPage::showWork(PrioritisationWork work)
+void PrioritisationPage::showWork(PrioritisationWork work, std::optional<MadeLists> lists)
 {
     // Work that lands after the board was unset has nothing to show on.
     if (!board())
@@ -684,8 +725,12 @@ void PrioritisationPage::showWork(PrioritisationWork work)
     for (const auto &[record, date] : shown.committed)
         m_committed.append({&record, date});
 
+    // The lists' issues point into the records of the work they were made from, which a worker's
+    // lists share with the copy kept here.
+    m_made = lists ? std::move(*lists) : listIssues(shown, std::move(m_made), m_in.now());
+
     showSummary(presenting());
-    showLists(m_work.board, m_work.dateField, m_work.hasHistory);
+    showLists(m_work.dateField, m_work.hasHistory);
 }
 
 void PrioritisationPage::showFirstWorking()
