@@ -21,6 +21,7 @@
 #include "foundation/CalendarDays.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
+#include "foundation/Memory.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTextSync.h"
 #include "issues/IssueViews.h"
@@ -704,7 +705,8 @@ void PrioritisationPage::showWork(PrioritisationWork work, std::optional<MadeLis
     // Work that lands after the board was unset has nothing to show on.
     if (!board())
         return;
-    m_work = std::move(work);
+    // Thousands of records and rows: freeing them would hold the window longer than a frame.
+    PrioritisationWork previous = std::exchange(m_work, std::move(work));
     m_shownWork = true;
     m_listsStale = false;
     if (m_work.dateChoices != m_dateChoices) {
@@ -727,7 +729,9 @@ void PrioritisationPage::showWork(PrioritisationWork work, std::optional<MadeLis
 
     // The lists' issues point into the records of the work they were made from, which a worker's
     // lists share with the copy kept here.
-    m_made = lists ? std::move(*lists) : listIssues(shown, std::move(m_made), m_in.now());
+    MadeLists previousLists = lists ? std::exchange(m_made, std::move(*lists))
+                                    : std::exchange(m_made, listIssues(shown, std::move(m_made), m_in.now()));
+    memory::letGoOnWorker(std::move(previous), std::move(previousLists));
 
     showSummary(presenting());
     showLists(m_work.dateField, m_work.hasHistory);
