@@ -866,8 +866,30 @@ TEST_F(PrioritisationPageTest, ALargeHistorysFiguresComeFromAWorkerAndEqualThose
     EXPECT_EQ(p->figures().overdueCount, expected.figures.overdueCount);
     EXPECT_EQ(p->figures().dueThisWeekCount, expected.figures.dueThisWeekCount);
     EXPECT_EQ(p->figures().openBugCount, expected.figures.openBugCount);
-    ASSERT_NE(p->triageView(), nullptr);
-    EXPECT_EQ(p->triageView()->rows().rowAt(p->triageView()->model()->index(0, 0))->id, expected.triage.first());
+
+    // The rows the worker made reach the views over the turns after, each its issue's, in order.
+    PrioritisationIssueList *triage = p->triageView();
+    PrioritisationIssueList *committed = p->committedView();
+    ASSERT_TRUE(triage && committed);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return triage->model()->rowCount() == expected.triage.size() && committed->model()->rowCount() == expected.committed.size();
+    }, 20000));
+    for (int i = 0; i < triage->model()->rowCount(); ++i) {
+        const PrioritisationIssueRow *row = triage->rows().rowAt(triage->model()->index(i, 0));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->id, expected.triage.at(i)) << "row " << i;
+        const IssueRecord &record = *p->triageList().at(i);
+        const QString status = record.projectFields.isEmpty() ? QStringLiteral("Not on the board") : QStringLiteral("No status");
+        ASSERT_TRUE(row->caption.startsWith(QStringLiteral("api#%1 \u00b7 ").arg(record.number) + status))
+            << row->caption.toStdString();
+        ASSERT_EQ(row->trailing, QLocale().toString(record.createdAt.toLocalTime().date(), QLocale::ShortFormat));
+    }
+    for (int i = 0; i < committed->model()->rowCount(); ++i) {
+        const PrioritisationIssueRow *row = committed->rows().rowAt(committed->model()->index(i, 0));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->id, expected.committed.at(i).section(u' ', 0, 0)) << "row " << i;
+        ASSERT_FALSE(row->trailing.isEmpty());
+    }
 }
 
 // While a change is worked out the page keeps showing the last figures and lists, and of two
