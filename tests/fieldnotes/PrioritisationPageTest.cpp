@@ -847,6 +847,8 @@ TEST_F(PrioritisationPageTest, ALargeHistorysFiguresComeFromAWorkerAndEqualThose
     ASSERT_NE(p->committedEmpty(), nullptr);
     EXPECT_EQ(p->committedEmpty()->text(), QStringLiteral("Working out\u2026"));
     EXPECT_EQ(p->tileValue(0)->text(), QStringLiteral("\u2026"));
+    EXPECT_EQ(p->earlierShippedView(), nullptr);
+    EXPECT_EQ(p->todayShippedView(), nullptr);
 
     ASSERT_TRUE(QTest::qWaitFor([&p] { return !p->workingOut(); }, 20000));
     EXPECT_FALSE(p->workingNote()->isVisibleTo(p.get()));

@@ -551,6 +551,7 @@ void PrioritisationPage::showSummary(bool present)
         kit::setTextStyle(card.title, present ? TextStyle::Title2 : TextStyle::Headline, ThemeColor::TextPrimary);
         card.count->setText(QString::number(shipped.size()) + QStringLiteral(" shipped"));
         card.subtitle->setText(subtitle);
+        card.empty->setText(QStringLiteral("Nothing completed yet."));
         card.empty->setVisible(shipped.isEmpty());
         QList<PrioritisationIssueRow> rows;
         rows.reserve(shipped.size());
@@ -745,7 +746,8 @@ void PrioritisationPage::showFirstWorking()
     for (ShippedCard *card : {&m_earlierCard, &m_todayCard}) {
         card->count->clear();
         card->list->hide();
-        card->empty->hide();
+        card->empty->setText(working);
+        card->empty->show();
     }
     m_earlierShippedView = m_todayShippedView = nullptr;
     m_triageCount->clear();
