@@ -1,11 +1,13 @@
-// The prioritisation page's figures and its two lists over 30,000 issues, as worked out again on
-// every change of a store the page reads, and the page itself: its first build, a rebuild, one
-// issue changing and the Present toggle, each with its views laid out and painted as the real
-// page is. One frame is 16 ms. Beside it, the floor: one pass over
-// the same records comparing one string with each title.
+// The prioritisation page's figures and its two lists over 30,000 issues, as a worker works them
+// out again on every change of a store the page reads, and the page itself: its first build, its
+// opening with every turn after it, a rebuild, one issue changing and the Present toggle, each with
+// its views laid out and painted as the real page is; the longest turn is what holds the window.
+// One frame is 16 ms. Beside it, the floor: one pass over the same records comparing one string
+// with each title.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
+#include "SettleTurns.h"
 #include "fieldnotes/Capture.h"
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/views/PrioritisationPage.h"
@@ -55,8 +57,9 @@ double timeFloor()
     return floorratio::titleScanFloor(g_records);
 }
 
-// One render of the page: the summary's figures, the open issues in scope, the triage list, the
-// committed-date list and the date field choices.
+// One render of the page's figures and lists, as the worker works them out: the summary's figures,
+// the open issues in scope, the triage list, the committed-date list and the date field choices,
+// copied out of the history.
 void BM_PrioritisationRender(benchmark::State &state)
 {
     const OrgConfig config;
@@ -68,21 +71,14 @@ void BM_PrioritisationRender(benchmark::State &state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         fieldnotes::PrioritisationInputs inputs;
-        inputs.issues.reserve(g_pointers.size());
-        for (const IssueRecord &record : g_history.issues)
-            inputs.issues.append(&record);
-        inputs.config = &config;
         inputs.board = 1;
         inputs.dateField = QStringLiteral("Committed");
         inputs.now = QDateTime::currentDateTimeUtc();
-        const fieldnotes::PrioritisationFigures figures = fieldnotes::prioritisationFigures(inputs);
-        const QList<const IssueRecord *> open = fieldnotes::openIssues(&g_history, config, {}, std::nullopt);
-        const fieldnotes::BoardLists lists = fieldnotes::boardLists(open, 1, QStringLiteral("Committed"));
+        const fieldnotes::PrioritisationWork work = fieldnotes::prioritisationWork(&g_history, config, inputs, std::nullopt);
         times.push_back(secondsSince(start));
-        benchmark::DoNotOptimize(figures);
-        benchmark::DoNotOptimize(lists);
+        benchmark::DoNotOptimize(work);
     }
-    g_summaries.report(state, times, floors, "Prioritisation figures and both lists, one render",
+    g_summaries.report(state, times, floors, "Prioritisation figures and both lists, one render (on a worker)",
                        QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
@@ -131,6 +127,13 @@ void settleAndPaint(QWidget &page)
     benchmark::DoNotOptimize(page.grab());
 }
 
+//! The figures have landed and both lists hold all their rows.
+bool allRows(const fieldnotes::PrioritisationPage &page)
+{
+    return !page.workingOut() && page.triageView() && page.triageView()->model()->rowCount() == page.triageList().size()
+        && (page.committedView() ? page.committedView()->model()->rowCount() : 0) == page.committedList().size();
+}
+
 std::unique_ptr<fieldnotes::PrioritisationPage> shownPage(PageWorld &world)
 {
     auto page = world.page();
@@ -139,9 +142,7 @@ std::unique_ptr<fieldnotes::PrioritisationPage> shownPage(PageWorld &world)
     QCoreApplication::processEvents();
     if (page->state() != QStringLiteral("page"))
         benchFail(QStringLiteral("the page shows no board"));
-    // The rows the first turns did not make, made by the turns after them.
-    for (int turn = 0; turn < 1000 && page->triageView() && page->triageView()->model()->rowCount() < page->triageList().size(); ++turn)
-        QCoreApplication::processEvents();
+    settleTurns(*page, [&] { return allRows(*page); });
     if (!page->triageView() || page->triageView()->model()->rowCount() != page->triageList().size())
         benchFail(QStringLiteral("the triage list never got all its rows"));
     return page;
@@ -174,6 +175,28 @@ void BM_PrioritisationPageFirstBuild(benchmark::State &state)
     state.counters["first_turn_rows"] = double(firstTurnRows);
 }
 
+// Opening the page as the window does: made and shown in one turn, then every turn it leaves behind
+// (polish, the rows made turn by turn, the figures landing) until its lists hold all their rows;
+// the longest turn is what holds the window.
+void BM_PrioritisationPageOpened(benchmark::State &state)
+{
+    PageWorld world;
+    timedTurns(state, g_summaries, "Prioritisation page opened, its longest turn", timeFloor,
+               QStringLiteral("%1 issues").arg(g_records.size()), [&] {
+                   std::unique_ptr<fieldnotes::PrioritisationPage> page;
+                   const double worst = turnsOf(
+                       [&] {
+                           page = world.page();
+                           page->resize(1400, 900);
+                           page->show();
+                       },
+                       [&]() -> QWidget & { return *page; }, [&] { return allRows(*page); });
+                   page.reset();
+                   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                   return worst;
+               });
+}
+
 // The turns after the first, which make the rest of the rows of a page just opened: the longest.
 void BM_PrioritisationPageLaterTurn(benchmark::State &state)
 {
@@ -187,6 +210,9 @@ void BM_PrioritisationPageLaterTurn(benchmark::State &state)
         page->resize(1400, 900);
         page->show();
         settleAndPaint(*page);
+        // The figures come from a worker first; the rows are made after they land.
+        while (page->workingOut())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         double longest = 0;
         int turns = 0;
         while (page->triageView() && page->triageView()->model()->rowCount() < page->triageList().size() && turns < 1000) {
@@ -206,24 +232,23 @@ void BM_PrioritisationPageLaterTurn(benchmark::State &state)
                        QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
-// One rebuild of the page itself over the same history, its views given their rows, laid out and
-// painted: what the page costs the main thread at each change it hears while shown.
+// One rebuild of the page itself over the same history, its figures worked out on a worker, its views
+// given their rows, laid out and painted: the longest turn it costs the main thread at each change
+// it hears while shown.
 void BM_PrioritisationPageRebuild(benchmark::State &state)
 {
     PageWorld world;
     auto page = shownPage(world);
-    floorratio::timedAgainstFloor(
-        state, g_summaries,
-        [&page] {
-            page->rebuild();
-            settleAndPaint(*page);
-        },
-        timeFloor, "Prioritisation page rebuilt, laid out and painted", QStringLiteral("%1 issues").arg(g_records.size()));
+    timedTurns(state, g_summaries, "Prioritisation page rebuilt until its figures land, its longest turn", timeFloor,
+               QStringLiteral("%1 issues").arg(g_records.size()), [&page] {
+                   return turnsOf([&page] { page->rebuild(); }, [&page]() -> QWidget & { return *page; },
+                                  [&page] { return allRows(*page); });
+               });
     state.counters["triage_rows"] = double(page->triageList().size());
 }
 
 // One issue of the triage list changes its title while the page is shown: the store's change, the
-// page's rebuild and the frame after it.
+// page's rebuild, the figures landing and the frames after them; the longest turn.
 void BM_PrioritisationOneIssueChanges(benchmark::State &state)
 {
     PageWorld world;
@@ -234,19 +259,15 @@ void BM_PrioritisationOneIssueChanges(benchmark::State &state)
     IssueHistory history = *world.issues.history(orgLogin);
     const QString title = history.issues.value(id).title;
     int turn = 0;
-    floorratio::timedAgainstFloor(
-        state, g_summaries,
-        [&] {
-            state.PauseTiming();
-            history.issues[id].title = title + (++turn % 2 ? QStringLiteral(" (edited)") : QString());
-            IssueHistory changed = history;
-            state.ResumeTiming();
-            world.issues.setHistory(std::move(changed));
-            QCoreApplication::sendPostedEvents();
-            settleAndPaint(*page);
-        },
-        timeFloor, "Prioritisation page after one issue changed, laid out and painted",
-        QStringLiteral("%1 issues").arg(g_records.size()));
+    timedTurns(state, g_summaries, "Prioritisation page after one issue changed until its figures land, its longest turn",
+               timeFloor, QStringLiteral("%1 issues").arg(g_records.size()), [&] {
+                   state.PauseTiming();
+                   history.issues[id].title = title + (++turn % 2 ? QStringLiteral(" (edited)") : QString());
+                   IssueHistory changed = history;
+                   state.ResumeTiming();
+                   return turnsOf([&] { world.issues.setHistory(std::move(changed)); }, [&page]() -> QWidget & { return *page; },
+                                  [&page] { return allRows(*page); });
+               });
     if (page->triageView()->rows().rowAt(page->triageView()->model()->index(0, 0))->title.startsWith(title) == false)
         benchFail(QStringLiteral("the changed issue is not first in the triage list"));
 }
@@ -267,6 +288,7 @@ void BM_PrioritisationPresentToggle(benchmark::State &state)
 
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationPageOpened)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageLaterTurn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationOneIssueChanges)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,6 +1,7 @@
 #include "fieldnotes/PrioritisationFigures.h"
 
 #include "dates/WorkWeek.h"
+#include "fieldnotes/Capture.h"
 #include "dates/WorkingDays.h"
 #include "foundation/CalendarDays.h"
 #include "investments/InvestmentResolution.h"
@@ -202,6 +203,37 @@ PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs)
             ++out.urgentFieldNoteCount;
     }
     return out;
+}
+
+PrioritisationWork prioritisationWork(const IssueHistory *history, const OrgConfig &config, PrioritisationInputs inputs,
+                                      const std::optional<QSet<QString>> &teamMembers)
+{
+    PrioritisationWork work;
+    work.board = inputs.board;
+    work.dateField = inputs.dateField;
+    work.hasHistory = history != nullptr;
+    inputs.config = &config;
+    inputs.issues.clear();
+    if (history) {
+        inputs.issues.reserve(history->issues.size());
+        for (const IssueRecord &record : std::as_const(history->issues))
+            inputs.issues.append(&record);
+    }
+    work.figures = prioritisationFigures(inputs);
+    // The figures went over the whole history once already: the open issues in scope are theirs.
+    const BoardLists lists = boardLists(onTeam(work.figures.openScopedIssues, teamMembers), inputs.board, inputs.dateField);
+    // Nothing may point into the history once the work is handed on.
+    work.figures.scopedIssues.clear();
+    work.figures.openScopedIssues.clear();
+    work.triage.reserve(lists.triage.size());
+    for (const IssueRecord *record : lists.triage)
+        work.triage.append(*record);
+    work.triageOnBoard = lists.triageOnBoard;
+    work.committed.reserve(lists.committed.size());
+    for (const auto &[record, date] : lists.committed)
+        work.committed.append({*record, date});
+    work.dateChoices = lists.dateChoices;
+    return work;
 }
 
 QList<OverviewTile> overviewTiles(const PrioritisationFigures &f)

@@ -10,9 +10,11 @@
 #include <QLocale>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
+#include <utility>
 
 class OrgConfig;
 
@@ -71,6 +73,27 @@ struct PrioritisationFigures
 QString dayAndMonth(QDate day, const QLocale &locale, bool fullMonth);
 
 PrioritisationFigures prioritisationFigures(const PrioritisationInputs &inputs);
+
+//! What the page shows for one moment, made of copies so that it can be worked out on a worker and
+//! outlive the history it came from: the figures (without their lists into the history) and, of the
+//! open issues in scope for the team, the triage list, the committed-date list and the date fields.
+struct PrioritisationWork
+{
+    qint64 board = 0;
+    QString dateField;
+    bool hasHistory = false;
+    PrioritisationFigures figures;
+    //! Newest created first; with each, whether it is on the board (without a Status).
+    QList<IssueRecord> triage;
+    QList<bool> triageOnBoard;
+    //! Earliest date first.
+    QList<std::pair<IssueRecord, QDateTime>> committed;
+    QStringList dateChoices;
+};
+//! The figures and lists of `history` (none yet: empty ones) under `config`; `inputs` says the
+//! rest (its issues are taken from the history), `teamMembers` narrows the lists to a team.
+PrioritisationWork prioritisationWork(const IssueHistory *history, const OrgConfig &config, PrioritisationInputs inputs,
+                                      const std::optional<QSet<QString>> &teamMembers);
 
 //! One figure tile of the summary: its title, count, caption and the colour of its count.
 struct OverviewTile

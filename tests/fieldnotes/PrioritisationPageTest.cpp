@@ -2,6 +2,7 @@
 // the figures and lists over a history, the date-field picker, and taking points down.
 #include "fieldnotes/views/PrioritisationPage.h"
 
+#include "fieldnotes/Capture.h"
 #include "fieldnotes/FieldNotes.h"
 #include "fieldviews/FieldView.h"
 #include "foundation/Async.h"
@@ -33,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -751,4 +754,178 @@ TEST_F(PrioritisationPageTest, ClearingTheIssuesEmptiesTheLists)
     EXPECT_EQ(p->triageView(), nullptr);
     ASSERT_NE(p->triageEmpty(), nullptr);
     EXPECT_EQ(p->triageEmpty()->text(), QStringLiteral("Loading issues."));
+}
+
+namespace {
+
+// A history large enough to be worked out on a worker: issues waiting for triage, in progress, with
+// committed dates behind and ahead, bugs, and some shipped since yesterday.
+QList<IssueRecord> largeHistory(qsizetype count, const QDateTime &now)
+{
+    QList<IssueRecord> many;
+    many.reserve(count);
+    const QDateTime today = now.date().startOfDay();
+    for (qsizetype i = 1; i <= count; ++i) {
+        IssueRecord r = PrioritisationPageTest::record(QStringLiteral("I%1").arg(i), i, 1 + int(i % 28), {},
+                                                       i % 7 == 0 ? QStringList{QStringLiteral("bug")} : QStringList{});
+        r.createdAt = r.createdAt.addSecs(i * 60);
+        if (i % 3 == 0)
+            r.projectFields.append({4, QStringLiteral("Roadmap"),
+                                    {{QStringLiteral("Status"), IssueFieldValue::option(i % 2 ? QStringLiteral("In Progress")
+                                                                                              : QStringLiteral("Todo"), 0)},
+                                     {QStringLiteral("Committed"), IssueFieldValue::date(today.addDays(i % 11 - 5))}}});
+        else if (i % 5 == 0)
+            r.projectFields.append({4, QStringLiteral("Roadmap"), {}});
+        if (i % 97 == 0) {
+            r.closedAt = now.addSecs(-3600);
+            r.stateReason = QStringLiteral("COMPLETED");
+        }
+        many.append(r);
+    }
+    return many;
+}
+
+//! What the page showed before its figures went to a worker: worked out at once over the store.
+struct AtOnce
+{
+    PrioritisationFigures figures;
+    QStringList triage;
+    QStringList committed;
+};
+AtOnce workedOutAtOnce(const IssueHistory &history, const OrgConfig &config, const QDateTime &now)
+{
+    PrioritisationInputs inputs;
+    for (const IssueRecord &record : history.issues)
+        inputs.issues.append(&record);
+    inputs.config = &config;
+    inputs.board = 4;
+    inputs.dateField = QStringLiteral("Committed");
+    inputs.now = now;
+    AtOnce out{prioritisationFigures(inputs), {}, {}};
+    const BoardLists lists = boardLists(onTeam(out.figures.openScopedIssues, std::nullopt), 4, inputs.dateField);
+    for (const IssueRecord *record : lists.triage)
+        out.triage.append(record->id);
+    for (const auto &[record, date] : lists.committed)
+        out.committed.append(record->id + u' ' + date.toString(Qt::ISODate));
+    return out;
+}
+
+QStringList triageIds(const PrioritisationPage &page)
+{
+    QStringList ids;
+    for (const IssueRecord *record : page.triageList())
+        ids.append(record->id);
+    return ids;
+}
+
+QStringList committedIds(const PrioritisationPage &page)
+{
+    QStringList ids;
+    for (const auto &[record, date] : page.committedList())
+        ids.append(record->id + u' ' + date.toString(Qt::ISODate));
+    return ids;
+}
+
+} // namespace
+
+// A large organisation's figures are worked out off the main thread: the page opens with "Working
+// out…" where they will show, and once they land they are those worked out at once over the store.
+TEST_F(PrioritisationPageTest, ALargeHistorysFiguresComeFromAWorkerAndEqualThoseWorkedOutAtOnce)
+{
+    setWorkflowBoard(4);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    setIssues(largeHistory(PrioritisationPage::workedOutAsideFrom + 50, now));
+    auto p = page();
+
+    EXPECT_TRUE(p->workingOut());
+    EXPECT_TRUE(p->workingNote()->isVisibleTo(p.get()));
+    EXPECT_EQ(p->workingNote()->text(), QStringLiteral("Working out\u2026"));
+    EXPECT_TRUE(p->triageList().isEmpty()) << "nothing listed before the figures land";
+    EXPECT_EQ(p->triageView(), nullptr);
+    ASSERT_NE(p->triageEmpty(), nullptr);
+    EXPECT_EQ(p->triageEmpty()->text(), QStringLiteral("Working out\u2026"));
+    ASSERT_NE(p->committedEmpty(), nullptr);
+    EXPECT_EQ(p->committedEmpty()->text(), QStringLiteral("Working out\u2026"));
+    EXPECT_EQ(p->tileValue(0)->text(), QStringLiteral("\u2026"));
+    EXPECT_EQ(p->earlierShippedView(), nullptr);
+    EXPECT_EQ(p->todayShippedView(), nullptr);
+
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return !p->workingOut(); }, 20000));
+    EXPECT_FALSE(p->workingNote()->isVisibleTo(p.get()));
+    const AtOnce expected = workedOutAtOnce(*m_issues.history(acme), m_configs.config(acme), now);
+    ASSERT_GT(expected.triage.size(), 1000);
+    ASSERT_GT(expected.committed.size(), 1000);
+    ASSERT_GT(expected.figures.shippedCount, 10);
+    EXPECT_EQ(triageIds(*p), expected.triage);
+    EXPECT_EQ(committedIds(*p), expected.committed);
+    const QList<OverviewTile> tiles = overviewTiles(expected.figures);
+    ASSERT_EQ(tiles.size(), 6);
+    for (int i = 0; i < tiles.size(); ++i) {
+        EXPECT_EQ(p->tileValue(i)->text(), QString::number(tiles.at(i).value)) << tiles.at(i).title.toStdString();
+        EXPECT_EQ(p->tileCaption(i)->text(), tiles.at(i).caption) << tiles.at(i).title.toStdString();
+    }
+    EXPECT_EQ(p->figures().inProgressCount, expected.figures.inProgressCount);
+    EXPECT_EQ(p->figures().overdueCount, expected.figures.overdueCount);
+    EXPECT_EQ(p->figures().dueThisWeekCount, expected.figures.dueThisWeekCount);
+    EXPECT_EQ(p->figures().openBugCount, expected.figures.openBugCount);
+
+    // The rows the worker made reach the views over the turns after, each its issue's, in order.
+    PrioritisationIssueList *triage = p->triageView();
+    PrioritisationIssueList *committed = p->committedView();
+    ASSERT_TRUE(triage && committed);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return triage->model()->rowCount() == expected.triage.size() && committed->model()->rowCount() == expected.committed.size();
+    }, 20000));
+    for (int i = 0; i < triage->model()->rowCount(); ++i) {
+        const PrioritisationIssueRow *row = triage->rows().rowAt(triage->model()->index(i, 0));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->id, expected.triage.at(i)) << "row " << i;
+        const IssueRecord &record = *p->triageList().at(i);
+        const QString status = record.projectFields.isEmpty() ? QStringLiteral("Not on the board") : QStringLiteral("No status");
+        ASSERT_TRUE(row->caption.startsWith(QStringLiteral("api#%1 \u00b7 ").arg(record.number) + status))
+            << row->caption.toStdString();
+        ASSERT_EQ(row->trailing, QLocale().toString(record.createdAt.toLocalTime().date(), QLocale::ShortFormat));
+    }
+    for (int i = 0; i < committed->model()->rowCount(); ++i) {
+        const PrioritisationIssueRow *row = committed->rows().rowAt(committed->model()->index(i, 0));
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->id, expected.committed.at(i).section(u' ', 0, 0)) << "row " << i;
+        ASSERT_FALSE(row->trailing.isEmpty());
+    }
+}
+
+// While a change is worked out the page keeps showing the last figures and lists, and of two
+// changes in a row only the later one's shows once it lands.
+TEST_F(PrioritisationPageTest, WhileAChangeIsWorkedOutTheLastListsStayAndTheNewestLands)
+{
+    setWorkflowBoard(4);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<IssueRecord> many = largeHistory(PrioritisationPage::workedOutAsideFrom + 50, now);
+    setIssues(many);
+    auto p = page();
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return !p->workingOut(); }, 20000));
+    const QStringList before = triageIds(*p);
+    ASSERT_FALSE(before.isEmpty());
+
+    // The newest issue waiting for triage is taken off the list, then another one is too.
+    const auto take = [&many](const QString &id) {
+        const auto at = std::find_if(many.begin(), many.end(), [&id](const IssueRecord &r) { return r.id == id; });
+        ASSERT_NE(at, many.end());
+        many.erase(at);
+    };
+    take(before.at(0));
+    setIssues(many);
+    EXPECT_TRUE(p->workingOut());
+    EXPECT_EQ(triageIds(*p), before) << "the last list stays while the change is worked out";
+    ASSERT_NE(p->triageView(), nullptr);
+    EXPECT_TRUE(p->workingNote()->isVisibleTo(p.get()));
+    take(before.at(1));
+    setIssues(many);
+
+    ASSERT_TRUE(QTest::qWaitFor([&p] { return !p->workingOut(); }, 20000));
+    const AtOnce expected = workedOutAtOnce(*m_issues.history(acme), m_configs.config(acme), now);
+    EXPECT_EQ(triageIds(*p), expected.triage);
+    EXPECT_EQ(triageIds(*p), before.mid(2));
+    QTest::qWait(0);
+    EXPECT_EQ(triageIds(*p), before.mid(2)) << "the earlier change's work never lands over the later one's";
 }

@@ -21,6 +21,7 @@
 #include "foundation/CalendarDays.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
+#include "foundation/Memory.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueTextSync.h"
 #include "issues/IssueViews.h"
@@ -75,6 +76,7 @@ constexpr qsizetype rowsMadeByRebuild = 200;
 PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     : QWidget(parent)
     , m_in(std::move(inputs))
+    , m_aside(lcApp(), QStringLiteral("working out the prioritisation page"))
 {
     if (!m_in.now)
         m_in.now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -108,6 +110,11 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     m_present->setChecked(presenting());
     m_present->setToolTip(presentHelp(presenting()));
     connect(m_present, &QToolButton::toggled, this, &PrioritisationPage::setPresenting);
+    // Beside Present rather than in the header bar, so that present mode shows it too.
+    m_working = kit::label(QStringLiteral("Working out\u2026"), TextStyle::Caption, ThemeColor::TextSecondary);
+    m_working->setObjectName(QStringLiteral("prioritisationWorking"));
+    m_working->hide();
+    top->addWidget(m_working);
     top->addWidget(m_present);
     outer->addLayout(top);
     auto *divider = new QFrame;
@@ -175,7 +182,10 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     rebuild();
 }
 
-PrioritisationPage::~PrioritisationPage() = default;
+PrioritisationPage::~PrioritisationPage()
+{
+    m_wanted->store(0, std::memory_order_relaxed);
+}
 
 std::optional<qint64> PrioritisationPage::board() const
 {
@@ -210,7 +220,7 @@ void PrioritisationPage::setPresenting(bool on)
     // Only sizes change: the figures and lists stay as they were worked out.
     const bool hasBoard = board().has_value();
     showMode(on, hasBoard);
-    if (hasBoard && !m_rebuilding)
+    if (hasBoard && !m_rebuilding && m_shownWork)
         showSummary(on);
 }
 
@@ -250,9 +260,9 @@ void PrioritisationPage::startTriage()
     m_in.triage(m_in.environment.org, ids, this);
 }
 
-PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, const QString &status,
-                                                   const std::optional<QDateTime> &due,
-                                                   const std::optional<QDateTime> &opened, RowFormat &format) const
+PrioritisationIssueRow PrioritisationPage::issueRow(const QString &org, const IssueRecord &record, const QString &status,
+                                                   const std::optional<QDateTime> &due, const std::optional<QDateTime> &opened,
+                                                   RowFormat &format)
 {
     // Made for every triage and committed issue at each rebuild (thousands on a large
     // organisation): the address is read once, and the dates go through the formats and zone read
@@ -261,7 +271,7 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
     row.id = record.id;
     row.title = record.title;
     row.url = record.url.toUrl();
-    row.destination = selectionOf(m_in.environment.org, record.id, record.number, record.title, record.repo, row.url);
+    row.destination = selectionOf(org, record.id, record.number, record.title, record.repo, row.url);
     row.caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
     if (!record.labels.isEmpty())
         row.caption += QStringLiteral(" · ") + record.labels.mid(0, 3).join(QStringLiteral(", "));
@@ -285,8 +295,8 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const IssueRecord &record, c
     return row;
 }
 
-QList<PrioritisationIssueRow> PrioritisationPage::listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
-                                                         RowFormat &format, qsizetype &budget) const
+QList<PrioritisationIssueRow> PrioritisationPage::listRows(const QString &org, QHash<QString, MadeRow> &made,
+                                                         const QList<ListedIssue> &issues, RowFormat &format, qsizetype &budget)
 {
     QList<PrioritisationIssueRow> rows;
     rows.reserve(issues.size());
@@ -309,10 +319,61 @@ QList<PrioritisationIssueRow> PrioritisationPage::listRows(QHash<QString, MadeRo
             break;
         --budget;
         *found = MadeRow{record.title, record.repo, record.number, record.url, record.labels, issue.status, moment,
-                         issueRow(record, issue.status, issue.due, issue.opened, format)};
+                         issueRow(org, record, issue.status, issue.due, issue.opened, format)};
         rows.append(found->row);
     }
     return rows;
+}
+
+PrioritisationPage::MadeLists PrioritisationPage::listIssues(const PrioritisationWork &work, MadeLists previous,
+                                                             const QDateTime &now)
+{
+    MadeLists out;
+    RowFormat format;
+    out.day = now.toTimeZone(format.zone).date();
+    out.zone = format.zone;
+    // The rows' dates are written for today in this zone: another day or zone writes them anew.
+    if (out.day == previous.day && out.zone == previous.zone) {
+        out.triage.made = std::move(previous.triage.made);
+        out.committed.made = std::move(previous.committed.made);
+    }
+    // Into the work's records, which stay as they are while the work is kept.
+    QList<ListedIssue> &triage = out.triage.listed;
+    triage.reserve(work.triage.size());
+    for (qsizetype i = 0; i < work.triage.size(); ++i) {
+        const IssueRecord &record = work.triage.at(i);
+        triage.append({&record, work.triageOnBoard.at(i) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
+                       std::nullopt, record.createdAt});
+    }
+    QList<ListedIssue> &committed = out.committed.listed;
+    committed.reserve(work.committed.size());
+    for (const auto &[record, date] : work.committed)
+        committed.append({&record, boardStatus(record, work.board).value_or(QStringLiteral("No status")), date, std::nullopt});
+    // The rows of issues that left a list are let go once they outnumber those in it, rather than
+    // the kept rows being sorted out at every rebuild.
+    for (ListSide *side : {&out.triage, &out.committed})
+        if (side->made.size() > 2 * side->listed.size() + 64)
+            side->made.clear();
+    return out;
+}
+
+void PrioritisationPage::makeAllRows(MadeLists &lists, const QString &org, const QDateTime &now)
+{
+    RowFormat format;
+    format.now = now;
+    for (ListSide *side : {&lists.triage, &lists.committed}) {
+        qsizetype unlimited = side->listed.size();
+        side->all = listRows(org, side->made, side->listed, format, unlimited);
+        side->allMade = true;
+    }
+}
+
+QList<PrioritisationIssueRow> PrioritisationPage::rowsOf(ListSide &side, const QString &org, qsizetype from, qsizetype count,
+                                                       RowFormat &format, qsizetype budget)
+{
+    if (side.allMade)
+        return from == 0 && count >= side.all.size() ? side.all : side.all.mid(from, count);
+    return listRows(org, side.made, side.listed.mid(from, count), format, budget);
 }
 
 PrioritisationIssueRow PrioritisationPage::shippedRow(const Shipped &shipped, bool present) const
@@ -472,7 +533,7 @@ void PrioritisationPage::showMode(bool present, bool hasBoard)
 void PrioritisationPage::showSummary(bool present)
 {
     m_list->setSpacing(present ? 28 : 18);
-    const QList<OverviewTile> tiles = overviewTiles(m_figures);
+    const QList<OverviewTile> tiles = overviewTiles(m_work.figures);
     for (qsizetype i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
         const OverviewTile &tile = tiles.at(i);
         const Tile &shown = m_tiles.at(i);
@@ -490,6 +551,7 @@ void PrioritisationPage::showSummary(bool present)
         kit::setTextStyle(card.title, present ? TextStyle::Title2 : TextStyle::Headline, ThemeColor::TextPrimary);
         card.count->setText(QString::number(shipped.size()) + QStringLiteral(" shipped"));
         card.subtitle->setText(subtitle);
+        card.empty->setText(QStringLiteral("Nothing completed yet."));
         card.empty->setVisible(shipped.isEmpty());
         QList<PrioritisationIssueRow> rows;
         rows.reserve(shipped.size());
@@ -499,11 +561,12 @@ void PrioritisationPage::showSummary(bool present)
         card.list->setVisible(!shipped.isEmpty());
         return shipped.isEmpty() ? nullptr : card.list;
     };
-    m_earlierShippedView = fill(m_earlierCard, m_figures.dayLabel, m_figures.earlierShipped, m_figures.earlierDateText);
-    m_todayShippedView = fill(m_todayCard, m_figures.todayTitle, m_figures.todayShipped, QStringLiteral("Since midnight"));
+    const PrioritisationFigures &figures = m_work.figures;
+    m_earlierShippedView = fill(m_earlierCard, figures.dayLabel, figures.earlierShipped, figures.earlierDateText);
+    m_todayShippedView = fill(m_todayCard, figures.todayTitle, figures.todayShipped, QStringLiteral("Since midnight"));
 }
 
-void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasHistory)
+void PrioritisationPage::showLists(const QString &field, bool hasHistory)
 {
     m_triageCount->setText(QString::number(m_triage.size()));
     m_triageButton = !m_triage.isEmpty() && m_in.triage ? m_triageAction : nullptr;
@@ -520,38 +583,16 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
 
     RowFormat format;
     format.now = m_in.now();
-    // The rows' dates are written for today in this zone: another day or zone writes them anew.
-    if (const QDate day = format.now.toTimeZone(format.zone).date(); day != m_madeDay || format.zone != m_madeZone) {
-        m_triageMade.clear();
-        m_committedMade.clear();
-        m_madeDay = day;
-        m_madeZone = format.zone;
-    }
-    QList<ListedIssue> &triage = m_triageListed;
-    triage.clear();
-    triage.reserve(m_triage.size());
-    for (qsizetype i = 0; i < m_triage.size(); ++i) {
-        const IssueRecord *record = m_triage.at(i);
-        triage.append({record, m_triageOnBoard.at(i) ? QStringLiteral("No status") : QStringLiteral("Not on the board"),
-                       std::nullopt, record->createdAt});
-    }
-    QList<ListedIssue> &committed = m_committedListed;
-    committed.clear();
-    committed.reserve(m_committed.size());
-    for (const auto &[record, date] : std::as_const(m_committed))
-        committed.append({record, boardStatus(*record, board).value_or(QStringLiteral("No status")), date, std::nullopt});
-    // The rows of issues that left a list are let go once they outnumber those in it, rather than
-    // the kept rows being sorted out at every rebuild.
-    for (auto [made, listed] : {std::pair{&m_triageMade, &triage}, std::pair{&m_committedMade, &committed}})
-        if (made->size() > 2 * listed->size() + 64)
-            made->clear();
-
-    // Thousands of rows are made over a few turns of the event loop, those in sight first, so
-    // that neither the first showing nor a large change holds the window; later rebuilds keep the
-    // rows made and remake only those of changed issues.
-    qsizetype triageBudget = rowsMadeByRebuild;
-    QList<PrioritisationIssueRow> triageRows = listRows(m_triageMade, triage, format, triageBudget);
-    bool more = triageRows.size() < triage.size();
+    // Thousands of rows are given to the views over a few turns of the event loop, those in sight
+    // first, so that neither the first showing nor a large change holds the window; a view already
+    // showing rows keeps as many, and later rebuilds keep the rows made and remake only those of
+    // changed issues.
+    const auto rowsFor = [this, &format](ListSide &side, PrioritisationIssueList *view) {
+        const qsizetype count = std::max<qsizetype>(view->model()->rowCount(), rowsMadeByRebuild);
+        return rowsOf(side, m_in.environment.org, 0, count, format, rowsMadeByRebuild);
+    };
+    QList<PrioritisationIssueRow> triageRows = rowsFor(m_made.triage, m_triageRows);
+    bool more = triageRows.size() < m_made.triage.listed.size();
     m_triageRows->setRows(std::move(triageRows));
     m_triageRows->setVisible(!m_triage.isEmpty());
     m_triageView = m_triage.isEmpty() ? nullptr : m_triageRows;
@@ -562,9 +603,8 @@ void PrioritisationPage::showLists(qint64 board, const QString &field, bool hasH
     m_committedNothing->setVisible(m_committed.isEmpty());
     if (m_committed.isEmpty())
         m_committedNothing->setText(QStringLiteral("No open issue has ") + field + QStringLiteral(" set on the board."));
-    qsizetype committedBudget = rowsMadeByRebuild;
-    QList<PrioritisationIssueRow> committedRows = listRows(m_committedMade, committed, format, committedBudget);
-    more = more || committedRows.size() < committed.size();
+    QList<PrioritisationIssueRow> committedRows = rowsFor(m_made.committed, m_committedRows);
+    more = more || committedRows.size() < m_made.committed.listed.size();
     m_committedRows->setRows(std::move(committedRows));
     m_committedRows->setVisible(!m_committed.isEmpty());
     m_committedView = m_committed.isEmpty() ? nullptr : m_committedRows;
@@ -583,15 +623,12 @@ void PrioritisationPage::continueLists()
     RowFormat format;
     format.now = m_in.now();
     bool more = false;
-    for (auto [view, listed, made] : {std::tuple{m_triageRows, &m_triageListed, &m_triageMade},
-                                      std::tuple{m_committedRows, &m_committedListed, &m_committedMade}}) {
+    for (auto [view, side] : {std::pair{m_triageRows, &m_made.triage}, std::pair{m_committedRows, &m_made.committed}}) {
         const qsizetype shown = view->model()->rowCount();
-        if (shown >= listed->size())
+        if (shown >= side->listed.size())
             continue;
-        qsizetype budget = rowsMadePerTurn;
-        const QList<ListedIssue> rest = listed->mid(shown);
-        QList<PrioritisationIssueRow> rows = listRows(*made, rest, format, budget);
-        more = more || rows.size() < rest.size();
+        QList<PrioritisationIssueRow> rows = rowsOf(*side, m_in.environment.org, shown, rowsMadePerTurn, format, rowsMadePerTurn);
+        more = more || shown + rows.size() < side->listed.size();
         view->appendRows(std::move(rows));
     }
     if (more) {
@@ -616,37 +653,118 @@ void PrioritisationPage::rebuild()
 
     const OrgConfig &config = m_in.configs.config(org);
     const IssueHistory *history = m_in.issues.history(org);
-    const QString field = dateField();
     PrioritisationInputs inputs;
-    if (history)
-        inputs.issues.reserve(history->issues.size());
-    if (history)
-        for (const IssueRecord &record : history->issues)
-            inputs.issues.append(&record);
-    inputs.config = &config;
     inputs.hiddenKeys = m_in.hidden.keys();
     inputs.notes = m_in.notes.notes(org);
     inputs.board = *number;
-    inputs.dateField = field;
+    inputs.dateField = dateField();
     inputs.now = m_in.now();
-    m_figures = prioritisationFigures(inputs);
-    m_listsStale = false;
-    // The figures went over the whole history once already: the open issues in scope are theirs.
-    const QList<const IssueRecord *> open = onTeam(m_figures.openScopedIssues, m_in.teamMembers ? m_in.teamMembers() : std::nullopt);
-    BoardLists lists = boardLists(open, *number, field);
-    if (lists.dateChoices != m_dateChoices) {
-        m_datePicker->clear();
-        m_datePicker->addItems(lists.dateChoices);
-        m_dateChoices = std::move(lists.dateChoices);
+    std::optional<QSet<QString>> team = m_in.teamMembers ? m_in.teamMembers() : std::nullopt;
+    if (!history || history->issues.size() < workedOutAsideFrom) {
+        // A result still to come from a worker is older than this one.
+        m_aside.invalidate();
+        m_wanted->store(++m_requests, std::memory_order_relaxed);
+        m_workingOut = false;
+        m_working->hide();
+        showWork(prioritisationWork(history, config, std::move(inputs), team), std::nullopt);
+    } else {
+        // The worker reads copies: the history's records are shared, never copied, until the
+        // store changes them.
+        m_workingOut = true;
+        m_working->show();
+        if (!m_shownWork)
+            showFirstWorking();
+        const quint64 request = ++m_requests;
+        m_wanted->store(request, std::memory_order_relaxed);
+        m_aside.request(
+            this, request,
+            [records = *history, settings = OrgConfig(config), asked = std::move(inputs), members = std::move(team),
+             made = m_made, org, wanted = m_wanted, request] {
+                const auto superseded = [&wanted, request] { return wanted->load(std::memory_order_relaxed) != request; };
+                PageWork out;
+                if (superseded())
+                    return out;
+                out.work = prioritisationWork(&records, settings, asked, members);
+                if (superseded())
+                    return out;
+                out.lists = listIssues(out.work, made, asked.now);
+                makeAllRows(out.lists, org, asked.now);
+                return out;
+            },
+            [this] {
+                m_workingOut = false;
+                m_working->hide();
+                if (const PageWork *landed = m_aside.value())
+                    showWork(landed->work, landed->lists);
+            });
     }
-    m_datePicker->setCurrentText(field);
-    m_triage = std::move(lists.triage);
-    m_triageOnBoard = std::move(lists.triageOnBoard);
-    m_committed = std::move(lists.committed);
-
-    showSummary(present);
-    showLists(*number, field, history != nullptr);
     m_rebuilding = false;
+}
+
+void PrioritisationPage::showWork(PrioritisationWork work, std::optional<MadeLists> lists)
+{
+    // Work that lands after the board was unset has nothing to show on.
+    if (!board())
+        return;
+    // Thousands of records and rows: freeing them would hold the window longer than a frame.
+    PrioritisationWork previous = std::exchange(m_work, std::move(work));
+    m_shownWork = true;
+    m_listsStale = false;
+    if (m_work.dateChoices != m_dateChoices) {
+        m_datePicker->clear();
+        m_datePicker->addItems(m_work.dateChoices);
+        m_dateChoices = m_work.dateChoices;
+    }
+    m_datePicker->setCurrentText(m_work.dateField);
+    // Into the work's own records, which stay as they are until the next work is shown.
+    const PrioritisationWork &shown = m_work;
+    m_triage.clear();
+    m_triage.reserve(shown.triage.size());
+    for (const IssueRecord &record : shown.triage)
+        m_triage.append(&record);
+    m_triageOnBoard = shown.triageOnBoard;
+    m_committed.clear();
+    m_committed.reserve(shown.committed.size());
+    for (const auto &[record, date] : shown.committed)
+        m_committed.append({&record, date});
+
+    // The lists' issues point into the records of the work they were made from, which a worker's
+    // lists share with the copy kept here.
+    MadeLists previousLists = lists ? std::exchange(m_made, std::move(*lists))
+                                    : std::exchange(m_made, listIssues(shown, std::move(m_made), m_in.now()));
+    memory::letGoOnWorker(std::move(previous), std::move(previousLists));
+
+    showSummary(presenting());
+    showLists(m_work.dateField, m_work.hasHistory);
+}
+
+void PrioritisationPage::showFirstWorking()
+{
+    const QString working = QStringLiteral("Working out\u2026");
+    for (const Tile &tile : std::as_const(m_tiles))
+        tile.value->setText(QStringLiteral("\u2026"));
+    for (ShippedCard *card : {&m_earlierCard, &m_todayCard}) {
+        card->count->clear();
+        card->list->hide();
+        card->empty->setText(working);
+        card->empty->show();
+    }
+    m_earlierShippedView = m_todayShippedView = nullptr;
+    m_triageCount->clear();
+    m_triageAction->hide();
+    m_triageButton = nullptr;
+    m_triageRows->hide();
+    m_triageView = nullptr;
+    m_triageNothing->setText(working);
+    m_triageNothing->show();
+    m_triageEmpty = m_triageNothing;
+    m_committedTitle->setText(dateField());
+    m_committedCount->clear();
+    m_committedRows->hide();
+    m_committedView = nullptr;
+    m_committedNothing->setText(working);
+    m_committedNothing->show();
+    m_committedEmpty = m_committedNothing;
 }
 
 // --- Registration -------------------------------------------------------------------------------

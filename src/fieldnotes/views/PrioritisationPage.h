@@ -8,6 +8,7 @@
 #include "fieldnotes/PrioritisationFigures.h"
 #include "fieldnotes/FieldNotes.h"
 #include "fieldnotes/views/PrioritisationIssueList.h"
+#include "foundation/LatestResult.h"
 #include "foundation/LazyUrl.h"
 #include "shell/Registries.h"
 
@@ -15,7 +16,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AvatarCache;
@@ -159,6 +162,9 @@ class PrioritisationPage final : public QWidget
 public:
     static inline const QString presentingKey = QStringLiteral("prioritisationPresenting");
     static QString dateFieldKey(const QString &org) { return QStringLiteral("prioritisationDateField.") + org; }
+    //! From this many issues on, the figures and lists are worked out on a worker (more than a
+    //! frame's work on the main thread); the page shows the last ones, or "Working out…", meanwhile.
+    static constexpr qsizetype workedOutAsideFrom = 8000;
 
     struct Inputs
     {
@@ -199,7 +205,10 @@ public:
     //! The Present toggle's help text while present mode is `presenting`.
     static QString presentHelp(bool presenting);
     FieldCapturePanel *capturePanel() const { return m_panel; }
-    const PrioritisationFigures &figures() const { return m_figures; }
+    const PrioritisationFigures &figures() const { return m_work.figures; }
+    //! Figures and lists are being worked out on a worker; "Working out…" shows beside Present.
+    bool workingOut() const { return m_workingOut; }
+    QLabel *workingNote() const { return m_working; }
     //! Into the issue history, until it changes (the page then works its lists out again).
     const QList<const IssueRecord *> &triageList() const { return m_triage; }
     const QList<std::pair<const IssueRecord *, QDateTime>> &committedList() const { return m_committed; }
@@ -240,8 +249,9 @@ private:
         QString dayFormat = locale.dateFormat(QLocale::ShortFormat);
         QHash<QDate, QString> dayTexts;
     };
-    PrioritisationIssueRow issueRow(const IssueRecord &record, const QString &status, const std::optional<QDateTime> &due,
-                                    const std::optional<QDateTime> &opened, RowFormat &format) const;
+    static PrioritisationIssueRow issueRow(const QString &org, const IssueRecord &record, const QString &status,
+                                           const std::optional<QDateTime> &due, const std::optional<QDateTime> &opened,
+                                           RowFormat &format);
     //! What a list row was made from, so that a rebuild makes again only the rows of the issues
     //! that changed (the others keep their row, whose texts the list's model then finds equal at
     //! once).
@@ -267,8 +277,40 @@ private:
     };
     //! The rows of `issues`, in their order, as far as `budget` rows to make anew allows (kept
     //! rows cost none of it); `budget` is left with what was not spent.
-    QList<PrioritisationIssueRow> listRows(QHash<QString, MadeRow> &made, const QList<ListedIssue> &issues,
-                                           RowFormat &format, qsizetype &budget) const;
+    static QList<PrioritisationIssueRow> listRows(const QString &org, QHash<QString, MadeRow> &made,
+                                                  const QList<ListedIssue> &issues, RowFormat &format, qsizetype &budget);
+    //! One list's issues as the last work listed them, the rows made for them, and, when a worker
+    //! made every row, all of them in order.
+    struct ListSide
+    {
+        QList<ListedIssue> listed;
+        QHash<QString, MadeRow> made;
+        QList<PrioritisationIssueRow> all;
+        bool allMade = false;
+    };
+    //! Both lists, and the day and zone their rows' dates were written for.
+    struct MadeLists
+    {
+        ListSide triage;
+        ListSide committed;
+        QDate day;
+        QTimeZone zone;
+    };
+    //! The issues of `work`'s lists, keeping the rows of `previous` that still serve (none when the
+    //! day or the zone changed since); no row is made.
+    static MadeLists listIssues(const PrioritisationWork &work, MadeLists previous, const QDateTime &now);
+    //! Every row of both lists, in order, as a worker makes them.
+    static void makeAllRows(MadeLists &lists, const QString &org, const QDateTime &now);
+    //! The rows `from` to `from + count` of a list: the worker's when it made them all, else made
+    //! here as far as `budget` rows made anew allows.
+    static QList<PrioritisationIssueRow> rowsOf(ListSide &side, const QString &org, qsizetype from, qsizetype count,
+                                                RowFormat &format, qsizetype budget);
+    //! What a worker hands back: the figures and lists, and their rows.
+    struct PageWork
+    {
+        PrioritisationWork work;
+        MadeLists lists;
+    };
     PrioritisationIssueList *issueList();
     void syncOnAppearance();
     //! The summary, both lists and their headers, made once; each rebuild gives them their texts
@@ -279,7 +321,12 @@ private:
     //! The tiles and shipped cards from the figures, at the sizes of the mode.
     void showSummary(bool present);
     //! The two lists, their headers and empty texts from the lists worked out last.
-    void showLists(qint64 board, const QString &field, bool hasHistory);
+    void showLists(const QString &field, bool hasHistory);
+    //! Shows `work`: the summary, the date choices and both lists (whose issues `lists` holds,
+    //! none yet when the work was done here).
+    void showWork(PrioritisationWork work, std::optional<MadeLists> lists);
+    //! Before the first figures of a page come from a worker: "Working out…" where they will show.
+    void showFirstWorking();
 
     //! A figure tile: its frame and its three texts.
     struct Tile
@@ -339,14 +386,18 @@ private:
     bool m_listsStale = false;
     bool m_rowsPending = false;
     //! The issues of the two lists as the last rebuild listed them, for the rows still to be made.
-    QList<ListedIssue> m_triageListed;
-    QList<ListedIssue> m_committedListed;
-    QHash<QString, MadeRow> m_triageMade;
-    QHash<QString, MadeRow> m_committedMade;
-    //! The day and zone the made rows' dates were written for.
-    QDate m_madeDay;
-    QTimeZone m_madeZone;
-    PrioritisationFigures m_figures;
+    MadeLists m_made;
+    //! What the page shows; the lists below point into its records.
+    PrioritisationWork m_work;
+    //! The work of a large history, on a worker: the last request's result is shown when it lands.
+    async::LatestResult<quint64, PageWork> m_aside;
+    quint64 m_requests = 0;
+    //! The request whose work is wanted, for the workers to read: work that is superseded or whose
+    //! page has gone stops at its next step rather than keeping the workers busy.
+    std::shared_ptr<std::atomic<quint64>> m_wanted = std::make_shared<std::atomic<quint64>>(0);
+    bool m_workingOut = false;
+    bool m_shownWork = false;
+    QLabel *m_working = nullptr;
     QList<const IssueRecord *> m_triage;
     //! Parallel to m_triage: on the board without a Status, rather than off it.
     QList<bool> m_triageOnBoard;
