@@ -5,6 +5,7 @@
 #include "github/AuthStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
+#include "storage/SyncPanel.h"
 #include "storage/SyncRefresh.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +240,25 @@ TEST_F(SyncFooterBesideTest, TheAnimationsRepaintTheFooterAndLayTheSidebarOutOnc
     // The rows took back the room the panel had.
     EXPECT_EQ(m_footer->height(), openHeight - region);
     EXPECT_EQ(m_list->height() + m_footer->height(), m_sidebar->height());
+}
+
+// The running step's highlight eases towards a new width only: a change elsewhere in the run (the
+// next step's count, another step done) leaves a highlight that has arrived still.
+TEST_F(SyncFooterBesideTest, AChangeElsewhereInTheRunLeavesAnArrivedHighlightStill)
+{
+    const std::shared_ptr<SyncRun> run = beginRun(3);
+    run->setStepCount(QStringLiteral("step0"), 40, 100);
+    ASSERT_TRUE(settleBeside(m_footer));
+
+    run->setStepCount(QStringLiteral("step2"), 0, 500);
+    QApplication::processEvents();
+    EXPECT_FALSE(animating(m_footer->panel())) << "a pending step's count";
+
+    run->setStepCount(QStringLiteral("step0"), 60, 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(animating(m_footer->panel())) << "the running step moved on: its highlight eases";
+    ASSERT_TRUE(settleBeside(m_footer));
+    run->updateStep(QStringLiteral("step1"), [](SyncStep &step) { step.title = QStringLiteral("Renamed"); });
+    QApplication::processEvents();
+    EXPECT_FALSE(animating(m_footer->panel())) << "another step's title";
 }
