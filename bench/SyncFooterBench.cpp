@@ -1,7 +1,8 @@
 // The sync footer in a sidebar beside a heavy page, offscreen: what a sync costs the window while
-// the user works on the page. A step done (new words in the footer), the bar moving, and the panel
-// opening and closing, each run as the event loop runs it until the footer's animations have ended;
-// the figures are the main thread's busy time, its longest turn and the page's repaints.
+// the user works on the page. A step done (new words in the footer), a change elsewhere in the run,
+// and the panel opening and closing, each run as the event loop runs it until the footer's
+// animations have ended; the figures are the main thread's busy time, its longest turn and the
+// page's repaints.
 
 #include "LargeWorld.h"
 
@@ -180,6 +181,33 @@ void BM_SyncStepBesidePage(benchmark::State &state)
     report(state, longest, paints);
 }
 
+// A change elsewhere in the run (a later step's count, as each GraphQL page of it tells): the
+// running step's highlight has nowhere new to go.
+void BM_OtherStepChangeBesidePage(benchmark::State &state)
+{
+    Window w;
+    settle(w);
+    const std::shared_ptr<SyncRun> run = beginRun(w, 8);
+    run->setStepCount(QStringLiteral("s0"), 40, 100);
+    settle(w);
+    int count = 0;
+    double longest = 0;
+    int paints = 0;
+    for (auto _ : state) {
+        w.page->paints = 0;
+        const auto start = std::chrono::steady_clock::now();
+        run->setStepCount(QStringLiteral("s7"), ++count, 1000000);
+        Turns turns;
+        turns.busy = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        turns.longest = turns.busy;
+        turns = settle(w, turns);
+        state.SetIterationTime(turns.busy);
+        longest += turns.longest;
+        paints += w.page->paints;
+    }
+    report(state, longest, paints);
+}
+
 // The panel opened and closed by its toggle, each until its animation has ended.
 void BM_PanelOpenCloseBesidePage(benchmark::State &state)
 {
@@ -211,6 +239,7 @@ void BM_PanelOpenCloseBesidePage(benchmark::State &state)
 }
 
 BENCHMARK(BM_SyncStepBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+BENCHMARK(BM_OtherStepChangeBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(BM_PanelOpenCloseBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 
 } // namespace
