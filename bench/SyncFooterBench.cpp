@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -139,6 +140,26 @@ void report(benchmark::State &state, double longest, int paints)
     state.counters["page_paints"] = benchmark::Counter(paints, benchmark::Counter::kAvgIterations);
 }
 
+// What `change` did and the turns it left behind, timed as one iteration.
+struct Totals
+{
+    double longest = 0;
+    int paints = 0;
+};
+void timeChange(benchmark::State &state, Window &w, Totals &totals, const std::function<void()> &change)
+{
+    w.page->paints = 0;
+    const auto start = std::chrono::steady_clock::now();
+    change();
+    Turns turns;
+    turns.busy = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    turns.longest = turns.busy;
+    turns = settle(w, turns);
+    state.SetIterationTime(turns.busy);
+    totals.longest += turns.longest;
+    totals.paints += w.page->paints;
+}
+
 std::shared_ptr<SyncRun> beginRun(Window &w, int steps)
 {
     std::shared_ptr<SyncRun> run = w.activity.begin(SyncRun::Kind::Workload, org);
@@ -157,8 +178,7 @@ void BM_SyncStepBesidePage(benchmark::State &state)
     std::shared_ptr<SyncRun> run = beginRun(w, steps);
     settle(w);
     int step = 0;
-    double longest = 0;
-    int paints = 0;
+    Totals totals;
     for (auto _ : state) {
         if (step + 1 == steps) {
             run->finish();
@@ -166,19 +186,12 @@ void BM_SyncStepBesidePage(benchmark::State &state)
             settle(w);
             step = 0;
         }
-        w.page->paints = 0;
-        const auto start = std::chrono::steady_clock::now();
-        run->updateStep(QStringLiteral("s%1").arg(step), [](SyncStep &s) { s.state = SyncStep::State::done(); });
-        run->startStep(QStringLiteral("s%1").arg(++step));
-        Turns turns;
-        turns.busy = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        turns.longest = turns.busy;
-        turns = settle(w, turns);
-        state.SetIterationTime(turns.busy);
-        longest += turns.longest;
-        paints += w.page->paints;
+        timeChange(state, w, totals, [&] {
+            run->updateStep(QStringLiteral("s%1").arg(step), [](SyncStep &s) { s.state = SyncStep::State::done(); });
+            run->startStep(QStringLiteral("s%1").arg(++step));
+        });
     }
-    report(state, longest, paints);
+    report(state, totals.longest, totals.paints);
 }
 
 // A change elsewhere in the run (a later step's count, as each GraphQL page of it tells): the
@@ -191,21 +204,10 @@ void BM_OtherStepChangeBesidePage(benchmark::State &state)
     run->setStepCount(QStringLiteral("s0"), 40, 100);
     settle(w);
     int count = 0;
-    double longest = 0;
-    int paints = 0;
-    for (auto _ : state) {
-        w.page->paints = 0;
-        const auto start = std::chrono::steady_clock::now();
-        run->setStepCount(QStringLiteral("s7"), ++count, 1000000);
-        Turns turns;
-        turns.busy = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        turns.longest = turns.busy;
-        turns = settle(w, turns);
-        state.SetIterationTime(turns.busy);
-        longest += turns.longest;
-        paints += w.page->paints;
-    }
-    report(state, longest, paints);
+    Totals totals;
+    for (auto _ : state)
+        timeChange(state, w, totals, [&] { run->setStepCount(QStringLiteral("s7"), ++count, 1000000); });
+    report(state, totals.longest, totals.paints);
 }
 
 // The panel opened and closed by its toggle, each until its animation has ended.
