@@ -26,6 +26,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 namespace {
@@ -39,7 +40,6 @@ constexpr int barHeight = 2;
 constexpr int toggleSize = 16;
 constexpr int progressAnimationMs = 300;
 constexpr int expandAnimationMs = 250;
-constexpr int heightAnimationMs = 200;
 constexpr std::chrono::seconds statusPeriod{30};
 constexpr std::chrono::seconds closeDelay{3};
 
@@ -56,6 +56,8 @@ public:
         , m_animation(new QVariantAnimation(this))
     {
         setFixedHeight(barHeight);
+        // Opaque, so that a step of the bar repaints the bar and nothing beneath it.
+        setAutoFillBackground(true);
         m_animation->setDuration(progressAnimationMs);
         m_animation->setEasingCurve(QEasingCurve::OutCubic);
         connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -94,6 +96,50 @@ private:
     bool m_barVisible = false;
 };
 
+// The panel region. Its height changes once as the panel opens and once after it has closed; in
+// between, the content slides within it, so that a step of the animation moves pixels inside the
+// region and never lays out the sidebar beside it.
+class RevealClip final : public QWidget
+{
+public:
+    explicit RevealClip(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAutoFillBackground(true);
+    }
+
+    void setContent(QWidget *content)
+    {
+        m_content = content;
+        place();
+    }
+
+    //! 0 hides the content below the region's edge, 1 shows all of it.
+    void setReveal(double reveal)
+    {
+        m_reveal = reveal;
+        place();
+    }
+    double reveal() const { return m_reveal; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        if (m_content)
+            m_content->setGeometry(0, int(std::lround((1 - m_reveal) * height())), width(), height());
+    }
+
+    QWidget *m_content = nullptr;
+    double m_reveal = 0;
+};
+
 } // namespace
 
 SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &refresh, QString org,
@@ -106,22 +152,29 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
 {
     // The wait to close the panel ends as the footer goes.
     async::endWithOwner(this, m_lifetime);
-    auto *column = new QVBoxLayout(this);
+    // Its text never widens the sidebar (and so never moves the page beside it), and a change of a
+    // label inside lays out the footer only: the body's layout stops here unless the footer's
+    // height changed.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_body = new QWidget(this);
+    auto *column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     // The panel region: the panel at its natural height, shown as tall as the region allows. On a
     // large organisation the runs outgrow the window: the region then stops at half of it and the
     // panel scrolls, so that no step is squeezed.
-    m_clip = new QWidget(this);
+    auto *clip = new RevealClip(m_body);
+    m_clip = clip;
     m_clip->setFixedHeight(0);
     m_clip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    auto *clipColumn = new QVBoxLayout(m_clip);
+    auto *region = new QWidget(m_clip);
+    auto *clipColumn = new QVBoxLayout(region);
     clipColumn->setContentsMargins(0, 0, 0, 0);
     clipColumn->setSpacing(0);
-    m_panelDivider = kit::divider(Qt::Horizontal, m_clip);
+    m_panelDivider = kit::divider(Qt::Horizontal, region);
     clipColumn->addWidget(m_panelDivider);
-    m_scroll = new QScrollArea(m_clip);
+    m_scroll = new QScrollArea(region);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(false);
@@ -131,12 +184,15 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     m_panel->setAutoFillBackground(false);
     m_panel->hide();
     clipColumn->addWidget(m_scroll, 1);
+    clip->setContent(region);
     column->addWidget(m_clip);
 
-    m_progressLine = new ProgressLine(this);
+    m_progressLine = new ProgressLine(m_body);
     column->addWidget(m_progressLine);
 
-    auto *row = new QWidget(this);
+    auto *row = new QWidget(m_body);
+    // Opaque, so that a changed label repaints the row and not the sidebar beneath it.
+    row->setAutoFillBackground(true);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(rowPaddingH, rowPaddingV, rowPaddingH, rowPaddingV);
     rowLayout->setSpacing(rowSpacing);
@@ -192,10 +248,13 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     m_clipAnimation = new QVariantAnimation(this);
     m_clipAnimation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_clipAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { m_clip->setFixedHeight(value.toInt()); });
+            [clip](const QVariant &value) { clip->setReveal(value.toDouble()); });
     connect(m_clipAnimation, &QVariantAnimation::finished, this, [this] {
-        if (!m_expanded)
+        // The region gives its room back once its content has slid away.
+        if (!m_expanded) {
+            m_clip->setFixedHeight(0);
             m_panel->hide();
+        }
     });
 
     m_tick = new QTimer(this);
@@ -213,10 +272,9 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
         if (changed == m_org)
             render();
     });
-    connect(m_panel, &SyncPanel::contentChanged, this, [this] {
-        // Sections and rows are laid out on the next turn of the event loop.
-        QTimer::singleShot(0, this, &SyncFooter::measurePanel);
-    });
+    connect(m_panel, &SyncPanel::contentChanged, this, &SyncFooter::measureLater);
+    // Rows settle their heights a turn after they are added: the panel is measured again then.
+    m_panel->installEventFilter(this);
 
     // The first render does not open the panel for a sync already under way.
     m_lastSyncing = m_activity.isSyncing(m_org);
@@ -404,6 +462,10 @@ void SyncFooter::measurePanel()
     const bool scrolls = divider + natural > maximumRegionHeight();
     const int panelWidth = scrolls ? std::max(1, width - m_scroll->verticalScrollBar()->sizeHint().width()) : width;
     m_panel->resize(panelWidth, m_panel->hasHeightForWidth() ? m_panel->heightForWidth(panelWidth) : natural);
+    // The region takes its height at once rather than over the frames of an animation: its steps
+    // are placed now, so that they are whole in the first frame that shows them.
+    if (QLayout *layout = m_panel->layout())
+        layout->activate();
     const int shown = panelRegionHeight();
     m_panelHeight = height;
     if (m_expanded && panelRegionHeight() != shown)
@@ -412,14 +474,23 @@ void SyncFooter::measurePanel()
 
 void SyncFooter::applyPanelHeight(bool animate)
 {
+    auto *clip = static_cast<RevealClip *>(m_clip);
     const int target = panelRegionHeight();
+    const bool opening = m_expanded && (m_clip->height() == 0 || clip->reveal() < 1);
+    const bool closing = !m_expanded && m_clip->height() != 0;
     m_clipAnimation->stop();
-    if (!animate || !isVisible()) {
+    if (!animate || !isVisible() || (!opening && !closing)) {
+        // A change of height while open (runs added, the window resized) is laid out once.
         m_clip->setFixedHeight(target);
+        clip->setReveal(m_expanded ? 1 : 0);
     } else {
-        m_clipAnimation->setDuration(m_expanded && m_clip->height() != 0 ? heightAnimationMs : expandAnimationMs);
-        m_clipAnimation->setStartValue(m_clip->height());
-        m_clipAnimation->setEndValue(target);
+        // The room is taken once as the panel opens and given back once it has closed; the
+        // content slides in between.
+        if (opening)
+            m_clip->setFixedHeight(target);
+        m_clipAnimation->setDuration(expandAnimationMs);
+        m_clipAnimation->setStartValue(clip->reveal());
+        m_clipAnimation->setEndValue(m_expanded ? 1.0 : 0.0);
         m_clipAnimation->start();
     }
     // A collapsed panel takes no clicks and is hidden from accessibility once it has closed.
@@ -427,9 +498,35 @@ void SyncFooter::applyPanelHeight(bool animate)
         m_panel->hide();
 }
 
+QSize SyncFooter::sizeHint() const
+{
+    return m_body->sizeHint();
+}
+
+QSize SyncFooter::minimumSizeHint() const
+{
+    return m_body->minimumSizeHint();
+}
+
+bool SyncFooter::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        // The body laid itself out; the sidebar hears of it only when the footer's height changed.
+        const int height = m_body->sizeHint().height();
+        if (height != m_hintHeight) {
+            m_hintHeight = height;
+            updateGeometry();
+        }
+        m_body->setGeometry(rect());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void SyncFooter::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_body->setGeometry(rect());
     measurePanel();
 }
 
@@ -445,8 +542,22 @@ void SyncFooter::showEvent(QShowEvent *event)
     }
 }
 
+void SyncFooter::measureLater()
+{
+    // Sections and rows are laid out on the next turn of the event loop.
+    if (m_measureQueued)
+        return;
+    m_measureQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_measureQueued = false;
+        measurePanel();
+    });
+}
+
 bool SyncFooter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_panel && event->type() == QEvent::LayoutRequest)
+        measureLater();
     if (watched == m_watchedWindow && event->type() == QEvent::Resize && m_expanded)
         applyPanelHeight(false);
     return QWidget::eventFilter(watched, event);

@@ -84,7 +84,11 @@ public Q_SLOTS:
     //! What the panel toggle does.
     void toggleExpanded();
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -95,6 +99,7 @@ private:
     void renderToggle();
     void setExpanded(bool expanded);
     void measurePanel();
+    void measureLater();
     void applyPanelHeight(bool animate);
     //! Collapses a panel that a sync opened, 3 seconds after the syncing ends, unless a sync runs
     //! again or the user has taken over.
@@ -113,6 +118,11 @@ private:
     bool m_lastSyncing = false;
     double m_progress = 0;
 
+    //! Holds the footer's layout, so that a change inside it stops at the footer.
+    QWidget *m_body = nullptr;
+    //! The body's height as the sidebar last heard it.
+    int m_hintHeight = -1;
+    bool m_measureQueued = false;
     QWidget *m_clip = nullptr;
     QWidget *m_panelDivider = nullptr;
     QScrollArea *m_scroll = nullptr;

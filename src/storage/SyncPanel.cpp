@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -367,7 +368,10 @@ void SyncRunSection::followSteps()
                 m_list->viewport()->update();
             });
         }
-        if (highlight->endValue().toDouble() != target || highlight->state() != QAbstractAnimation::Running) {
+        // Eased only towards a new width: a change elsewhere in the run leaves a highlight that
+        // has arrived as it is, rather than repainting the list for the length of an animation.
+        const bool easing = highlight->state() == QAbstractAnimation::Running;
+        if (easing ? highlight->endValue().toDouble() != target : std::abs(shown.value(id) - target) > 1e-6) {
             highlight->stop();
             highlight->setStartValue(shown.value(id));
             highlight->setEndValue(target);

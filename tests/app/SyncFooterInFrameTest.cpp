@@ -1,0 +1,130 @@
+// The sync footer in the main window's sidebar, beside the Overview: a sync's steps change the
+// footer's words and bar, and lay out nothing of the window around it.
+#include "support/SignedInApp.h"
+#include "app/AppContext.h"
+#include "app/MainFrame.h"
+#include "app/OrgSidebar.h"
+#include "app/PageStack.h"
+#include "foundation/Async.h"
+#include "org/OrgStore.h"
+#include "shell/Navigation.h"
+#include "storage/SyncActivity.h"
+#include "storage/SyncFooter.h"
+#include "storage/SyncRefresh.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractAnimation>
+#include <QApplication>
+#include <QEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+const QString footerOrg = QStringLiteral("acme");
+
+// Counts the layout requests and resizes that reach each watched widget.
+class LayoutLog final : public QObject
+{
+public:
+    void watch(QWidget *widget) { widget->installEventFilter(this); }
+    void clear() { m_counts.clear(); }
+    int count(const QObject *widget, QEvent::Type type) const
+    {
+        const auto found = m_counts.find({widget, type});
+        return found == m_counts.end() ? 0 : found->second;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+            ++m_counts[{watched, event->type()}];
+        return false;
+    }
+
+private:
+    std::map<std::pair<const QObject *, QEvent::Type>, int> m_counts;
+};
+
+// Runs the event loop until the footer's animations have ended, then a few turns more.
+bool settleFooter(const QWidget *footer)
+{
+    const bool settled = QTest::qWaitFor(
+        [footer] {
+            const QList<QAbstractAnimation *> animations = footer->findChildren<QAbstractAnimation *>();
+            return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+                return animation->state() == QAbstractAnimation::Running;
+            });
+        },
+        5000);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    return settled;
+}
+
+class SyncFooterInFrameTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
+            GTEST_SKIP() << "needs the private keyring: run through ctest";
+        startSignedIn(m_context);
+        async::runToCompletion(m_context.refresh().refresh({footerOrg}));
+        ASSERT_NE(m_context.orgs().snapshot(footerOrg), nullptr);
+    }
+
+    AppContext m_context;
+};
+
+} // namespace
+
+TEST_F(SyncFooterInFrameTest, ASyncsStepsLayOutNothingBesideTheFooter)
+{
+    WindowNavigation navigation(footerOrg);
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    SyncFooter *footer = frame.footer();
+    ASSERT_NE(footer, nullptr);
+    PageStack *stack = frame.pageStack();
+    ASSERT_NE(stack, nullptr);
+
+    // The window's own syncs over, so that only the run below changes anything.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(footerOrg); }, 60000));
+    ASSERT_TRUE(settleFooter(footer));
+
+    // A run, with the panel open.
+    const std::shared_ptr<SyncRun> run = m_context.activity().begin(SyncRun::Kind::Workload, footerOrg);
+    for (int i = 0; i < 40; ++i)
+        run->addStep(QStringLiteral("s%1").arg(i), QStringLiteral("Step %1").arg(i));
+    run->startStep(QStringLiteral("s0"));
+    if (!footer->isExpanded())
+        footer->toggleExpanded();
+    ASSERT_TRUE(settleFooter(footer));
+    ASSERT_GT(footer->panelRegionHeight(), 0);
+
+    LayoutLog log;
+    for (QWidget *widget : {static_cast<QWidget *>(&frame), static_cast<QWidget *>(frame.sidebar()),
+                            static_cast<QWidget *>(stack)})
+        log.watch(widget);
+    const QRect pageGeometry = stack->geometry();
+    for (int i = 0; i < 12; ++i) {
+        run->setStepCount(QStringLiteral("s%1").arg(i), 50, 100);
+        run->updateStep(QStringLiteral("s%1").arg(i), [](SyncStep &step) { step.state = SyncStep::State::done(); });
+        run->startStep(QStringLiteral("s%1").arg(i + 1));
+        ASSERT_TRUE(settleFooter(footer));
+    }
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Syncing 12 of 40"));
+    EXPECT_EQ(stack->geometry(), pageGeometry);
+    EXPECT_EQ(log.count(stack, QEvent::Resize), 0);
+    EXPECT_EQ(log.count(frame.sidebar(), QEvent::LayoutRequest), 0) << "the sidebar's rows were laid out again";
+    EXPECT_EQ(log.count(&frame, QEvent::LayoutRequest), 0) << "the window's frame was laid out again";
+    run->finish();
+}
