@@ -1,6 +1,6 @@
 // A saved field view's page over the large issue history (30,000 issues), offscreen, at what the
 // user does on it: the page opened on its Board layout; each of the toolbar's layout switches and
-// back; End on the board; and the first card clicked, which opens the inspector. Each interaction runs as the event loop runs
+// back; the first switch to each on a page just opened; End on the board; and the first card clicked, which opens the inspector. Each interaction runs as the event loop runs
 // it, a turn at a time until the page has settled and painted; `worst_turn_ms` is the longest turn
 // (what holds the window: a click should hold it at most 50 ms, a key 16 ms). Beside each, the floor:
 // one pass over the history's titles.
@@ -151,6 +151,38 @@ void BM_StatusByAssigneeLayoutSwitch(benchmark::State &state)
     layoutSwitch(state, statusByAssignee());
 }
 
+// The first switch to each layout on a page just opened, as the page walk makes it: what the
+// layout is made from is worked out and its widgets made, none kept from an earlier switch. The
+// page is opened again before each, outside the worst turn.
+void firstSwitch(benchmark::State &state, const FieldView &view)
+{
+    Stores stores;
+    const auto to = FieldViewLayout(state.range(0));
+    const std::string what = "Field view page, " + view.name.toStdString() + ", the first switch to "
+        + fieldview::rawText(to).toStdString();
+    timedTurns(state, what.c_str(), [&] {
+        std::unique_ptr<FieldViewPage> page = shownPage(stores, view);
+        QAbstractButton *there = page->layoutButton(to);
+        const double worst = turnsOf([&] { click(there); }, [&]() -> QWidget & { return *page; });
+        if (page->view()->layout != to)
+            benchFail(QStringLiteral("the switch did not change the layout"));
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return worst;
+    });
+    state.SetLabel(fieldview::rawText(to).toStdString());
+}
+
+void BM_BoardByStatusFirstSwitch(benchmark::State &state)
+{
+    firstSwitch(state, boardByStatus());
+}
+
+void BM_StatusByAssigneeFirstSwitch(benchmark::State &state)
+{
+    firstSwitch(state, statusByAssignee());
+}
+
 void pressed(QWidget *target, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -206,6 +238,8 @@ constexpr int64_t aging = int64_t(FieldViewLayout::aging);
 BENCHMARK(BM_PageOpenOnBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardByStatusLayoutSwitch)->Arg(outline)->Arg(table)->Arg(grid)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StatusByAssigneeLayoutSwitch)->Arg(outline)->Arg(board)->Arg(table)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardByStatusFirstSwitch)->Arg(outline)->Arg(table)->Arg(grid)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StatusByAssigneeFirstSwitch)->Arg(outline)->Arg(board)->Arg(table)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardEndKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardFirstCardInspected)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

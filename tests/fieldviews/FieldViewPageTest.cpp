@@ -2343,6 +2343,74 @@ TEST_F(FieldLayoutsPageTest, ABoardMakesTheLanesNearSightAndTheOthersAsTheyAreSc
     }
 }
 
+TEST_F(FieldLayoutsPageTest, EndOnABoardShowsTheLastLaneWithAllItsCardsAndWorksOutOnlyThoseDrawn)
+{
+    // Twelve assignees, a lane each, each with sixty cards in Todo: a lane far taller than the page.
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(Case::assignee)},
+                                     FieldViewLayout::board);
+    constexpr int people = 12;
+    constexpr int each = 60;
+    QList<IssueRecord> issues;
+    for (int person = 0; person < people; ++person) {
+        const QString login = QStringLiteral("dev%1").arg(person, 2, 10, QLatin1Char('0'));
+        for (int k = 0; k < each; ++k) {
+            const int number = person * each + k + 1;
+            IssueRecord issue = record(QStringLiteral("I%1").arg(number), number, 1 + k % 5, {login});
+            issue.title = QStringLiteral("Card %1").arg(number);
+            issues.append(onBoard(issue, 4, QStringLiteral("Status"), QStringLiteral("Todo")));
+        }
+    }
+    setIssues(issues);
+    auto p = page(view.id);
+    p->resize(1000, 700);
+    p->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    const int lanes = int(board->layout().lanes.size());
+    ASSERT_EQ(lanes, people);
+    int todo = -1;
+    for (qsizetype c = 0; c < board->layout().columns.size(); ++c)
+        if (board->layout().columns.at(c).value.name == QStringLiteral("Todo"))
+            todo = int(c);
+    ASSERT_GE(todo, 0);
+    ASSERT_FALSE(board->isLaneMade(lanes - 1)) << "the last lane is out of sight until End";
+    // The first lane's cell, made and drawn, holds every card of its lane but works out only
+    // those it draws or measures.
+    FieldBoardCell *firstCell = board->cell(0, todo);
+    ASSERT_TRUE(firstCell);
+    EXPECT_EQ(firstCell->cards().rowCount(), each);
+    EXPECT_LT(firstCell->cards().made(), each / 2);
+
+    QTest::keyClick(board->viewport(), Qt::Key_End);
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    board->viewport()->repaint();
+    ASSERT_TRUE(board->isLaneMade(lanes - 1)) << "End made the last lane";
+    FieldBoardCell *last = board->cell(lanes - 1, todo);
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->cards().rowCount(), each);
+    EXPECT_LT(last->cards().made(), each / 2) << "the cards out of sight are not worked out";
+    // Every card is there when asked for, in the board's order: the last lane's are its own.
+    const QString login = board->layout().lanes.at(lanes - 1)->name.value_or(QString());
+    QSet<QString> ids;
+    for (int card = 0; card < last->cards().rowCount(); ++card) {
+        const IssueRecord &issue = last->cards().card(card).issue;
+        EXPECT_EQ(issue.assignees, QStringList{login});
+        ids.insert(issue.id);
+    }
+    EXPECT_EQ(ids.size(), each);
+    EXPECT_EQ(last->cards().made(), each);
+    // The last card stands at the board's end, in sight.
+    const QRect lastCard = last->visualRect(last->cards().index(each - 1, 0));
+    const QPoint bottom = last->viewport()->mapTo(board->viewport(), lastCard.bottomLeft());
+    EXPECT_LE(bottom.y(), board->viewport()->height());
+    EXPECT_GE(bottom.y(), 0);
+}
+
 TEST_F(FieldViewPageTest, ALayoutSwitchKeepsTheFilterChipsAndIsToldOnlyToTheViewsFollowers)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});
