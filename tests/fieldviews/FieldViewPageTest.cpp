@@ -1695,6 +1695,37 @@ TEST_F(FieldLayoutsPageTest, AgingPlotsEveryIssueAndListsNothingWithoutLines)
     EXPECT_EQ(m_opened.size(), 1);
 }
 
+TEST_F(FieldLayoutsPageTest, TheAgingLinesAreWorkedOutWhileAnotherLayoutShows)
+{
+    // The labelled open issues on the outline, and five completed ones that took 1 to 5 days.
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    QList<IssueRecord> issues = m_issues.history(acme)->issues.values();
+    const QDateTime end = utc(2025, 4, 20, 9);
+    for (int days = 1; days <= 5; ++days) {
+        IssueRecord done = closed(record(QStringLiteral("C%1").arg(days), 100 + days, 1), 20);
+        done.statusChanges = {{end.addDays(-days), QStringLiteral("In Progress"), std::nullopt, std::nullopt},
+                              {end, QStringLiteral("Done"), std::nullopt, std::nullopt}};
+        issues.append(done);
+    }
+    setIssues(issues);
+    auto p = page(view.id);
+    p->show();
+    FieldAgingView *aging = p->agingView();
+    ASSERT_EQ(p->state(), QStringLiteral("outline"));
+    EXPECT_EQ(aging->percentilesScope(), 0u) << "nothing is timed before the page shows";
+    for (int i = 0; i < 1000 && aging->isPreparing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_NE(aging->percentilesScope(), 0u) << "worked out while the outline shows";
+
+    p->layoutButton(FieldViewLayout::aging)->click();
+    ASSERT_EQ(p->state(), QStringLiteral("aging"));
+    const QList<chart::ValueRule> &rules = aging->chart()->chart().valueRules;
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_NEAR(rules.at(0).value, 3, 1e-9) << "half took up to 3 days";
+    EXPECT_NEAR(rules.at(1).value, 5, 1e-9) << "85% up to 5";
+}
+
 TEST_F(FieldLayoutsPageTest, BoardFieldsOpensTheEditorOfTheViewsBoard)
 {
     const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status"))}, FieldViewLayout::outline);

@@ -491,8 +491,9 @@ public:
     //! Works the history's percentiles out for `scope` on a worker, from a copy, so that the chart
     //! drawn later in that scope finds them; a newer scope's work supersedes it.
     void prepare(const IssueHistory *history, const IssueWorkflow &workflow, const QDateTime &now, quint64 scope);
-    //! Whether the percentiles for `scope` are at hand.
-    bool hasPercentiles(quint64 scope) const { return scope != 0 && m_percentilesScope == scope; }
+    //! The scope whose percentiles are at hand, 0 for none; whether a worker is still at them.
+    quint64 percentilesScope() const { return m_percentilesScope; }
+    bool isPreparing() const { return m_preparing != 0; }
 
     const QList<fieldaging::Point> &points() const { return m_points; }
     const QList<fieldaging::Point> &past() const { return m_past; }
