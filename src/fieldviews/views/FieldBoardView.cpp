@@ -176,11 +176,28 @@ void FieldBoardCell::paintEvent(QPaintEvent *event)
         // A cell of thousands of cards is far taller than what is drawn of it: its shape is cut a
         // little beyond the part drawn, so its corners stay where they are and only that part is
         // filled.
+        constexpr qreal radius = 10;
         QRectF shape = QRectF(viewport()->rect()).adjusted(-4, -4, 4, 4);
         const QRectF drawn = QRectF(event->rect()).adjusted(0, -12, 0, 12);
         shape.setTop(std::max(shape.top(), drawn.top()));
         shape.setBottom(std::min(shape.bottom(), drawn.bottom()));
-        painter.drawRoundedRect(shape, 10, 10);
+        // Only the bands with the corners are filled as a rounded shape; the straight part between
+        // them is a plain rectangle, which fills many times faster.
+        if (shape.height() <= 4 * radius) {
+            painter.drawRoundedRect(shape, radius, radius);
+        } else {
+            const QRectF top(shape.left(), shape.top(), shape.width(), radius);
+            const QRectF bottom(shape.left(), shape.bottom() - radius, shape.width(), radius);
+            painter.fillRect(QRectF(shape.left(), top.bottom(), shape.width(), bottom.top() - top.bottom()), painter.brush());
+            for (const QRectF &band : {top, bottom}) {
+                painter.save();
+                painter.setClipRect(band, Qt::IntersectClip);
+                painter.drawRoundedRect(band == top ? QRectF(shape.left(), shape.top(), shape.width(), 4 * radius)
+                                                    : QRectF(shape.left(), shape.bottom() - 4 * radius, shape.width(), 4 * radius),
+                                        radius, radius);
+                painter.restore();
+            }
+        }
         if (m_cards->rowCount() == 0) {
             painter.setPen(theme::color(ThemeColor::TextTertiary));
             painter.setFont(styled(TextStyle::Caption));
