@@ -1,6 +1,7 @@
 // A saved field view's page over the large issue history (30,000 issues), offscreen, at what the
 // user does on it: the page opened on its Board layout; each of the toolbar's layout switches and
-// back; End on the board; and the first card clicked, which opens the inspector. Each interaction runs as the event loop runs
+// back; the first switch to each on a page just opened; End on the board; a letter typed into the
+// search; and the first card clicked, which opens the inspector. Each interaction runs as the event loop runs
 // it, a turn at a time until the page has settled and painted; `worst_turn_ms` is the longest turn
 // (what holds the window: a click should hold it at most 50 ms, a key 16 ms). Beside each, the floor:
 // one pass over the history's titles.
@@ -21,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -151,11 +153,47 @@ void BM_StatusByAssigneeLayoutSwitch(benchmark::State &state)
     layoutSwitch(state, statusByAssignee());
 }
 
-void pressed(QWidget *target, int key)
+// The first switch to each layout on a page just opened, as the page walk makes it: what the
+// layout is made from is worked out and its widgets made, none kept from an earlier switch. The
+// page is opened again before each, outside the worst turn.
+void firstSwitch(benchmark::State &state, const FieldView &view)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    Stores stores;
+    const auto to = FieldViewLayout(state.range(0));
+    const std::string what = "Field view page, " + view.name.toStdString() + ", the first switch to "
+        + fieldview::rawText(to).toStdString();
+    timedTurns(state, what.c_str(), [&] {
+        std::unique_ptr<FieldViewPage> page = shownPage(stores, view);
+        // The walk scrolls and types for seconds before it switches: what the page works out on a
+        // worker meanwhile has landed.
+        FieldAgingView *aging = page->agingView();
+        settleTurns(*page, [aging] { return !aging->isPreparing(); });
+        QAbstractButton *there = page->layoutButton(to);
+        const double worst = turnsOf([&] { click(there); }, [&]() -> QWidget & { return *page; });
+        if (page->view()->layout != to)
+            benchFail(QStringLiteral("the switch did not change the layout"));
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return worst;
+    });
+    state.SetLabel(fieldview::rawText(to).toStdString());
+}
+
+void BM_BoardByStatusFirstSwitch(benchmark::State &state)
+{
+    firstSwitch(state, boardByStatus());
+}
+
+void BM_StatusByAssigneeFirstSwitch(benchmark::State &state)
+{
+    firstSwitch(state, statusByAssignee());
+}
+
+void typed(QWidget *target, int key, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(target, &release);
 }
 
@@ -168,13 +206,30 @@ void BM_BoardEndKey(benchmark::State &state)
     FieldBoardView *board = page->boardView();
     int reached = 0;
     timedTurns(state, "Field view page, End then Home on the Board by Status and Priority", [&] {
-        const double end = turnsOf([&] { pressed(board->viewport(), Qt::Key_End); }, [&]() -> QWidget & { return *page; });
+        const double end = turnsOf([&] { typed(board->viewport(), Qt::Key_End); }, [&]() -> QWidget & { return *page; });
         reached = std::max(reached, board->verticalScrollBar()->value());
-        const double home = turnsOf([&] { pressed(board->viewport(), Qt::Key_Home); }, [&]() -> QWidget & { return *page; });
+        const double home = turnsOf([&] { typed(board->viewport(), Qt::Key_Home); }, [&]() -> QWidget & { return *page; });
         return std::max(end, home);
     });
     if (reached == 0)
         state.SkipWithError("End did not move the board");
+}
+
+// A letter typed into the search over the board, then taken back, as the page walk types: the
+// board refilled with the issues found; the worst of the two, each until the page settles.
+void BM_BoardSearchKeystroke(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<FieldViewPage> page = shownPage(stores, boardByStatus());
+    QLineEdit *search = page->searchField();
+    search->setFocus(Qt::OtherFocusReason);
+    timedTurns(state, "Field view page, a letter typed into the search over the Board by Status and Priority, and taken back", [&] {
+        const double letter = turnsOf([&] { typed(search, Qt::Key_A, QStringLiteral("a")); }, [&]() -> QWidget & { return *page; });
+        if (search->text() != QStringLiteral("a"))
+            benchFail(QStringLiteral("the search took no letter"));
+        const double back = turnsOf([&] { typed(search, Qt::Key_Backspace); }, [&]() -> QWidget & { return *page; });
+        return std::max(letter, back);
+    });
 }
 
 // The board's first card clicked, as the page walk clicks the first row: the inspector opens on it.
@@ -206,7 +261,10 @@ constexpr int64_t aging = int64_t(FieldViewLayout::aging);
 BENCHMARK(BM_PageOpenOnBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardByStatusLayoutSwitch)->Arg(outline)->Arg(table)->Arg(grid)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StatusByAssigneeLayoutSwitch)->Arg(outline)->Arg(board)->Arg(table)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardByStatusFirstSwitch)->Arg(outline)->Arg(table)->Arg(grid)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StatusByAssigneeFirstSwitch)->Arg(outline)->Arg(board)->Arg(table)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardEndKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardSearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardFirstCardInspected)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

@@ -1695,6 +1695,37 @@ TEST_F(FieldLayoutsPageTest, AgingPlotsEveryIssueAndListsNothingWithoutLines)
     EXPECT_EQ(m_opened.size(), 1);
 }
 
+TEST_F(FieldLayoutsPageTest, TheAgingLinesAreWorkedOutWhileAnotherLayoutShows)
+{
+    // The labelled open issues on the outline, and five completed ones that took 1 to 5 days.
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    QList<IssueRecord> issues = m_issues.history(acme)->issues.values();
+    const QDateTime end = utc(2025, 4, 20, 9);
+    for (int days = 1; days <= 5; ++days) {
+        IssueRecord done = closed(record(QStringLiteral("C%1").arg(days), 100 + days, 1), 20);
+        done.statusChanges = {{end.addDays(-days), QStringLiteral("In Progress"), std::nullopt, std::nullopt},
+                              {end, QStringLiteral("Done"), std::nullopt, std::nullopt}};
+        issues.append(done);
+    }
+    setIssues(issues);
+    auto p = page(view.id);
+    p->show();
+    FieldAgingView *aging = p->agingView();
+    ASSERT_EQ(p->state(), QStringLiteral("outline"));
+    EXPECT_EQ(aging->percentilesScope(), 0u) << "nothing is timed before the page shows";
+    for (int i = 0; i < 1000 && aging->isPreparing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_NE(aging->percentilesScope(), 0u) << "worked out while the outline shows";
+
+    p->layoutButton(FieldViewLayout::aging)->click();
+    ASSERT_EQ(p->state(), QStringLiteral("aging"));
+    const QList<chart::ValueRule> &rules = aging->chart()->chart().valueRules;
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_NEAR(rules.at(0).value, 3, 1e-9) << "half took up to 3 days";
+    EXPECT_NEAR(rules.at(1).value, 5, 1e-9) << "85% up to 5";
+}
+
 TEST_F(FieldLayoutsPageTest, BoardFieldsOpensTheEditorOfTheViewsBoard)
 {
     const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status"))}, FieldViewLayout::outline);
@@ -2341,6 +2372,74 @@ TEST_F(FieldLayoutsPageTest, ABoardMakesTheLanesNearSightAndTheOthersAsTheyAreSc
         }
         EXPECT_EQ(shown, expected) << row.what;
     }
+}
+
+TEST_F(FieldLayoutsPageTest, EndOnABoardShowsTheLastLaneWithAllItsCardsAndWorksOutOnlyThoseDrawn)
+{
+    // Twelve assignees, a lane each, each with sixty cards in Todo: a lane far taller than the page.
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(Case::assignee)},
+                                     FieldViewLayout::board);
+    constexpr int people = 12;
+    constexpr int each = 60;
+    QList<IssueRecord> issues;
+    for (int person = 0; person < people; ++person) {
+        const QString login = QStringLiteral("dev%1").arg(person, 2, 10, QLatin1Char('0'));
+        for (int k = 0; k < each; ++k) {
+            const int number = person * each + k + 1;
+            IssueRecord issue = record(QStringLiteral("I%1").arg(number), number, 1 + k % 5, {login});
+            issue.title = QStringLiteral("Card %1").arg(number);
+            issues.append(onBoard(issue, 4, QStringLiteral("Status"), QStringLiteral("Todo")));
+        }
+    }
+    setIssues(issues);
+    auto p = page(view.id);
+    p->resize(1000, 700);
+    p->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    const int lanes = int(board->layout().lanes.size());
+    ASSERT_EQ(lanes, people);
+    int todo = -1;
+    for (qsizetype c = 0; c < board->layout().columns.size(); ++c)
+        if (board->layout().columns.at(c).value.name == QStringLiteral("Todo"))
+            todo = int(c);
+    ASSERT_GE(todo, 0);
+    ASSERT_FALSE(board->isLaneMade(lanes - 1)) << "the last lane is out of sight until End";
+    // The first lane's cell, made and drawn, holds every card of its lane but works out only
+    // those it draws or measures.
+    FieldBoardCell *firstCell = board->cell(0, todo);
+    ASSERT_TRUE(firstCell);
+    EXPECT_EQ(firstCell->cards().rowCount(), each);
+    EXPECT_LT(firstCell->cards().made(), each / 2);
+
+    QTest::keyClick(board->viewport(), Qt::Key_End);
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+    board->viewport()->repaint();
+    ASSERT_TRUE(board->isLaneMade(lanes - 1)) << "End made the last lane";
+    FieldBoardCell *last = board->cell(lanes - 1, todo);
+    ASSERT_TRUE(last);
+    ASSERT_EQ(last->cards().rowCount(), each);
+    EXPECT_LT(last->cards().made(), each / 2) << "the cards out of sight are not worked out";
+    // Every card is there when asked for, in the board's order: the last lane's are its own.
+    const QString login = board->layout().lanes.at(lanes - 1)->name.value_or(QString());
+    QSet<QString> ids;
+    for (int card = 0; card < last->cards().rowCount(); ++card) {
+        const IssueRecord &issue = last->cards().card(card).issue;
+        EXPECT_EQ(issue.assignees, QStringList{login});
+        ids.insert(issue.id);
+    }
+    EXPECT_EQ(ids.size(), each);
+    EXPECT_EQ(last->cards().made(), each);
+    // The last card stands at the board's end, in sight.
+    const QRect lastCard = last->visualRect(last->cards().index(each - 1, 0));
+    const QPoint bottom = last->viewport()->mapTo(board->viewport(), lastCard.bottomLeft());
+    EXPECT_LE(bottom.y(), board->viewport()->height());
+    EXPECT_GE(bottom.y(), 0);
 }
 
 TEST_F(FieldViewPageTest, ALayoutSwitchKeepsTheFilterChipsAndIsToldOnlyToTheViewsFollowers)

@@ -9,6 +9,8 @@
 #include "ui/OutsideName.h"
 #include "ui/PageScrollArea.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent>
 #include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -64,6 +66,29 @@ FieldAgingView::FieldAgingView(QWidget *parent)
     });
 }
 
+void FieldAgingView::prepare(const IssueHistory *history, const IssueWorkflow &workflow, const QDateTime &now,
+                             quint64 scope)
+{
+    if (!history || scope == 0 || m_percentilesScope == scope || m_preparing == scope)
+        return;
+    m_preparing = scope;
+    auto *watcher = new QFutureWatcher<std::pair<std::optional<double>, std::optional<double>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, scope] {
+        watcher->deleteLater();
+        // Worked out meanwhile (the chart was drawn first), or superseded by a newer scope.
+        if (m_preparing != scope)
+            return;
+        m_preparing = 0;
+        if (m_percentilesScope == scope)
+            return;
+        m_percentiles = watcher->result();
+        m_percentilesScope = scope;
+    });
+    watcher->setFuture(QtConcurrent::run([copy = *history, workflow, now] {
+        return fieldaging::agingPercentiles(&copy, workflow, now);
+    }));
+}
+
 void FieldAgingView::setInputs(Inputs inputs, FieldContext &context)
 {
     m_in = std::move(inputs);
@@ -73,6 +98,8 @@ void FieldAgingView::setInputs(Inputs inputs, FieldContext &context)
     if (m_in.scope == 0 || m_in.scope != m_percentilesScope) {
         m_percentiles = fieldaging::agingPercentiles(m_in.history, m_in.workflow, context.now());
         m_percentilesScope = m_in.scope;
+        if (m_preparing == m_in.scope)
+            m_preparing = 0;
     }
     const auto [p50, p85] = m_percentiles;
     m_past = fieldaging::pastPoints(m_points, p85);

@@ -28,14 +28,14 @@ using fieldlayoutviews::withAlpha;
 
 namespace {
 
-FieldCardData cardData(const IssueRecord &issue, const FieldView &view, FieldContext &context, const Board *board)
+FieldCardData cardData(const IssueRecord &issue, const QList<FieldKey> &shownFields, FieldContext &context, const Board *board)
 {
     FieldCardData card;
     card.issue = issue;
     card.signals = context.signals(issue);
     card.reference = fieldcard::shortRepoName(issue.repo) + u'#' + QString::number(issue.number);
     card.flagsHelp = fieldviewpage::flagHelpText(card.signals.flags);
-    for (const ShownField &shown : fieldviewpage::shownFieldValues(issue, view.shownFields, context)) {
+    for (const ShownField &shown : fieldviewpage::shownFieldValues(issue, shownFields, context)) {
         const bool plan = shown.key.kind == FieldKey::Case::plan;
         const bool requirement = shown.key.kind == FieldKey::Case::requirement;
         for (const FieldValue &value : shown.values) {
@@ -173,7 +173,31 @@ void FieldBoardCell::paintEvent(QPaintEvent *event)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(withAlpha(theme::color(ThemeColor::TextSecondary), m_highlighted ? 0.22 : 0.08));
-        painter.drawRoundedRect(QRectF(viewport()->rect()).adjusted(-4, -4, 4, 4), 10, 10);
+        // A cell of thousands of cards is far taller than what is drawn of it: its shape is cut a
+        // little beyond the part drawn, so its corners stay where they are and only that part is
+        // filled.
+        constexpr qreal radius = 10;
+        QRectF shape = QRectF(viewport()->rect()).adjusted(-4, -4, 4, 4);
+        const QRectF drawn = QRectF(event->rect()).adjusted(0, -12, 0, 12);
+        shape.setTop(std::max(shape.top(), drawn.top()));
+        shape.setBottom(std::min(shape.bottom(), drawn.bottom()));
+        // Only the bands with the corners are filled as a rounded shape; the straight part between
+        // them is a plain rectangle, which fills many times faster.
+        if (shape.height() <= 4 * radius) {
+            painter.drawRoundedRect(shape, radius, radius);
+        } else {
+            const QRectF top(shape.left(), shape.top(), shape.width(), radius);
+            const QRectF bottom(shape.left(), shape.bottom() - radius, shape.width(), radius);
+            painter.fillRect(QRectF(shape.left(), top.bottom(), shape.width(), bottom.top() - top.bottom()), painter.brush());
+            for (const QRectF &band : {top, bottom}) {
+                painter.save();
+                painter.setClipRect(band, Qt::IntersectClip);
+                painter.drawRoundedRect(band == top ? QRectF(shape.left(), shape.top(), shape.width(), 4 * radius)
+                                                    : QRectF(shape.left(), shape.bottom() - 4 * radius, shape.width(), 4 * radius),
+                                        radius, radius);
+                painter.restore();
+            }
+        }
         if (m_cards->rowCount() == 0) {
             painter.setPen(theme::color(ThemeColor::TextTertiary));
             painter.setFont(styled(TextStyle::Caption));
@@ -235,8 +259,19 @@ QList<QStringList> laneHeaderTexts(const fieldboard::Layout &layout)
 
 void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
 {
+    // The same issues (the very list), view and board in the same context: the board drawn is
+    // already theirs. A switch back to the board, or a save of another view, keeps it as it is.
+    if (widget() && m_drags == 0 && m_context == &context && inputs.issues.constData() == m_in.issues.constData()
+        && inputs.issues.size() == m_in.issues.size() && inputs.view == m_in.view
+        && inputs.definition == m_in.definition) {
+        m_in.actions = std::move(inputs.actions);
+        m_in.avatars = std::move(inputs.avatars);
+        m_in.context = std::move(inputs.context);
+        return;
+    }
     Inputs previous = std::exchange(m_in, std::move(inputs));
     m_context = &context;
+    m_drawnBoard.reset();
     m_target.reset();
     const Board *board = m_in.definition ? &*m_in.definition : nullptr;
     fieldboard::Layout before = std::exchange(m_layout, fieldboard::layout(m_in.issues, m_in.view, context, board));
@@ -523,7 +558,7 @@ int FieldBoardView::sampleHeight(FieldContext &context)
     const qsizetype sample = std::min(count, CardHeights::kSample);
     qint64 total = 0;
     for (qsizetype i = 0; i < sample; ++i) {
-        const FieldCardData card = cardData(m_in.issues.at(i * count / sample), m_in.view, context, board);
+        const FieldCardData card = cardData(m_in.issues.at(i * count / sample), m_in.view.shownFields, context, board);
         total += qint64(std::ceil(m_cardLayouts->height(card, FieldBoardCell::kCardWidth)));
     }
     return sample > 0 ? int((total + sample / 2) / sample) : 0;
@@ -531,12 +566,16 @@ int FieldBoardView::sampleHeight(FieldContext &context)
 
 void FieldBoardView::fill(FieldBoardCell *cell, const QList<qsizetype> &issues, int estimate, FieldContext &context)
 {
-    const Board *board = m_in.definition ? &*m_in.definition : nullptr;
-    QList<FieldCardData> cards;
-    cards.reserve(issues.size());
-    for (qsizetype i : issues)
-        cards.append(cardData(m_in.issues.at(i), m_in.view, context, board));
-    cell->cards().setCards(std::move(cards));
+    // A card is worked out as it is drawn, measured or clicked: a cell of thousands made or
+    // refilled works out the few in sight. What it is made from is kept with it: the context may be
+    // the caller's only until the next setInputs().
+    if (!m_drawnBoard && m_in.definition)
+        m_drawnBoard = std::make_shared<const Board>(*m_in.definition);
+    cell->cards().setCards(issues.size(),
+                           [issues, all = m_in.issues, shown = m_in.view.shownFields, board = m_drawnBoard,
+                            kept = m_in.context, context = &context](qsizetype row) {
+                               return cardData(all.at(issues.at(row)), shown, kept ? *kept : *context, board.get());
+                           });
     // One sample over the board rather than one a cell: a board of many cells measures a handful.
     cell->cards().setEstimate(FieldBoardCell::kCardWidth, estimate);
     cell->fitToCards();

@@ -36,10 +36,37 @@ FieldCardModel::FieldCardModel(QObject *parent)
 void FieldCardModel::setCards(QList<FieldCardData> cards)
 {
     beginResetModel();
-    m_cards = std::move(cards);
+    m_make = nullptr;
+    m_cards.clear();
+    m_cards.reserve(cards.size());
+    for (FieldCardData &card : cards)
+        m_cards.append(std::move(card));
     m_heights.reset(m_cards.size());
+    m_made = m_cards.size();
     ++m_generation;
     endResetModel();
+}
+
+void FieldCardModel::setCards(qsizetype count, std::function<FieldCardData(qsizetype row)> make)
+{
+    beginResetModel();
+    m_make = std::move(make);
+    m_cards.clear();
+    m_cards.resize(count);
+    m_heights.reset(count);
+    m_made = 0;
+    ++m_generation;
+    endResetModel();
+}
+
+const FieldCardData &FieldCardModel::card(int row) const
+{
+    std::optional<FieldCardData> &card = m_cards[row];
+    if (!card) {
+        card = m_make ? m_make(row) : FieldCardData();
+        ++m_made;
+    }
+    return *card;
 }
 
 int FieldCardModel::cardHeight(int row, int width, const std::function<int()> &measure) const
@@ -65,7 +92,7 @@ QVariant FieldCardModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_cards.size())
         return {};
-    const FieldCardData &card = m_cards.at(index.row());
+    const FieldCardData &card = this->card(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return kit::outsideName(card.issue.title, outside::wholeName);

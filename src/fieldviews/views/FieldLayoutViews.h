@@ -106,7 +106,12 @@ public:
     explicit FieldCardModel(QObject *parent = nullptr);
 
     void setCards(QList<FieldCardData> cards);
-    const FieldCardData &card(int row) const { return m_cards.at(row); }
+    //! `count` cards, each made by `make` the first time it is asked for: a cell of thousands
+    //! works out only the cards that are drawn, measured or clicked.
+    void setCards(qsizetype count, std::function<FieldCardData(qsizetype row)> make);
+    const FieldCardData &card(int row) const;
+    //! How many cards have been worked out since the last setCards().
+    qsizetype made() const { return m_made; }
     //! The card's height at `width` as `measure` gives it, measured once per card and width: a
     //! cell is sized to its cards and its list lays them out again, each asking the same.
     int cardHeight(int row, int width, const std::function<int()> &measure) const;
@@ -133,7 +138,9 @@ public:
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction | Qt::CopyAction; }
 
 private:
-    QList<FieldCardData> m_cards;
+    mutable QList<std::optional<FieldCardData>> m_cards;
+    std::function<FieldCardData(qsizetype row)> m_make;
+    mutable qsizetype m_made = 0;
     mutable CardHeights m_heights;
     quint64 m_generation = 0;
     bool m_estimating = false;
@@ -334,6 +341,8 @@ private:
     int m_lanesTop = 0;
     //! The cards' estimated height, a sample's mean over the board.
     int m_estimate = 0;
+    //! The board definition the cards are made from, shared by the cells filled since setInputs().
+    std::shared_ptr<const Board> m_drawnBoard;
     bool m_makingSoon = false;
     // The header texts a refill sets: a column's measure (none when counting) and count.
     QList<QLabel *> m_columnMeasures;
@@ -479,6 +488,12 @@ public:
     explicit FieldAgingView(QWidget *parent = nullptr);
 
     void setInputs(Inputs inputs, FieldContext &context);
+    //! Works the history's percentiles out for `scope` on a worker, from a copy, so that the chart
+    //! drawn later in that scope finds them; a newer scope's work supersedes it.
+    void prepare(const IssueHistory *history, const IssueWorkflow &workflow, const QDateTime &now, quint64 scope);
+    //! The scope whose percentiles are at hand, 0 for none; whether a worker is still at them.
+    quint64 percentilesScope() const { return m_percentilesScope; }
+    bool isPreparing() const { return m_preparing != 0; }
 
     const QList<fieldaging::Point> &points() const { return m_points; }
     const QList<fieldaging::Point> &past() const { return m_past; }
@@ -497,6 +512,8 @@ private:
     //! The history's median and 85th percentile, and the scope they were worked out in.
     std::pair<std::optional<double>, std::optional<double>> m_percentiles;
     quint64 m_percentilesScope = 0;
+    //! The scope whose percentiles a worker is working out; 0 for none.
+    quint64 m_preparing = 0;
     QLabel *m_axis;
     ChartView *m_chart;
     QLabel *m_header;

@@ -314,6 +314,7 @@ struct FieldOutlineModel::Node
     QVariantList chipColors;
     QStringList chipSymbols;
     QString flags;
+    bool described = false;
 };
 
 FieldOutlineModel::FieldOutlineModel(QObject *parent)
@@ -329,6 +330,7 @@ void FieldOutlineModel::setInputs(const Inputs &inputs, FieldContext &context)
     m_nodes.clear();
     m_top.clear();
     m_inputs = inputs;
+    m_board = inputs.board ? std::make_shared<const Board>(*inputs.board) : nullptr;
     if (m_inputs.keys.isEmpty()) {
         for (const IssueRecord &issue : std::as_const(m_inputs.issues))
             addIssue(nullptr, issue, context);
@@ -374,6 +376,17 @@ void FieldOutlineModel::addIssue(Node *parent, const IssueRecord &issue, FieldCo
 {
     Node *n = appendNode(parent);
     n->issue = &issue;
+    // Rows of closed groups are never drawn, and a list of thousands draws a window's worth: with
+    // a context kept, a row is described when it is first asked for.
+    if (!m_inputs.context)
+        describe(*n, context);
+}
+
+void FieldOutlineModel::describe(Node &node, FieldContext &context) const
+{
+    Node *n = &node;
+    const IssueRecord &issue = *n->issue;
+    n->described = true;
     const IssueSignals &signals = context.signals(issue);
     n->detail = fieldviewpage::detailParts(issue, signals).join(u' ');
     n->flags = fieldviewpage::flagHelpText(signals.flags);
@@ -382,12 +395,19 @@ void FieldOutlineModel::addIssue(Node *parent, const IssueRecord &issue, FieldCo
         for (const FieldValue &value : shown.values) {
             n->chips.append(symbolOnly ? QString() : valueName(value));
             n->chipHelp.append(shown.key.label() + QStringLiteral(": ") + valueName(value));
-            n->chipColors.append(fieldValueColor(shown.key, value, m_inputs.board));
+            n->chipColors.append(fieldValueColor(shown.key, value, m_board.get()));
             n->chipSymbols.append(!symbolOnly                                  ? QString()
                                   : shown.key.kind == FieldKey::Case::plan ? QStringLiteral("list.bullet.clipboard")
                                                                            : QStringLiteral("doc.text"));
         }
     }
+}
+
+const FieldOutlineModel::Node *FieldOutlineModel::described(const Node *node) const
+{
+    if (node && node->issue && !node->described && m_inputs.context)
+        describe(*const_cast<Node *>(node), *m_inputs.context);
+    return node;
 }
 
 FieldOutlineModel::Node *FieldOutlineModel::nodeAt(const QModelIndex &index) const
@@ -497,6 +517,18 @@ QVariant FieldOutlineModel::data(const QModelIndex &index, int role) const
         default:
             return {};
         }
+    }
+    switch (role) {
+    case FlagsHelpRole:
+    case DetailRole:
+    case ChipsRole:
+    case ChipHelpRole:
+    case ChipColorsRole:
+    case ChipSymbolsRole:
+        described(n);
+        break;
+    default:
+        break;
     }
     switch (role) {
     case Qt::DisplayRole:

@@ -64,6 +64,9 @@ public:
         QList<FieldKey> shownFields;
         FieldMeasure measure = FieldMeasure::count;
         const Board *board = nullptr;
+        //! Keeps the context the issue rows are described in as they are first asked for; none:
+        //! every row is described at once, in the caller's context.
+        std::shared_ptr<FieldContext> context = {};
     };
 
     explicit FieldOutlineModel(QObject *parent = nullptr);
@@ -95,9 +98,15 @@ private:
     Node *appendNode(Node *parent);
     void addGroup(Node *parent, const FieldGroup &group, int depth, qsizetype total, FieldContext &context);
     void addIssue(Node *parent, const IssueRecord &issue, FieldContext &context);
+    //! Works out what an issue row draws (its detail line, chips and flags), once.
+    void describe(Node &node, FieldContext &context) const;
+    //! The issue row, described.
+    const Node *described(const Node *node) const;
     QModelIndex indexOf(const Node *node) const;
 
     Inputs m_inputs;
+    //! The board the rows' chips are coloured by, kept for the rows described later.
+    std::shared_ptr<const Board> m_board;
     std::vector<std::unique_ptr<Node>> m_nodes;
     std::vector<Node *> m_top;
 };

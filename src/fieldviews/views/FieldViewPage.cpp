@@ -505,6 +505,8 @@ void FieldViewPage::render(Redraw redraw)
         redraw = Redraw::all;
     }
     FieldContext &context = m_scope->index->context();
+    if (view.layout != FieldViewLayout::aging)
+        prepareAging();
     const QString search = m_search->text();
     if (!search.isEmpty() && m_kept->searchKeys.size() != m_kept->issues.size())
         m_kept->searchKeys = fieldviewpage::searchKeys(m_kept->issues);
@@ -604,7 +606,8 @@ void FieldViewPage::render(Redraw redraw)
         m_listPart->show();
     }
     m_groups = fieldviewmodels::buildFieldGroups(m_listIssues, keys, context, view.groupOrder, view.measure);
-    m_model->setInputs({m_listIssues, keys, m_groups, view.shownFields, view.measure, board}, context);
+    m_model->setInputs({m_listIssues, keys, m_groups, view.shownFields, view.measure, board, m_scope->index->sharedContext()},
+                       context);
     m_header->setText(fieldviewpage::listHeader(title, m_listIssues.size()));
     m_expandAll->setVisible(!keys.isEmpty());
     m_expandAll->setText(m_expanded.isEmpty() ? QStringLiteral("Expand All") : QStringLiteral("Collapse All"));
@@ -897,9 +900,20 @@ void FieldViewPage::showEvent(QShowEvent *event)
     if (m_started || !m_view)
         return;
     m_started = true;
+    if (m_view->layout != FieldViewLayout::aging)
+        prepareAging();
     loadBoards();
     syncIssues();
     loadHarness();
+}
+
+void FieldViewPage::prepareAging()
+{
+    // The chart times every completed issue of the history: that is done on a worker while the
+    // page shows another layout, so that a switch to the chart finds it done.
+    if (!m_started || !m_scope)
+        return;
+    m_agingView->prepare(m_scope->history, m_scope->workflow, m_scope->index->context().now(), m_scopes);
 }
 
 void FieldViewPage::loadBoards()

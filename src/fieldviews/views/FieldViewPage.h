@@ -246,6 +246,8 @@ private:
     void applyExpansion();
     void applySelection();
     const Board *cachedBoard() const;
+    //! Starts the aging chart's percentiles for the scope on a worker, once the page is shown.
+    void prepareAging();
     void loadBoards();
     void syncIssues();
     void loadHarness();
