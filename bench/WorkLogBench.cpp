@@ -507,6 +507,28 @@ struct Shifted
     IssueHistory issues;
 };
 
+//! The page's stores over the shifted histories, the issues' among them.
+struct ShiftedStores
+{
+    ShiftedStores()
+    {
+        issues.setHistory(shifted().issues);
+    }
+    static const Shifted &shifted()
+    {
+        static const Shifted made;
+        return made;
+    }
+    WorkLogPages::Stores stores()
+    {
+        WorkLogPages::Stores with = page.stores();
+        with.issues = &issues;
+        return with;
+    }
+    PageStores page{shifted().history};
+    IssueStore issues{page.auth, page.activity, page.preferences, page.accounts};
+};
+
 // The page itself on the large organisation, as the page walk meets it: opened (made, shown, its
 // rows settled), then the Team and the Changelog layouts pressed and By Person again. The longest
 // turn of each is `worst_turn_ms`. The first argument is the step timed (0 open, 1 Team, 2
@@ -514,12 +536,8 @@ struct Shifted
 // made alone does, 1 on a worker, as the window's pages do).
 void BM_StandupPage(benchmark::State &state)
 {
-    static const Shifted shifted;
-    PageStores stores(shifted.history);
-    IssueStore issues(stores.auth, stores.activity, stores.preferences, stores.accounts);
-    issues.setHistory(shifted.issues);
-    WorkLogPages::Stores with = stores.stores();
-    with.issues = &issues;
+    ShiftedStores shifted;
+    const WorkLogPages::Stores with = shifted.stores();
     const int step = int(state.range(0));
     const auto work = state.range(1) == 0 ? StandupPage::DayWork::AtOnce : StandupPage::DayWork::InBackground;
     static const char *const whats[][2] = {{"Standup page, opened, the day at once", "Standup page, opened, the day on a worker"},
@@ -566,12 +584,8 @@ void BM_StandupPage(benchmark::State &state)
 // longest of ten turns is `worst_turn_ms`. A turn of the wheel is 16 ms at most.
 void BM_StandupScroll(benchmark::State &state)
 {
-    static const Shifted shifted;
-    PageStores stores(shifted.history);
-    IssueStore issues(stores.auth, stores.activity, stores.preferences, stores.accounts);
-    issues.setHistory(shifted.issues);
-    WorkLogPages::Stores with = stores.stores();
-    with.issues = &issues;
+    ShiftedStores shifted;
+    const WorkLogPages::Stores with = shifted.stores();
     QWidget window;
     auto *column = new QVBoxLayout(&window);
     auto *page = new StandupPage(with, PageEnvironment{orgLogin, {}}, &window, StandupPage::DayWork::InBackground);
@@ -608,12 +622,8 @@ void BM_StandupScroll(benchmark::State &state)
 // number of them `turns`.
 void BM_StandupEnd(benchmark::State &state)
 {
-    static const Shifted shifted;
-    PageStores stores(shifted.history);
-    IssueStore issues(stores.auth, stores.activity, stores.preferences, stores.accounts);
-    issues.setHistory(shifted.issues);
-    WorkLogPages::Stores with = stores.stores();
-    with.issues = &issues;
+    ShiftedStores shifted;
+    const WorkLogPages::Stores with = shifted.stores();
     std::vector<double> counts;
     timedTurns(state, "Standup page, End pressed as it opens", g_people.size(), [&] {
         QWidget window;
