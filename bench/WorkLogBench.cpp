@@ -507,7 +507,8 @@ struct Shifted
     IssueHistory issues;
 };
 
-//! The page's stores over the shifted histories, the issues' among them.
+//! The page's stores over the shifted histories, the issues' among them, and the pictures' cache
+//! the window's pages have (without one the page shows its rows as plain text).
 struct ShiftedStores
 {
     ShiftedStores()
@@ -523,8 +524,10 @@ struct ShiftedStores
     {
         WorkLogPages::Stores with = page.stores();
         with.issues = &issues;
+        with.avatars = &avatars;
         return with;
     }
+    AvatarCache avatars;
     PageStores page{shifted().history};
     IssueStore issues{page.auth, page.activity, page.preferences, page.accounts};
 };
