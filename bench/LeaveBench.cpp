@@ -7,6 +7,7 @@
 // Beside each, the floor measured in the same run: one pass over every absence comparing its start.
 #include "FloorRatio.h"
 #include "LargeWorld.h"
+#include "SettleTurns.h"
 
 #include "dates/BankHolidays.h"
 #include "dates/DatesSettings.h"
@@ -20,11 +21,14 @@
 #include "storage/UserDatabase.h"
 #include "timeoff/TeamCalendar.h"
 #include "timeoff/TimeOffCalendarView.h"
+#include "timeoff/TimeOffPage.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -65,6 +69,10 @@ void prepare()
                            R"([{"date":"2026-01-01","name":"New Year's Day","global":true},)"
                            R"({"date":"2026-01-02","name":"2 January","global":false,"counties":["GB-SCT"]},)"
                            R"({"date":"2026-04-03","name":"Good Friday","global":true}])");
+    // The Time off page opens on today's month, which may reach a year the service would be asked for.
+    for (int year = QDate::currentDate().year() - 1; year <= QDate::currentDate().year() + 1; ++year)
+        if (year > 2026)
+            files::writeAtomically(cache.filePath(QStringLiteral("GB %1.json").arg(year)), "[]");
     g->holidays = std::make_unique<BankHolidayStore>(g->preferences);
     g->preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
     g->configs.addSlices(datessettings::registerSlices);
@@ -158,11 +166,13 @@ void BM_YearCalendarEntries(benchmark::State &state)
 }
 
 // The calendar of everyone painted as the Time off page shows it: the window's height at the end
-// of the month, or of the week's rows (End on the page), as at every scroll. The argument is the
-// scale: 1 the month, 2 the week.
+// of the month, or of the week's rows (End on the page). The first argument is the scale: 1 the
+// month, 2 the week; the second what the paint finds: 0 something changed (drawn afresh, as after
+// a click), 1 nothing changed (an animation's or a resize's frame over it).
 void BM_CalendarPaint(benchmark::State &state)
 {
     const auto scale = CalendarScale(state.range(0));
+    const bool afresh = state.range(1) == 0;
     TimeOffCalendarView view({g->store, g->configs, *g->holidays, g->preferences}, kOrg, g->people);
     view.setScale(scale);
     view.setAnchor(kNow);
@@ -175,17 +185,55 @@ void BM_CalendarPaint(benchmark::State &state)
     timed(
         state,
         [&] {
+            if (afresh)
+                canvas.redraw();
             canvas.render(&image, QPoint(), QRegion(0, top, canvas.width(), 800));
             benchmark::DoNotOptimize(image.constBits());
         },
-        scale == CalendarScale::Week ? "Week calendar of everyone, painting a window's height at its end"
-                                     : "Month calendar of everyone, painting a window's height at its end",
+        scale == CalendarScale::Week
+            ? (afresh ? "Week calendar of everyone, painting a window's height at its end"
+                      : "Week calendar of everyone, painting a window's height at its end again unchanged")
+            : (afresh ? "Month calendar of everyone, painting a window's height at its end"
+                      : "Month calendar of everyone, painting a window's height at its end again unchanged"),
         QStringLiteral("200 people, %1 bars").arg(canvas.bars().size()));
+}
+
+// The Time off page of everyone in a window, its tabs pressed as the page walk presses them: the
+// argument 0 times Allowance pressed over the calendar, 1 Calendar pressed again over the
+// allowance. The longest turn of each, its paint included, is `worst_turn_ms`.
+void BM_TimeOffTab(benchmark::State &state)
+{
+    const bool calendar = state.range(0) == 1;
+    g->preferences.setValue(TimeOffPage::tabKey, QStringLiteral("Calendar"));
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *page = new TimeOffPage({g->store, g->configs, *g->holidays, g->preferences}, {g->store, g->configs, *g->holidays},
+                                 kOrg, g->people, &window);
+    column->addWidget(page);
+    window.resize(1280, 800);
+    window.show();
+    settleTurns(window);
+    const auto frame = [&]() -> QWidget & { return window; };
+    const auto press = [&](TimeOffPage::Tab tab) { return turnsOf([&] { page->tabButton(tab)->click(); }, frame); };
+    timedTurns(state, g_summaries, calendar ? "Time off page, Calendar pressed again" : "Time off page, Allowance pressed",
+               absencesFloor, QStringLiteral("200 people"), [&] {
+                   if (calendar) {
+                       press(TimeOffPage::Tab::Allowance);
+                       return press(TimeOffPage::Tab::Calendar);
+                   }
+                   const double worst = press(TimeOffPage::Tab::Allowance);
+                   press(TimeOffPage::Tab::Calendar);
+                   return worst;
+               });
 }
 
 BENCHMARK(BM_AllowanceRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_YearCalendarEntries)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_CalendarPaint)->Arg(int(CalendarScale::Month))->Arg(int(CalendarScale::Week))->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CalendarPaint)
+    ->ArgsProduct({{int(CalendarScale::Month), int(CalendarScale::Week)}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(BM_TimeOffTab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -51,8 +51,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -504,6 +507,31 @@ struct Shifted
     IssueHistory issues;
 };
 
+//! The page's stores over the shifted histories, the issues' among them, and the pictures' cache
+//! the window's pages have (without one the page shows its rows as plain text).
+struct ShiftedStores
+{
+    ShiftedStores()
+    {
+        issues.setHistory(shifted().issues);
+    }
+    static const Shifted &shifted()
+    {
+        static const Shifted made;
+        return made;
+    }
+    WorkLogPages::Stores stores()
+    {
+        WorkLogPages::Stores with = page.stores();
+        with.issues = &issues;
+        with.avatars = &avatars;
+        return with;
+    }
+    AvatarCache avatars;
+    PageStores page{shifted().history};
+    IssueStore issues{page.auth, page.activity, page.preferences, page.accounts};
+};
+
 // The page itself on the large organisation, as the page walk meets it: opened (made, shown, its
 // rows settled), then the Team and the Changelog layouts pressed and By Person again. The longest
 // turn of each is `worst_turn_ms`. The first argument is the step timed (0 open, 1 Team, 2
@@ -511,12 +539,8 @@ struct Shifted
 // made alone does, 1 on a worker, as the window's pages do).
 void BM_StandupPage(benchmark::State &state)
 {
-    static const Shifted shifted;
-    PageStores stores(shifted.history);
-    IssueStore issues(stores.auth, stores.activity, stores.preferences, stores.accounts);
-    issues.setHistory(shifted.issues);
-    WorkLogPages::Stores with = stores.stores();
-    with.issues = &issues;
+    ShiftedStores shifted;
+    const WorkLogPages::Stores with = shifted.stores();
     const int step = int(state.range(0));
     const auto work = state.range(1) == 0 ? StandupPage::DayWork::AtOnce : StandupPage::DayWork::InBackground;
     static const char *const whats[][2] = {{"Standup page, opened, the day at once", "Standup page, opened, the day on a worker"},
@@ -556,6 +580,81 @@ void BM_StandupPage(benchmark::State &state)
     // The layout is a stored preference: the next benchmark's page opens on By Person too.
     if (step > 0)
         page->setLayout(StandupLayout::ByPerson);
+}
+
+// The page's By Person rows, every row made, scrolled a turn of the wheel at a time from the top,
+// each turn painted as the window paints it (only what the scroll uncovers, when it can): the
+// longest of ten turns is `worst_turn_ms`. A turn of the wheel is 16 ms at most.
+void BM_StandupScroll(benchmark::State &state)
+{
+    ShiftedStores shifted;
+    const WorkLogPages::Stores with = shifted.stores();
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *page = new StandupPage(with, PageEnvironment{orgLogin, {}}, &window, StandupPage::DayWork::InBackground);
+    page->setLayout(StandupLayout::ByPerson);
+    column->addWidget(page);
+    window.resize(1280, 800);
+    window.show();
+    const auto settled = [&] { return !page->isWorkingOutDay() && page->personRows() && page->personRows()->isComplete(); };
+    settleTurns(window, settled);
+    QWidget *viewport = page->scrollArea()->viewport();
+    QScrollBar *bar = page->scrollArea()->verticalScrollBar();
+    timedTurns(state, "Standup page, a turn of the wheel painted", g_people.size(), [&] {
+        bar->setValue(0);
+        settleTurns(window);
+        double worst = 0;
+        for (int step = 0; step < 10; ++step) {
+            const auto start = std::chrono::steady_clock::now();
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            worst = std::max(worst, floorratio::secondsSince(start));
+        }
+        return worst;
+    });
+    state.counters["bar_maximum"] = bar->maximum();
+}
+
+// End pressed on the page just opened, its By Person rows still being made: the rest are made at
+// once and the view keeps to the end as their timelines take their heights, a turn at a time,
+// each painted as the window paints it. The longest of those turns is `worst_turn_ms`, the
+// number of them `turns`.
+void BM_StandupEnd(benchmark::State &state)
+{
+    ShiftedStores shifted;
+    const WorkLogPages::Stores with = shifted.stores();
+    std::vector<double> counts;
+    timedTurns(state, "Standup page, End pressed as it opens", g_people.size(), [&] {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *page = new StandupPage(with, PageEnvironment{orgLogin, {}}, &window, StandupPage::DayWork::AtOnce);
+        page->setLayout(StandupLayout::ByPerson);
+        column->addWidget(page);
+        window.resize(1280, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        double worst = 0;
+        int quiet = 0;
+        int turns = 0;
+        auto start = std::chrono::steady_clock::now();
+        QCoreApplication::sendEvent(page->scrollArea(), &end);
+        while (quiet < 3 && turns < 2000) {
+            const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents();
+            worst = std::max(worst, floorratio::secondsSince(start));
+            quiet = busy ? 0 : quiet + 1;
+            ++turns;
+            start = std::chrono::steady_clock::now();
+        }
+        counts.push_back(turns);
+        return worst;
+    });
+    state.counters["turns"] = floorratio::median(counts);
 }
 
 // A day's rows (every row made, the commits listed) let go of as the page stack lets go of a page:
@@ -612,6 +711,8 @@ BENCHMARK(BM_StandupRowsResize)->Arg(1280)->Arg(900)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_StandupTeamTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupRowsRebuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupPage)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_StandupEnd)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_StandupScroll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StandupRowsLetGo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace

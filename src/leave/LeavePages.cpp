@@ -132,12 +132,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Paint)) {
-            if (geometry() != m_table->viewport()->rect())
-                setGeometry(m_table->viewport()->rect());
-            if (event->type() == QEvent::Paint)
-                update();
-        }
+        // The viewport's scrolling moves its children: the bars are put back over it. Whatever the
+        // viewport repaints, they are repainted over; asking for it again at its every paint
+        // repainted the table without end.
+        if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Paint)
+            && geometry() != m_table->viewport()->rect())
+            setGeometry(m_table->viewport()->rect());
         return false;
     }
 

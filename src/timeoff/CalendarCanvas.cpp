@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStyleHints>
 #include <QToolTip>
 
@@ -150,7 +151,7 @@ CalendarCanvas::CalendarCanvas(TimeOffCalendarView &view, QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     m_clickTimer.setSingleShot(true);
     if (AvatarCache *avatars = view.avatars())
-        connect(avatars, &AvatarCache::loaded, this, qOverload<>(&QWidget::update));
+        connect(avatars, &AvatarCache::loaded, this, &CalendarCanvas::redraw);
     connect(&m_clickTimer, &QTimer::timeout, this, [this] {
         if (auto click = std::exchange(m_pendingClick, {}))
             click();
@@ -316,7 +317,7 @@ void CalendarCanvas::relayout()
         setMinimumHeight(height);
         updateGeometry();
     }
-    update();
+    redraw();
 }
 
 QRectF CalendarCanvas::dayRect(const QDateTime &day, const std::optional<QString> &login) const
@@ -369,9 +370,61 @@ const CalendarCanvas::Hit *CalendarCanvas::hitAt(const QPointF &point) const
     return found;
 }
 
+void CalendarCanvas::redraw()
+{
+    m_tiles.clear();
+    update();
+}
+
+void CalendarCanvas::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_tiles.clear();
+    QWidget::changeEvent(event);
+}
+
 void CalendarCanvas::paintEvent(QPaintEvent *event)
 {
+    // Drawn once into tiles, which later paints copy: an animation or a scroll over the calendar
+    // repainted its hundreds of bars, days and chips at every frame, and the raster engine hands
+    // each tall cell to its thread pool.
+    const qreal ratio = devicePixelRatioF();
+    const QDate today = dayOf(QDateTime::currentDateTimeUtc(), m_view.zone());
+    if (ratio != m_tileRatio || today != m_tileDay || width() != m_tileWidth) {
+        m_tiles.clear();
+        m_tileRatio = ratio;
+        m_tileDay = today;
+        m_tileWidth = width();
+    }
+    const QRect exposed = event->rect();
+    const int first = std::max(0, exposed.top() / tileHeight);
+    const int last = std::max(first, exposed.bottom() / tileHeight);
     QPainter painter(this);
+    for (int i = first; i <= last; ++i) {
+        auto found = m_tiles.find(i);
+        if (found == m_tiles.end()) {
+            const QRect area(0, i * tileHeight, width(), tileHeight);
+            QPixmap tile(area.size() * ratio);
+            tile.setDevicePixelRatio(ratio);
+            tile.fill(Qt::transparent);
+            QPainter into(&tile);
+            into.translate(0, -area.top());
+            into.setClipRect(area);
+            paintContent(into, area);
+            into.end();
+            found = m_tiles.insert(i, tile);
+            ++m_tilesDrawn;
+        }
+        painter.drawPixmap(QPoint(0, i * tileHeight), *found);
+    }
+    // The week of two hundred people is far taller than the window: only the tiles about what is
+    // in sight are kept.
+    const int keep = std::max(2, (last - first + 1) * 2);
+    m_tiles.removeIf([&](const auto &tile) { return tile.key() < first - keep || tile.key() > last + keep; });
+}
+
+void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const CalendarFrame &frame = m_view.frame();
     const QTimeZone zone = m_view.zone();
@@ -430,7 +483,7 @@ void CalendarCanvas::paintEvent(QPaintEvent *event)
 
     // The week of two hundred people is far taller than the window: only what the scroll area
     // shows is painted (a hit's lines and text stay inside its rectangle, give or take a pen).
-    const QRectF exposed = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
+    const QRectF exposed = QRectF(area).adjusted(-2, -2, 2, 2);
     for (const Hit &hit : m_hits) {
         // A name's row line runs the canvas's whole width.
         const bool inSight = hit.kind == Hit::Kind::Name

@@ -198,6 +198,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     // The stores change mostly while another page is in front: hidden, the page waits until it is
     // shown; shown, it reads each change at once (what the user just did on it shows at once).
     auto *soon = new ShownRebuild(this, [this] { rebuild(); }, ShownRebuild::WhileShown::atOnce);
+    m_soon = soon;
     connect(&m_env.store, &PeopleDatesStore::datesChanged, soon, &ShownRebuild::request);
     connect(&m_env.holidays, &BankHolidayStore::holidaysChanged, soon, &ShownRebuild::request);
     connect(&m_env.holidays, &BankHolidayStore::countriesChanged, soon, &ShownRebuild::request);
@@ -253,14 +254,14 @@ void TimeOffCalendarView::pickDay(const QDateTime &day, const std::optional<QStr
 {
     m_pick.pick(day, login, shift);
     refreshHeader();
-    m_canvas->update();
+    m_canvas->redraw();
 }
 
 void TimeOffCalendarView::clearSelection()
 {
     m_pick.clear();
     refreshHeader();
-    m_canvas->update();
+    m_canvas->redraw();
 }
 
 void TimeOffCalendarView::step(int periods)
@@ -272,6 +273,19 @@ void TimeOffCalendarView::openWeek(const QDateTime &day)
 {
     m_anchor = day;
     setScale(CalendarScale::Week);
+}
+
+void TimeOffCalendarView::startAfresh()
+{
+    const QDateTime today = teamcalendar::startOfDay(QDateTime::currentDateTimeUtc(), m_zone);
+    const bool moved = m_anchor != today || m_focus || !(m_pick == DayPick{});
+    m_anchor = today;
+    m_focus.reset();
+    m_pick.clear();
+    m_removed.reset();
+    m_undo->hide();
+    if (moved)
+        m_soon->request();
 }
 
 void TimeOffCalendarView::setPeople(QList<Person> people)

@@ -2,6 +2,7 @@
 
 #include "timeoff/TeamCalendar.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -19,9 +20,11 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class ShownRebuild;
 class TimeOffCalendarView;
 
 //! What the calendar reads and writes, and how it opens a person's dates and the absence sheet.
@@ -82,6 +85,10 @@ public:
     std::unique_ptr<QMenu> menuAt(const QPointF &point);
     //! Lays out again for the frame shown.
     void relayout();
+    //! Draws everything again at the next paint: what it shows changed.
+    void redraw();
+    //! How many tiles of the canvas were drawn; a paint of what is unchanged copies those kept.
+    int tilesDrawn() const { return m_tilesDrawn; }
     //! Whether a single click still waits out the double-click interval.
     bool hasPendingClick() const { return m_clickTimer.isActive(); }
 
@@ -89,6 +96,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -109,6 +117,8 @@ private:
         Person person;
     };
     const Hit *hitAt(const QPointF &point) const;
+    //! Paints what lies in `area` (the canvas's coordinates).
+    void paintContent(QPainter &painter, const QRect &area);
     //! The person's picture (loading it when not kept), or a null image for the placeholder.
     QImage avatar(const Person &person) const;
     void singleClick(const Hit &hit, bool shift);
@@ -119,6 +129,13 @@ private:
     int m_height = 200;
     QTimer m_clickTimer;
     std::function<void()> m_pendingClick;
+    //! The canvas drawn, in bands of tileHeight from the top, by band.
+    static constexpr int tileHeight = 256;
+    QHash<int, QPixmap> m_tiles;
+    qreal m_tileRatio = 0;
+    QDate m_tileDay;
+    int m_tileWidth = 0;
+    int m_tilesDrawn = 0;
 };
 
 //! The team calendar of time off: everyone's (or one person's) absences and bank holidays on a
@@ -144,6 +161,10 @@ public:
     void clearSelection();
     void step(int periods);
     void openWeek(const QDateTime &day);
+    //! Back to the state of a calendar just made: today's period, nobody focused, no days picked,
+    //! no removal to undo; the stored scale and regions stay. Worked out again only when that
+    //! differs from what it shows.
+    void startAfresh();
 
     // Reads
     const QString &org() const { return m_org; }
@@ -222,6 +243,7 @@ private:
     DayPick m_pick;
     QString m_hidden;
     CalendarFrame m_frame;
+    ShownRebuild *m_soon = nullptr;
     std::optional<teamcalendar::NewTimeOff> m_adding;
     std::optional<std::pair<std::pair<int, int>, QList<BankHolidayRegion>>> m_loadKey;
 

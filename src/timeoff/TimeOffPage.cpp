@@ -79,9 +79,9 @@ TimeOffPage::TimeOffPage(CalendarEnvironment calendar, LeaveEnvironment leave, Q
 void TimeOffPage::setPeople(QList<Person> people)
 {
     m_people = std::move(people);
-    if (auto *calendar = qobject_cast<TimeOffCalendarView *>(m_content))
-        calendar->setPeople(m_people);
-    else if (auto *report = qobject_cast<LeaveReportView *>(m_content))
+    if (m_calendarView)
+        m_calendarView->setPeople(m_people);
+    if (auto *report = qobject_cast<LeaveReportView *>(m_content))
         report->setPeople(m_people);
 }
 
@@ -105,7 +105,8 @@ void TimeOffPage::show(Tab tab)
             }
         }
         m_content->hide();
-        m_content->deleteLater();
+        if (m_content != m_calendarView)
+            m_content->deleteLater();
     }
     QWidget *header = nullptr;
     if (tab == Tab::Allowance) {
@@ -114,12 +115,21 @@ void TimeOffPage::show(Tab tab)
         m_controls = report->stepper();
         header = report->header();
         m_content = report;
+        m_column->addWidget(m_content, 1);
+    } else if (m_calendarView) {
+        // The calendar is kept while the page lives: made again, its hundreds of people's bars
+        // and the widgets around them held the click. Shown again, it starts where a new one would.
+        m_calendarView->startAfresh();
+        m_title = m_calendarView->rangeTitle();
+        m_controls = m_calendarView->controls();
+        m_content = m_calendarView;
     } else {
-        auto *calendar = new TimeOffCalendarView(m_calendar, m_org, m_people, std::nullopt, this);
-        m_title = calendar->rangeTitle();
-        m_controls = calendar->controls();
-        header = calendar->header();
-        m_content = calendar;
+        m_calendarView = new TimeOffCalendarView(m_calendar, m_org, m_people, std::nullopt, this);
+        m_title = m_calendarView->rangeTitle();
+        m_controls = m_calendarView->controls();
+        header = m_calendarView->header();
+        m_content = m_calendarView;
+        m_column->addWidget(m_content, 1);
     }
     m_title->setParent(m_toolbar);
     m_leading->addWidget(m_title);
@@ -127,6 +137,7 @@ void TimeOffPage::show(Tab tab)
     m_trailing->addWidget(m_controls);
     m_title->show();
     m_controls->show();
-    header->hide();
-    m_column->addWidget(m_content, 1);
+    if (header)
+        header->hide();
+    m_content->show();
 }

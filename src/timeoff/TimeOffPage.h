@@ -12,8 +12,8 @@ class QPushButton;
 class QStackedLayout;
 
 //! The people "Time off" page: the team calendar or the leave table, chosen with "Calendar" and
-//! "Allowance" and remembered as "timeOffTab" for every window. Switching builds the other view
-//! afresh.
+//! "Allowance" and remembered as "timeOffTab" for every window. Switching shows the other view as
+//! new: the leave table is made afresh, the calendar (made once) starts afresh.
 class TimeOffPage final : public QWidget
 {
     Q_OBJECT
@@ -46,6 +46,7 @@ private:
     Tab m_tab = Tab::Calendar;
     QButtonGroup *m_tabs = nullptr;
     QWidget *m_content = nullptr;
+    QPointer<TimeOffCalendarView> m_calendarView;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_toolbar = nullptr;
     QHBoxLayout *m_leading = nullptr;

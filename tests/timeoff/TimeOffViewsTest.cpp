@@ -41,8 +41,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyleHints>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QTest>
@@ -257,6 +259,35 @@ TEST_F(TimeOffViewsTest, PersonAllowanceSectionEditsOwnAllowanceAndCarryOver)
     EXPECT_FALSE(m_store.personDates(acme, ann.login).carryOver) << "the last key gone, no empty map";
 }
 
+TEST_F(TimeOffViewsTest, TheLeaveTableShownComesToRest)
+{
+    LeaveReportView view(leaveEnvironment(), acme, {ann, bob});
+    view.resize(1000, 600);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *bars = view.findChild<QWidget *>(QStringLiteral("allowanceBars"));
+    ASSERT_TRUE(bars);
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    bars->installEventFilter(&paints);
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "nothing changed: nothing painted again";
+    // A scroll of the table still draws the bars where the rows went.
+    view.table()->verticalScrollBar()->setValue(view.table()->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(bars->geometry(), view.table()->viewport()->rect());
+}
+
 TEST_F(TimeOffViewsTest, LeaveReportListsTheYearsPeopleAndSteps)
 {
     Person cy{QStringLiteral("cy"), QStringLiteral("Cy"), std::nullopt};
@@ -452,6 +483,85 @@ TEST_F(TimeOffViewsTest, EachTabsTitleAndControlsStandInThePagesToolbarAboveWhat
     const QString before = calendar->rangeTitle()->text();
     calendar->laterButton()->click();
     EXPECT_NE(calendar->rangeTitle()->text(), before);
+}
+
+TEST_F(TimeOffViewsTest, BackOnTheCalendarTabTheSameCalendarStartsAfresh)
+{
+    m_preferences.setValue(TimeOffPage::tabKey, QStringLiteral("Calendar"));
+    m_store.update(acme, ann.login, [&](PersonDates &dates) { dates.absences = {absence(today(), today())}; });
+    TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, {ann, bob});
+    page.resize(1200, 700);
+    static_cast<QWidget &>(page).show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QPointer<TimeOffCalendarView> calendar = qobject_cast<TimeOffCalendarView *>(page.content());
+    ASSERT_TRUE(calendar);
+    const QPointer<CalendarCanvas> canvas = calendar->canvas();
+    const QDateTime start = calendar->anchor();
+    const QString title = calendar->rangeTitle()->text();
+    // What the user did on it: another period, one person, a day picked.
+    calendar->laterButton()->click();
+    calendar->setFocusedPerson(ann.login);
+    calendar->pickDay(calendar->anchor(), std::nullopt, false);
+    ASSERT_NE(calendar->rangeTitle()->text(), title);
+
+    page.tabButton(TimeOffPage::Tab::Allowance)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(qobject_cast<LeaveReportView *>(page.content()));
+    // Someone's time off changes while the allowance tab is in front.
+    m_store.update(acme, bob.login, [&](PersonDates &dates) { dates.absences = {absence(today(), today())}; });
+    page.tabButton(TimeOffPage::Tab::Calendar)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+
+    ASSERT_TRUE(calendar) << "the calendar is kept, not made again";
+    EXPECT_EQ(page.content(), calendar.data());
+    EXPECT_EQ(calendar->canvas(), canvas.data());
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->anchor(), start) << "today's period, as a new calendar";
+    EXPECT_EQ(calendar->rangeTitle()->text(), title);
+    EXPECT_FALSE(calendar->focus().has_value());
+    EXPECT_EQ(calendar->personPicker()->currentIndex(), 0) << "Everyone";
+    EXPECT_TRUE(calendar->pick() == DayPick{});
+    QStringList logins;
+    for (const auto &[span, rect] : calendar->canvas()->bars())
+        logins.append(span.person.login);
+    logins.sort();
+    EXPECT_EQ(logins, (QStringList{ann.login, bob.login})) << "the change made while hidden shows";
+    EXPECT_EQ(page.toolbar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST_F(TimeOffViewsTest, TheCalendarPaintsWhatIsUnchangedFromWhatItKeptAndWhatChangedAfresh)
+{
+    m_store.update(acme, ann.login, [&](PersonDates &dates) { dates.absences = {absence(today(), today())}; });
+    const auto made = [this](TimeOffCalendarView &view) {
+        view.resize(1000, 700);
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    };
+    TimeOffCalendarView view(calendarEnvironment(), acme, {ann, bob});
+    ASSERT_TRUE(made(view));
+    CalendarCanvas *canvas = view.canvas();
+    const QImage first = canvas->grab().toImage();
+    const int drawn = canvas->tilesDrawn();
+    ASSERT_GT(drawn, 0);
+    EXPECT_EQ(canvas->grab().toImage(), first);
+    EXPECT_EQ(canvas->tilesDrawn(), drawn) << "nothing changed: nothing drawn again";
+
+    const QRectF day = canvas->dayRect(view.anchor());
+    ASSERT_FALSE(day.isEmpty());
+    view.pickDay(view.anchor(), std::nullopt, false);
+    const QImage picked = canvas->grab().toImage();
+    EXPECT_GT(canvas->tilesDrawn(), drawn);
+    EXPECT_NE(picked, first) << "the pick shows";
+    m_store.update(acme, bob.login, [&](PersonDates &dates) { dates.absences = {absence(today(), today())}; });
+    const QImage more = canvas->grab().toImage();
+    EXPECT_NE(more, picked) << "a new bar shows";
+
+    // What it shows is what a calendar made now shows.
+    TimeOffCalendarView other(calendarEnvironment(), acme, {ann, bob});
+    other.pickDay(view.anchor(), std::nullopt, false);
+    ASSERT_TRUE(made(other));
+    EXPECT_EQ(other.canvas()->grab().toImage(), more);
 }
 
 TEST_F(TimeOffViewsTest, APersonsCalendarHasItsTitleAndControlsInAPinnedHeader)
