@@ -206,9 +206,12 @@ double threadSeconds()
 std::vector<double> g_cpu;
 //! The same for the key's own turn: Return delivered, before what it posted and the paint.
 std::vector<double> g_turnCpu;
+//! The worst of the key's turn with what it posted (the paint apart), for a tick and an untick.
+double g_worstTick = 0;
+double g_worstUntick = 0;
 
 //! Return on `entry` of the open `menu`, timed to the window painted after the turn.
-double pressedReturn(Shown &shown, QMenu *menu, QAction *entry)
+double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, double &worst)
 {
     const double cpuStart = threadSeconds();
     const auto start = std::chrono::steady_clock::now();
@@ -217,6 +220,7 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry)
     QCoreApplication::sendEvent(menu, &press);
     g_turnCpu.push_back(threadSeconds() - cpuStart);
     QCoreApplication::sendPostedEvents();
+    worst = std::max(worst, threadSeconds() - cpuStart);
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
@@ -238,6 +242,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     Shown shown(view);
     g_cpu.clear();
     g_turnCpu.clear();
+    g_worstTick = 0;
+    g_worstUntick = 0;
     std::vector<double> times;
     std::vector<double> floors;
     qsizetype pendingShown = 0;
@@ -253,7 +259,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
             return;
         }
         const QString text = entry->text();
-        times.push_back(pressedReturn(shown, menu, entry));
+        times.push_back(pressedReturn(shown, menu, entry, g_worstTick));
         pendingShown += shown.pending->isVisibleTo(&shown.window) ? 1 : 0;
         shown.settle();
         menu = opened(shown, chip);
@@ -262,7 +268,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
             state.SkipWithError("the ticked entry is not ticked in the chip's menu");
             return;
         }
-        times.push_back(pressedReturn(shown, menu, entry));
+        times.push_back(pressedReturn(shown, menu, entry, g_worstUntick));
         shown.settle();
     }
     if (!fieldviews::find(shown.configs, orgLogin, view.id)->filters.isEmpty())
@@ -275,6 +281,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     };
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
+    state.counters["tick worst turn cpu ms"] = 1000.0 * g_worstTick;
+    state.counters["untick worst turn cpu ms"] = 1000.0 * g_worstUntick;
     g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
 }
 

@@ -1591,6 +1591,82 @@ TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
     EXPECT_TRUE(p->gridModel()->index(0, 2).data(FieldGridModel::PickedRole).toBool());
 }
 
+TEST_F(FieldLayoutsPageTest, AChipPickChangesTheGridsRowsInPlaceAndResetsItOnlyForOtherColumns)
+{
+    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann"), QStringLiteral("bob")}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("ann")}, {QStringLiteral("ui")}),
+               record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("docs")})});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    FieldGridModel *grid = p->gridModel();
+    QSignalSpy resets(grid, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(grid, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(grid, &QAbstractItemModel::rowsInserted);
+    // Each row of the grid: its name, then each cell's number, then the row's total.
+    const auto cells = [grid] {
+        QList<QStringList> out;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < grid->columnCount(); ++c)
+                row.append(grid->index(r, c).data().toString());
+            out.append(row);
+        }
+        return out;
+    };
+    const auto headers = [grid] {
+        QStringList out;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            out.append(grid->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        return out;
+    };
+    const auto pick = [&p](int chip, const QString &text) {
+        QMenu *menu = p->quickChips().at(chip)->menu();
+        const QList<QAction *> actions = menu->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&text](QAction *action) { return action->text() == text; });
+        ASSERT_NE(found, actions.cend()) << text.toStdString();
+        (*found)->trigger();
+        QCoreApplication::sendPostedEvents();
+    };
+    const QList<QStringList> all{{"bug", "1", "1", "1"}, {"docs", "", "1", "1"}, {"ui", "1", "", "1"}, {"Total", "2", "2", "3"}};
+    ASSERT_EQ(cells(), all);
+    ASSERT_EQ(headers(), (QStringList{"Label by Assignee", "ann", "bob", "Total"}));
+
+    struct Step
+    {
+        const char *what;
+        int chip;
+        QString entry;
+        QList<QStringList> cells;
+        QStringList headers;
+        int resets, removed, inserted;
+    };
+    const QList<Step> steps{
+        {"ann ticked: docs goes, the columns stay", 0, QStringLiteral("ann (2)"),
+         {{"bug", "1", "1", "1"}, {"ui", "1", "", "1"}, {"Total", "2", "1", "2"}},
+         {"Label by Assignee", "ann", "bob", "Total"}, 0, 1, 0},
+        {"ann unticked: docs comes back in its place", 0, QStringLiteral("ann (2)"), all,
+         {"Label by Assignee", "ann", "bob", "Total"}, 0, 1, 1},
+        {"docs ticked: ann's column goes, so the grid starts again", 3, QStringLiteral("docs (1)"),
+         {{"docs", "1", "1"}, {"Total", "1", "1"}}, {"Label by Assignee", "bob", "Total"}, 1, 1, 1},
+    };
+    for (const Step &step : steps) {
+        pick(step.chip, step.entry);
+        ASSERT_FALSE(HasFatalFailure()) << step.what;
+        EXPECT_EQ(cells(), step.cells) << step.what;
+        EXPECT_EQ(headers(), step.headers) << step.what;
+        EXPECT_EQ(resets.size(), step.resets) << step.what;
+        EXPECT_EQ(removed.size(), step.removed) << step.what;
+        EXPECT_EQ(inserted.size(), step.inserted) << step.what;
+    }
+    ASSERT_EQ(stored(view.id)->filters.size(), 1) << "the pick kept for the view, the one undone dropped";
+    EXPECT_EQ(stored(view.id)->filters.first().key, FieldKey::of(Case::label));
+    EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"3"}));
+}
+
 TEST_F(FieldLayoutsPageTest, OutlineAndGridOrderOptionsAsTheBoardDoesNow)
 {
     // Every option here was stored at place 0, as when the board's options were since reordered:
