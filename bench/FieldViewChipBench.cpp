@@ -3,7 +3,8 @@
 // entry made current and Return pressed, then the turn's posted events and a repaint of the window.
 // The window holds the page and the sidebar's row of the team's pending edits, which the view's
 // save stages (one change after the pick, none after the pick undone). Each round ticks a value and
-// then unticks it, so both kinds are timed. One frame is 16 ms. Beside it, the floor: one repaint
+// then unticks it, so both kinds are timed, each with the worst of its key's own turn and of what
+// that turn posted (the window's repaint apart). One frame is 16 ms. Beside it, the floor: one repaint
 // of the window as it stands.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
@@ -206,21 +207,29 @@ double threadSeconds()
 std::vector<double> g_cpu;
 //! The same for the key's own turn: Return delivered, before what it posted and the paint.
 std::vector<double> g_turnCpu;
-//! The worst of the key's turn with what it posted (the paint apart), for a tick and an untick.
-double g_worstTick = 0;
-double g_worstUntick = 0;
+//! The worst of the key's own turn, and of what it posted after it (the window's repaint apart),
+//! for a tick and for an untick.
+struct Worst
+{
+    double key = 0;
+    double posted = 0;
+};
+Worst g_tick;
+Worst g_untick;
 
 //! Return on `entry` of the open `menu`, timed to the window painted after the turn.
-double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, double &worst)
+double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
 {
     const double cpuStart = threadSeconds();
     const auto start = std::chrono::steady_clock::now();
     menu->setActiveAction(entry);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(menu, &press);
-    g_turnCpu.push_back(threadSeconds() - cpuStart);
+    const double keyCpu = threadSeconds() - cpuStart;
+    g_turnCpu.push_back(keyCpu);
+    worst.key = std::max(worst.key, keyCpu);
     QCoreApplication::sendPostedEvents();
-    worst = std::max(worst, threadSeconds() - cpuStart);
+    worst.posted = std::max(worst.posted, threadSeconds() - cpuStart - keyCpu);
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
@@ -242,8 +251,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     Shown shown(view);
     g_cpu.clear();
     g_turnCpu.clear();
-    g_worstTick = 0;
-    g_worstUntick = 0;
+    g_tick = {};
+    g_untick = {};
     std::vector<double> times;
     std::vector<double> floors;
     qsizetype pendingShown = 0;
@@ -259,7 +268,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
             return;
         }
         const QString text = entry->text();
-        times.push_back(pressedReturn(shown, menu, entry, g_worstTick));
+        times.push_back(pressedReturn(shown, menu, entry, g_tick));
         pendingShown += shown.pending->isVisibleTo(&shown.window) ? 1 : 0;
         shown.settle();
         menu = opened(shown, chip);
@@ -268,7 +277,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
             state.SkipWithError("the ticked entry is not ticked in the chip's menu");
             return;
         }
-        times.push_back(pressedReturn(shown, menu, entry, g_worstUntick));
+        times.push_back(pressedReturn(shown, menu, entry, g_untick));
         shown.settle();
     }
     if (!fieldviews::find(shown.configs, orgLogin, view.id)->filters.isEmpty())
@@ -281,8 +290,10 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     };
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
-    state.counters["tick worst turn cpu ms"] = 1000.0 * g_worstTick;
-    state.counters["untick worst turn cpu ms"] = 1000.0 * g_worstUntick;
+    state.counters["tick worst key turn cpu ms"] = 1000.0 * g_tick.key;
+    state.counters["tick worst posted cpu ms"] = 1000.0 * g_tick.posted;
+    state.counters["untick worst key turn cpu ms"] = 1000.0 * g_untick.key;
+    state.counters["untick worst posted cpu ms"] = 1000.0 * g_untick.posted;
     g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
 }
 

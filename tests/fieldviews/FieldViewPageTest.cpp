@@ -1963,7 +1963,8 @@ TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
     ASSERT_EQ(actionTexts(labels), (QStringList{"bug (3)", "ui (2)", "No value (1)"}));
 
     labels->actions().at(0)->trigger(); // bug
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"})) << "drawn in the key's turn";
+    QCoreApplication::sendPostedEvents(); // the next turn stores it
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
     ASSERT_TRUE(stored(view.id));
     ASSERT_EQ(stored(view.id)->filters.size(), 2) << "the other filter stays";
@@ -1988,6 +1989,56 @@ TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
     ASSERT_EQ(stored(view.id)->filters.size(), 1) << "the pick is kept";
     EXPECT_EQ(stored(view.id)->filters.first().key, FieldKey::of(Case::label));
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
+}
+
+TEST_F(FieldViewPageTest, ChipPicksAreDrawnAtOnceAndStoredOnceInTheNextTurnEvenAsThePageGoes)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    QSignalSpy heard(&m_configs, &OrgConfigStore::settingsChanged);
+    const auto pick = [&p](const QString &text) {
+        const QList<QAction *> actions = p->quickChips().at(3)->menu()->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&text](QAction *action) { return action->text() == text; });
+        ASSERT_NE(found, actions.cend()) << text.toStdString();
+        (*found)->trigger();
+    };
+    struct Case
+    {
+        const char *what;
+        QStringList picks;
+        QStringList shown;
+        QSet<QString> kept;
+    };
+    const QList<Case> cases{
+        {"one pick", {"bug (3)"}, {"4", "2", "1"}, {QStringLiteral("bug")}},
+        {"two picks in one turn", {"ui (2)", "bug (3)"}, {"4", "3", "2", "1"}, {QStringLiteral("ui"), QStringLiteral("bug")}},
+    };
+    for (const Case &each : cases) {
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        QCoreApplication::sendPostedEvents();
+        heard.clear();
+        for (const QString &text : each.picks) {
+            pick(text);
+            ASSERT_FALSE(HasFatalFailure()) << each.what;
+        }
+        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what << ": drawn in the key's turn";
+        EXPECT_EQ(heard.count(), 0) << each.what << ": stored in the next turn";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(heard.count(), 1) << each.what << ": stored once";
+        ASSERT_EQ(stored(view.id)->filters.size(), 1) << each.what;
+        EXPECT_EQ(stored(view.id)->filters.first().values.names, each.kept) << each.what;
+        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what;
+    }
+
+    // A page closed in the pick's turn keeps the pick all the same: ui unticked.
+    pick(QStringLiteral("ui (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    p.reset();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(stored(view.id)->filters.size(), 1);
+    EXPECT_EQ(stored(view.id)->filters.first().values.names, QSet<QString>{QStringLiteral("bug")});
 }
 
 TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsStanding)
@@ -2286,7 +2337,7 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
                                         [&text](QAction *action) { return action->text() == text; });
         ASSERT_NE(found, actions.cend()) << text.toStdString();
         (*found)->trigger();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(); // stored in the turn after the pick
     };
     tick(QStringLiteral("ui (1)"));
     ASSERT_EQ(stored(view.id)->filters.size(), 1);
