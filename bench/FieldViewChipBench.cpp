@@ -3,8 +3,8 @@
 // entry made current and Return pressed, then the turn's posted events and a repaint of the window.
 // The window holds the page and the sidebar's row of the team's pending edits, which the view's
 // save stages (one change after the pick, none after the pick undone). Each round ticks a value and
-// then unticks it, so both kinds are timed, each with the worst of its key's own turn and of what
-// that turn posted (the window's repaint apart). One frame is 16 ms. Beside it, the floor: one repaint
+// then unticks it, so both kinds are timed, each with the worst of its key's own turn and of the
+// calls that turn queued. One frame is 16 ms. Beside it, the floor: one repaint
 // of the window as it stands.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
@@ -207,12 +207,12 @@ double threadSeconds()
 std::vector<double> g_cpu;
 //! The same for the key's own turn: Return delivered, before what it posted and the paint.
 std::vector<double> g_turnCpu;
-//! The worst of the key's own turn, and of what it posted after it (the window's repaint apart),
-//! for a tick and for an untick.
+//! The worst of the key's own turn, and of the calls it queued (each a later turn), for a tick
+//! and for an untick.
 struct Worst
 {
     double key = 0;
-    double posted = 0;
+    double queued = 0;
 };
 Worst g_tick;
 Worst g_untick;
@@ -228,8 +228,12 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
     const double keyCpu = threadSeconds() - cpuStart;
     g_turnCpu.push_back(keyCpu);
     worst.key = std::max(worst.key, keyCpu);
+    // The calls the turn queued (the view stored) come first, each a turn of its own; then the
+    // rest of what it posted, and the paint.
+    const double queuedStart = threadSeconds();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    worst.queued = std::max(worst.queued, threadSeconds() - queuedStart);
     QCoreApplication::sendPostedEvents();
-    worst.posted = std::max(worst.posted, threadSeconds() - cpuStart - keyCpu);
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
@@ -291,9 +295,9 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
     state.counters["tick worst key turn cpu ms"] = 1000.0 * g_tick.key;
-    state.counters["tick worst posted cpu ms"] = 1000.0 * g_tick.posted;
+    state.counters["tick worst queued cpu ms"] = 1000.0 * g_tick.queued;
     state.counters["untick worst key turn cpu ms"] = 1000.0 * g_untick.key;
-    state.counters["untick worst posted cpu ms"] = 1000.0 * g_untick.posted;
+    state.counters["untick worst queued cpu ms"] = 1000.0 * g_untick.queued;
     g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
 }
 
