@@ -3,7 +3,8 @@
 // entry made current and Return pressed, then the turn's posted events and a repaint of the window.
 // The window holds the page and the sidebar's row of the team's pending edits, which the view's
 // save stages (one change after the pick, none after the pick undone). Each round ticks a value and
-// then unticks it, so both kinds are timed. One frame is 16 ms. Beside it, the floor: one repaint
+// then unticks it, so both kinds are timed, each with the worst of its key's own turn and of the
+// calls that turn queued. One frame is 16 ms. Beside it, the floor: one repaint
 // of the window as it stands.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
@@ -206,16 +207,32 @@ double threadSeconds()
 std::vector<double> g_cpu;
 //! The same for the key's own turn: Return delivered, before what it posted and the paint.
 std::vector<double> g_turnCpu;
+//! The worst of the key's own turn, and of the calls it queued (each a later turn), for a tick
+//! and for an untick.
+struct Worst
+{
+    double key = 0;
+    double queued = 0;
+};
+Worst g_tick;
+Worst g_untick;
 
 //! Return on `entry` of the open `menu`, timed to the window painted after the turn.
-double pressedReturn(Shown &shown, QMenu *menu, QAction *entry)
+double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
 {
     const double cpuStart = threadSeconds();
     const auto start = std::chrono::steady_clock::now();
     menu->setActiveAction(entry);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(menu, &press);
-    g_turnCpu.push_back(threadSeconds() - cpuStart);
+    const double keyCpu = threadSeconds() - cpuStart;
+    g_turnCpu.push_back(keyCpu);
+    worst.key = std::max(worst.key, keyCpu);
+    // The calls the turn queued (the view stored) come first, each a turn of its own; then the
+    // rest of what it posted, and the paint.
+    const double queuedStart = threadSeconds();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    worst.queued = std::max(worst.queued, threadSeconds() - queuedStart);
     QCoreApplication::sendPostedEvents();
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
@@ -238,6 +255,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     Shown shown(view);
     g_cpu.clear();
     g_turnCpu.clear();
+    g_tick = {};
+    g_untick = {};
     std::vector<double> times;
     std::vector<double> floors;
     qsizetype pendingShown = 0;
@@ -253,7 +272,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
             return;
         }
         const QString text = entry->text();
-        times.push_back(pressedReturn(shown, menu, entry));
+        times.push_back(pressedReturn(shown, menu, entry, g_tick));
         pendingShown += shown.pending->isVisibleTo(&shown.window) ? 1 : 0;
         shown.settle();
         menu = opened(shown, chip);
@@ -262,7 +281,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
             state.SkipWithError("the ticked entry is not ticked in the chip's menu");
             return;
         }
-        times.push_back(pressedReturn(shown, menu, entry));
+        times.push_back(pressedReturn(shown, menu, entry, g_untick));
         shown.settle();
     }
     if (!fieldviews::find(shown.configs, orgLogin, view.id)->filters.isEmpty())
@@ -275,6 +294,10 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     };
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
+    state.counters["tick worst key turn cpu ms"] = 1000.0 * g_tick.key;
+    state.counters["tick worst queued cpu ms"] = 1000.0 * g_tick.queued;
+    state.counters["untick worst key turn cpu ms"] = 1000.0 * g_untick.key;
+    state.counters["untick worst queued cpu ms"] = 1000.0 * g_untick.queued;
     g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
 }
 

@@ -32,9 +32,10 @@ const BoardField *singleSelect(const FieldKey &key, const Board *board)
 
 namespace fieldboard {
 
-QList<Column> columnValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context, const Board *board)
+namespace {
+
+QList<Column> columnsOf(const FieldKey &key, const QList<FieldValue> &values, const Board *board)
 {
-    const QList<FieldValue> values = fieldviewmodels::orderedFieldValues(key, issues, context);
     QList<Column> out;
     const BoardField *field = singleSelect(key, board);
     if (!field) {
@@ -54,6 +55,13 @@ QList<Column> columnValues(const FieldKey &key, const QList<IssueRecord> &issues
     return out;
 }
 
+} // namespace
+
+QList<Column> columnValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context, const Board *board)
+{
+    return columnsOf(key, fieldviewmodels::orderedFieldValues(key, issues, context), board);
+}
+
 QList<FieldValue> laneValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context)
 {
     return fieldviewmodels::orderedFieldValues(key, issues, context);
@@ -70,15 +78,18 @@ Layout layout(const QList<IssueRecord> &issues, const FieldView &view, FieldCont
     out.columnKey = view.dimensions.at(0);
     if (view.dimensions.size() >= 2)
         out.laneKey = view.dimensions.at(1);
-    out.columns = columnValues(out.columnKey, issues, context, board);
+    // Each issue's values are worked out once and placed by lookup: asking each column and lane
+    // of every issue made a board of hundreds of lanes slow to switch to, and a chip's pick slow.
+    const fieldviewmodels::IssueValues columnValuesOf = fieldviewmodels::issueValues(out.columnKey, issues, context);
+    std::optional<fieldviewmodels::IssueValues> laneValuesOf;
+    out.columns = columnsOf(out.columnKey, columnValuesOf.ordered, board);
     if (out.laneKey) {
-        for (const FieldValue &lane : laneValues(*out.laneKey, issues, context))
+        laneValuesOf = fieldviewmodels::issueValues(*out.laneKey, issues, context);
+        for (const FieldValue &lane : std::as_const(laneValuesOf->ordered))
             out.lanes.append(lane);
     } else {
         out.lanes.append(std::nullopt);
     }
-    // Each issue's values are worked out once and placed by lookup: asking each column and lane
-    // of every issue made a board of hundreds of lanes slow to switch to.
     QHash<FieldValue, QList<qsizetype>> columnsOfValue;
     QHash<QString, QList<qsizetype>> optionColumnsOfName;
     for (qsizetype c = 0; c < out.columns.size(); ++c) {
@@ -88,14 +99,18 @@ Layout layout(const QList<IssueRecord> &issues, const FieldView &view, FieldCont
         else
             columnsOfValue[column.value].append(c);
     }
+    // The columns of each distinct value, then of each issue through its values.
+    QList<QList<qsizetype>> columnsOfPlace;
+    for (const FieldValue &value : std::as_const(columnValuesOf.ordered)) {
+        // An option's stored place goes stale once the board's options move; its name does not.
+        QList<qsizetype> columns = value.name ? optionColumnsOfName.value(*value.name) : QList<qsizetype>();
+        columns.append(columnsOfValue.value(value));
+        columnsOfPlace.append(columns);
+    }
     QList<QList<bool>> inColumns(out.columns.size(), QList<bool>(issues.size(), false));
     for (qsizetype i = 0; i < issues.size(); ++i) {
-        for (const FieldValue &value : fieldvalues::fieldValues(issues.at(i), context, out.columnKey)) {
-            // An option's stored place goes stale once the board's options move; its name does not.
-            if (value.name)
-                for (qsizetype c : optionColumnsOfName.value(*value.name))
-                    inColumns[c][i] = true;
-            for (qsizetype c : columnsOfValue.value(value))
+        for (const qsizetype place : columnValuesOf.of(i)) {
+            for (const qsizetype c : columnsOfPlace.at(place))
                 inColumns[c][i] = true;
         }
     }
@@ -113,21 +128,13 @@ Layout layout(const QList<IssueRecord> &issues, const FieldView &view, FieldCont
             out.columnMeasures.append(fieldviewmodels::measureText(
                 fieldviewmodels::measureValue(view.measure, columnIssues, context), view.measure));
     }
-    // Each lane's issues in the issues' order, an issue once however many of its values name it.
+    // Each lane's issues in the issues' order, an issue once however many of its values name it:
+    // the lanes are the lane key's values, each issue's places once each.
     QList<QList<qsizetype>> laneIssues(out.lanes.size());
-    if (out.laneKey) {
-        QHash<FieldValue, qsizetype> laneOfValue;
-        for (qsizetype l = 0; l < out.lanes.size(); ++l)
-            laneOfValue.insert(*out.lanes.at(l), l);
+    if (laneValuesOf) {
         for (qsizetype i = 0; i < issues.size(); ++i) {
-            for (const FieldValue &value : fieldvalues::fieldValues(issues.at(i), context, *out.laneKey)) {
-                const auto lane = laneOfValue.constFind(value);
-                if (lane == laneOfValue.cend())
-                    continue;
-                QList<qsizetype> &into = laneIssues[*lane];
-                if (into.isEmpty() || into.last() != i)
-                    into.append(i);
-            }
+            for (const qsizetype lane : laneValuesOf->of(i))
+                laneIssues[lane].append(i);
         }
     } else {
         laneIssues[0].reserve(issues.size());
@@ -325,32 +332,24 @@ namespace fieldgrid {
 Grid build(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context)
 {
     Grid grid;
-    const FieldKey &rowKey = view.dimensions.at(0);
-    const FieldKey &columnKey = view.dimensions.at(1);
-    grid.rows = fieldviewmodels::orderedFieldValues(rowKey, issues, context);
-    grid.columns = fieldviewmodels::orderedFieldValues(columnKey, issues, context);
+    // Each issue's values are worked out once and placed by them: a pick on a large grid asked
+    // every issue for its values twice and looked each one up among the columns.
+    const fieldviewmodels::IssueValues rows = fieldviewmodels::issueValues(view.dimensions.at(0), issues, context);
+    const fieldviewmodels::IssueValues columns = fieldviewmodels::issueValues(view.dimensions.at(1), issues, context);
+    grid.rows = rows.ordered;
+    grid.columns = columns.ordered;
     grid.cells.fill(QList<QList<qsizetype>>(grid.columns.size()), grid.rows.size());
     grid.rowTotals.fill(0, grid.rows.size());
     grid.columnTotals.fill(0, grid.columns.size());
     grid.total = issues.size();
-    const auto indexes = [](const QList<FieldValue> &all, const QList<FieldValue> &values) {
-        QList<qsizetype> out;
-        for (const FieldValue &value : values) {
-            const qsizetype at = all.indexOf(value);
-            if (at >= 0 && !out.contains(at))
-                out.append(at);
-        }
-        return out;
-    };
     for (qsizetype i = 0; i < issues.size(); ++i) {
-        const QList<qsizetype> rows = indexes(grid.rows, fieldvalues::fieldValues(issues.at(i), context, rowKey));
-        const QList<qsizetype> columns = indexes(grid.columns, fieldvalues::fieldValues(issues.at(i), context, columnKey));
-        for (qsizetype r : rows) {
+        const std::span<const qsizetype> columnsOfIssue = columns.of(i);
+        for (const qsizetype r : rows.of(i)) {
             ++grid.rowTotals[r];
-            for (qsizetype c : columns)
+            for (const qsizetype c : columnsOfIssue)
                 grid.cells[r][c].append(i);
         }
-        for (qsizetype c : columns)
+        for (const qsizetype c : columnsOfIssue)
             ++grid.columnTotals[c];
     }
     qsizetype busiest = 0;

@@ -19,24 +19,7 @@ const FieldViewIndex::KeyValues &FieldViewIndex::valuesOf(const FieldKey &key)
 {
     if (const auto found = m_values.constFind(key); found != m_values.cend())
         return **found;
-    auto made = std::make_shared<KeyValues>();
-    QHash<FieldValue, int> places;
-    made->starts.reserve(size_t(m_issues.size()) + 1);
-    for (const IssueRecord &issue : std::as_const(m_issues)) {
-        const qsizetype start = qsizetype(made->ids.size());
-        made->starts.push_back(start);
-        for (const FieldValue &value : fieldvalues::fieldValues(issue, *m_context, key)) {
-            auto place = places.constFind(value);
-            if (place == places.cend()) {
-                place = places.insert(value, int(made->distinct.size()));
-                made->distinct.append(value);
-            }
-            // An issue counts once per value, however often its list repeats it.
-            if (std::find(made->ids.begin() + start, made->ids.end(), *place) == made->ids.end())
-                made->ids.push_back(*place);
-        }
-    }
-    made->starts.push_back(qsizetype(made->ids.size()));
+    auto made = std::make_shared<KeyValues>(fieldviewmodels::issueValues(key, m_issues, *m_context));
     return **m_values.insert(key, std::move(made));
 }
 
@@ -47,15 +30,15 @@ std::vector<char> FieldViewIndex::passing(const QList<FieldFilter> &filters, con
         if (filter.values.isEmpty() || (skipped && filter.key == *skipped))
             continue;
         const KeyValues &values = valuesOf(filter.key);
-        std::vector<char> accepted(size_t(values.distinct.size()));
-        for (qsizetype at = 0; at < values.distinct.size(); ++at)
-            accepted[size_t(at)] = filter.values.contains(values.distinct.at(at).name);
+        std::vector<char> accepted(size_t(values.ordered.size()));
+        for (qsizetype at = 0; at < values.ordered.size(); ++at)
+            accepted[size_t(at)] = filter.values.contains(values.ordered.at(at).name);
         for (size_t issue = 0; issue < passes.size(); ++issue) {
             if (!passes[issue])
                 continue;
-            const auto first = values.ids.begin() + values.starts[issue];
-            const auto last = values.ids.begin() + values.starts[issue + 1];
-            passes[issue] = std::any_of(first, last, [&accepted](int id) { return accepted[size_t(id)] != 0; });
+            const auto first = values.places.begin() + values.starts[issue];
+            const auto last = values.places.begin() + values.starts[issue + 1];
+            passes[issue] = std::any_of(first, last, [&accepted](qsizetype place) { return accepted[size_t(place)] != 0; });
         }
     }
     return passes;
@@ -82,17 +65,17 @@ QList<std::pair<FieldValue, int>> FieldViewIndex::quickFilterValues(const QList<
 {
     const std::vector<char> passes = passing(filters, &key);
     const KeyValues &values = valuesOf(key);
-    std::vector<int> counts(size_t(values.distinct.size()));
+    std::vector<int> counts(size_t(values.ordered.size()));
     for (size_t issue = 0; issue < passes.size(); ++issue) {
         if (!passes[issue])
             continue;
         for (qsizetype at = values.starts[issue]; at < values.starts[issue + 1]; ++at)
-            ++counts[size_t(values.ids[size_t(at)])];
+            ++counts[size_t(values.places[size_t(at)])];
     }
     QList<std::pair<FieldValue, int>> out;
-    for (qsizetype at = 0; at < values.distinct.size(); ++at) {
+    for (qsizetype at = 0; at < values.ordered.size(); ++at) {
         if (counts[size_t(at)] > 0)
-            out.append({values.distinct.at(at), counts[size_t(at)]});
+            out.append({values.ordered.at(at), counts[size_t(at)]});
     }
     fieldviewpage::orderQuickFilterValues(out, key);
     return out;

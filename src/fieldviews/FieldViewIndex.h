@@ -2,6 +2,7 @@
 
 #include "fieldviews/FieldValues.h"
 #include "fieldviews/FieldView.h"
+#include "fieldviews/FieldViewModels.h"
 #include "issues/IssueRecords.h"
 
 #include <QHash>
@@ -40,13 +41,7 @@ public:
 
 private:
     //! One key's values: each distinct one once, and per issue the places of its own among them.
-    struct KeyValues
-    {
-        QList<FieldValue> distinct;
-        //! Issue i's values are ids[starts[i]] up to ids[starts[i + 1]], each once.
-        std::vector<qsizetype> starts;
-        std::vector<int> ids;
-    };
+    using KeyValues = fieldviewmodels::IssueValues;
     const KeyValues &valuesOf(const FieldKey &key);
     //! Per issue of the scope, whether it passes every filter not on `skipped`.
     std::vector<char> passing(const QList<FieldFilter> &filters, const FieldKey *skipped);

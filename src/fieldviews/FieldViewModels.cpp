@@ -306,18 +306,44 @@ QString groupPathKey(const QList<FieldValue> &path)
 
 QList<FieldValue> orderedFieldValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context)
 {
-    QList<FieldValue> values;
-    QSet<FieldValue> seen;
+    return issueValues(key, issues, context).ordered;
+}
+
+IssueValues issueValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context)
+{
+    IssueValues out;
+    QList<FieldValue> seen;
+    QHash<FieldValue, qsizetype> places;
+    out.starts.reserve(size_t(issues.size()) + 1);
+    out.places.reserve(size_t(issues.size()));
     for (const IssueRecord &issue : issues) {
+        const qsizetype first = qsizetype(out.places.size());
+        out.starts.push_back(first);
         for (const FieldValue &value : fieldvalues::fieldValues(issue, context, key)) {
-            if (!seen.contains(value)) {
-                seen.insert(value);
-                values.append(value);
+            auto place = places.constFind(value);
+            if (place == places.cend()) {
+                place = places.insert(value, seen.size());
+                seen.append(value);
             }
+            // An issue counts once per value, however often its list repeats it.
+            if (std::find(out.places.begin() + first, out.places.end(), *place) == out.places.end())
+                out.places.push_back(*place);
         }
     }
-    std::stable_sort(values.begin(), values.end());
-    return values;
+    out.starts.push_back(qsizetype(out.places.size()));
+    // Ascending, ties in the order first met; the places follow the values to theirs.
+    std::vector<qsizetype> order(size_t(seen.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&seen](qsizetype a, qsizetype b) { return seen.at(a) < seen.at(b); });
+    std::vector<qsizetype> rank(order.size());
+    out.ordered.reserve(seen.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+        rank[size_t(order[at])] = qsizetype(at);
+        out.ordered.append(seen.at(order[at]));
+    }
+    for (qsizetype &place : out.places)
+        place = rank[size_t(place)];
+    return out;
 }
 
 QStringList boardFieldNames(const IssueHistory *history, qint64 board)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 // A view's issues: which it keeps and in what order, and the tree of groups over its dimensions.
@@ -63,6 +64,24 @@ QString groupPathKey(const QList<FieldValue> &path);
 
 //! The distinct values of `key` over `issues`, ascending; noValue last when an issue lacks one.
 QList<FieldValue> orderedFieldValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context);
+
+//! Each issue's values of `key`, worked out once: the distinct ones as orderedFieldValues() gives
+//! them, and per issue the places of its own among them, each once, in the order it names them.
+//! A layout places its issues by these instead of asking every issue again for every part.
+struct IssueValues
+{
+    QList<FieldValue> ordered;
+    //! Issue i's places are places[starts[i]] up to places[starts[i + 1]].
+    std::vector<qsizetype> starts;
+    std::vector<qsizetype> places;
+
+    std::span<const qsizetype> of(qsizetype issue) const
+    {
+        return std::span<const qsizetype>(places).subspan(size_t(starts[size_t(issue)]),
+                                                          size_t(starts[size_t(issue) + 1] - starts[size_t(issue)]));
+    }
+};
+IssueValues issueValues(const FieldKey &key, const QList<IssueRecord> &issues, FieldContext &context);
 
 //! The names of the board fields the history's issues carry on `board`, as file names sort.
 QStringList boardFieldNames(const IssueHistory *history, qint64 board);

@@ -1591,6 +1591,82 @@ TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
     EXPECT_TRUE(p->gridModel()->index(0, 2).data(FieldGridModel::PickedRole).toBool());
 }
 
+TEST_F(FieldLayoutsPageTest, AChipPickChangesTheGridsRowsInPlaceAndResetsItOnlyForOtherColumns)
+{
+    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann"), QStringLiteral("bob")}, {QStringLiteral("bug")}),
+               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("ann")}, {QStringLiteral("ui")}),
+               record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("docs")})});
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    FieldGridModel *grid = p->gridModel();
+    QSignalSpy resets(grid, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(grid, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(grid, &QAbstractItemModel::rowsInserted);
+    // Each row of the grid: its name, then each cell's number, then the row's total.
+    const auto cells = [grid] {
+        QList<QStringList> out;
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < grid->columnCount(); ++c)
+                row.append(grid->index(r, c).data().toString());
+            out.append(row);
+        }
+        return out;
+    };
+    const auto headers = [grid] {
+        QStringList out;
+        for (int c = 0; c < grid->columnCount(); ++c)
+            out.append(grid->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        return out;
+    };
+    const auto pick = [&p](int chip, const QString &text) {
+        QMenu *menu = p->quickChips().at(chip)->menu();
+        const QList<QAction *> actions = menu->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&text](QAction *action) { return action->text() == text; });
+        ASSERT_NE(found, actions.cend()) << text.toStdString();
+        (*found)->trigger();
+        QCoreApplication::sendPostedEvents();
+    };
+    const QList<QStringList> all{{"bug", "1", "1", "1"}, {"docs", "", "1", "1"}, {"ui", "1", "", "1"}, {"Total", "2", "2", "3"}};
+    ASSERT_EQ(cells(), all);
+    ASSERT_EQ(headers(), (QStringList{"Label by Assignee", "ann", "bob", "Total"}));
+
+    struct Step
+    {
+        const char *what;
+        int chip;
+        QString entry;
+        QList<QStringList> cells;
+        QStringList headers;
+        int resets, removed, inserted;
+    };
+    const QList<Step> steps{
+        {"ann ticked: docs goes, the columns stay", 0, QStringLiteral("ann (2)"),
+         {{"bug", "1", "1", "1"}, {"ui", "1", "", "1"}, {"Total", "2", "1", "2"}},
+         {"Label by Assignee", "ann", "bob", "Total"}, 0, 1, 0},
+        {"ann unticked: docs comes back in its place", 0, QStringLiteral("ann (2)"), all,
+         {"Label by Assignee", "ann", "bob", "Total"}, 0, 1, 1},
+        {"docs ticked: ann's column goes, so the grid starts again", 3, QStringLiteral("docs (1)"),
+         {{"docs", "1", "1"}, {"Total", "1", "1"}}, {"Label by Assignee", "bob", "Total"}, 1, 1, 1},
+    };
+    for (const Step &step : steps) {
+        pick(step.chip, step.entry);
+        ASSERT_FALSE(HasFatalFailure()) << step.what;
+        EXPECT_EQ(cells(), step.cells) << step.what;
+        EXPECT_EQ(headers(), step.headers) << step.what;
+        EXPECT_EQ(resets.size(), step.resets) << step.what;
+        EXPECT_EQ(removed.size(), step.removed) << step.what;
+        EXPECT_EQ(inserted.size(), step.inserted) << step.what;
+    }
+    ASSERT_EQ(stored(view.id)->filters.size(), 1) << "the pick kept for the view, the one undone dropped";
+    EXPECT_EQ(stored(view.id)->filters.first().key, FieldKey::of(Case::label));
+    EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"3"}));
+}
+
 TEST_F(FieldLayoutsPageTest, OutlineAndGridOrderOptionsAsTheBoardDoesNow)
 {
     // Every option here was stored at place 0, as when the board's options were since reordered:
@@ -1918,7 +1994,8 @@ TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
     ASSERT_EQ(actionTexts(labels), (QStringList{"bug (3)", "ui (2)", "No value (1)"}));
 
     labels->actions().at(0)->trigger(); // bug
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"})) << "drawn in the key's turn";
+    QCoreApplication::sendPostedEvents(); // the next turn stores it
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
     ASSERT_TRUE(stored(view.id));
     ASSERT_EQ(stored(view.id)->filters.size(), 2) << "the other filter stays";
@@ -1943,6 +2020,56 @@ TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
     ASSERT_EQ(stored(view.id)->filters.size(), 1) << "the pick is kept";
     EXPECT_EQ(stored(view.id)->filters.first().key, FieldKey::of(Case::label));
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
+}
+
+TEST_F(FieldViewPageTest, ChipPicksAreDrawnAtOnceAndStoredOnceInTheNextTurnEvenAsThePageGoes)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    QSignalSpy heard(&m_configs, &OrgConfigStore::settingsChanged);
+    const auto pick = [&p](const QString &text) {
+        const QList<QAction *> actions = p->quickChips().at(3)->menu()->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&text](QAction *action) { return action->text() == text; });
+        ASSERT_NE(found, actions.cend()) << text.toStdString();
+        (*found)->trigger();
+    };
+    struct Case
+    {
+        const char *what;
+        QStringList picks;
+        QStringList shown;
+        QSet<QString> kept;
+    };
+    const QList<Case> cases{
+        {"one pick", {"bug (3)"}, {"4", "2", "1"}, {QStringLiteral("bug")}},
+        {"two picks in one turn", {"ui (2)", "bug (3)"}, {"4", "3", "2", "1"}, {QStringLiteral("ui"), QStringLiteral("bug")}},
+    };
+    for (const Case &each : cases) {
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        QCoreApplication::sendPostedEvents();
+        heard.clear();
+        for (const QString &text : each.picks) {
+            pick(text);
+            ASSERT_FALSE(HasFatalFailure()) << each.what;
+        }
+        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what << ": drawn in the key's turn";
+        EXPECT_EQ(heard.count(), 0) << each.what << ": stored in the next turn";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(heard.count(), 1) << each.what << ": stored once";
+        ASSERT_EQ(stored(view.id)->filters.size(), 1) << each.what;
+        EXPECT_EQ(stored(view.id)->filters.first().values.names, each.kept) << each.what;
+        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what;
+    }
+
+    // A page closed in the pick's turn keeps the pick all the same: ui unticked.
+    pick(QStringLiteral("ui (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    p.reset();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(stored(view.id)->filters.size(), 1);
+    EXPECT_EQ(stored(view.id)->filters.first().values.names, QSet<QString>{QStringLiteral("bug")});
 }
 
 TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsStanding)
@@ -2241,7 +2368,7 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
                                         [&text](QAction *action) { return action->text() == text; });
         ASSERT_NE(found, actions.cend()) << text.toStdString();
         (*found)->trigger();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(); // stored in the turn after the pick
     };
     tick(QStringLiteral("ui (1)"));
     ASSERT_EQ(stored(view.id)->filters.size(), 1);

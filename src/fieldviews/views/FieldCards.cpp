@@ -9,6 +9,7 @@
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
 
+#include <QHash>
 #include <QHelpEvent>
 #include <QMimeData>
 #include <qdrawutil.h>
@@ -365,6 +366,34 @@ void drawIn(QPainter *painter, const QRectF &rect, const QStaticText &text, bool
     painter->drawStaticText(QPointF(x, rect.top() + (rect.height() - size.height()) / 2), text);
 }
 
+
+//! A card's symbol, its pixmap kept by what it is drawn from: asking the symbols for each card at
+//! every paint named each one anew in a formatted key, the most of a board's repaint after a pick.
+struct SymbolKey
+{
+    QString name;
+    QRgb tint = 0;
+    QSize size;
+    qreal ratio = 1;
+    friend bool operator==(const SymbolKey &, const SymbolKey &) = default;
+};
+
+size_t qHash(const SymbolKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.tint, key.size.width(), key.size.height(), key.ratio);
+}
+
+void paintSymbol(QPainter *painter, const QString &name, const QColor &tint, const QRect &rect)
+{
+    static QHash<SymbolKey, QPixmap> kept;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const SymbolKey key{name, tint.rgba(), rect.size(), ratio};
+    auto found = kept.constFind(key);
+    if (found == kept.cend())
+        found = kept.insert(key, Symbols::pixmap(name, tint, rect.size(), ratio));
+    painter->drawPixmap(rect, *found);
+}
+
 } // namespace
 
 void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -396,7 +425,7 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setPen(theme::color(ThemeColor::TextSecondary));
     drawIn(painter, parts.reference, parts.referenceText);
     if (parts.badge)
-        Symbols::icon(u"exclamationmark.triangle.fill", chart::amber()).paint(painter, parts.badge->toRect());
+        paintSymbol(painter, QStringLiteral("exclamationmark.triangle.fill"), chart::amber(), parts.badge->toRect());
 
     const QFont chipFont = styled(TextStyle::Caption2);
     for (qsizetype i = 0; i < parts.chips.size(); ++i) {
@@ -406,8 +435,8 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
         if (!card.chipSymbols.at(i).isEmpty()) {
             const double s = chip.height() - 4;
-            Symbols::icon(card.chipSymbols.at(i), theme::color(ThemeColor::TextSecondary))
-                .paint(painter, QRectF(chip.left() + 6, chip.top() + 2, s, s).toRect());
+            paintSymbol(painter, card.chipSymbols.at(i), theme::color(ThemeColor::TextSecondary),
+                        QRectF(chip.left() + 6, chip.top() + 2, s, s).toRect());
             continue;
         }
         painter->setBrush(card.chipColors.at(i));
@@ -428,7 +457,7 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     if (parts.progress) {
         const QRectF clock(parts.progress->left(), parts.progress->center().y() - 7, 14, 14);
-        Symbols::icon(u"clock", theme::color(ThemeColor::TextSecondary)).paint(painter, clock.toRect());
+        paintSymbol(painter, QStringLiteral("clock"), theme::color(ThemeColor::TextSecondary), clock.toRect());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
         painter->setFont(styled(TextStyle::Caption2));
         drawIn(painter, parts.progress->adjusted(17, 0, 0, 0), parts.progressStatic);

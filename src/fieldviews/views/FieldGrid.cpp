@@ -26,36 +26,99 @@ FieldGridModel::FieldGridModel(QObject *parent)
 void FieldGridModel::setInputs(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context,
                                const std::optional<std::pair<FieldValue, FieldValue>> &picked)
 {
-    beginResetModel();
-    m_grid = fieldgrid::build(issues, view, context);
-    m_corner = fieldgrid::cornerText(view);
-    m_measures = view.measure != FieldMeasure::count;
-    m_measureTexts.clear();
-    m_picked.reset();
-    for (qsizetype r = 0; r < m_grid.rows.size(); ++r) {
+    fieldgrid::Grid grid = fieldgrid::build(issues, view, context);
+    const QString corner = fieldgrid::cornerText(view);
+    const bool measures = view.measure != FieldMeasure::count;
+    QList<QStringList> measureTexts;
+    std::optional<std::pair<qsizetype, qsizetype>> pickedAt;
+    for (qsizetype r = 0; r < grid.rows.size(); ++r) {
         QStringList texts;
-        for (qsizetype c = 0; c < m_grid.columns.size(); ++c) {
-            if (!m_measures) {
+        for (qsizetype c = 0; c < grid.columns.size(); ++c) {
+            if (picked && picked->first == grid.rows.at(r) && picked->second == grid.columns.at(c))
+                pickedAt = std::pair{r, c};
+            if (!measures) {
                 texts.append(QString());
                 continue;
             }
             QList<IssueRecord> cellIssues;
-            for (qsizetype i : m_grid.cells.at(r).at(c))
+            for (qsizetype i : grid.cells.at(r).at(c))
                 cellIssues.append(issues.at(i));
             texts.append(fieldviewmodels::measureText(fieldviewmodels::measureValue(view.measure, cellIssues, context),
                                                       view.measure));
-            if (picked && picked->first == m_grid.rows.at(r) && picked->second == m_grid.columns.at(c))
-                m_picked = std::pair{r, c};
         }
-        m_measureTexts.append(texts);
-        if (!m_measures) {
-            for (qsizetype c = 0; c < m_grid.columns.size(); ++c) {
-                if (picked && picked->first == m_grid.rows.at(r) && picked->second == m_grid.columns.at(c))
-                    m_picked = std::pair{r, c};
-            }
+        measureTexts.append(texts);
+    }
+    const auto take = [&] {
+        m_grid = std::move(grid);
+        m_measureTexts = std::move(measureTexts);
+        m_picked = pickedAt;
+    };
+
+    // Other columns, corner or cell height: the header and the rows are laid out anew.
+    if (!m_filled || grid.columns != m_grid.columns || corner != m_corner || measures != m_measures) {
+        beginResetModel();
+        take();
+        m_corner = corner;
+        m_measures = measures;
+        m_filled = true;
+        // Each name is wrapped once: a pick that brings back columns finds their texts made.
+        m_headerTexts.clear();
+        for (const FieldValue &column : std::as_const(m_grid.columns)) {
+            const QString name = column.name.value_or(QString());
+            auto found = m_wrappedNames.constFind(name);
+            if (found == m_wrappedNames.cend())
+                found = m_wrappedNames.insert(name, headerText(column));
+            m_headerTexts.append(*found);
+        }
+        endResetModel();
+        return;
+    }
+    // The same columns: the header stands as it is measured, and only the rows that come and go
+    // are told, so a filter picked does not lay the whole grid and its header out again.
+    const QList<FieldValue> before = m_grid.rows;
+    const QList<FieldValue> &after = grid.rows;
+    if (before != after) {
+        // Both lists keep the values' order, so what stays keeps its order too: rows gone are taken
+        // out from the last, then rows new are put in from the first.
+        m_picked.reset();
+        for (qsizetype r = before.size() - 1; r >= 0; --r) {
+            if (after.contains(before.at(r)))
+                continue;
+            beginRemoveRows({}, int(r), int(r));
+            m_grid.rows.removeAt(r);
+            m_grid.cells.removeAt(r);
+            m_grid.rowTotals.removeAt(r);
+            m_measureTexts.removeAt(r);
+            endRemoveRows();
+        }
+        for (qsizetype r = 0; r < after.size(); ++r) {
+            if (r < m_grid.rows.size() && m_grid.rows.at(r) == after.at(r))
+                continue;
+            beginInsertRows({}, int(r), int(r));
+            m_grid.rows.insert(r, after.at(r));
+            m_grid.cells.insert(r, grid.cells.at(r));
+            m_grid.rowTotals.insert(r, grid.rowTotals.at(r));
+            m_measureTexts.insert(r, measureTexts.at(r));
+            endInsertRows();
         }
     }
-    endResetModel();
+    if (m_grid.rows != after) {
+        // Values that sort alike but differ may come in another order: then the rows start again.
+        beginResetModel();
+        take();
+        endResetModel();
+        return;
+    }
+    take();
+    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QString FieldGridModel::headerText(const FieldValue &column)
+{
+    // A column is 84 wide: a long value wraps onto a second line, and is cut there.
+    const QString name = kit::outsideName(column.name.value_or(noValueText));
+    const int margin = QApplication::style()->pixelMetric(QStyle::PM_HeaderMargin);
+    return wrapped(name, styled(TextStyle::Caption), 84 - 2 * margin, 2).join(QLatin1Char('\n'));
 }
 
 int FieldGridModel::rowCount(const QModelIndex &parent) const
@@ -135,10 +198,8 @@ QVariant FieldGridModel::headerData(int section, Qt::Orientation orientation, in
         return kit::outsideName(m_corner, outside::wholeName);
     if (section == columnCount() - 1)
         return QStringLiteral("Total");
-    // A column is 84 wide: a long value wraps onto a second line, and is cut there.
-    const QString name = kit::outsideName(m_grid.columns.value(section - 1).name.value_or(noValueText));
-    const int margin = QApplication::style()->pixelMetric(QStyle::PM_HeaderMargin);
-    return wrapped(name, styled(TextStyle::Caption), 84 - 2 * margin, 2).join(QLatin1Char('\n'));
+    // Wrapped once, as the columns are set: the header asks for its texts at every measure.
+    return m_headerTexts.value(section - 1);
 }
 
 Qt::ItemFlags FieldGridModel::flags(const QModelIndex &index) const

@@ -438,6 +438,8 @@ public:
 
     explicit FieldGridModel(QObject *parent = nullptr);
 
+    //! With the same columns, the rows that come and go are removed and inserted and the others
+    //! changed in place; other columns reset the model.
     void setInputs(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context,
                    const std::optional<std::pair<FieldValue, FieldValue>> &picked);
     const fieldgrid::Grid &grid() const { return m_grid; }
@@ -450,11 +452,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    //! A column's header: its value's name on up to two lines of its width.
+    static QString headerText(const FieldValue &column);
+
     fieldgrid::Grid m_grid;
     QString m_corner;
     QList<QStringList> m_measureTexts;
+    QStringList m_headerTexts;
+    //! Every column name's header text made so far, by name.
+    QHash<QString, QString> m_wrappedNames;
     std::optional<std::pair<qsizetype, qsizetype>> m_picked;
     bool m_measures = false;
+    bool m_filled = false;
 };
 
 //! Paints a grid cell: the shading, the count over its measure, the picked cell's border.

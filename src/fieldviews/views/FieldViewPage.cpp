@@ -427,7 +427,12 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     render();
 }
 
-FieldViewPage::~FieldViewPage() = default;
+FieldViewPage::~FieldViewPage()
+{
+    // A pick made just before the page goes is kept all the same; the page hears of it no more.
+    disconnect(&m_in.configs, nullptr, this, nullptr);
+    storePick();
+}
 
 QString FieldViewPage::state() const
 {
@@ -469,7 +474,12 @@ QList<IssueRecord> FieldViewPage::orderedIssues() const
 void FieldViewPage::render(Redraw redraw)
 {
     const std::optional<FieldView> before = m_view;
+    // A chip's pick not yet stored is what the page shows; a view deleted meanwhile drops it.
     m_view = fieldviews::find(m_in.configs, m_in.org, m_in.id);
+    if (!m_view)
+        m_picked.reset();
+    else if (m_picked)
+        m_view = m_picked;
     // Any change of the view drops the grid's pick: its keys may be others now.
     if (before && m_view != before)
         m_cell.reset();
@@ -790,8 +800,13 @@ void FieldViewPage::openSelection(const QSet<QString> &ids)
 
 void FieldViewPage::save(const FieldView &view)
 {
-    m_in.configs.updateSlice<FieldViewSettings>(m_in.org,
-                                                [&view](FieldViewSettings &settings) { settings.saveFieldView(view); });
+    // Any other change is made from the view as drawn, the chip's pick in it; one that leaves the
+    // stored view as it was is drawn here, as no signal comes.
+    const bool picked = std::exchange(m_picked, std::nullopt).has_value();
+    const bool stored = m_in.configs.updateSlice<FieldViewSettings>(
+        m_in.org, [&view](FieldViewSettings &settings) { settings.saveFieldView(view); });
+    if (picked && !stored)
+        render();
 }
 
 void FieldViewPage::saveFromBars(FieldView view)

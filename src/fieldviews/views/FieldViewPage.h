@@ -178,6 +178,8 @@ public:
     //! Stores a change made by the toolbar's menus or the filter chips: they are kept over a
     //! layout switch, so the change keeps the layout the view has now.
     void saveFromBars(FieldView view);
+    //! The same for a filter chip's pick: drawn at once, stored in the next turn.
+    void pickFromChips(FieldView view);
     void editView();
     FieldViewEditor *editor() const { return m_editor; }
     //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet after a
@@ -242,6 +244,8 @@ private:
     void rebuildFilterBar();
     //! Makes the menu of the quick chip at `at` from the view, unless it was made since it changed.
     void fillChipMenu(qsizetype at);
+    //! Stores the chip's pick not yet stored, if any.
+    void storePick();
     QString assigneeName(const QString &login) const;
     void applyExpansion();
     void applySelection();
@@ -273,6 +277,9 @@ private:
         friend bool operator==(const BarsDrawn &, const BarsDrawn &) = default;
     };
     std::optional<BarsDrawn> m_barsDrawn;
+    //! A chip's pick drawn but not yet stored, and whether its storing is on its way.
+    std::optional<FieldView> m_picked;
+    bool m_storingPick = false;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;

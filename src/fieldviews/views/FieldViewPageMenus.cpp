@@ -226,7 +226,7 @@ void FieldViewPage::fillChipMenu(qsizetype at)
             if (!m_view)
                 return;
             const bool on = fieldviewpage::selectedValues(*m_view, key).contains(name);
-            saveFromBars(fieldviewpage::withFilterValue(*m_view, key, name, !on));
+            pickFromChips(fieldviewpage::withFilterValue(*m_view, key, name, !on));
         });
     };
     if (key.kind == FieldKey::Case::assignee && viewer) {
@@ -241,9 +241,33 @@ void FieldViewPage::fillChipMenu(qsizetype at)
         menu->addSeparator();
         connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, key] {
             if (m_view)
-                saveFromBars(fieldviewpage::withoutFilterOn(*m_view, key));
+                pickFromChips(fieldviewpage::withoutFilterOn(*m_view, key));
         });
     }
+}
+
+void FieldViewPage::pickFromChips(FieldView view)
+{
+    if (!m_view)
+        return;
+    // Drawn in the key's turn; stored in the next, where the team's files stage the change and
+    // the window's other readers hear of it. Picks in one turn are stored once.
+    view.layout = m_view->layout;
+    m_picked = std::move(view);
+    render();
+    if (m_storingPick)
+        return;
+    m_storingPick = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_storingPick = false;
+        storePick();
+    }, Qt::QueuedConnection);
+}
+
+void FieldViewPage::storePick()
+{
+    if (std::optional<FieldView> picked = std::exchange(m_picked, std::nullopt))
+        save(*picked);
 }
 
 QList<QToolButton *> FieldViewPage::quickChips()
