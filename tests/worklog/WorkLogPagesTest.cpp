@@ -1061,7 +1061,8 @@ TEST_F(WorkLogPagesTest, AStandupKeepsItsRowsWhileAnotherLayoutShows)
     }
 }
 
-// End on the page reaches the last person's row, though their rows were still to be made.
+// End on the page reaches the last person's row, though their rows were still to be made: the
+// view follows the end as they come.
 TEST_F(WorkLogPagesTest, EndReachesTheLastPersonOfAStandup)
 {
     StandupPage page(stores(), environment());
@@ -1071,13 +1072,19 @@ TEST_F(WorkLogPagesTest, EndReachesTheLastPersonOfAStandup)
     ASSERT_FALSE(page.personRows()->isComplete()) << "rows still to come when End is pressed";
     auto *area = page.findChild<QScrollArea *>();
     ASSERT_NE(area, nullptr);
+    const qsizetype madeBefore = rowsByLogin(page).size();
     QTest::keyClick(area->viewport(), Qt::Key_End);
-    EXPECT_EQ(rowsByLogin(page).size(), working.size()) << "every row made at the key";
-    StandupRowView *last = rowsByLogin(page).value(working.last());
-    ASSERT_NE(last, nullptr);
-    // The timelines take their heights over the next turns; the view keeps to the end meanwhile.
+    // The key makes no rows of its own: on a large team, making them all at once held the window.
+    EXPECT_EQ(rowsByLogin(page).size(), madeBefore) << "no rows made in the key's turn";
+    EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    // The rest come over the next turns, and their timelines take their heights; the view keeps to
+    // the end meanwhile.
+    ASSERT_TRUE(waitFor([&] { return page.personRows()->isComplete(); }));
     QTest::qWait(200);
     QApplication::processEvents();
+    EXPECT_EQ(rowsByLogin(page).size(), working.size());
+    StandupRowView *last = rowsByLogin(page).value(working.last());
+    ASSERT_NE(last, nullptr);
     EXPECT_GT(area->verticalScrollBar()->maximum(), 0) << "the day is taller than the window";
     EXPECT_EQ(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
     EXPECT_TRUE(bottomShown(last, last->height() / 2)) << "the last person's row in sight";

@@ -168,8 +168,9 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
 
     auto *scroll = new PageScrollArea(this);
     m_scroll = scroll;
-    // End reaches the last person even while their rows are still being made: the rest are made
-    // at once, and the view keeps to the end as their timelines take their heights.
+    // End reaches the last person even while their rows are still being made: the view keeps to
+    // the end as the rest come, a few a turn, and as their timelines take their heights. Making
+    // them all in the key's turn held the window for half a second on a large team.
     scroll->installEventFilter(this);
     connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         if (m_keepToEnd)
@@ -240,9 +241,7 @@ bool StandupPage::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_End && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
-            if (m_personRows && !m_personRows->isHidden())
-                m_personRows->finish();
-            // The rows just made ask for their room before the bar is sent to its end.
+            // The rows made so far ask for their room before the bar is sent to its end.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             m_keepToEnd = true;
         } else {

@@ -530,11 +530,6 @@ void StandupRowsView::setDay(QList<StandupEntry> entries, Day day)
     advance(m_rowsPerTurn);
 }
 
-void StandupRowsView::finish()
-{
-    advance(m_entries.size());
-}
-
 void StandupRowsView::update(Slot &slot, const StandupEntry &entry, const Slot::Shown &shown)
 {
     slot.row->setEntry(entry);

@@ -157,8 +157,7 @@ private:
 //!
 //! Given a day (setDay), a person's row is kept from the day before and updated in place, so a
 //! rebuild makes only the rows of people new to the list. Rows are made or updated a few per turn
-//! of the event loop, in the day's order, so a day of two hundred people never holds the window;
-//! finish() does the rest at once (End on the page).
+//! of the event loop, in the day's order, so a day of two hundred people never holds the window.
 class StandupRowsView final : public QWidget
 {
     Q_OBJECT
@@ -188,8 +187,6 @@ public:
     //! Shows the day's people with work, in order: rows of people gone are removed at once, the
     //! others made or updated from the next turn on.
     void setDay(QList<StandupEntry> entries, Day day);
-    //! Makes and updates every row still to come, now.
-    void finish();
     //! Whether every row of the day is made and up to date, and no row is left over from before.
     bool isComplete() const { return rowsMade() && m_spare.isEmpty(); }
     //! How many rows are made or updated in one turn (tests make it small).
