@@ -44,13 +44,18 @@ qint64 completedAmong(const QList<IssueRecord> &closed)
 
 //! Whether the issue is assigned to one of the people picked ("" for no assignee); every issue is
 //! when no one is picked.
-bool picksIssue(const QSet<QString> &people, const IssueRecord &issue)
+bool picksAssignees(const QSet<QString> &people, const QStringList &assignees)
 {
     if (people.isEmpty())
         return true;
-    return issue.assignees.isEmpty() ? people.contains(QString())
-                                     : std::any_of(issue.assignees.cbegin(), issue.assignees.cend(),
-                                                   [&people](const QString &login) { return people.contains(login); });
+    return assignees.isEmpty() ? people.contains(QString())
+                               : std::any_of(assignees.cbegin(), assignees.cend(),
+                                             [&people](const QString &login) { return people.contains(login); });
+}
+
+bool picksIssue(const QSet<QString> &people, const IssueRecord &issue)
+{
+    return picksAssignees(people, issue.assignees);
 }
 
 } // namespace
@@ -126,7 +131,7 @@ ClosedIndex::ClosedIndex(const IssueHistory &history)
     m_closed.reserve(size_t(history.issues.size()));
     for (const IssueRecord &issue : history.issues)
         if (issue.closedAt && issue.closedAt->isValid())
-            m_closed.push_back({issue.closedAt->toMSecsSinceEpoch(), issue.id});
+            m_closed.push_back({issue.closedAt->toMSecsSinceEpoch(), issue.id, issue.repo, issue.assignees, issue.isCompleted()});
     std::stable_sort(m_closed.begin(), m_closed.end(), [](const Closed &a, const Closed &b) { return a.ms < b.ms; });
 }
 
@@ -166,8 +171,16 @@ QList<IssueRecord> ClosedIndex::closedIssues(const Period &range, const IssueHis
 qint64 ClosedIndex::completedCount(const Period &range, const IssueHistory &history, const OrgConfig &config,
                                    const QSet<QString> &people) const
 {
+    // The index is of this history's records: what it kept of each is what they hold.
+    Q_UNUSED(history);
+    const auto at = [](const Closed &closed, qint64 ms) { return closed.ms < ms; };
+    const auto first = std::lower_bound(m_closed.cbegin(), m_closed.cend(), range.start.toMSecsSinceEpoch(), at);
+    const auto last = std::lower_bound(first, m_closed.cend(), range.end.toMSecsSinceEpoch(), at);
     qint64 count = 0;
-    visit(range, history, config, people, [&count](const IssueRecord &issue) { count += issue.isCompleted() ? 1 : 0; });
+    for (auto it = first; it != last; ++it)
+        if (it->completed && !isRepoExcluded(it->repo, config.excludedRepos, config.focusRepos)
+            && picksAssignees(people, it->assignees))
+            ++count;
     return count;
 }
 

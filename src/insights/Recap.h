@@ -52,9 +52,10 @@ QList<IssueRecord> closedIssues(const Period &range, const IssueHistory &history
                                 const QSet<QString> &people);
 //! The history's closed issues in the order they closed, made in one pass over the history: a
 //! period's closed issues are then found among the few that closed in it instead of by reading the
-//! whole history again. Holds no record, only the closing instant and id of each, so it can be made
-//! on a worker from a passing copy and kept against the history's revision without keeping the
-//! records alive (a copy held would make the store's next change in place copy them all).
+//! whole history again. Holds no record, only the closing instant, id, repository, assignees and
+//! whether it was completed of each, so it can be made on a worker from a passing copy and kept
+//! against the history's revision without keeping the records alive (a copy held would make the
+//! store's next change in place copy them all).
 class ClosedIndex
 {
 public:
@@ -74,6 +75,10 @@ private:
     {
         qint64 ms = 0;
         QString id;
+        //! What a count reads, so that it finds no record: a lookup by id is most of its cost.
+        QString repo;
+        QStringList assignees;
+        bool completed = false;
     };
     //! Calls `visit` with each record of `range` the config and the people keep, in closing order.
     template <typename Visit>

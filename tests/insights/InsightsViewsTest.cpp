@@ -767,26 +767,75 @@ TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAP
 }
 
 
-TEST_F(InsightsViewsTest, TheRecapsRowsAreLaidOutOncePerWidthThroughLayoutsPaintsAndHovers)
+namespace {
+
+//! A history of `count` issues closed an hour apart from the start of the last whole period.
+IssueHistory closedInLastPeriod(int count)
 {
     const recap::Period last = recap::period(RecapCadence{}, QDateTime::currentDateTime(), -1);
     IssueHistory history;
     history.orgLogin = acme;
     history.coveredFrom = last.start.addDays(-60);
-    for (int n = 1; n <= 40; ++n) {
-        IssueRecord issue = closed(QStringLiteral("i%1").arg(n), last.start.addSecs(3600 * n), {"bug"});
-        // Every fifth title is long enough to wrap onto a second line.
-        if (n % 5 == 0)
-            issue.title = QStringLiteral("A long title that goes on about the thing it fixes ").repeated(6);
+    for (int n = 1; n <= count; ++n) {
+        const IssueRecord issue = closed(QStringLiteral("i%1").arg(n), last.start.addSecs(3600 * n), {"bug"});
         history.issues.insert(issue.id, issue);
     }
+    return history;
+}
+
+//! A Recap page over `stores`, shown in a window of its own.
+std::unique_ptr<RecapPage> shownRecap(RecapPage::Stores stores, claude::ClaudeRunner &runner)
+{
+    auto page = std::make_unique<RecapPage>(stores, std::function<NotesSheet::Services()>(), runner, acme, QString(),
+                                            std::function<void(const DetailSelection &)>());
+    page->resize(900, 500);
+    page->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    return page;
+}
+
+} // namespace
+
+TEST_F(InsightsViewsTest, ARecapSyncStartingOrEndingLeavesTheRowsAsTheyAreAndAChangedHistoryRebuildsThem)
+{
+    IssueHistory history = closedInLastPeriod(3);
     m_issues.setHistory(history);
 
     claude::ClaudeRunner runner{{}};
-    RecapPage page({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, {}, runner, acme, QString(), {});
-    page.resize(900, 500);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const std::unique_ptr<RecapPage> shown = shownRecap({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, runner);
+    RecapPage &page = *shown;
+    QApplication::processEvents();
+    ASSERT_EQ(page.model()->rowCount(), 4) << "a heading and its three issues";
+    QSignalSpy resets(page.model(), &QAbstractItemModel::modelReset);
+
+    // The page's own sync starts in the turn that makes it: the rows are not made a second time.
+    Q_EMIT m_issues.syncingChanged();
+    Q_EMIT m_issues.syncingChanged();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(resets.count(), 0);
+
+    // What a sync brings comes as a change of the history, and that rebuilds them.
+    history = closedInLastPeriod(4);
+    m_issues.setHistory(history);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GE(resets.count(), 1);
+    EXPECT_EQ(page.model()->rowCount(), 5);
+}
+
+TEST_F(InsightsViewsTest, TheRecapsRowsAreLaidOutOncePerWidthThroughLayoutsPaintsAndHovers)
+{
+    IssueHistory history = closedInLastPeriod(40);
+    // Every fifth title is long enough to wrap onto a second line.
+    for (int n = 5; n <= 40; n += 5)
+        history.issues[QStringLiteral("i%1").arg(n)].title
+            = QStringLiteral("A long title that goes on about the thing it fixes ").repeated(6);
+    m_issues.setHistory(history);
+
+    claude::ClaudeRunner runner{{}};
+    const std::unique_ptr<RecapPage> shown = shownRecap({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, runner);
+    RecapPage &page = *shown;
     ClosedIssuesList *list = page.list();
     // The list lays its rows out a batch a turn; the scroll bar that comes with the last batch
     // narrows it once more.

@@ -64,6 +64,33 @@ QString displayName(const Person &person)
     return person.name && !person.name->isEmpty() ? *person.name : person.login;
 }
 
+//! The local days of instants, each day's bounds worked out once: turning an instant into local
+//! time asks the C library for the zone every time, and a period's hundreds of closings fall on a
+//! few days.
+class LocalDays
+{
+public:
+    QDate of(const QDateTime &instant)
+    {
+        const qint64 ms = instant.toMSecsSinceEpoch();
+        for (const Span &span : std::as_const(m_spans))
+            if (ms >= span.start && ms < span.end)
+                return span.day;
+        const QDate day = instant.toLocalTime().date();
+        m_spans.append({day.startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch(), day});
+        return day;
+    }
+
+private:
+    struct Span
+    {
+        qint64 start = 0;
+        qint64 end = 0;
+        QDate day;
+    };
+    QList<Span> m_spans;
+};
+
 } // namespace
 
 // --- The model ---------------------------------------------------------------------------------
@@ -81,14 +108,20 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
     m_entries.clear();
     m_showsDay = showsDay;
     const QLocale locale;
-    const auto person = [&](const QString &login) {
-        for (const Person &member : members)
-            if (member.login == login)
-                return member;
-        // Not a member: the picture GitHub keeps for every login.
-        return Person{login, std::nullopt, github::loginAvatarUrl(webRoot, login)};
+    // A large organisation has thousands of members and a period hundreds of assignees: each login
+    // is looked up once.
+    QHash<QString, Person> people;
+    people.reserve(members.size());
+    for (const Person &member : members)
+        people.insert(member.login, member);
+    const auto person = [&](const QString &login) -> const Person & {
+        auto it = people.find(login);
+        if (it == people.end()) // Not a member: the picture GitHub keeps for every login.
+            it = people.insert(login, Person{login, std::nullopt, github::loginAvatarUrl(webRoot, login)});
+        return *it;
     };
     // Many issues close on the same day: each day's text is made once.
+    LocalDays days;
     QHash<QDate, QString> dayTexts;
     const auto dayText = [&](const QDate &day) -> const QString & {
         auto it = dayTexts.find(day);
@@ -103,7 +136,7 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
         entry.issue = issue;
         entry.completed = issue.isCompleted();
         if (issue.closedAt)
-            entry.when = showsDay ? dayText(issue.closedAt->toLocalTime().date())
+            entry.when = showsDay ? dayText(days.of(*issue.closedAt))
                                   : locale.toString(issue.closedAt->toLocalTime().time(), QLocale::ShortFormat);
         entry.caption.append(recap::shortReference(issue.repo, issue.number));
         if (issue.issueType)
@@ -112,7 +145,7 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
             entry.caption.append(QStringLiteral("· opened by ") + *issue.author);
         for (const IssueLinkedPullRequest &pr : issue.linkedPullRequests)
             if (pr.mergedAt)
-                entry.merged.append({pr.number, pr.url.toUrl()});
+                entry.merged.append({pr.number, pr.url});
         for (const QString &login : issue.assignees)
             entry.people.append(person(login));
         m_entries.append(std::move(entry));

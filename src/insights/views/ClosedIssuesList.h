@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/LazyUrl.h"
 #include "insights/Recap.h"
 #include "org/OrgRecords.h"
 #include "shell/DetailSelection.h"
@@ -28,7 +29,8 @@ public:
     struct PullLink
     {
         qint64 number = 0;
-        QUrl url;
+        //! Parsed when opened: a long period has hundreds.
+        LazyUrl url;
         friend bool operator==(const PullLink &, const PullLink &) = default;
     };
     struct Entry

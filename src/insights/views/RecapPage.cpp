@@ -415,7 +415,10 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
         if (login == m_org || login.isEmpty())
             soon->request();
     });
-    connect(&m_stores.issues, &IssueStore::syncingChanged, soon, &ShownRebuild::request);
+    // A sync starting or ending shows only in the spinner: what it brings comes as a change of the
+    // history. (The page's own sync starts in the turn that makes it, and would build it twice.)
+    connect(&m_stores.issues, &IssueStore::syncingChanged, this,
+            [this] { m_spinner->setVisible(m_stores.issues.syncing().contains(m_org)); });
     connect(&m_stores.issues, &IssueStore::errorsChanged, soon, &ShownRebuild::request);
     m_stores.configs.follow<HarnessSettings, AuthoringSettings, GoalSettings, RecapSettings,
         ScorecardSettings, RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(
