@@ -47,6 +47,8 @@ struct BarMark
     double cornerRadius = 4;
     //! Where the bar starts: the top of the bar below it in a stack.
     double base = 0;
+
+    friend bool operator==(const BarMark &, const BarMark &) = default;
 };
 
 //! A line through points in their order (x in seconds, y a value): straight segments, or a smooth
@@ -58,6 +60,8 @@ struct LineMark
     QColor color;
     double width = 2;
     bool smooth = false;
+
+    friend bool operator==(const LineMark &, const LineMark &) = default;
 };
 
 //! A horizontal line across the plot at `value`, optionally dashed (`dash`: lengths on and off, in
@@ -74,6 +78,8 @@ struct ValueRule
     bool leadingCaption = false;
     //! The annotation's colour; none: the secondary colour.
     std::optional<QColor> annotationColor = std::nullopt;
+
+    friend bool operator==(const ValueRule &, const ValueRule &) = default;
 };
 
 //! The symbol of a point: a filled circle, or a cross of two strokes (for a second category that
@@ -89,6 +95,8 @@ struct PointMark
     QColor color;
     double opacity = 1;
     PointShape shape = PointShape::Circle;
+
+    friend bool operator==(const PointMark &, const PointMark &) = default;
 };
 
 //! A bar along category row `row` (an index into Chart::rows) from `from` to `to` on the horizontal
@@ -101,6 +109,8 @@ struct RangeBarMark
     QColor color;
     double opacity = 1;
     double cornerRadius = 3;
+
+    friend bool operator==(const RangeBarMark &, const RangeBarMark &) = default;
 };
 
 //! A vertical line across the plot at time `x`.
@@ -111,6 +121,8 @@ struct RuleMark
     double opacity = 1;
     double width = 1;
     bool dashed = false;
+
+    friend bool operator==(const RuleMark &, const RuleMark &) = default;
 };
 
 //! A mark on the value axis with its grid line; an empty label draws the line alone.
@@ -127,6 +139,8 @@ struct LegendEntry
     QString name;
     QColor color;
     PointShape shape = PointShape::Circle;
+
+    friend bool operator==(const LegendEntry &, const LegendEntry &) = default;
 };
 
 //! The line under a chart: what the hovered mark stands for, or a hint (drawn fainter) while
@@ -160,6 +174,8 @@ struct Chart
     bool timeGridLines = false;
     //! What the value axis counts ("Days in progress"), written above it; empty for none.
     QString valueAxisTitle;
+
+    friend bool operator==(const Chart &, const Chart &) = default;
 };
 
 //! Where a chart's parts land in `bounds`: the plot in the middle, the value labels to its left,

@@ -51,6 +51,10 @@ ChartView::ChartView(QWidget *parent)
 
 void ChartView::setChart(chart::Chart chart)
 {
+    // Pages set their charts again whenever their numbers are read again (a sync, a window's
+    // metrics worked out anew); the same chart keeps its picture.
+    if (chart == m_chart)
+        return;
     m_chart = std::move(chart);
     m_drawn = QPixmap();
     update();

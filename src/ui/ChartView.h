@@ -31,7 +31,8 @@ public:
     void setPositionClickHandler(std::function<void(QPointF position)> handler);
 
     //! How many times the chart has been drawn afresh rather than shown as last drawn (for tests):
-    //! once per change of its chart, size, palette or font while shown, not per repaint.
+    //! once per change of its chart, size, palette or font while shown, not per repaint nor per
+    //! chart set again equal to the one shown.
     int drawings() const { return m_drawings; }
 
 protected:

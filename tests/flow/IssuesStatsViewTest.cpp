@@ -311,3 +311,53 @@ TEST_F(IssuesStatsViewTest, ShowingThePageAgainOrdersTheListAgainOnlyWhenItsOrde
     EXPECT_EQ(pickerRows.count(), 0);
     EXPECT_EQ(page->orderPicker()->count(), 1);
 }
+
+TEST_F(IssuesStatsViewTest, ChartsAreDrawnAgainOnlyWhenWhatTheyShowChanges)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord done = moving(closed(record(QStringLiteral("I1"), 1, 2), 1), now.addDays(-5));
+    done.closedAt = now.addDays(-3);
+    IssueRecord busy = moving(record(QStringLiteral("I2"), 2, 3), now.addDays(-2));
+    setIssues({done, busy});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    const QList<ChartView *> views{page->openClosedCharts()->openIssuesView(),
+                                   page->openClosedCharts()->openedClosedView(), page->wipChart()->chartView(),
+                                   page->cycleScatter()->chartView()};
+    const auto drawn = [&] {
+        QList<int> drawings;
+        for (ChartView *view : views) {
+            view->grab();
+            drawings.append(view->drawings());
+        }
+        return drawings;
+    };
+    const QList<int> first = drawn();
+    for (int drawings : first)
+        ASSERT_GE(drawings, 1);
+    const QImage scatterBefore = views.last()->grab().toImage();
+
+    // A sync that brings the same history reads the page's numbers again: the charts stay as drawn.
+    QSignalSpy read(&page->report(), &IssueFlowReport::metricsChanged);
+    setIssues({done, busy});
+    // The shown page reads a changed store in a turn of its own.
+    QCoreApplication::processEvents();
+    page->report().settle();
+    page->report().recompute();
+    page->report().settle();
+    ASSERT_GE(read.count(), 2) << "the numbers are read again, for the store and for the day";
+    EXPECT_EQ(drawn(), first);
+    EXPECT_EQ(views.last()->grab().toImage(), scatterBefore);
+
+    // Another issue completed: the charts it shows on are drawn again, once.
+    IssueRecord another = moving(closed(record(QStringLiteral("I3"), 3, 4), 1), now.addDays(-4));
+    another.closedAt = now.addDays(-1);
+    setIssues({done, busy, another});
+    QCoreApplication::processEvents();
+    page->report().settle();
+    ASSERT_EQ(views.last()->chart().points.size(), 2);
+    const QList<int> after = drawn();
+    EXPECT_EQ(after.last(), first.last() + 1);
+    EXPECT_EQ(after.first(), first.first() + 1);
+}

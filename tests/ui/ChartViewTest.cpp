@@ -166,8 +166,15 @@ TEST(ChartView, DrawsItsChartOnceForRepaintsUntilTheChartOrSizeChanges)
     scrolledThrough();
     EXPECT_EQ(view->drawings(), 1);
 
-    // What it shows changing is drawn again, once.
+    // The same chart set again (its numbers read anew, unchanged) keeps its picture.
     view->setChart(barChart());
+    scrolledThrough();
+    EXPECT_EQ(view->drawings(), 1);
+
+    // What it shows changing is drawn again, once.
+    chart::Chart taller = barChart();
+    taller.bars[0].value = 9;
+    view->setChart(taller);
     scrolledThrough();
     EXPECT_EQ(view->drawings(), 2);
     view->resize(400, 160);
