@@ -138,8 +138,28 @@ void BM_BoardHygieneEndAndHome(benchmark::State &state)
                          QStringLiteral("%1 issues in %2 checks").arg(shown.checks.checks.total).arg(shown.checks.checks.groups.size()));
 }
 
+// What an issue's drawer opening asks of the page beneath: the board store announces a load (the
+// drawer's board fields), and the page follows it while shown, laid out and painted.
+void BM_BoardHygieneBoardLoadWhileShown(benchmark::State &state)
+{
+    Shown shown(QSize(1280, 800));
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&shown] {
+            Q_EMIT shown.projects.cacheChanged(orgLogin);
+            settle(shown.page);
+        },
+        [&shown] {
+            const auto start = std::chrono::steady_clock::now();
+            shown.page.repaint();
+            return floorratio::secondsSince(start);
+        },
+        "Board Hygiene, a board load heard while shown", QStringLiteral("%1 checks").arg(shown.checks.checks.groups.size()));
+}
+
 BENCHMARK(BM_BoardHygieneShowChecks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardHygieneEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardHygieneBoardLoadWhileShown)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
@@ -266,4 +267,54 @@ TEST_F(BoardHygieneViewTest, APageClosedWhileItsChecksAreWorkedOutIsLeftAlone)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(finished->load()) << "the worker ran to its end after the page had gone, and its result was dropped";
+}
+
+TEST_F(BoardHygieneViewTest, HeadersAreUpdatedWhereTheyStandUntilTheChecksChange)
+{
+    setWorkflowBoard(4);
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
+    auto p = page();
+    p->resize(900, 500);
+    p->show();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    const IssueSignals::Flag closes = IssueSignals::Flag::doneButOpen;
+    const IssueSignals::Flag noFix = IssueSignals::Flag::reviewWithoutPR;
+    QWidget *const closing = p->header(closes);
+    QWidget *const reviewing = p->header(noFix);
+    ASSERT_TRUE(closing && reviewing);
+    const auto title = [&p](IssueSignals::Flag flag) {
+        const QList<QLabel *> labels = p->header(flag)->findChildren<QLabel *>();
+        return labels.isEmpty() ? QString() : labels.first()->text();
+    };
+    EXPECT_EQ(title(closes), boardchecks::checkTitle(closes) + QStringLiteral(" (1)"));
+
+    // A board load (as an issue's drawer opening brings) and a cleared box keep the headers the
+    // list shows; the button follows the box.
+    Q_EMIT m_projects.cacheChanged(acme);
+    QCoreApplication::processEvents();
+    const QModelIndex doneSection = p->model().index(1, 0);
+    ASSERT_EQ(p->model().checkAt(doneSection), closes);
+    ASSERT_TRUE(p->model().setData(p->model().index(0, BoardChecksModel::Issue, doneSection), Qt::Unchecked, Qt::CheckStateRole));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p->header(closes), closing);
+    EXPECT_EQ(p->header(noFix), reviewing);
+    EXPECT_EQ(p->list()->indexWidget(doneSection), closing);
+    EXPECT_EQ(p->fixButton(closes), (std::pair{QStringLiteral("Close (0)"), false}));
+    EXPECT_FALSE(p->fixButton(noFix));
+    ASSERT_TRUE(p->model().setData(p->model().index(0, BoardChecksModel::Issue, doneSection), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(p->header(closes), closing);
+    EXPECT_EQ(p->fixButton(closes), (std::pair{QStringLiteral("Close (1)"), true}));
+
+    // New checks: each section has a header over its own row, with the new counts.
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I2"), 2, QStringLiteral("Done"))});
+    QCoreApplication::processEvents(); // the shown page follows the change after the events under way
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->model().rowCount(), 1);
+    ASSERT_TRUE(p->header(closes));
+    EXPECT_FALSE(p->header(noFix)) << "a check with no issues left has no header";
+    EXPECT_EQ(p->list()->indexWidget(p->model().index(0, 0)), p->header(closes));
+    EXPECT_TRUE(p->list()->isFirstColumnSpanned(0, {}));
+    EXPECT_EQ(title(closes), boardchecks::checkTitle(closes) + QStringLiteral(" (2)"));
+    EXPECT_EQ(p->fixButton(closes), (std::pair{QStringLiteral("Close (2)"), true}));
 }

@@ -395,13 +395,13 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
         if (const IssueRecord *issue = m_model->issueAt(index); issue && m_in.openIssue)
             m_in.openIssue(*issue);
     });
-    connect(m_model, &BoardChecksModel::tickedChanged, this, [this] { rebuildHeaders(); });
+    connect(m_model, &BoardChecksModel::tickedChanged, this, [this] { updateHeaders(); });
 
     // The stores change in bursts and mostly while another page is in front: the checks are
     // asked for again when the page is shown.
     auto *soon = new ShownRebuild(this, [this] {
         recompute();
-        rebuildHeaders();
+        updateHeaders();
     });
     connect(&m_in.issues, &IssueStore::historyChanged, soon, [this, soon](const QString &login) {
         if (login == m_in.org)
@@ -496,7 +496,7 @@ void BoardHygieneView::showChecks()
     m_model->setChecks(result.checks.groups, result.signals, result.texts);
     m_stack->setCurrentIndex(2);
     m_list->expandAll();
-    rebuildHeaders();
+    updateHeaders();
     fitColumns();
 }
 
@@ -507,40 +507,57 @@ void BoardHygieneView::setChecksFunction(boardhygiene::ChecksFunction compute)
     recompute();
 }
 
-void BoardHygieneView::rebuildHeaders()
+void BoardHygieneView::updateHeaders()
 {
-    m_headers.clear();
+    // A board load, a tick or the page shown again asks for this: the headers the list holds are
+    // updated in place, so that only a text that changed lays its header out again (made anew, each
+    // header's labels and button were laid out in the turn that followed, as a drawer opened).
     const std::optional<QString> done = boardchecks::doneStatusName(workflowBoard());
+    QHash<IssueSignals::Flag, Header> kept = std::exchange(m_headers, {});
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const boardchecks::CheckGroup &group = m_model->groups().at(row);
         const QModelIndex at = m_model->index(row, 0);
-        m_list->setFirstColumnSpanned(row, {}, true);
-
-        auto *header = new QWidget;
-        // Painted over the row, whose own title would show through the texts otherwise.
-        header->setAutoFillBackground(true);
-        auto *line = new QHBoxLayout(header);
-        line->setContentsMargins(4, 4, 8, 4);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(kit::label(QStringLiteral("%1 (%2)").arg(boardchecks::checkTitle(group.flag)).arg(group.issues.size()),
-                                    TextStyle::Headline));
-        texts->addWidget(kit::label(boardchecks::checkExplanation(group.flag), TextStyle::Caption, ThemeColor::TextSecondary));
-        line->addLayout(texts);
-        line->addStretch();
-        if (const auto label = boardchecks::fixLabel(group.flag, done)) {
-            const qsizetype ticked = boardchecks::tickedIssues(group.flag, group.issues, m_model->unticked()).size();
-            auto *button = new QPushButton(QStringLiteral("%1 (%2)").arg(*label).arg(ticked));
-            const bool closes = group.flag == IssueSignals::Flag::doneButOpen;
-            button->setEnabled(ticked > 0 && (closes || done));
-            button->setToolTip(closes ? QStringLiteral("Close the ticked issues as completed")
-                                      : QStringLiteral("Set the ticked issues to ") + done.value_or(QStringLiteral("Done"))
-                                            + QStringLiteral(" on the board"));
-            const IssueSignals::Flag flag = group.flag;
-            connect(button, &QPushButton::clicked, this, [this, flag] { startFix(flag); });
-            line->addWidget(button);
+        const std::optional<QString> label = boardchecks::fixLabel(group.flag, done);
+        Header header = kept.take(group.flag);
+        // The list lets its row widgets go at a reset of its model.
+        if (!header.widget || m_list->indexWidget(at) != header.widget || (header.button != nullptr) != label.has_value()) {
+            header = {};
+            auto *widget = new QWidget;
+            // Painted over the row, whose own title would show through the texts otherwise.
+            widget->setAutoFillBackground(true);
+            auto *line = new QHBoxLayout(widget);
+            line->setContentsMargins(4, 4, 8, 4);
+            auto *texts = new QVBoxLayout;
+            texts->setSpacing(2);
+            header.title = kit::label({}, TextStyle::Headline);
+            texts->addWidget(header.title);
+            texts->addWidget(kit::label(boardchecks::checkExplanation(group.flag), TextStyle::Caption, ThemeColor::TextSecondary));
+            line->addLayout(texts);
+            line->addStretch();
+            if (label) {
+                header.button = new QPushButton;
+                const IssueSignals::Flag flag = group.flag;
+                connect(header.button, &QPushButton::clicked, this, [this, flag] { startFix(flag); });
+                line->addWidget(header.button);
+            }
+            header.widget = widget;
+            if (!m_list->isFirstColumnSpanned(row, {}))
+                m_list->setFirstColumnSpanned(row, {}, true);
+            m_list->setIndexWidget(at, widget);
         }
-        m_list->setIndexWidget(at, header);
+        // Setting a text a label or button already shows changes nothing.
+        header.title->setText(QStringLiteral("%1 (%2)").arg(boardchecks::checkTitle(group.flag)).arg(group.issues.size()));
+        if (label) {
+            const qsizetype ticked = boardchecks::tickedIssues(group.flag, group.issues, m_model->unticked()).size();
+            const bool closes = group.flag == IssueSignals::Flag::doneButOpen;
+            header.button->setText(QStringLiteral("%1 (%2)").arg(*label).arg(ticked));
+            header.button->setEnabled(ticked > 0 && (closes || done));
+            const QString tip = closes ? QStringLiteral("Close the ticked issues as completed")
+                                       : QStringLiteral("Set the ticked issues to ") + done.value_or(QStringLiteral("Done"))
+                                             + QStringLiteral(" on the board");
+            if (header.button->toolTip() != tip)
+                header.button->setToolTip(tip);
+        }
         m_headers.insert(group.flag, header);
     }
 }
@@ -569,7 +586,7 @@ void BoardHygieneView::fitColumns()
 
 QWidget *BoardHygieneView::header(IssueSignals::Flag flag) const
 {
-    return m_headers.value(flag);
+    return m_headers.value(flag).widget;
 }
 
 std::optional<std::pair<QString, bool>> BoardHygieneView::fixButton(IssueSignals::Flag flag) const

@@ -20,6 +20,7 @@ class OrgConfigStore;
 class Preferences;
 class ProjectStore;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QTreeView;
 class Shell;
@@ -147,7 +148,8 @@ protected:
 private:
     void recompute();
     void showChecks();
-    void rebuildHeaders();
+    //! Gives each check's section its header, or brings the one it has up to date where it stands.
+    void updateHeaders();
     //! Sets the reference, status, time and pull-request columns to their widest cell.
     void fitColumns();
     const Board *workflowBoard() const;
@@ -158,7 +160,14 @@ private:
     QLabel *m_placeholderTitle = nullptr;
     QLabel *m_placeholderText = nullptr;
     QTreeView *m_list = nullptr;
-    QHash<IssueSignals::Flag, QWidget *> m_headers;
+    //! What a section's header shows that changes: its title's count and its fix button.
+    struct Header
+    {
+        QPointer<QWidget> widget;
+        QLabel *title = nullptr;
+        QPushButton *button = nullptr;
+    };
+    QHash<IssueSignals::Flag, Header> m_headers;
     QPointer<BulkWriteSheet> m_sheet;
     quint64 m_refresh = 0;
     bool m_refreshed = false;
