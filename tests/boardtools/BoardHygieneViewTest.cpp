@@ -6,8 +6,13 @@
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QSemaphore>
 #include <QTest>
 #include <QHeaderView>
@@ -47,6 +52,30 @@ protected:
         return r;
     }
 
+    //! The page shown over an issue done but open and one in review without a pull request.
+    std::unique_ptr<BoardHygieneView> shownWithTwoChecks()
+    {
+        setWorkflowBoard(4);
+        setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
+        auto p = page();
+        p->resize(900, 500);
+        p->show();
+        return p;
+    }
+
+    //! An issue still in Todo whose one linked pull request has merged.
+    static IssueRecord mergedNotDone(const QString &id, qint64 number)
+    {
+        IssueRecord merged = onStatus(id, number, QStringLiteral("Todo"));
+        IssueLinkedPullRequest pull;
+        pull.number = 9;
+        pull.createdAt = merged.createdAt;
+        pull.mergedAt = merged.createdAt.addDays(1);
+        pull.state = QStringLiteral("MERGED");
+        merged.linkedPullRequests = {pull};
+        return merged;
+    }
+
     //! Lets the checks' worker finish and its result arrive.
     static bool settled(BoardHygieneView &view)
     {
@@ -56,6 +85,79 @@ protected:
     ProjectStore m_projects{m_auth, m_activity, m_accounts};
     QStringList m_opened;
 };
+
+//! The application's style, counting the cells of issue rows it is asked to draw and the tick boxes.
+class CountingStyle final : public QProxyStyle
+{
+public:
+    CountingStyle()
+        : QProxyStyle(QApplication::style()->name())
+    {
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (const auto *cell = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+            element == CE_ItemViewItem && cell && cell->index.parent().isValid())
+            ++issueCells;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element == PE_IndicatorItemViewItemCheck)
+            ++ticks;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    mutable int issueCells = 0;
+    mutable int ticks = 0;
+};
+
+//! An issue row's cell as the style draws it (background, tick box), its text on one line after:
+//! how the list looked when the style drew every cell.
+class StyleDrawnCells final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = std::exchange(cell.text, QString());
+        QStyle *style = cell.widget->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        if (text.isEmpty())
+            return;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+        painter->save();
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(cell.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive, QPalette::Text));
+        const QFontMetrics &metrics = cell.fontMetrics;
+        painter->drawText(QPoint(room.left(), room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent()), text);
+        painter->restore();
+    }
+};
+
+//! The largest difference of a colour channel between two images of one size: a picture of a box
+//! laid over the row may round its edges' blend a little differently from the box drawn there.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    const QImage left = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage right = b.convertToFormat(QImage::Format_ARGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb l = left.pixel(x, y);
+            const QRgb r = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(l) - qRed(r)), std::abs(qGreen(l) - qGreen(r)), std::abs(qBlue(l) - qBlue(r)),
+                                std::abs(qAlpha(l) - qAlpha(r))});
+        }
+    }
+    return largest;
+}
 
 } // namespace
 
@@ -78,13 +180,7 @@ TEST_F(BoardHygieneViewTest, SaysSoWithoutAWorkflowBoardAndWaitsForTheFirstHisto
 TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
 {
     setWorkflowBoard(4);
-    IssueRecord merged = onStatus(QStringLiteral("I2"), 2, QStringLiteral("Todo"));
-    IssueLinkedPullRequest pull;
-    pull.number = 9;
-    pull.createdAt = merged.createdAt;
-    pull.mergedAt = merged.createdAt.addDays(1);
-    pull.state = QStringLiteral("MERGED");
-    merged.linkedPullRequests = {pull};
+    const IssueRecord merged = mergedNotDone(QStringLiteral("I2"), 2);
     setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), merged,
                onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
     auto p = page();
@@ -271,11 +367,7 @@ TEST_F(BoardHygieneViewTest, APageClosedWhileItsChecksAreWorkedOutIsLeftAlone)
 
 TEST_F(BoardHygieneViewTest, HeadersAreUpdatedWhereTheyStandUntilTheChecksChange)
 {
-    setWorkflowBoard(4);
-    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
-    auto p = page();
-    p->resize(900, 500);
-    p->show();
+    auto p = shownWithTwoChecks();
     ASSERT_TRUE(settled(*p));
     ASSERT_EQ(p->state(), QStringLiteral("list"));
     const IssueSignals::Flag closes = IssueSignals::Flag::doneButOpen;
@@ -317,4 +409,99 @@ TEST_F(BoardHygieneViewTest, HeadersAreUpdatedWhereTheyStandUntilTheChecksChange
     EXPECT_TRUE(p->list()->isFirstColumnSpanned(0, {}));
     EXPECT_EQ(title(closes), boardchecks::checkTitle(closes) + QStringLiteral(" (2)"));
     EXPECT_EQ(p->fixButton(closes), (std::pair{QStringLiteral("Close (2)"), true}));
+}
+
+// Three checks with short texts (no cell is cut): ticked and cleared boxes, secondary and
+// primary columns.
+TEST_F(BoardHygieneViewTest, IssueRowsArePaintedFromKeptTicksAsTheStyleWouldDrawThem)
+{
+    setWorkflowBoard(4);
+    const IssueRecord merged = mergedNotDone(QStringLiteral("I2"), 2);
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I4"), 4, QStringLiteral("Done")),
+               merged, onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
+    auto p = page();
+    p->resize(1000, 500);
+    p->show();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    QTreeView &list = *p->list();
+    list.setCurrentIndex({});
+    list.clearSelection();
+    const QModelIndex doneSection = p->model().index(2, 0);
+    ASSERT_EQ(p->model().checkAt(doneSection), IssueSignals::Flag::doneButOpen);
+    ASSERT_EQ(p->model().rowCount(doneSection), 2);
+    ASSERT_TRUE(p->model().setData(p->model().index(1, BoardChecksModel::Issue, doneSection), Qt::Unchecked, Qt::CheckStateRole));
+
+    CountingStyle style;
+    list.setStyle(&style);
+    QCoreApplication::processEvents();
+    const QImage painted = list.viewport()->grab().toImage();
+    const QImage again = list.viewport()->grab().toImage();
+    EXPECT_EQ(style.issueCells, 0) << "no issue cell is drawn by the style";
+    EXPECT_EQ(style.ticks, 2) << "a ticked and a cleared box, each drawn once by the style in force and kept";
+    EXPECT_EQ(painted, again);
+
+    // The same rows with the style drawing each cell: every pixel alike, the boxes, the texts and
+    // their colours.
+    QAbstractItemDelegate *own = list.itemDelegate();
+    StyleDrawnCells byStyle(&list);
+    list.setItemDelegate(&byStyle);
+    const QImage reference = list.viewport()->grab().toImage();
+    list.setItemDelegate(own);
+    list.setStyle(nullptr);
+    ASSERT_EQ(painted.size(), reference.size());
+    EXPECT_GT(style.issueCells, 0) << "the reference was drawn by the style";
+    // Each issue row compared on its own, so that a difference names its row.
+    for (int group = 0; group < p->model().rowCount(); ++group) {
+        const QModelIndex check = p->model().index(group, 0);
+        for (int row = 0; row < p->model().rowCount(check); ++row) {
+            const QModelIndex first = p->model().index(row, 0, check);
+            const QRect line(0, list.visualRect(first).top(), painted.width(), list.visualRect(first).height());
+            EXPECT_LE(largestDifference(painted.copy(line), reference.copy(line)), 2) << first.data().toString().toStdString();
+        }
+    }
+}
+
+TEST_F(BoardHygieneViewTest, NewChecksKeepTheHeadersOfTheSectionsThatStay)
+{
+    auto p = shownWithTwoChecks();
+    ASSERT_TRUE(settled(*p));
+    const IssueSignals::Flag closes = IssueSignals::Flag::doneButOpen;
+    const IssueSignals::Flag noFix = IssueSignals::Flag::reviewWithoutPR;
+    const QPointer<QWidget> closing = p->header(closes);
+    ASSERT_TRUE(closing && p->header(noFix));
+    const QModelIndex section = p->model().index(1, 0);
+    ASSERT_EQ(p->model().checkAt(section), closes);
+    ASSERT_TRUE(p->model().setData(p->model().index(0, BoardChecksModel::Issue, section), Qt::Unchecked, Qt::CheckStateRole));
+
+    // A new history: "Done, still open" gains an issue, the review check loses its only one. The
+    // header that stays is the one the list showed, over its section, with the new count; the
+    // cleared box stays cleared.
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I2"), 2, QStringLiteral("Done"))});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*p));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p->model().rowCount(), 1);
+    EXPECT_EQ(p->header(closes), closing.data()) << "kept, not made anew";
+    EXPECT_EQ(p->list()->indexWidget(p->model().index(0, 0)), closing.data());
+    EXPECT_FALSE(p->header(noFix));
+    EXPECT_EQ(p->model().rowCount(p->model().index(0, 0)), 2);
+    EXPECT_TRUE(p->list()->isExpanded(p->model().index(0, 0)));
+    const QStringList references{p->model().index(0, BoardChecksModel::Issue, p->model().index(0, 0)).data().toString(),
+                                 p->model().index(1, BoardChecksModel::Issue, p->model().index(0, 0)).data().toString()};
+    EXPECT_TRUE(references.contains(QStringLiteral("api#1")) && references.contains(QStringLiteral("api#2"))) << references.join(u' ').toStdString();
+    EXPECT_EQ(p->fixButton(closes), (std::pair{QStringLiteral("Close (1)"), true}));
+
+    // A check that comes back gets its section, open, under a header of its own.
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), onStatus(QStringLiteral("I3"), 3, QStringLiteral("In Review"))});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(settled(*p));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(p->model().rowCount(), 2);
+    EXPECT_EQ(p->header(closes), closing.data());
+    ASSERT_TRUE(p->header(noFix));
+    EXPECT_EQ(p->list()->indexWidget(p->model().index(0, 0)), p->header(noFix));
+    EXPECT_TRUE(p->list()->isFirstColumnSpanned(0, {}));
+    EXPECT_TRUE(p->list()->isExpanded(p->model().index(0, 0)));
+    EXPECT_EQ(p->model().rowCount(p->model().index(1, 0)), 1);
 }

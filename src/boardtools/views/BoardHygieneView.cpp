@@ -43,6 +43,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionViewItem>
 #include <QHeaderView>
 #include <QPushButton>
@@ -97,13 +98,16 @@ QStringList rowTexts(const IssueRecord &issue, const IssueSignals &signals)
 class BoardChecksDelegate final : public QStyledItemDelegate
 {
 public:
-    explicit BoardChecksDelegate(QAbstractItemModel *model, QObject *parent)
-        : QStyledItemDelegate(parent)
+    explicit BoardChecksDelegate(QAbstractItemModel *model, QAbstractItemView *view)
+        : QStyledItemDelegate(view)
+        , m_viewport(view->viewport())
     {
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
             m_measured.clear();
             m_advances.clear();
+            m_geometry.clear();
         });
+        m_viewport->installEventFilter(this);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -130,37 +134,178 @@ public:
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
-        // The style draws the cell but its text (background, selection, tick box); the text is
-        // drawn here on one line. The style lays each text out as a paragraph, wrapped and
-        // elided, which made a screenful of new rows (End, a page down) cost more than a frame.
+        // The selected row and the one with the focus frame are few: the style draws them whole.
+        if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) {
+            paintByStyle(painter, option, index);
+            return;
+        }
+        // Any other cell is its tick (a kept picture of the style's) and its text: asking the style
+        // to draw each cell, its tick box and the options it reads cost most of a jump's frame.
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const bool ticks = index.flags().testFlag(Qt::ItemIsUserCheckable);
+        const Geometry &at = geometry(option, index, ticks);
+        const QPalette::ColorGroup group = colorGroup(option.state);
+        const QColor pen = BoardChecksModel::secondary(index.column()) ? m_secondary : option.palette.color(group, QPalette::Text);
+        if (ticks) {
+            const auto state = index.data(Qt::CheckStateRole).value<Qt::CheckState>();
+            painter->drawPixmap(at.check.translated(option.rect.topLeft()).topLeft(),
+                                tick(option, state, pen, at.check.size(), *painter));
+        }
+        if (text.isEmpty())
+            return;
+        const QRect room = at.text.translated(option.rect.topLeft());
+        drawText(*painter, option.font, pen, room, option.displayAlignment, option.textElideMode, option.fontMetrics, text);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The colour the model gives the secondary columns, read once per paint of the list.
+        if (watched == m_viewport) {
+            if (event->type() == QEvent::Paint) {
+                m_secondary = theme::color(ThemeColor::TextSecondary);
+            } else if (event->type() == QEvent::FontChange) {
+                // Kept for the font of before.
+                m_ticks.clear();
+                m_geometry.clear();
+            }
+            return false;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    //! Where a cell's tick box and text stand, from its top left corner.
+    struct Geometry
+    {
+        QRect check;
+        QRect text;
+    };
+
+    static QPalette::ColorGroup colorGroup(QStyle::State state)
+    {
+        return !(state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (state & QStyle::State_Active)   ? QPalette::Normal
+                                               : QPalette::Inactive;
+    }
+
+    static QStyle *styleOf(const QWidget *widget) { return widget ? widget->style() : QApplication::style(); }
+
+    //! What the style lays out in a cell of this kind and size, asked once: every issue row is as
+    //! high and each column as wide.
+    const Geometry &geometry(const QStyleOptionViewItem &option, const QModelIndex &index, bool ticks) const
+    {
+        const Kept key{.style = styleOf(option.widget), .column = index.column(), .ticks = ticks, .size = option.rect.size()};
+        auto found = m_geometry.constFind(key);
+        if (found != m_geometry.cend())
+            return *found;
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget *widget = cell.widget;
+        QStyle *style = styleOf(widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QPoint origin = option.rect.topLeft();
+        Geometry made;
+        if (ticks)
+            made.check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, widget).translated(-origin);
+        made.text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0).translated(-origin);
+        if (m_geometry.size() > 64)
+            m_geometry.clear();
+        return *m_geometry.insert(key, made);
+    }
+
+    //! The style's tick box in `state`, drawn once per look and size.
+    //! The box takes its mark's colour from the cell's text, `pen`.
+    const QPixmap &tick(const QStyleOptionViewItem &option, Qt::CheckState state, const QColor &pen, QSize size, QPainter &painter) const
+    {
+        // What the box's look reads of the cell's state (the style's item drawing takes the focus
+        // away, and the box ignores the hover and where the row stands in the tree).
+        QStyle::State look = option.state
+                             & (QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Sunken | QStyle::State_Window);
+        look |= state == Qt::Checked ? QStyle::State_On : state == Qt::PartiallyChecked ? QStyle::State_NoChange : QStyle::State_Off;
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const Kept key{.style = styleOf(option.widget), .look = int(look), .size = size, .palette = option.palette.cacheKey(),
+                       .pen = pen.rgba(), .ratio = ratio};
+        auto found = m_ticks.constFind(key);
+        if (found != m_ticks.cend())
+            return *found;
+        QPixmap picture((QSizeF(size) * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        {
+            QPainter into(&picture);
+            QStyleOptionViewItem box = option;
+            box.rect = QRect(QPoint(0, 0), size);
+            box.state = look;
+            // As the cell's own option carries it: its text colour is the model's for the column.
+            box.palette.setBrush(QPalette::Text, pen);
+            styleOf(option.widget)->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, &into, option.widget);
+        }
+        if (m_ticks.size() > 32)
+            m_ticks.clear();
+        return *m_ticks.insert(key, picture);
+    }
+
+    //! The text on one line in `room`, from kept lines: the rows a jump brings back are shaped once,
+    //! not at every paint.
+    void drawText(QPainter &painter, const QFont &font, const QColor &pen, const QRect &room, Qt::Alignment alignment,
+                  Qt::TextElideMode elide, const QFontMetrics &metrics, const QString &text) const
+    {
+        const bool fits = textAdvance(font, text) <= room.width();
+        painter.save();
+        painter.setFont(font);
+        painter.setPen(pen);
+        if (!fits || (alignment & (Qt::AlignRight | Qt::AlignHCenter))) {
+            keptext::draw(painter, room, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, text, fits ? Qt::ElideNone : elide);
+        } else {
+            keptext::drawOnBaseline(painter, QPoint(room.left(), room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent()),
+                                    text);
+        }
+        painter.restore();
+    }
+
+    //! The style draws the cell but its text (background, selection, focus, tick box); the text is
+    //! drawn on one line as the other cells' are. The style lays each text out as a paragraph,
+    //! wrapped and elided, which made a screenful of new rows cost more than a frame.
+    void paintByStyle(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         const QString text = std::exchange(cell.text, QString());
         const QWidget *widget = cell.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
+        QStyle *style = styleOf(widget);
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         if (text.isEmpty())
             return;
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0);
-        const bool fits = textAdvance(cell.font, text) <= room.width();
-        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
-            : (cell.state & QStyle::State_Active)                               ? QPalette::Normal
-                                                                                 : QPalette::Inactive;
-        painter->save();
-        painter->setFont(cell.font);
-        painter->setPen(cell.palette.color(group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        // From kept lines: the rows a jump brings back are shaped once, not at every paint.
-        if (!fits || (cell.displayAlignment & (Qt::AlignRight | Qt::AlignHCenter))) {
-            keptext::draw(*painter, room, int(cell.displayAlignment | Qt::AlignVCenter) | Qt::TextSingleLine, text,
-                          fits ? Qt::ElideNone : cell.textElideMode);
-        } else {
-            const QFontMetrics &metrics = cell.fontMetrics;
-            keptext::drawOnBaseline(*painter, QPoint(room.left(), room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent()),
-                                    text);
-        }
-        painter->restore();
+        const QColor pen = cell.palette.color(colorGroup(cell.state), cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
+        drawText(*painter, cell.font, pen, room, cell.displayAlignment, cell.textElideMode, cell.fontMetrics, text);
     }
+
+    //! What a kept geometry or tick picture was made for; a geometry leaves the look, the
+    //! palette, the pen and the ratio at their defaults, a tick picture the column and the box.
+    struct Kept
+    {
+        const QStyle *style = nullptr;
+        int column = 0;
+        bool ticks = false;
+        int look = 0;
+        QSize size;
+        qint64 palette = 0;
+        QRgb pen = 0;
+        qreal ratio = 1;
+        friend bool operator==(const Kept &, const Kept &) = default;
+        friend size_t qHash(const Kept &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.style, key.column, key.ticks, key.look, key.size.width(), key.size.height(), key.palette,
+                              key.pen, key.ratio);
+        }
+    };
+    mutable QHash<Kept, Geometry> m_geometry;
+    mutable QHash<Kept, QPixmap> m_ticks;
+    QObject *m_viewport;
+    QColor m_secondary = theme::color(ThemeColor::TextSecondary);
 
 private:
     //! The text's advance as the sum of its characters' (kept per character), a pixel over for what
@@ -201,19 +346,18 @@ BoardChecksModel::BoardChecksModel(QObject *parent)
 void BoardChecksModel::setChecks(QList<boardchecks::CheckGroup> groups, QHash<QString, IssueSignals> signals,
                                  const QHash<QString, QStringList> &texts)
 {
-    beginResetModel();
-    m_groups.clear();
     // Only checks with issues get a section. Read through a const view: the groups share their
     // issues with the checks the page keeps, and a loop that could write would copy them all.
-    m_fixes.clear();
-    m_texts.clear();
+    QList<boardchecks::CheckGroup> shown;
+    QList<bool> fixes;
+    QList<QList<QStringList>> shownTexts;
     m_signals = std::move(signals);
     for (const boardchecks::CheckGroup &group : std::as_const(groups)) {
         if (!group.issues.isEmpty()) {
-            m_groups.append(group);
-            m_fixes.append(boardchecks::fixLabel(group.flag, std::nullopt).has_value());
+            shown.append(group);
+            fixes.append(boardchecks::fixLabel(group.flag, std::nullopt).has_value());
             // What the rows show, made once: the list reads each cell many times as it lays out.
-            QList<QStringList> &rows = m_texts.emplace_back();
+            QList<QStringList> &rows = shownTexts.emplace_back();
             rows.reserve(group.issues.size());
             for (const IssueRecord &issue : group.issues) {
                 if (const auto made = texts.constFind(issue.id); made != texts.cend())
@@ -223,7 +367,82 @@ void BoardChecksModel::setChecks(QList<boardchecks::CheckGroup> groups, QHash<QS
             }
         }
     }
-    endResetModel();
+
+    // A section that stays keeps its row, and with it the header the list shows over it (a reset
+    // would have the list let every header go, to be made and laid out again at each load): only
+    // the sections that come or go, and the issue rows under the others, change.
+    const auto flagsOf = [](const QList<boardchecks::CheckGroup> &list) {
+        QList<IssueSignals::Flag> flags;
+        for (const boardchecks::CheckGroup &group : list)
+            flags.append(group.flag);
+        return flags;
+    };
+    const QList<IssueSignals::Flag> newFlags = flagsOf(shown);
+    QList<IssueSignals::Flag> staying;
+    for (const IssueSignals::Flag flag : flagsOf(m_groups))
+        if (newFlags.contains(flag))
+            staying.append(flag);
+    // The sections keep one order; were it another, the list is made anew.
+    bool inOrder = true;
+    for (qsizetype i = 0, at = 0; i < staying.size() && inOrder; ++i) {
+        at = newFlags.indexOf(staying.at(i), at);
+        inOrder = at >= 0;
+    }
+    if (!inOrder || staying.isEmpty()) {
+        beginResetModel();
+        m_groups = std::move(shown);
+        m_fixes = std::move(fixes);
+        m_texts = std::move(shownTexts);
+        endResetModel();
+        return;
+    }
+    for (int row = int(m_groups.size()) - 1; row >= 0; --row) {
+        if (!newFlags.contains(m_groups.at(row).flag)) {
+            beginRemoveRows({}, row, row);
+            m_groups.removeAt(row);
+            m_fixes.removeAt(row);
+            m_texts.removeAt(row);
+            endRemoveRows();
+        }
+    }
+    for (int row = 0; row < int(shown.size()); ++row) {
+        if (row < m_groups.size() && m_groups.at(row).flag == shown.at(row).flag) {
+            replaceIssues(row, std::move(shown[row]), std::move(shownTexts[row]));
+            continue;
+        }
+        beginInsertRows({}, row, row);
+        m_groups.insert(row, std::move(shown[row]));
+        m_fixes.insert(row, fixes.at(row));
+        m_texts.insert(row, std::move(shownTexts[row]));
+        endInsertRows();
+    }
+}
+
+void BoardChecksModel::replaceIssues(int row, boardchecks::CheckGroup group, QList<QStringList> texts)
+{
+    const QModelIndex section = index(row, 0);
+    const int before = int(m_groups.at(row).issues.size());
+    const int after = int(group.issues.size());
+    if (after < before) {
+        beginRemoveRows(section, after, before - 1);
+        m_groups[row].issues.resize(after);
+        m_texts[row].resize(after);
+        endRemoveRows();
+    } else if (after > before) {
+        beginInsertRows(section, before, after - 1);
+        m_groups[row].issues.append(group.issues.mid(before));
+        m_texts[row].append(texts.mid(before));
+        endInsertRows();
+    }
+    const bool same = m_texts.at(row) == texts
+                      && std::equal(group.issues.cbegin(), group.issues.cend(), m_groups.at(row).issues.cbegin(),
+                                    [](const IssueRecord &a, const IssueRecord &b) { return a.id == b.id; });
+    m_groups[row] = std::move(group);
+    m_texts[row] = std::move(texts);
+    // The rows that were there show their new issues; their size stays, one line each.
+    if (before > 0 && !same)
+        Q_EMIT dataChanged(index(0, 0, section), index(std::min(before, after) - 1, ColumnCount - 1, section),
+                           {Qt::DisplayRole, Qt::CheckStateRole});
 }
 
 std::optional<IssueSignals::Flag> BoardChecksModel::checkAt(const QModelIndex &index) const
@@ -290,7 +509,7 @@ QVariant BoardChecksModel::data(const QModelIndex &index, int role) const
     const qsizetype group = qsizetype(index.internalId()) - 1;
     if (role == Qt::CheckStateRole && index.column() == Issue && m_fixes.at(group))
         return m_unticked.contains(boardchecks::tickKey(m_groups.at(group).flag, *issue)) ? Qt::Unchecked : Qt::Checked;
-    if (role == Qt::ForegroundRole && index.column() != Title)
+    if (role == Qt::ForegroundRole && secondary(index.column()))
         return theme::color(ThemeColor::TextSecondary);
     if (role != Qt::DisplayRole)
         return {};
@@ -495,7 +714,14 @@ void BoardHygieneView::showChecks()
     }
     m_model->setChecks(result.checks.groups, result.signals, result.texts);
     m_stack->setCurrentIndex(2);
-    m_list->expandAll();
+    // Sections kept through the new checks are open already; laying the whole list out again for
+    // them would be the cost the in-place update saves.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!m_list->isExpanded(m_model->index(row, 0))) {
+            m_list->expandAll();
+            break;
+        }
+    }
     updateHeaders();
     fitColumns();
 }

@@ -44,6 +44,9 @@ public:
     //! The boxes the user cleared, by tick key; a check without a fix has no boxes.
     const QSet<QString> &unticked() const { return m_unticked; }
 
+    //! Whether a column's texts are in the secondary text colour (all but the title).
+    static bool secondary(int column) { return column != Title; }
+
     //! The check of a header row, or none.
     std::optional<IssueSignals::Flag> checkAt(const QModelIndex &index) const;
     //! The issue of an issue row, or null.
@@ -61,6 +64,9 @@ Q_SIGNALS:
     void tickedChanged(IssueSignals::Flag flag);
 
 private:
+    //! Gives the section at `row` the issues of `group`, which has its check.
+    void replaceIssues(int row, boardchecks::CheckGroup group, QList<QStringList> texts);
+
     QList<boardchecks::CheckGroup> m_groups;
     //! Whether each group's check has a fix (its rows have tick boxes).
     QList<bool> m_fixes;
