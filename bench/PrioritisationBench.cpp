@@ -5,6 +5,7 @@
 // One frame is 16 ms. Beside it, the floor: one pass over the same records comparing one string
 // with each title.
 #include "FloorRatio.h"
+#include "KeyTurns.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 #include "SettleTurns.h"
@@ -22,6 +23,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "org/OrgConfig.h"
+#include "ui/PageScrollArea.h"
 
 #include <QApplication>
 #include <QToolButton>
@@ -286,6 +288,21 @@ void BM_PrioritisationPresentToggle(benchmark::State &state)
         timeFloor, "Prioritisation page's Present toggled, laid out and painted", QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
+// End then Home on the page's own scroll area, the page as large as a 1280x800 window leaves it, as
+// a reader jumps over the summary and both lists: the keys, what they posted, and the page painted.
+void BM_PrioritisationEndAndHome(benchmark::State &state)
+{
+    PageWorld world;
+    auto page = shownPage(world);
+    page->resize(1060, 700);
+    settleAndPaint(*page);
+    QScrollArea *area = page->findChild<PageScrollArea *>();
+    if (!area)
+        benchFail(QStringLiteral("the page has no scroll area"));
+    keyturns::endAndHomeOn(state, g_summaries, *area, *area->viewport(), *page, "Prioritisation, End then Home on the page",
+                           QStringLiteral("%1 triage rows").arg(page->triageList().size()));
+}
+
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageOpened)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -293,6 +310,7 @@ BENCHMARK(BM_PrioritisationPageLaterTurn)->Unit(benchmark::kMillisecond)->MinTim
 BENCHMARK(BM_PrioritisationPageRebuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationOneIssueChanges)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPresentToggle)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
