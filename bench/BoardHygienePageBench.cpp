@@ -130,10 +130,11 @@ void BM_BoardHygieneShowChecks(benchmark::State &state)
                        QStringLiteral("%1 issues in %2 checks").arg(checks.checks.total).arg(checks.checks.groups.size()));
 }
 
-// End then Home on the list of checks with no current row: the jump a reader makes, painted.
+// End then Home on the list of checks with no current row: the jump a reader makes, painted, on a
+// page of the size given (the walk's window, and the larger one it is resized to).
 void BM_BoardHygieneEndAndHome(benchmark::State &state)
 {
-    Shown shown(QSize(1280, 800));
+    Shown shown(QSize(int(state.range(0)), int(state.range(1))));
     keyturns::endAndHome(state, g_summaries, *shown.page.list(), shown.page, "Board Hygiene, End then Home on its list",
                          QStringLiteral("%1 issues in %2 checks").arg(shown.checks.checks.total).arg(shown.checks.checks.groups.size()));
 }
@@ -158,7 +159,7 @@ void BM_BoardHygieneBoardLoadWhileShown(benchmark::State &state)
 }
 
 BENCHMARK(BM_BoardHygieneShowChecks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BoardHygieneEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BoardHygieneEndAndHome)->Args({1280, 800})->Args({1600, 1000})->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_BoardHygieneBoardLoadWhileShown)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
