@@ -5,6 +5,10 @@
 //
 // Each iteration starts from an empty history with a fresh token (the world's budget is per token),
 // so every one is a first sync of the last 30 days and every open issue.
+//
+// BM_FirstIssueSyncLongestTurn runs the same sync a turn of the event loop at a time, as the
+// application does, and reports its longest turn on the main thread (a frame is 16 ms): what the
+// sync holds the window for as its pages land.
 #include "LargeWorld.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
@@ -13,6 +17,8 @@
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
 
+#include <QAbstractEventDispatcher>
+#include <QThread>
 #include <QTimeZone>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -126,6 +133,49 @@ void BM_FirstIssueSync(benchmark::State &state)
     state.counters["max_in_flight"] = double(maxInFlight);
 }
 BENCHMARK(BM_FirstIssueSync)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void BM_FirstIssueSyncLongestTurn(benchmark::State &state)
+{
+    std::vector<double> worst;
+    for (auto _ : state) {
+        Preferences preferences;
+        AuthStore auth(preferences);
+        auth.setToken(g_world->issueToken());
+        SyncActivity activity;
+        PersonalAccounts accounts(preferences);
+        IssueStore store(auth, activity, preferences, accounts);
+        store.removeAll();
+        store.setTimeZone(QTimeZone::utc());
+        bool finished = false;
+        const auto follow = [](QCoro::Task<> sync, bool &done) -> QCoro::Task<> {
+            co_await std::move(sync);
+            done = true;
+        };
+        QCoro::Task<> following = follow(store.sync(orgLogin, periodDays), finished);
+        double longest = 0;
+        const auto began = std::chrono::steady_clock::now();
+        while (!finished) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            if (!busy)
+                QThread::usleep(200);
+            if (std::chrono::steady_clock::now() - began > std::chrono::minutes(10))
+                break;
+        }
+        if (!finished || !store.history(orgLogin)) {
+            state.SkipWithError("the sync did not finish");
+            break;
+        }
+        worst.push_back(longest);
+        async::runToCompletion(store.cacheWritten(orgLogin));
+        store.removeAll();
+    }
+    std::sort(worst.begin(), worst.end());
+    if (!worst.empty())
+        state.counters["worst_turn_ms"] = worst[worst.size() / 2] * 1e3;
+}
+BENCHMARK(BM_FirstIssueSyncLongestTurn)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -159,10 +159,13 @@ QCoro::Task<> IssueTextSync::pass(QString org, CancellationToken asked, Pass kin
     if (!guard)
         co_return;
 
-    QSet<QString> wanted;
-    for (auto it = history.issues.cbegin(); it != history.issues.cend(); ++it) {
-        if (!have.contains(it.key()))
-            wanted.insert(it.key());
+    // In id order, as the history keeps its issues: a pass's batches are the same however it came
+    // by them. A list, not a set: tens of thousands of ids were hashed into a set and sorted again
+    // in the turn the index answered.
+    QStringList wanted;
+    for (auto it = history.issues.keyBegin(); it != history.issues.keyEnd(); ++it) {
+        if (!have.contains(*it))
+            wanted.append(*it);
     }
     // Never completed before: every issue without a row is fetched, nothing is searched. A pass
     // that only takes up what an earlier one left searches nothing either, and so completes nothing
@@ -188,10 +191,16 @@ QCoro::Task<> IssueTextSync::pass(QString org, CancellationToken asked, Pass kin
         if (!guard)
             co_return;
         searchComplete = changed.complete;
+        QStringList more;
         for (const QString &id : std::as_const(changed.ids)) {
-            if (history.issues.contains(id))
-                wanted.insert(id);
+            if (history.issues.contains(id) && !std::binary_search(wanted.cbegin(), wanted.cend(), id))
+                more.append(id);
         }
+        std::sort(more.begin(), more.end());
+        more.erase(std::unique(more.begin(), more.end()), more.end());
+        const qsizetype before = wanted.size();
+        wanted.append(more);
+        std::inplace_merge(wanted.begin(), wanted.begin() + before, wanted.end());
     }
 
     if (wanted.isEmpty()) {
@@ -207,9 +216,7 @@ QCoro::Task<> IssueTextSync::pass(QString org, CancellationToken asked, Pass kin
         co_return;
     }
 
-    // Sorted, so that a pass's batches are the same however the set was built.
-    QStringList ids(wanted.cbegin(), wanted.cend());
-    std::sort(ids.begin(), ids.end());
+    const QStringList ids = std::move(wanted);
     const qint64 total = ids.size();
     const std::shared_ptr<SyncRun> run = m_store.activity().begin(SyncRun::Kind::IssueText, org);
     run->addStep(stepId, stepTitle, stepDetail(ids.size()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AsyncSignals.h"
 #include "github/GitHubAPI.h"
 #include "org/OrgRecords.h"
 #include "org/RawRecords.h"
@@ -7,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroTask>
 
@@ -35,6 +37,26 @@ namespace searchpaging {
 
 using Total = std::shared_ptr<std::optional<qint64>>;
 
+//! From this many nodes a search's hits are converted on a worker: a thousand issues made into
+//! records, and their nodes let go of, held the window for tens of milliseconds as the last page
+//! landed. Fewer are converted at once, in the turn the last page lands.
+inline constexpr qsizetype convertOnWorkerFrom = 200;
+
+//! The hits of `nodes` converted with `convert` (it must touch only the node it is given).
+template<class Raw, class Item, class Convert>
+SearchResult<Item> converted(QList<json::Lossy<Raw>> nodes, std::optional<qint64> total, const Convert &convert)
+{
+    SearchResult<Item> result;
+    result.items.reserve(nodes.size());
+    for (const json::Lossy<Raw> &node : std::as_const(nodes)) {
+        if (node.value)
+            result.items.push_back(convert(*node.value));
+    }
+    result.total = total;
+    result.nodesRead = nodes.size();
+    return result;
+}
+
 template<class Raw>
 QCoro::Task<PagedConnection<json::Lossy<Raw>>> searchPage(GitHubAPI api, QString text, QString query,
                                                           std::optional<QString> cursor, RequestContext ctx,
@@ -61,17 +83,18 @@ QCoro::Task<SearchResult<Item>> search(GitHubAPI api, QString query, int pageSiz
         return searchPage<Raw>(api, text, query, std::move(cursor), ctx, total);
     };
     auto paging = GitHubAPI::fetchPages<json::Lossy<Raw>>(orgqueries::searchLimit, std::move(page), std::move(progress));
-    const QList<json::Lossy<Raw>> nodes = co_await std::move(paging);
-
-    SearchResult<Item> result;
-    result.items.reserve(nodes.size());
-    for (const json::Lossy<Raw> &node : nodes) {
-        if (node.value)
-            result.items.push_back(convert(*node.value));
-    }
-    result.total = *total;
-    result.nodesRead = nodes.size();
-    co_return result;
+    QList<json::Lossy<Raw>> nodes = co_await std::move(paging);
+    if (nodes.size() < convertOnWorkerFrom)
+        co_return converted<Raw, Item>(std::move(nodes), *total, convert);
+    // The nodes go with the work, and are let go of there too.
+    QFuture<SearchResult<Item>> converting = QtConcurrent::run(
+        [nodes = std::move(nodes), found = *total, convert]() mutable {
+            return converted<Raw, Item>(std::exchange(nodes, {}), found, convert);
+        });
+    co_await async::settled(converting, ctx.cancel);
+    // Whoever cancelled no longer wants the hits.
+    ctx.cancel.throwIfCancelled();
+    co_return converting.takeResult();
 }
 
 } // namespace searchpaging

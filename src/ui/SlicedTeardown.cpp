@@ -62,6 +62,12 @@ void SlicedTeardown::adopt(QWidget *widget)
         m_holder->setObjectName(QStringLiteral("slicedTeardown"));
         m_holder->hide();
     }
+    // Hidden already, with what it was let go with: marked so, the move below does not hide it again
+    // and tell everything under it once more (a page's first child holds nearly all of the page).
+    if (!widget->isWindow()) {
+        widget->setAttribute(Qt::WA_WState_ExplicitShowHide);
+        widget->setAttribute(Qt::WA_WState_Hidden);
+    }
     // A child window (a popup, a sheet) stays one: it is hidden either way.
     widget->setParent(m_holder, widget->windowFlags() & Qt::Window ? widget->windowFlags() : Qt::WindowFlags());
     widget->installEventFilter(this);

@@ -8,6 +8,9 @@
 #include "org/SnapshotQueries.h"
 
 #include <QJsonArray>
+#include <QThread>
+
+#include <atomic>
 
 #include <memory>
 #include <vector>
@@ -89,6 +92,61 @@ TEST_F(OrgQueries, SearchReadsEveryPageAndConvertsEachHit)
             << issue.state.toStdString();
         EXPECT_TRUE(issue.repo.startsWith(QStringLiteral("acme/")));
     }
+}
+
+TEST_F(OrgQueries, ALargeSearchsHitsAreConvertedOnAWorkerAndASmallOnesAtOnce)
+{
+    const QString whole = QStringLiteral("org:acme archived:false is:issue sort:updated-desc");
+    QThread *const main = QThread::currentThread();
+    std::optional<QString> oneRepository;
+    for (const bool large : {true, false}) {
+        // The small search: one repository's open issues.
+        const QString query = large ? whole
+                                    : QStringLiteral("repo:%1 is:issue is:open sort:updated-desc").arg(oneRepository.value_or(QString()));
+        SCOPED_TRACE(query.toStdString());
+        const qint64 expected = matches(query);
+        if (large)
+            ASSERT_GE(expected, searchpaging::convertOnWorkerFrom) << "the demo world should have this many issues";
+        else
+            ASSERT_TRUE(expected > 0 && expected < searchpaging::convertOnWorkerFrom) << expected;
+        std::atomic<int> onMain = 0;
+        std::atomic<int> elsewhere = 0;
+        const auto convert = [&](const RawIssue &raw) {
+            ++(QThread::currentThread() == main ? onMain : elsewhere);
+            return raw.issue();
+        };
+        const SearchResult<Issue> result = async::runToCompletion(searchpaging::search<RawIssue, Issue>(
+            api(), query, orgqueries::issuePageSize, orgqueries::issueFragment(), {}, {}, convert));
+        EXPECT_EQ(result.items.size(), expected);
+        EXPECT_EQ(result.total, expected);
+        EXPECT_EQ(result.nodesRead, expected);
+        EXPECT_EQ(onMain.load(), large ? 0 : expected);
+        EXPECT_EQ(elsewhere.load(), large ? expected : 0);
+        // The same hits in the same order as the plain search gives.
+        const SearchResult<Issue> plain = async::runToCompletion(searchIssues(api(), query));
+        ASSERT_EQ(plain.items.size(), result.items.size());
+        for (qsizetype i = 0; i < plain.items.size(); ++i)
+            EXPECT_EQ(plain.items[i].id, result.items[i].id);
+        for (const Issue &issue : result.items)
+            if (issue.state == QStringLiteral("OPEN"))
+                oneRepository = issue.repo;
+    }
+}
+
+TEST_F(OrgQueries, ASearchCancelledAsItsLastPageLandsGivesNoHits)
+{
+    const QString query = QStringLiteral("org:acme archived:false is:issue sort:updated-desc");
+    const qint64 expected = matches(query);
+    ASSERT_GE(expected, searchpaging::convertOnWorkerFrom);
+    CancellationToken cancel;
+    const auto lastPageIn = [&](qint64 read, std::optional<qint64>) {
+        if (read >= expected)
+            cancel.cancel();
+    };
+    auto searching = searchpaging::search<RawIssue, Issue>(api(), query, orgqueries::issuePageSize, orgqueries::issueFragment(),
+                                                           RequestContext(cancel), lastPageIn,
+                                                           [](const RawIssue &raw) { return raw.issue(); });
+    EXPECT_THROW(async::runToCompletion(std::move(searching)), CancelledError);
 }
 
 TEST_F(OrgQueries, PullRequestSearchUsesItsFragment)
