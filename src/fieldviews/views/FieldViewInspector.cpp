@@ -438,9 +438,10 @@ void FieldViewPage::rebuildInspector()
         frame->setContent(m_panel);
     placeInspector();
     auto *backdrop = static_cast<InspectorBackdrop *>(m_backdrop);
-    // The layout as the window shows it now, taken before the layer and the panel show over it.
-    if (!wasOpen && m_area->isVisible())
-        backdrop->setUnder(window()->grab(QRect(m_area->mapTo(window(), QPoint()), m_area->size())));
+    // The layout as it is drawn now (on the window's background, which is the page's), taken
+    // before the layer and the panel show over it.
+    if (!wasOpen && m_area->isVisible() && m_area->currentWidget())
+        backdrop->setUnder(m_area->currentWidget()->grab());
     m_backdrop->show();
     m_backdrop->raise();
     frame->show();
