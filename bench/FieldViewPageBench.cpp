@@ -1,8 +1,8 @@
 // A saved field view's page over the large issue history (30,000 issues), offscreen, at what the
 // user does on it: the page opened on its Board layout; each of the toolbar's layout switches and
 // back; the first switch to each on a page just opened; End on the board; a letter typed into the
-// search; and the first card clicked, which opens the inspector. Each interaction runs as the event loop runs
-// it, a turn at a time until the page has settled and painted; `worst_turn_ms` is the longest turn
+// search; the first card clicked, which opens the inspector, and a step of its slide; a wheel step.
+// Each interaction runs as the event loop runs it, a turn at a time until the page has settled and painted; `worst_turn_ms` is the longest turn
 // (what holds the window: a click should hold it at most 50 ms, a key 16 ms). Beside each, the floor:
 // one pass over the history's titles.
 //
@@ -20,11 +20,14 @@
 #include "harness/HarnessStore.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QPropertyAnimation>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -252,6 +255,85 @@ void BM_BoardFirstCardInspected(benchmark::State &state)
     });
 }
 
+// What `action` leaves behind run a turn at a time until a few turns find nothing to do, the paint
+// the page asks for among them; the longest turn, in seconds. Unlike turnsOf() no whole page is
+// painted at the end: a step's own paint is what is timed.
+double stepTurns(const std::function<void()> &action)
+{
+    auto start = std::chrono::steady_clock::now();
+    action();
+    double worst = floorratio::secondsSince(start);
+    for (int quiet = 0; quiet < 3;) {
+        start = std::chrono::steady_clock::now();
+        const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+        worst = std::max(worst, floorratio::secondsSince(start));
+        quiet = busy ? 0 : quiet + 1;
+    }
+    return worst;
+}
+
+// The Board by Status and Priority shown and painted at 1600x1000, the walk's larger window.
+std::unique_ptr<FieldViewPage> largeBoardPage(Stores &stores)
+{
+    std::unique_ptr<FieldViewPage> page = shownPage(stores, boardByStatus());
+    page->resize(1600, 1000);
+    settleTurns(*page);
+    return page;
+}
+
+// A wheel step on the board at 1600x1000, the page painted, as the page walk scrolls it: what the
+// step brings into sight is made and painted. Back to the top outside the worst turn.
+void BM_BoardWheelStep(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<FieldViewPage> page = largeBoardPage(stores);
+    FieldBoardView *board = page->boardView();
+    QWidget *viewport = board->viewport();
+    timedTurns(state, "Field view page, a wheel step on the Board by Status and Priority at 1600x1000", [&] {
+        const double worst = stepTurns([&] {
+            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+            QWheelEvent step(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &step);
+        });
+        if (board->verticalScrollBar()->value() == 0)
+            benchFail(QStringLiteral("the wheel did not move the board"));
+        board->verticalScrollBar()->setValue(0);
+        settleTurns(*page);
+        return worst;
+    });
+}
+
+// The inspector sliding in over the board at 1600x1000, a step of its slide at a time: the worst
+// step. The slide is driven by hand so that each step is timed on its own.
+void BM_InspectorSlideStep(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<FieldViewPage> page = largeBoardPage(stores);
+    FieldBoardCell *cell = page->boardView()->cell(0, 0);
+    if (!cell || cell->model()->rowCount() == 0)
+        benchFail(QStringLiteral("the board's first cell has no card"));
+    timedTurns(state, "Field view page, a step of the inspector's slide over the Board by Status and Priority", [&] {
+        Q_EMIT cell->clicked(cell->model()->index(0, 0));
+        auto *frame = page->findChild<QWidget *>(QStringLiteral("inspectorFrame"));
+        auto *slide = frame ? frame->findChild<QPropertyAnimation *>() : nullptr;
+        if (!slide)
+            benchFail(QStringLiteral("the inspector did not slide in"));
+        slide->pause();
+        slide->setCurrentTime(0);
+        settleTurns(*page);
+        double worst = 0;
+        for (int at = 20; at < slide->duration(); at += 20)
+            worst = std::max(worst, stepTurns([&] { slide->setCurrentTime(at); }));
+        slide->setCurrentTime(slide->duration());
+        page->closeInspector();
+        settleTurns(*page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return worst;
+    });
+}
+
 constexpr int64_t outline = int64_t(FieldViewLayout::outline);
 constexpr int64_t board = int64_t(FieldViewLayout::board);
 constexpr int64_t table = int64_t(FieldViewLayout::table);
@@ -266,6 +348,8 @@ BENCHMARK(BM_StatusByAssigneeFirstSwitch)->Arg(outline)->Arg(board)->Arg(table)-
 BENCHMARK(BM_BoardEndKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardSearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardFirstCardInspected)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BoardWheelStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InspectorSlideStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

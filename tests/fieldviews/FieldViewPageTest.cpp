@@ -39,6 +39,8 @@
 #include <QPainterPath>
 #include <QSignalSpy>
 #include <QTest>
+#include <QPaintEvent>
+#include <QPropertyAnimation>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyledItemDelegate>
@@ -2567,6 +2569,98 @@ TEST_F(FieldLayoutsPageTest, EndOnABoardShowsTheLastLaneWithAllItsCardsAndWorksO
     const QPoint bottom = last->viewport()->mapTo(board->viewport(), lastCard.bottomLeft());
     EXPECT_LE(bottom.y(), board->viewport()->height());
     EXPECT_GE(bottom.y(), 0);
+}
+
+namespace {
+
+//! What the board's content and everything in it paint, in the board's viewport's points.
+class BoardPaints final : public QObject
+{
+public:
+    explicit BoardPaints(FieldBoardView *board)
+        : m_board(board)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~BoardPaints() override { qApp->removeEventFilter(this); }
+
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *content = m_board->widget();
+        if (event->type() == QEvent::Paint && widget && content && (widget == content || content->isAncestorOf(widget)))
+            painted += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(m_board->viewport(), QPoint()));
+        return false;
+    }
+
+private:
+    FieldBoardView *m_board;
+};
+
+} // namespace
+
+TEST_F(FieldLayoutsPageTest, TheInspectorSlidesInOverTheBoardWithoutPaintingTheCardsItCovers)
+{
+    // Eight assignees with forty cards each in Todo: the window is full of cards.
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(Case::assignee)},
+                                     FieldViewLayout::board);
+    QList<IssueRecord> issues;
+    for (int person = 0; person < 8; ++person) {
+        for (int k = 0; k < 40; ++k) {
+            const int number = person * 40 + k + 1;
+            IssueRecord issue = record(QStringLiteral("I%1").arg(number), number, 1 + k % 5, {QStringLiteral("dev%1").arg(person)});
+            issue.title = QStringLiteral("Card %1").arg(number);
+            issues.append(onBoard(issue, 4, QStringLiteral("Status"), QStringLiteral("Todo")));
+        }
+    }
+    setIssues(issues);
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {}, {},
+        [](const IssueReference &, const IssueViews::SheetActions &, QWidget *parent) { return new QWidget(parent); }});
+    p->resize(1400, 800);
+    p->show();
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    const auto settle = [] {
+        for (int i = 0; i < 6; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    settle();
+    p->repaint();
+    p->inspect(issues.first());
+    const QPointer<QWidget> frame = p->findChild<QWidget *>(QStringLiteral("inspectorFrame"));
+    ASSERT_TRUE(frame);
+    const QPointer<QPropertyAnimation> slide = frame->findChild<QPropertyAnimation *>();
+    ASSERT_TRUE(slide) << "the panel slides in";
+    slide->pause();
+    slide->setCurrentTime(100);
+    settle();
+    ASSERT_TRUE(frame && slide) << "the panel stays as the page settles";
+    const QRect from = frame->geometry();
+    BoardPaints paints(board);
+    slide->setCurrentTime(140);
+    settle();
+    ASSERT_TRUE(frame && slide);
+    const QRect to = QRect(board->viewport()->mapFromGlobal(frame->mapToGlobal(QPoint())), frame->size());
+    ASSERT_LT(frame->geometry().left(), from.left()) << "the step moved the panel";
+    const QRegion under = paints.painted & QRegion(to.adjusted(16, 16, 0, -16));
+    EXPECT_TRUE(under.isEmpty()) << "painted under the panel: " << under.boundingRect().width() << "x" << under.boundingRect().height();
+
+    // Once in place, what is beside the panel is the board itself again, drawn as it changes.
+    slide->setCurrentTime(slide->duration());
+    settle();
+    ASSERT_TRUE(frame);
+    BoardPaints after(board);
+    board->widget()->update();
+    settle();
+    const QRect beside = QRect(board->viewport()->mapFromGlobal(frame->mapToGlobal(QPoint())), frame->size());
+    EXPECT_FALSE((after.painted - QRegion(beside)).isEmpty()) << "the board beside the panel is drawn again";
 }
 
 TEST_F(FieldViewPageTest, ALayoutSwitchKeepsTheFilterChipsAndIsToldOnlyToTheViewsFollowers)

@@ -13,7 +13,9 @@
 #include <QPropertyAnimation>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QPen>
+#include <QPixmap>
 #include <QRegion>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -106,24 +109,43 @@ private:
     {
         if (!m_image.isNull() || size().isEmpty())
             return;
-        // The frame's outline, moved by the offset, filled and blurred on its own strip: three box
-        // blurs come close to the platform's.
-        QImage alpha(size(), QImage::Format_Alpha8);
+        // Past the corners and the blur's reach every row is the same: a short strip is blurred,
+        // its ends kept and its middle row repeated, which gives the very rows a blur of the whole
+        // height gives at a fraction of its work.
+        const int ends = kShadowBlur + 12 + kShadowBlur + 4;
+        QImage alpha = blurredAlpha(QSize(width(), height() > 2 * ends + 1 ? 2 * ends + 1 : height()));
+        if (alpha.height() != height()) {
+            QImage whole(size(), QImage::Format_Alpha8);
+            const qsizetype line = alpha.bytesPerLine();
+            for (int y = 0; y < height(); ++y) {
+                const int from = y < ends ? y : y >= height() - ends ? alpha.height() - (height() - y) : ends;
+                memcpy(whole.scanLine(y), alpha.constScanLine(from), size_t(std::min(line, whole.bytesPerLine())));
+            }
+            alpha = std::move(whole);
+        }
+        m_image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        m_image.fill(Qt::transparent);
+        QPainter painter(&m_image);
+        painter.drawImage(0, 0, alpha);
+    }
+
+    //! The frame's outline, moved by the offset, filled and blurred in an image of `size`: three
+    //! box blurs come close to the platform's.
+    static QImage blurredAlpha(const QSize &size)
+    {
+        QImage alpha(size, QImage::Format_Alpha8);
         alpha.fill(0);
         {
             QPainter painter(&alpha);
             painter.setRenderHint(QPainter::Antialiasing);
-            const QRectF frame(2 * kShadowBlur, kShadowBlur, width() * 2.0, height() - 2.0 * kShadowBlur);
+            const QRectF frame(2 * kShadowBlur, kShadowBlur, size.width() * 2.0, size.height() - 2.0 * kShadowBlur);
             painter.fillPath(fieldviewpage::inspectorShape(frame), QColor(0, 0, 0, kShadowAlpha));
         }
         for (int pass = 0; pass < 3; ++pass) {
             boxBlur(alpha, kShadowBlur / 3, true);
             boxBlur(alpha, kShadowBlur / 3, false);
         }
-        m_image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        m_image.fill(Qt::transparent);
-        QPainter painter(&m_image);
-        painter.drawImage(0, 0, alpha);
+        return alpha;
     }
 
     QImage m_image;
@@ -154,14 +176,30 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        // Drawn once for its size and colours: the smoothed shape filled anew at each step of the
+        // slide took a good part of the step.
+        const QColor fill = theme::color(ThemeColor::WindowBackground);
+        const QColor line = theme::color(ThemeColor::Separator);
+        const qreal ratio = devicePixelRatioF();
+        if (m_picture.isNull() || m_picture.deviceIndependentSize().toSize() != size() || m_picture.devicePixelRatio() != ratio
+            || fill != m_fill || line != m_line) {
+            m_picture = QPixmap(size() * ratio);
+            m_picture.setDevicePixelRatio(ratio);
+            m_picture.fill(Qt::transparent);
+            QPainter on(&m_picture);
+            on.setRenderHint(QPainter::Antialiasing);
+            const QPainterPath shape = fieldviewpage::inspectorShape(QRectF(rect()).adjusted(0.5, 0.5, 0.5, -0.5));
+            on.fillPath(shape, fill);
+            on.setPen(QPen(line, 1));
+            on.drawPath(shape);
+            m_fill = fill;
+            m_line = line;
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = fieldviewpage::inspectorShape(QRectF(rect()).adjusted(0.5, 0.5, 0.5, -0.5));
-        painter.fillPath(shape, theme::color(ThemeColor::WindowBackground));
-        painter.setPen(QPen(theme::color(ThemeColor::Separator), 1));
-        painter.drawPath(shape);
+        const QRect drawn = event->rect();
+        painter.drawPixmap(drawn, m_picture, QRectF(QPointF(drawn.topLeft()) * ratio, QSizeF(drawn.size()) * ratio));
     }
 
     void resizeEvent(QResizeEvent *event) override
@@ -210,6 +248,51 @@ private:
 
     QPointer<QWidget> m_content;
     QPointer<InspectorShadow> m_shadow;
+    QPixmap m_picture;
+    QColor m_fill;
+    QColor m_line;
+};
+
+//! The clear layer over the layout that takes the clicks beside the panel. While the panel slides
+//! in it shows a picture of the layout taken as the slide began, opaque, so that each step of the
+//! slide draws the picture and the panel, not every card the panel passes over.
+class InspectorBackdrop final : public QWidget
+{
+public:
+    explicit InspectorBackdrop(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+    //! Shows `under` in place of what is beneath, until given none.
+    void setUnder(QPixmap under)
+    {
+        m_under = std::move(under);
+        setAttribute(Qt::WA_OpaquePaintEvent, !m_under.isNull());
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_under.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawPixmap(event->rect(), m_under, QRectF(QRectF(event->rect()).topLeft() * m_under.devicePixelRatio(),
+                                                          QSizeF(event->rect().size()) * m_under.devicePixelRatio()));
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        // A picture of another size would show the layout misplaced: what is beneath shows again.
+        QWidget::resizeEvent(event);
+        if (!m_under.isNull() && m_under.deviceIndependentSize().toSize() != size())
+            setUnder({});
+    }
+
+private:
+    QPixmap m_under;
 };
 
 } // namespace
@@ -261,8 +344,7 @@ void FieldViewPage::rebuildInspector()
 {
     if (!m_backdrop) {
         // A clear layer over the layout takes the clicks beside the panel, which close it.
-        m_backdrop = new QWidget(m_area);
-        m_backdrop->setAttribute(Qt::WA_NoSystemBackground);
+        m_backdrop = new InspectorBackdrop(m_area);
         m_backdrop->installEventFilter(this);
         m_area->installEventFilter(this);
     }
@@ -277,7 +359,7 @@ void FieldViewPage::rebuildInspector()
                              config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
                              QDateTime::currentDateTimeUtc(), history);
         context.setBoardRecord(cachedBoard());
-        const QList<IssueRecord> ordered = fieldviewpage::orderedIssues(*m_view, m_pageIssues, context);
+        const QList<IssueRecord> ordered = orderedIssues();
         count = ordered.size();
         for (qsizetype i = 0; i < ordered.size(); ++i) {
             if (ordered.at(i).id == m_inspected->id) {
@@ -355,6 +437,11 @@ void FieldViewPage::rebuildInspector()
     if (m_panel)
         frame->setContent(m_panel);
     placeInspector();
+    auto *backdrop = static_cast<InspectorBackdrop *>(m_backdrop);
+    // The layout as it is drawn now (on the window's background, which is the page's), taken
+    // before the layer and the panel show over it.
+    if (!wasOpen && m_area->isVisible() && m_area->currentWidget())
+        backdrop->setUnder(m_area->currentWidget()->grab());
     m_backdrop->show();
     m_backdrop->raise();
     frame->show();
@@ -365,6 +452,8 @@ void FieldViewPage::rebuildInspector()
         slide->setEasingCurve(QEasingCurve::OutCubic);
         slide->setStartValue(QPoint(m_area->width(), 0));
         slide->setEndValue(frame->pos());
+        connect(slide, &QAbstractAnimation::finished, backdrop, [backdrop] { backdrop->setUnder({}); });
+        connect(frame, &QObject::destroyed, backdrop, [backdrop] { backdrop->setUnder({}); });
         slide->start(QAbstractAnimation::DeleteWhenStopped);
     }
 }

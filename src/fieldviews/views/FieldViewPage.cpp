@@ -464,6 +464,10 @@ QList<IssueRecord> FieldViewPage::orderedIssues() const
 {
     if (!m_view)
         return {};
+    // In the context the page was drawn in: its values are worked out already, and the order is
+    // the one shown. A fresh context worked out every issue's values again at each opening.
+    if (m_scope)
+        return fieldviewpage::orderedIssues(*m_view, m_pageIssues, m_scope->index->context());
     const OrgConfig config = m_in.configs.config(m_in.org);
     FieldContext context(m_view->projectNumber, config.get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{}),
                          QDateTime::currentDateTimeUtc(), m_in.issues.history(m_in.org));
