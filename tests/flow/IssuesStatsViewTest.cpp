@@ -184,6 +184,57 @@ TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
     EXPECT_TRUE(charts->readoutText().contains(QStringLiteral("1 opened, 0 closed, 1 open at the end")));
 }
 
+namespace {
+
+//! How many times a widget was asked to lay itself out.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget &widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TEST_F(IssuesStatsViewTest, AHoverChangesItsReadoutWithoutLayingOutThePage)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord fresh = record(QStringLiteral("I1"), 1, 2);
+    fresh.createdAt = now;
+    IssueRecord done = closed(record(QStringLiteral("I2"), 2, 3), 1);
+    done.closedAt = now.addDays(-3);
+    setIssues({fresh, moving(done, now.addDays(-5))});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QCoreApplication::sendPostedEvents();
+    QWidget *sections = page->openClosedCharts()->parentWidget();
+    LayoutRequests requests(*sections);
+
+    // A bucket of the bars, then a dot of the scatter: each read-out says what is under the pointer.
+    ChartView *bars = page->openClosedCharts()->openedClosedView();
+    const chart::ChartLayout layout = bars->chartLayout();
+    movePointer(bars, QPointF(layout.plot().right() - 2, layout.plot().center().y()));
+    ASSERT_TRUE(page->openClosedCharts()->readoutText().startsWith(QStringLiteral("Week of ")));
+    ChartView *scatter = page->cycleScatter()->chartView();
+    ASSERT_EQ(scatter->chart().points.size(), 1);
+    const chart::PointMark &dot = scatter->chart().points.first();
+    movePointer(scatter, scatter->chartLayout().position(dot.x, dot.y));
+    ASSERT_EQ(page->cycleScatter()->hoveredId(), QStringLiteral("I2"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests.count, 0) << "the page's sections were laid out again for a read-out";
+}
+
 TEST_F(IssuesStatsViewTest, AnInProgressRowShowsEveryAssigneeAsTheOrganisationKnowsThem)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
