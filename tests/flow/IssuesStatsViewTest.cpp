@@ -7,6 +7,7 @@
 #include "github/GitHubHosts.h"
 #include "issues/IssueListFixture.h"
 #include "stats/StatsTable.h"
+#include "support/PaintCount.h"
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/ChartView.h"
@@ -184,26 +185,6 @@ TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
     EXPECT_TRUE(charts->readoutText().contains(QStringLiteral("1 opened, 0 closed, 1 open at the end")));
 }
 
-namespace {
-
-//! How many times a widget was asked to lay itself out.
-class LayoutRequests : public QObject
-{
-public:
-    explicit LayoutRequests(QWidget &widget) { widget.installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
-
 TEST_F(IssuesStatsViewTest, AHoverChangesItsReadoutWithoutLayingOutThePage)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -218,7 +199,7 @@ TEST_F(IssuesStatsViewTest, AHoverChangesItsReadoutWithoutLayingOutThePage)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     QCoreApplication::sendPostedEvents();
     QWidget *sections = page->openClosedCharts()->parentWidget();
-    LayoutRequests requests(*sections);
+    const EventCount requests(sections, QEvent::LayoutRequest);
 
     // A bucket of the bars, then a dot of the scatter: each read-out says what is under the pointer.
     ChartView *bars = page->openClosedCharts()->openedClosedView();

@@ -5,6 +5,7 @@
 #include "worklog/views/ActivityViews.h"
 
 #include "WorkLogSamples.h"
+#include "support/PaintCount.h"
 
 #include "dates/PeopleDates.h"
 #include "dates/TimelineMarkView.h"
@@ -529,25 +530,6 @@ TEST(WorkLogGridViewPaint, APaintDrawsOnlyTheRowsInThePartBeingPainted)
 
 namespace {
 
-//! What was painted of a widget since the last take, in its own coordinates.
-class PaintedParts : public QObject
-{
-public:
-    explicit PaintedParts(QWidget &widget) { widget.installEventFilter(this); }
-    QRegion take() { return std::exchange(m_painted, QRegion()); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            m_painted += static_cast<QPaintEvent *>(event)->region();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QRegion m_painted;
-};
-
 //! Runs what is posted (layouts, the window's paint) until nothing is left.
 void drain()
 {
@@ -597,15 +579,15 @@ struct ScrolledGrid
 TEST(WorkLogGridViewPaint, AScrollPaintsOnlyTheStripItUncovers)
 {
     ScrolledGrid shown;
-    PaintedParts painted(*shown.grid);
+    EventCount painted(shown.grid, QEvent::Paint);
     QScrollBar *bar = shown.area.verticalScrollBar();
     for (int step = 0; step < 3; ++step) {
         const int before = bar->value();
-        painted.take();
+        painted.takePainted();
         shown.wheel();
         const int moved = bar->value() - before;
         ASSERT_GT(moved, 0) << "the wheel scrolls the grid";
-        const QRect part = painted.take().boundingRect();
+        const QRect part = painted.takePainted().boundingRect();
         // The rest of the viewport is moved as drawn, not painted again.
         EXPECT_LE(part.height(), moved + 2) << "step " << step << ": painted " << part.height() << " of a viewport of "
                                             << shown.area.viewport()->height() << " after a scroll of " << moved;
@@ -647,12 +629,12 @@ TEST(WorkLogGridViewPaint, RowsAreDrawnOnceWhileNothingChanges)
 TEST(WorkLogGridViewPaint, AHoverRepaintsOnlyTheCellOfItsDotAndItsCard)
 {
     ScrolledGrid shown;
-    PaintedParts painted(*shown.grid);
+    EventCount painted(shown.grid, QEvent::Paint);
     const QPoint dot = shown.grid->cellRect(1, 1).center().toPoint();
     QTest::mouseMove(shown.grid, dot);
     drain();
     ASSERT_FALSE(shown.grid->hoverText().isEmpty()) << "the pointer is over the dot";
-    const QRect part = painted.take().boundingRect();
+    const QRect part = painted.takePainted().boundingRect();
     QRectF allowed = shown.grid->cellRect(1, 1);
     allowed |= shown.grid->hoverCard()->rect.adjusted(-4, -4, 4, 4);
     EXPECT_TRUE(allowed.toAlignedRect().contains(part)) << "painted " << part.width() << "x" << part.height() << " at "
@@ -662,7 +644,7 @@ TEST(WorkLogGridViewPaint, AHoverRepaintsOnlyTheCellOfItsDotAndItsCard)
     QTest::mouseMove(shown.grid, QPoint(5, 5));
     drain();
     EXPECT_TRUE(shown.grid->hoverText().isEmpty());
-    const QRect left = painted.take().boundingRect();
+    const QRect left = painted.takePainted().boundingRect();
     EXPECT_TRUE(allowed.toAlignedRect().contains(left)) << "painted " << left.width() << "x" << left.height();
 }
 
