@@ -197,8 +197,16 @@ TEST_F(IssuesStatsViewTest, AHoverChangesItsReadoutWithoutLayingOutThePage)
     page->report().settle();
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    QCoreApplication::sendPostedEvents();
+    // What showing it left to do (its layouts, the pictures' answers from the closed port) is done
+    // before the pointer moves.
     QWidget *sections = page->openClosedCharts()->parentWidget();
+    const EventCount before(sections, QEvent::LayoutRequest);
+    for (int quiet = 0, seen = -1; quiet < 3;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents();
+        quiet = before.count == seen ? quiet + 1 : 0;
+        seen = before.count;
+    }
     const EventCount requests(sections, QEvent::LayoutRequest);
 
     // A bucket of the bars, then a dot of the scatter: each read-out says what is under the pointer.
