@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -222,6 +223,42 @@ TEST_F(IssuesStatsViewTest, AHoverChangesItsReadoutWithoutLayingOutThePage)
     for (int i = 0; i < 3; ++i)
         QCoreApplication::sendPostedEvents();
     EXPECT_EQ(requests.count, 0) << "the page's sections were laid out again for a read-out";
+}
+
+TEST_F(IssuesStatsViewTest, NewFiguresChangeTheTilesWhereTheyStand)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord done = moving(closed(record(QStringLiteral("I1"), 1, 2), 1), now.addDays(-5));
+    done.closedAt = now.addDays(-3);
+    setIssues({done});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    QWidget *grid = page->findChild<QWidget *>(QStringLiteral("tileGrid"));
+    ASSERT_TRUE(grid);
+    const auto tiles = [grid] { return grid->findChildren<QFrame *>(Qt::FindDirectChildrenOnly); };
+    const QList<QFrame *> before = tiles();
+    ASSERT_EQ(before.size(), page->tiles().size());
+    const auto shows = [](QFrame *tile, const QString &text) {
+        const QList<QLabel *> labels = tile->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) { return label->text() == text; });
+    };
+    ASSERT_TRUE(shows(before.first(), QStringLiteral("1")));
+
+    // A sync brings a second completed issue: the first tile counts two, in the same tile.
+    IssueRecord another = moving(closed(record(QStringLiteral("I2"), 2, 3), 1), now.addDays(-4));
+    another.closedAt = now.addDays(-2);
+    setIssues({done, another});
+    // The shown page reads the history again on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    page->report().settle();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(page->tiles().first().value, QStringLiteral("2"));
+    const QList<QFrame *> after = tiles();
+    EXPECT_EQ(after, before) << "the tiles were made anew";
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_TRUE(shows(after.first(), QStringLiteral("2")));
+    EXPECT_FALSE(shows(after.first(), QStringLiteral("1")));
 }
 
 TEST_F(IssuesStatsViewTest, AnInProgressRowShowsEveryAssigneeAsTheOrganisationKnowsThem)
