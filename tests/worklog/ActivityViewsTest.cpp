@@ -549,9 +549,10 @@ struct ScrolledGrid
         QList<WorkLogGridView::Row> rows;
         for (int i = 0; i < 40; ++i) {
             const PackedDot dot{events.first(), QPointF(0, 0), 5};
-            rows.append({person(QStringLiteral("p%1").arg(i)), {{dot}, {dot}, {dot}}, {false, false, false},
+            rows.append({person(QStringLiteral("p%1").arg(i), pictureAt(i)), {{dot}, {dot}, {dot}}, {false, false, false},
                          {std::nullopt, std::nullopt, std::nullopt}});
         }
+        grid->setAvatars(&avatars);
         grid->setContent(days(3), WorkLogScale::Days, rows, zone);
         area.setWidget(grid);
         area.resize(WorkLogGridView::nameWidth + 320, 400);
@@ -570,6 +571,10 @@ struct ScrolledGrid
         drain();
     }
 
+    //! Each person's picture, at a closed loopback port: none arrives unless a test says so.
+    static QUrl pictureAt(int i) { return QUrl(QStringLiteral("http://127.0.0.1:9/people/p%1.png").arg(i)); }
+
+    AvatarCache avatars;
     PageScrollArea area;
     WorkLogGridView *grid = new WorkLogGridView;
 };
@@ -624,6 +629,24 @@ TEST(WorkLogGridViewPaint, RowsAreDrawnOnceWhileNothingChanges)
     shown.area.resize(shown.area.width() + 40, shown.area.height());
     drain();
     EXPECT_GT(shown.grid->rowDrawings(), beforeResize);
+}
+
+TEST(WorkLogGridViewPaint, APictureThatArrivesRedrawsOnlyItsPersonsNameCell)
+{
+    ScrolledGrid shown;
+    EventCount painted(shown.grid, QEvent::Paint);
+    const int before = shown.grid->rowDrawings();
+    QImage picture(22, 22, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    Q_EMIT shown.avatars.loaded(ScrolledGrid::pictureAt(1), picture);
+    drain();
+    const QRect part = painted.takePainted().boundingRect();
+    const QRect nameCell(0, WorkLogGridView::headerHeight + WorkLogGridView::rowHeight, WorkLogGridView::nameWidth,
+                         WorkLogGridView::rowHeight);
+    EXPECT_FALSE(part.isEmpty()) << "the person's cell is painted again";
+    EXPECT_TRUE(nameCell.contains(part)) << "painted " << part.width() << "x" << part.height() << " at " << part.x() << ","
+                                         << part.y();
+    EXPECT_EQ(shown.grid->rowDrawings() - before, 1) << "only the row of the person whose picture arrived is drawn again";
 }
 
 TEST(WorkLogGridViewPaint, AHoverRepaintsOnlyTheCellOfItsDotAndItsCard)

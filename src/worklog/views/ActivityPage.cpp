@@ -61,10 +61,17 @@ WorkLogGridView::WorkLogGridView(QWidget *parent)
 
 void WorkLogGridView::setAvatars(AvatarCache *avatars)
 {
-    m_pictures.attach(this, avatars);
-    // A picture that arrives replaces a placeholder in a kept row.
-    if (avatars)
-        connect(avatars, &AvatarCache::loaded, this, [this] { forgetPictures(); });
+    // A picture that arrives replaces the placeholder of its people's rows alone: the pictures of
+    // a large organisation arrive one by one as its rows are first shown.
+    m_pictures.attach(this, avatars, [this](const QUrl &url) {
+        for (int r = 0; r < m_rows.size(); ++r) {
+            const std::optional<LazyUrl> &picture = m_rows[r].person.avatarUrl;
+            if (!picture || picture->toUrl() != url)
+                continue;
+            m_rowPictures.remove(r);
+            update(0, headerHeight + rowHeight * r, nameWidth, rowHeight);
+        }
+    });
 }
 
 void WorkLogGridView::setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Row> rows, QTimeZone zone)
