@@ -68,12 +68,17 @@ public:
         auto found = m_stamps.constFind(key);
         if (found == m_stamps.cend())
             found = m_stamps.insert(key, draw(point, square.width() * m_ratio, key.fractionX / 4.0, key.fractionY / 4.0));
-        painter.drawPixmap(QPointF((left - margin) / m_ratio, (top - margin) / m_ratio), *found);
+        painter.drawPixmap(QPointF((left - found->margin) / m_ratio, (top - found->margin) / m_ratio), found->picture);
     }
 
 private:
-    //! Room around a dot for its antialiased edge and a cross's round caps.
-    static constexpr int margin = 3;
+    struct Stamp
+    {
+        QPixmap picture;
+        //! Device pixels around the dot's square: room for its antialiased edge and a cross's
+        //! round caps.
+        int margin = 0;
+    };
 
     struct Key
     {
@@ -90,9 +95,12 @@ private:
         }
     };
 
-    QPixmap draw(const chart::PointMark &point, double side, double dx, double dy) const
+    Stamp draw(const chart::PointMark &point, double side, double dx, double dy) const
     {
-        const int extent = int(std::ceil(side + dx + dy)) + 2 * margin + 1;
+        // The cross fills the same area's square, its strokes a fifth of its side.
+        const double stroke = std::max(1.5 * m_ratio, side / 5);
+        const int margin = point.shape == chart::PointShape::Cross ? int(std::ceil(stroke / 2)) + 2 : 2;
+        const int extent = int(std::ceil(side + std::max(dx, dy))) + 2 * margin + 1;
         QPixmap stamp(extent, extent);
         stamp.fill(Qt::transparent);
         QPainter painter(&stamp);
@@ -100,8 +108,7 @@ private:
         painter.setOpacity(point.opacity);
         const QRectF square(margin + dx, margin + dy, side, side);
         if (point.shape == chart::PointShape::Cross) {
-            // The cross fills the same area's square, its strokes a fifth of its side.
-            painter.setPen(QPen(point.color, std::max(1.5 * m_ratio, side / 5), Qt::SolidLine, Qt::RoundCap));
+            painter.setPen(QPen(point.color, stroke, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(square.topLeft(), square.bottomRight());
             painter.drawLine(square.topRight(), square.bottomLeft());
         } else {
@@ -111,11 +118,11 @@ private:
         }
         painter.end();
         stamp.setDevicePixelRatio(m_ratio);
-        return stamp;
+        return {stamp, margin};
     }
 
     qreal m_ratio;
-    QHash<Key, QPixmap> m_stamps;
+    QHash<Key, Stamp> m_stamps;
 };
 
 } // namespace
