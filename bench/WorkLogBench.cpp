@@ -58,6 +58,8 @@
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
@@ -171,14 +173,17 @@ void BM_Standup(benchmark::State &state)
 
 //! Paints the part a scroll area of a 1000-point window shows, half-way down `view`.
 template <typename View>
-void timedWindowPaint(benchmark::State &state, View &view, const char *what, const QString &over)
+void timedWindowPaint(benchmark::State &state, View &view, const char *what, const QString &over,
+                      const std::function<void()> &before = {})
 {
     view.resize(1400, std::max(view.sizeHint().height(), view.minimumHeight()));
-    QImage image(QSize(1400, 1000), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(1401, 1000), QImage::Format_ARGB32_Premultiplied);
     const int top = view.height() / 2;
     timed(
         state,
         [&] {
+            if (before)
+                before();
             view.render(&image, QPoint(), QRegion(0, top, view.width(), 1000));
             benchmark::DoNotOptimize(image.constBits());
         },
@@ -203,8 +208,19 @@ void BM_WorkLogGridPaint(benchmark::State &state)
     }
     WorkLogGridView view;
     view.setContent(columns, WorkLogScale::Days, std::move(rows), kZone);
-    timedWindowPaint(state, view, "Work log grid of 200 people, painting a window's height of it",
-                     QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()));
+    // Drawn afresh each time, as a change of the figures or of the width asks for: the grid keeps
+    // the rows it drew, and a window's height of kept rows is only copied.
+    const bool afresh = state.range(0) != 0;
+    int width = 1400;
+    timedWindowPaint(state, view,
+                     afresh ? "Work log grid of 200 people, drawing a window's height of it afresh"
+                            : "Work log grid of 200 people, painting a window's height of it",
+                     QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()), [&] {
+                         if (!afresh)
+                             return;
+                         width = width == 1400 ? 1401 : 1400;
+                         view.resize(width, view.height());
+                     });
 }
 
 void BM_ThreadsPaint(benchmark::State &state)
@@ -743,7 +759,7 @@ void BM_StandupRowsLetGo(benchmark::State &state)
 
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WorkLogGridPaint)->ArgName("afresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ThreadsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PunchcardsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActivityWheel)->Unit(benchmark::kMillisecond)->MinTime(2.0);

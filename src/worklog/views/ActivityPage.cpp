@@ -215,8 +215,9 @@ void WorkLogGridView::paintRow(QPainter &painter, int r, const PackedDot *hovere
         // Every mark, a neutral one ("Not started", "Left") as much as a tinted one.
         if (const std::optional<TimelineMark> &mark = row.marks.value(c))
             TimelineMarkView::paint(painter, *mark, cell.toAlignedRect());
-        painter.setPen(colors.color(QPalette::Midlight));
-        painter.drawLine(cell.topLeft(), cell.bottomLeft());
+        // The lines are a pixel wide on the pixel grid: filled, not stroked (an antialiased
+        // stroke cost more than the dots).
+        painter.fillRect(QRect(qRound(cell.left()), int(cell.top()), 1, rowHeight), colors.color(QPalette::Midlight));
         const QList<PackedDot> &dots = row.cells[c];
         const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
         const bool anyHovered = hovered && std::any_of(dots.cbegin(), dots.cend(), [&](const PackedDot &d) { return &d == hovered; });
@@ -229,9 +230,7 @@ void WorkLogGridView::paintRow(QPainter &painter, int r, const PackedDot *hovere
             painter.drawEllipse(cell.topLeft() + fit.centerOf(dot), dot.radius * fit.scale, dot.radius * fit.scale);
         }
     }
-    painter.setPen(colors.color(QPalette::Mid));
-    const double bottom = headerHeight + rowHeight * (r + 1) - 0.5;
-    painter.drawLine(QPointF(0, bottom), QPointF(width(), bottom));
+    painter.fillRect(QRect(0, headerHeight + rowHeight * (r + 1) - 1, width(), 1), colors.color(QPalette::Mid));
 }
 
 const QPixmap &WorkLogGridView::rowPicture(int r)
