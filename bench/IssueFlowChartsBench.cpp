@@ -11,6 +11,7 @@
 #include "ui/ChartView.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QWidget>
@@ -106,8 +107,47 @@ void BM_IssueFlowChartsSetAgainUnchanged(benchmark::State &state)
     report(state, charts, before);
 }
 
+// The pointer moved from one dot of the scatter to another, as a hover does, and the scatter
+// repainted: the hovered dot stands out of the others, and the readout names it.
+void BM_IssueFlowScatterHover(benchmark::State &state)
+{
+    Charts charts;
+    ChartView *view = charts.scatter->chartView();
+    const chart::ChartLayout layout = view->chartLayout();
+    QList<QPointF> dots;
+    for (const chart::PointMark &point : view->chart().points)
+        dots.append(layout.position(point.x, point.y));
+    if (dots.size() < 2)
+        benchFail(QStringLiteral("the scatter has no dots"));
+    qsizetype next = 0;
+    for (auto _ : state) {
+        const QPointF at = dots[next];
+        next = (next + dots.size() / 7 + 1) % dots.size();
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+        view->repaint();
+    }
+    if (!charts.scatter->hoveredId())
+        benchFail(QStringLiteral("no dot was hovered"));
+}
+
+// The charts drawn afresh, as a change of their numbers or of the window's width asks for.
+void BM_IssueFlowChartsDrawn(benchmark::State &state)
+{
+    Charts charts;
+    int width = 1000;
+    for (auto _ : state) {
+        width = width == 1000 ? 1001 : 1000;
+        charts.window->resize(width, 1000);
+        QCoreApplication::sendPostedEvents();
+        charts.repaint();
+    }
+}
+
 BENCHMARK(BM_IssueFlowChartsRepaintUnchanged)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_IssueFlowChartsSetAgainUnchanged)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_IssueFlowScatterHover)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_IssueFlowChartsDrawn)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 } // namespace
 

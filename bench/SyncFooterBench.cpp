@@ -10,6 +10,7 @@
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
+#include "storage/SyncPanel.h"
 #include "storage/SyncRefresh.h"
 
 #include <benchmark/benchmark.h>
@@ -240,9 +241,38 @@ void BM_PanelOpenCloseBesidePage(benchmark::State &state)
     report(state, longest, paints);
 }
 
+// Runs of six kinds shown in the open panel, 60 steps each, and a run of the issues beginning anew
+// (as opening an issue fetches its details): the panel takes the new run's section, the others
+// stay as they are.
+void BM_RunBeginsBesidePage(benchmark::State &state)
+{
+    Window w;
+    settle(w);
+    for (SyncRun::Kind kind : {SyncRun::Kind::Workload, SyncRun::Kind::Metrics, SyncRun::Kind::WorkLog,
+                               SyncRun::Kind::Projects, SyncRun::Kind::Actions, SyncRun::Kind::IssueText}) {
+        const std::shared_ptr<SyncRun> run = w.activity.begin(kind, org);
+        for (int i = 0; i < 60; ++i)
+            run->addStep(QStringLiteral("s%1").arg(i), QStringLiteral("Step %1 of a long run").arg(i));
+        run->startStep(QStringLiteral("s0"));
+    }
+    settle(w);
+    if (!w.footer->isExpanded())
+        benchFail(QStringLiteral("the panel did not open for the runs"));
+    Totals totals;
+    for (auto _ : state)
+        timeChange(state, w, totals, [&] {
+            const std::shared_ptr<SyncRun> issues = w.activity.begin(SyncRun::Kind::Issues, org);
+            issues->addStep(QStringLiteral("issue"), QStringLiteral("Issue"));
+            issues->startStep(QStringLiteral("issue"));
+        });
+    state.counters["sections"] = double(w.footer->panel()->sections().size());
+    report(state, totals.longest, totals.paints);
+}
+
 BENCHMARK(BM_SyncStepBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_OtherStepChangeBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(BM_PanelOpenCloseBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
+BENCHMARK(BM_RunBeginsBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 } // namespace
 

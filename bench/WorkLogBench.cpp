@@ -58,6 +58,8 @@
 #include <QWheelEvent>
 #include <QVBoxLayout>
 
+#include <functional>
+
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
@@ -171,14 +173,17 @@ void BM_Standup(benchmark::State &state)
 
 //! Paints the part a scroll area of a 1000-point window shows, half-way down `view`.
 template <typename View>
-void timedWindowPaint(benchmark::State &state, View &view, const char *what, const QString &over)
+void timedWindowPaint(benchmark::State &state, View &view, const char *what, const QString &over,
+                      const std::function<void()> &before = {})
 {
     view.resize(1400, std::max(view.sizeHint().height(), view.minimumHeight()));
-    QImage image(QSize(1400, 1000), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(1401, 1000), QImage::Format_ARGB32_Premultiplied);
     const int top = view.height() / 2;
     timed(
         state,
         [&] {
+            if (before)
+                before();
             view.render(&image, QPoint(), QRegion(0, top, view.width(), 1000));
             benchmark::DoNotOptimize(image.constBits());
         },
@@ -203,8 +208,19 @@ void BM_WorkLogGridPaint(benchmark::State &state)
     }
     WorkLogGridView view;
     view.setContent(columns, WorkLogScale::Days, std::move(rows), kZone);
-    timedWindowPaint(state, view, "Work log grid of 200 people, painting a window's height of it",
-                     QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()));
+    // Drawn afresh each time, as a change of the figures or of the width asks for: the grid keeps
+    // the rows it drew, and a window's height of kept rows is only copied.
+    const bool afresh = state.range(0) != 0;
+    int width = 1400;
+    timedWindowPaint(state, view,
+                     afresh ? "Work log grid of 200 people, drawing a window's height of it afresh"
+                            : "Work log grid of 200 people, painting a window's height of it",
+                     QStringLiteral("%1 rows of %2 days").arg(grid.rows.size()).arg(columns.size()), [&] {
+                         if (!afresh)
+                             return;
+                         width = width == 1400 ? 1401 : 1400;
+                         view.resize(width, view.height());
+                     });
 }
 
 void BM_ThreadsPaint(benchmark::State &state)
@@ -340,6 +356,65 @@ void BM_ActivityChange(benchmark::State &state)
                                         "Activity page, Punchcards: a change landing, this thread's part"};
     g_summaries.report(state, times, floors, whats[state.range(0)],
                        QStringLiteral("%1 pull requests of 200 people").arg(g_history.pullRequests.size()));
+}
+
+//! Turns the wheel a notch `steps` times over the middle of `viewport`, each turn run and painted
+//! as the event loop runs it; the longest turn in seconds.
+double wheelTurns(QWidget &viewport, int steps)
+{
+    double worst = 0;
+    for (int step = 0; step < steps; ++step) {
+        const auto start = std::chrono::steady_clock::now();
+        const QPointF at(viewport.width() / 2.0, viewport.height() / 2.0);
+        QWheelEvent wheel(at, viewport.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&viewport, &wheel);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        worst = std::max(worst, floorratio::secondsSince(start));
+    }
+    return worst;
+}
+
+// The page's Work log of 200 people in a 1600 by 1000 window, scrolled a turn of the wheel at a
+// time from the top, each turn painted as the window paints it (only what the scroll uncovers, when
+// it can): the longest of ten turns is `worst_turn_ms`, the rows drawn afresh per turn
+// `rows_drawn_per_turn`. A turn of the wheel is 16 ms at most.
+void BM_ActivityWheel(benchmark::State &state)
+{
+    PageStores stores;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *page = new ActivityPage(stores.stores(), PageEnvironment{orgLogin, {}}, &window);
+    page->setClock([] { return kNow; });
+    column->addWidget(page);
+    window.resize(1600, 1000);
+    window.show();
+    settleTurns(window, [&] { return page->grid()->rows().size() > 20; });
+    auto *area = qobject_cast<QAbstractScrollArea *>(page->grid()->parentWidget()->parentWidget());
+    if (!area || area->verticalScrollBar()->maximum() <= 0)
+        benchFail(QStringLiteral("the work log does not scroll"));
+    QWidget *viewport = area->viewport();
+    QScrollBar *bar = area->verticalScrollBar();
+    int drawn = 0;
+    int turns = 0;
+    std::vector<double> worst;
+    timed(
+        state,
+        [&] {
+            bar->setValue(0);
+            settleTurns(window);
+            const int before = page->grid()->rowDrawings();
+            const double longest = wheelTurns(*viewport, 10);
+            drawn += page->grid()->rowDrawings() - before;
+            turns += 10;
+            worst.push_back(longest);
+        },
+        "Activity page, Work log of 200 people: a turn of the wheel painted", QStringLiteral("%1 rows").arg(page->grid()->rows().size()));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+    state.counters["rows_drawn_per_turn"] = turns ? double(drawn) / turns : 0;
+    state.counters["bar_maximum"] = bar->maximum();
 }
 
 //! The working entries of the stand-up of the day starting at `start`.
@@ -603,18 +678,7 @@ void BM_StandupScroll(benchmark::State &state)
     timedTurns(state, "Standup page, a turn of the wheel painted", g_people.size(), [&] {
         bar->setValue(0);
         settleTurns(window);
-        double worst = 0;
-        for (int step = 0; step < 10; ++step) {
-            const auto start = std::chrono::steady_clock::now();
-            const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
-            QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QCoreApplication::sendEvent(viewport, &wheel);
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            worst = std::max(worst, floorratio::secondsSince(start));
-        }
-        return worst;
+        return wheelTurns(*viewport, 10);
     });
     state.counters["bar_maximum"] = bar->maximum();
 }
@@ -695,9 +759,10 @@ void BM_StandupRowsLetGo(benchmark::State &state)
 
 BENCHMARK(BM_WorkLogGrid)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Standup)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WorkLogGridPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WorkLogGridPaint)->ArgName("afresh")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ThreadsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PunchcardsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ActivityWheel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // A fixed count of changes: each waits for a worker's figures, far longer than the main thread's
 // part that is timed.
 BENCHMARK(BM_ActivityChange)

@@ -3,6 +3,7 @@
 #include "flow/IssueFlowTexts.h"
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
+#include "ui/LayoutFence.h"
 
 #include <QEvent>
 #include <QVBoxLayout>
@@ -36,7 +37,8 @@ OpenClosedCharts::OpenClosedCharts(QWidget *parent)
     };
     block(QStringLiteral("Open issues"), m_open);
     block(QStringLiteral("Opened and closed"), m_openedClosed);
-    layout->addWidget(m_readout);
+    // The read-out changes at every bucket the pointer crosses: it lays out itself, not the page.
+    layout->addWidget(new LayoutFence(m_readout, this));
     for (ChartView *chart : {m_open, m_openedClosed}) {
         chart->setPointerHandler([this](std::optional<double> at) {
             setHovered(at ? issuecharts::bucketAt(m_buckets, m_granularity, at) : std::nullopt);
@@ -131,7 +133,8 @@ CycleScatter::CycleScatter(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     layout->addWidget(m_chart);
-    layout->addWidget(m_readout);
+    // The read-out changes at every dot the pointer crosses: it lays out itself, not the page.
+    layout->addWidget(new LayoutFence(m_readout, this));
     m_chart->setPositionHandler([this](std::optional<QPointF> position) {
         const IssueTiming *timing = position ? nearestIssue(*position) : nullptr;
         std::optional<QString> id = timing ? std::optional(timing->id()) : std::nullopt;

@@ -106,6 +106,9 @@ class FlowTile final : public QFrame
 public:
     FlowTile(const issueflow::Tile &tile, QWidget *parent)
         : QFrame(parent)
+        , m_title(kit::label(tile.title, TextStyle::Subheadline, ThemeColor::TextSecondary, this))
+        , m_value(kit::label(tile.value, TextStyle::Title, ThemeColor::TextPrimary, this))
+        , m_detail(kit::label(tile.detail.value_or(QString()), TextStyle::Caption, ThemeColor::TextSecondary, this))
     {
         // The page picks how many columns of at least 170 points fit; a tile asks for no width of
         // its own, so that the grid can narrow with the page and lose a column.
@@ -113,11 +116,20 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(2);
-        column->addWidget(kit::label(tile.title, TextStyle::Subheadline, ThemeColor::TextSecondary, this));
-        column->addWidget(kit::label(tile.value, TextStyle::Title, ThemeColor::TextPrimary, this));
-        if (tile.detail)
-            column->addWidget(kit::label(*tile.detail, TextStyle::Caption, ThemeColor::TextSecondary, this));
+        column->addWidget(m_title);
+        column->addWidget(m_value);
+        column->addWidget(m_detail);
+        m_detail->setVisible(tile.detail.has_value());
         column->addStretch();
+    }
+
+    //! Shows `tile` in place of what it showed: new figures change the texts, not the widgets.
+    void set(const issueflow::Tile &tile)
+    {
+        m_title->setText(tile.title);
+        m_value->setText(tile.value);
+        m_detail->setText(tile.detail.value_or(QString()));
+        m_detail->setVisible(tile.detail.has_value());
     }
 
 protected:
@@ -129,6 +141,11 @@ protected:
         painter.setBrush(theme::color(ThemeColor::ControlBackground));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::radius::large, theme::radius::large);
     }
+
+private:
+    kit::Label *m_title;
+    kit::Label *m_value;
+    kit::Label *m_detail;
 };
 
 // A row of the in-progress list: the assignees' pictures overlapping in a 44-point column, the
@@ -705,14 +722,21 @@ void IssuesStatsView::applyMetrics()
     m_notice->setVisible(metrics && metrics->statusesSeen.isEmpty() && history && !history->issues.isEmpty());
     m_tiles = metrics ? issueflow::tiles(*metrics) : QList<issueflow::Tile>{};
     auto *grid = static_cast<QGridLayout *>(m_tileGrid->layout());
-    QLayoutItem *item;
-    while ((item = grid->takeAt(0))) {
-        delete item->widget();
-        delete item;
+    // The tiles are the same few at every change of the figures: they take the new texts where
+    // they stand, and only a change of their number makes them anew.
+    if (grid->count() == m_tiles.size()) {
+        for (qsizetype i = 0; i < m_tiles.size(); ++i)
+            static_cast<FlowTile *>(grid->itemAt(int(i))->widget())->set(m_tiles[i]);
+    } else {
+        QLayoutItem *item;
+        while ((item = grid->takeAt(0))) {
+            delete item->widget();
+            delete item;
+        }
+        for (qsizetype i = 0; i < m_tiles.size(); ++i)
+            grid->addWidget(new FlowTile(m_tiles[i], m_tileGrid));
+        layoutTiles();
     }
-    for (qsizetype i = 0; i < m_tiles.size(); ++i)
-        grid->addWidget(new FlowTile(m_tiles[i], m_tileGrid));
-    layoutTiles();
     m_wip->setDays(metrics ? metrics->wip : QList<IssueMetrics::DayCount>{});
     m_scatter->setIssues(metrics ? &metrics->completed : nullptr, metrics ? metrics->cycleTime.median : std::nullopt);
     applyBuckets();

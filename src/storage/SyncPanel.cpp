@@ -10,6 +10,7 @@
 
 #include <QEasingCurve>
 #include <QFontMetrics>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -164,18 +165,38 @@ void SyncPanel::setRuns(QList<std::shared_ptr<SyncRun>> runs)
     if (shown == wanted)
         return;
 
-    for (SyncRunSection *section : std::as_const(m_sections)) {
+    // A run that begins or ends leaves the others' sections as they are: on a large organisation
+    // the panel lists dozens, and making them all anew laid out every one of their rows.
+    QHash<QUuid, SyncRunSection *> kept;
+    for (SyncRunSection *section : std::as_const(m_sections))
+        kept.insert(section->run()->id(), section);
+    QList<SyncRunSection *> sections;
+    for (const std::shared_ptr<SyncRun> &run : std::as_const(m_runs)) {
+        SyncRunSection *section = kept.take(run->id());
+        if (section && section->run() != run) {
+            kept.insert(run->id(), section);
+            section = nullptr;
+        }
+        if (!section) {
+            section = new SyncRunSection(run, this);
+            connect(section, &SyncRunSection::contentChanged, this, &SyncPanel::contentChanged);
+        }
+        sections.push_back(section);
+    }
+    for (SyncRunSection *section : std::as_const(kept)) {
         m_layout->removeWidget(section);
         section->deleteLater();
         section->hide();
     }
-    m_sections.clear();
-    for (const std::shared_ptr<SyncRun> &run : std::as_const(m_runs)) {
-        auto *section = new SyncRunSection(run, this);
-        connect(section, &SyncRunSection::contentChanged, this, &SyncPanel::contentChanged);
-        m_layout->addWidget(section);
-        m_sections.push_back(section);
+    // In the runs' order, after the empty state's label.
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const int at = int(i) + 1;
+        if (m_layout->indexOf(sections[i]) != at) {
+            m_layout->removeWidget(sections[i]);
+            m_layout->insertWidget(at, sections[i]);
+        }
     }
+    m_sections = std::move(sections);
     m_empty->setVisible(m_runs.isEmpty());
     Q_EMIT contentChanged();
 }

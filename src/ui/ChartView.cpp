@@ -2,11 +2,13 @@
 
 #include "platform/Theme.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,6 +40,90 @@ void paintLegend(QPainter &painter, const QRectF &strip, const QList<chart::Lege
         x += metrics.horizontalAdvance(entry.name) + theme::spacing::medium;
     }
 }
+
+//! Dots drawn once per look (shape, colour, opacity, size and where they fall within a pixel, to
+//! a quarter) and copied where each stands: the same pixels as drawing each, within a quarter of
+//! a pixel, for a copy's cost.
+class PointStamps
+{
+public:
+    explicit PointStamps(qreal ratio)
+        : m_ratio(ratio)
+    {
+    }
+
+    void paint(QPainter &painter, const chart::PointMark &point, const QRectF &square)
+    {
+        // The stamp's pixel grid is the device's: its place is counted in device pixels.
+        const double deviceLeft = square.left() * m_ratio;
+        const double deviceTop = square.top() * m_ratio;
+        const double left = std::floor(deviceLeft);
+        const double top = std::floor(deviceTop);
+        const Key key{point.shape,
+                      point.color.rgba(),
+                      int(std::lround(point.opacity * 1000)),
+                      int(std::lround(square.width() * m_ratio * 4)),
+                      int(std::lround((deviceLeft - left) * 4)),
+                      int(std::lround((deviceTop - top) * 4))};
+        auto found = m_stamps.constFind(key);
+        if (found == m_stamps.cend())
+            found = m_stamps.insert(key, draw(point, square.width() * m_ratio, key.fractionX / 4.0, key.fractionY / 4.0));
+        painter.drawPixmap(QPointF((left - found->margin) / m_ratio, (top - found->margin) / m_ratio), found->picture);
+    }
+
+private:
+    struct Stamp
+    {
+        QPixmap picture;
+        //! Device pixels around the dot's square: room for its antialiased edge and a cross's
+        //! round caps.
+        int margin = 0;
+    };
+
+    struct Key
+    {
+        chart::PointShape shape;
+        QRgb color;
+        int opacity;
+        int side;
+        int fractionX;
+        int fractionY;
+        friend bool operator==(const Key &, const Key &) = default;
+        friend size_t qHash(const Key &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, int(key.shape), key.color, key.opacity, key.side, key.fractionX, key.fractionY);
+        }
+    };
+
+    Stamp draw(const chart::PointMark &point, double side, double dx, double dy) const
+    {
+        // The cross fills the same area's square, its strokes a fifth of its side.
+        const double stroke = std::max(1.5 * m_ratio, side / 5);
+        const int margin = point.shape == chart::PointShape::Cross ? int(std::ceil(stroke / 2)) + 2 : 2;
+        const int extent = int(std::ceil(side + std::max(dx, dy))) + 2 * margin + 1;
+        QPixmap stamp(extent, extent);
+        stamp.fill(Qt::transparent);
+        QPainter painter(&stamp);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(point.opacity);
+        const QRectF square(margin + dx, margin + dy, side, side);
+        if (point.shape == chart::PointShape::Cross) {
+            painter.setPen(QPen(point.color, stroke, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(square.topLeft(), square.bottomRight());
+            painter.drawLine(square.topRight(), square.bottomLeft());
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(point.color);
+            painter.drawEllipse(square);
+        }
+        painter.end();
+        stamp.setDevicePixelRatio(m_ratio);
+        return {stamp, margin};
+    }
+
+    qreal m_ratio;
+    QHash<Key, Stamp> m_stamps;
+};
 
 } // namespace
 
@@ -191,21 +277,11 @@ void ChartView::draw(QPainter &painter) const
         }
     }
     painter.setPen(Qt::NoPen);
-    for (const chart::PointMark &point : m_chart.points) {
-        painter.setOpacity(point.opacity);
-        const QRectF square = layout.pointRect(point);
-        if (point.shape == chart::PointShape::Cross) {
-            // The cross fills the same area's square, its strokes a fifth of its side.
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(point.color, std::max(1.5, square.width() / 5), Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(square.topLeft(), square.bottomRight());
-            painter.drawLine(square.topRight(), square.bottomLeft());
-            painter.setPen(Qt::NoPen);
-        } else {
-            painter.setBrush(point.color);
-            painter.drawEllipse(square);
-        }
-    }
+    // A scatter has thousands of dots of a few looks: each look is drawn once, a quarter of a pixel
+    // apart, and stamped where its dots stand.
+    PointStamps stamps(painter.device()->devicePixelRatioF());
+    for (const chart::PointMark &point : m_chart.points)
+        stamps.paint(painter, point, layout.pointRect(point));
     painter.setBrush(Qt::NoBrush);
     for (const chart::RuleMark &rule : m_chart.rules) {
         painter.setOpacity(rule.opacity);

@@ -237,7 +237,8 @@ RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent
     const int top = content.alignTop ? inner.top() : inner.top() + (inner.height() - height) / 2;
     const int width = std::max(0, right - left);
     geometry.title = QRect(left, top, width, titleHeight);
-    const int titleWidth = QFontMetrics(m_view->font()).horizontalAdvance(content.title);
+    // Measured from a kept line: a row is laid out again at every paint and every hit test.
+    const int titleWidth = keptext::advance(m_view->font(), content.title);
     if (!content.pill.isEmpty()) {
         constexpr int pillGap = 6;
         const QSize size = capsuleSize(content.pill);

@@ -16,6 +16,7 @@
 #include "platform/Theme.h"
 #include "ui/CentredColumn.h"
 #include "ui/ChartPalette.h"
+#include "ui/KeptText.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/RelativeDateText.h"
@@ -72,8 +73,28 @@ RowContent EpicRowDelegate::content(const QModelIndex &index) const
         row.pill = QStringLiteral("Closed");
         row.pillColor = theme::color(ThemeColor::Purple);
     }
-    row.detail = epic->detailPrefix + relative::dateText(epic->lastMoved, relative::now(), QTimeZone::systemTimeZone());
+    row.detail = epic->detailPrefix + movedText(epic->lastMoved);
     return row;
+}
+
+QString EpicRowDelegate::movedText(const QDateTime &lastMoved) const
+{
+    if (!lastMoved.isValid())
+        return {};
+    // A row's content is asked for several times at each paint of it (its parts, its texts), and
+    // working out a calendar distance in the system's zone is most of what painting a screenful
+    // of epics costs: each date's text is kept for the minute.
+    const QDateTime now = relative::now();
+    const qint64 minute = now.toSecsSinceEpoch() / 60;
+    if (minute != m_movedMinute) {
+        m_movedTexts.clear();
+        m_movedMinute = minute;
+        m_zone = QTimeZone::systemTimeZone();
+    }
+    const qint64 key = lastMoved.toMSecsSinceEpoch();
+    if (const auto kept = m_movedTexts.constFind(key); kept != m_movedTexts.cend())
+        return *kept;
+    return *m_movedTexts.insert(key, relative::dateText(lastMoved, now, m_zone));
 }
 
 namespace {
@@ -109,9 +130,10 @@ int partWidth(const EpicRowDelegate::Part &part)
 {
     if (part.kind == EpicRowDelegate::Part::Kind::Progress)
         return barWidth;
-    const QFontMetrics metrics(partFont(part.kind));
-    const int symbol = part.symbol.isEmpty() ? 0 : metrics.height() + symbolGap;
-    return symbol + metrics.horizontalAdvance(part.text);
+    const QFont font = partFont(part.kind);
+    const int symbol = part.symbol.isEmpty() ? 0 : QFontMetrics(font).height() + symbolGap;
+    // Measured from kept lines: each row is laid out again at every paint of it.
+    return symbol + keptext::advance(font, part.text);
 }
 
 } // namespace
@@ -233,7 +255,8 @@ void EpicRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         }
         painter->setFont(font);
         painter->setPen(part.color);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part.text);
+        // Sized for the text already: never cut.
+        keptext::draw(*painter, text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part.text, Qt::ElideNone);
     }
     painter->restore();
 }

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +68,8 @@ private:
     int trailingWidth(const QList<Part> &parts) const;
     //! What `row` shows beside its title, without where.
     static QList<Part> partsOf(const EpicRow &row);
+    //! How long ago `lastMoved` was, as the row's detail line says it.
+    QString movedText(const QDateTime &lastMoved) const;
 
     //! What a row's size depends on: its kind and the texts of the parts beside its title (the
     //! title and detail are cut to the row, so their length does not count).
@@ -97,6 +100,11 @@ private:
     //! The list's font the kept sizes were measured in.
     mutable QFont m_sizesFont;
     mutable int m_measured = 0;
+    //! The detail lines' "how long ago" texts by date, for the minute of the clock they were
+    //! worked out in, and the zone they were worked out in.
+    mutable QHash<qint64, QString> m_movedTexts;
+    mutable qint64 m_movedMinute = -1;
+    mutable QTimeZone m_zone;
 };
 
 //! The epics page: the search, the "Closed too" toggle and the count over the list of epics;

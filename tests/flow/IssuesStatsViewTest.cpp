@@ -7,6 +7,7 @@
 #include "github/GitHubHosts.h"
 #include "issues/IssueListFixture.h"
 #include "stats/StatsTable.h"
+#include "support/PaintCount.h"
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/ChartView.h"
@@ -15,6 +16,7 @@
 #include <QButtonGroup>
 #include <QMouseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -182,6 +184,81 @@ TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
     EXPECT_TRUE(charts->hovered().has_value());
     EXPECT_TRUE(charts->readoutText().startsWith(QStringLiteral("Week of "))) << charts->readoutText().toStdString();
     EXPECT_TRUE(charts->readoutText().contains(QStringLiteral("1 opened, 0 closed, 1 open at the end")));
+}
+
+TEST_F(IssuesStatsViewTest, AHoverChangesItsReadoutWithoutLayingOutThePage)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord fresh = record(QStringLiteral("I1"), 1, 2);
+    fresh.createdAt = now;
+    IssueRecord done = closed(record(QStringLiteral("I2"), 2, 3), 1);
+    done.closedAt = now.addDays(-3);
+    setIssues({fresh, moving(done, now.addDays(-5))});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    // What showing it left to do (its layouts, the pictures' answers from the closed port) is done
+    // before the pointer moves.
+    QWidget *sections = page->openClosedCharts()->parentWidget();
+    const EventCount before(sections, QEvent::LayoutRequest);
+    for (int quiet = 0, seen = -1; quiet < 3;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents();
+        quiet = before.count == seen ? quiet + 1 : 0;
+        seen = before.count;
+    }
+    const EventCount requests(sections, QEvent::LayoutRequest);
+
+    // A bucket of the bars, then a dot of the scatter: each read-out says what is under the pointer.
+    ChartView *bars = page->openClosedCharts()->openedClosedView();
+    const chart::ChartLayout layout = bars->chartLayout();
+    movePointer(bars, QPointF(layout.plot().right() - 2, layout.plot().center().y()));
+    ASSERT_TRUE(page->openClosedCharts()->readoutText().startsWith(QStringLiteral("Week of ")));
+    ChartView *scatter = page->cycleScatter()->chartView();
+    ASSERT_EQ(scatter->chart().points.size(), 1);
+    const chart::PointMark &dot = scatter->chart().points.first();
+    movePointer(scatter, scatter->chartLayout().position(dot.x, dot.y));
+    ASSERT_EQ(page->cycleScatter()->hoveredId(), QStringLiteral("I2"));
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(requests.count, 0) << "the page's sections were laid out again for a read-out";
+}
+
+TEST_F(IssuesStatsViewTest, NewFiguresChangeTheTilesWhereTheyStand)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord done = moving(closed(record(QStringLiteral("I1"), 1, 2), 1), now.addDays(-5));
+    done.closedAt = now.addDays(-3);
+    setIssues({done});
+    auto page = makePage();
+    page->report().settle();
+    page->show();
+    QWidget *grid = page->findChild<QWidget *>(QStringLiteral("tileGrid"));
+    ASSERT_TRUE(grid);
+    const auto tiles = [grid] { return grid->findChildren<QFrame *>(Qt::FindDirectChildrenOnly); };
+    const QList<QFrame *> before = tiles();
+    ASSERT_EQ(before.size(), page->tiles().size());
+    const auto shows = [](QFrame *tile, const QString &text) {
+        const QList<QLabel *> labels = tile->findChildren<QLabel *>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel *label) { return label->text() == text; });
+    };
+    ASSERT_TRUE(shows(before.first(), QStringLiteral("1")));
+
+    // A sync brings a second completed issue: the first tile counts two, in the same tile.
+    IssueRecord another = moving(closed(record(QStringLiteral("I2"), 2, 3), 1), now.addDays(-4));
+    another.closedAt = now.addDays(-2);
+    setIssues({done, another});
+    // The shown page reads the history again on the next turn of the event loop.
+    QCoreApplication::processEvents();
+    page->report().settle();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(page->tiles().first().value, QStringLiteral("2"));
+    const QList<QFrame *> after = tiles();
+    EXPECT_EQ(after, before) << "the tiles were made anew";
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_TRUE(shows(after.first(), QStringLiteral("2")));
+    EXPECT_FALSE(shows(after.first(), QStringLiteral("1")));
 }
 
 TEST_F(IssuesStatsViewTest, AnInProgressRowShowsEveryAssigneeAsTheOrganisationKnowsThem)

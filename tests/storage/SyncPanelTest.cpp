@@ -175,6 +175,40 @@ TEST(SyncPanelView, ShowsEachRunsStepsStatesCountsAndCostsAndFollowsChanges)
     EXPECT_TRUE(panel.sections().at(0)->emptyLabel()->isVisible());
 }
 
+TEST(SyncPanelView, ARunThatBeginsOrEndsLeavesTheOtherRunsSectionsAsTheyWere)
+{
+    SyncActivity activity;
+    const std::shared_ptr<SyncRun> workload = activity.begin(SyncRun::Kind::Workload, org);
+    workload->addStep(QStringLiteral("members"), QStringLiteral("Members"));
+    const std::shared_ptr<SyncRun> metrics = activity.begin(SyncRun::Kind::Metrics, org);
+    metrics->addStep(QStringLiteral("merged"), QStringLiteral("Merged pull requests"));
+    SyncPanel panel;
+    panel.setRuns(activity.orgRuns(org));
+    showAt(panel, 320);
+    const QList<SyncRunSection *> before = panel.sections();
+    ASSERT_EQ(before.size(), 2);
+
+    // Another kind of run begins: the two shown keep their sections, and the new one has its own.
+    const std::shared_ptr<SyncRun> issues = activity.begin(SyncRun::Kind::Issues, org);
+    issues->addStep(QStringLiteral("open"), QStringLiteral("Open issues"));
+    panel.setRuns(activity.orgRuns(org));
+    QApplication::processEvents(); // new sections are shown on the next turn of the event loop
+    const QList<SyncRunSection *> after = panel.sections();
+    ASSERT_EQ(after.size(), 3);
+    QList<std::shared_ptr<SyncRun>> shown;
+    for (const SyncRunSection *section : after)
+        shown.append(section->run());
+    EXPECT_EQ(shown, activity.orgRuns(org)) << "the sections follow the runs' order";
+    for (SyncRunSection *section : before)
+        EXPECT_TRUE(after.contains(section)) << SyncRun::title(section->run()->kind()).toStdString() << " was made anew";
+    for (SyncRunSection *section : after)
+        EXPECT_TRUE(section->isVisible());
+
+    // The panel stacks them in that order.
+    for (qsizetype i = 1; i < after.size(); ++i)
+        EXPECT_LT(after[i - 1]->geometry().top(), after[i]->geometry().top());
+}
+
 TEST(SyncPanelView, AFailureShowsTwoLinesAndHelpsWithAll)
 {
     SyncActivity activity;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -135,6 +137,43 @@ TEST(ChartView, PaintsRangeBarsOnTheirRowsAndCrossesAsTwoStrokes)
     const QRectF cross = layout.pointRect(c.points[0]);
     EXPECT_EQ(QColor(image.pixel(cross.center().toPoint())), QColor(0, 0, 200));
     EXPECT_NE(QColor(image.pixel(QPointF(cross.center().x(), cross.top() + 1).toPoint())), QColor(0, 0, 200));
+}
+
+TEST(ChartView, DotsStandWhereTheirLayoutPutsThemInTheirColourAndOpacity)
+{
+    // Dots of a scatter at places that fall between pixels, of three sizes and two opacities: each is
+    // drawn in its colour at its centre and nothing of it shows beyond its edge.
+    chart::Chart c;
+    c.x = {0, 100};
+    c.y = {0, 100};
+    c.points = {{10.3, 20.7, 100, QColor(0, 0, 200), 1},
+                {33.1, 61.9, 100, QColor(0, 0, 200), 0.35},
+                {52.55, 44.45, 400, QColor(200, 0, 0), 1},
+                {80.9, 80.2, 36, QColor(0, 150, 0), 0.9}};
+    ChartView view;
+    view.setChart(c);
+    view.resize(437, 263);
+    const QImage image = rendered(view);
+    const chart::ChartLayout layout = view.chartLayout();
+    // What the view shows where it draws nothing.
+    const QColor ground(image.pixel(1, 1));
+    for (const chart::PointMark &dot : c.points) {
+        SCOPED_TRACE(dot.x);
+        const QRectF square = layout.pointRect(dot);
+        const QColor centre(image.pixel(square.center().toPoint()));
+        const auto blended = [&](int channel, int white) { return int(std::lround(channel * dot.opacity + white * (1 - dot.opacity))); };
+        EXPECT_NEAR(centre.red(), blended(dot.color.red(), ground.red()), 2);
+        EXPECT_NEAR(centre.green(), blended(dot.color.green(), ground.green()), 2);
+        EXPECT_NEAR(centre.blue(), blended(dot.color.blue(), ground.blue()), 2);
+        // Beyond the edge by a pixel and a half, left, right, above and below.
+        const double reach = square.width() / 2 + 1.5;
+        for (const QPointF &beyond : {square.center() + QPointF(reach, 0), square.center() - QPointF(reach, 0),
+                                      square.center() + QPointF(0, reach), square.center() - QPointF(0, reach)})
+            EXPECT_EQ(QColor(image.pixel(beyond.toPoint())), ground) << beyond.x() << "," << beyond.y();
+        // Just inside the edge, it is still the dot's.
+        const QColor inside(image.pixel((square.center() + QPointF(square.width() / 2 - 1.5, 0)).toPoint()));
+        EXPECT_NE(inside, ground);
+    }
 }
 
 TEST(ChartView, DrawsItsChartOnceForRepaintsUntilTheChartOrSizeChanges)

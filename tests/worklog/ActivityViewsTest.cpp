@@ -5,11 +5,13 @@
 #include "worklog/views/ActivityViews.h"
 
 #include "WorkLogSamples.h"
+#include "support/PaintCount.h"
 
 #include "dates/PeopleDates.h"
 #include "dates/TimelineMarkView.h"
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
+#include "ui/PageScrollArea.h"
 #include "worklog/Punchcard.h"
 #include "worklog/ThreadLanes.h"
 #include "worklog/WorkLogGrid.h"
@@ -18,7 +20,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -521,6 +526,149 @@ TEST(WorkLogGridViewPaint, APaintDrawsOnlyTheRowsInThePartBeingPainted)
     EXPECT_TRUE(avatars.isLoading(pictureOf(39)));
     EXPECT_TRUE(avatars.isLoading(pictureOf(37)));
     EXPECT_FALSE(avatars.isLoading(pictureOf(20)));
+}
+
+namespace {
+
+//! Runs what is posted (layouts, the window's paint) until nothing is left.
+void drain()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+//! Forty people of three day columns, a dot in every cell, in a page scroll area 400 points tall.
+struct ScrolledGrid
+{
+    ScrolledGrid()
+    {
+        WorkLogPullRequest pull = samplePull(7);
+        const QList<WorkLogEvent> events = worklog::events(pull);
+        QList<WorkLogGridView::Row> rows;
+        for (int i = 0; i < 40; ++i) {
+            const PackedDot dot{events.first(), QPointF(0, 0), 5};
+            rows.append({person(QStringLiteral("p%1").arg(i), pictureAt(i)), {{dot}, {dot}, {dot}}, {false, false, false},
+                         {std::nullopt, std::nullopt, std::nullopt}});
+        }
+        grid->setAvatars(&avatars);
+        grid->setContent(days(3), WorkLogScale::Days, rows, zone);
+        area.setWidget(grid);
+        area.resize(WorkLogGridView::nameWidth + 320, 400);
+        area.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&area));
+        drain();
+    }
+
+    void wheel()
+    {
+        QWidget *viewport = area.viewport();
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+        drain();
+    }
+
+    //! Each person's picture, at a closed loopback port: none arrives unless a test says so.
+    static QUrl pictureAt(int i) { return QUrl(QStringLiteral("http://127.0.0.1:9/people/p%1.png").arg(i)); }
+
+    AvatarCache avatars;
+    PageScrollArea area;
+    WorkLogGridView *grid = new WorkLogGridView;
+};
+
+} // namespace
+
+TEST(WorkLogGridViewPaint, AScrollPaintsOnlyTheStripItUncovers)
+{
+    ScrolledGrid shown;
+    EventCount painted(shown.grid, QEvent::Paint);
+    QScrollBar *bar = shown.area.verticalScrollBar();
+    for (int step = 0; step < 3; ++step) {
+        const int before = bar->value();
+        painted.takePainted();
+        shown.wheel();
+        const int moved = bar->value() - before;
+        ASSERT_GT(moved, 0) << "the wheel scrolls the grid";
+        const QRect part = painted.takePainted().boundingRect();
+        // The rest of the viewport is moved as drawn, not painted again.
+        EXPECT_LE(part.height(), moved + 2) << "step " << step << ": painted " << part.height() << " of a viewport of "
+                                            << shown.area.viewport()->height() << " after a scroll of " << moved;
+    }
+}
+
+TEST(WorkLogGridViewPaint, RowsAreDrawnOnceWhileNothingChanges)
+{
+    ScrolledGrid shown;
+    const int first = shown.grid->rowDrawings();
+    EXPECT_GT(first, 0) << "the rows in sight are drawn";
+    // Scrolled down and back to the top, and painted again whole: the rows near those in sight are
+    // shown as they were drawn.
+    QScrollBar *bar = shown.area.verticalScrollBar();
+    shown.wheel();
+    const int afterScroll = shown.grid->rowDrawings();
+    EXPECT_LE(afterScroll - first, 2) << "a scroll draws at most the rows it uncovers";
+    bar->setValue(0);
+    drain();
+    shown.grid->repaint();
+    EXPECT_EQ(shown.grid->rowDrawings(), afterScroll) << "rows already drawn are not drawn again";
+
+    // The same content set again keeps the drawing; a change of it, or of the width, draws afresh.
+    const QList<WorkLogGridView::Row> rows = shown.grid->rows();
+    shown.grid->setContent(days(3), WorkLogScale::Days, rows, zone);
+    shown.grid->repaint();
+    EXPECT_EQ(shown.grid->rowDrawings(), afterScroll);
+    QList<WorkLogGridView::Row> changed = rows;
+    changed.first().dayOff = {true, false, false};
+    shown.grid->setContent(days(3), WorkLogScale::Days, changed, zone);
+    shown.grid->repaint();
+    EXPECT_GT(shown.grid->rowDrawings(), afterScroll);
+    const int beforeResize = shown.grid->rowDrawings();
+    shown.area.resize(shown.area.width() + 40, shown.area.height());
+    drain();
+    EXPECT_GT(shown.grid->rowDrawings(), beforeResize);
+}
+
+TEST(WorkLogGridViewPaint, APictureThatArrivesRedrawsOnlyItsPersonsNameCell)
+{
+    ScrolledGrid shown;
+    EventCount painted(shown.grid, QEvent::Paint);
+    const int before = shown.grid->rowDrawings();
+    QImage picture(22, 22, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    Q_EMIT shown.avatars.loaded(ScrolledGrid::pictureAt(1), picture);
+    drain();
+    const QRect part = painted.takePainted().boundingRect();
+    const QRect nameCell(0, WorkLogGridView::headerHeight + WorkLogGridView::rowHeight, WorkLogGridView::nameWidth,
+                         WorkLogGridView::rowHeight);
+    EXPECT_FALSE(part.isEmpty()) << "the person's cell is painted again";
+    EXPECT_TRUE(nameCell.contains(part)) << "painted " << part.width() << "x" << part.height() << " at " << part.x() << ","
+                                         << part.y();
+    EXPECT_EQ(shown.grid->rowDrawings() - before, 1) << "only the row of the person whose picture arrived is drawn again";
+}
+
+TEST(WorkLogGridViewPaint, AHoverRepaintsOnlyTheCellOfItsDotAndItsCard)
+{
+    ScrolledGrid shown;
+    EventCount painted(shown.grid, QEvent::Paint);
+    const QPoint dot = shown.grid->cellRect(1, 1).center().toPoint();
+    QTest::mouseMove(shown.grid, dot);
+    drain();
+    ASSERT_FALSE(shown.grid->hoverText().isEmpty()) << "the pointer is over the dot";
+    const QRect part = painted.takePainted().boundingRect();
+    QRectF allowed = shown.grid->cellRect(1, 1);
+    allowed |= shown.grid->hoverCard()->rect.adjusted(-4, -4, 4, 4);
+    EXPECT_TRUE(allowed.toAlignedRect().contains(part)) << "painted " << part.width() << "x" << part.height() << " at "
+                                                        << part.x() << "," << part.y();
+    EXPECT_FALSE(part.isEmpty()) << "the hovered cell is painted";
+    // Leaving it repaints the same part again, no more.
+    QTest::mouseMove(shown.grid, QPoint(5, 5));
+    drain();
+    EXPECT_TRUE(shown.grid->hoverText().isEmpty());
+    const QRect left = painted.takePainted().boundingRect();
+    EXPECT_TRUE(allowed.toAlignedRect().contains(left)) << "painted " << left.width() << "x" << left.height();
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolTip>
@@ -53,15 +54,38 @@ WorkLogGridView::WorkLogGridView(QWidget *parent)
 {
     setMouseTracking(true);
     setObjectName(QStringLiteral("workLogGrid"));
+    // It fills every pixel it paints, so that a scroll moves what is drawn and asks only for the
+    // strip it uncovers.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void WorkLogGridView::setAvatars(AvatarCache *avatars)
+{
+    // A picture that arrives replaces the placeholder of its people's rows alone: the pictures of
+    // a large organisation arrive one by one as its rows are first shown.
+    m_pictures.attach(this, avatars, [this](const QUrl &url) {
+        for (int r = 0; r < m_rows.size(); ++r) {
+            const std::optional<LazyUrl> &picture = m_rows[r].person.avatarUrl;
+            if (!picture || picture->toUrl() != url)
+                continue;
+            m_rowPictures.remove(r);
+            update(0, headerHeight + rowHeight * r, nameWidth, rowHeight);
+        }
+    });
 }
 
 void WorkLogGridView::setContent(QList<WorkLogColumn> columns, WorkLogScale scale, QList<Row> rows, QTimeZone zone)
 {
+    // The page sets its content again whenever its figures are worked out again (a sync that
+    // brought nothing new): the same content keeps its drawing.
+    if (columns == m_columns && scale == m_scale && rows == m_rows && zone == m_zone)
+        return;
     m_columns = std::move(columns);
     m_scale = scale;
     m_rows = std::move(rows);
     m_zone = std::move(zone);
     m_hovered.reset();
+    forgetPictures();
     updateGeometry();
     update();
 }
@@ -136,8 +160,13 @@ void WorkLogGridView::contextMenuEvent(QContextMenuEvent *event)
 
 std::optional<WorkLogGridView::HoverCard> WorkLogGridView::hoverCard() const
 {
-    const std::optional<std::pair<int, int>> at = cellAt(m_hoverAt);
-    const PackedDot *dot = dotAt(m_hoverAt);
+    return hoverCardAt(m_hoverAt);
+}
+
+std::optional<WorkLogGridView::HoverCard> WorkLogGridView::hoverCardAt(QPointF point) const
+{
+    const std::optional<std::pair<int, int>> at = cellAt(point);
+    const PackedDot *dot = dotAt(point);
     if (!at || !dot)
         return std::nullopt;
     const QRectF cell = cellRect(at->first, at->second);
@@ -171,67 +200,108 @@ QString WorkLogGridView::hoverText() const
     return dot ? dot->event.summary() : QString();
 }
 
+void WorkLogGridView::paintRow(QPainter &painter, int r, const PackedDot *hovered) const
+{
+    const QPalette &colors = palette();
+    const Row &row = m_rows[r];
+    paintPersonCell(painter, *this, m_pictures, row.person, QRectF(0, headerHeight + rowHeight * r, nameWidth, rowHeight));
+    for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
+        const QRectF cell = cellRect(r, c);
+        if (row.dayOff.value(c)) {
+            QColor shade = colors.color(QPalette::Mid);
+            shade.setAlphaF(0.35);
+            painter.fillRect(cell, shade);
+        }
+        // Every mark, a neutral one ("Not started", "Left") as much as a tinted one.
+        if (const std::optional<TimelineMark> &mark = row.marks.value(c))
+            TimelineMarkView::paint(painter, *mark, cell.toAlignedRect());
+        // The lines are a pixel wide on the pixel grid: filled, not stroked (an antialiased
+        // stroke cost more than the dots).
+        painter.fillRect(QRect(qRound(cell.left()), int(cell.top()), 1, rowHeight), colors.color(QPalette::Midlight));
+        const QList<PackedDot> &dots = row.cells[c];
+        const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
+        const bool anyHovered = hovered && std::any_of(dots.cbegin(), dots.cend(), [&](const PackedDot &d) { return &d == hovered; });
+        painter.setPen(Qt::NoPen);
+        for (const PackedDot &dot : dots) {
+            QColor color = kindColor(dot.event.kind);
+            if (anyHovered && dot.event.id != hovered->event.id)
+                color.setAlphaF(0.45);
+            painter.setBrush(color);
+            painter.drawEllipse(cell.topLeft() + fit.centerOf(dot), dot.radius * fit.scale, dot.radius * fit.scale);
+        }
+    }
+    painter.fillRect(QRect(0, headerHeight + rowHeight * (r + 1) - 1, width(), 1), colors.color(QPalette::Mid));
+}
+
+const QPixmap &WorkLogGridView::rowPicture(int r)
+{
+    const qreal ratio = devicePixelRatioF();
+    QPixmap &kept = m_rowPictures[r];
+    if (kept.isNull() || kept.deviceIndependentSize() != QSizeF(width(), rowHeight) || kept.devicePixelRatio() != ratio) {
+        kept = QPixmap(QSize(width(), rowHeight) * ratio);
+        kept.setDevicePixelRatio(ratio);
+        kept.fill(palette().color(backgroundRole()));
+        QPainter drawing(&kept);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        drawing.translate(0, -(headerHeight + rowHeight * r));
+        paintRow(drawing, r, nullptr);
+        ++m_rowDrawings;
+    }
+    return kept;
+}
+
 void WorkLogGridView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, palette().color(backgroundRole()));
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &colors = palette();
-    paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
+    if (exposed.top() < headerHeight)
+        paintColumnLabels(painter, *this, m_columns, m_scale, m_zone, nameWidth, headerHeight);
 
     // In its scroll area the grid is as tall as all its people: only the rows in the part being
-    // painted are drawn (and only their pictures asked for).
-    const QRect exposed = event->rect();
+    // painted are drawn (and only their pictures asked for), each from its kept picture but the
+    // one whose dot is hovered.
     const int firstRow = std::max(0, (exposed.top() - headerHeight) / rowHeight);
     const int lastRow = std::min(int(m_rows.size()) - 1, (exposed.bottom() - headerHeight) / rowHeight);
     const PackedDot *hovered = dotAt(m_hoverAt);
+    const std::optional<std::pair<int, int>> hoveredCell = hovered ? cellAt(m_hoverAt) : std::nullopt;
+    const qreal ratio = devicePixelRatioF();
     for (int r = firstRow; r <= lastRow; ++r) {
-        const Row &row = m_rows[r];
-        paintPersonCell(painter, *this, m_pictures, row.person, QRectF(0, headerHeight + rowHeight * r, nameWidth, rowHeight));
-        for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
-            const QRectF cell = cellRect(r, c);
-            if (row.dayOff.value(c)) {
-                QColor shade = colors.color(QPalette::Mid);
-                shade.setAlphaF(0.35);
-                painter.fillRect(cell, shade);
-            }
-            // Every mark, a neutral one ("Not started", "Left") as much as a tinted one.
-            if (const std::optional<TimelineMark> &mark = row.marks.value(c))
-                TimelineMarkView::paint(painter, *mark, cell.toAlignedRect());
-            painter.setPen(colors.color(QPalette::Midlight));
-            painter.drawLine(cell.topLeft(), cell.bottomLeft());
-            const QList<PackedDot> &dots = row.cells[c];
-            const CellTransform fit = CellTransform::fitting(dots, cell.width(), cell.height());
-            const bool anyHovered = hovered && std::any_of(dots.cbegin(), dots.cend(), [&](const PackedDot &d) { return &d == hovered; });
-            painter.setPen(Qt::NoPen);
-            for (const PackedDot &dot : dots) {
-                QColor color = kindColor(dot.event.kind);
-                if (anyHovered && dot.event.id != hovered->event.id)
-                    color.setAlphaF(0.45);
-                painter.setBrush(color);
-                painter.drawEllipse(cell.topLeft() + fit.centerOf(dot), dot.radius * fit.scale, dot.radius * fit.scale);
-            }
+        if (hoveredCell && hoveredCell->first == r) {
+            paintRow(painter, r, hovered);
+            ++m_rowDrawings;
+            continue;
         }
-        painter.setPen(colors.color(QPalette::Mid));
-        const double bottom = headerHeight + rowHeight * (r + 1) - 0.5;
-        painter.drawLine(QPointF(0, bottom), QPointF(width(), bottom));
+        const QRect band(0, headerHeight + rowHeight * r, width(), rowHeight);
+        const QRect part = band.intersected(exposed);
+        const QPixmap &picture = rowPicture(r);
+        painter.drawPixmap(part, picture, QRectF(QPointF(part.topLeft() - band.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     }
+    // Only the rows near those in sight stay kept.
+    constexpr int keptBeyond = 12;
+    if (m_rowPictures.size() > (lastRow - firstRow + 1) + 2 * keptBeyond)
+        m_rowPictures.removeIf([&](const auto &entry) { return entry.key() < firstRow - keptBeyond || entry.key() > lastRow + keptBeyond; });
 
-    // The legend.
-    double x = 16;
-    const double y = headerHeight + rowHeight * m_rows.size() + 12;
-    painter.setFont(font());
-    for (WorkLogEvent::Kind kind : WorkLogEvent::allKinds) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kindColor(kind));
-        painter.drawEllipse(QRectF(x, y + 4, 9, 9));
-        painter.setPen(colors.color(QPalette::WindowText));
-        const QString label = WorkLogEvent::kindText(kind);
-        painter.drawText(QPointF(x + 15, y + 13), label);
-        x += 15 + painter.fontMetrics().horizontalAdvance(label) + 16;
+    // The legend, when it is in the part being painted.
+    if (exposed.bottom() >= headerHeight + rowHeight * m_rows.size()) {
+        double x = 16;
+        const double y = headerHeight + rowHeight * m_rows.size() + 12;
+        painter.setFont(font());
+        for (WorkLogEvent::Kind kind : WorkLogEvent::allKinds) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kindColor(kind));
+            painter.drawEllipse(QRectF(x, y + 4, 9, 9));
+            painter.setPen(colors.color(QPalette::WindowText));
+            const QString label = WorkLogEvent::kindText(kind);
+            painter.drawText(QPointF(x + 15, y + 13), label);
+            x += 15 + painter.fontMetrics().horizontalAdvance(label) + 16;
+        }
+        painter.setPen(colors.color(QPalette::PlaceholderText));
+        painter.drawText(QPointF(x, y + 13), QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click "
+                                                             "to open its PR. Right-click for a new tab or window."));
     }
-    painter.setPen(colors.color(QPalette::PlaceholderText));
-    painter.drawText(QPointF(x, y + 13), QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click to open "
-                                                         "its PR. Right-click for a new tab or window."));
 
     // The hover card, over every cell so that it may reach over the neighbours.
     if (const std::optional<HoverCard> card = hoverCard()) {
@@ -255,14 +325,29 @@ void WorkLogGridView::paintEvent(QPaintEvent *event)
     }
 }
 
+QRect WorkLogGridView::hoverArea(QPointF point) const
+{
+    const std::optional<std::pair<int, int>> at = cellAt(point);
+    const std::optional<HoverCard> card = hoverCardAt(point);
+    if (!at || !card)
+        return {};
+    QRectF area = cellRect(at->first, at->second);
+    // The card's shadow reaches three points beyond it.
+    area |= card->rect.adjusted(-4, -4, 4, 4);
+    return area.toAlignedRect();
+}
+
 void WorkLogGridView::mouseMoveEvent(QMouseEvent *event)
 {
+    const QPointF before = m_hoverAt;
     m_hoverAt = event->position();
     const PackedDot *dot = dotAt(m_hoverAt);
     const std::optional<QString> id = dot ? std::optional(dot->event.id) : std::nullopt;
     if (id != m_hovered) {
         m_hovered = id;
-        update();
+        // Only the cells the old and the new dot dim, and their cards.
+        update(hoverArea(before));
+        update(hoverArea(m_hoverAt));
     }
 }
 
@@ -276,11 +361,36 @@ void WorkLogGridView::mousePressEvent(QMouseEvent *event)
 
 void WorkLogGridView::leaveEvent(QEvent *)
 {
+    const QRect left = hoverArea(m_hoverAt);
     m_hoverAt = QPointF(-1, -1);
     if (m_hovered) {
         m_hovered.reset();
-        update();
+        update(left);
     }
+}
+
+void WorkLogGridView::resizeEvent(QResizeEvent *event)
+{
+    // The cells follow the width; a change of height only shows more or less of the rows.
+    if (event->size().width() != event->oldSize().width())
+        forgetPictures();
+    QWidget::resizeEvent(event);
+}
+
+void WorkLogGridView::changeEvent(QEvent *event)
+{
+    // The colours and fonts are read as the rows are drawn.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
+        || event->type() == QEvent::StyleChange)
+        forgetPictures();
+    QWidget::changeEvent(event);
+}
+
+void WorkLogGridView::hideEvent(QHideEvent *event)
+{
+    // A hidden page keeps no pictures of its rows.
+    forgetPictures();
+    QWidget::hideEvent(event);
 }
 
 ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environment, QWidget *parent)

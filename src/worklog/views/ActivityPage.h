@@ -6,6 +6,8 @@
 #include "worklog/views/ActivityViews.h"
 #include "worklog/views/WorkLogPages.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QUrl>
 #include <QWidget>
@@ -60,7 +62,7 @@ public:
     void setOpen(std::function<void(const WorkLogPullRequest &)> open) { m_open = std::move(open); }
     void setMenus(ActivityMenus menus) { m_menus = std::move(menus); }
     //! Where the people's pictures come from; none: the placeholder.
-    void setAvatars(AvatarCache *avatars) { m_pictures.attach(this, avatars); }
+    void setAvatars(AvatarCache *avatars);
 
     const QList<Row> &rows() const { return m_rows; }
     const QList<WorkLogColumn> &columns() const { return m_columns; }
@@ -81,6 +83,11 @@ public:
     //! As tall as its rows and legend: the scroll area around it scrolls the rest.
     QSize minimumSizeHint() const override;
 
+    //! How many rows have been drawn afresh rather than shown as last drawn (for tests): once per
+    //! row shown after a change of the content, the width, the look or a picture, and for the row
+    //! of the hovered dot at each paint; not per scroll or repaint of rows already drawn.
+    int rowDrawings() const { return m_rowDrawings; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -88,10 +95,23 @@ protected:
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     //! The row and column of the cell under a point, if any.
     std::optional<std::pair<int, int>> cellAt(QPointF point) const;
+    //! Draws row `r` (its person cell, its cells and the line under it) where it stands in the
+    //! view, its cells' dots dimmed beside `hovered` when that is one of them.
+    void paintRow(QPainter &painter, int r, const PackedDot *hovered) const;
+    //! Row `r` as last drawn, drawn now when it is not kept.
+    const QPixmap &rowPicture(int r);
+    //! The card of the dot at `point`; none where there is no dot.
+    std::optional<HoverCard> hoverCardAt(QPointF point) const;
+    //! What a hover of the dot at `point` paints over: its cell and its card.
+    QRect hoverArea(QPointF point) const;
+    void forgetPictures() { m_rowPictures.clear(); }
 
     QList<WorkLogColumn> m_columns;
     WorkLogScale m_scale = WorkLogScale::Days;
@@ -102,6 +122,10 @@ private:
     std::function<void(const WorkLogPullRequest &)> m_open;
     ActivityMenus m_menus;
     PersonPictures m_pictures;
+    //! The rows as last drawn, at the view's width and pixel ratio, for the rows near those shown:
+    //! a scroll or a hover repaints the rows it passes over with a copy instead of their dots.
+    QHash<int, QPixmap> m_rowPictures;
+    int m_rowDrawings = 0;
 };
 
 //! What one of the Activity page's views shows, worked out on a worker: the rows of the work log,

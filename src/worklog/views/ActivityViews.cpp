@@ -20,13 +20,16 @@
 
 #include <cmath>
 
-void PersonPictures::attach(QWidget *widget, AvatarCache *avatars)
+void PersonPictures::attach(QWidget *widget, AvatarCache *avatars, std::function<void(const QUrl &)> arrived)
 {
     m_widget = widget;
     m_avatars = avatars;
     if (!avatars)
         return;
-    QObject::connect(avatars, &AvatarCache::loaded, widget, [widget] { widget->update(); });
+    if (arrived)
+        QObject::connect(avatars, &AvatarCache::loaded, widget, [arrived = std::move(arrived)](const QUrl &url) { arrived(url); });
+    else
+        QObject::connect(avatars, &AvatarCache::loaded, widget, [widget] { widget->update(); });
 }
 
 void PersonPictures::paint(QPainter &painter, const QRectF &square, const Person &person) const

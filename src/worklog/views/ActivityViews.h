@@ -21,8 +21,9 @@ class QMenu;
 class PersonPictures
 {
 public:
-    //! `widget` is repainted as pictures arrive; no cache: no pictures.
-    void attach(QWidget *widget, AvatarCache *avatars);
+    //! `widget` is repainted as pictures arrive, or `arrived` is told of each instead; no cache:
+    //! no pictures.
+    void attach(QWidget *widget, AvatarCache *avatars, std::function<void(const QUrl &url)> arrived = {});
     //! Paints the person's picture in `square` (the placeholder while there is none yet).
     void paint(QPainter &painter, const QRectF &square, const Person &person) const;
     bool hasCache() const { return m_avatars != nullptr; }
