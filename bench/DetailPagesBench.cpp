@@ -4,12 +4,14 @@
 // page scrolled by a key (End, then Home, as a user and the page walk press them) and by one turn
 // of the wheel, each painted as the frame after it paints; and, at the size a 1600×1000 window
 // leaves a page, End to rows never painted before (nothing kept of their texts), as the first End
-// on a page finds them. Beside each, the floor measured in the same run: the repaint of a bare
-// widget of the page's size. One frame is 16 ms.
+// on a page finds them; and the turn that opens a person's page as the page stack opens it (made
+// from the window's workload, shown and painted). Beside each, the floor measured in the same run:
+// the repaint of a bare widget of the page's size. One frame is 16 ms.
 #include "FloorRatio.h"
 #include "LargeSnapshot.h"
 #include "LargeWorld.h"
 
+#include "app/DetailPages.h"
 #include "details/DetailColumns.h"
 #include "details/DetailStore.h"
 #include "details/PersonColumn.h"
@@ -264,6 +266,35 @@ BENCHMARK_CAPTURE(BM_FirstEndKey, repository, repositoryPage, "Repository page a
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_FirstEndKey, person, personPage, "Person page at 1600x1000, End to rows not painted before")
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The turn that opens a person's page from a list: made as the page stack makes it, from the
+// window's workload, shown at the larger size and painted.
+void BM_OpenPersonPage(benchmark::State &state)
+{
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        detailpages::Context context{QStringLiteral("acme"), &g->snapshot, [](const DetailSelection &) {}, &g->details,
+                                     &g->avatars, &g->preferences};
+        context.workload = g->workload.get();
+        std::unique_ptr<QWidget> page(detailpages::make(PersonSelection{largesnapshot::login(1)}, context, nullptr));
+        page->resize(largePageSize);
+        page->show();
+        QCoreApplication::sendPostedEvents();
+        page->repaint();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        if (!qobject_cast<PersonColumn *>(page.get()))
+            benchFail(QStringLiteral("no person page"));
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        floors.push_back(bareRepaint(true));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Person page at 1600x1000, opened, shown and painted",
+                       QStringLiteral("%1 open issues").arg(g->snapshot.issues.size()));
+}
+BENCHMARK(BM_OpenPersonPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 
