@@ -2,18 +2,23 @@
 // repositories, 30,000 open issues, 4,000 open and 16,000 merged pull requests), shown offscreen at
 // the size a 1280×800 window leaves a page, every picture loaded (from a server on loopback): the
 // page scrolled by a key (End, then Home, as a user and the page walk press them) and by one turn
-// of the wheel, each painted as the frame after it paints. Beside each, the floor measured in the
-// same run: the repaint of a bare widget of the page's size. One frame is 16 ms.
+// of the wheel, each painted as the frame after it paints; and, at the size a 1600×1000 window
+// leaves a page, End to rows never painted before (nothing kept of their texts), as the first End
+// on a page finds them; and the turn that opens a person's page as the page stack opens it (made
+// from the window's workload, shown and painted). Beside each, the floor measured in the same run:
+// the repaint of a bare widget of the page's size. One frame is 16 ms.
 #include "FloorRatio.h"
 #include "LargeSnapshot.h"
 #include "LargeWorld.h"
 
+#include "app/DetailPages.h"
 #include "details/DetailColumns.h"
 #include "details/DetailStore.h"
 #include "details/PersonColumn.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 #include "ui/AvatarCache.h"
+#include "ui/KeptText.h"
 #include "workload/Workload.h"
 
 #include <QApplication>
@@ -35,6 +40,7 @@
 namespace {
 
 constexpr QSize pageSize{1040, 740};
+constexpr QSize largePageSize{1360, 940};
 
 //! Answers every request with one 64-point picture, as the simulated GitHub serves avatars.
 class PictureServer final
@@ -108,14 +114,14 @@ void settle()
     }
 }
 
-//! Shows `page` at the page size and waits until every picture it asked for has arrived.
-void show(QWidget &page)
+//! Shows `page` at `size` and waits until every picture it asked for has arrived.
+void show(QWidget &page, QSize size = pageSize)
 {
-    page.resize(pageSize);
+    page.resize(size);
     page.show();
     settle();
     QScrollArea *area = pageScroll(page);
-    if (!area || area->verticalScrollBar()->maximum() < pageSize.height())
+    if (!area || area->verticalScrollBar()->maximum() < size.height())
         benchFail(QStringLiteral("the page does not scroll"));
     // Every row painted once, so that every picture is asked for and kept.
     for (int y = 0; y <= area->verticalScrollBar()->maximum(); y += area->viewport()->height()) {
@@ -127,18 +133,19 @@ void show(QWidget &page)
     settle();
 }
 
-//! The floor: one repaint of a bare widget of the page's size.
-double bareRepaint()
+//! The floor: one repaint of a bare widget of the page's size (`large`: of the larger page's).
+double bareRepaint(bool large = false)
 {
-    static QWidget *bare = [] {
-        auto *widget = new QWidget;
-        widget->resize(pageSize);
+    static QWidget *bare[2] = {nullptr, nullptr};
+    QWidget *&widget = bare[large ? 1 : 0];
+    if (!widget) {
+        widget = new QWidget;
+        widget->resize(large ? largePageSize : pageSize);
         widget->show();
         settle();
-        return widget;
-    }();
+    }
     const auto start = std::chrono::steady_clock::now();
-    bare->repaint();
+    widget->repaint();
     return floorratio::secondsSince(start);
 }
 
@@ -178,27 +185,38 @@ void wheel(QScrollArea &area)
     bar->setValue(bar->value() + 3 * bar->singleStep());
 }
 
-std::unique_ptr<QWidget> repositoryPage()
+std::unique_ptr<QWidget> repositoryPage(QSize size)
 {
     const std::optional<RepositoryItems> repository = g->workload->repository(QStringLiteral("acme/repo-1"));
     if (!repository)
         benchFail(QStringLiteral("no repository acme/repo-1"));
     auto page = std::make_unique<RepositoryColumn>(*repository, *g->workload, environment());
-    show(*page);
+    show(*page, size);
     return page;
 }
 
-std::unique_ptr<QWidget> personPage()
+std::unique_ptr<QWidget> personPage(QSize size)
 {
     std::optional<PersonLoad> load = g->workload->personLoad(largesnapshot::login(1));
     if (!load)
         benchFail(QStringLiteral("no person-1"));
     auto page = std::make_unique<PersonColumn>(std::move(*load), *g->workload, environment());
-    show(*page);
+    show(*page, size);
     return page;
 }
 
+std::unique_ptr<QWidget> repositoryPage()
+{
+    return repositoryPage(pageSize);
+}
+
+std::unique_ptr<QWidget> personPage()
+{
+    return personPage(pageSize);
+}
+
 using MakePage = std::unique_ptr<QWidget> (*)();
+using MakeSizedPage = std::unique_ptr<QWidget> (*)(QSize);
 
 void BM_EndKey(benchmark::State &state, MakePage make, const char *what)
 {
@@ -219,6 +237,64 @@ BENCHMARK_CAPTURE(BM_WheelTurn, repository, repositoryPage, "Repository page, a 
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_WheelTurn, person, personPage, "Person page, a turn of the wheel painted")
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// End on the larger page, its end rows' texts never drawn before: each turn starts at the top with
+// nothing kept, as the first End on a page does.
+void BM_FirstEndKey(benchmark::State &state, MakeSizedPage make, const char *what)
+{
+    const std::unique_ptr<QWidget> page = make(largePageSize);
+    QScrollArea *area = pageScroll(*page);
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        key(*area, Qt::Key_Home);
+        area->viewport()->repaint();
+        keptext::forget();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        key(*area, Qt::Key_End);
+        area->viewport()->repaint();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        floors.push_back(bareRepaint(true));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what,
+                       QStringLiteral("a page of %1 rows' height").arg(area->verticalScrollBar()->maximum() / 44));
+}
+BENCHMARK_CAPTURE(BM_FirstEndKey, repository, repositoryPage, "Repository page at 1600x1000, End to rows not painted before")
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK_CAPTURE(BM_FirstEndKey, person, personPage, "Person page at 1600x1000, End to rows not painted before")
+    ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The turn that opens a person's page from a list: made as the page stack makes it, from the
+// window's workload, shown at the larger size and painted.
+void BM_OpenPersonPage(benchmark::State &state)
+{
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        detailpages::Context context{QStringLiteral("acme"), &g->snapshot, [](const DetailSelection &) {}, &g->details,
+                                     &g->avatars, &g->preferences};
+        context.workload = g->workload.get();
+        std::unique_ptr<QWidget> page(detailpages::make(PersonSelection{largesnapshot::login(1)}, context, nullptr));
+        page->resize(largePageSize);
+        page->show();
+        QCoreApplication::sendPostedEvents();
+        page->repaint();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        if (!qobject_cast<PersonColumn *>(page.get()))
+            benchFail(QStringLiteral("no person page"));
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        floors.push_back(bareRepaint(true));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Person page at 1600x1000, opened, shown and painted",
+                       QStringLiteral("%1 open issues").arg(g->snapshot.issues.size()));
+}
+BENCHMARK(BM_OpenPersonPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

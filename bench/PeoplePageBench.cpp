@@ -1,7 +1,9 @@
 // The People page over the large organisation's delivery numbers (200 people, 20,000 merged pull
 // requests; the last 30 days), offscreen at the size a 1280×800 window leaves a page: End, then
-// Home, each with the window's paint of what it left to draw, as one turn. Beside it, the floor
-// measured in the same run: one repaint of a bare widget of the page's size. One frame is 16 ms.
+// Home, each with the window's paint of what it left to draw, as one turn; and, at the size a
+// 1600×1000 window leaves a page, End to rows never painted before (nothing kept of their texts),
+// as the first End on a page finds them. Beside each, the floor measured in the same run: one
+// repaint of a bare widget of the page's size. One frame is 16 ms.
 #include "BaseStores.h"
 #include "FloorRatio.h"
 #include "KeyTurns.h"
@@ -13,6 +15,7 @@
 #include "metrics/MetricsStore.h"
 #include "stats/StatsPages.h"
 #include "stats/StatsTable.h"
+#include "ui/KeptText.h"
 #include "ui/PageScrollArea.h"
 
 #include <QApplication>
@@ -26,34 +29,71 @@ namespace {
 
 const QString acme = QStringLiteral("acme");
 constexpr QSize pageArea{1040, 740};
+constexpr QSize largePageArea{1360, 940};
 std::shared_ptr<const OrgMetrics> g_metrics;
 floorratio::Summaries g_summaries;
 
+//! The people page over the large numbers, shown at `size` and settled, beside a bare widget of
+//! the same size for the floor.
+struct ShownPage
+{
+    explicit ShownPage(QSize size)
+    {
+        page.setMetrics(g_metrics);
+        page.resize(size);
+        page.show();
+        settleTurns(page);
+        area = page.findChild<PageScrollArea *>();
+        if (page.state() != QStringLiteral("table") || !area || area->verticalScrollBar()->maximum() <= 0)
+            benchFail(QStringLiteral("the people page shows no table to scroll"));
+        bare.resize(size);
+        bare.show();
+        settleTurns(bare);
+    }
+
+    QString rows() const { return QStringLiteral("%1 rows").arg(page.findChild<StatsTable *>()->displayedIDs().size()); }
+
+    BaseStores stores;
+    MetricsStore metrics{stores.auth, stores.activity, stores.accounts};
+    StatsPage page{StatsPage::Inputs{StatsPage::Kind::People, metrics, stores.configs, stores.preferences, acme, QString(),
+                                     {}, {}, {}}};
+    PageScrollArea *area = nullptr;
+    QWidget bare;
+};
+
 void BM_PeoplePageEndAndHome(benchmark::State &state)
 {
-    BaseStores stores;
-    MetricsStore metrics(stores.auth, stores.activity, stores.accounts);
-    StatsPage page(StatsPage::Inputs{StatsPage::Kind::People, metrics, stores.configs, stores.preferences, acme, QString(),
-                                     {}, {}, {}});
-    page.setMetrics(g_metrics);
-    page.resize(pageArea);
-    page.show();
-    settleTurns(page);
-    auto *area = page.findChild<PageScrollArea *>();
-    if (page.state() != QStringLiteral("table") || !area || area->verticalScrollBar()->maximum() <= 0)
-        benchFail(QStringLiteral("the people page shows no table to scroll"));
-    QWidget bare;
-    bare.resize(pageArea);
-    bare.show();
-    settleTurns(bare);
-    const int reached = keyturns::endAndHomeJumped(
-        state, g_summaries, *area, bare, "People page, End then Home",
-        QStringLiteral("%1 rows").arg(page.findChild<StatsTable *>()->displayedIDs().size()));
+    ShownPage shown(pageArea);
+    const int reached
+        = keyturns::endAndHomeJumped(state, g_summaries, *shown.area, shown.bare, "People page, End then Home", shown.rows());
     if (reached == 0)
         state.SkipWithError("End did not move the page");
 }
 
 BENCHMARK(BM_PeoplePageEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_PeoplePageFirstEnd(benchmark::State &state)
+{
+    ShownPage shown(largePageArea);
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keyturns::jumpedAndDrawn(*shown.area, Qt::Key_Home);
+        keptext::forget();
+        state.ResumeTiming();
+        times.push_back(keyturns::jumpedAndDrawn(*shown.area, Qt::Key_End));
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        shown.bare.repaint();
+        floors.push_back(floorratio::secondsSince(start));
+        state.ResumeTiming();
+    }
+    if (shown.area->verticalScrollBar()->value() == 0)
+        state.SkipWithError("End did not move the page");
+    g_summaries.report(state, times, floors, "People page at 1600x1000, End to rows not painted before", shown.rows());
+}
+
+BENCHMARK(BM_PeoplePageFirstEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

@@ -65,18 +65,27 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
     return environment;
 }
 
-//! The column of the item `make` finds in the snapshot; null when it is not there.
+//! The column `make` makes in the column environment; null without a snapshot.
 template<typename Make>
-QWidget *itemColumn(const detailpages::Context &context, QWidget *parent, Make make)
+QWidget *column(const detailpages::Context &context, QWidget *parent, Make make)
 {
     if (!context.snapshot)
         return nullptr;
-    const SnapshotItems items(*context.snapshot);
     const std::optional<ColumnEnvironment> environment = columnEnvironment(context);
     if (!environment)
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
                                         QStringLiteral("Item details cannot be shown here."), parent);
-    return make(items, *environment);
+    return make(*environment);
+}
+
+//! The column of the item `make` finds in the snapshot; null when it is not there.
+template<typename Make>
+QWidget *itemColumn(const detailpages::Context &context, QWidget *parent, Make make)
+{
+    return column(context, parent, [&](const ColumnEnvironment &environment) {
+        const SnapshotItems items(*context.snapshot);
+        return make(items, environment);
+    });
 }
 
 QWidget *pullRequestPage(const QString &id, const detailpages::Context &context, QWidget *parent)
@@ -96,15 +105,17 @@ QWidget *issuePage(const QString &id, const detailpages::Context &context, QWidg
 }
 
 //! The window's workload, or the snapshot's whole one.
-Workload workloadOf(const detailpages::Context &context, const SnapshotItems &items)
+Workload workloadOf(const detailpages::Context &context)
 {
-    return context.workload ? *context.workload : Workload(items.snapshot(), std::nullopt, WorkloadOptions{});
+    return context.workload ? *context.workload : Workload(*context.snapshot, std::nullopt, WorkloadOptions{});
 }
 
+// A person's and a repository's pages read the workload alone: the snapshot's index of every item
+// by id (tens of milliseconds on a large organisation) is not made for them.
 QWidget *personPage(const QString &login, const detailpages::Context &context, QWidget *parent)
 {
-    return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
-        const Workload workload = workloadOf(context, items);
+    return column(context, parent, [&](const ColumnEnvironment &environment) -> QWidget * {
+        const Workload workload = workloadOf(context);
         auto route = workloadroutes::person(workload, login);
         if (auto *state = std::get_if<NotInView>(&route))
             return detailpages::placeholder(*state, parent);
@@ -114,8 +125,8 @@ QWidget *personPage(const QString &login, const detailpages::Context &context, Q
 
 QWidget *repositoryPage(const QString &name, const detailpages::Context &context, QWidget *parent)
 {
-    return itemColumn(context, parent, [&](const SnapshotItems &items, const ColumnEnvironment &environment) -> QWidget * {
-        const Workload workload = workloadOf(context, items);
+    return column(context, parent, [&](const ColumnEnvironment &environment) -> QWidget * {
+        const Workload workload = workloadOf(context);
         const auto route = workloadroutes::repository(workload, name);
         if (const auto *state = std::get_if<NotInView>(&route))
             return detailpages::placeholder(*state, parent);

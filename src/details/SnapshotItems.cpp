@@ -4,9 +4,25 @@
 
 #include <algorithm>
 
+namespace {
+
+qint64 &madeOnThisThread()
+{
+    thread_local qint64 made = 0;
+    return made;
+}
+
+} // namespace
+
+qint64 SnapshotItems::made()
+{
+    return madeOnThisThread();
+}
+
 SnapshotItems::SnapshotItems(const OrgSnapshot &snapshot)
     : m_snapshot(snapshot)
 {
+    ++madeOnThisThread();
     for (const QList<PullRequest> *list : {&snapshot.openPullRequests, &snapshot.mergedPullRequests})
         for (const PullRequest &pull : *list) {
             m_pullRequests.insert(pull.id, &pull);

@@ -29,6 +29,10 @@ class SnapshotItems final
 public:
     explicit SnapshotItems(const OrgSnapshot &snapshot);
 
+    //! How many were made on this thread so far: each indexes the whole snapshot, which a page
+    //! that looks nothing up by id does without (tests prove it).
+    static qint64 made();
+
     const OrgSnapshot &snapshot() const { return m_snapshot; }
 
     //! An open or merged pull request, or null.

@@ -713,7 +713,10 @@ void StatsTable::paintEvent(QPaintEvent *event)
         }
     };
 
-    if (groupRow > 0) {
+    // The headings only where they are exposed: a page scrolled down the table repaints its rows.
+    const QRect exposed = event->rect();
+    const bool headingsExposed = exposed.top() < bodyTop();
+    if (groupRow > 0 && headingsExposed) {
         const QFont caption = theme::font(TextStyle::Caption, QFont::DemiBold);
         for (const GroupRun &run : groupRuns(columns)) {
             if (!run.title)
@@ -731,29 +734,31 @@ void StatsTable::paintEvent(QPaintEvent *event)
         drawSeparators(0, groupRow);
     }
 
-    const QFont heading = theme::font(TextStyle::Callout, QFont::Medium);
-    for (qsizetype c = 0; c < columns.size(); ++c) {
-        const bool sorted = m_sort && m_sort->columnID == columns[c].id;
-        const QRectF cellRect(e.left[c] - offset, groupRow, e.width[c], kHeadingHeight);
-        painter.save();
-        painter.setClipRect(cellRect);
-        painter.setFont(heading);
-        painter.setPen(theme::color(sorted ? ThemeColor::TextPrimary : ThemeColor::TextSecondary));
-        painter.drawText(cellRect.adjusted(kCellPadding, 0, -(kCellPadding + kSortSlot), 0),
-                         Qt::AlignLeft | Qt::AlignVCenter, columns[c].title);
-        if (sorted)
-            drawChevron(painter, QPointF(cellRect.right() - 6 - 4, cellRect.center().y()), m_sort->ascending,
-                        theme::color(ThemeColor::TextPrimary));
-        painter.restore();
+    if (headingsExposed) {
+        const QFont heading = theme::font(TextStyle::Callout, QFont::Medium);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const bool sorted = m_sort && m_sort->columnID == columns[c].id;
+            const QRectF cellRect(e.left[c] - offset, groupRow, e.width[c], kHeadingHeight);
+            painter.save();
+            painter.setClipRect(cellRect);
+            painter.setFont(heading);
+            painter.setPen(theme::color(sorted ? ThemeColor::TextPrimary : ThemeColor::TextSecondary));
+            keptext::draw(painter, cellRect.adjusted(kCellPadding, 0, -(kCellPadding + kSortSlot), 0),
+                          Qt::AlignLeft | Qt::AlignVCenter, columns[c].title, Qt::ElideNone);
+            if (sorted)
+                drawChevron(painter, QPointF(cellRect.right() - 6 - 4, cellRect.center().y()), m_sort->ascending,
+                            theme::color(ThemeColor::TextPrimary));
+            painter.restore();
+        }
+        drawSeparators(groupRow, kHeadingHeight);
+        painter.fillRect(QRectF(-offset, groupRow + kHeadingHeight, e.totalWidth, 1), separator);
     }
-    drawSeparators(groupRow, kHeadingHeight);
-    painter.fillRect(QRectF(-offset, groupRow + kHeadingHeight, e.totalWidth, 1), separator);
 
     // Only the rows in the part to paint: a page that scrolls a table of thousands of rows shows
     // a screenful of them.
-    const QRect exposed = event->rect();
     const double top = bodyTop();
     const int first = std::max(0, int((exposed.top() - top) / kRowHeight));
+    qsizetype last = first - 1;
     for (qsizetype position = first; position < m_order.size(); ++position) {
         const QRectF row(-offset, top + kRowHeight * double(position), e.totalWidth, kRowHeight);
         if (row.top() > exposed.bottom())
@@ -773,6 +778,9 @@ void StatsTable::paintEvent(QPaintEvent *event)
             paintCell(painter, m_content.cell(c, m_order[position]), cellRect);
             painter.restore();
         }
-        drawSeparators(row.top(), kRowHeight);
+        last = position;
     }
+    // The column separators down every row painted, once each: the rows' cells stay inside them.
+    if (last >= first)
+        drawSeparators(top + kRowHeight * double(first), kRowHeight * double(last - first + 1));
 }

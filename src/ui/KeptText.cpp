@@ -85,19 +85,33 @@ const Line &lineFor(QPainter &painter, const QString &text, qreal width, Qt::Tex
         return *found;
     if (lines.size() >= linesPerFont)
         lines.clear();
-    QString shown = text;
-    if (elide != Qt::ElideNone)
-        shown = exact ? QFontMetricsF(font).elidedText(text, elide, std::max<qreal>(0, width))
-                      : painter.fontMetrics().elidedText(text, elide, int(width));
-    // One line, as Qt::TextSingleLine draws it.
-    for (QChar &c : shown)
-        if (c == u'\n' || c == QChar::LineSeparator)
-            c = u' ';
+    const auto prepared = [&](const QString &shown) {
+        Line line;
+        line.text.setTextFormat(Qt::PlainText);
+        line.text.setText(shown);
+        line.text.prepare(QTransform(), font);
+        line.size = line.text.size();
+        return line;
+    };
+    const bool oneLine = !text.contains(u'\n') && !text.contains(QChar::LineSeparator);
     Line line;
-    line.text.setTextFormat(Qt::PlainText);
-    line.text.setText(shown);
-    line.text.prepare(QTransform(), font);
-    line.size = line.text.size();
+    // Most texts fit their room: shaped once, a text that clearly fits is not measured again to
+    // be cut (which shapes it a second time). One within a pixel of its room is cut as the metrics
+    // cut it.
+    if (oneLine)
+        line = prepared(text);
+    if (!oneLine || (elide != Qt::ElideNone && line.size.width() > std::max<qreal>(0, width) - 1)) {
+        QString shown = text;
+        if (elide != Qt::ElideNone)
+            shown = exact ? QFontMetricsF(font).elidedText(text, elide, std::max<qreal>(0, width))
+                          : painter.fontMetrics().elidedText(text, elide, int(width));
+        // One line, as Qt::TextSingleLine draws it.
+        for (QChar &c : shown)
+            if (c == u'\n' || c == QChar::LineSeparator)
+                c = u' ';
+        if (!oneLine || shown != text)
+            line = prepared(shown);
+    }
     const QFontMetricsF onDevice(font, painter.device());
     line.ascent = onDevice.ascent();
     line.height = onDevice.ascent() + onDevice.descent();
@@ -200,6 +214,11 @@ void drawOnBaseline(QPainter &painter, const QPoint &baseline, const QString &te
 std::int64_t linesMade()
 {
     return kept().made;
+}
+
+void forget()
+{
+    kept().fonts.clear();
 }
 
 } // namespace keptext

@@ -35,4 +35,8 @@ qreal exactAdvance(const QFont &font, const QString &text);
 //! How many lines were shaped and kept on this thread so far: a line painted again adds none.
 std::int64_t linesMade();
 
+//! Lets go of every line and width kept on this thread, as a page painting rows for the first
+//! time finds them: what a benchmark of a first paint starts from.
+void forget();
+
 } // namespace keptext

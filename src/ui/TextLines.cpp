@@ -1,5 +1,7 @@
 #include "ui/TextLines.h"
 
+#include "ui/KeptText.h"
+
 #include <QFontMetrics>
 #include <QTextLayout>
 
@@ -10,8 +12,9 @@ QStringList wrapped(const QString &text, const QFont &font, int width, int maxLi
     if (width <= 0 || maxLines < 1 || text.isEmpty())
         return {text};
     // Most texts fit on their first line: measuring them is far cheaper than laying them out. The
-    // comparison is strict, so a text that fits only by rounding is laid out.
-    if (!text.contains(u'\n') && QFontMetricsF(font).horizontalAdvance(text) < width)
+    // comparison is strict, so a text that fits only by rounding is laid out. The measure is kept:
+    // a list lays its rows out again at each new width and after each change of its rows.
+    if (!text.contains(u'\n') && keptext::exactAdvance(font, text) < width)
         return {text.trimmed()};
     // The layout breaks at a line separator, never at a line feed.
     QString laid = text;

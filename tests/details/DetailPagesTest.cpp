@@ -8,6 +8,7 @@
 #include "SnapshotSamples.h"
 #include "details/DetailColumns.h"
 #include "details/PersonColumn.h"
+#include "details/SnapshotItems.h"
 #include "github/AuthStore.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
@@ -75,6 +76,32 @@ TEST_F(DetailPagesTest, ItemsOfTheSnapshotOpenTheirColumns)
     column->linkedPullRequests()->activate(column->linkedPullRequests()->model()->index(2));
     QCoreApplication::processEvents();
     EXPECT_EQ(m_navigated, QList<DetailSelection>{PullRequestSelection{QStringLiteral("PR_2")}});
+}
+
+// A person's and a repository's pages come from the workload: the snapshot's index of every item
+// by id, which an issue's or a pull request's page looks its item up in, is not made for them (on
+// a large organisation it took most of the turn that opens the page).
+TEST_F(DetailPagesTest, PeopleAndRepositoriesOpenWithoutIndexingTheSnapshot)
+{
+    const struct
+    {
+        const char *what;
+        DetailSelection selection;
+        qint64 indexes;
+    } cases[] = {
+        {"a person", PersonSelection{QStringLiteral("bo")}, 0},
+        {"a repository", RepositorySelection{QStringLiteral("acme/web")}, 0},
+        {"an issue", IssueSelection{QStringLiteral("I_1")}, 1},
+        {"a pull request", PullRequestSelection{QStringLiteral("PR_M")}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = SnapshotItems::made();
+        const std::unique_ptr<QWidget> page(detailpages::make(c.selection, context(), &m_parent));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->objectName(), QStringLiteral("detailPage")) << "the item's own column";
+        EXPECT_EQ(SnapshotItems::made() - before, c.indexes);
+    }
 }
 
 TEST_F(DetailPagesTest, WhatTheSnapshotDoesNotHoldOrCannotBeDrawnSaysSo)

@@ -28,6 +28,7 @@
 #include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
+#include "ui/KeptText.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -42,6 +43,7 @@
 #include <QTableView>
 #include <QScrollBar>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -894,6 +896,55 @@ TEST_F(InsightsViewsTest, TheRecapsRowsAreLaidOutOncePerWidthThroughLayoutsPaint
     QApplication::processEvents();
     EXPECT_EQ(model->headings(), QStringList{"Ann Lee 40"});
     EXPECT_EQ(sameAsFresh(), -1);
+}
+
+// Every text of a row is drawn from a line kept for it: the first paint of rows never painted
+// shapes their texts once, and a repaint (a scroll back, Home after End) shapes none again.
+TEST_F(InsightsViewsTest, TheRecapsRowsAreDrawnFromKeptLinesSoARepaintShapesNothing)
+{
+    IssueHistory history = closedInLastPeriod(30);
+    // Texts of this test alone, so that no line kept by another stands in for them.
+    const QString mark = QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
+    for (IssueRecord &issue : history.issues) {
+        issue.title = QStringLiteral("Keep the lines of ") + issue.id + u' ' + mark;
+        issue.author = QStringLiteral("author-") + issue.id + u'-' + mark;
+    }
+    m_issues.setHistory(history);
+
+    claude::ClaudeRunner runner{{}};
+    const std::unique_ptr<RecapPage> shown = shownRecap({m_issues, *m_configs, m_orgs, &m_auth, m_preferences}, runner);
+    ClosedIssuesList *list = shown->list();
+    for (int round = 0; round < 10; ++round)
+        QTest::qWait(20);
+    ASSERT_GT(shown->model()->rowCount(), 20);
+    const auto linesOfAPaint = [list] {
+        const std::int64_t before = keptext::linesMade();
+        list->viewport()->repaint();
+        return keptext::linesMade() - before;
+    };
+    const auto shownIssues = [list] {
+        int rows = 0;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->issueAt(r) && list->viewport()->rect().intersects(list->visualRect(list->model()->index(r, 0))))
+                ++rows;
+        return rows;
+    };
+
+    const std::int64_t beforeEnd = keptext::linesMade();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    list->viewport()->repaint();
+    const int atTheEnd = shownIssues();
+    ASSERT_GT(atTheEnd, 2);
+    // Each issue row kept its title and its "opened by" at least.
+    EXPECT_GE(keptext::linesMade() - beforeEnd, 2 * atTheEnd) << "the rows at the end are painted from lines made for them";
+    EXPECT_EQ(linesOfAPaint(), 0) << "painted again, nothing is shaped";
+    list->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    linesOfAPaint();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(linesOfAPaint(), 0) << "End again after Home shapes nothing";
 }
 
 TEST_F(InsightsViewsTest, TheMeasurableEditorHidesTheUnitAndCurrencyRowsWholeForABuiltInMetric)

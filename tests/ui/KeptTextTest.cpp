@@ -37,6 +37,12 @@ TEST(KeptTextTest, DrawsWhatThePainterDrawsForTheCutText)
     const QRect wide(6, 4, 250, 30);
     const QRect narrow(6, 4, 90, 30);
     const QRect shallow(6, 12, 250, 8);
+    // Rooms at the edge of the text's own width, where a text that fits and one that is cut part.
+    const QString label = QStringLiteral("Waiting on review");
+    const int labelWidth = QFontMetrics(font).horizontalAdvance(label);
+    const QRect exact(6, 4, labelWidth, 30);
+    const QRect pixelShort(6, 4, labelWidth - 1, 30);
+    const QRect pixelOver(6, 4, labelWidth + 1, 30);
     const struct
     {
         const char *what;
@@ -52,6 +58,9 @@ TEST(KeptTextTest, DrawsWhatThePainterDrawsForTheCutText)
         {"centred", wide, Qt::AlignCenter, QStringLiteral("12"), Qt::ElideRight},
         {"top, never cut", narrow, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, title, Qt::ElideNone},
         {"clipped to a shallow room", shallow, Qt::AlignLeft | Qt::AlignVCenter, title, Qt::ElideRight},
+        {"as wide as its room", exact, Qt::AlignLeft | Qt::AlignVCenter, label, Qt::ElideRight},
+        {"a pixel wider than its room", pixelShort, Qt::AlignLeft | Qt::AlignVCenter, label, Qt::ElideRight},
+        {"a pixel narrower than its room", pixelOver, Qt::AlignLeft | Qt::AlignVCenter, label, Qt::ElideRight},
         {"a line feed on one line", wide, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("First\nSecond"),
          Qt::ElideRight},
     };
@@ -83,7 +92,10 @@ TEST(KeptTextTest, InARoomOfRealNumbersAsThePainterDrawsItsExactCut)
 {
     const QFont font = theme::font(TextStyle::Body);
     const QString title = QStringLiteral("Median time in review by repository and week");
-    for (const QRectF &rect : {QRectF(4.5, 3.25, 240.75, 28.5), QRectF(4.5, 3.25, 97.4, 28.5), QRectF(4.5, 3.25, 97.9, 28.5)}) {
+    const qreal titleWidth = QFontMetricsF(font).horizontalAdvance(title);
+    for (const QRectF &rect : {QRectF(4.5, 3.25, 240.75, 28.5), QRectF(4.5, 3.25, 97.4, 28.5), QRectF(4.5, 3.25, 97.9, 28.5),
+                               QRectF(4.5, 3.25, titleWidth, 28.5), QRectF(4.5, 3.25, titleWidth - 0.5, 28.5),
+                               QRectF(4.5, 3.25, titleWidth + 0.5, 28.5)}) {
         SCOPED_TRACE(rect.width());
         QImage expected = canvas();
         {

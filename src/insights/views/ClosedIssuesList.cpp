@@ -11,6 +11,7 @@
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/ChartPalette.h"
+#include "ui/KeptText.h"
 #include "ui/RowList.h"
 
 #include <QContextMenuEvent>
@@ -253,10 +254,10 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
             g.swatch = QRect(x, top + (height - 12) / 2, 12, 12);
             x += 12 + 8;
         }
-        g.name = QRect(x, top, QFontMetrics(font).horizontalAdvance(entry.text) + 1, height);
+        g.name = QRect(x, top, keptext::advance(font, entry.text) + 1, height);
         x = g.name.right() + 1 + 8;
         const QFont body = theme::font(TextStyle::Body);
-        g.count = QRect(x, top, QFontMetrics(body).horizontalAdvance(QString::number(entry.count)) + 1, height);
+        g.count = QRect(x, top, keptext::advance(body, QString::number(entry.count)) + 1, height);
         return g;
     }
     if (entry.kind == Kind::Empty) {
@@ -283,21 +284,20 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
     }
     const int width = std::max(40, textRight - x);
     g.titleLines = wrapped(entry.text, font, width, 2);
-    const QFontMetrics titleMetrics(font);
+    // Each text measured once and kept: the paint measures and draws the same texts again.
     int titleWidth = 0;
     for (const QString &text : g.titleLines)
-        titleWidth = std::max(titleWidth, titleMetrics.horizontalAdvance(text));
+        titleWidth = std::max(titleWidth, keptext::advance(font, text));
     g.title = QRect(x, y, std::min(width, titleWidth + 1), line * int(g.titleLines.size()));
     const QFont small = captionFont();
-    const QFontMetrics captionMetrics(small);
     g.caption = QRect(x, g.title.bottom() + 1 + 2, width, lineHeight(small));
     int cx = x;
     for (const QString &part : entry.caption)
-        cx += captionMetrics.horizontalAdvance(part) + kCaptionGap;
+        cx += keptext::advance(small, part) + kCaptionGap;
     if (!entry.merged.isEmpty()) {
-        cx += captionMetrics.horizontalAdvance(QStringLiteral("· via")) + kCaptionGap;
+        cx += keptext::advance(small, QStringLiteral("· via")) + kCaptionGap;
         for (const ClosedIssuesModel::PullLink &link : entry.merged) {
-            const int w = captionMetrics.horizontalAdvance(u'#' + QString::number(link.number));
+            const int w = keptext::advance(small, u'#' + QString::number(link.number));
             g.links.append(QRect(cx, g.caption.top(), w + 1, g.caption.height()));
             cx += w + kCaptionGap;
         }
@@ -375,18 +375,20 @@ void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             path.addRoundedRect(QRectF(g.swatch), 3, 3);
             painter->fillPath(path, *entry->swatch);
         }
+        // Every text from a line kept for it: a row painted again (a scroll back, Home, End)
+        // shapes nothing.
         painter->setFont(headingFont());
         painter->setPen(primary);
-        painter->drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, entry->text);
+        keptext::draw(*painter, g.name, Qt::AlignLeft | Qt::AlignVCenter, entry->text, Qt::ElideNone);
         painter->setFont(theme::font(TextStyle::Body));
         painter->setPen(secondary);
-        painter->drawText(g.count, Qt::AlignLeft | Qt::AlignVCenter, QString::number(entry->count));
+        keptext::draw(*painter, g.count, Qt::AlignLeft | Qt::AlignVCenter, QString::number(entry->count), Qt::ElideNone);
         break;
     }
     case ClosedIssuesModel::Entry::Kind::Empty:
         painter->setFont(rowFont());
         painter->setPen(secondary);
-        painter->drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter, entry->text);
+        keptext::draw(*painter, g.title, Qt::AlignLeft | Qt::AlignVCenter, entry->text, Qt::ElideNone);
         break;
     case ClosedIssuesModel::Entry::Kind::Issue: {
         const QString symbol = entry->completed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("slash.circle");
@@ -396,21 +398,22 @@ void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
                             Symbols::pixmap(symbol, tint, QSize(side, side), m_view->devicePixelRatioF()));
         painter->setFont(rowFont());
         painter->setPen(secondary);
-        painter->drawText(g.when, Qt::AlignLeft | Qt::AlignVCenter, entry->when);
+        keptext::draw(*painter, g.when, Qt::AlignLeft | Qt::AlignVCenter, entry->when, Qt::ElideNone);
         painter->setPen(primary);
         const int line = lineHeight(rowFont());
         for (qsizetype i = 0; i < g.titleLines.size(); ++i)
-            painter->drawText(QRect(g.title.left(), g.title.top() + int(i) * line, g.title.width() + 40, line),
-                              Qt::AlignLeft | Qt::AlignVCenter, g.titleLines[i]);
-        painter->setFont(captionFont());
+            keptext::draw(*painter, QRect(g.title.left(), g.title.top() + int(i) * line, g.title.width() + 40, line),
+                          Qt::AlignLeft | Qt::AlignVCenter, g.titleLines[i], Qt::ElideNone);
+        const QFont caption = captionFont();
+        painter->setFont(caption);
         painter->setClipRect(g.caption);
-        const QFontMetrics captionMetrics(captionFont());
         int x = g.caption.left();
         const auto part = [&](const QString &text, const QColor &color) {
+            const int advance = keptext::advance(caption, text);
             painter->setPen(color);
-            painter->drawText(QRect(x, g.caption.top(), captionMetrics.horizontalAdvance(text) + 1, g.caption.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, text);
-            x += captionMetrics.horizontalAdvance(text) + kCaptionGap;
+            keptext::draw(*painter, QRect(x, g.caption.top(), advance + 1, g.caption.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          text, Qt::ElideNone);
+            x += advance + kCaptionGap;
         };
         for (const QString &text : entry->caption)
             part(text, secondary);
