@@ -6,6 +6,13 @@
 // then unticks it, so both kinds are timed, each with the worst of its key's own turn and of the
 // calls that turn queued. One frame is 16 ms. Beside it, the floor: one repaint
 // of the window as it stands.
+//
+// The chip's menu runs in a loop of its own inside the click that opened it. When Return closes
+// it, the window's loop goes on with what the key posted (the queued store, the layouts, the
+// window's paint) before it sleeps again: in the running application all of that is the key's one
+// turn. "walk turn" times it so, at the window size of the page walk, the paint being the window's
+// own (what the key left to draw), not a repaint of all of it. "open" is the click's turn: the
+// menu made, laid out and first drawn.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
@@ -29,6 +36,7 @@
 #include "teamdata/TeamDataStore.h"
 #include "teamdata/TeamDataViews.h"
 #include "teamdata/TeamFiles.h"
+#include "ui/FilterChip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,7 +154,7 @@ struct Shown
         IssueHistory history = g_history;
         issues.setHistory(std::move(history));
 
-        window.resize(1400, 900);
+        window.resize(1600, 1000);
         auto *column = new QVBoxLayout(&window);
         page = new FieldViewPage({issues, configs, projects, *harness, auth, orgs, preferences, orgLogin, view.id, {}, {}},
                                  &window);
@@ -185,13 +193,27 @@ struct Shown
     TeamPendingRow *pending = nullptr;
 };
 
-//! Opens the menu of the chip at `at` as a click does, without the click's nested event loop.
+//! The main thread's processor time: beside the wall clock, it holds while other programs load the
+//! machine.
+double threadSeconds();
+//! The processor time of each chip's menu opened: made as it opens, laid out and first drawn.
+std::vector<double> g_openCpu;
+
+//! Opens the menu of the chip at `at` as a click does, without the click's nested event loop, and
+//! runs what that posted (the menu's first paint).
 QMenu *opened(Shown &shown, qsizetype at)
 {
-    QToolButton *chip = shown.page->quickChips().at(at);
+    // Found as the page walk finds them: asking the page for its chips would make their menus first.
+    QList<QToolButton *> chips;
+    for (QToolButton *button : shown.page->findChildren<QToolButton *>())
+        if (kit::isFilterChip(button))
+            chips.append(button);
+    QToolButton *chip = chips.at(at);
     QMenu *menu = chip->menu();
+    const double start = threadSeconds();
     menu->popup(chip->mapToGlobal(QPoint(0, chip->height())));
     QCoreApplication::sendPostedEvents();
+    g_openCpu.push_back(threadSeconds() - start);
     return menu;
 }
 
@@ -207,12 +229,15 @@ double threadSeconds()
 std::vector<double> g_cpu;
 //! The same for the key's own turn: Return delivered, before what it posted and the paint.
 std::vector<double> g_turnCpu;
+//! The key's turn as the running application has it: Return, what it posted and the paint.
+std::vector<double> g_walkCpu;
 //! The worst of the key's own turn, and of the calls it queued (each a later turn), for a tick
 //! and for an untick.
 struct Worst
 {
     double key = 0;
     double queued = 0;
+    double walk = 0;
 };
 Worst g_tick;
 Worst g_untick;
@@ -234,6 +259,10 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     worst.queued = std::max(worst.queued, threadSeconds() - queuedStart);
     QCoreApplication::sendPostedEvents();
+    // What the key left to draw, drawn as the window's loop draws it: the walk's one turn.
+    const double walkCpu = threadSeconds() - cpuStart;
+    g_walkCpu.push_back(walkCpu);
+    worst.walk = std::max(worst.walk, walkCpu);
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
@@ -255,6 +284,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     Shown shown(view);
     g_cpu.clear();
     g_turnCpu.clear();
+    g_walkCpu.clear();
+    g_openCpu.clear();
     g_tick = {};
     g_untick = {};
     std::vector<double> times;
@@ -294,6 +325,10 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     };
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
+    state.counters["walk turn cpu median ms"] = median(g_walkCpu);
+    state.counters["tick worst walk turn cpu ms"] = 1000.0 * g_tick.walk;
+    state.counters["untick worst walk turn cpu ms"] = 1000.0 * g_untick.walk;
+    state.counters["open cpu median ms"] = median(g_openCpu);
     state.counters["tick worst key turn cpu ms"] = 1000.0 * g_tick.key;
     state.counters["tick worst queued cpu ms"] = 1000.0 * g_tick.queued;
     state.counters["untick worst key turn cpu ms"] = 1000.0 * g_untick.key;
