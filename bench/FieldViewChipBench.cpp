@@ -238,6 +238,7 @@ struct Worst
     double key = 0;
     double queued = 0;
     double walk = 0;
+    std::vector<double> walks;
 };
 Worst g_tick;
 Worst g_untick;
@@ -263,23 +264,29 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
     const double walkCpu = threadSeconds() - cpuStart;
     g_walkCpu.push_back(walkCpu);
     worst.walk = std::max(worst.walk, walkCpu);
+    worst.walks.push_back(walkCpu);
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
     return seconds;
 }
 
-//! The first entry that can be ticked (unticked: `ticked`), or the one named `text`.
-QAction *entryOf(QMenu *menu, bool ticked, const QString &text = {})
+//! The `round`-th entry that can be ticked (unticked: `ticked`), counted round the menu, or the
+//! one named `text`.
+QAction *entryOf(QMenu *menu, bool ticked, const QString &text = {}, qsizetype round = 0)
 {
+    QList<QAction *> entries;
     for (QAction *action : menu->actions())
         if (action->isCheckable() && action->isEnabled() && action->isChecked() == ticked
             && (text.isEmpty() || action->text() == text))
-            return action;
-    return nullptr;
+            entries.append(action);
+    return entries.isEmpty() ? nullptr : entries.at(round % entries.size());
 }
 
-void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, const char *what)
+//! Ticks the chip's first value each round, as the page walk does; or another value each round
+//! (`anotherEachRound`), so that the cards it shows have not been drawn before and the board's
+//! lanes may be others.
+void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, const char *what, bool anotherEachRound = false)
 {
     Shown shown(view);
     g_cpu.clear();
@@ -291,13 +298,14 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     std::vector<double> times;
     std::vector<double> floors;
     qsizetype pendingShown = 0;
+    qsizetype rounds = 0;
     for (auto _ : state) {
         const auto floorStart = std::chrono::steady_clock::now();
         shown.window.repaint();
         floors.push_back(floorratio::secondsSince(floorStart));
 
         QMenu *menu = opened(shown, chip);
-        QAction *entry = entryOf(menu, false);
+        QAction *entry = entryOf(menu, false, {}, anotherEachRound ? rounds++ : 0);
         if (!entry) {
             state.SkipWithError("the chip offers nothing to tick");
             return;
@@ -326,6 +334,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
     state.counters["walk turn cpu median ms"] = median(g_walkCpu);
+    state.counters["tick walk turn cpu median ms"] = median(g_tick.walks);
+    state.counters["untick walk turn cpu median ms"] = median(g_untick.walks);
     state.counters["tick worst walk turn cpu ms"] = 1000.0 * g_tick.walk;
     state.counters["untick worst walk turn cpu ms"] = 1000.0 * g_untick.walk;
     state.counters["open cpu median ms"] = median(g_openCpu);
@@ -346,8 +356,14 @@ void BM_ChipPickBoard(benchmark::State &state)
     chipPick(state, boardView, 0, "Field view board, an Assignee chip's entry picked with Return, and undone");
 }
 
+void BM_ChipPickBoardAnotherValueEachRound(benchmark::State &state)
+{
+    chipPick(state, boardView, 0, "Field view board, another Assignee each round picked with Return, and undone", true);
+}
+
 BENCHMARK(BM_ChipPickGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChipPickBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChipPickBoardAnotherValueEachRound)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
