@@ -7,12 +7,11 @@
 // calls that turn queued. One frame is 16 ms. Beside it, the floor: one repaint
 // of the window as it stands.
 //
-// The chip's menu runs in a loop of its own inside the click that opened it. When Return closes
-// it, the window's loop goes on with what the key posted (the queued store, the layouts, the
-// window's paint) before it sleeps again: in the running application all of that is the key's one
-// turn. "walk turn" times it so, at the window size of the page walk, the paint being the window's
-// own (what the key left to draw), not a repaint of all of it. "open" is the click's turn: the
-// menu made, laid out and first drawn.
+// In the page walk the key's turn (the menu closed, the pick drawn in the page) is followed by a
+// turn that runs what it posted: the queued store, the layouts and the window's paint of what the
+// key left to draw. "after key turn" times that turn at the walk's window size, the paint being the
+// window's own, not a repaint of all of it. "open" is the click's turn: the menu made, laid out and
+// first drawn.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
@@ -229,16 +228,16 @@ double threadSeconds()
 std::vector<double> g_cpu;
 //! The same for the key's own turn: Return delivered, before what it posted and the paint.
 std::vector<double> g_turnCpu;
-//! The key's turn as the running application has it: Return, what it posted and the paint.
-std::vector<double> g_walkCpu;
+//! The turn after the key's: what it posted (the store, the layouts) and the window's own paint.
+std::vector<double> g_afterCpu;
 //! The worst of the key's own turn, and of the calls it queued (each a later turn), for a tick
 //! and for an untick.
 struct Worst
 {
     double key = 0;
     double queued = 0;
-    double walk = 0;
-    std::vector<double> walks;
+    double after = 0;
+    std::vector<double> afters;
 };
 Worst g_tick;
 Worst g_untick;
@@ -260,11 +259,11 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     worst.queued = std::max(worst.queued, threadSeconds() - queuedStart);
     QCoreApplication::sendPostedEvents();
-    // What the key left to draw, drawn as the window's loop draws it: the walk's one turn.
-    const double walkCpu = threadSeconds() - cpuStart;
-    g_walkCpu.push_back(walkCpu);
-    worst.walk = std::max(worst.walk, walkCpu);
-    worst.walks.push_back(walkCpu);
+    // What the key left to draw, drawn as the window's loop draws it.
+    const double afterCpu = threadSeconds() - queuedStart;
+    g_afterCpu.push_back(afterCpu);
+    worst.after = std::max(worst.after, afterCpu);
+    worst.afters.push_back(afterCpu);
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
@@ -291,7 +290,7 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     Shown shown(view);
     g_cpu.clear();
     g_turnCpu.clear();
-    g_walkCpu.clear();
+    g_afterCpu.clear();
     g_openCpu.clear();
     g_tick = {};
     g_untick = {};
@@ -333,11 +332,11 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     };
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
-    state.counters["walk turn cpu median ms"] = median(g_walkCpu);
-    state.counters["tick walk turn cpu median ms"] = median(g_tick.walks);
-    state.counters["untick walk turn cpu median ms"] = median(g_untick.walks);
-    state.counters["tick worst walk turn cpu ms"] = 1000.0 * g_tick.walk;
-    state.counters["untick worst walk turn cpu ms"] = 1000.0 * g_untick.walk;
+    state.counters["after key turn cpu median ms"] = median(g_afterCpu);
+    state.counters["tick after key turn cpu median ms"] = median(g_tick.afters);
+    state.counters["untick after key turn cpu median ms"] = median(g_untick.afters);
+    state.counters["tick worst after key turn cpu ms"] = 1000.0 * g_tick.after;
+    state.counters["untick worst after key turn cpu ms"] = 1000.0 * g_untick.after;
     state.counters["open cpu median ms"] = median(g_openCpu);
     state.counters["tick worst key turn cpu ms"] = 1000.0 * g_tick.key;
     state.counters["tick worst queued cpu ms"] = 1000.0 * g_tick.queued;
