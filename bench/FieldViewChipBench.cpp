@@ -6,6 +6,12 @@
 // then unticks it, so both kinds are timed, each with the worst of its key's own turn and of the
 // calls that turn queued. One frame is 16 ms. Beside it, the floor: one repaint
 // of the window as it stands.
+//
+// In the page walk the key's turn (the menu closed, the pick drawn in the page) is followed by a
+// turn that runs what it posted: the queued store, the layouts and the window's paint of what the
+// key left to draw. "after key turn" times that turn at the walk's window size, the paint being the
+// window's own, not a repaint of all of it. "open" is the click's turn: the menu made, laid out and
+// first drawn.
 #include "FloorRatio.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
@@ -29,6 +35,7 @@
 #include "teamdata/TeamDataStore.h"
 #include "teamdata/TeamDataViews.h"
 #include "teamdata/TeamFiles.h"
+#include "ui/FilterChip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,7 +153,7 @@ struct Shown
         IssueHistory history = g_history;
         issues.setHistory(std::move(history));
 
-        window.resize(1400, 900);
+        window.resize(1600, 1000);
         auto *column = new QVBoxLayout(&window);
         page = new FieldViewPage({issues, configs, projects, *harness, auth, orgs, preferences, orgLogin, view.id, {}, {}},
                                  &window);
@@ -185,13 +192,27 @@ struct Shown
     TeamPendingRow *pending = nullptr;
 };
 
-//! Opens the menu of the chip at `at` as a click does, without the click's nested event loop.
+//! The main thread's processor time: beside the wall clock, it holds while other programs load the
+//! machine.
+double threadSeconds();
+//! The processor time of each chip's menu opened: made as it opens, laid out and first drawn.
+std::vector<double> g_openCpu;
+
+//! Opens the menu of the chip at `at` as a click does, without the click's nested event loop, and
+//! runs what that posted (the menu's first paint).
 QMenu *opened(Shown &shown, qsizetype at)
 {
-    QToolButton *chip = shown.page->quickChips().at(at);
+    // Found as the page walk finds them: asking the page for its chips would make their menus first.
+    QList<QToolButton *> chips;
+    for (QToolButton *button : shown.page->findChildren<QToolButton *>())
+        if (kit::isFilterChip(button))
+            chips.append(button);
+    QToolButton *chip = chips.at(at);
     QMenu *menu = chip->menu();
+    const double start = threadSeconds();
     menu->popup(chip->mapToGlobal(QPoint(0, chip->height())));
     QCoreApplication::sendPostedEvents();
+    g_openCpu.push_back(threadSeconds() - start);
     return menu;
 }
 
@@ -207,12 +228,16 @@ double threadSeconds()
 std::vector<double> g_cpu;
 //! The same for the key's own turn: Return delivered, before what it posted and the paint.
 std::vector<double> g_turnCpu;
+//! The turn after the key's: what it posted (the store, the layouts) and the window's own paint.
+std::vector<double> g_afterCpu;
 //! The worst of the key's own turn, and of the calls it queued (each a later turn), for a tick
 //! and for an untick.
 struct Worst
 {
     double key = 0;
     double queued = 0;
+    double after = 0;
+    std::vector<double> afters;
 };
 Worst g_tick;
 Worst g_untick;
@@ -234,39 +259,52 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     worst.queued = std::max(worst.queued, threadSeconds() - queuedStart);
     QCoreApplication::sendPostedEvents();
+    // What the key left to draw, drawn as the window's loop draws it.
+    const double afterCpu = threadSeconds() - queuedStart;
+    g_afterCpu.push_back(afterCpu);
+    worst.after = std::max(worst.after, afterCpu);
+    worst.afters.push_back(afterCpu);
     shown.window.repaint();
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
     return seconds;
 }
 
-//! The first entry that can be ticked (unticked: `ticked`), or the one named `text`.
-QAction *entryOf(QMenu *menu, bool ticked, const QString &text = {})
+//! The `round`-th entry that can be ticked (unticked: `ticked`), counted round the menu, or the
+//! one named `text`.
+QAction *entryOf(QMenu *menu, bool ticked, const QString &text = {}, qsizetype round = 0)
 {
+    QList<QAction *> entries;
     for (QAction *action : menu->actions())
         if (action->isCheckable() && action->isEnabled() && action->isChecked() == ticked
             && (text.isEmpty() || action->text() == text))
-            return action;
-    return nullptr;
+            entries.append(action);
+    return entries.isEmpty() ? nullptr : entries.at(round % entries.size());
 }
 
-void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, const char *what)
+//! Ticks the chip's first value each round, as the page walk does; or another value each round
+//! (`anotherEachRound`), so that the cards it shows have not been drawn before and the board's
+//! lanes may be others.
+void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, const char *what, bool anotherEachRound = false)
 {
     Shown shown(view);
     g_cpu.clear();
     g_turnCpu.clear();
+    g_afterCpu.clear();
+    g_openCpu.clear();
     g_tick = {};
     g_untick = {};
     std::vector<double> times;
     std::vector<double> floors;
     qsizetype pendingShown = 0;
+    qsizetype rounds = 0;
     for (auto _ : state) {
         const auto floorStart = std::chrono::steady_clock::now();
         shown.window.repaint();
         floors.push_back(floorratio::secondsSince(floorStart));
 
         QMenu *menu = opened(shown, chip);
-        QAction *entry = entryOf(menu, false);
+        QAction *entry = entryOf(menu, false, {}, anotherEachRound ? rounds++ : 0);
         if (!entry) {
             state.SkipWithError("the chip offers nothing to tick");
             return;
@@ -294,6 +332,12 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     };
     state.counters["main thread cpu median ms"] = median(g_cpu);
     state.counters["key turn cpu median ms"] = median(g_turnCpu);
+    state.counters["after key turn cpu median ms"] = median(g_afterCpu);
+    state.counters["tick after key turn cpu median ms"] = median(g_tick.afters);
+    state.counters["untick after key turn cpu median ms"] = median(g_untick.afters);
+    state.counters["tick worst after key turn cpu ms"] = 1000.0 * g_tick.after;
+    state.counters["untick worst after key turn cpu ms"] = 1000.0 * g_untick.after;
+    state.counters["open cpu median ms"] = median(g_openCpu);
     state.counters["tick worst key turn cpu ms"] = 1000.0 * g_tick.key;
     state.counters["tick worst queued cpu ms"] = 1000.0 * g_tick.queued;
     state.counters["untick worst key turn cpu ms"] = 1000.0 * g_untick.key;
@@ -311,8 +355,14 @@ void BM_ChipPickBoard(benchmark::State &state)
     chipPick(state, boardView, 0, "Field view board, an Assignee chip's entry picked with Return, and undone");
 }
 
+void BM_ChipPickBoardAnotherValueEachRound(benchmark::State &state)
+{
+    chipPick(state, boardView, 0, "Field view board, another Assignee each round picked with Return, and undone", true);
+}
+
 BENCHMARK(BM_ChipPickGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChipPickBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChipPickBoardAnotherValueEachRound)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

@@ -2213,6 +2213,24 @@ struct CellInArea
         area.show();
         return QTest::qWaitForWindowExposed(&area);
     }
+
+    //! Repaints the area and runs what that posted, a few times over.
+    void paint()
+    {
+        for (int i = 0; i < 3; ++i) {
+            area.viewport()->repaint();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
+    //! What shows, over white.
+    QImage shown()
+    {
+        QImage image(area.viewport()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        area.viewport()->render(&image);
+        return image;
+    }
 };
 
 } // namespace
@@ -2309,26 +2327,14 @@ TEST(FieldCardLayouts, KeepsEachCardsPartsUntilWhatItShowsChanges)
 TEST(FieldBoardCell, ARefillWithTheSameCardsLaysNoCardOutAgain)
 {
     CellInArea fixture(40);
-    QScrollArea &area = fixture.area;
     FieldBoardCell *cell = fixture.cell;
     const std::shared_ptr<FieldCardLayouts> &layouts = fixture.layouts;
     ASSERT_TRUE(fixture.show());
-    const auto paint = [&] {
-        for (int i = 0; i < 3; ++i) {
-            area.viewport()->repaint();
-            QCoreApplication::sendPostedEvents();
-        }
-    };
+    const auto paint = [&fixture] { fixture.paint(); };
     paint();
     const qsizetype laid = layouts->laidOut();
     ASSERT_GT(laid, 0);
-    // What shows, over white.
-    const auto shown = [&] {
-        QImage image(area.viewport()->size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        area.viewport()->render(&image);
-        return image;
-    };
+    const auto shown = [&fixture] { return fixture.shown(); };
     const QImage before = shown();
 
     // A keystroke or a chip that keeps these cards refills the cell with them anew.
@@ -2345,6 +2351,84 @@ TEST(FieldBoardCell, ARefillWithTheSameCardsLaysNoCardOutAgain)
     cell->fitToCards();
     paint();
     EXPECT_EQ(layouts->laidOut(), laid + 1);
+}
+
+TEST(FieldBoardCell, CardsAreDrawnOnceAndCopiedUntilWhatTheyShowChanges)
+{
+    // A pick and its undo bring back cards drawn before: copied, not drawn again.
+    CellInArea fixture(12);
+    FieldBoardCell *cell = fixture.cell;
+    const std::shared_ptr<FieldCardLayouts> &layouts = fixture.layouts;
+    ASSERT_TRUE(fixture.show());
+    const auto paint = [&fixture] { fixture.paint(); };
+    // The cell laid out at once with its new cards, as the view's next turn would.
+    const auto refill = [&](const QList<FieldCardData> &cards) {
+        cell->cards().setCards(cards);
+        cell->fitToCards();
+        cell->doItemsLayout();
+    };
+    const auto shown = [&fixture] { return fixture.shown(); };
+    paint();
+    const qsizetype drawn = layouts->drawn();
+    ASSERT_GT(drawn, 0);
+    EXPECT_LE(drawn, 12) << "each card in sight drawn once";
+    const QImage first = shown();
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        qsizetype drawnAgain;
+    };
+    const QList<Step> steps{
+        {"repainted", [] {}, 0},
+        {"the other cards of a pick, then these again",
+         [&] {
+             refill({wrappingCard(30), wrappingCard(31)});
+             paint();
+             refill(wrappingCards(12));
+         },
+         2},
+        // Renamed in as many lines, so that no other card comes into sight.
+        {"one card renamed",
+         [&] {
+             QList<FieldCardData> cards = wrappingCards(12);
+             cards[0].issue.title.replace(QStringLiteral("Card"), QStringLiteral("Bard"));
+             refill(cards);
+         },
+         1},
+        {"one card's dot in another colour",
+         [&] {
+             QList<FieldCardData> cards = wrappingCards(12);
+             cards[0].issue.title.replace(QStringLiteral("Card"), QStringLiteral("Bard"));
+             cards[1].chips = {QStringLiteral("ui")};
+             cards[1].chipHelp = {QStringLiteral("Label ui")};
+             cards[1].chipColors = {Qt::red};
+             cards[1].chipSymbols = {QString()};
+             refill(cards);
+             paint();
+             cards[1].chipColors = {Qt::blue};
+             refill(cards);
+         },
+         2},
+        {"one card selected", [&] { cell->selectionModel()->select(cell->cards().index(2, 0), QItemSelectionModel::Select); }, 1},
+    };
+    for (const Step &step : steps) {
+        const qsizetype before = layouts->drawn();
+        step.change();
+        paint();
+        EXPECT_EQ(layouts->drawn() - before, step.drawnAgain) << step.what;
+    }
+
+    // Copied cards look as the cards drawn afresh do.
+    cell->selectionModel()->clearSelection();
+    refill(wrappingCards(12));
+    paint();
+    EXPECT_EQ(shown(), first) << "back as they were";
+    CellInArea fresh(12);
+    ASSERT_TRUE(fresh.show());
+    fresh.paint();
+    EXPECT_EQ(fresh.shown(), first) << "as a cell of its own draws them";
 }
 
 TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)

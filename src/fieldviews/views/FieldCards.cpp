@@ -3,6 +3,7 @@
 #include "metrics/DurationFormat.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
@@ -312,20 +313,6 @@ const FieldCardDelegate::Parts &FieldCardLayouts::parts(const FieldCardData &car
 
 namespace {
 
-// A card's parts laid out at the top left, moved to where the card stands.
-FieldCardDelegate::Parts movedBy(FieldCardDelegate::Parts parts, const QPointF &by)
-{
-    for (QRectF *rect : {&parts.card, &parts.title, &parts.reference, &parts.avatars})
-        rect->translate(by);
-    for (std::optional<QRectF> *rect : {&parts.badge, &parts.status, &parts.progress}) {
-        if (*rect)
-            (*rect)->translate(by);
-    }
-    for (QRectF &chip : parts.chips)
-        chip.translate(by);
-    return parts;
-}
-
 // A card's background and border: one small picture of the rounded frame, its corners kept and
 // its sides stretched over the card, since drawing the smoothed outline anew for every card was most
 // of a board's repaint.
@@ -396,17 +383,16 @@ void paintSymbol(QPainter *painter, const QString &name, const QColor &tint, con
 
 } // namespace
 
-void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+namespace {
+
+// A card drawn at its parts' places: its frame, texts, chips, times and faces.
+void drawCard(QPainter *painter, const FieldCardData &card, const FieldCardDelegate::Parts &parts, bool selected,
+              const FieldAvatars &avatars)
 {
-    const auto *model = qobject_cast<const FieldCardModel *>(index.model());
-    if (!model)
-        return;
-    const FieldCardData &card = model->card(index.row());
-    const Parts parts = movedBy(m_layouts->paintedParts(card, cardWidth(option)), option.rect.topLeft());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintCardFrame(painter, parts.card);
-    if (option.state & QStyle::State_Selected) {
+    if (selected) {
         painter->setPen(QPen(theme::color(ThemeColor::Accent), 1.5));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(parts.card.adjusted(1, 1, -1, -1), 8, 8);
@@ -462,8 +448,70 @@ void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setFont(styled(TextStyle::Caption2));
         drawIn(painter, parts.progress->adjusted(17, 0, 0, 0), parts.progressStatic);
     }
-    paintAvatars(painter, parts.avatars, card.issue.assignees, 18, m_avatars);
+    paintAvatars(painter, parts.avatars, card.issue.assignees, 18, avatars);
     painter->restore();
+}
+
+// The theme's colours a card is drawn in.
+QList<QRgb> cardTheme()
+{
+    QList<QRgb> colours;
+    for (ThemeColor each : {ThemeColor::WindowBackground, ThemeColor::Separator, ThemeColor::Accent, ThemeColor::TextPrimary,
+                            ThemeColor::TextSecondary, ThemeColor::TextQuaternary, ThemeColor::Gray, ThemeColor::TextOnAccent})
+        colours.append(theme::color(each).rgba());
+    return colours;
+}
+
+} // namespace
+
+const QPixmap &FieldCardLayouts::picture(const FieldCardData &card, int width, const Dressing &dressing,
+                                         const std::function<void(QPainter *, const FieldCardDelegate::Parts &)> &draw)
+{
+    paintedParts(card, width);
+    const std::shared_ptr<FieldCardDelegate::Parts> &parts = m_kept[card.issue.id].parts;
+    QList<QRgb> theme = cardTheme();
+    if (Picture *kept = m_pictures.object(card.issue.id); kept && kept->parts == parts && kept->chipColors == card.chipColors
+        && kept->assignees == card.issue.assignees && kept->dressing == dressing && kept->theme == theme)
+        return kept->pixmap;
+    const QSize size(width, int(std::ceil(parts->height)));
+    QPixmap pixmap(size * dressing.ratio);
+    pixmap.setDevicePixelRatio(dressing.ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter on(&pixmap);
+        draw(&on, *parts);
+    }
+    ++m_drawn;
+    const qsizetype kilobytes = std::max<qsizetype>(1, qsizetype(pixmap.width()) * pixmap.height() * 4 / 1024);
+    m_unkept = pixmap;
+    m_pictures.insert(card.issue.id, new Picture{parts, card.chipColors, card.issue.assignees, dressing, std::move(theme), std::move(pixmap)},
+                      kilobytes);
+    // A picture larger than all the cache keeps is drawn from the copy held until the next.
+    if (Picture *kept = m_pictures.object(card.issue.id))
+        return kept->pixmap;
+    return m_unkept;
+}
+
+void FieldCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const FieldCardModel *>(index.model());
+    if (!model)
+        return;
+    const FieldCardData &card = model->card(index.row());
+    FieldCardLayouts::Dressing dressing;
+    dressing.selected = option.state.testFlag(QStyle::State_Selected);
+    dressing.ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    // A face's picture that loads later draws the card again.
+    for (qsizetype i = 0; i < std::min<qsizetype>(card.issue.assignees.size(), AvatarStack::kMaxShown); ++i) {
+        std::optional<QImage> image;
+        if (m_avatars.cache && m_avatars.address)
+            image = m_avatars.cache->cached(m_avatars.address(card.issue.assignees.at(i)));
+        dressing.faces.append(image ? image->cacheKey() : 0);
+    }
+    const QPixmap &picture = m_layouts->picture(card, cardWidth(option), dressing, [this, &card, &dressing](QPainter *on, const Parts &parts) {
+        drawCard(on, card, parts, dressing.selected, m_avatars);
+    });
+    painter->drawPixmap(option.rect.topLeft(), picture);
 }
 
 bool FieldCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

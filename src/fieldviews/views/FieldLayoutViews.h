@@ -13,10 +13,12 @@
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QColor>
 #include <QHash>
 #include <QFont>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSet>
@@ -180,6 +182,23 @@ class FieldCardLayouts
 public:
     //! The card's parts at `width` from the top left.
     const FieldCardDelegate::Parts &parts(const FieldCardData &card, int width);
+    //! What a card's picture is drawn from beside its parts: whether it is selected, the screen's
+    //! pixel ratio and the faces' pictures as loaded (0: none yet).
+    struct Dressing
+    {
+        bool selected = false;
+        qreal ratio = 1;
+        QList<qint64> faces;
+        friend bool operator==(const Dressing &, const Dressing &) = default;
+    };
+    //! The card drawn at `width` as `draw` draws it at the top left, kept while what it shows
+    //! stays: a board drawn again (a pick and its undo, a scroll back) copies its cards rather
+    //! than lay their texts and shapes on again. The pictures of the cards drawn last are kept,
+    //! up to 16 MB (about 150 cards; two boards in sight).
+    const QPixmap &picture(const FieldCardData &card, int width, const Dressing &dressing,
+                           const std::function<void(QPainter *, const FieldCardDelegate::Parts &)> &draw);
+    //! How many times a card was drawn into its picture.
+    qsizetype drawn() const { return m_drawn; }
     //! The same with its texts laid out for painting, which a card only measured goes without.
     const FieldCardDelegate::Parts &paintedParts(const FieldCardData &card, int width);
     //! The card's height as laid out at `width`.
@@ -208,6 +227,22 @@ private:
     };
     QHash<QString, Kept> m_kept;
     qsizetype m_laidOut = 0;
+    //! A card's picture and what it was drawn from: the parts it was drawn with (a new look lays
+    //! out new parts), the dots' colours and faces, the dressing and the theme's colours then.
+    struct Picture
+    {
+        std::shared_ptr<const FieldCardDelegate::Parts> parts;
+        QList<QColor> chipColors;
+        QStringList assignees;
+        Dressing dressing;
+        QList<QRgb> theme;
+        QPixmap pixmap;
+    };
+    //! Counted in kilobytes.
+    static constexpr qsizetype kPicturesKept = 16 * 1024;
+    QCache<QString, Picture> m_pictures{kPicturesKept};
+    QPixmap m_unkept;
+    qsizetype m_drawn = 0;
 };
 
 //! One cell of the board: its cards, which drag out as their issue ids, and which takes dropped ids.
