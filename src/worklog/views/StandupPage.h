@@ -142,7 +142,7 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_rows = nullptr;
     StandupRowsView *m_personRows = nullptr;
-    int m_rowsPerTurn = 5;
+    int m_rowsPerTurn = 3;
     //! End was pressed and nothing scrolled since: the view follows the end as the rows grow.
     bool m_keepToEnd = false;
     //! What the rows were last made from: a change of the histories that leaves the day as it
