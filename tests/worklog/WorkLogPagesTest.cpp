@@ -1079,7 +1079,7 @@ TEST_F(WorkLogPagesTest, AStandupKeepsItsTeamTimelineAndChipsWhileAnotherLayoutS
     page.setLayout(StandupLayout::Team);
     const QPointer<StandupTimelineList> list = timeline();
     ASSERT_TRUE(list);
-    ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
     QList<QPointer<QWidget>> chips;
     for (QWidget *group : quiet())
         chips.append(group);
@@ -1091,7 +1091,7 @@ TEST_F(WorkLogPagesTest, AStandupKeepsItsTeamTimelineAndChipsWhileAnotherLayoutS
         page.setLayout(StandupLayout::Team);
         ASSERT_TRUE(list) << "kept, not made again";
         EXPECT_EQ(timeline(), list.data());
-        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(waitFor([&] { return list && list->isVisible(); }));
         for (const QPointer<QWidget> &group : std::as_const(chips)) {
             ASSERT_TRUE(group) << "the chips are kept";
             EXPECT_TRUE(group->isVisible());

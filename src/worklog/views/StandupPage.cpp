@@ -782,7 +782,7 @@ void StandupPage::showTeam(const Standup &shown, const QList<StandupEntry> &work
         }
     }
     m_rows->addWidget(m_team);
-    m_team->show();
+    showSoon(m_team);
 }
 
 void StandupPage::showQuiet(const Standup &shown, const QList<StandupEntry> &quiet)
@@ -799,5 +799,19 @@ void StandupPage::showQuiet(const Standup &shown, const QList<StandupEntry> &qui
             TextStyle::Caption, ThemeColor::TextTertiary, m_quiet));
     }
     m_rows->addWidget(m_quiet);
-    m_quiet->show();
+    showSoon(m_quiet);
+}
+
+void StandupPage::showSoon(QWidget *part)
+{
+    // Shown in the next turn, as the layout shows a part new to it: shown in the press's own
+    // turn, a large team's timeline held it twice as long. A press of another layout meanwhile
+    // leaves it hidden.
+    QMetaObject::invokeMethod(
+        part,
+        [this, part] {
+            if (m_rows->indexOf(part) >= 0)
+                part->show();
+        },
+        Qt::QueuedConnection);
 }

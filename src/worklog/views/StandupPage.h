@@ -116,6 +116,8 @@ private:
     //! Who was off or has nothing recorded and the page's note under the rows, kept while the day
     //! stays as it was.
     void showQuiet(const Standup &shown, const QList<StandupEntry> &quiet);
+    //! Shows a kept part the turn after it is put back among the rows.
+    void showSoon(QWidget *part);
     //! A spinner and `text`, as the page's state while what it shows is on its way.
     void addStateRow(const QString &text, const QString &name = QStringLiteral("standupState"));
     PersonLinkActions personActions() const;

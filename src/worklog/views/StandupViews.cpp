@@ -642,7 +642,6 @@ bool StandupRowsView::event(QEvent *event)
 void StandupRowsView::place()
 {
     m_placeQueued = false;
-    ++m_placements;
     const int width = this->width();
     int y = 0;
     int widest = 0;

@@ -211,8 +211,6 @@ public:
     QList<StandupRowView *> rows() const;
     //! The width last measured; 1200 before the first measurement.
     int measuredWidth() const { return m_width; }
-    //! How often the rows were placed (tests prove a turn that makes several places them once).
-    int placements() const { return m_placements; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -255,7 +253,6 @@ private:
     QFrame *m_top = nullptr;
     bool m_placeQueued = false;
     QSize m_hint{0, 0};
-    int m_placements = 0;
     //! In the day's order; positions from m_next on may hold rows of the day before, or none yet.
     QList<Slot> m_slots;
     //! Rows of people no longer on the list, hidden: taken for people new to it, the rest deleted a
