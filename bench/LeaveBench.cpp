@@ -28,6 +28,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QKeyEvent>
+#include <QAbstractEventDispatcher>
 #include <QVBoxLayout>
 #include <QImage>
 #include <QRandomGenerator>
@@ -198,6 +204,75 @@ void BM_CalendarPaint(benchmark::State &state)
         QStringLiteral("200 people, %1 bars").arg(canvas.bars().size()));
 }
 
+// The calendar of everyone in a 1280 by 800 window, scrolled as the page walk scrolls it: End, then
+// ten turns of the wheel back up, the window idle a turn between them as between a reader's turns of
+// the wheel, each followed by a paint of the whole window, as an animation elsewhere in it paints
+// it, then Home. The longest of
+// those turns (steps and repaints) is `worst_turn_ms`; the argument is the scale: 1 the month, 2 the
+// week. A turn of the wheel is 16 ms at most.
+void BM_CalendarWheel(benchmark::State &state)
+{
+    const auto scale = CalendarScale(state.range(0));
+    TimeOffCalendarView view({g->store, g->configs, *g->holidays, g->preferences}, kOrg, g->people);
+    view.setScale(scale);
+    view.setAnchor(kNow);
+    view.resize(1280, 800);
+    view.show();
+    settleTurns(view);
+    auto *area = view.findChild<QScrollArea *>();
+    if (!area)
+        benchFail(QStringLiteral("the calendar has no scroll area"));
+    QWidget *viewport = area->viewport();
+    QScrollBar *bar = area->verticalScrollBar();
+    // A turn: the work, what it posted, and the window's paint of what it left to draw (the paint
+    // the platform would ask for a few milliseconds later).
+    int drawnInTurns = 0;
+    int turns = 0;
+    const auto turn = [&](const std::function<void()> &work) {
+        const int drawn = view.canvas()->tilesDrawn();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        QCoreApplication::sendPostedEvents();
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(view.windowHandle(), &paint);
+        const double seconds = floorratio::secondsSince(start);
+        drawnInTurns += view.canvas()->tilesDrawn() - drawn;
+        ++turns;
+        return seconds;
+    };
+    timedTurns(state, g_summaries,
+               scale == CalendarScale::Week ? "Week calendar of everyone, a turn of the wheel painted"
+                                            : "Month calendar of everyone, a turn of the wheel painted",
+               absencesFloor, QStringLiteral("200 people"), [&] {
+                   bar->setValue(0);
+                   settleTurns(view);
+                   const auto idle = [] { QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents); };
+                   const auto key = [&](Qt::Key which) {
+                       QKeyEvent press(QEvent::KeyPress, which, Qt::NoModifier);
+                       QCoreApplication::sendEvent(viewport, &press);
+                   };
+                   // End, turns of the wheel back up, then Home, as the page walk scrolls.
+                   double worst = turn([&] { key(Qt::Key_End); });
+                   idle();
+                   for (int step = 0; step < 10; ++step) {
+                       const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+                       worst = std::max(worst, turn([&] {
+                           QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                             Qt::NoModifier, Qt::NoScrollPhase, false);
+                           QCoreApplication::sendEvent(viewport, &wheel);
+                       }));
+                       // The window idle between turns of the wheel.
+                       idle();
+                       worst = std::max(worst, turn([&] { view.update(); }));
+                   }
+                   worst = std::max(worst, turn([&] { key(Qt::Key_Home); }));
+                   return worst;
+               });
+    state.counters["bar_maximum"] = bar->maximum();
+    // Tiles drawn in those turns rather than ahead of them, per turn.
+    state.counters["tiles_per_turn"] = turns ? double(drawnInTurns) / turns : 0;
+}
+
 // The Time off page of everyone in a window, its tabs pressed as the page walk presses them: the
 // argument 0 times Allowance pressed over the calendar, 1 Calendar pressed again over the
 // allowance. The longest turn of each, its paint included, is `worst_turn_ms`.
@@ -233,6 +308,7 @@ BENCHMARK(BM_CalendarPaint)
     ->ArgsProduct({{int(CalendarScale::Month), int(CalendarScale::Week)}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+BENCHMARK(BM_CalendarWheel)->Arg(int(CalendarScale::Month))->Arg(int(CalendarScale::Week))->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TimeOffTab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -156,6 +156,18 @@ CalendarCanvas::CalendarCanvas(TimeOffCalendarView &view, QWidget *parent)
         if (auto click = std::exchange(m_pendingClick, {}))
             click();
     });
+    // The tiles a scroll or End will want are drawn before it, one a turn while the window is
+    // idle: drawn in the scroll's own turn, a tile of two hundred people's bars took the frame.
+    m_drawAhead.setSingleShot(true);
+    m_drawAhead.setInterval(0);
+    connect(&m_drawAhead, &QTimer::timeout, this, [this] {
+        keepTilesValid();
+        if (const int band = nextTileAhead(); band >= 0) {
+            drawTile(band);
+            if (nextTileAhead() >= 0)
+                m_drawAhead.start();
+        }
+    });
 }
 
 QSize CalendarCanvas::sizeHint() const
@@ -383,11 +395,8 @@ void CalendarCanvas::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void CalendarCanvas::paintEvent(QPaintEvent *event)
+void CalendarCanvas::keepTilesValid()
 {
-    // Drawn once into tiles, which later paints copy: an animation or a scroll over the calendar
-    // repainted its hundreds of bars, days and chips at every frame, and the raster engine hands
-    // each tall cell to its thread pool.
     const qreal ratio = devicePixelRatioF();
     const QDate today = dayOf(QDateTime::currentDateTimeUtc(), m_view.zone());
     if (ratio != m_tileRatio || today != m_tileDay || width() != m_tileWidth) {
@@ -396,31 +405,87 @@ void CalendarCanvas::paintEvent(QPaintEvent *event)
         m_tileDay = today;
         m_tileWidth = width();
     }
+}
+
+void CalendarCanvas::drawTile(int band)
+{
+    const qreal ratio = m_tileRatio;
+    const QRect area(0, band * tileHeight, width(), tileHeight);
+    QPixmap tile(area.size() * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(Qt::transparent);
+    QPainter into(&tile);
+    into.translate(0, -area.top());
+    into.setClipRect(area);
+    paintContent(into, area);
+    into.end();
+    m_tiles.insert(band, tile);
+    ++m_tilesDrawn;
+}
+
+QList<std::pair<int, int>> CalendarCanvas::tilesNear(const QRect &sight) const
+{
+    if (sight.isEmpty() || height() <= 0)
+        return {};
+    const int last = (height() - 1) / tileHeight;
+    const int screen = std::max(sight.height(), tileHeight);
+    const auto bands = [last](int top, int bottom) {
+        return std::pair{std::clamp(top / tileHeight, 0, last), std::clamp(bottom / tileHeight, 0, last)};
+    };
+    return {bands(std::max(0, sight.top() - screen), sight.bottom() + screen), bands(0, screen - 1),
+            bands(std::max(0, height() - screen), height() - 1)};
+}
+
+int CalendarCanvas::nextTileAhead() const
+{
+    if (!isVisible())
+        return -1;
+    const QRect sight = visibleRegion().boundingRect();
+    const double middle = sight.center().y();
+    int nearest = -1;
+    double distance = 0;
+    for (const auto &[first, last] : tilesNear(sight))
+        for (int band = first; band <= last; ++band) {
+            const double away = std::abs((band + 0.5) * tileHeight - middle);
+            if (!m_tiles.contains(band) && (nearest < 0 || away < distance)) {
+                nearest = band;
+                distance = away;
+            }
+        }
+    return nearest;
+}
+
+void CalendarCanvas::dropTilesAway(const QRect &exposed)
+{
+    QList<std::pair<int, int>> kept = tilesNear(isVisible() ? visibleRegion().boundingRect() : QRect());
+    kept.append({exposed.top() / tileHeight, exposed.bottom() / tileHeight});
+    m_tiles.removeIf([&kept](const auto &tile) {
+        return std::none_of(kept.cbegin(), kept.cend(),
+                            [band = tile.key()](const auto &range) { return band >= range.first && band <= range.second; });
+    });
+}
+
+void CalendarCanvas::paintEvent(QPaintEvent *event)
+{
+    // Drawn once into tiles, which later paints copy: an animation or a scroll over the calendar
+    // repainted its hundreds of bars, days and chips at every frame, and the raster engine hands
+    // each tall cell to its thread pool.
+    keepTilesValid();
     const QRect exposed = event->rect();
     const int first = std::max(0, exposed.top() / tileHeight);
     const int last = std::max(first, exposed.bottom() / tileHeight);
     QPainter painter(this);
     for (int i = first; i <= last; ++i) {
-        auto found = m_tiles.find(i);
-        if (found == m_tiles.end()) {
-            const QRect area(0, i * tileHeight, width(), tileHeight);
-            QPixmap tile(area.size() * ratio);
-            tile.setDevicePixelRatio(ratio);
-            tile.fill(Qt::transparent);
-            QPainter into(&tile);
-            into.translate(0, -area.top());
-            into.setClipRect(area);
-            paintContent(into, area);
-            into.end();
-            found = m_tiles.insert(i, tile);
-            ++m_tilesDrawn;
-        }
-        painter.drawPixmap(QPoint(0, i * tileHeight), *found);
+        if (!m_tiles.contains(i))
+            drawTile(i);
+        painter.drawPixmap(QPoint(0, i * tileHeight), m_tiles.value(i));
     }
-    // The week of two hundred people is far taller than the window: only the tiles about what is
-    // in sight are kept.
-    const int keep = std::max(2, (last - first + 1) * 2);
-    m_tiles.removeIf([&](const auto &tile) { return tile.key() < first - keep || tile.key() > last + keep; });
+    // The week of two hundred people is far taller than the window: only the tiles near what is
+    // in sight are kept. Those were judged by what the paint exposed, so a scroll's strip let go
+    // of the tiles in sight above it, and the next paint of the window drew them again.
+    dropTilesAway(exposed);
+    if (nextTileAhead() >= 0)
+        m_drawAhead.start();
 }
 
 void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)

@@ -89,6 +89,9 @@ public:
     void redraw();
     //! How many tiles of the canvas were drawn; a paint of what is unchanged copies those kept.
     int tilesDrawn() const { return m_tilesDrawn; }
+    //! Whether every tile near sight (a screen either side, and a screen at each end) is drawn:
+    //! those still to draw are drawn one a turn while nothing else happens.
+    bool isDrawnAhead() const { return nextTileAhead() < 0; }
     //! Whether a single click still waits out the double-click interval.
     bool hasPendingClick() const { return m_clickTimer.isActive(); }
 
@@ -119,6 +122,17 @@ private:
     const Hit *hitAt(const QPointF &point) const;
     //! Paints what lies in `area` (the canvas's coordinates).
     void paintContent(QPainter &painter, const QRect &area);
+    //! Forgets the tiles drawn for another pixel ratio, width or day.
+    void keepTilesValid();
+    //! Draws tile `band` into the kept tiles.
+    void drawTile(int band);
+    //! The tiles worth keeping while what is in sight is `sight`: those a screen either side of
+    //! it, and the first and last screens (Home and End), as a range of bands each.
+    QList<std::pair<int, int>> tilesNear(const QRect &sight) const;
+    //! The nearest tile near sight not drawn yet; -1 when none.
+    int nextTileAhead() const;
+    //! Drops the kept tiles that are neither near sight nor in `exposed`.
+    void dropTilesAway(const QRect &exposed);
     //! The person's picture (loading it when not kept), or a null image for the placeholder.
     QImage avatar(const Person &person) const;
     void singleClick(const Hit &hit, bool shift);
@@ -136,6 +150,7 @@ private:
     QDate m_tileDay;
     int m_tileWidth = 0;
     int m_tilesDrawn = 0;
+    QTimer m_drawAhead;
 };
 
 //! The team calendar of time off: everyone's (or one person's) absences and bank holidays on a

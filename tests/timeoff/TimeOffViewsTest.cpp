@@ -47,6 +47,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -562,6 +565,67 @@ TEST_F(TimeOffViewsTest, TheCalendarPaintsWhatIsUnchangedFromWhatItKeptAndWhatCh
     other.pickDay(view.anchor(), std::nullopt, false);
     ASSERT_TRUE(made(other));
     EXPECT_EQ(other.canvas()->grab().toImage(), more);
+}
+
+// A week of many people is far taller than the window: what a turn of the wheel or End brings into
+// sight was drawn ahead while the window was idle, and a paint of the window after a scroll draws
+// again nothing it drew before.
+TEST_F(TimeOffViewsTest, AScrollFindsItsTilesDrawnAheadAndDrawsNoneAgain)
+{
+    QList<Person> people;
+    for (int i = 0; i < 60; ++i)
+        people.append(Person{QStringLiteral("p%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("Person %1").arg(i), std::nullopt});
+    TimeOffCalendarView view(calendarEnvironment(), acme, people);
+    view.setScale(CalendarScale::Week);
+    view.resize(1000, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    auto *area = view.findChild<QScrollArea *>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 4 * area->viewport()->height()) << "many screens of people";
+    // The window paints what a turn left to draw, as the platform asks it to.
+    const auto painted = [&view] {
+        QCoreApplication::sendPostedEvents();
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(view.windowHandle(), &paint);
+    };
+    const auto wheel = [area] {
+        const QPointF at(area->viewport()->width() / 2.0, area->viewport()->height() / 2.0);
+        QWheelEvent step(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area->viewport(), &step);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a turn of the wheel", wheel},
+        {"another", wheel},
+        {"End", [area] { QTest::keyClick(area->viewport(), Qt::Key_End); }},
+        {"a turn of the wheel up at the end", [area] {
+             const QPointF at(area->viewport()->width() / 2.0, area->viewport()->height() / 2.0);
+             QWheelEvent step(at, area->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(area->viewport(), &step);
+         }},
+        {"Home", [area] { QTest::keyClick(area->viewport(), Qt::Key_Home); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QTest::qWaitFor([canvas] { return canvas->isDrawnAhead(); })) << "the window idle: drawn ahead";
+        const int before = bar->value();
+        const int drawn = canvas->tilesDrawn();
+        c.act();
+        painted();
+        ASSERT_NE(bar->value(), before) << "it scrolled";
+        EXPECT_EQ(canvas->tilesDrawn(), drawn) << "what came into sight was drawn ahead";
+        view.repaint();
+        EXPECT_EQ(canvas->tilesDrawn(), drawn) << "the window painted again: nothing in sight drawn again";
+    }
 }
 
 TEST_F(TimeOffViewsTest, APersonsCalendarHasItsTitleAndControlsInAPinnedHeader)

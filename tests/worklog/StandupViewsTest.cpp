@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -156,6 +157,31 @@ TEST(FlowPeopleTest, ChipsNameEachPersonWithTheirNoteOpenTheirPageAndWrap)
     EXPECT_EQ(flow.chips()[1]->geometry().left(), 0);
 }
 
+// A page's chips are drawn once and copied at each repaint (kept to the end of a large team's day,
+// every chip was filled and its name shaped again at every frame); a change of palette draws them
+// afresh.
+TEST(FlowPeopleTest, AChipIsDrawnOnceAndCopiedAtEveryRepaint)
+{
+    for (const PersonLink::Style style : {PersonLink::Style::Chip, PersonLink::Style::Header}) {
+        SCOPED_TRACE(int(style));
+        PersonLink link(Person{QStringLiteral("ana"), QStringLiteral("Ana Lind"), std::nullopt}, style,
+                        style == PersonLink::Style::Chip ? QStringLiteral("Sick") : QString(), nullptr, {});
+        link.resize(link.sizeHint());
+        const QImage first = link.grab().toImage();
+        EXPECT_EQ(link.drawings(), 1);
+        EXPECT_EQ(link.grab().toImage(), first);
+        EXPECT_EQ(link.drawings(), 1) << "copied, not drawn again";
+        QPalette dark = link.palette();
+        dark.setColor(QPalette::Window, Qt::black);
+        link.setPalette(dark);
+        link.grab();
+        EXPECT_EQ(link.drawings(), 2) << "a new palette: drawn afresh";
+        link.resize(link.width() + 10, link.height());
+        link.grab();
+        EXPECT_EQ(link.drawings(), 3) << "a new size: drawn afresh";
+    }
+}
+
 TEST(FlowPeopleTest, AChipWithoutWhereToGoDoesNothing)
 {
     FlowPeople flow({entry(QStringLiteral("ana"))}, {}, nullptr, {});
@@ -277,6 +303,54 @@ TEST(StandupRowsTest, ADaysRowsComeAFewATurnAndTheNextDayKeepsOrTakesThem)
     EXPECT_EQ(logins(list).join(u' ').toStdString(), "dee");
     EXPECT_EQ(list.findChildren<StandupRowView *>().size(), 1);
     EXPECT_EQ(list.rows().first(), before.value("dee").data());
+}
+
+// The rows a turn makes are laid out once, not once for each row and divider shown: each laid the
+// whole list out again, so a turn's rows on a large team cost a pass over every row each.
+TEST(StandupRowsTest, TheRowsATurnMakesAreLaidOutOnceStackedInTheirOrder)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setAlignment(Qt::AlignTop);
+    auto *list = new StandupRowsView;
+    list->setRowsPerTurn(4);
+    column->addWidget(list);
+    window.resize(1200, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Resizes : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Resize ? 1 : 0;
+            return false;
+        }
+    } resizes;
+    list->installEventFilter(&resizes);
+    const QStringList people{"ana", "ben", "cy", "dee", "eli", "fay", "gus", "hal"};
+    // The turn of the call: its rows made, then what they posted (their showing, their layout).
+    list->setDay(workingPeople(people), {QStringLiteral("acme"), utc(2025, 3, 3), {7, 20}, {}, false});
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(logins(*list).size(), 4);
+    EXPECT_LE(resizes.count, 1) << "the list took its new height once";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isComplete(); }));
+    QCoreApplication::sendPostedEvents();
+    const QList<StandupRowView *> rows = list->rows();
+    ASSERT_EQ(rows.size(), people.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(rows.at(i)->isVisible());
+        EXPECT_EQ(rows.at(i)->width(), list->width());
+        EXPECT_GE(rows.at(i)->height(), rows.at(i)->minimumSizeHint().height());
+        if (i > 0) {
+            // A divider between two rows.
+            EXPECT_GT(rows.at(i)->geometry().top(), rows.at(i - 1)->geometry().bottom() + 1);
+            EXPECT_LE(rows.at(i)->geometry().top(), rows.at(i - 1)->geometry().bottom() + 8);
+        }
+    }
+    EXPECT_GE(list->height(), rows.last()->geometry().bottom()) << "as tall as its rows";
 }
 
 // Narrowed below a thousand points, the rows in sight are stacked at once and the rows out of

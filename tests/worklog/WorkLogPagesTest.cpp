@@ -1061,6 +1061,51 @@ TEST_F(WorkLogPagesTest, AStandupKeepsItsRowsWhileAnotherLayoutShows)
     }
 }
 
+// The Team layout's timeline and the chips of who was quiet are kept while another layout shows:
+// back on it, the same ones show, not made again; another day makes them anew for that day.
+TEST_F(WorkLogPagesTest, AStandupKeepsItsTeamTimelineAndChipsWhileAnotherLayoutShows)
+{
+    StandupPage page(stores(), environment());
+    const QStringList working = showStandup(page, m_now, {1100, 900});
+    ASSERT_FALSE(HasFailure());
+    const auto timeline = [&page] { return page.content()->findChild<StandupTimelineList *>(QStringLiteral("standupTimeline")); };
+    const auto quiet = [&page] {
+        QList<QWidget *> groups;
+        for (const char *name : {"standupOff", "standupNothing"})
+            if (QWidget *group = page.content()->findChild<QWidget *>(QLatin1String(name)))
+                groups.append(group);
+        return groups;
+    };
+    page.setLayout(StandupLayout::Team);
+    const QPointer<StandupTimelineList> list = timeline();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+    QList<QPointer<QWidget>> chips;
+    for (QWidget *group : quiet())
+        chips.append(group);
+    ASSERT_FALSE(chips.isEmpty()) << "someone was off or has nothing recorded";
+    for (const StandupLayout other : {StandupLayout::ByPerson, StandupLayout::Changelog}) {
+        SCOPED_TRACE(int(other));
+        page.setLayout(other);
+        EXPECT_FALSE(list && list->isVisible()) << "another layout: the timeline does not show";
+        page.setLayout(StandupLayout::Team);
+        ASSERT_TRUE(list) << "kept, not made again";
+        EXPECT_EQ(timeline(), list.data());
+        EXPECT_TRUE(waitFor([&] { return list && list->isVisible(); }));
+        for (const QPointer<QWidget> &group : std::as_const(chips)) {
+            ASSERT_TRUE(group) << "the chips are kept";
+            EXPECT_TRUE(group->isVisible());
+        }
+        EXPECT_EQ(quiet().size(), chips.size()) << "and no others made beside them";
+    }
+    // The day before: the timeline shows that day.
+    page.previousDay();
+    ASSERT_TRUE(waitFor([&] { return timeline() && timeline()->isVisible() && timeline() != list.data(); }));
+    const std::optional<Standup> before = page.standup();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(timeline()->items(), standup::timelineItems(*before));
+}
+
 // End on the page reaches the last person's row, though their rows were still to be made: the
 // view follows the end as they come.
 TEST_F(WorkLogPagesTest, EndReachesTheLastPersonOfAStandup)

@@ -224,6 +224,8 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     // them again even when the day's work is as it was.
     const auto remake = [this, soon] {
         m_shown.reset();
+        m_teamShown.reset();
+        m_quietShown.reset();
         forgetDay();
         soon->request();
     };
@@ -524,10 +526,11 @@ void StandupPage::addQuietPeople(const QList<StandupEntry> &quiet)
     QList<StandupEntry> nothing;
     for (const StandupEntry &entry : quiet)
         (entry.mark ? off : nothing).append(entry);
-    const auto group = [this](const QString &title, const QString &name, const QList<StandupEntry> &entries, bool notes) {
+    auto *into = static_cast<QVBoxLayout *>(m_quiet->layout());
+    const auto group = [this, into](const QString &title, const QString &name, const QList<StandupEntry> &entries, bool notes) {
         if (entries.isEmpty())
             return;
-        auto *box = new QWidget(m_content);
+        auto *box = new QWidget(m_quiet);
         box->setObjectName(name);
         auto *column = new QVBoxLayout(box);
         column->setContentsMargins(0, 0, 0, 0);
@@ -538,7 +541,7 @@ void StandupPage::addQuietPeople(const QList<StandupEntry> &quiet)
         })
                                 : std::function<std::optional<QString>(const StandupEntry &)>();
         column->addWidget(new FlowPeople(entries, note, m_stores.avatars, personActions(), box));
-        m_rows->addWidget(box);
+        into->addWidget(box);
     };
     group(QStringLiteral("Off"), QStringLiteral("standupOff"), off, true);
     group(QStringLiteral("Nothing recorded"), QStringLiteral("standupNothing"), nothing, false);
@@ -619,12 +622,13 @@ void StandupPage::clearRows()
     // The person rows are kept, hidden while another layout shows: shown again, a row is updated
     // in place, and leaving the layout deletes no row.
     while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget() != m_personRows)
-            delete item->widget();
+        if (QWidget *part = item->widget(); part != m_personRows && part != m_team && part != m_quiet)
+            delete part;
         delete item;
     }
-    if (m_personRows)
-        m_personRows->hide();
+    for (QWidget *kept : {static_cast<QWidget *>(m_personRows), m_team, m_quiet})
+        if (kept)
+            kept->hide();
 }
 
 void StandupPage::addStateRow(const QString &text, const QString &name)
@@ -734,24 +738,80 @@ void StandupPage::rebuild()
         m_rows->addWidget(m_personRows);
         m_personRows->show();
     } else {
-        auto *legend = new StandupLegend(working, true, m_content);
+        showTeam(*shown, working, start, range, showCommits);
+    }
+    showQuiet(*shown, quiet);
+}
+
+namespace {
+
+//! A kept part of the page: its pieces one over the other, as far apart as the page's rows.
+QWidget *keptPart(QWidget *parent)
+{
+    auto *part = new QWidget(parent);
+    auto *column = new QVBoxLayout(part);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    return part;
+}
+
+} // namespace
+
+void StandupPage::showTeam(const Standup &shown, const QList<StandupEntry> &working, const QDateTime &start,
+                           std::pair<double, double> range, bool showCommits)
+{
+    if (!m_team || m_teamShown != std::pair(shown, showCommits)) {
+        delete m_team;
+        m_team = keptPart(m_content);
+        m_teamShown.emplace(shown, showCommits);
+        QLayout *column = m_team->layout();
+        auto *legend = new StandupLegend(working, true, m_team);
         legend->setObjectName(QStringLiteral("standupLegend"));
-        m_rows->addWidget(legend);
+        column->addWidget(legend);
         QList<standupstrip::Tick> ticks;
         for (const StandupEntry &entry : working)
             ticks.append(standupstrip::ticks(entry));
-        const WorkingCalendar calendar{WorkLogPages::orgWeek(m_stores, org), {}, std::nullopt};
-        m_rows->addWidget(new DayStripView(start, ticks, standupstrip::workingHours(&calendar, start, m_zone), range, m_content));
+        const WorkingCalendar calendar{WorkLogPages::orgWeek(m_stores, m_environment.org), {}, std::nullopt};
+        column->addWidget(new DayStripView(start, ticks, standupstrip::workingHours(&calendar, start, m_zone), range, m_team));
         if (m_stores.avatars) {
-            auto *list = new StandupTimelineList(org, standup::timelineItems(*shown), {showCommits, true}, *m_stores.avatars, m_content);
+            auto *list = new StandupTimelineList(m_environment.org, standup::timelineItems(shown), {showCommits, true},
+                                                 *m_stores.avatars, m_team);
             list->setObjectName(QStringLiteral("standupTimeline"));
             list->setNavigate(m_environment.navigate);
-            m_rows->addWidget(list);
+            column->addWidget(list);
         }
     }
-    addQuietPeople(quiet);
-    m_rows->addWidget(kit::label(QStringLiteral("From the work log and issue history. Commits count for their author when the "
-                                                "email is linked to GitHub, else the PR's; issue closes and board moves count "
-                                                "for the issue's assignees."),
-                                 TextStyle::Caption, ThemeColor::TextTertiary, m_content));
+    m_rows->addWidget(m_team);
+    showSoon(m_team);
+}
+
+void StandupPage::showQuiet(const Standup &shown, const QList<StandupEntry> &quiet)
+{
+    if (!m_quiet || m_quietShown != shown) {
+        delete m_quiet;
+        m_quiet = keptPart(m_content);
+        m_quietShown = shown;
+        addQuietPeople(quiet);
+        m_quiet->layout()->addWidget(kit::label(
+            QStringLiteral("From the work log and issue history. Commits count for their author when the "
+                           "email is linked to GitHub, else the PR's; issue closes and board moves count "
+                           "for the issue's assignees."),
+            TextStyle::Caption, ThemeColor::TextTertiary, m_quiet));
+    }
+    m_rows->addWidget(m_quiet);
+    showSoon(m_quiet);
+}
+
+void StandupPage::showSoon(QWidget *part)
+{
+    // Shown in the next turn, as the layout shows a part new to it: shown in the press's own
+    // turn, a large team's timeline held it twice as long. A press of another layout meanwhile
+    // leaves it hidden.
+    QMetaObject::invokeMethod(
+        part,
+        [this, part] {
+            if (m_rows->indexOf(part) >= 0)
+                part->show();
+        },
+        Qt::QueuedConnection);
 }

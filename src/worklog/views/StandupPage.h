@@ -109,6 +109,15 @@ private:
     void addQuietPeople(const QList<StandupEntry> &quiet);
     //! Empties the content; the person rows are only hidden.
     void clearRows();
+    //! The Team layout's legend, strip and timeline of `shown`, kept while the day and the
+    //! Commits button stay as they were.
+    void showTeam(const Standup &shown, const QList<StandupEntry> &working, const QDateTime &start,
+                  std::pair<double, double> range, bool showCommits);
+    //! Who was off or has nothing recorded and the page's note under the rows, kept while the day
+    //! stays as it was.
+    void showQuiet(const Standup &shown, const QList<StandupEntry> &quiet);
+    //! Shows a kept part the turn after it is put back among the rows.
+    void showSoon(QWidget *part);
     //! A spinner and `text`, as the page's state while what it shows is on its way.
     void addStateRow(const QString &text, const QString &name = QStringLiteral("standupState"));
     PersonLinkActions personActions() const;
@@ -142,7 +151,13 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_rows = nullptr;
     StandupRowsView *m_personRows = nullptr;
-    int m_rowsPerTurn = 5;
+    //! The layouts' parts kept while another layout shows, and what each was made from: made
+    //! again at each switch, a large team's timeline and chips held the click.
+    QWidget *m_team = nullptr;
+    std::optional<std::pair<Standup, bool>> m_teamShown;
+    QWidget *m_quiet = nullptr;
+    std::optional<Standup> m_quietShown;
+    int m_rowsPerTurn = 3;
     //! End was pressed and nothing scrolled since: the view follows the end as the rows grow.
     bool m_keepToEnd = false;
     //! What the rows were last made from: a change of the histories that leaves the day as it

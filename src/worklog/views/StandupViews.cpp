@@ -5,12 +5,14 @@
 #include "overview/FlowLayout.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/Pill.h"
 #include "worklog/StandupNotes.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,6 +21,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -125,6 +128,11 @@ PersonLink::PersonLink(Person person, Style style, QString note, AvatarCache *av
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(standup::displayName(m_person));
     m_pictures.attach(this, avatars);
+    if (avatars && m_person.avatarUrl)
+        connect(avatars, &AvatarCache::loaded, this, [this](const QUrl &url) {
+            if (url == m_person.avatarUrl->toUrl())
+                m_drawn = QPixmap();
+        });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_actions.open)
             m_actions.open(m_person);
@@ -158,9 +166,30 @@ QSize PersonLink::sizeHint() const
     return {width + 1, height};
 }
 
+void PersonLink::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        m_drawn = QPixmap();
+    QAbstractButton::changeEvent(event);
+}
+
 void PersonLink::paintEvent(QPaintEvent *)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawn.devicePixelRatio() != ratio || m_drawn.deviceIndependentSize().toSize() != size()) {
+        m_drawn = QPixmap(size() * ratio);
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter into(&m_drawn);
+        draw(into);
+        ++m_drawings;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_drawn);
+}
+
+void PersonLink::draw(QPainter &painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF inner = rect();
     if (m_style == Style::Chip) {
@@ -448,15 +477,13 @@ StandupRowsView::StandupRowsView(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("standupRows"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(0);
-    // Rows added while the list is shown make it taller at once: laid out in its old height first,
-    // every row would be squeezed and then stretched back, each of them measured again.
-    m_layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // Rows added while the list is shown make it taller at once (its least height is its rows'):
+    // laid out in its old height first, every row would be squeezed and then stretched back.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     // Rows come at the end: growing repaints only what it uncovers, not the rows in sight.
     setAttribute(Qt::WA_StaticContents);
-    m_layout->addWidget(divider(this));
+    m_top = divider(this);
+    placeLater();
     m_turn.setSingleShot(true);
     m_turn.setInterval(0);
     connect(&m_turn, &QTimer::timeout, this, [this] { advance(m_rowsPerTurn); });
@@ -480,19 +507,24 @@ QList<StandupRowView *> StandupRowsView::rows() const
 
 void StandupRowsView::insertSlot(qsizetype at, Slot slot)
 {
-    // After the top divider, a row and its divider for every place before `at` that holds one.
-    int index = 1;
-    for (qsizetype i = 0; i < at; ++i)
-        if (m_slots.at(i).row)
-            index += 2;
     if (slot.row->parentWidget() != this)
         slot.row->setParent(this);
     slot.row->setWide(m_width >= wideFrom);
     if (!slot.divider)
         slot.divider = divider(this);
-    m_layout->insertWidget(index, slot.row);
-    m_layout->insertWidget(index + 1, slot.divider);
     m_slots[at] = slot;
+    // Shown where it will stand, under the row made before it: placed again with the others once
+    // this turn's rows are made.
+    QWidget *above = m_top;
+    for (qsizetype i = at - 1; i >= 0; --i)
+        if (m_slots.at(i).divider) {
+            above = m_slots.at(i).divider;
+            break;
+        }
+    slot.row->setGeometry(0, above->geometry().bottom() + 1, width(), slot.row->height());
+    slot.row->show();
+    slot.divider->show();
+    placeLater();
 }
 
 StandupRowsView::Slot::Shown StandupRowsView::shownFor(const StandupEntry &entry) const
@@ -519,13 +551,7 @@ void StandupRowsView::setDay(QList<StandupEntry> entries, Day day)
     m_slots = std::move(slots);
     m_entries = std::move(entries);
     // The kept rows in the day's order; the new ones take their places as they are made.
-    while (QLayoutItem *item = m_layout->takeAt(1))
-        delete item;
-    for (const Slot &slot : std::as_const(m_slots))
-        if (slot.row) {
-            m_layout->addWidget(slot.row);
-            m_layout->addWidget(slot.divider);
-        }
+    placeLater();
     m_next = 0;
     advance(m_rowsPerTurn);
 }
@@ -595,6 +621,61 @@ void StandupRowsView::advance(qsizetype budget)
         m_turn.start();
 }
 
+void StandupRowsView::placeLater()
+{
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+bool StandupRowsView::event(QEvent *event)
+{
+    // A row that asks for another height, or is shown or hidden, posts this.
+    if (event->type() == QEvent::LayoutRequest) {
+        place();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void StandupRowsView::place()
+{
+    m_placeQueued = false;
+    const int width = this->width();
+    int y = 0;
+    int widest = 0;
+    const auto stack = [&](QWidget *part) {
+        if (!part || (part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            return;
+        const int hint = part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
+        const int height = std::clamp(std::max(hint, part->minimumSizeHint().height()), part->minimumHeight(), part->maximumHeight());
+        widest = std::max({widest, part->minimumSizeHint().width(), part->minimumWidth()});
+        const QRect where(0, y, std::min(width, part->maximumWidth()), height);
+        if (part->geometry() != where)
+            part->setGeometry(where);
+        y += height;
+    };
+    stack(m_top);
+    for (const Slot &slot : std::as_const(m_slots))
+        if (slot.row) {
+            stack(slot.row);
+            stack(slot.divider);
+        }
+    const QSize hint(widest, y);
+    if (hint != m_hint) {
+        m_hint = hint;
+        // Its least size, as a layout of its rows would set it: taller at once.
+        setMinimumSize(hint);
+        updateGeometry();
+    }
+}
+
+QSize StandupRowsView::sizeHint() const
+{
+    return m_hint;
+}
+
 bool StandupRowsView::arranged() const
 {
     return std::all_of(m_slots.cbegin(), m_slots.cend(),
@@ -619,4 +700,7 @@ void StandupRowsView::resizeEvent(QResizeEvent *event)
     }
     if (later)
         m_turn.start();
+    // The rows at the new width, and their heights there.
+    if (event->size().width() != event->oldSize().width())
+        place();
 }

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -53,19 +54,28 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    //! How often its picture, capsule and name were drawn (tests prove a repaint copies them).
+    int drawings() const { return m_drawings; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     int pictureSize() const { return m_style == Style::Header ? 28 : 16; }
     QFont nameFont() const;
+    void draw(QPainter &painter);
 
     Person m_person;
     Style m_style;
     QString m_note;
     PersonLinkActions m_actions;
     PersonPictures m_pictures;
+    //! What it shows, drawn once: a page of chips scrolled or kept to its end repainted each of
+    //! them, its capsule filled and its name shaped again, at every frame.
+    QPixmap m_drawn;
+    int m_drawings = 0;
 };
 
 //! People as chips, left to right, 6 points apart, wrapping onto further lines: the stand-up's
@@ -155,6 +165,9 @@ private:
 //! The "By Person" list: a row per person between dividers. The rows are wide while the list is at
 //! least 1000 points wide, and before it is first measured.
 //!
+//! The rows are stacked by the list itself, not by a layout: a row shown in a laid-out list laid
+//! the whole list out again at once, so the rows a turn made cost a pass over every row each.
+//!
 //! Given a day (setDay), a person's row is kept from the day before and updated in place, so a
 //! rebuild makes only the rows of people new to the list. Rows are made or updated a few per turn
 //! of the event loop, in the day's order, so a day of two hundred people never holds the window.
@@ -199,7 +212,11 @@ public:
     //! The width last measured; 1200 before the first measurement.
     int measuredWidth() const { return m_width; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -227,8 +244,15 @@ private:
     void update(Slot &slot, const StandupEntry &entry, const Slot::Shown &shown);
     Slot::Shown shownFor(const StandupEntry &entry) const;
     void insertSlot(qsizetype at, Slot slot);
+    //! Places the rows again, once, after the events under way.
+    void placeLater();
+    //! Stacks the top divider, then each row over its divider, at the list's width; the list asks
+    //! for their height.
+    void place();
 
-    QVBoxLayout *m_layout = nullptr;
+    QFrame *m_top = nullptr;
+    bool m_placeQueued = false;
+    QSize m_hint{0, 0};
     //! In the day's order; positions from m_next on may hold rows of the day before, or none yet.
     QList<Slot> m_slots;
     //! Rows of people no longer on the list, hidden: taken for people new to it, the rest deleted a
@@ -238,7 +262,7 @@ private:
     Day m_day;
     Links m_links;
     qsizetype m_next = 0;
-    int m_rowsPerTurn = 5;
+    int m_rowsPerTurn = 3;
     QTimer m_turn;
     int m_width = 1200;
 };
