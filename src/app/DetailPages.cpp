@@ -71,11 +71,13 @@ QWidget *itemColumn(const detailpages::Context &context, QWidget *parent, Make m
 {
     if (!context.snapshot)
         return nullptr;
-    const SnapshotItems items(*context.snapshot);
     const std::optional<ColumnEnvironment> environment = columnEnvironment(context);
     if (!environment)
         return detailpages::placeholder(detailpages::unavailableTitle, QStringLiteral("clock.arrow.circlepath"),
                                         QStringLiteral("Item details cannot be shown here."), parent);
+    if (const SnapshotItems *kept = context.items ? context.items() : nullptr)
+        return make(*kept, *environment);
+    const SnapshotItems items(*context.snapshot);
     return make(items, *environment);
 }
 
