@@ -122,16 +122,22 @@ void BM_InboxFirstShow(benchmark::State &state)
 {
     Stores stores;
     std::unique_ptr<InboxStack> shown;
+    QWidget bare;
     std::vector<double> worst;
     floorratio::timedAgainstFloor(
         state, g_summaries,
         [&] {
             state.PauseTiming();
             shown.reset();
-            auto made = std::make_unique<InboxStack>(stores);
-            settleTurns(made->stack);
+            settleTurns(bare);
             state.ResumeTiming();
-            worst.push_back(turnsOf([&] { made->stack.show(); }, [&]() -> QWidget & { return made->stack; }));
+            std::unique_ptr<InboxStack> made;
+            worst.push_back(turnsOf(
+                [&] {
+                    made = std::make_unique<InboxStack>(stores);
+                    made->stack.show();
+                },
+                [&]() -> QWidget & { return made->stack; }));
             if (!made->page || made->page->model().rowCount() == 0)
                 benchFail(QStringLiteral("the inbox shows no section"));
             shown = std::move(made);
