@@ -78,11 +78,14 @@ QWidget *column(const detailpages::Context &context, QWidget *parent, Make make)
     return make(*environment);
 }
 
-//! The column of the item `make` finds in the snapshot; null when it is not there.
+//! The column of the item `make` finds in the snapshot, looked up in the page stack's kept index
+//! when it has one; null when it is not there.
 template<typename Make>
 QWidget *itemColumn(const detailpages::Context &context, QWidget *parent, Make make)
 {
     return column(context, parent, [&](const ColumnEnvironment &environment) {
+        if (const SnapshotItems *kept = context.items ? context.items() : nullptr)
+            return make(*kept, environment);
         const SnapshotItems items(*context.snapshot);
         return make(items, environment);
     });

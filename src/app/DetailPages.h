@@ -18,6 +18,7 @@ struct IssueViews;
 struct PersonViews;
 struct OrgSnapshot;
 class HiddenStore;
+class SnapshotItems;
 class Workload;
 class TeamChoice;
 struct DeliveryTimelines;
@@ -63,6 +64,8 @@ struct Context
     //! a selection as a page instead; unset elsewhere.
     std::function<void()> close = {};
     std::function<void(const DetailSelection &)> openAsPage = {};
+    //! The snapshot's items by id, made from it beforehand; null: indexed for the page alone.
+    std::function<const SnapshotItems *()> items = {};
 };
 
 //! The item behind a selection was not found.

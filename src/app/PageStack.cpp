@@ -3,6 +3,8 @@
 #include "issues/IssueViews.h"
 
 #include "app/DetailPages.h"
+#include "details/SnapshotItems.h"
+#include "foundation/Memory.h"
 #include "shell/Registries.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -18,6 +20,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -161,14 +164,53 @@ PageStack::PageStack(QString org, QWidget *parent)
     render();
 }
 
-PageStack::~PageStack() = default;
+PageStack::~PageStack()
+{
+    // Freeing the index of a large snapshot takes a good part of a frame: a worker does it.
+    memory::letGoOnWorker(std::move(m_items));
+}
 
 void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles)
 {
     m_snapshot = snapshot;
     m_titles = std::move(titles);
     ++m_dataVersion;
+    prepareItems();
     render();
+}
+
+void PageStack::prepareItems()
+{
+    // A drawer or page looks its item and the linked ones up by id in the whole snapshot: indexing
+    // a large organisation's tens of thousands of items, and freeing them, held the click or key
+    // that opened it for several frames. The worker indexes a copy that shares the snapshot's
+    // lists, and frees the index of the snapshot before.
+    std::shared_ptr<const KeptSnapshotItems> before = std::exchange(m_items, nullptr);
+    if (!m_snapshot) {
+        memory::letGoOnWorker(std::move(before));
+        return;
+    }
+    const quint64 version = m_dataVersion;
+    (void)QtConcurrent::run([copy = *m_snapshot, before = std::move(before)]() mutable {
+        before.reset();
+        return std::make_shared<const KeptSnapshotItems>(copy);
+    }).then(this, [this, version](std::shared_ptr<const KeptSnapshotItems> made) {
+        if (version == m_dataVersion && !m_items)
+            m_items = std::move(made);
+        else
+            // Superseded, or made here meanwhile.
+            memory::letGoOnWorker(std::move(made));
+    });
+}
+
+const SnapshotItems *PageStack::items()
+{
+    if (!m_snapshot)
+        return nullptr;
+    // Asked for before the worker is done: made here, once.
+    if (!m_items)
+        m_items = std::make_shared<const KeptSnapshotItems>(*m_snapshot);
+    return &m_items->items();
 }
 
 void PageStack::setItemStores(DetailStore *details, AvatarCache *avatars, Preferences *preferences)
@@ -304,6 +346,7 @@ void PageStack::showPage()
                 context.windowId = m_windowId;
                 context.team = m_team;
                 context.deliveryTimelines = m_deliveryTimelines;
+                context.items = [this] { return items(); };
                 m_built = detailpages::make(path.last(), context, m_host);
             }
         }
@@ -433,6 +476,7 @@ QWidget *PageStack::makeDrawer(int index)
     context.windowId = m_windowId;
     context.team = m_team;
     context.deliveryTimelines = m_deliveryTimelines;
+    context.items = [this] { return items(); };
     if (ownActions) {
         context.close = [this, index] { m_model.keepDrawers(index); };
         context.openAsPage = [this](const DetailSelection &page) { m_model.drawerOpenAsPage(page); };

@@ -12,12 +12,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AvatarCache;
 class DetailStore;
 class HiddenStore;
+class KeptSnapshotItems;
 class Preferences;
+class SnapshotItems;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -149,6 +152,10 @@ private:
     //! Lets the kept pages beyond keptHidden go, the one shown longest ago first.
     void letGoOfOldPages();
     void layoutDrawers();
+    //! Starts indexing the snapshot's items on a worker, for the drawers and pages to come.
+    void prepareItems();
+    //! The snapshot's items by id: the worker's index when it is done, else made here and kept.
+    const SnapshotItems *items();
     QWidget *makeDrawer(int index);
     //! The sheet of the drawer's issue; null when the drawer shows something else or no sheet is
     //! registered.
@@ -170,6 +177,8 @@ private:
     const DeliveryTimelines *m_deliveryTimelines = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
+    //! The snapshot's items, indexed once per setData().
+    std::shared_ptr<const KeptSnapshotItems> m_items;
     PageTitles m_titles;
     QString m_rootTitle;
     RootPage m_root;

@@ -3,26 +3,18 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
-qint64 &madeOnThisThread()
-{
-    thread_local qint64 made = 0;
-    return made;
-}
+std::atomic<std::int64_t> g_made = 0;
 
 } // namespace
-
-qint64 SnapshotItems::made()
-{
-    return madeOnThisThread();
-}
 
 SnapshotItems::SnapshotItems(const OrgSnapshot &snapshot)
     : m_snapshot(snapshot)
 {
-    ++madeOnThisThread();
+    ++g_made;
     for (const QList<PullRequest> *list : {&snapshot.openPullRequests, &snapshot.mergedPullRequests})
         for (const PullRequest &pull : *list) {
             m_pullRequests.insert(pull.id, &pull);
@@ -31,6 +23,11 @@ SnapshotItems::SnapshotItems(const OrgSnapshot &snapshot)
         }
     for (const Issue &issue : snapshot.issues)
         m_issues.insert(issue.id, &issue);
+}
+
+std::int64_t SnapshotItems::made()
+{
+    return g_made;
 }
 
 const PullRequest *SnapshotItems::pullRequest(const QString &id) const

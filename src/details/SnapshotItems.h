@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 //! One repository's work in a snapshot, each list in the snapshot's order.
@@ -29,11 +30,10 @@ class SnapshotItems final
 public:
     explicit SnapshotItems(const OrgSnapshot &snapshot);
 
-    //! How many were made on this thread so far: each indexes the whole snapshot, which a page
-    //! that looks nothing up by id does without (tests prove it).
-    static qint64 made();
-
     const OrgSnapshot &snapshot() const { return m_snapshot; }
+    //! How many were made so far, on any thread: each indexes the whole snapshot, which a page
+    //! that looks nothing up by id does without (for tests).
+    static std::int64_t made();
 
     //! An open or merged pull request, or null.
     const PullRequest *pullRequest(const QString &id) const;
@@ -64,6 +64,27 @@ private:
     QHash<QString, const Issue *> m_issues;
     //! The pull requests naming each issue id among their linked issues, in snapshot order.
     QHash<QString, QList<const PullRequest *>> m_linkingPullRequests;
+};
+
+//! A snapshot's items indexed together with a copy of the snapshot that shares its lists (which
+//! are never changed in place): the index can be made on a worker and outlives the snapshot it
+//! was made from, its pointers staying those of the items it was given.
+class KeptSnapshotItems final
+{
+public:
+    explicit KeptSnapshotItems(const OrgSnapshot &snapshot)
+        : m_snapshot(snapshot)
+        , m_items(m_snapshot)
+    {
+    }
+    KeptSnapshotItems(const KeptSnapshotItems &) = delete;
+    KeptSnapshotItems &operator=(const KeptSnapshotItems &) = delete;
+
+    const SnapshotItems &items() const { return m_items; }
+
+private:
+    const OrgSnapshot m_snapshot;
+    const SnapshotItems m_items;
 };
 
 //! A pull request not merged and not updated in the seven days before `now`.

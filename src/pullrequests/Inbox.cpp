@@ -111,23 +111,30 @@ Inbox Inbox::build(const QString &login, const Workload &workload, const IssueHi
         const int rankB = attentionRank(*b);
         return rankA != rankB ? rankA < rankB : a->updatedAt < b->updatedAt;
     });
-    if (history) {
-        for (const IssueRecord &record : history->issues)
-            if (record.isOpen() && record.assignees.contains(login)) {
-                AssignedIssue issue{&record, signalsOf(record, workflow, now), false};
-                issue.inProgress = issue.signals.status && workflow.isInProgressStatus(*issue.signals.status);
-                result.issues.append(issue);
-            }
-        // Ties broken by id, so the history's own order never shows.
-        std::sort(result.issues.begin(), result.issues.end(), [](const AssignedIssue &a, const AssignedIssue &b) {
-            if (a.inProgress != b.inProgress)
-                return a.inProgress;
-            const double timeA = a.signals.timeInStatus.value_or(0);
-            const double timeB = b.signals.timeInStatus.value_or(0);
-            return timeA != timeB ? timeA > timeB : a.record->id < b.record->id;
-        });
-    }
+    if (history)
+        result.issues = assignedIssues(login, *history, workflow, now, signalsOf);
     return result;
+}
+
+QList<Inbox::AssignedIssue> Inbox::assignedIssues(const QString &login, const IssueHistory &history, const IssueWorkflow &workflow,
+                                                  const QDateTime &now, const inbox::SignalsOf &signalsOf)
+{
+    QList<AssignedIssue> issues;
+    for (const IssueRecord &record : history.issues)
+        if (record.isOpen() && record.assignees.contains(login)) {
+            AssignedIssue issue{&record, signalsOf(record, workflow, now), false};
+            issue.inProgress = issue.signals.status && workflow.isInProgressStatus(*issue.signals.status);
+            issues.append(issue);
+        }
+    // Ties broken by id, so the history's own order never shows.
+    std::sort(issues.begin(), issues.end(), [](const AssignedIssue &a, const AssignedIssue &b) {
+        if (a.inProgress != b.inProgress)
+            return a.inProgress;
+        const double timeA = a.signals.timeInStatus.value_or(0);
+        const double timeB = b.signals.timeInStatus.value_or(0);
+        return timeA != timeB ? timeA > timeB : a.record->id < b.record->id;
+    });
+    return issues;
 }
 
 int Inbox::attentionCount(const QList<Review> &reviews, const QList<const PullRequest *> &pullRequests)

@@ -93,6 +93,9 @@ struct Inbox
     static Inbox build(const QString &login, const Workload &workload, const IssueHistory *history,
                        const IssueWorkflow &workflow, const QDateTime &now = QDateTime::currentDateTimeUtc(),
                        const inbox::SignalsOf &signalsOf = inbox::signalsFromStatusChanges);
+    //! The history's open issues assigned to `login`, in the order of `issues`.
+    static QList<AssignedIssue> assignedIssues(const QString &login, const IssueHistory &history, const IssueWorkflow &workflow,
+                                               const QDateTime &now, const inbox::SignalsOf &signalsOf = inbox::signalsFromStatusChanges);
     //! The reviews plus the own pull requests with changes requested: the sidebar's badge.
     static int attentionCount(const QList<Review> &reviews, const QList<const PullRequest *> &pullRequests);
 };

@@ -287,7 +287,8 @@ void InboxPage::rebuild()
             flags.append(issuesignals::rawText(flag));
         return InboxIssueSignals{signals.status, signals.timeInStatus, flags};
     };
-    const Inbox built = Inbox::build(viewer->login, *m_workload, history, workflowOf(m_stores.configs, m_org), now, signalsOf);
+    const IssueWorkflow &workflow = workflowOf(m_stores.configs, m_org);
+    const Inbox built = Inbox::build(viewer->login, *m_workload, nullptr, workflow, now, signalsOf);
     const OrgConfig &config = m_stores.configs.config(m_org);
     const inboxrows::ChecksOf checks = [this](const PullRequest &pull) {
         const ItemDetail *detail = m_stores.details.detail(pull.id);
@@ -316,8 +317,21 @@ void InboxPage::rebuild()
     for (const PullRequest *pull : built.pullRequests)
         rows[size_t(InboxSection::PullRequests)].append(
             inboxrows::pullRequestRow(*pull, !config.reposWithoutReview.contains(pull->repo), checks, now));
-    for (const Inbox::AssignedIssue &issue : built.issues)
-        rows[size_t(InboxSection::Issues)].append(inboxrows::assignedIssueRow(issue, m_org));
+    if (history) {
+        const QDateTime minute = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() / 60 * 60, Qt::UTC);
+        const quint64 issuesRevision = m_stores.issues.revision(m_org);
+        const quint64 configRevision = m_stores.configs.revision(m_org);
+        if (!m_assignedRows || m_assignedRows->history != history || m_assignedRows->issuesRevision != issuesRevision
+            || m_assignedRows->configRevision != configRevision || m_assignedRows->viewer != viewer->login
+            || m_assignedRows->minute != minute) {
+            AssignedRows made{history, issuesRevision, configRevision, viewer->login, minute, {}};
+            for (const Inbox::AssignedIssue &issue : Inbox::assignedIssues(viewer->login, *history, workflow, now, signalsOf))
+                made.rows.append(inboxrows::assignedIssueRow(issue, m_org));
+            m_assignedRows = std::move(made);
+            ++m_assignedIssueBuilds;
+        }
+        rows[size_t(InboxSection::Issues)] = m_assignedRows->rows;
+    }
     // The two sections read from the whole issue history are worked out only while they show:
     // neither does by default, and the inbox's own sync changes the history page by page.
     const QList<InboxSection> shown = sectionChoice().shown();

@@ -106,6 +106,8 @@ public:
     int builds() const { return m_builds; }
     //! How often the sections read from the whole issue history were worked out.
     int issueSectionBuilds() const { return m_issueSectionBuilds; }
+    //! How often "Your issues" was worked out from the history.
+    int assignedIssueBuilds() const { return m_assignedIssueBuilds; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -161,6 +163,20 @@ private:
         bool hasUncategorised = false;
     };
     std::optional<IssueRows> m_issueRows;
+    //! "Your issues" as last worked out from the history, kept likewise: the page's first workload,
+    //! a session's or a pull request's change costs no pass over every issue.
+    struct AssignedRows
+    {
+        const void *history = nullptr;
+        quint64 issuesRevision = 0;
+        quint64 configRevision = 0;
+        QString viewer;
+        //! The minute their times in status were worked out in.
+        QDateTime minute;
+        QList<InboxRow> rows;
+    };
+    std::optional<AssignedRows> m_assignedRows;
+    int m_assignedIssueBuilds = 0;
     QDateTime m_builtAt;
     int m_builds = 0;
     int m_issueSectionBuilds = 0;

@@ -1,4 +1,13 @@
 #include "app/PageStack.h"
+#include "details/DetailColumns.h"
+#include "details/DetailStore.h"
+#include "details/DetailViews.h"
+#include "details/SnapshotItems.h"
+#include "github/AuthStore.h"
+#include "org/OrgSelections.h"
+#include "platform/Preferences.h"
+#include "ui/AvatarCache.h"
+#include "ui/Kit.h"
 #include "harness/HarnessSelections.h"
 #include "issues/ItemSelections.h"
 #include "shell/Navigation.h"
@@ -420,4 +429,96 @@ TEST_F(PageStackTest, APageLetGoOfGoesAFewWidgetsATurnEachBeforeItsChildrenWhile
             EXPECT_LT(at.value(it.value()), at.value(it.key()));
         }
     store.setObjectName(QStringLiteral("after"));
+}
+
+namespace {
+
+//! A snapshot of two open pull requests, the first linked to an open issue.
+OrgSnapshot twoPullRequests()
+{
+    OrgSnapshot snapshot;
+    snapshot.orgLogin = QStringLiteral("acme");
+    Issue issue;
+    issue.id = QStringLiteral("I_7");
+    issue.number = 7;
+    issue.title = QStringLiteral("Export stops halfway");
+    issue.repo = QStringLiteral("acme/app");
+    snapshot.issues = {issue};
+    for (int i = 1; i <= 2; ++i) {
+        PullRequest pull;
+        pull.id = QStringLiteral("PR_%1").arg(i);
+        pull.number = i;
+        pull.title = QStringLiteral("Pull request %1").arg(i);
+        pull.repo = QStringLiteral("acme/app");
+        pull.state = QStringLiteral("OPEN");
+        pull.createdAt = pull.updatedAt = QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::utc());
+        if (i == 1)
+            pull.linkedIssues = {LinkedItem{issue.id, issue.number, issue.title, {}, issue.repo, QStringLiteral("OPEN")}};
+        snapshot.openPullRequests.append(pull);
+    }
+    return snapshot;
+}
+
+//! The pull-request column in the stack's top drawer, or null.
+PullRequestColumn *drawnColumn(const PageStack &stack)
+{
+    const QList<QWidget *> panels = stack.drawerPanels();
+    return panels.isEmpty() ? nullptr : panels.last()->findChild<PullRequestColumn *>();
+}
+
+} // namespace
+
+// A drawer looks its pull request and the linked issues up in an index of the whole snapshot (tens
+// of thousands of items on a large organisation): made once per snapshot, on a worker, as the
+// snapshot is set, rather than by every drawer in the click or key that opens it. A new snapshot
+// is indexed anew, and its drawers show its items.
+TEST(PageStackItemsTest, DrawersShareOneIndexOfTheSnapshotMadeAsItIsSet)
+{
+    Preferences preferences;
+    AuthStore auth(preferences);
+    DetailStore details(auth, DetailStore::Dependencies{
+                                  [](GitHubAPI, QString, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
+                                      co_return std::nullopt;
+                                  },
+                                  [](const QString &, const QByteArray &) {}});
+    AvatarCache avatars;
+    PageStack stack(QStringLiteral("acme"));
+    stack.setItemStores(&details, &avatars, &preferences);
+    stack.setRoot(SidebarItem::forPage(homePage), QStringLiteral("Overview"), {[](QWidget *parent) { return new QWidget(parent); }, true});
+    stack.resize(1400, 900);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+
+    const OrgSnapshot first = twoPullRequests();
+    const std::int64_t before = SnapshotItems::made();
+    stack.setData(&first, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SnapshotItems::made() > before; })) << "indexed as the snapshot is set";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(SnapshotItems::made(), before + 1);
+
+    for (const QString &id : {QStringLiteral("PR_1"), QStringLiteral("PR_2"), QStringLiteral("PR_1")}) {
+        SCOPED_TRACE(id.toStdString());
+        stack.model().navigate(0, PullRequestSelection{id});
+        const PullRequestColumn *column = drawnColumn(stack);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(column->header()->titleLabel()->text(), QStringLiteral("Pull request ") + id.back());
+        stack.model().keepDrawers(0);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(SnapshotItems::made(), before + 1) << "no drawer indexed the snapshot again";
+
+    // The linked issue is found through the index; a new snapshot's drawer shows the new items.
+    stack.model().navigate(0, PullRequestSelection{QStringLiteral("PR_1")});
+    ASSERT_NE(drawnColumn(stack), nullptr);
+    DetailSection *linked = drawnColumn(stack)->linkedIssues();
+    ASSERT_EQ(linked->model()->rowCount(), 1);
+    EXPECT_NE(linked->sharedRow(linked->model()->index(0, 0)), nullptr);
+    OrgSnapshot second = twoPullRequests();
+    second.openPullRequests[0].title = QStringLiteral("Renamed");
+    stack.setData(&second, {});
+    ASSERT_NE(drawnColumn(stack), nullptr);
+    EXPECT_EQ(drawnColumn(stack)->header()->titleLabel()->text(), QStringLiteral("Renamed"));
+    EXPECT_GT(SnapshotItems::made(), before + 1);
+    stack.model().keepDrawers(0);
+    QCoreApplication::processEvents();
 }

@@ -405,4 +405,43 @@ TEST_F(InboxPageTest, TheSectionsReadFromTheWholeHistoryAreWorkedOutOnlyWhileThe
     EXPECT_EQ(m_page->issueSectionBuilds(), 2);
 }
 
+// "Your issues" is worked out from the whole history once per change of the history: the page's
+// workload coming after it was made, a new workload and a listed pull request's checks keep the
+// rows worked out, and only a new history works them out again.
+TEST_F(InboxPageTest, YourIssuesAreWorkedOutFromTheHistoryOncePerChangeOfIt)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    const auto setHistory = [this](int assigned) {
+        IssueHistory history;
+        history.orgLogin = QStringLiteral("acme");
+        history.syncedAt = now;
+        for (int i = 1; i <= assigned + 1; ++i) {
+            IssueRecord record;
+            record.id = QStringLiteral("I_%1").arg(i);
+            record.number = i;
+            record.title = QStringLiteral("Issue %1").arg(i);
+            record.repo = QStringLiteral("acme/api");
+            record.createdAt = now.addDays(-2);
+            // The last one is someone else's.
+            record.assignees = {i <= assigned ? QStringLiteral("mara") : QStringLiteral("bob")};
+            history.issues.insert(record.id, record);
+        }
+        m_issues.setHistory(std::move(history));
+    };
+    setHistory(2);
+    EXPECT_TRUE(headers().contains(QStringLiteral("Your issues (2)"))) << headers().join(u',').toStdString();
+    const int worked = m_page->assignedIssueBuilds();
+    const int builds = m_page->builds();
+
+    m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
+    Q_EMIT m_details.itemChanged(QStringLiteral("PR_2"));
+    EXPECT_EQ(m_page->builds(), builds + 2);
+    EXPECT_EQ(m_page->assignedIssueBuilds(), worked) << "no pass over the history for what is not the history";
+    EXPECT_TRUE(headers().contains(QStringLiteral("Your issues (2)"))) << headers().join(u',').toStdString();
+
+    setHistory(3);
+    EXPECT_TRUE(headers().contains(QStringLiteral("Your issues (3)"))) << headers().join(u',').toStdString();
+    EXPECT_EQ(m_page->assignedIssueBuilds(), worked + 1);
+}
+
 } // namespace
