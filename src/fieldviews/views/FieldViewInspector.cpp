@@ -265,6 +265,14 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
+    // The frame inside tells this layer when it goes: it goes first, while the layer is whole.
+    ~InspectorBackdrop() override
+    {
+        // One at a time: a child going can take a sibling with it.
+        while (QWidget *child = findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            delete child;
+    }
+
     //! Shows `under` in place of what is beneath, until given none.
     void setUnder(QPixmap under)
     {
