@@ -97,10 +97,87 @@ QString inlineHtml(const QString &text, int lineHeight)
     return html;
 }
 
-// A label that shows a block's inline text: wrapped, selectable, its links reported to the view.
-QLabel *inlineLabel(const QString &text, const QFont &font, const QColor &color, int lineHeight)
+// A wrapped label that lays its text out once per width. A label of rich or selectable text
+// answers each height-for-width question by laying its whole document out at that width and then
+// again at the width it had; a layout pass asks several times per width, and a drawer of a long
+// body and twenty comments asked it thousands of times as it opened. The answers are kept until
+// the text, its font or its margins change.
+class KeptHeightLabel final : public QLabel
 {
-    auto *label = new QLabel;
+public:
+    explicit KeptHeightLabel(int *layouts)
+        : m_layouts(layouts)
+    { }
+
+    int heightForWidth(int width) const override
+    {
+        const QString shown = text();
+        if (!m_keptText.isSharedWith(shown) && m_keptText != shown) {
+            m_keptText = shown;
+            m_kept.clear();
+        }
+        for (const auto &[keptWidth, height] : m_kept)
+            if (keptWidth == width)
+                return height;
+        const int height = QLabel::heightForWidth(width);
+        // A few widths: a pass asks at the width it gives and at the width the hint asks for.
+        if (m_kept.size() >= 4)
+            m_kept.removeFirst();
+        m_kept.append({width, height});
+        if (m_layouts)
+            ++*m_layouts;
+        return height;
+    }
+
+    // A wrapping label whose width its layout gives (it asks for none) is measured at the width it
+    // has, or before it has one at the width of eighty average characters, as the label's own
+    // hint is; its smallest height is one line. The label's own hints lay its document out six
+    // times, at widths it is never shown at.
+    QSize sizeHint() const override
+    {
+        if (!givenWidth())
+            return QLabel::sizeHint();
+        const int width = testAttribute(Qt::WA_Resized) && this->width() > 0 ? this->width()
+                                                                             : 80 * fontMetrics().averageCharWidth();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (!givenWidth())
+            return QLabel::minimumSizeHint();
+        const QMargins margins = contentsMargins();
+        return {0, std::min(sizeHint().height(), fontMetrics().height() + margins.top() + margins.bottom())};
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_kept.clear();
+        QLabel::changeEvent(event);
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ContentsRectChange)
+            m_kept.clear();
+        return QLabel::event(event);
+    }
+
+private:
+    bool givenWidth() const
+    {
+        return wordWrap() && sizePolicy().horizontalPolicy() == QSizePolicy::Ignored && pixmap().isNull();
+    }
+
+    int *m_layouts;
+    mutable QString m_keptText;
+    mutable QList<std::pair<int, int>> m_kept;
+};
+
+// A label that shows a block's inline text: wrapped, selectable, its links reported to the view.
+QLabel *inlineLabel(const QString &text, const QFont &font, const QColor &color, int lineHeight, int *layouts)
+{
+    auto *label = new KeptHeightLabel(layouts);
     label->setTextFormat(Qt::RichText);
     label->setWordWrap(true);
     label->setOpenExternalLinks(false);
@@ -381,11 +458,21 @@ void MarkdownText::rebuild()
     updateGeometry();
 }
 
+// Shows or hides a row. A row never hidden shows with the view when the view is not on screen
+// yet: showing it now would lay it out at a size it never has (a label's whole text shaped and
+// wrapped for nothing), and a discussion of twenty comments did that for every block of each.
+static void showRow(QWidget *row, bool visible, bool viewShown)
+{
+    if (visible && !viewShown && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        return;
+    row->setVisible(visible);
+}
+
 void MarkdownText::applyFolding()
 {
     if (!m_reading) {
         for (QWidget *row : std::as_const(m_rows))
-            row->setVisible(true);
+            showRow(row, true, isVisible());
         return;
     }
     const QSet<int> folded = m_collapsed.value_or(QSet<int>());
@@ -393,7 +480,7 @@ void MarkdownText::applyFolding()
     for (const auto &[index, block] : markdown::visibleBlocks(m_blocks, folded))
         visible[index] = true;
     for (int i = 0; i < m_rows.size(); ++i) {
-        m_rows[i]->setVisible(visible.at(i));
+        showRow(m_rows[i], visible.at(i), isVisible());
         if (auto *heading = dynamic_cast<DisclosureRow *>(m_rows[i])) {
             const bool isFolded = folded.contains(i);
             heading->setOpen(!isFolded);
@@ -405,7 +492,7 @@ void MarkdownText::applyFolding()
 QWidget *MarkdownText::makeInline(const QString &text, const QFont &font, const QColor &color)
 {
     const int lineHeight = m_reading ? lineHeightPercent(font, 0.32 * *m_reading) : 100;
-    QLabel *label = inlineLabel(text, font, color, lineHeight);
+    QLabel *label = inlineLabel(text, font, color, lineHeight, &m_layouts);
     connect(label, &QLabel::linkActivated, this, &MarkdownText::openLink);
     return label;
 }
@@ -555,7 +642,7 @@ QWidget *MarkdownText::makeListItem(const MarkdownBlock &block)
 
 QWidget *MarkdownText::makeCode(const MarkdownBlock &block)
 {
-    auto *label = new QLabel;
+    auto *label = new KeptHeightLabel(&m_layouts);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextColor(label, theme::color(ThemeColor::TextPrimary));
     label->setObjectName(QStringLiteral("markdown-code"));

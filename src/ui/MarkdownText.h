@@ -63,6 +63,10 @@ public:
     //! The widget drawn for block `index`, or null (tests and callers that scroll to a heading).
     QWidget *blockWidget(int index) const;
 
+    //! How many times one of its texts was laid out to answer how tall it is at a width (each text
+    //! is laid out once per width it is given).
+    int layoutsMade() const { return m_layouts; }
+
 Q_SIGNALS:
     void collapsedChanged(const QSet<int> &collapsed);
 
@@ -96,4 +100,5 @@ private:
     bool m_building = false;
     QFont m_builtFont; //!< the inherited font the rows were made with
     Appearance m_builtAppearance = Appearance::Light;
+    int m_layouts = 0;
 };

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -304,6 +305,69 @@ TEST(MarkdownTextView, LongUnbreakableTextDoesNotWidenTheView)
     auto compact = show(u"```\n"_qs + longWord + u"\n```\n\n"_qs + longWord + u"\n- "_qs + longWord);
     EXPECT_LT(compact->view->minimumSizeHint().width(), 100);
     EXPECT_GT(compact->view->heightForWidth(300), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The labels of `view` whose text wraps: each is laid out again for each new width.
+QList<QLabel *> wrappingLabels(const MarkdownText &view)
+{
+    QList<QLabel *> labels;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->wordWrap())
+            labels.append(label);
+    return labels;
+}
+
+TEST(MarkdownTextView, EachTextIsLaidOutOncePerWidth)
+{
+    auto shown = show(u"## A heading\n\nA paragraph long enough to wrap at a narrow width, with **strong** words "
+                      "and `code` in it.\n\n- an item\n- another item that runs on for a while\n\n```\nexport --all\n```\n"_qs);
+    MarkdownText &view = *shown->view;
+    QCoreApplication::sendPostedEvents();
+    const QList<QLabel *> labels = wrappingLabels(view);
+    ASSERT_GE(labels.size(), 5);
+
+    // Asked again at the width it has, as each layout pass and the parents' passes ask: nothing is
+    // laid out again.
+    const int first = view.layoutsMade();
+    EXPECT_GT(first, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(view.heightForWidth(600), 0);
+        view.layout()->invalidate();
+        view.layout()->activate();
+    }
+    EXPECT_EQ(view.layoutsMade(), first);
+
+    // A new width lays each text out at most once more, however often it is asked.
+    const int narrow = view.heightForWidth(180);
+    EXPECT_EQ(view.heightForWidth(180), narrow);
+    view.resize(180, narrow);
+    view.layout()->activate();
+    EXPECT_GT(view.layoutsMade(), first);
+    EXPECT_LE(view.layoutsMade(), first + int(labels.size()));
+    EXPECT_GT(narrow, view.heightForWidth(600)) << "the narrow width wraps";
+
+    // The kept answers are the label's own, and follow a change of its text, font or margins.
+    for (QLabel *label : labels)
+        EXPECT_EQ(label->heightForWidth(180), label->QLabel::heightForWidth(180)) << label->text().toStdString();
+    QLabel *paragraph = labelIn(view.blockWidget(1));
+    ASSERT_NE(paragraph, nullptr);
+    const int before = paragraph->heightForWidth(180);
+    paragraph->setText(paragraph->text() + paragraph->text());
+    EXPECT_GT(paragraph->heightForWidth(180), before);
+    EXPECT_EQ(paragraph->heightForWidth(180), paragraph->QLabel::heightForWidth(180));
+    QFont large = paragraph->font();
+    large.setPixelSize(40);
+    const int smaller = paragraph->heightForWidth(180);
+    paragraph->setFont(large);
+    EXPECT_GT(paragraph->heightForWidth(180), smaller);
+    EXPECT_EQ(paragraph->heightForWidth(180), paragraph->QLabel::heightForWidth(180));
+    const int unmargined = paragraph->heightForWidth(180);
+    paragraph->setContentsMargins(0, 30, 0, 0);
+    EXPECT_EQ(paragraph->heightForWidth(180), unmargined + 30);
 }
 
 } // namespace
