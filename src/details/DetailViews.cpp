@@ -181,6 +181,9 @@ DescriptionSections::DescriptionSections(DetailStore &store, QString id, QUrl ur
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(theme::spacing::small);
+    m_moreComments.setSingleShot(true);
+    m_moreComments.setInterval(0);
+    connect(&m_moreComments, &QTimer::timeout, this, [this] { makeComments(commentsPerTurn); });
     connect(&m_store, &DetailStore::itemChanged, this, [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_id)
             rebuild();
@@ -207,12 +210,28 @@ void DescriptionSections::rebuild()
     m_shownDetail = std::move(shownDetail);
     m_shownError = error;
     clear();
+    // What a state shows is put together in a holder not on screen and then shown whole: each
+    // widget added one by one to a shown column is shown on its own, and each such show lays out
+    // the whole drawer around it again.
+    m_shown = new QWidget(this);
+    m_column = new QVBoxLayout(m_shown);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(theme::spacing::small);
     if (detail)
         showDetail(*detail);
     else if (error)
         showError(*error);
     else
         showLoading();
+    showHolder(m_shown, *m_layout);
+}
+
+void DescriptionSections::showHolder(QWidget *holder, QVBoxLayout &into)
+{
+    // Laid out first at the width it will have, not at a new widget's own.
+    if (QWidget *parent = into.parentWidget(); parent && parent->isVisible())
+        holder->resize(parent->contentsRect().width(), holder->height());
+    into.addWidget(holder);
 }
 
 void DescriptionSections::clear()
@@ -223,24 +242,20 @@ void DescriptionSections::clear()
         widget->hide();
         widget->deleteLater();
     };
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            retire(widget);
-        else if (QLayout *layout = item->layout()) {
-            while (QLayoutItem *inner = layout->takeAt(0)) {
-                if (inner->widget())
-                    retire(inner->widget());
-                delete inner;
-            }
-        }
-        delete item;
+    if (m_shown) {
+        m_layout->removeWidget(m_shown);
+        retire(m_shown);
     }
+    m_shown = nullptr;
+    m_column = nullptr;
     m_description = nullptr;
     m_message = nullptr;
     m_tryAgain = nullptr;
     m_commentsHeader = nullptr;
     m_earlier = nullptr;
     m_comments.clear();
+    m_commentsToMake.clear();
+    m_moreComments.stop();
 }
 
 void DescriptionSections::addDescriptionHeading()
@@ -248,7 +263,7 @@ void DescriptionSections::addDescriptionHeading()
     auto *heading = new SectionHeader(QStringLiteral("Description"), 0, this);
     // The description is one block: its heading carries no count.
     heading->countLabel()->hide();
-    m_layout->addWidget(heading);
+    m_column->addWidget(heading);
 }
 
 void DescriptionSections::showDetail(const ItemDetail &detail)
@@ -257,14 +272,14 @@ void DescriptionSections::showDetail(const ItemDetail &detail)
     addDescriptionHeading();
     if (detailtexts::isBlank(detail.body)) {
         m_message = kit::label(QStringLiteral("No description"), TextStyle::Body, ThemeColor::TextTertiary, this);
-        m_layout->addWidget(m_message);
+        m_column->addWidget(m_message);
     } else {
         m_description = bodyText(detail.body, this);
         m_description->setContentsMargins(0, theme::spacing::small, 0, theme::spacing::small);
-        m_layout->addWidget(m_description);
+        m_column->addWidget(m_description);
     }
     m_commentsHeader = new SectionHeader(QStringLiteral("Comments"), detail.commentCount, this);
-    m_layout->addWidget(m_commentsHeader);
+    m_column->addWidget(m_commentsHeader);
     if (const std::optional<QString> earlier = detailtexts::earlierCommentsText(detail)) {
         m_earlier = new kit::LinkButton(*earlier, this);
         m_earlier->setFont(theme::font(TextStyle::Callout));
@@ -272,14 +287,32 @@ void DescriptionSections::showDetail(const ItemDetail &detail)
             if (m_opener)
                 m_opener(m_url);
         });
-        m_layout->addWidget(m_earlier);
+        m_column->addWidget(m_earlier);
     }
-    for (const Comment &comment : detail.recentComments) {
-        auto *view = new CommentView(comment, m_avatars, this);
+    m_commentsToMake = detail.recentComments;
+    makeComments(commentsAtOnce);
+}
+
+void DescriptionSections::makeComments(qsizetype count)
+{
+    const qsizetype made = m_comments.size();
+    const qsizetype until = std::min(m_commentsToMake.size(), made + count);
+    if (until <= made || !m_column)
+        return;
+    // A turn's comments are shown together, as the state's holder is.
+    auto *batch = new QWidget(m_shown);
+    auto *column = new QVBoxLayout(batch);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme::spacing::small);
+    for (qsizetype i = made; i < until; ++i) {
+        auto *view = new CommentView(m_commentsToMake.at(i), m_avatars, batch);
         view->setUrlOpener(m_opener);
         m_comments.append(view);
-        m_layout->addWidget(view);
+        column->addWidget(view);
     }
+    showHolder(batch, *m_column);
+    if (m_comments.size() < m_commentsToMake.size())
+        m_moreComments.start();
 }
 
 void DescriptionSections::showError(const QString &sentence)
@@ -290,14 +323,14 @@ void DescriptionSections::showError(const QString &sentence)
     line->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ThemeColor::Red, this));
     m_message = kit::label(sentence, TextStyle::Body, ThemeColor::Red, this)->wrapping()->selectable();
     line->addWidget(m_message, 1);
-    m_layout->addLayout(line);
+    m_column->addLayout(line);
     m_tryAgain = new QPushButton(QStringLiteral("Try Again"), this);
     m_tryAgain->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_tryAgain, &QPushButton::clicked, this, [this] {
         // The store's own loading set keeps a second press from sending a second request.
         async::detach(m_store.load(m_id, std::nullopt, true), lcDetails(), QStringLiteral("loading an item's detail again"));
     });
-    m_layout->addWidget(m_tryAgain);
+    m_column->addWidget(m_tryAgain);
 }
 
 void DescriptionSections::showLoading()
@@ -309,7 +342,7 @@ void DescriptionSections::showLoading()
     m_message = kit::label(QStringLiteral("Loading"), TextStyle::Body, ThemeColor::TextSecondary, this);
     line->addWidget(m_message);
     line->addStretch(1);
-    m_layout->addLayout(line);
+    m_column->addLayout(line);
 }
 
 // --- PeopleGridRow -------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPushButton>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -140,7 +141,15 @@ public:
     SectionHeader *commentsHeader() const { return m_commentsHeader; }
     //! The link to the comments GitHub holds beyond the recent ones; null when there are none.
     kit::LinkButton *earlierCommentsLink() const { return m_earlier; }
+    //! The comments made so far, oldest first. The first few are made with the detail; the rest
+    //! follow a few a turn, so that a drawer opening on a long discussion shows its top at once.
     const QList<CommentView *> &comments() const { return m_comments; }
+    //! Whether every recent comment of the detail shown has been made.
+    bool allCommentsMade() const { return m_comments.size() == m_commentsToMake.size(); }
+
+    //! How many comments are made with the detail, and how many a turn after it.
+    static constexpr qsizetype commentsAtOnce = 5;
+    static constexpr qsizetype commentsPerTurn = 3;
 
     void setUrlOpener(detailviews::UrlOpener opener);
 
@@ -151,6 +160,10 @@ private:
     void showDetail(const ItemDetail &detail);
     void showError(const QString &sentence);
     void showLoading();
+    //! Makes up to `count` of the comments not made yet, and the rest in a later turn.
+    void makeComments(qsizetype count);
+    //! Adds `holder`, made off screen, to `into` and so shows it whole.
+    static void showHolder(QWidget *holder, QVBoxLayout &into);
 
     DetailStore &m_store;
     QString m_id;
@@ -163,6 +176,9 @@ private:
     std::optional<ItemDetail> m_shownDetail;
     std::optional<QString> m_shownError;
     bool m_built = false;
+    //! What the state shows, in its own column.
+    QWidget *m_shown = nullptr;
+    QVBoxLayout *m_column = nullptr;
 
     MarkdownText *m_description = nullptr;
     kit::Label *m_message = nullptr;
@@ -170,6 +186,8 @@ private:
     SectionHeader *m_commentsHeader = nullptr;
     kit::LinkButton *m_earlier = nullptr;
     QList<CommentView *> m_comments;
+    QList<Comment> m_commentsToMake;
+    QTimer m_moreComments;
 };
 
 //! The people in one row of a facts grid: a flat button per person (picture and login) that opens

@@ -158,6 +158,68 @@ TEST_F(DetailViewsTest, ABlankBodySaysNoDescriptionAndAllCommentsShownNeedNoLink
     EXPECT_EQ(view->comments().size(), 2);
 }
 
+TEST_F(DetailViewsTest, ALongDiscussionShowsItsFirstCommentsAtOnceAndTheRestInTheTurnsAfter)
+{
+    auto view = sections();
+    m_github.answer = detailWith(QStringLiteral("body"), 30, 20);
+    async::runToCompletion(m_store->load(QStringLiteral("I_1")));
+    ASSERT_EQ(view->state(), DescriptionSections::State::Loaded);
+    // The detail's own turn makes only the first few; none of the others exists yet.
+    ASSERT_GE(view->comments().size(), 1);
+    EXPECT_LT(view->comments().size(), 20);
+    EXPECT_EQ(view->findChildren<CommentView *>().size(), view->comments().size());
+    EXPECT_FALSE(view->allCommentsMade());
+    EXPECT_EQ(view->commentsHeader()->count(), 30);
+
+    // The turns after make the rest, a few at a time, in order, below the first.
+    qsizetype previous = view->comments().size();
+    for (int turn = 0; turn < 20 && !view->allCommentsMade(); ++turn) {
+        QCoreApplication::processEvents();
+        EXPECT_LE(view->comments().size() - previous, DescriptionSections::commentsPerTurn);
+        previous = view->comments().size();
+    }
+    ASSERT_TRUE(view->allCommentsMade());
+    ASSERT_EQ(view->comments().size(), 20);
+    EXPECT_EQ(view->findChildren<CommentView *>().size(), 20);
+    // Each is shown and laid out in the turn after it is made.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->comments().last()->isVisible(); }));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(view->comments()[i]->url(), comment(i).url);
+        if (i > 0) {
+            const CommentView *above = view->comments()[i - 1];
+            const CommentView *below = view->comments()[i];
+            EXPECT_GT(below->mapTo(view.get(), QPoint()).y(), above->mapTo(view.get(), QPoint()).y());
+        }
+    }
+    QTest::mouseClick(view->comments()[17]->openButton(), Qt::LeftButton);
+    EXPECT_EQ(m_opened.last(), comment(17).url) << "a comment made later opens through the same opener";
+}
+
+TEST_F(DetailViewsTest, ANewDetailWhileCommentsAreStillBeingMadeShowsOnlyItsOwn)
+{
+    auto view = sections();
+    m_github.answer = detailWith(QStringLiteral("first"), 20, 20);
+    async::runToCompletion(m_store->load(QStringLiteral("I_1")));
+    ASSERT_FALSE(view->allCommentsMade());
+    ItemDetail newer = detailWith(QStringLiteral("second"), 8, 8);
+    for (Comment &each : newer.recentComments)
+        each.body = QStringLiteral("newer");
+    m_github.answer = newer;
+    async::runToCompletion(m_store->load(QStringLiteral("I_1"), std::nullopt, true));
+    ASSERT_EQ(view->description()->source(), QStringLiteral("second"));
+    for (int turn = 0; turn < 20 && !view->allCommentsMade(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(view->comments().size(), 8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->comments().last()->isVisible(); }));
+    for (const CommentView *each : view->comments())
+        EXPECT_EQ(each->body()->source(), QStringLiteral("newer"));
+    int shown = 0;
+    for (const CommentView *each : view->findChildren<CommentView *>())
+        shown += each->isVisibleTo(view.get()) ? 1 : 0;
+    EXPECT_EQ(shown, 8) << "none of the older detail's comments is left in view";
+}
+
 TEST_F(DetailViewsTest, OnlyItsOwnItemOrAClearRebuildsTheSections)
 {
     auto view = sections();
