@@ -19,6 +19,7 @@
 
 #include "app/PageStack.h"
 #include "details/DetailStore.h"
+#include "details/DetailViews.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
@@ -34,6 +35,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -49,9 +51,53 @@ constexpr QSize pageArea{1360, 940};
 IssueHistory g_history;
 floorratio::Summaries g_summaries;
 
+//! A pull request's detail as most are answered: a short body and no comments.
+ItemDetail shortDetail()
+{
+    ItemDetail made;
+    made.body = QStringLiteral("Moves the export to the **new queue**.\n\n- one\n- two\n");
+    return made;
+}
+
+//! A pull request under a long discussion: a described body (headings, a task list, code, a
+//! table) and the twenty recent comments a detail holds, some of them long, and its branches.
+ItemDetail longDiscussion()
+{
+    ItemDetail made;
+    made.body = QStringLiteral("## Why\n\nThe export stops halfway when a file is larger than **10 MB**; see "
+                               "[the log](https://example.invalid/log). This moves it to the new queue, which "
+                               "streams the file instead of holding it whole.\n\n## What changes\n\n");
+    for (int i = 1; i <= 10; ++i)
+        made.body += QStringLiteral("- [%1] Step %2: the `worker-%2` queue retries with a back-off and gives up "
+                                    "after the limit the queue allows\n")
+                         .arg(i % 3 == 0 ? QStringLiteral("x") : QStringLiteral(" "))
+                         .arg(i);
+    made.body += QStringLiteral("\n```\nexport --all --since 2025-01-01\nerror: stream closed\n```\n\n"
+                                "| Size | Before | After |\n|---|---|---|\n| 1 MB | 2 s | 1 s |\n| 50 MB | fails | 9 s |\n\n"
+                                "Plain text closes it: nothing here needs more than a paragraph to say, and "
+                                "most bodies are written like this one, in sentences a reviewer reads once.\n");
+    made.commentCount = 41;
+    for (int i = 0; i < 20; ++i) {
+        QString text = i % 4 == 0 ? QStringLiteral("Looks right to me.")
+                                  : QStringLiteral("I ran this against the staging queue: the **retry** ran %1 times "
+                                                   "before it gave up, which is more than `max_retries` allows. "
+                                                   "Could the back-off start at the second try instead?")
+                                        .arg(i);
+        if (i % 5 == 2)
+            text += QStringLiteral("\n\n- the first try\n- the second try\n\n```\nretry 1: 200 ms\nretry 2: 400 ms\n```\n");
+        made.recentComments.append(Comment{QUrl(QStringLiteral("https://example.invalid/c/%1").arg(i)),
+                                           Person{largesnapshot::login(i % 7), QStringLiteral("Person %1").arg(i), {}},
+                                           text, QDateTime(QDate(2025, 3, 1 + i), QTime(10, i), QTimeZone::utc())});
+    }
+    made.headRef = QStringLiteral("export-queue");
+    made.baseRef = QStringLiteral("main");
+    return made;
+}
+
 struct Stores : BaseStores
 {
-    Stores()
+    explicit Stores(ItemDetail (*answer)() = shortDetail)
+        : answer(answer)
     {
         async::runToCompletion(orgs.loadSnapshot(acme), std::chrono::minutes(2));
         if (!orgs.snapshot(acme))
@@ -59,17 +105,23 @@ struct Stores : BaseStores
         IssueHistory copy = g_history;
         issues.setHistory(std::move(copy));
         auth.saveViewer(Viewer{largesnapshot::login(0), std::nullopt, std::nullopt});
+        // Signed in, the drawer asks for its detail; the short answer's benchmark never had it.
+        if (answer != shortDetail)
+            auth.setToken(QStringLiteral("bench-token"));
     }
 
     IssueStore issues{auth, activity, preferences, accounts};
     HarnessStore harnesses{auth};
     SessionStore sessions{preferences, &harnesses};
     // A pull request's detail comes at once, as from a fast answer, in a turn after it was asked.
+    ItemDetail (*answer)();
     DetailStore details{auth, DetailStore::Dependencies{
-                                  [](GitHubAPI, QString, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
-                                      ItemDetail made;
-                                      made.body = QStringLiteral("Moves the export to the **new queue**.\n\n- one\n- two\n");
-                                      co_return made;
+                                  [this](GitHubAPI, QString, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
+                                      // A long discussion is answered in a later turn, as an answer
+                                      // from the network lands.
+                                      if (answer != shortDetail)
+                                          co_await async::sleepFor(std::chrono::milliseconds(1));
+                                      co_return answer();
                                   },
                                   [](const QString &, const QByteArray &) {}}};
     HiddenStore hidden{database};
@@ -165,6 +217,19 @@ QModelIndex firstRow(InboxPage &page)
     return model.index(0, 0, model.index(0, 0));
 }
 
+//! Return pressed and released on `table` and what it left to do, the window's paint included
+//! (posted, as the window's paints are), as one turn; returns how long it took in seconds.
+double returnTurn(QTreeView &table)
+{
+    const auto start = std::chrono::steady_clock::now();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&table, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&table, &release);
+    QCoreApplication::sendPostedEvents();
+    return floorratio::secondsSince(start);
+}
+
 // Return on the first row, as the page walk presses it after clicking the row: the drawer of its
 // pull request opens and loads its detail.
 void BM_InboxFirstRowReturn(benchmark::State &state)
@@ -181,13 +246,7 @@ void BM_InboxFirstRowReturn(benchmark::State &state)
             double key = 0;
             worst.push_back(turnsOf(
                 [&] {
-                    const auto start = std::chrono::steady_clock::now();
-                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                    QCoreApplication::sendEvent(&table, &press);
-                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-                    QCoreApplication::sendEvent(&table, &release);
-                    QCoreApplication::sendPostedEvents();
-                    key = floorratio::secondsSince(start);
+                    key = returnTurn(table);
                 },
                 [&]() -> QWidget & { return stack; }));
             keys.push_back(key);
@@ -202,6 +261,83 @@ void BM_InboxFirstRowReturn(benchmark::State &state)
         QStringLiteral("%1 open pull requests").arg(stores.orgs.snapshot(acme)->openPullRequests.size()));
     state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
     state.counters["key_turn_ms"] = floorratio::median(keys) * 1e3;
+}
+
+//! The drawer has shown the detail of its pull request with every comment made.
+bool discussionShown(PageStack &stack)
+{
+    const QList<QWidget *> panels = stack.drawerPanels();
+    if (panels.isEmpty())
+        return false;
+    const auto *sections = panels.last()->findChild<DescriptionSections *>();
+    return sections && sections->state() == DescriptionSections::State::Loaded
+        && sections->comments().size() == longDiscussion().recentComments.size();
+}
+
+// Return on the first row when its pull request carries a long discussion, at the size a
+// 1600×1000 window leaves a page: the key's own turn with the window's paint of it
+// (`key_turn_ms`), the turn the detail lands in with its paint (`detail_turn_ms`), and the longest turn
+// until every comment is shown (`worst_turn_ms`). With the argument 1 the detail is held from an
+// earlier opening, so it is shown in the key's own turn.
+void BM_InboxFirstRowReturnLongDiscussion(benchmark::State &state)
+{
+    const bool held = state.range(0) == 1;
+    Stores stores(longDiscussion);
+    const std::unique_ptr<InboxStack> shown = shownInbox(stores);
+    QTreeView &table = *shown->page->table();
+    PageStack &stack = shown->stack;
+    std::vector<double> keys, landings, worst;
+    floorratio::timedAgainstFloor(
+        state, g_summaries,
+        [&] {
+            state.PauseTiming();
+            if (!held)
+                stores.details.removeAll();
+            table.setCurrentIndex(firstRow(*shown->page));
+            state.ResumeTiming();
+            keys.push_back(returnTurn(table));
+            if (stack.model().drawers().isEmpty())
+                benchFail(QStringLiteral("Return opened no drawer"));
+            // The turns after it, each painted, until the detail is in and every comment made.
+            double longest = keys.back(), landing = 0;
+            bool landed = held;
+            QElapsedTimer waited;
+            waited.start();
+            while (!discussionShown(stack)) {
+                const auto turn = std::chrono::steady_clock::now();
+                QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+                QCoreApplication::sendPostedEvents();
+                const double took = floorratio::secondsSince(turn);
+                longest = std::max(longest, took);
+                if (!landed && !stores.details.details().isEmpty()) {
+                    landed = true;
+                    landing = took;
+                }
+                if (waited.elapsed() > 60000) {
+                    const QList<QWidget *> panels = stack.drawerPanels();
+                    const auto *sections = panels.isEmpty() ? nullptr : panels.last()->findChild<DescriptionSections *>();
+                    benchFail(QStringLiteral("the drawer never showed every comment (%1 drawers, sections %2, state %3, "
+                                             "%4 comments, %5 details held)")
+                                  .arg(panels.size())
+                                  .arg(sections ? 1 : 0)
+                                  .arg(sections ? int(sections->state()) : -1)
+                                  .arg(sections ? sections->comments().size() : -1)
+                                  .arg(stores.details.details().size()));
+                }
+            }
+            landings.push_back(landing);
+            worst.push_back(std::max(longest, settleTurns(stack)));
+            state.PauseTiming();
+            stack.model().keepDrawers(0);
+            settleTurns(stack);
+            state.ResumeTiming();
+        },
+        [&] { return repaintFloor(stack); }, "Inbox, Return on a row whose pull request has a long discussion",
+        QStringLiteral("%1 comments").arg(longDiscussion().recentComments.size()));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+    state.counters["key_turn_ms"] = floorratio::median(keys) * 1e3;
+    if (!held)
+        state.counters["detail_turn_ms"] = floorratio::median(landings) * 1e3;
 }
 
 // The wheel over the table, down to its end and back up, five steps a turn, each turn painted as
@@ -245,6 +381,7 @@ void BM_InboxWheel(benchmark::State &state)
 BENCHMARK(BM_InboxFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InboxFirstRowReturn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InboxWheel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_InboxFirstRowReturnLongDiscussion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void prepare()
 {
