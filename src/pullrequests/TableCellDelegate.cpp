@@ -124,20 +124,28 @@ QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, c
 
 void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : m_view->style();
     if (!index.parent().isValid()) {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
         base.font.setBold(true);
         style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         return;
     }
-    // The style draws the row's background and selection; the cell's content is drawn here.
-    base.text.clear();
-    base.icon = QIcon();
-    base.features &= ~QStyleOptionViewItem::HasDecoration;
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    // The style draws the cell's selection, focus and background, and nothing at all for a cell
+    // with none of them (the view has drawn the row under it): asking it anyway, with the cell's
+    // roles read into its option, was a third of a screenful's paint after End or Home.
+    if (option.state.testAnyFlags(QStyle::State_Selected | QStyle::State_HasFocus) || index.data(Qt::BackgroundRole).isValid()
+        || index.data(Qt::CheckStateRole).isValid()) {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        // The cell's content is drawn here.
+        base.text.clear();
+        base.icon = QIcon();
+        base.features &= ~QStyleOptionViewItem::HasDecoration;
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    }
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
