@@ -122,6 +122,7 @@ void InboxTableModel::setSections(QList<InboxTableSection> sections, const QDate
     m_built = std::move(sections);
     m_now = now;
     m_dates.setNow(now);
+    QList<QModelIndex> changed;
     for (qsizetype s = 0; s < m_sections.size(); ++s) {
         const QModelIndex parent = index(int(s), 0);
         const QList<InboxRow> &rows = m_sections[s].rows;
@@ -130,9 +131,26 @@ void InboxTableModel::setSections(QList<InboxTableSection> sections, const QDate
             const InboxRow &is = rows[r];
             const bool sameAge = !was.since || !is.since || dates.text(*was.since) == m_dates.text(*is.since);
             if (!looksAlike(was, is) || !sameAge)
-                Q_EMIT dataChanged(index(int(r), 0, parent), index(int(r), columns - 1, parent));
+                changed.append(index(int(r), 0, parent));
         }
     }
+    // A view draws again only the cell a one-cell change names, but all it shows for a wider one:
+    // a few rows are told cell by cell, many (a minute that ages them all) at once.
+    constexpr qsizetype cellByCell = 64;
+    if (changed.size() > cellByCell) {
+        // A range names rows of one section.
+        for (qsizetype first = 0; first < changed.size();) {
+            qsizetype last = first;
+            while (last + 1 < changed.size() && changed[last + 1].parent() == changed[first].parent())
+                ++last;
+            Q_EMIT dataChanged(changed[first], changed[last].siblingAtColumn(columns - 1));
+            first = last + 1;
+        }
+        return;
+    }
+    for (const QModelIndex &row : std::as_const(changed))
+        for (int column = 0; column < columns; ++column)
+            Q_EMIT dataChanged(row.siblingAtColumn(column), row.siblingAtColumn(column));
 }
 
 const InboxRow *InboxTableModel::row(const QModelIndex &index) const

@@ -372,14 +372,21 @@ TEST_F(InboxPageTest, ARebuildThatKeepsTheItemsTellsOnlyTheRowsThatLookOtherwise
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
         EXPECT_EQ(resets.size(), each.reset ? 1 : 0) << each.what;
+        // Told cell by cell, which the view draws again alone.
         QStringList told;
+        QSet<int> columns;
         for (const QList<QVariant> &change : std::as_const(changes)) {
             const auto topLeft = change.at(0).value<QModelIndex>();
             const auto bottomRight = change.at(1).value<QModelIndex>();
-            EXPECT_EQ(topLeft.row(), bottomRight.row()) << each.what;
-            told.append(model.row(topLeft)->id);
+            EXPECT_EQ(topLeft, bottomRight) << each.what;
+            if (!told.contains(model.row(topLeft)->id))
+                told.append(model.row(topLeft)->id);
+            columns.insert(topLeft.column());
         }
         EXPECT_EQ(told, each.told) << each.what;
+        if (!each.told.isEmpty()) {
+            EXPECT_EQ(columns.size(), model.columnCount(model.index(0, 0))) << each.what;
+        }
         // Kept or made again, the sections stay open and the rows show what they hold.
         for (int section = 0; section < model.rowCount(); ++section)
             EXPECT_TRUE(m_page->table()->isExpanded(model.index(section, 0))) << each.what;

@@ -18,6 +18,7 @@
 #include <QPoint>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -314,6 +315,42 @@ TEST(TableCellDelegateTest, OnlyTheCellsOfASelectedRowAskTheStyleAndTheRowStillS
     EXPECT_EQ(emptyEdge(1), view.palette().color(QPalette::Active, QPalette::Highlight));
     EXPECT_NE(emptyEdge(0), emptyEdge(1));
     EXPECT_EQ(emptyEdge(0), emptyEdge(2));
+}
+
+TEST(InboxTableModelTest, ManyRowsThatLookOtherwiseAreToldARangeASectionWithoutAReset)
+{
+    const auto sections = [](const QString &title) {
+        QList<InboxTableSection> made;
+        for (InboxSection kind : {InboxSection::Issues, InboxSection::Opened}) {
+            InboxTableSection section{kind, {}};
+            for (int i = 0; i < 40; ++i) {
+                InboxRow row;
+                row.id = QStringLiteral("issue-%1-%2").arg(int(kind)).arg(i);
+                row.title = title + QString::number(i);
+                row.reference = QStringLiteral("acme/api#%1").arg(i + 1);
+                section.rows.append(row);
+            }
+            made.append(section);
+        }
+        return made;
+    };
+    InboxTableModel model;
+    model.setSections(sections(QStringLiteral("Before ")), now);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setSections(sections(QStringLiteral("After ")), now);
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(changes.size(), 2);
+    for (int section = 0; section < 2; ++section) {
+        const auto topLeft = changes.at(section).at(0).value<QModelIndex>();
+        const auto bottomRight = changes.at(section).at(1).value<QModelIndex>();
+        EXPECT_EQ(topLeft.parent(), model.index(section, 0));
+        EXPECT_EQ(bottomRight.parent(), model.index(section, 0));
+        EXPECT_EQ(topLeft.row(), 0);
+        EXPECT_EQ(bottomRight.row(), 39);
+        EXPECT_EQ(bottomRight.column(), InboxTableModel::columns - 1);
+    }
+    EXPECT_EQ(model.index(5, 0, model.index(1, 0)).data().toString(), QStringLiteral("After 5"));
 }
 
 TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellItsHelp)
