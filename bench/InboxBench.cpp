@@ -7,7 +7,8 @@
 // two changes it hears most while its issue sync runs and drawers open over it (a change of the
 // history, a drawer's detail), beside a floor of one pass over the history's titles; and a key
 // typed into the search of the inbox page and of the pull-request page, each drawn. One frame is
-// 16 ms. End then Home on its table, beside a repaint of the page.
+// 16 ms. End then Home on its table, beside a repaint of the page; and on the pull-request page
+// as the page walk sends them.
 #include "FloorRatio.h"
 #include "KeyTurns.h"
 #include "LargeIssueHistory.h"
@@ -400,6 +401,17 @@ void BM_PullRequestsPageEndAndHome(benchmark::State &state)
                          QStringLiteral("%1 rows").arg(page->model().rowCount()));
 }
 
+// The same at the size a 1600×1000 window leaves the page, End and Home sent as the page walk
+// sends them and painted as the event loop paints them.
+void BM_PullRequestsPageEndAndHomeAsWalked(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<PullRequestsPage> page = shownPullRequestsPage(stores, PullRequestFilters::State::Open);
+    page->resize(1360, 940);
+    keyturns::walkedEndAndHome(state, g_summaries, *page->table(), *page, "Pull-request page, End then Home as walked, open ones",
+                               QStringLiteral("%1 rows").arg(page->model().rowCount()));
+}
+
 BENCHMARK(BM_Inbox)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxWithKeptIssueRows)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestSearchIndex)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -408,6 +420,7 @@ BENCHMARK(BM_InboxPageHistoryChange)->Unit(benchmark::kMillisecond)->MinTime(1.0
 BENCHMARK(BM_InboxPageDetailChange)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestsPageEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PullRequestsPageEndAndHomeAsWalked)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxPageKey)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PullRequestsPageKey)
     ->Arg(int(PullRequestFilters::State::Open))

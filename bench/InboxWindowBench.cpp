@@ -13,6 +13,7 @@
 #include "LargeIssueHistory.h"
 #include "LargeSnapshot.h"
 #include "LargeWorld.h"
+#include "KeyTurns.h"
 #include "SettleTurns.h"
 
 #include "support/PaintCount.h"
@@ -378,10 +379,24 @@ void BM_InboxWheel(benchmark::State &state)
     state.counters["viewport_paints_per_turn"] = double(viewport->count) / double(std::max<qint64>(1, turns));
 }
 
+// End on the table and Home on its viewport as the page walk sends them, each key's turn painted
+// as the event loop paints it, with what else in the window was drawn or resized.
+void BM_InboxEndAndHomeAsWalked(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<InboxStack> shown = shownInbox(stores);
+    QTreeView &table = *shown->page->table();
+    if (table.verticalScrollBar()->maximum() <= 0)
+        benchFail(QStringLiteral("the inbox does not scroll"));
+    keyturns::walkedEndAndHome(state, g_summaries, table, shown->stack, "Inbox in its frame, End then Home as walked",
+                               QStringLiteral("%1 rows").arg(shown->page->model().rowCount(shown->page->model().index(0, 0))));
+}
+
 BENCHMARK(BM_InboxFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InboxFirstRowReturn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InboxWheel)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_InboxFirstRowReturnLongDiscussion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InboxEndAndHomeAsWalked)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void prepare()
 {

@@ -8,7 +8,11 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QScrollBar>
+
+#include <functional>
+#include <vector>
 
 namespace keyturns {
 
@@ -89,6 +93,80 @@ inline void endAndHomeOn(benchmark::State &state, floorratio::Summaries &summari
         what, over);
     if (reached == 0)
         state.SkipWithError("End did not move the list or page");
+}
+
+//! End posted to `view` itself and Home to its viewport with its bar then set to the top, as the
+//! page walk sends them, each run as the event loop runs its turn: the keys, then the paint of what
+//! they left to draw (never a repaint of the whole page). Counts, per key, the paints of widgets of
+//! `window` other than the view's viewport and its bar (`others_painted_per_key`) and the widgets
+//! resized (`resized_per_key`): a key that scrolls a list should draw the list alone.
+inline void walkedEndAndHome(benchmark::State &state, floorratio::Summaries &summaries, QAbstractItemView &view,
+                             QWidget &window, const char *what, const QString &over)
+{
+    struct Watch final : QObject
+    {
+        QWidget *window = nullptr;
+        QAbstractItemView *view = nullptr;
+        qint64 others = 0;
+        qint64 resized = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (!widget || widget->window() != window)
+                return false;
+            if (event->type() == QEvent::Resize)
+                ++resized;
+            else if (event->type() == QEvent::Paint && widget != view->viewport() && widget != view->verticalScrollBar()
+                     && widget != view)
+                ++others;
+            return false;
+        }
+    } watch;
+    watch.window = &window;
+    watch.view = &view;
+    view.setCurrentIndex({});
+    QCoreApplication::sendPostedEvents();
+    window.repaint();
+    qApp->installEventFilter(&watch);
+    int reached = 0;
+    qint64 keys = 0;
+    std::vector<double> ends, homes;
+    const auto turn = [](const std::function<void()> &send) {
+        const auto start = std::chrono::steady_clock::now();
+        send();
+        QCoreApplication::sendPostedEvents();
+        return floorratio::secondsSince(start);
+    };
+    const auto press = [](QWidget *target, int key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &up);
+    };
+    floorratio::timedAgainstFloor(
+        state, summaries,
+        [&] {
+            ends.push_back(turn([&] { press(&view, Qt::Key_End); }));
+            reached = std::max(reached, view.verticalScrollBar()->value());
+            homes.push_back(turn([&] {
+                press(view.viewport(), Qt::Key_Home);
+                view.verticalScrollBar()->setValue(view.verticalScrollBar()->minimum());
+            }));
+            keys += 2;
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            view.viewport()->repaint();
+            return floorratio::secondsSince(start);
+        },
+        what, over);
+    qApp->removeEventFilter(&watch);
+    if (reached == 0)
+        state.SkipWithError("End did not move the list");
+    state.counters["end_ms"] = floorratio::median(ends) * 1e3;
+    state.counters["home_ms"] = floorratio::median(homes) * 1e3;
+    state.counters["others_painted_per_key"] = double(watch.others) / double(std::max<qint64>(1, keys));
+    state.counters["resized_per_key"] = double(watch.resized) / double(std::max<qint64>(1, keys));
 }
 
 //! The same on `list` with no current row, its rows a counter.

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QThreadPool>
 
+#include <array>
+
 namespace theme {
 
 namespace {
@@ -84,7 +86,16 @@ Appearance appearance()
 {
     if (g_override)
         return *g_override;
-    return appearanceOf(QGuiApplication::palette());
+    // Asked for every themed colour of every cell painted: worked out once per palette, not from
+    // two colours' lightness at each call.
+    thread_local qint64 keptKey = -1;
+    thread_local Appearance kept = Appearance::Light;
+    const QPalette palette = QGuiApplication::palette();
+    if (palette.cacheKey() != keptKey) {
+        kept = appearanceOf(palette);
+        keptKey = palette.cacheKey();
+    }
+    return kept;
 }
 
 void setAppearanceOverride(std::optional<Appearance> appearance)
@@ -94,7 +105,14 @@ void setAppearanceOverride(std::optional<Appearance> appearance)
 
 QColor color(ThemeColor role, Appearance appearance)
 {
-    const Pair pair = pairOf(role);
+    // Made once: a table asks for several themed colours for every cell it paints.
+    static const auto pairs = [] {
+        std::array<Pair, size_t(ThemeColor::Approved) + 1> made;
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = pairOf(ThemeColor(i));
+        return made;
+    }();
+    const Pair &pair = pairs[size_t(role)];
     return appearance == Appearance::Dark ? pair.dark : pair.light;
 }
 

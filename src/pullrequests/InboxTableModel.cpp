@@ -68,14 +68,89 @@ std::pair<int, int> InboxTableModel::widths(Column column)
     return widths[int(column)];
 }
 
+namespace {
+
+//! Whether two rows of one item show alike in every column (the session's and the page it opens
+//! aside, which no cell shows).
+bool looksAlike(const InboxRow &a, const InboxRow &b)
+{
+    if (a.people.size() != b.people.size())
+        return false;
+    for (qsizetype i = 0; i < a.people.size(); ++i)
+        if (a.people[i].login != b.people[i].login || a.people[i].name != b.people[i].name)
+            return false;
+    return a.title == b.title && a.reference == b.reference && a.checks == b.checks && a.state == b.state
+        && a.stateColor == b.stateColor && a.tint == b.tint && a.since == b.since && a.sinceLabel == b.sinceLabel
+        && a.size == b.size && a.flags == b.flags;
+}
+
+//! Whether `a` and `b` hold the same items in the same sections, in the same order.
+bool sameItems(const QList<InboxTableSection> &a, const QList<InboxTableSection> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype s = 0; s < a.size(); ++s) {
+        if (a[s].section != b[s].section || a[s].rows.size() != b[s].rows.size())
+            return false;
+        for (qsizetype r = 0; r < a[s].rows.size(); ++r)
+            if (a[s].rows[r].id != b[s].rows[r].id)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void InboxTableModel::setSections(QList<InboxTableSection> sections, const QDateTime &now)
 {
-    beginResetModel();
+    QList<InboxTableSection> shown = sorted(sections);
+    if (!sameItems(m_sections, shown)) {
+        beginResetModel();
+        m_built = std::move(sections);
+        m_sections = std::move(shown);
+        m_now = now;
+        m_dates.setNow(now);
+        endResetModel();
+        return;
+    }
+    // The same items where they were (a detail's checks, the sync's next page, a key that kept
+    // every row): the rows that look otherwise are told, and the view keeps its layout, its open
+    // sections and its place, and draws those rows alone. A reset laid the table out again and
+    // drew all of it.
+    const QList<InboxTableSection> before = std::exchange(m_sections, std::move(shown));
+    const relative::DateTexts dates = m_dates;
     m_built = std::move(sections);
     m_now = now;
     m_dates.setNow(now);
-    applySort();
-    endResetModel();
+    QList<QModelIndex> changed;
+    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+        const QModelIndex parent = index(int(s), 0);
+        const QList<InboxRow> &rows = m_sections[s].rows;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const InboxRow &was = before[s].rows[r];
+            const InboxRow &is = rows[r];
+            const bool sameAge = !was.since || !is.since || dates.text(*was.since) == m_dates.text(*is.since);
+            if (!looksAlike(was, is) || !sameAge)
+                changed.append(index(int(r), 0, parent));
+        }
+    }
+    // A view draws again only the cell a one-cell change names, but all it shows for a wider one:
+    // a few rows are told cell by cell, many (a minute that ages them all) at once.
+    constexpr qsizetype cellByCell = 64;
+    if (changed.size() > cellByCell) {
+        // A range names rows of one section.
+        for (qsizetype first = 0; first < changed.size();) {
+            qsizetype last = first;
+            while (last + 1 < changed.size() && changed[last + 1].parent() == changed[first].parent())
+                ++last;
+            Q_EMIT dataChanged(changed[first], changed[last].siblingAtColumn(columns - 1));
+            first = last + 1;
+        }
+        return;
+    }
+    for (const QModelIndex &row : std::as_const(changed))
+        for (int column = 0; column < columns; ++column)
+            Q_EMIT dataChanged(row.siblingAtColumn(column), row.siblingAtColumn(column));
 }
 
 const InboxRow *InboxTableModel::row(const QModelIndex &index) const
@@ -271,13 +346,18 @@ void InboxTableModel::sort(int column, Qt::SortOrder order)
 
 void InboxTableModel::applySort()
 {
-    m_sections = m_built;
+    m_sections = sorted(m_built);
+}
+
+QList<InboxTableSection> InboxTableModel::sorted(QList<InboxTableSection> sections) const
+{
     if (!m_sort)
-        return;
+        return sections;
     const auto column = Column(m_sort->first);
     const bool descending = m_sort->second == Qt::DescendingOrder;
-    for (InboxTableSection &section : m_sections)
+    for (InboxTableSection &section : sections)
         std::stable_sort(section.rows.begin(), section.rows.end(), [column, descending](const InboxRow &a, const InboxRow &b) {
             return descending ? lessThan(column, b, a) : lessThan(column, a, b);
         });
+    return sections;
 }

@@ -53,6 +53,8 @@ public:
 
 private:
     void applySort();
+    //! `sections` with each one's rows in the column order chosen.
+    QList<InboxTableSection> sorted(QList<InboxTableSection> sections) const;
 
     QList<InboxTableSection> m_built;
     QList<InboxTableSection> m_sections;

@@ -50,43 +50,75 @@ TableCellDelegate::TableCellDelegate(QAbstractItemView *view, AvatarCache *avata
 {
 }
 
+struct TableCellDelegate::Parts
+{
+    QString text;
+    bool capsule = false;
+    QVariant dot;
+    QVariantList pictures;
+    QString symbol;
+    QVariant lines;
+    QString trailing;
+};
+
+TableCellDelegate::Parts TableCellDelegate::partsOf(const QModelIndex &index)
+{
+    // Each role once: a screenful of cells asked the model for some of them twice per paint.
+    Parts parts;
+    parts.text = index.data(Qt::DisplayRole).toString();
+    parts.capsule = index.data(tablecells::CapsuleRole).toBool();
+    if (parts.capsule) {
+        parts.symbol = index.data(tablecells::SymbolRole).toString();
+        return parts;
+    }
+    parts.dot = index.data(tablecells::DotRole);
+    parts.pictures = index.data(tablecells::AvatarsRole).toList();
+    parts.symbol = index.data(tablecells::SymbolRole).toString();
+    parts.lines = index.data(tablecells::LinesRole);
+    if (!parts.lines.isValid())
+        parts.trailing = index.data(tablecells::TrailingSymbolRole).toString();
+    return parts;
+}
+
 TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const QModelIndex &index) const
+{
+    return layout(cell, partsOf(index));
+}
+
+TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const Parts &parts) const
 {
     Layout at;
     const QRect inner = cell.adjusted(padding, 0, -padding, 0);
     int left = inner.left();
-    if (index.data(tablecells::CapsuleRole).toBool()) {
+    if (parts.capsule) {
         const QFontMetrics metrics(capsuleFont());
-        const QString text = index.data(Qt::DisplayRole).toString();
         const int icon = metrics.height() - 2;
-        const int width = capsulePadding + icon + 3 + metrics.horizontalAdvance(text) + capsulePadding;
+        const int width = capsulePadding + icon + 3 + metrics.horizontalAdvance(parts.text) + capsulePadding;
         at.capsule = centred(left, inner, QSize(width, metrics.height() + 2));
         return at;
     }
-    if (index.data(tablecells::DotRole).canConvert<QColor>()) {
+    if (parts.dot.canConvert<QColor>()) {
         at.dot = centred(left, inner, QSize(dotSize, dotSize));
         left = at.dot.right() + 1 + 8;
     }
-    const QVariantList pictures = index.data(tablecells::AvatarsRole).toList();
-    if (!pictures.isEmpty()) {
+    if (!parts.pictures.isEmpty()) {
         const int size = tablecells::avatarSize;
         const int step = size - size / 3;
-        for (qsizetype i = 0; i < pictures.size() && i < AvatarStack::kMaxShown; ++i)
+        for (qsizetype i = 0; i < parts.pictures.size() && i < AvatarStack::kMaxShown; ++i)
             at.avatars.append(centred(left + int(i) * step, inner, QSize(size, size)));
         left = at.avatars.last().right() + 1 + 6;
     }
-    if (!index.data(tablecells::SymbolRole).toString().isEmpty()) {
+    if (!parts.symbol.isEmpty()) {
         at.symbol = centred(left, inner, QSize(symbolSize, symbolSize));
         left = at.symbol.right() + 1 + 4;
     }
-    const QVariant lines = index.data(tablecells::LinesRole);
-    if (lines.isValid()) {
+    if (parts.lines.isValid()) {
         at.lines = QRect(left, inner.top(), std::max(0, inner.right() + 1 - left), inner.height());
         return at;
     }
-    const bool trailing = !index.data(tablecells::TrailingSymbolRole).toString().isEmpty();
+    const bool trailing = !parts.trailing.isEmpty();
     const int room = std::max(0, inner.right() + 1 - left - (trailing ? symbolSize + 4 : 0));
-    const int measured = textWidth(index.data(Qt::DisplayRole).toString());
+    const int measured = textWidth(parts.text);
     at.textFits = measured <= room;
     at.text = QRect(left, inner.top(), std::min(room, measured), inner.height());
     if (trailing)
@@ -124,20 +156,28 @@ QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, c
 
 void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QStyleOptionViewItem base = option;
-    initStyleOption(&base, index);
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : m_view->style();
     if (!index.parent().isValid()) {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
         base.font.setBold(true);
         style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         return;
     }
-    // The style draws the row's background and selection; the cell's content is drawn here.
-    base.text.clear();
-    base.icon = QIcon();
-    base.features &= ~QStyleOptionViewItem::HasDecoration;
-    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    // The style draws the cell's selection, focus and background, and nothing at all for a cell
+    // with none of them (the view has drawn the row under it): asking it anyway, with the cell's
+    // roles read into its option, was a third of a screenful's paint after End or Home.
+    if (option.state.testAnyFlags(QStyle::State_Selected | QStyle::State_HasFocus) || index.data(Qt::BackgroundRole).isValid()
+        || index.data(Qt::CheckStateRole).isValid()) {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        // The cell's content is drawn here.
+        base.text.clear();
+        base.icon = QIcon();
+        base.features &= ~QStyleOptionViewItem::HasDecoration;
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
+    }
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -146,9 +186,10 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QColor plain = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     const QColor ink = colorOf(index, Qt::ForegroundRole, plain);
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const Parts parts = partsOf(index);
+    const QString &text = parts.text;
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
-    const Layout at = layout(option.rect, index);
+    const Layout at = layout(option.rect, parts);
 
     if (!at.capsule.isEmpty()) {
         QColor fill = ink;
@@ -159,9 +200,8 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const QFont font = capsuleFont();
         const int icon = QFontMetrics(font).height() - 2;
         const QRect symbol(at.capsule.left() + capsulePadding, at.capsule.center().y() - icon / 2, icon, icon);
-        const QString name = index.data(tablecells::SymbolRole).toString();
-        if (!name.isEmpty())
-            painter->drawPixmap(symbol, Symbols::pixmap(name, ink, symbol.size(), ratio));
+        if (!parts.symbol.isEmpty())
+            painter->drawPixmap(symbol, Symbols::pixmap(parts.symbol, ink, symbol.size(), ratio));
         painter->setFont(font);
         painter->setPen(ink);
         keptext::draw(*painter, at.capsule.adjusted(capsulePadding + icon + 3, 0, -capsulePadding, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -171,12 +211,11 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     if (!at.dot.isEmpty()) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(index.data(tablecells::DotRole).value<QColor>());
+        painter->setBrush(parts.dot.value<QColor>());
         painter->drawEllipse(QRectF(at.dot));
     }
-    const QVariantList pictures = index.data(tablecells::AvatarsRole).toList();
     for (qsizetype i = 0; i < at.avatars.size(); ++i) {
-        const QUrl url = pictures[i].toUrl();
+        const QUrl url = parts.pictures[i].toUrl();
         const QRectF square(at.avatars[i]);
         Avatar::paintPicture(*painter, square, m_pictures && !url.isEmpty() ? m_pictures->picture(url) : QImage(), ratio);
         if (at.avatars.size() > 1)
@@ -184,10 +223,10 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             Avatar::paintRing(*painter, square, theme::color(ThemeColor::WindowBackground), 1.5, ratio);
     }
     if (!at.symbol.isEmpty())
-        painter->drawPixmap(at.symbol, Symbols::pixmap(index.data(tablecells::SymbolRole).toString(),
+        painter->drawPixmap(at.symbol, Symbols::pixmap(parts.symbol,
                                                        colorOf(index, tablecells::SymbolColorRole, ink), at.symbol.size(), ratio));
-    if (index.data(tablecells::LinesRole).isValid()) {
-        const QPoint counts = index.data(tablecells::LinesRole).toPoint();
+    if (parts.lines.isValid()) {
+        const QPoint counts = parts.lines.toPoint();
         const QFont font = theme::font(TextStyle::Caption);
         const QFontMetrics metrics(font);
         const QString added = tablecells::addedText(counts.x());
@@ -212,7 +251,7 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             keptext::draw(*painter, at.text.adjusted(0, 0, 1, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
     if (!at.trailing.isEmpty())
-        painter->drawPixmap(at.trailing, Symbols::pixmap(index.data(tablecells::TrailingSymbolRole).toString(),
+        painter->drawPixmap(at.trailing, Symbols::pixmap(parts.trailing,
                                                          colorOf(index, tablecells::TrailingColorRole, ink), at.trailing.size(), ratio));
     painter->restore();
 }

@@ -48,6 +48,10 @@ protected:
                    const QModelIndex &index) override;
 
 private:
+    //! The roles a cell is drawn from, read once per paint.
+    struct Parts;
+    static Parts partsOf(const QModelIndex &index);
+    Layout layout(const QRect &cell, const Parts &parts) const;
     //! The width of `text` in the view's font, measured once per text and font.
     int textWidth(const QString &text) const;
 

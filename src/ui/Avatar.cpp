@@ -140,14 +140,28 @@ void Avatar::paintPicture(QPainter &painter, const QRectF &square, const QImage 
 QPixmap Avatar::placeholderPicture(const QSize &side, qreal devicePixelRatio)
 {
     const QColor tint = placeholderTint();
+    // A table asks for the same placeholder for every person it shows: the last one is kept
+    // beside the cache, whose key alone took longer to make than the picture takes to draw.
+    struct Last
+    {
+        QSize side;
+        qreal ratio = 0;
+        QRgb tint = 0;
+        QPixmap picture;
+    };
+    thread_local Last last;
+    if (!last.picture.isNull() && last.side == side && last.ratio == devicePixelRatio && last.tint == tint.rgba())
+        return last.picture;
     const QString key = QStringLiteral("avatar-placeholder:%1x%2@%3:%4")
                             .arg(side.width())
                             .arg(side.height())
                             .arg(devicePixelRatio)
                             .arg(tint.rgba());
     QPixmap round;
-    if (QPixmapCache::find(key, &round))
+    if (QPixmapCache::find(key, &round)) {
+        last = {side, devicePixelRatio, tint.rgba(), round};
         return round;
+    }
     const QSize pixels = (QSizeF(side) * devicePixelRatio).toSize();
     QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(devicePixelRatio);
@@ -162,6 +176,7 @@ QPixmap Avatar::placeholderPicture(const QSize &side, qreal devicePixelRatio)
     }
     round = QPixmap::fromImage(std::move(canvas));
     QPixmapCache::insert(key, round);
+    last = {side, devicePixelRatio, tint.rgba(), round};
     return round;
 }
 
@@ -170,6 +185,21 @@ void Avatar::paintRing(QPainter &painter, const QRectF &square, const QColor &co
     // The ring reaches half its width past the square on every side.
     const int margin = int(std::ceil(width / 2)) + 1;
     const QSizeF outer = square.size() + QSizeF(2 * margin, 2 * margin);
+    // The last ring is kept beside the cache, as the placeholder is.
+    struct Last
+    {
+        QSizeF size;
+        qreal ratio = 0;
+        QRgb color = 0;
+        qreal width = 0;
+        QPixmap ring;
+    };
+    thread_local Last last;
+    if (!last.ring.isNull() && last.size == square.size() && last.ratio == devicePixelRatio && last.color == color.rgba()
+        && last.width == width) {
+        painter.drawPixmap(square.topLeft() - QPointF(margin, margin), last.ring);
+        return;
+    }
     const QString key = QStringLiteral("avatar-ring:%1x%2@%3:%4:%5")
                             .arg(square.width())
                             .arg(square.height())
@@ -191,6 +221,7 @@ void Avatar::paintRing(QPainter &painter, const QRectF &square, const QColor &co
         ring = QPixmap::fromImage(std::move(canvas));
         QPixmapCache::insert(key, ring);
     }
+    last = {square.size(), devicePixelRatio, color.rgba(), width, ring};
     painter.drawPixmap(square.topLeft() - QPointF(margin, margin), ring);
 }
 

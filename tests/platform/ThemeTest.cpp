@@ -81,6 +81,13 @@ TEST(Theme, AppearanceIsReadFromThePaletteUnlessOverridden)
 
     theme::setAppearanceOverride(std::nullopt);
     EXPECT_EQ(theme::appearance(), Appearance::Dark);
+    // Each change of the palette is followed, however often the appearance was read before it.
+    QGuiApplication::setPalette(theme::palette(Appearance::Light));
+    EXPECT_EQ(theme::appearance(), Appearance::Light);
+    EXPECT_EQ(theme::color(ThemeColor::TextPrimary), theme::color(ThemeColor::TextPrimary, Appearance::Light));
+    QGuiApplication::setPalette(theme::palette(Appearance::Dark));
+    EXPECT_EQ(theme::appearance(), Appearance::Dark);
+    EXPECT_EQ(theme::color(ThemeColor::TextPrimary), theme::color(ThemeColor::TextPrimary, Appearance::Dark));
     QGuiApplication::setPalette(original);
 }
 

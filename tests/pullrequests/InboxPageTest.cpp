@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,70 @@ TEST_F(InboxPageTest, OnlyTheDetailOfAListedPullRequestRebuildsIt)
     EXPECT_EQ(m_page->builds(), builds + 1);
     Q_EMIT m_details.itemChanged(QStringLiteral("PR_2"));
     EXPECT_EQ(m_page->builds(), builds + 2) << "her own pull request's checks too";
+}
+
+TEST_F(InboxPageTest, ARebuildThatKeepsTheItemsTellsOnlyTheRowsThatLookOtherwise)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    m_page->resize(1200, 600);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    const InboxTableModel &model = m_page->model();
+    const auto rowOf = [&model](const QString &id) {
+        for (int section = 0; section < model.rowCount(); ++section)
+            for (int row = 0; row < model.rowCount(model.index(section, 0)); ++row)
+                if (model.row(model.index(row, 0, model.index(section, 0)))->id == id)
+                    return model.index(row, 0, model.index(section, 0));
+        return QModelIndex();
+    };
+    ASSERT_TRUE(rowOf(QStringLiteral("review-PR_3")).isValid());
+
+    struct Case
+    {
+        const char *what;
+        std::function<void(OrgSnapshot &)> change;
+        bool reset;
+        QStringList told;
+    };
+    const QList<Case> cases{
+        {"nothing changed", [](OrgSnapshot &) {}, false, {}},
+        {"a title changed", [](OrgSnapshot &snapshot) { snapshot.openPullRequests[2].title = QStringLiteral("Renamed"); }, false,
+         {QStringLiteral("review-PR_3")}},
+        {"a review asked of her", [](OrgSnapshot &snapshot) {
+             PullRequest asked = pull(4, QStringLiteral("bob"));
+             asked.requestedReviewers = {Person{QStringLiteral("mara"), std::nullopt, std::nullopt}};
+             snapshot.openPullRequests.append(asked);
+         }, true, {}},
+    };
+    for (const Case &each : cases) {
+        each.change(m_snapshot);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
+        EXPECT_EQ(resets.size(), each.reset ? 1 : 0) << each.what;
+        // Told cell by cell, which the view draws again alone.
+        QStringList told;
+        QSet<int> columns;
+        for (const QList<QVariant> &change : std::as_const(changes)) {
+            const auto topLeft = change.at(0).value<QModelIndex>();
+            const auto bottomRight = change.at(1).value<QModelIndex>();
+            EXPECT_EQ(topLeft, bottomRight) << each.what;
+            if (!told.contains(model.row(topLeft)->id))
+                told.append(model.row(topLeft)->id);
+            columns.insert(topLeft.column());
+        }
+        EXPECT_EQ(told, each.told) << each.what;
+        if (!each.told.isEmpty()) {
+            EXPECT_EQ(columns.size(), model.columnCount(model.index(0, 0))) << each.what;
+        }
+        // Kept or made again, the sections stay open and the rows show what they hold.
+        for (int section = 0; section < model.rowCount(); ++section)
+            EXPECT_TRUE(m_page->table()->isExpanded(model.index(section, 0))) << each.what;
+        const QModelIndex renamed = rowOf(QStringLiteral("review-PR_3"));
+        ASSERT_TRUE(renamed.isValid()) << each.what;
+        EXPECT_EQ(renamed.data().toString(), m_snapshot.openPullRequests[2].title) << each.what;
+    }
+    EXPECT_TRUE(rowOf(QStringLiteral("review-PR_4")).isValid());
 }
 
 TEST_F(InboxPageTest, ShownAgainWithNothingChangedItIsNotWorkedOutAgain)

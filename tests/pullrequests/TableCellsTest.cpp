@@ -14,7 +14,11 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPoint>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -246,6 +250,107 @@ TEST(TableCellDelegateTest, TheBadgeIsPaintedAsACapsuleOfItsColourAndNothingWith
     const QColor rowColour = pixel(QPoint(empty.right() - 2, empty.center().y()));
     for (int x = empty.left() + 2; x < empty.right() - 2; x += 3)
         EXPECT_EQ(pixel(QPoint(x, empty.center().y())), rowColour) << x;
+}
+
+//! The application's style, noting the rows of the item cells it is asked to draw.
+class CellsDrawnStyle final : public QProxyStyle
+{
+public:
+    CellsDrawnStyle()
+        : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element == CE_ItemViewItem)
+            if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option); item && item->index.parent().isValid())
+                rows.append(item->index.row());
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    mutable QList<int> rows;
+};
+
+TEST(TableCellDelegateTest, OnlyTheCellsOfASelectedRowAskTheStyleAndTheRowStillShowsItsSelection)
+{
+    PullRequest first = pull(1, ItemDetail::CheckState::Success, 1);
+    PullRequest second = pull(2, std::nullopt, 2);
+    PullRequest third = pull(3, ItemDetail::CheckState::Failure, 3);
+    QList<const PullRequest *> open{&first, &second, &third};
+    PullRequestTableModel model;
+    model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {}, now);
+    QTreeView view;
+    CellsDrawnStyle style;
+    view.setStyle(&style);
+    view.setModel(&model);
+    view.setItemDelegate(new TableCellDelegate(&view, nullptr));
+    view.setRootIsDecorated(false);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.expandAll();
+    view.resize(1400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QModelIndex section = model.index(0, 0);
+    ASSERT_EQ(model.rowCount(section), 3);
+    view.setCurrentIndex({});
+    view.selectionModel()->select(model.index(1, 0, section), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    style.rows.clear();
+    const QImage image = view.viewport()->grab().toImage();
+
+    // Every cell of the selected row, and no other item's cell, went through the style.
+    ASSERT_FALSE(style.rows.isEmpty());
+    for (int row : std::as_const(style.rows))
+        EXPECT_EQ(row, 1);
+    EXPECT_EQ(style.rows.size(), model.columnCount(section) - view.header()->hiddenSectionCount());
+
+    // The selected row is filled with the highlight, the others are left as the view drew them.
+    const qreal ratio = image.devicePixelRatio();
+    const auto pixel = [&image, ratio](QPoint at) { return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio)); };
+    const int lastColumn = model.columnCount(section) - 1;
+    const auto emptyEdge = [&](int row) {
+        const QRect cell = view.visualRect(model.index(row, lastColumn, section));
+        return pixel(QPoint(cell.right() - 1, cell.center().y()));
+    };
+    EXPECT_EQ(emptyEdge(1), view.palette().color(QPalette::Active, QPalette::Highlight));
+    EXPECT_NE(emptyEdge(0), emptyEdge(1));
+    EXPECT_EQ(emptyEdge(0), emptyEdge(2));
+}
+
+TEST(InboxTableModelTest, ManyRowsThatLookOtherwiseAreToldARangeASectionWithoutAReset)
+{
+    const auto sections = [](const QString &title) {
+        QList<InboxTableSection> made;
+        for (InboxSection kind : {InboxSection::Issues, InboxSection::Opened}) {
+            InboxTableSection section{kind, {}};
+            for (int i = 0; i < 40; ++i) {
+                InboxRow row;
+                row.id = QStringLiteral("issue-%1-%2").arg(int(kind)).arg(i);
+                row.title = title + QString::number(i);
+                row.reference = QStringLiteral("acme/api#%1").arg(i + 1);
+                section.rows.append(row);
+            }
+            made.append(section);
+        }
+        return made;
+    };
+    InboxTableModel model;
+    model.setSections(sections(QStringLiteral("Before ")), now);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setSections(sections(QStringLiteral("After ")), now);
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(changes.size(), 2);
+    for (int section = 0; section < 2; ++section) {
+        const auto topLeft = changes.at(section).at(0).value<QModelIndex>();
+        const auto bottomRight = changes.at(section).at(1).value<QModelIndex>();
+        EXPECT_EQ(topLeft.parent(), model.index(section, 0));
+        EXPECT_EQ(bottomRight.parent(), model.index(section, 0));
+        EXPECT_EQ(topLeft.row(), 0);
+        EXPECT_EQ(bottomRight.row(), 39);
+        EXPECT_EQ(bottomRight.column(), InboxTableModel::columns - 1);
+    }
+    EXPECT_EQ(model.index(5, 0, model.index(1, 0)).data().toString(), QStringLiteral("After 5"));
 }
 
 TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellItsHelp)

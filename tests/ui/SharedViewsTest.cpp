@@ -159,6 +159,18 @@ TEST(Avatar, ThePlaceholderAndTheRingAreKeptPicturesDrawnAsTheyWereDrawnInPlace)
     EXPECT_EQ(Avatar::placeholderPicture(QSize(22, 22), 1.0).cacheKey(), first.cacheKey());
     EXPECT_NE(Avatar::placeholderPicture(QSize(18, 18), 1.0).cacheKey(), first.cacheKey());
     EXPECT_EQ(Avatar::placeholderPicture(QSize(18, 18), 2.0).size(), QSize(36, 36));
+
+    // A ring of another colour or width right after the one kept is drawn as asked.
+    const auto ringed = [&](const QColor &colour, qreal width) {
+        QImage image = row();
+        QPainter painter(&image);
+        Avatar::paintRing(painter, square, colour, width, 1.0);
+        return image;
+    };
+    const QImage green = ringed(QColor(30, 160, 90), 1.5);
+    EXPECT_EQ(ringed(QColor(30, 160, 90), 1.5), green);
+    EXPECT_NE(ringed(QColor(200, 30, 30), 1.5), green);
+    EXPECT_NE(ringed(QColor(30, 160, 90), 3.0), green);
 }
 
 TEST(Avatar, ViewsOfOneAddressShareOneLoadAndALaterViewShowsItAtOnce)
