@@ -2535,6 +2535,45 @@ TEST_F(FieldLayoutsPageTest, AChipThatDropsALaneKeepsTheCellsOfTheLanesThatStay)
     EXPECT_EQ(bug < ui, bugSlot->y() < uiSlot->y());
 }
 
+TEST_F(FieldLayoutsPageTest, AChipsMenuIsMadeOnceAndSetInPlaceAsItsTicksChange)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setLabelledIssues();
+    auto p = page(view.id);
+    QMenu *menu = p->quickChips().at(3)->menu();
+    ASSERT_EQ(actionTexts(menu), (QStringList { "bug (2)", "ui (1)" }));
+    const QPointer<QAction> bug = menu->actions().at(0);
+    const QPointer<QAction> ui = menu->actions().at(1);
+
+    tickLabel(p.get(), QStringLiteral("ui (1)"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(p->quickChips().at(3)->menu(), menu);
+    EXPECT_EQ(actionTexts(menu), (QStringList { "bug (2)", "ui (1)", "Clear" }));
+    ASSERT_TRUE(bug && ui) << "the values' entries stay";
+    EXPECT_EQ(menu->actions().at(0), bug.data());
+    EXPECT_EQ(menu->actions().at(1), ui.data());
+    EXPECT_FALSE(bug->isChecked());
+    EXPECT_TRUE(ui->isChecked());
+
+    tickLabel(p.get(), QStringLiteral("ui (1)"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(actionTexts(p->quickChips().at(3)->menu()), (QStringList { "bug (2)", "ui (1)" })) << "Clear goes with the tick";
+    ASSERT_TRUE(bug && ui);
+    EXPECT_EQ(menu->actions().at(1), ui.data());
+    EXPECT_FALSE(ui->isChecked());
+
+    // Other values are other entries: the menu is made anew for them.
+    tickLabel(p.get(), QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    QMenu *assignees = p->quickChips().at(1)->menu();
+    ASSERT_FALSE(assignees->actions().isEmpty());
+    const QStringList before = actionTexts(assignees);
+    tickLabel(p.get(), QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(actionTexts(p->quickChips().at(1)->menu()), before) << "the other chips count the pick's undo";
+}
+
 TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
 {
     cacheRoadmap();
