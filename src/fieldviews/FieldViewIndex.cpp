@@ -46,6 +46,12 @@ std::vector<char> FieldViewIndex::passing(const QList<FieldFilter> &filters, con
 
 QList<IssueRecord> FieldViewIndex::viewIssues(const QList<FieldFilter> &filters, const FieldSort &sort)
 {
+    for (qsizetype at = 0; at < m_selected.size(); ++at) {
+        if (m_selected.at(at).filters == filters && m_selected.at(at).sort == sort) {
+            m_selected.move(at, m_selected.size() - 1);
+            return m_selected.last().issues;
+        }
+    }
     // A sorted list's members taken in order are the same members sorted: the stable sort keeps
     // the history's order for ties, and leaving issues out keeps that too.
     if (m_sortedBy != sort) {
@@ -58,6 +64,9 @@ QList<IssueRecord> FieldViewIndex::viewIssues(const QList<FieldFilter> &filters,
         if (passes[size_t(at)])
             out.append(m_issues.at(at));
     }
+    if (m_selected.size() >= kSelectionsKept)
+        m_selected.removeFirst();
+    m_selected.append({filters, sort, out});
     return out;
 }
 

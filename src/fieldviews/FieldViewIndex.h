@@ -33,7 +33,9 @@ public:
     const QList<IssueRecord> &scope() const { return m_issues; }
 
     //! What fieldviewmodels::viewIssues() gives for a view of this board and state with `filters`
-    //! and `sort`.
+    //! and `sort`. The lists of the last few asked are kept and given again, the very list: a pick
+    //! and its undo neither copy nor drop thousands of issues, and what was worked out from a list
+    //! (a board's layout) knows it by its data.
     QList<IssueRecord> viewIssues(const QList<FieldFilter> &filters, const FieldSort &sort);
     //! What fieldviewpage::quickFilterValues() gives for a view of this board and state with
     //! `filters`: the values of `key` counted over the issues the other keys' filters leave.
@@ -51,4 +53,13 @@ private:
     QHash<FieldKey, std::shared_ptr<const KeyValues>> m_values;
     std::optional<FieldSort> m_sortedBy;
     std::vector<qsizetype> m_order;
+    struct Selected
+    {
+        QList<FieldFilter> filters;
+        FieldSort sort;
+        QList<IssueRecord> issues;
+    };
+    static constexpr qsizetype kSelectionsKept = 4;
+    //! The latest last.
+    QList<Selected> m_selected;
 };

@@ -123,6 +123,31 @@ TEST(FieldViewIndex, AKeptIndexFollowsItsFiltersAndSortBothWays)
     EXPECT_EQ(labels.first().second, 4);
 }
 
+TEST(FieldViewIndex, APickAndItsUndoGetTheVeryListsAgain)
+{
+    const IssueHistory h = history();
+    const FieldKey label = FieldKey::of(Case::label);
+    FieldViewIndex index(std::nullopt, FieldViewState::all, &h,
+                         std::make_shared<FieldContext>(std::nullopt, IssueWorkflow{}, kNow, &h, nullptr, QTimeZone::utc()));
+    const FieldSort byTitle{FieldSortBy::of(FieldSortBy::Case::title), false};
+    const QList<FieldFilter> bugs{filter(label, {"bug"})};
+    const QList<IssueRecord> all = index.viewIssues({}, byTitle);
+    const QList<IssueRecord> narrowed = index.viewIssues(bugs, byTitle);
+    ASSERT_EQ(all.size(), 12);
+    ASSERT_EQ(narrowed.size(), 4);
+    // Shared, not copied: what was worked out from a list knows it again by its data.
+    EXPECT_EQ(index.viewIssues({}, byTitle).constData(), all.constData());
+    EXPECT_EQ(index.viewIssues(bugs, byTitle).constData(), narrowed.constData());
+    // Another sort is another list, and a few lists are kept, the oldest dropped first.
+    const FieldSort byNumber{FieldSortBy::of(FieldSortBy::Case::number), true};
+    EXPECT_NE(index.viewIssues({}, byNumber).constData(), all.constData());
+    EXPECT_EQ(ids(index.viewIssues({}, byNumber)).first(), QStringLiteral("I00"));
+    for (const char *name : {"ui", "docs", "perf", "api"})
+        index.viewIssues({filter(label, {name})}, byTitle);
+    EXPECT_NE(index.viewIssues(bugs, byTitle).constData(), narrowed.constData()) << "long since dropped";
+    EXPECT_EQ(ids(index.viewIssues(bugs, byTitle)), ids(narrowed));
+}
+
 TEST(FieldViewIndex, NoHistoryTakesInNothing)
 {
     FieldViewIndex index(std::nullopt, FieldViewState::all, nullptr,

@@ -1401,6 +1401,28 @@ protected:
         EXPECT_EQ(todo->cards().card(0).issue.id, id);
     }
 
+    //! Three issues on the roadmap: I1 ("bug") and I2 ("ui") in Todo, I3 ("bug") in Done.
+    void setLabelledIssues()
+    {
+        setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                    onBoard(record(QStringLiteral("I2"), 2, 2, {}, { QStringLiteral("ui") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                    onBoard(record(QStringLiteral("I3"), 3, 3, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Done")) });
+    }
+
+    //! Picks the Label chip's entry `text` as its menu does; stored in the turn after the pick.
+    static void tickLabel(FieldViewPage *page, const QString &text)
+    {
+        QToolButton *labels = page->quickChips().at(3);
+        ASSERT_TRUE(labels->text().startsWith(QStringLiteral("Label")));
+        EXPECT_TRUE(kit::isFilterChip(labels)) << "the page walk picks in its menu";
+        const QList<QAction *> actions = labels->menu()->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&text](QAction *action) { return action->text() == text; });
+        ASSERT_NE(found, actions.cend()) << text.toStdString();
+        (*found)->trigger();
+        QCoreApplication::sendPostedEvents();
+    }
+
     FieldView boardView(QList<FieldKey> dimensions, FieldViewLayout layout)
     {
         FieldView view = storeView(std::move(dimensions));
@@ -2435,9 +2457,7 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
 {
     cacheRoadmap();
     const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
-    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
-                onBoard(record(QStringLiteral("I2"), 2, 2, {}, { QStringLiteral("ui") }), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
-                onBoard(record(QStringLiteral("I3"), 3, 3, {}, { QStringLiteral("bug") }), 4, QStringLiteral("Status"), QStringLiteral("Done")) });
+    setLabelledIssues();
     auto p = page(view.id);
     ASSERT_EQ(p->state(), QStringLiteral("board"));
     FieldBoardView *board = p->boardView();
@@ -2445,17 +2465,7 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
     const QPointer<FieldBoardCell> todo = board->cell(0, 0);
     const QPointer<QWidget> content = board->widget();
 
-    const auto tick = [&p](const QString &text) {
-        QToolButton *labels = p->quickChips().at(3);
-        ASSERT_TRUE(labels->text().startsWith(QStringLiteral("Label")));
-        EXPECT_TRUE(kit::isFilterChip(labels)) << "the page walk picks in its menu";
-        const QList<QAction *> actions = labels->menu()->actions();
-        const auto found = std::find_if(actions.cbegin(), actions.cend(),
-                                        [&text](QAction *action) { return action->text() == text; });
-        ASSERT_NE(found, actions.cend()) << text.toStdString();
-        (*found)->trigger();
-        QCoreApplication::sendPostedEvents(); // stored in the turn after the pick
-    };
+    const auto tick = [&p](const QString &text) { tickLabel(p.get(), text); };
     tick(QStringLiteral("ui (1)"));
     ASSERT_EQ(stored(view.id)->filters.size(), 1);
     expectOneTodoCardInPlace(board, todo, content, QStringLiteral("I2"));
@@ -2467,6 +2477,101 @@ TEST_F(FieldLayoutsPageTest, AChipTickedRefillsTheBoardsCellsInPlace)
     EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
     EXPECT_EQ(board->columnHeader(1), (QStringList { "Done", "1" }));
     EXPECT_EQ(board->cell(0, 0), todo.data());
+}
+
+TEST_F(FieldLayoutsPageTest, AChipThatDropsALaneKeepsTheCellsOfTheLanesThatStay)
+{
+    // Lanes by label: a pick of "bug" leaves the "ui" lane out, and its undo brings it back.
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::boardField(QStringLiteral("Status")), FieldKey::of(Case::label)},
+                                     FieldViewLayout::board);
+    setLabelledIssues();
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    FieldBoardView *board = p->boardView();
+    const auto laneOf = [board](const QString &name) {
+        for (int lane = 0; lane < board->layout().lanes.size(); ++lane)
+            if (board->laneHeader(lane).value(0) == name)
+                return lane;
+        return -1;
+    };
+    ASSERT_EQ(board->layout().lanes.size(), 2);
+    ASSERT_TRUE(board->isLaneMade(laneOf(QStringLiteral("bug"))));
+    ASSERT_TRUE(board->isLaneMade(laneOf(QStringLiteral("ui"))));
+    const QPointer<FieldBoardCell> bugTodo = board->cell(laneOf(QStringLiteral("bug")), 0);
+    const QPointer<FieldBoardCell> uiTodo = board->cell(laneOf(QStringLiteral("ui")), 0);
+    const QPointer<QWidget> content = board->widget();
+
+    const auto pick = [&p](const QString &text) {
+        tickLabel(p.get(), text);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    pick(QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(board->layout().lanes.size(), 1);
+    EXPECT_EQ(board->laneHeader(0), (QStringList { "bug", "Label", "2" }));
+    EXPECT_EQ(board->widget(), content.data()) << "the board stays";
+    ASSERT_TRUE(bugTodo) << "the lane that stays keeps its cells";
+    EXPECT_EQ(board->cell(0, 0), bugTodo.data());
+    ASSERT_EQ(bugTodo->cards().rowCount(), 1);
+    EXPECT_EQ(bugTodo->cards().card(0).issue.id, QStringLiteral("I1"));
+    EXPECT_FALSE(uiTodo) << "the lane that went is gone";
+
+    pick(QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(board->layout().lanes.size(), 2);
+    const int bug = laneOf(QStringLiteral("bug"));
+    const int ui = laneOf(QStringLiteral("ui"));
+    EXPECT_EQ(board->cell(bug, 0), bugTodo.data());
+    EXPECT_EQ(board->cell(bug, 1)->cards().rowCount(), 1);
+    ASSERT_TRUE(board->isLaneMade(ui)) << "the lane back in sight is made";
+    ASSERT_EQ(board->cell(ui, 0)->cards().rowCount(), 1);
+    EXPECT_EQ(board->cell(ui, 0)->cards().card(0).issue.id, QStringLiteral("I2"));
+    EXPECT_EQ(board->laneHeader(ui), (QStringList { "ui", "Label", "1" }));
+    // The lanes stand in the board in their order, each below the one before.
+    QWidget *bugSlot = board->cell(bug, 0)->parentWidget();
+    QWidget *uiSlot = board->cell(ui, 0)->parentWidget();
+    board->widget()->layout()->activate();
+    EXPECT_EQ(bug < ui, bugSlot->y() < uiSlot->y());
+}
+
+TEST_F(FieldLayoutsPageTest, AChipsMenuIsMadeOnceAndSetInPlaceAsItsTicksChange)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setLabelledIssues();
+    auto p = page(view.id);
+    QMenu *menu = p->quickChips().at(3)->menu();
+    ASSERT_EQ(actionTexts(menu), (QStringList { "bug (2)", "ui (1)" }));
+    const QPointer<QAction> bug = menu->actions().at(0);
+    const QPointer<QAction> ui = menu->actions().at(1);
+
+    tickLabel(p.get(), QStringLiteral("ui (1)"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(p->quickChips().at(3)->menu(), menu);
+    EXPECT_EQ(actionTexts(menu), (QStringList { "bug (2)", "ui (1)", "Clear" }));
+    ASSERT_TRUE(bug && ui) << "the values' entries stay";
+    EXPECT_EQ(menu->actions().at(0), bug.data());
+    EXPECT_EQ(menu->actions().at(1), ui.data());
+    EXPECT_FALSE(bug->isChecked());
+    EXPECT_TRUE(ui->isChecked());
+
+    tickLabel(p.get(), QStringLiteral("ui (1)"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(actionTexts(p->quickChips().at(3)->menu()), (QStringList { "bug (2)", "ui (1)" })) << "Clear goes with the tick";
+    ASSERT_TRUE(bug && ui);
+    EXPECT_EQ(menu->actions().at(1), ui.data());
+    EXPECT_FALSE(ui->isChecked());
+
+    // Other values are other entries: the menu is made anew for them.
+    tickLabel(p.get(), QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    QMenu *assignees = p->quickChips().at(1)->menu();
+    ASSERT_FALSE(assignees->actions().isEmpty());
+    const QStringList before = actionTexts(assignees);
+    tickLabel(p.get(), QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(actionTexts(p->quickChips().at(1)->menu()), before) << "the other chips count the pick's undo";
 }
 
 TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)

@@ -274,8 +274,13 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
     m_drawnBoard.reset();
     m_target.reset();
     const Board *board = m_in.definition ? &*m_in.definition : nullptr;
-    fieldboard::Layout before = std::exchange(m_layout, fieldboard::layout(m_in.issues, m_in.view, context, board));
+    fieldboard::Layout before = std::exchange(m_layout, layoutOf(context));
     m_laneHeaders = laneHeaderTexts(m_layout);
+    // The cards worked out stay while they would be worked out alike.
+    if (!m_keptCards || !m_in.context || m_keptCards->context != m_in.context
+        || m_keptCards->shownFields != m_in.view.shownFields || m_keptCards->definition != m_in.definition)
+        m_keptCards = m_in.context ? std::make_shared<KeptCards>(KeptCards{m_in.context, m_in.view.shownFields, m_in.definition, {}})
+                                   : nullptr;
     // A search or a change of the issues that keeps the columns and lanes refills the cells drawn:
     // a new board of widgets at every keystroke is what made typing slow.
     if (refill(before, previous, context))
@@ -449,7 +454,7 @@ void FieldBoardView::makeLane(qsizetype l)
         fill(cell, m_layout.cells.at(l).at(c), m_estimate, context);
         cell->setHighlighted(m_target == cell->key());
         cell->onHover = [this](const QString &key, bool entered) { hover(key, entered); };
-        cell->onDrop = [this, l, c](const QStringList &texts) { dropped(int(l), int(c), texts); };
+        place(cell, l, c);
         cell->onDrag = [guard = QPointer<FieldBoardView>(this)](bool started) {
             if (guard)
                 guard->dragging(started);
@@ -494,12 +499,17 @@ bool sameDrawing(FieldView a, const FieldView &b)
 bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &previous, FieldContext &context)
 {
     // During a drag the drawn cells are the drag's own: they are replaced, never refilled.
-    if (!widget() || m_drags > 0 || m_lanes.size() != m_layout.lanes.size())
+    if (!widget() || m_drags > 0 || m_lanes.size() != before.lanes.size())
         return false;
     if (before.columnKey != m_layout.columnKey || before.laneKey != m_layout.laneKey
-        || before.columns != m_layout.columns || before.lanes != m_layout.lanes
-        || !sameDrawing(previous.view, m_in.view) || previous.definition != m_in.definition)
+        || before.columns != m_layout.columns || !sameDrawing(previous.view, m_in.view)
+        || previous.definition != m_in.definition)
         return false;
+    if (before.lanes != m_layout.lanes) {
+        if (!m_layout.laneKey)
+            return false;
+        relane(before);
+    }
     for (qsizetype c = 0; c < m_layout.columns.size(); ++c) {
         QStringList &texts = m_columnHeaders[c];
         const QString count = QString::number(m_layout.columnCounts.at(c));
@@ -525,10 +535,76 @@ bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &prev
             FieldBoardCell *cell = lane.cells.at(c);
             fill(cell, m_layout.cells.at(l).at(c), m_estimate, context);
             cell->setHighlighted(false);
+            place(cell, l, c);
         }
     }
     makeLanesInSight();
     return true;
+}
+
+void FieldBoardView::relane(const fieldboard::Layout &before)
+{
+    QHash<FieldValue, qsizetype> was;
+    for (qsizetype l = 0; l < before.lanes.size(); ++l) {
+        if (before.lanes.at(l))
+            was.insert(*before.lanes.at(l), l);
+    }
+    auto *rows = static_cast<QVBoxLayout *>(widget()->layout());
+    QList<Lane> old = std::exchange(m_lanes, {});
+    QList<bool> taken(old.size(), false);
+    for (const Lane &lane : std::as_const(old))
+        rows->removeWidget(lane.slot);
+    for (qsizetype l = 0; l < m_layout.lanes.size(); ++l) {
+        const auto found = m_layout.lanes.at(l) ? was.constFind(*m_layout.lanes.at(l)) : was.cend();
+        if (found != was.cend() && !taken.at(*found)) {
+            taken[*found] = true;
+            m_lanes.append(old.at(*found));
+        } else {
+            // Held at its estimate (set by the refill) until it comes near sight.
+            Lane lane;
+            lane.slot = new QWidget(widget());
+            m_lanes.append(lane);
+        }
+        // After the header row.
+        rows->insertWidget(int(l) + 1, m_lanes.last().slot);
+    }
+    for (qsizetype l = 0; l < old.size(); ++l) {
+        if (!taken.at(l)) {
+            old.at(l).slot->hide();
+            old.at(l).slot->deleteLater();
+        }
+    }
+}
+
+fieldboard::Layout FieldBoardView::layoutOf(FieldContext &context)
+{
+    const auto drawnAlike = [this](const KeptLayout &kept) {
+        return kept.issues.constData() == m_in.issues.constData() && kept.issues.size() == m_in.issues.size()
+            && kept.context == m_in.context && sameDrawing(kept.view, m_in.view) && kept.definition == m_in.definition;
+    };
+    if (m_in.context) {
+        for (qsizetype at = 0; at < m_keptLayouts.size(); ++at) {
+            if (drawnAlike(m_keptLayouts.at(at))) {
+                m_keptLayouts.move(at, m_keptLayouts.size() - 1);
+                return m_keptLayouts.last().layout;
+            }
+        }
+    }
+    const Board *board = m_in.definition ? &*m_in.definition : nullptr;
+    fieldboard::Layout made = fieldboard::layout(m_in.issues, m_in.view, context, board);
+    if (!m_in.context)
+        return made;
+    // A pick and its undo: the board of each.
+    constexpr qsizetype kept = 3;
+    if (m_keptLayouts.size() >= kept)
+        m_keptLayouts.removeFirst();
+    m_keptLayouts.append({m_in.issues, m_in.view, m_in.definition, m_in.context, made});
+    return made;
+}
+
+void FieldBoardView::place(FieldBoardCell *cell, qsizetype lane, qsizetype column)
+{
+    cell->onDrop = [this, lane, column](const QStringList &texts) { dropped(int(lane), int(column), texts); };
 }
 
 QStringList FieldBoardView::columnHeader(int column) const
@@ -573,8 +649,16 @@ void FieldBoardView::fill(FieldBoardCell *cell, const QList<qsizetype> &issues, 
         m_drawnBoard = std::make_shared<const Board>(*m_in.definition);
     cell->cards().setCards(issues.size(),
                            [issues, all = m_in.issues, shown = m_in.view.shownFields, board = m_drawnBoard,
-                            kept = m_in.context, context = &context](qsizetype row) {
-                               return cardData(all.at(issues.at(row)), shown, kept ? *kept : *context, board.get());
+                            kept = m_in.context, context = &context, cards = m_keptCards](qsizetype row) {
+                               const IssueRecord &issue = all.at(issues.at(row));
+                               if (cards) {
+                                   if (const auto found = cards->cards.constFind(issue.id); found != cards->cards.cend())
+                                       return *found;
+                               }
+                               FieldCardData card = cardData(issue, shown, kept ? *kept : *context, board.get());
+                               if (cards)
+                                   cards->cards.insert(issue.id, card);
+                               return card;
                            });
     // One sample over the board rather than one a cell: a board of many cells measures a handful.
     cell->cards().setEstimate(FieldBoardCell::kCardWidth, estimate);

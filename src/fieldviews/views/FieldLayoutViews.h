@@ -349,8 +349,16 @@ private:
     void dropped(int lane, int column, const QStringList &texts);
     void dragging(bool started);
     //! Puts the new layout's cards and counts into the board drawn for `before`, when both have
-    //! the same columns and lanes; false, and nothing changes, when they differ.
+    //! the same columns and are drawn alike: the lanes that stay keep their cells, those that come
+    //! hold their places until they come near sight, those that go are dropped. False, and nothing
+    //! changes, when they differ otherwise.
     bool refill(const fieldboard::Layout &before, const Inputs &previous, FieldContext &context);
+    //! The drawn board's lanes rearranged to the new layout's lanes from `before`'s.
+    void relane(const fieldboard::Layout &before);
+    //! The layout of the inputs: one of the last few worked out when it was for the very list.
+    fieldboard::Layout layoutOf(FieldContext &context);
+    //! Wires the cell at (`lane`, `column`) to its place for drops.
+    void place(FieldBoardCell *cell, qsizetype lane, qsizetype column);
     //! Fills the cell with the cards of `issues` (indexes into the inputs' issues), laid out at
     //! `estimate` until measured.
     void fill(FieldBoardCell *cell, const QList<qsizetype> &issues, int estimate, FieldContext &context);
@@ -389,6 +397,27 @@ private:
     QList<QPointer<QWidget>> m_retired;
     //! The cards laid out, shared by the cells and kept over redrawings.
     std::shared_ptr<FieldCardLayouts> m_cardLayouts;
+    //! The layouts last worked out and what they were for (the list held, so its data stays its
+    //! own), the latest last.
+    struct KeptLayout
+    {
+        QList<IssueRecord> issues;
+        FieldView view;
+        std::optional<Board> definition;
+        std::shared_ptr<FieldContext> context;
+        fieldboard::Layout layout;
+    };
+    QList<KeptLayout> m_keptLayouts;
+    //! The cards worked out, by issue id, while the context, the fields shown and the board stay:
+    //! a pick and its undo, and cells made anew, take the cards already worked out.
+    struct KeptCards
+    {
+        std::shared_ptr<FieldContext> context;
+        QList<FieldKey> shownFields;
+        std::optional<Board> definition;
+        QHash<QString, FieldCardData> cards;
+    };
+    std::shared_ptr<KeptCards> m_keptCards;
 };
 
 //! The table layout's rows: one issue a row, the fixed issue column, a column per key and the four

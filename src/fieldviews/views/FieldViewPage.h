@@ -244,6 +244,8 @@ private:
     void rebuildFilterBar();
     //! Makes the menu of the quick chip at `at` from the view, unless it was made since it changed.
     void fillChipMenu(qsizetype at);
+    //! The chip menu's "Clear" at its end, which drops the key's filter.
+    void addChipClear(QMenu *menu, const FieldKey &key);
     //! Stores the chip's pick not yet stored, if any.
     void storePick();
     QString assigneeName(const QString &login) const;
@@ -305,6 +307,15 @@ private:
     //! The filters the other chips were made for; which quick chips' menus are to be made again.
     std::optional<QList<FieldFilter>> m_otherChipsDrawn;
     QList<bool> m_staleChipMenus;
+    //! Each quick chip's entries as last filled: what each stands for, so that a menu filled again
+    //! with the same entries sets their texts and ticks rather than make its actions anew.
+    struct ChipEntry
+    {
+        enum class Kind { value, separator } kind = Kind::value;
+        std::optional<QString> name;
+        friend bool operator==(const ChipEntry &, const ChipEntry &) = default;
+    };
+    QList<QList<ChipEntry>> m_chipEntries;
     QPushButton *m_clearAll = nullptr;
     QLabel *m_header = nullptr;
     QPushButton *m_expandAll = nullptr;

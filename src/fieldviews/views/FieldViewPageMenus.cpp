@@ -210,40 +210,82 @@ void FieldViewPage::fillChipMenu(qsizetype at)
         return;
     m_staleChipMenus[at] = false;
     QMenu *menu = m_quickChips.at(at)->menu();
-    menu->clear();
     const FieldView &view = *m_view;
     const FieldKey key = fieldviewpage::quickFilterKeys().at(at);
     const std::optional<QString> viewer =
         m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
     const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
     const FieldValueNames selected = fieldviewpage::selectedValues(view, key);
-    const auto toggle = [this, &key, &selected, menu](const QString &text, const std::optional<QString> &name) {
-        QAction *action = menu->addAction(kit::buttonText(text));
+    using Kind = ChipEntry::Kind;
+    QList<ChipEntry> entries;
+    QStringList texts;
+    const auto value = [&entries, &texts](const QString &text, const std::optional<QString> &name) {
+        entries.append({Kind::value, name});
+        texts.append(kit::buttonText(text));
+    };
+    if (key.kind == FieldKey::Case::assignee && viewer) {
+        value(QStringLiteral("Me"), *viewer);
+        entries.append({Kind::separator, std::nullopt});
+        texts.append(QString());
+    }
+    for (const auto &[found, count] : m_scope->index->quickFilterValues(view.filters, key))
+        value(kit::outsideName(fieldviewpage::filterValueName(found.name, key, nameOf)) + QStringLiteral(" (")
+                  + QString::number(count) + u')',
+              found.name);
+    if (m_chipEntries.size() < m_quickChips.size())
+        m_chipEntries.resize(m_quickChips.size());
+    // The same entries as before (a pick and its undo change counts and ticks): each action is
+    // set in place, and the menu is neither emptied nor made again as it opens. Only "Clear",
+    // shown while a value is ticked, comes and goes at the end.
+    QList<QAction *> actions = menu->actions();
+    const bool cleared = actions.size() == entries.size() + 2;
+    if (m_chipEntries.at(at) == entries && (cleared || actions.size() == entries.size())) {
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).kind != Kind::value)
+                continue;
+            actions.at(i)->setText(texts.at(i));
+            actions.at(i)->setChecked(selected.contains(entries.at(i).name));
+        }
+        if (cleared && selected.isEmpty()) {
+            for (QAction *tail : {actions.at(entries.size()), actions.at(entries.size() + 1)}) {
+                menu->removeAction(tail);
+                tail->deleteLater();
+            }
+        }
+        if (!cleared && !selected.isEmpty())
+            addChipClear(menu, key);
+        return;
+    }
+    menu->clear();
+    m_chipEntries[at] = entries;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ChipEntry &entry = entries.at(i);
+        if (entry.kind == Kind::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(texts.at(i));
         action->setCheckable(true);
-        action->setChecked(selected.contains(name));
+        action->setChecked(selected.contains(entry.name));
         // Ticks or unticks the value in the view as it is at the pick.
-        connect(action, &QAction::triggered, this, [this, key, name] {
+        connect(action, &QAction::triggered, this, [this, key, name = entry.name] {
             if (!m_view)
                 return;
             const bool on = fieldviewpage::selectedValues(*m_view, key).contains(name);
             pickFromChips(fieldviewpage::withFilterValue(*m_view, key, name, !on));
         });
-    };
-    if (key.kind == FieldKey::Case::assignee && viewer) {
-        toggle(QStringLiteral("Me"), *viewer);
-        menu->addSeparator();
     }
-    for (const auto &[value, count] : m_scope->index->quickFilterValues(view.filters, key))
-        toggle(kit::outsideName(fieldviewpage::filterValueName(value.name, key, nameOf)) + QStringLiteral(" (")
-                   + QString::number(count) + u')',
-               value.name);
-    if (!selected.isEmpty()) {
-        menu->addSeparator();
-        connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, key] {
-            if (m_view)
-                pickFromChips(fieldviewpage::withoutFilterOn(*m_view, key));
-        });
-    }
+    if (!selected.isEmpty())
+        addChipClear(menu, key);
+}
+
+void FieldViewPage::addChipClear(QMenu *menu, const FieldKey &key)
+{
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, key] {
+        if (m_view)
+            pickFromChips(fieldviewpage::withoutFilterOn(*m_view, key));
+    });
 }
 
 void FieldViewPage::pickFromChips(FieldView view)
