@@ -3,7 +3,8 @@
 // as the main thread does it in the turn after the sidebar made the page. One frame is 16 ms; a page switch
 // should stay within 50. Beside it, the floor measured in the same run: one repaint of the page
 // as it then stands. And End then Home on the issue flow page once shown, each key painted, beside
-// the same floor: its charts are in sight at the page's top and out of it at its end.
+// the same floor: its charts are in sight at the page's top and out of it at its end; and the first
+// End on a page just shown in the walk's window, its lower part never painted before.
 #include "FloorRatio.h"
 #include "KeyTurns.h"
 #include "LargeIssueHistory.h"
@@ -22,6 +23,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "ui/AvatarCache.h"
+#include "ui/KeptText.h"
 #include "ui/PageScrollArea.h"
 
 #include <QApplication>
@@ -153,6 +155,45 @@ void BM_IssueFlowEndAndHome(benchmark::State &state)
                            QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
 
+// The first End on the issue flow page just shown in the walk's window (1280x800, which leaves the
+// page 1040x740): its lower sections, their charts and texts, drawn for the first time. Each
+// iteration makes and shows a page anew, its texts at the top drawn, nothing of its end kept.
+void BM_IssueFlowFirstEnd(benchmark::State &state)
+{
+    Stores stores;
+    stores.preferences.setValue(QStringLiteral("metricsWindowDays"), -6);
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        IssuesStatsView page(IssuesStatsView::Inputs{stores.issues, stores.configs, stores.preferences, stores.avatars,
+                                                     orgLogin, QString(), {}, {}, {}});
+        page.resize(1040, 740);
+        page.show();
+        settleTurns(page, [&page] { return page.report().metrics() != nullptr; });
+        // The reader looks at the page a moment before the key, as the walk waits for it to be quiet.
+        QElapsedTimer looked;
+        looked.start();
+        while (looked.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settleTurns(page);
+        auto *area = page.findChild<PageScrollArea *>();
+        if (page.state() != QStringLiteral("sections") || !area || area->verticalScrollBar()->maximum() <= 0)
+            benchFail(QStringLiteral("the issue flow page shows no sections to scroll"));
+        keptext::forget();
+        state.ResumeTiming();
+        times.push_back(keyturns::pressed(*area->viewport(), page, Qt::Key_End));
+        state.PauseTiming();
+        if (area->verticalScrollBar()->value() == 0)
+            benchFail(QStringLiteral("End did not move the page"));
+        const auto floorStart = std::chrono::steady_clock::now();
+        page.repaint();
+        floors.push_back(floorratio::secondsSince(floorStart));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Issue flow page, first End once shown (last year)",
+                       QStringLiteral("%1 issues").arg(g_history.issues.size()));
+}
+
 //! The Investments page's environment with a custom range over the large history's last three
 //! months, kept by the page's window.
 PageEnvironment threeMonths(Stores &stores)
@@ -243,6 +284,7 @@ BENCHMARK(BM_InvestmentsNewBalanceLandsInPlace)->Unit(benchmark::kMillisecond)->
 
 BENCHMARK(BM_IssueFlowFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_IssueFlowEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_IssueFlowFirstEnd)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace
 

@@ -3,7 +3,8 @@
 // Home, each with the window's paint of what it left to draw, as one turn; and, at the size a
 // 1600×1000 window leaves a page, End to rows never painted before (nothing kept of their texts),
 // as the first End on a page finds them. Beside each, the floor measured in the same run: one
-// repaint of a bare widget of the page's size. One frame is 16 ms.
+// repaint of a bare widget of the page's size. One frame is 16 ms. And the first End on the People
+// and the Repositories pages just shown in the walk's window, their end never painted before.
 #include "BaseStores.h"
 #include "FloorRatio.h"
 #include "KeyTurns.h"
@@ -19,6 +20,7 @@
 #include "ui/PageScrollArea.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -37,7 +39,8 @@ floorratio::Summaries g_summaries;
 //! the same size for the floor.
 struct ShownPage
 {
-    explicit ShownPage(QSize size)
+    explicit ShownPage(QSize size, StatsPage::Kind kind = StatsPage::Kind::People)
+        : page(StatsPage::Inputs{kind, metrics, stores.configs, stores.preferences, acme, QString(), {}, {}, {}})
     {
         page.setMetrics(g_metrics);
         page.resize(size);
@@ -55,8 +58,7 @@ struct ShownPage
 
     BaseStores stores;
     MetricsStore metrics{stores.auth, stores.activity, stores.accounts};
-    StatsPage page{StatsPage::Inputs{StatsPage::Kind::People, metrics, stores.configs, stores.preferences, acme, QString(),
-                                     {}, {}, {}}};
+    StatsPage page;
     PageScrollArea *area = nullptr;
     QWidget bare;
 };
@@ -94,6 +96,44 @@ void BM_PeoplePageFirstEnd(benchmark::State &state)
 }
 
 BENCHMARK(BM_PeoplePageFirstEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The first End on the page just shown in the walk's window (1280x800, which leaves the page
+// 1040x740), after the reader looked at it a moment: the rows at its end painted for the first
+// time. Each iteration makes and shows a page anew.
+void BM_StatsPageEndOnceShown(benchmark::State &state, StatsPage::Kind kind, const char *what)
+{
+    std::vector<double> times, floors;
+    QString over;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<ShownPage>(pageArea, kind);
+        QElapsedTimer looked;
+        looked.start();
+        while (looked.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settleTurns(shown->page);
+        keptext::forget();
+        state.ResumeTiming();
+        times.push_back(keyturns::pressed(*shown->area->viewport(), shown->page, Qt::Key_End));
+        state.PauseTiming();
+        if (shown->area->verticalScrollBar()->value() == 0)
+            benchFail(QStringLiteral("End did not move the page"));
+        const auto start = std::chrono::steady_clock::now();
+        shown->bare.repaint();
+        floors.push_back(floorratio::secondsSince(start));
+        over = shown->rows();
+        shown.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what, over);
+}
+
+BENCHMARK_CAPTURE(BM_StatsPageEndOnceShown, people, StatsPage::Kind::People, "People page, first End once shown")
+    ->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(BM_StatsPageEndOnceShown, repositories, StatsPage::Kind::Repositories,
+                  "Repositories page, first End once shown")
+    ->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace
 

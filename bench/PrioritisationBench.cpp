@@ -1,7 +1,8 @@
 // The prioritisation page's figures and its two lists over 30,000 issues, as a worker works them
 // out again on every change of a store the page reads, and the page itself: its first build, its
 // opening with every turn after it, a rebuild, one issue changing and the Present toggle, each with
-// its views laid out and painted as the real page is; the longest turn is what holds the window.
+// its views laid out and painted as the real page is; the longest turn is what holds the window;
+// and End then Home, and the first End on a page just shown.
 // One frame is 16 ms. Beside it, the floor: one pass over the same records comparing one string
 // with each title.
 #include "FloorRatio.h"
@@ -23,9 +24,11 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "org/OrgConfig.h"
+#include "ui/KeptText.h"
 #include "ui/PageScrollArea.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -303,6 +306,40 @@ void BM_PrioritisationEndAndHome(benchmark::State &state)
                            QStringLiteral("%1 triage rows").arg(page->triageList().size()));
 }
 
+// The first End on the page just shown in the walk's window (1280x800, which leaves the page
+// 1040x740), after the reader looked at it a moment: its end never painted before, nothing kept of
+// its texts. Each iteration makes and shows a page anew.
+void BM_PrioritisationFirstEndOnceShown(benchmark::State &state)
+{
+    PageWorld world;
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = shownPage(world);
+        page->resize(1040, 740);
+        settleAndPaint(*page);
+        QElapsedTimer looked;
+        looked.start();
+        while (looked.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        settleTurns(*page);
+        QScrollArea *area = page->findChild<PageScrollArea *>();
+        if (!area)
+            benchFail(QStringLiteral("the page has no scroll area"));
+        keptext::forget();
+        state.ResumeTiming();
+        times.push_back(keyturns::pressed(*area->viewport(), *page, Qt::Key_End));
+        state.PauseTiming();
+        if (area->verticalScrollBar()->value() == 0)
+            benchFail(QStringLiteral("End did not move the page"));
+        floors.push_back(timeFloor());
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "Prioritisation, first End once shown", QStringLiteral("%1 issues").arg(g_records.size()));
+}
+
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageOpened)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -311,6 +348,7 @@ BENCHMARK(BM_PrioritisationPageRebuild)->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK(BM_PrioritisationOneIssueChanges)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPresentToggle)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationFirstEndOnceShown)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,7 @@ void ChartView::setChart(chart::Chart chart)
     m_chart = std::move(chart);
     m_drawn = QPixmap();
     update();
+    drawAheadLater();
 }
 
 chart::ChartLayout ChartView::chartLayout() const
@@ -176,17 +178,46 @@ std::optional<double> ChartView::timeAt(const QPointF &position) const
     return chartLayout().timeAt(position.x());
 }
 
+bool ChartView::pictureCurrent() const
+{
+    return !m_drawn.isNull() && m_drawn.deviceIndependentSize() == QSizeF(size())
+        && m_drawn.devicePixelRatio() == devicePixelRatioF();
+}
+
+void ChartView::drawPicture()
+{
+    const qreal ratio = devicePixelRatioF();
+    m_drawn = QPixmap(size() * ratio);
+    m_drawn.setDevicePixelRatio(ratio);
+    m_drawn.fill(Qt::transparent);
+    QPainter drawing(&m_drawn);
+    draw(drawing);
+    ++m_drawings;
+}
+
+void ChartView::drawAheadLater()
+{
+    if (!isVisible())
+        return;
+    if (!m_ahead) {
+        m_ahead = new QTimer(this);
+        m_ahead->setSingleShot(true);
+        // After the turns of a show, a resize or a burst of them have passed.
+        m_ahead->setInterval(aheadDelay);
+        connect(m_ahead, &QTimer::timeout, this, [this] {
+            // Hidden since (a page switched away) or painted since (in sight): nothing to do.
+            if (isVisible() && !size().isEmpty() && !pictureCurrent())
+                drawPicture();
+        });
+    }
+    m_ahead->start();
+}
+
 void ChartView::paintEvent(QPaintEvent *event)
 {
     const qreal ratio = devicePixelRatioF();
-    if (m_drawn.isNull() || m_drawn.deviceIndependentSize() != QSizeF(size()) || m_drawn.devicePixelRatio() != ratio) {
-        m_drawn = QPixmap(size() * ratio);
-        m_drawn.setDevicePixelRatio(ratio);
-        m_drawn.fill(Qt::transparent);
-        QPainter drawing(&m_drawn);
-        draw(drawing);
-        ++m_drawings;
-    }
+    if (!pictureCurrent())
+        drawPicture();
     QPainter painter(this);
     const QRect exposed = event->rect();
     painter.drawPixmap(exposed, m_drawn, QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio));
@@ -196,8 +227,10 @@ void ChartView::changeEvent(QEvent *event)
 {
     // The colours and fonts are read as the chart is drawn.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange
-        || event->type() == QEvent::StyleChange)
+        || event->type() == QEvent::StyleChange) {
         m_drawn = QPixmap();
+        drawAheadLater();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -206,6 +239,18 @@ void ChartView::hideEvent(QHideEvent *event)
     // A hidden page keeps no pictures of its charts.
     m_drawn = QPixmap();
     QWidget::hideEvent(event);
+}
+
+void ChartView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    drawAheadLater();
+}
+
+void ChartView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    drawAheadLater();
 }
 
 void ChartView::draw(QPainter &painter) const

@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+class QTimer;
+
 #include <functional>
 #include <optional>
 
@@ -15,6 +17,9 @@ class ChartView final : public QWidget
 {
     Q_OBJECT
 public:
+    //! How long after a show, a resize or a change a chart out of sight is drawn ahead.
+    static constexpr int aheadDelay = 100;
+
     explicit ChartView(QWidget *parent = nullptr);
 
     void setChart(chart::Chart chart);
@@ -35,10 +40,16 @@ public:
     //! chart set again equal to the one shown.
     int drawings() const { return m_drawings; }
 
+    //! Whether the picture at hand is of the chart as it now stands, at the widget's size and
+    //! pixel ratio: a paint copies it rather than draw.
+    bool pictureCurrent() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -47,6 +58,11 @@ protected:
 private:
     std::optional<double> timeAt(const QPointF &position) const;
     void draw(QPainter &painter) const;
+    void drawPicture();
+    //! Draws the picture in a later turn if the chart is shown and its picture is not current by
+    //! then: a chart out of sight (below a page's fold) is ready when a key or the wheel brings it
+    //! in, and that turn only copies it.
+    void drawAheadLater();
 
     chart::Chart m_chart;
     std::function<void(std::optional<double>)> m_onPointer;
@@ -58,4 +74,5 @@ private:
     //! an overlay moved across it, repaints it with a copy instead of its paths and texts.
     QPixmap m_drawn;
     int m_drawings = 0;
+    QTimer *m_ahead = nullptr;
 };

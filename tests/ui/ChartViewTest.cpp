@@ -176,18 +176,32 @@ TEST(ChartView, DotsStandWhereTheirLayoutPutsThemInTheirColourAndOpacity)
     }
 }
 
+//! A chart at `top` on a page taller than the scroll area it stands in (200 points high), shown.
+struct ChartOnAPage
+{
+    explicit ChartOnAPage(int top)
+        : content(new QWidget)
+        , view(new ChartView(content))
+    {
+        area.resize(460, 200);
+        content->setFixedSize(440, 900);
+        view->setGeometry(0, top, 420, 160);
+        view->setChart(barChart());
+        area.setWidget(content);
+        area.show();
+    }
+
+    QScrollArea area;
+    QWidget *content;
+    ChartView *view;
+};
+
 TEST(ChartView, DrawsItsChartOnceForRepaintsUntilTheChartOrSizeChanges)
 {
     // A page scrolled over a chart repaints it at every step; the marks are drawn once.
-    QScrollArea area;
-    area.resize(460, 200);
-    auto *content = new QWidget;
-    content->setFixedSize(440, 900);
-    auto *view = new ChartView(content);
-    view->setGeometry(0, 300, 420, 160);
-    view->setChart(barChart());
-    area.setWidget(content);
-    area.show();
+    ChartOnAPage page(300);
+    QScrollArea &area = page.area;
+    ChartView *view = page.view;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
     QScrollBar *bar = area.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -229,6 +243,72 @@ TEST(ChartView, DrawsItsChartOnceForRepaintsUntilTheChartOrSizeChanges)
     view->show();
     scrolledThrough();
     EXPECT_EQ(view->drawings(), 5);
+}
+
+TEST(ChartView, AChartBelowTheFoldIsDrawnAheadSoThatScrollingToItOnlyCopiesIt)
+{
+    // The first End on a page brings its lower charts in: their pictures are drawn in a quiet turn
+    // beforehand, so that the key's turn copies them.
+    ChartOnAPage page(600);
+    QScrollArea &area = page.area;
+    QWidget *content = page.content;
+    ChartView *view = page.view;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    area.viewport()->repaint();
+    ASSERT_FALSE(view->visibleRegion().intersects(view->rect())) << "the chart starts out of sight";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->drawings() == 1; }, 5 * ChartView::aheadDelay + 1000))
+        << "drawn ahead: " << view->drawings();
+    EXPECT_TRUE(view->pictureCurrent());
+
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(bar->maximum());
+    area.viewport()->repaint();
+    EXPECT_EQ(view->drawings(), 1) << "brought into sight, copied";
+    const QImage shown = view->grab().toImage();
+    EXPECT_EQ(view->drawings(), 1);
+
+    // A change out of sight is drawn ahead once more, and reads as a fresh drawing does.
+    bar->setValue(0);
+    area.viewport()->repaint();
+    chart::Chart taller = barChart();
+    taller.bars[0].value = 9;
+    view->setChart(taller);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->drawings() == 2; }, 5 * ChartView::aheadDelay + 1000))
+        << "drawn ahead: " << view->drawings();
+    auto *fresh = new ChartView(content);
+    fresh->setGeometry(QRect(QPoint(0, 0), view->size()));
+    fresh->setChart(taller);
+    fresh->show();
+    EXPECT_EQ(view->grab().toImage(), fresh->grab().toImage());
+    EXPECT_NE(view->grab().toImage(), shown);
+    EXPECT_EQ(view->drawings(), 2);
+}
+
+TEST(ChartView, AHiddenChartIsNotDrawnAheadAndIsWhenItShowsAgain)
+{
+    ChartOnAPage page(600);
+    QScrollArea &area = page.area;
+    QWidget *content = page.content;
+    ChartView *view = page.view;
+    // Hidden before its turn came (its page switched away): it keeps no picture and draws none,
+    // nor after a change while hidden.
+    content->hide();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QTest::qWait(3 * ChartView::aheadDelay);
+    EXPECT_EQ(view->drawings(), 0);
+    chart::Chart taller = barChart();
+    taller.bars[0].value = 9;
+    view->setChart(taller);
+    view->resize(400, 160);
+    QTest::qWait(3 * ChartView::aheadDelay);
+    EXPECT_EQ(view->drawings(), 0);
+
+    // Shown again, still out of sight: drawn ahead, once.
+    content->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->drawings() == 1; }, 5 * ChartView::aheadDelay + 1000))
+        << "drawn ahead: " << view->drawings();
+    QTest::qWait(3 * ChartView::aheadDelay);
+    EXPECT_EQ(view->drawings(), 1);
 }
 
 TEST(ChartView, ShowsTheMarksOfItsNewChartAfterAChange)
