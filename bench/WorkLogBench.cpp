@@ -56,6 +56,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -376,27 +377,41 @@ double wheelTurns(QWidget &viewport, int steps)
     return worst;
 }
 
+//! The Activity page's Work log of 200 people in a 1600 by 1000 window, its rows settled.
+struct ActivityWindow
+{
+    ActivityWindow()
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new ActivityPage(stores.stores(), PageEnvironment{orgLogin, {}}, &window);
+        page->setClock([] { return kNow; });
+        column->addWidget(page);
+        window.resize(1600, 1000);
+        window.show();
+        settleTurns(window, [this] { return page->grid()->rows().size() > 20; });
+        area = qobject_cast<QAbstractScrollArea *>(page->grid()->parentWidget()->parentWidget());
+        if (!area || area->verticalScrollBar()->maximum() <= 0)
+            benchFail(QStringLiteral("the work log does not scroll"));
+    }
+
+    PageStores stores;
+    QWidget window;
+    ActivityPage *page = nullptr;
+    QAbstractScrollArea *area = nullptr;
+};
+
 // The page's Work log of 200 people in a 1600 by 1000 window, scrolled a turn of the wheel at a
 // time from the top, each turn painted as the window paints it (only what the scroll uncovers, when
 // it can): the longest of ten turns is `worst_turn_ms`, the rows drawn afresh per turn
 // `rows_drawn_per_turn`. A turn of the wheel is 16 ms at most.
 void BM_ActivityWheel(benchmark::State &state)
 {
-    PageStores stores;
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *page = new ActivityPage(stores.stores(), PageEnvironment{orgLogin, {}}, &window);
-    page->setClock([] { return kNow; });
-    column->addWidget(page);
-    window.resize(1600, 1000);
-    window.show();
-    settleTurns(window, [&] { return page->grid()->rows().size() > 20; });
-    auto *area = qobject_cast<QAbstractScrollArea *>(page->grid()->parentWidget()->parentWidget());
-    if (!area || area->verticalScrollBar()->maximum() <= 0)
-        benchFail(QStringLiteral("the work log does not scroll"));
-    QWidget *viewport = area->viewport();
-    QScrollBar *bar = area->verticalScrollBar();
+    ActivityWindow shown;
+    QWidget &window = shown.window;
+    ActivityPage *page = shown.page;
+    QWidget *viewport = shown.area->viewport();
+    QScrollBar *bar = shown.area->verticalScrollBar();
     int drawn = 0;
     int turns = 0;
     std::vector<double> worst;
@@ -415,6 +430,55 @@ void BM_ActivityWheel(benchmark::State &state)
     state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
     state.counters["rows_drawn_per_turn"] = turns ? double(drawn) / turns : 0;
     state.counters["bar_maximum"] = bar->maximum();
+}
+
+// The page's Work log of 200 people in a 1600 by 1000 window, as the page walk scrolls it on a
+// visit: the page shown again (a hidden page keeps no pictures of its rows), End once it has
+// settled, the window left idle until it settles again, then Home. Each key's
+// turn is run with the window's paint of what it left to draw, as the platform asks for it a few
+// milliseconds later; the longer of the two is `worst_turn_ms`, the rows drawn in those turns
+// (rather than ahead of them) `rows_drawn_per_key`. A key is 16 ms at most.
+void BM_ActivityEndHome(benchmark::State &state)
+{
+    ActivityWindow shown;
+    QWidget &window = shown.window;
+    ActivityPage *page = shown.page;
+    QWidget *viewport = shown.area->viewport();
+    QScrollBar *bar = shown.area->verticalScrollBar();
+    const auto keyTurn = [&](Qt::Key key) {
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+        QCoreApplication::sendPostedEvents();
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window.windowHandle(), &paint);
+        return floorratio::secondsSince(start);
+    };
+    int drawn = 0;
+    int keys = 0;
+    std::vector<double> worst;
+    timed(
+        state,
+        [&] {
+            page->hide();
+            settleTurns(window);
+            page->show();
+            settleTurns(window);
+            const int before = page->grid()->rowDrawings();
+            double longest = keyTurn(Qt::Key_End);
+            if (bar->value() != bar->maximum())
+                benchFail(QStringLiteral("End did not reach the end"));
+            settleTurns(window);
+            longest = std::max(longest, keyTurn(Qt::Key_Home));
+            if (bar->value() != 0)
+                benchFail(QStringLiteral("Home did not reach the top"));
+            drawn += page->grid()->rowDrawings() - before;
+            keys += 2;
+            worst.push_back(longest);
+        },
+        "Activity page, Work log of 200 people: shown, End, then Home, each painted", QStringLiteral("%1 rows").arg(page->grid()->rows().size()));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+    state.counters["rows_drawn_per_key"] = keys ? double(drawn) / keys : 0;
 }
 
 //! The working entries of the stand-up of the day starting at `start`.
@@ -763,6 +827,7 @@ BENCHMARK(BM_WorkLogGridPaint)->ArgName("afresh")->Arg(0)->Arg(1)->Unit(benchmar
 BENCHMARK(BM_ThreadsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PunchcardsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActivityWheel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ActivityEndHome)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // A fixed count of changes: each waits for a worker's figures, far longer than the main thread's
 // part that is timed.
 BENCHMARK(BM_ActivityChange)
