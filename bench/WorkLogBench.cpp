@@ -672,7 +672,8 @@ struct ShiftedStores
 };
 
 // The page itself on the large organisation, as the page walk meets it: opened (made, shown, its
-// rows settled), then the Team and the Changelog layouts pressed and By Person again. The longest
+// rows settled), then the Team and the Changelog layouts pressed and By Person again, each the
+// first press of its layout on a page just opened. The longest
 // turn of each is `worst_turn_ms`. The first argument is the step timed (0 open, 1 Team, 2
 // Changelog, 3 back to By Person); the second how the page works out its day (0 at once, as a page
 // made alone does, 1 on a worker, as the window's pages do).
@@ -700,25 +701,26 @@ void BM_StandupPage(benchmark::State &state)
     const auto frame = [&]() -> QWidget & { return *window; };
     const auto settled = [&] { return !page->isWorkingOutDay() && (!page->personRows() || page->personRows()->isComplete()); };
     const StandupLayout layouts[] = {StandupLayout::ByPerson, StandupLayout::Team, StandupLayout::Changelog, StandupLayout::ByPerson};
-    if (step > 0) {
-        open();
-        settleTurns(*window, settled);
-    }
     timedTurns(state, whats[step][state.range(1)], g_people.size(), [&] {
         if (step == 0) {
             const double worst = turnsOf(open, frame, settled);
             window.reset();
             return worst;
         }
-        const double worst = turnsOf([&] { page->setLayout(layouts[step]); }, frame, settled);
-        // The layout before, for the next press.
-        page->setLayout(layouts[step - 1]);
+        // A page of its own each time, pressed in the walk's order up to the press timed: a page
+        // keeps what each layout showed, and the walk presses each once per visit.
+        open();
         settleTurns(*window, settled);
+        for (int before = 1; before < step; ++before) {
+            page->setLayout(layouts[before]);
+            settleTurns(*window, settled);
+        }
+        const double worst = turnsOf([&] { page->setLayout(layouts[step]); }, frame, settled);
+        // The layout is a stored preference: the next page opens on By Person too.
+        page->setLayout(StandupLayout::ByPerson);
+        window.reset();
         return worst;
     });
-    // The layout is a stored preference: the next benchmark's page opens on By Person too.
-    if (step > 0)
-        page->setLayout(StandupLayout::ByPerson);
 }
 
 // The page's By Person rows, every row made, scrolled a turn of the wheel at a time from the top,
