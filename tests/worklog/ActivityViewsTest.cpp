@@ -671,6 +671,26 @@ TEST(WorkLogGridViewPaint, EndTheWheelAndHomeFindTheirRowsDrawnAhead)
     EXPECT_GT(shown.grid->rowsDrawnAhead(), 0);
 }
 
+// The pictures of a large team arrive while the reader is elsewhere on the page: a row out of
+// sight whose picture arrived is drawn again ahead, so End finds it drawn.
+TEST(WorkLogGridViewPaint, ARowOutOfSightWhosePictureArrivedIsDrawnAgainAhead)
+{
+    ScrolledGrid shown;
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.grid->isDrawnAhead(); }));
+    const int ahead = shown.grid->rowsDrawnAhead();
+    QImage picture(22, 22, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    Q_EMIT shown.avatars.loaded(ScrolledGrid::pictureAt(39), picture);
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.grid->isDrawnAhead(); })) << "the last row drawn again while idle";
+    EXPECT_EQ(shown.grid->rowsDrawnAhead() - ahead, 1);
+    const int drawn = shown.grid->rowDrawings();
+    QTest::keyClick(shown.area.viewport(), Qt::Key_End);
+    QCoreApplication::sendPostedEvents();
+    shown.grid->repaint();
+    ASSERT_EQ(shown.area.verticalScrollBar()->value(), shown.area.verticalScrollBar()->maximum());
+    EXPECT_EQ(shown.grid->rowDrawings(), drawn) << "End draws nothing afresh";
+}
+
 TEST(WorkLogGridViewPaint, APictureThatArrivesRedrawsOnlyItsPersonsNameCell)
 {
     ScrolledGrid shown;

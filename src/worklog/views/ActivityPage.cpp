@@ -80,6 +80,9 @@ void WorkLogGridView::setAvatars(AvatarCache *avatars)
             m_rowPictures.remove(r);
             update(0, headerHeight + rowHeight * r, nameWidth, rowHeight);
         }
+        // A row out of sight is drawn again ahead, before End or a scroll brings it in.
+        if (nextRowAhead() >= 0)
+            m_drawAhead.start();
     });
 }
 
