@@ -22,6 +22,7 @@
 #include "timeoff/TeamCalendar.h"
 #include "timeoff/TimeOffCalendarView.h"
 #include "timeoff/TimeOffPage.h"
+#include "ui/AvatarCache.h"
 
 #include <benchmark/benchmark.h>
 
@@ -273,6 +274,60 @@ void BM_CalendarWheel(benchmark::State &state)
     state.counters["tiles_per_turn"] = turns ? double(drawnInTurns) / turns : 0;
 }
 
+// The calendar of everyone in a 1600 by 1000 window with everyone's picture, as the Time off page
+// first shows it: the pictures arrive one by one, each in a turn of its own, run with the window's
+// paint of what it left to draw, then the turns it leaves until the window is idle. The longest of
+// those turns is `worst_turn_ms`, the tiles drawn per arrival `tiles_per_picture`. The pictures'
+// addresses are a closed port on this machine: only the arrivals given here land. The argument is
+// the scale: 1 the month, 2 the week.
+void BM_CalendarPictureArrives(benchmark::State &state)
+{
+    const auto scale = CalendarScale(state.range(0));
+    QList<Person> people = g->people;
+    for (qsizetype i = 0; i < people.size(); ++i)
+        people[i].avatarUrl = LazyUrl(QUrl(QStringLiteral("http://127.0.0.1:9/avatars/%1").arg(i)));
+    AvatarCache avatars;
+    TimeOffCalendarView view({g->store, g->configs, *g->holidays, g->preferences, &avatars}, kOrg, people);
+    view.setScale(scale);
+    view.setAnchor(kNow);
+    view.resize(1600, 1000);
+    view.show();
+    settleTurns(view);
+    CalendarCanvas &canvas = *view.canvas();
+    // Someone whose picture the part in sight shows: a bar's person on the month, the first row's
+    // on the week.
+    QUrl shown = people.first().avatarUrl->toUrl();
+    if (scale == CalendarScale::Month) {
+        const QRect sight = canvas.visibleRegion().boundingRect();
+        for (const auto &[span, rect] : canvas.bars())
+            if (sight.intersects(rect.toAlignedRect()) && span.person.avatarUrl) {
+                shown = span.person.avatarUrl->toUrl();
+                break;
+            }
+    }
+    QImage picture(44, 44, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::darkCyan);
+    int drawn = 0;
+    int arrivals = 0;
+    timedTurns(state, g_summaries,
+               scale == CalendarScale::Week ? "Week calendar of everyone, a picture arriving" : "Month calendar of everyone, a picture arriving",
+               absencesFloor, QStringLiteral("200 people"), [&] {
+                   settleTurns(view);
+                   const int before = canvas.tilesDrawn();
+                   const auto start = std::chrono::steady_clock::now();
+                   Q_EMIT avatars.loaded(shown, picture);
+                   QCoreApplication::sendPostedEvents();
+                   QEvent paint(QEvent::UpdateRequest);
+                   QCoreApplication::sendEvent(view.windowHandle(), &paint);
+                   const double arrival = floorratio::secondsSince(start);
+                   const double worst = std::max(arrival, settleTurns(view));
+                   drawn += canvas.tilesDrawn() - before;
+                   ++arrivals;
+                   return worst;
+               });
+    state.counters["tiles_per_picture"] = arrivals ? double(drawn) / arrivals : 0;
+}
+
 // The Time off page of everyone in a window, its tabs pressed as the page walk presses them: the
 // argument 0 times Allowance pressed over the calendar, 1 Calendar pressed again over the
 // allowance. The longest turn of each, its paint included, is `worst_turn_ms`.
@@ -309,6 +364,7 @@ BENCHMARK(BM_CalendarPaint)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(BM_CalendarWheel)->Arg(int(CalendarScale::Month))->Arg(int(CalendarScale::Week))->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CalendarPictureArrives)->Arg(int(CalendarScale::Month))->Arg(int(CalendarScale::Week))->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TimeOffTab)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

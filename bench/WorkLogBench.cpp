@@ -56,6 +56,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -376,27 +377,41 @@ double wheelTurns(QWidget &viewport, int steps)
     return worst;
 }
 
+//! The Activity page's Work log of 200 people in a 1600 by 1000 window, its rows settled.
+struct ActivityWindow
+{
+    ActivityWindow()
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new ActivityPage(stores.stores(), PageEnvironment{orgLogin, {}}, &window);
+        page->setClock([] { return kNow; });
+        column->addWidget(page);
+        window.resize(1600, 1000);
+        window.show();
+        settleTurns(window, [this] { return page->grid()->rows().size() > 20; });
+        area = qobject_cast<QAbstractScrollArea *>(page->grid()->parentWidget()->parentWidget());
+        if (!area || area->verticalScrollBar()->maximum() <= 0)
+            benchFail(QStringLiteral("the work log does not scroll"));
+    }
+
+    PageStores stores;
+    QWidget window;
+    ActivityPage *page = nullptr;
+    QAbstractScrollArea *area = nullptr;
+};
+
 // The page's Work log of 200 people in a 1600 by 1000 window, scrolled a turn of the wheel at a
 // time from the top, each turn painted as the window paints it (only what the scroll uncovers, when
 // it can): the longest of ten turns is `worst_turn_ms`, the rows drawn afresh per turn
 // `rows_drawn_per_turn`. A turn of the wheel is 16 ms at most.
 void BM_ActivityWheel(benchmark::State &state)
 {
-    PageStores stores;
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *page = new ActivityPage(stores.stores(), PageEnvironment{orgLogin, {}}, &window);
-    page->setClock([] { return kNow; });
-    column->addWidget(page);
-    window.resize(1600, 1000);
-    window.show();
-    settleTurns(window, [&] { return page->grid()->rows().size() > 20; });
-    auto *area = qobject_cast<QAbstractScrollArea *>(page->grid()->parentWidget()->parentWidget());
-    if (!area || area->verticalScrollBar()->maximum() <= 0)
-        benchFail(QStringLiteral("the work log does not scroll"));
-    QWidget *viewport = area->viewport();
-    QScrollBar *bar = area->verticalScrollBar();
+    ActivityWindow shown;
+    QWidget &window = shown.window;
+    ActivityPage *page = shown.page;
+    QWidget *viewport = shown.area->viewport();
+    QScrollBar *bar = shown.area->verticalScrollBar();
     int drawn = 0;
     int turns = 0;
     std::vector<double> worst;
@@ -415,6 +430,55 @@ void BM_ActivityWheel(benchmark::State &state)
     state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
     state.counters["rows_drawn_per_turn"] = turns ? double(drawn) / turns : 0;
     state.counters["bar_maximum"] = bar->maximum();
+}
+
+// The page's Work log of 200 people in a 1600 by 1000 window, as the page walk scrolls it on a
+// visit: the page shown again (a hidden page keeps no pictures of its rows), End once it has
+// settled, the window left idle until it settles again, then Home. Each key's
+// turn is run with the window's paint of what it left to draw, as the platform asks for it a few
+// milliseconds later; the longer of the two is `worst_turn_ms`, the rows drawn in those turns
+// (rather than ahead of them) `rows_drawn_per_key`. A key is 16 ms at most.
+void BM_ActivityEndHome(benchmark::State &state)
+{
+    ActivityWindow shown;
+    QWidget &window = shown.window;
+    ActivityPage *page = shown.page;
+    QWidget *viewport = shown.area->viewport();
+    QScrollBar *bar = shown.area->verticalScrollBar();
+    const auto keyTurn = [&](Qt::Key key) {
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &press);
+        QCoreApplication::sendPostedEvents();
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(window.windowHandle(), &paint);
+        return floorratio::secondsSince(start);
+    };
+    int drawn = 0;
+    int keys = 0;
+    std::vector<double> worst;
+    timed(
+        state,
+        [&] {
+            page->hide();
+            settleTurns(window);
+            page->show();
+            settleTurns(window);
+            const int before = page->grid()->rowDrawings();
+            double longest = keyTurn(Qt::Key_End);
+            if (bar->value() != bar->maximum())
+                benchFail(QStringLiteral("End did not reach the end"));
+            settleTurns(window);
+            longest = std::max(longest, keyTurn(Qt::Key_Home));
+            if (bar->value() != 0)
+                benchFail(QStringLiteral("Home did not reach the top"));
+            drawn += page->grid()->rowDrawings() - before;
+            keys += 2;
+            worst.push_back(longest);
+        },
+        "Activity page, Work log of 200 people: shown, End, then Home, each painted", QStringLiteral("%1 rows").arg(page->grid()->rows().size()));
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+    state.counters["rows_drawn_per_key"] = keys ? double(drawn) / keys : 0;
 }
 
 //! The working entries of the stand-up of the day starting at `start`.
@@ -608,7 +672,8 @@ struct ShiftedStores
 };
 
 // The page itself on the large organisation, as the page walk meets it: opened (made, shown, its
-// rows settled), then the Team and the Changelog layouts pressed and By Person again. The longest
+// rows settled), then the Team and the Changelog layouts pressed and By Person again, each the
+// first press of its layout on a page just opened. The longest
 // turn of each is `worst_turn_ms`. The first argument is the step timed (0 open, 1 Team, 2
 // Changelog, 3 back to By Person); the second how the page works out its day (0 at once, as a page
 // made alone does, 1 on a worker, as the window's pages do).
@@ -636,25 +701,26 @@ void BM_StandupPage(benchmark::State &state)
     const auto frame = [&]() -> QWidget & { return *window; };
     const auto settled = [&] { return !page->isWorkingOutDay() && (!page->personRows() || page->personRows()->isComplete()); };
     const StandupLayout layouts[] = {StandupLayout::ByPerson, StandupLayout::Team, StandupLayout::Changelog, StandupLayout::ByPerson};
-    if (step > 0) {
-        open();
-        settleTurns(*window, settled);
-    }
     timedTurns(state, whats[step][state.range(1)], g_people.size(), [&] {
         if (step == 0) {
             const double worst = turnsOf(open, frame, settled);
             window.reset();
             return worst;
         }
-        const double worst = turnsOf([&] { page->setLayout(layouts[step]); }, frame, settled);
-        // The layout before, for the next press.
-        page->setLayout(layouts[step - 1]);
+        // A page of its own each time, pressed in the walk's order up to the press timed: a page
+        // keeps what each layout showed, and the walk presses each once per visit.
+        open();
         settleTurns(*window, settled);
+        for (int before = 1; before < step; ++before) {
+            page->setLayout(layouts[before]);
+            settleTurns(*window, settled);
+        }
+        const double worst = turnsOf([&] { page->setLayout(layouts[step]); }, frame, settled);
+        // The layout is a stored preference: the next page opens on By Person too.
+        page->setLayout(StandupLayout::ByPerson);
+        window.reset();
         return worst;
     });
-    // The layout is a stored preference: the next benchmark's page opens on By Person too.
-    if (step > 0)
-        page->setLayout(StandupLayout::ByPerson);
 }
 
 // The page's By Person rows, every row made, scrolled a turn of the wheel at a time from the top,
@@ -763,6 +829,7 @@ BENCHMARK(BM_WorkLogGridPaint)->ArgName("afresh")->Arg(0)->Arg(1)->Unit(benchmar
 BENCHMARK(BM_ThreadsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PunchcardsPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActivityWheel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ActivityEndHome)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // A fixed count of changes: each waits for a worker's figures, far longer than the main thread's
 // part that is timed.
 BENCHMARK(BM_ActivityChange)

@@ -151,7 +151,7 @@ CalendarCanvas::CalendarCanvas(TimeOffCalendarView &view, QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     m_clickTimer.setSingleShot(true);
     if (AvatarCache *avatars = view.avatars())
-        connect(avatars, &AvatarCache::loaded, this, &CalendarCanvas::redraw);
+        connect(avatars, &AvatarCache::loaded, this, &CalendarCanvas::pictureArrived);
     connect(&m_clickTimer, &QTimer::timeout, this, [this] {
         if (auto click = std::exchange(m_pendingClick, {}))
             click();
@@ -163,7 +163,11 @@ CalendarCanvas::CalendarCanvas(TimeOffCalendarView &view, QWidget *parent)
     connect(&m_drawAhead, &QTimer::timeout, this, [this] {
         keepTilesValid();
         if (const int band = nextTileAhead(); band >= 0) {
+            // A stale tile is in sight or near it: its picture shows as it is drawn again.
+            const bool again = m_tiles.contains(band);
             drawTile(band);
+            if (again)
+                update(QRect(0, band * tileHeight, width(), tileHeight));
             if (nextTileAhead() >= 0)
                 m_drawAhead.start();
         }
@@ -384,14 +388,34 @@ const CalendarCanvas::Hit *CalendarCanvas::hitAt(const QPointF &point) const
 
 void CalendarCanvas::redraw()
 {
-    m_tiles.clear();
+    forgetTiles();
     update();
+}
+
+void CalendarCanvas::forgetTiles()
+{
+    m_tiles.clear();
+    m_stale.clear();
+    m_waiting.clear();
+}
+
+void CalendarCanvas::pictureArrived(const QUrl &url)
+{
+    const QSet<int> bands = m_waiting.take(url);
+    bool any = false;
+    for (const int band : bands)
+        if (m_tiles.contains(band)) {
+            m_stale.insert(band);
+            any = true;
+        }
+    if (any)
+        m_drawAhead.start();
 }
 
 void CalendarCanvas::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-        m_tiles.clear();
+        forgetTiles();
     QWidget::changeEvent(event);
 }
 
@@ -400,7 +424,7 @@ void CalendarCanvas::keepTilesValid()
     const qreal ratio = devicePixelRatioF();
     const QDate today = dayOf(QDateTime::currentDateTimeUtc(), m_view.zone());
     if (ratio != m_tileRatio || today != m_tileDay || width() != m_tileWidth) {
-        m_tiles.clear();
+        forgetTiles();
         m_tileRatio = ratio;
         m_tileDay = today;
         m_tileWidth = width();
@@ -417,52 +441,36 @@ void CalendarCanvas::drawTile(int band)
     QPainter into(&tile);
     into.translate(0, -area.top());
     into.setClipRect(area);
+    for (auto waiting = m_waiting.begin(); waiting != m_waiting.end();)
+        waiting = waiting->remove(band) && waiting->isEmpty() ? m_waiting.erase(waiting) : std::next(waiting);
+    m_drawingBand = band;
     paintContent(into, area);
+    m_drawingBand = -1;
     into.end();
     m_tiles.insert(band, tile);
+    m_stale.remove(band);
     ++m_tilesDrawn;
 }
 
-QList<std::pair<int, int>> CalendarCanvas::tilesNear(const QRect &sight) const
+bandsahead::Bands CalendarCanvas::bands() const
 {
-    if (sight.isEmpty() || height() <= 0)
-        return {};
-    const int last = (height() - 1) / tileHeight;
-    const int screen = std::max(sight.height(), tileHeight);
-    const auto bands = [last](int top, int bottom) {
-        return std::pair{std::clamp(top / tileHeight, 0, last), std::clamp(bottom / tileHeight, 0, last)};
-    };
-    return {bands(std::max(0, sight.top() - screen), sight.bottom() + screen), bands(0, screen - 1),
-            bands(std::max(0, height() - screen), height() - 1)};
+    return {0, tileHeight, height() > 0 ? (height() - 1) / tileHeight + 1 : 0, height()};
 }
 
 int CalendarCanvas::nextTileAhead() const
 {
     if (!isVisible())
         return -1;
-    const QRect sight = visibleRegion().boundingRect();
-    const double middle = sight.center().y();
-    int nearest = -1;
-    double distance = 0;
-    for (const auto &[first, last] : tilesNear(sight))
-        for (int band = first; band <= last; ++band) {
-            const double away = std::abs((band + 0.5) * tileHeight - middle);
-            if (!m_tiles.contains(band) && (nearest < 0 || away < distance)) {
-                nearest = band;
-                distance = away;
-            }
-        }
-    return nearest;
+    return bandsahead::next(bands(), visibleRegion().boundingRect(),
+                            [this](int band) { return !m_tiles.contains(band) || m_stale.contains(band); });
 }
 
 void CalendarCanvas::dropTilesAway(const QRect &exposed)
 {
-    QList<std::pair<int, int>> kept = tilesNear(isVisible() ? visibleRegion().boundingRect() : QRect());
+    QList<std::pair<int, int>> kept = bandsahead::near(bands(), isVisible() ? visibleRegion().boundingRect() : QRect());
     kept.append({exposed.top() / tileHeight, exposed.bottom() / tileHeight});
-    m_tiles.removeIf([&kept](const auto &tile) {
-        return std::none_of(kept.cbegin(), kept.cend(),
-                            [band = tile.key()](const auto &range) { return band >= range.first && band <= range.second; });
-    });
+    m_tiles.removeIf([&kept](const auto &tile) { return !bandsahead::within(kept, tile.key()); });
+    m_stale.removeIf([this](int band) { return !m_tiles.contains(band); });
 }
 
 void CalendarCanvas::paintEvent(QPaintEvent *event)
@@ -683,6 +691,8 @@ QImage CalendarCanvas::avatar(const Person &person) const
     const QUrl url(*person.avatarUrl);
     if (const std::optional<QImage> image = avatars->cached(url))
         return *image;
+    if (m_drawingBand >= 0)
+        m_waiting[url].insert(m_drawingBand);
     if (!avatars->isLoading(url))
         avatars->load(url);
     return {};

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "timeoff/TeamCalendar.h"
+#include "ui/BandsAhead.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -89,6 +93,9 @@ public:
     void redraw();
     //! How many tiles of the canvas were drawn; a paint of what is unchanged copies those kept.
     int tilesDrawn() const { return m_tilesDrawn; }
+    //! How many kept tiles still show a placeholder for a picture that has since arrived; they
+    //! are drawn again one a turn, those in sight first.
+    int staleTiles() const { return int(m_stale.size()); }
     //! Whether every tile near sight (a screen either side, and a screen at each end) is drawn:
     //! those still to draw are drawn one a turn while nothing else happens.
     bool isDrawnAhead() const { return nextTileAhead() < 0; }
@@ -124,17 +131,22 @@ private:
     void paintContent(QPainter &painter, const QRect &area);
     //! Forgets the tiles drawn for another pixel ratio, width or day.
     void keepTilesValid();
+    //! Forgets every kept tile and what they waited for.
+    void forgetTiles();
     //! Draws tile `band` into the kept tiles.
     void drawTile(int band);
-    //! The tiles worth keeping while what is in sight is `sight`: those a screen either side of
-    //! it, and the first and last screens (Home and End), as a range of bands each.
-    QList<std::pair<int, int>> tilesNear(const QRect &sight) const;
+    //! The canvas's tiles as bands: those a screen either side of what is in sight, and the first
+    //! and last screens (Home and End), are kept.
+    bandsahead::Bands bands() const;
     //! The nearest tile near sight not drawn yet; -1 when none.
     int nextTileAhead() const;
     //! Drops the kept tiles that are neither near sight nor in `exposed`.
     void dropTilesAway(const QRect &exposed);
-    //! The person's picture (loading it when not kept), or a null image for the placeholder.
+    //! The person's picture (loading it when not kept), or a null image for the placeholder, in
+    //! which case the tile being drawn waits for it.
     QImage avatar(const Person &person) const;
+    //! A picture arrived: the tiles that drew its placeholder are drawn again, the others kept.
+    void pictureArrived(const QUrl &url);
     void singleClick(const Hit &hit, bool shift);
 
     TimeOffCalendarView &m_view;
@@ -150,6 +162,13 @@ private:
     QDate m_tileDay;
     int m_tileWidth = 0;
     int m_tilesDrawn = 0;
+    //! The band being drawn (-1 outside drawTile), and the bands that drew each missing picture's
+    //! placeholder: a picture's arrival redrew every tile, and the pictures of two hundred
+    //! people arrive one by one as the calendar is first shown and scrolled.
+    int m_drawingBand = -1;
+    mutable QHash<QUrl, QSet<int>> m_waiting;
+    //! Kept tiles to draw again, painted as they are meanwhile.
+    QSet<int> m_stale;
     QTimer m_drawAhead;
 };
 

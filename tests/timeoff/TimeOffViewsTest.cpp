@@ -18,6 +18,7 @@
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
 #include "support/QtPrinters.h"
+#include "support/StubServer.h"
 #include "timeoff/TimeOffCalendarView.h"
 #include "timeoff/TimeOffPage.h"
 #include "timeoff/TimeOffFeature.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -847,6 +849,60 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
 
 // A week of many people is far taller than the window: a paint of what is in sight draws only
 // those rows, and asks for none of the other people's pictures.
+// The pictures of many people arrive one by one as the calendar is first shown: each arrival
+// draws again only the tiles that showed its person's placeholder, a turn later, and keeps the rest.
+TEST_F(TimeOffViewsTest, APictureArrivingDrawsAgainOnlyTheTilesThatWaitedForIt)
+{
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    StubServer server;
+    ASSERT_TRUE(server.isListening());
+    // The first person's picture comes; the others' fail, which draws nothing again.
+    server.setResponder([png](const StubServer::Request &request) {
+        if (request.target.endsWith("/p00"))
+            return StubServer::Reply{200, {{"Content-Type", "image/png"}}, png};
+        return StubServer::Reply{404, {}, {}};
+    });
+    server.hold();
+    QList<Person> people;
+    for (int i = 0; i < 60; ++i) {
+        const QString login = QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0'));
+        people.append(Person{login, login, LazyUrl(server.url(QStringLiteral("/avatars/") + login))});
+    }
+    AvatarCache avatars;
+    CalendarEnvironment environment = calendarEnvironment();
+    environment.avatars = &avatars;
+    TimeOffCalendarView view(environment, acme, people);
+    view.setScale(CalendarScale::Week);
+    view.resize(1000, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    ASSERT_TRUE(QTest::qWaitFor([canvas] { return canvas->isDrawnAhead(); }));
+    const QUrl first = people.first().avatarUrl->toUrl();
+    ASSERT_TRUE(avatars.isLoading(first));
+    const QRect firstRow = canvas->dayRect(day(today()), people.first().login).toAlignedRect();
+    const QRect nameCell(0, firstRow.top(), firstRow.left(), firstRow.height());
+    const QImage placeholder = canvas->grab(nameCell).toImage();
+    const int drawn = canvas->tilesDrawn();
+
+    server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return avatars.cached(first) && !avatars.isLoading(people.at(1).avatarUrl->toUrl()) && canvas->isDrawnAhead();
+    }));
+    EXPECT_EQ(canvas->staleTiles(), 0);
+    const int again = canvas->tilesDrawn() - drawn;
+    EXPECT_GE(again, 1) << "the tile of the first row shows the picture";
+    EXPECT_LE(again, 1 + firstRow.height() / 256) << "only the tiles of the first row are drawn again";
+    EXPECT_NE(canvas->grab(nameCell).toImage(), placeholder) << "the picture shows";
+    view.repaint();
+    EXPECT_EQ(canvas->tilesDrawn() - drawn, again) << "the window painted again: nothing drawn again";
+}
+
 TEST_F(TimeOffViewsTest, AWeekPaintsOnlyTheRowsInSight)
 {
     m_preferences.setValue(teamcalendar::scaleKey, QStringLiteral("Week"));

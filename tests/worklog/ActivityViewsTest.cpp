@@ -27,6 +27,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QTimeZone zone = QTimeZone::utc();
@@ -629,6 +631,64 @@ TEST(WorkLogGridViewPaint, RowsAreDrawnOnceWhileNothingChanges)
     shown.area.resize(shown.area.width() + 40, shown.area.height());
     drain();
     EXPECT_GT(shown.grid->rowDrawings(), beforeResize);
+}
+
+// End, turns of the wheel back up and Home, as a reader scrolls a large team's work log: what each
+// brings into sight was drawn while the window was idle, so its paint only copies rows.
+TEST(WorkLogGridViewPaint, EndTheWheelAndHomeFindTheirRowsDrawnAhead)
+{
+    ScrolledGrid shown;
+    QScrollBar *bar = shown.area.verticalScrollBar();
+    QWidget *viewport = shown.area.viewport();
+    const auto wheelUp = [viewport] {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &event);
+    };
+    struct Case
+    {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"End", [viewport] { QTest::keyClick(viewport, Qt::Key_End); }},
+        {"the wheel up from the end", wheelUp},
+        {"the wheel up again", wheelUp},
+        {"Home", [viewport] { QTest::keyClick(viewport, Qt::Key_Home); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.grid->isDrawnAhead(); })) << "the window idle: drawn ahead";
+        const int before = bar->value();
+        const int drawn = shown.grid->rowDrawings();
+        c.act();
+        QCoreApplication::sendPostedEvents();
+        shown.grid->repaint();
+        ASSERT_NE(bar->value(), before) << "it scrolled";
+        EXPECT_EQ(shown.grid->rowDrawings(), drawn) << "what came into sight was drawn ahead";
+    }
+    EXPECT_GT(shown.grid->rowsDrawnAhead(), 0);
+}
+
+// The pictures of a large team arrive while the reader is elsewhere on the page: a row out of
+// sight whose picture arrived is drawn again ahead, so End finds it drawn.
+TEST(WorkLogGridViewPaint, ARowOutOfSightWhosePictureArrivedIsDrawnAgainAhead)
+{
+    ScrolledGrid shown;
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.grid->isDrawnAhead(); }));
+    const int ahead = shown.grid->rowsDrawnAhead();
+    QImage picture(22, 22, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    Q_EMIT shown.avatars.loaded(ScrolledGrid::pictureAt(39), picture);
+    ASSERT_TRUE(QTest::qWaitFor([&shown] { return shown.grid->isDrawnAhead(); })) << "the last row drawn again while idle";
+    EXPECT_EQ(shown.grid->rowsDrawnAhead() - ahead, 1);
+    const int drawn = shown.grid->rowDrawings();
+    QTest::keyClick(shown.area.viewport(), Qt::Key_End);
+    QCoreApplication::sendPostedEvents();
+    shown.grid->repaint();
+    ASSERT_EQ(shown.area.verticalScrollBar()->value(), shown.area.verticalScrollBar()->maximum());
+    EXPECT_EQ(shown.grid->rowDrawings(), drawn) << "End draws nothing afresh";
 }
 
 TEST(WorkLogGridViewPaint, APictureThatArrivesRedrawsOnlyItsPersonsNameCell)

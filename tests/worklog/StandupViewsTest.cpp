@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -380,4 +381,70 @@ TEST(StandupRowsTest, ARowOutOfSightTakesItsArrangementAfterTheRowsInSight)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return std::none_of(list->rows().cbegin(), list->rows().cend(), [](const StandupRowView *row) { return row->isWide(); });
     }));
+}
+
+// A large team's rows are thousands of widgets: in a scroll area only the rows within a screen of
+// what is in sight are shown, so a switch of layout hides and shows those alone; the others keep
+// their places, and a scroll shows them as it brings them near, before they are painted.
+TEST(StandupRowsTest, OnlyTheRowsNearSightAreShownAndAScrollShowsThoseItBrings)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *list = new StandupRowsView;
+    list->setRowsPerTurn(10);
+    area.setWidget(list);
+    area.resize(1200, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QStringList people;
+    for (int i = 0; i < 40; ++i)
+        people.append(QStringLiteral("person-%1").arg(i));
+    list->setDay(workingPeople(people), {QStringLiteral("acme"), utc(2025, 3, 3), {7, 20}, {}, false});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isComplete(); }));
+    QCoreApplication::sendPostedEvents();
+    const QList<StandupRowView *> rows = list->rows();
+    ASSERT_EQ(rows.size(), people.size());
+    QScrollBar *bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 6 * area.viewport()->height()) << "many screens of rows";
+    const auto sight = [&] { return QRect(QPoint(0, bar->value()), area.viewport()->size()); };
+    // Near: a screen either side of sight, or in the first or last two screens (Home and End).
+    const auto far = [&](const StandupRowView *row) {
+        const int screen = sight().height();
+        // The row and the divider under it.
+        const QRect place = row->geometry().adjusted(0, 0, 0, 12);
+        return !place.intersects(sight().adjusted(0, -screen, 0, screen)) && place.top() >= 2 * screen
+               && place.bottom() < list->height() - 2 * screen;
+    };
+    // In sight, shown; far from sight, hidden once the window has been idle.
+    const auto shownNear = [&] {
+        for (StandupRowView *row : rows)
+            EXPECT_TRUE(!row->geometry().intersects(sight()) || row->isVisible()) << row->entry().person.login.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return std::all_of(rows.cbegin(), rows.cend(), [&](auto *row) { return !far(row) || row->isHidden(); }); }))
+            << "the rows far from sight are hidden";
+    };
+    shownNear();
+    EXPECT_TRUE(rows.first()->isVisible());
+    EXPECT_TRUE(rows.at(rows.size() / 2)->isHidden());
+    EXPECT_TRUE(rows.last()->isVisible()) << "End finds its rows shown";
+    // Hidden or not, every row keeps its place under the one before.
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        ASSERT_GT(rows.at(i)->geometry().top(), rows.at(i - 1)->geometry().bottom()) << i;
+    EXPECT_GE(list->height(), rows.last()->geometry().bottom());
+
+    bar->setValue(bar->maximum());
+    // Shown in the scroll's turn, before its paint.
+    shownNear();
+    EXPECT_TRUE(rows.last()->isVisible());
+    EXPECT_TRUE(rows.at(rows.size() / 2)->isHidden());
+    // A scroll to the middle shows the rows it brings before they are painted.
+    bar->setValue(rows.at(rows.size() / 2)->geometry().top());
+    EXPECT_TRUE(rows.at(rows.size() / 2)->isVisible());
+    shownNear();
+
+    // Hidden with its list (another layout) and shown again somewhere else.
+    list->hide();
+    bar->setValue(0);
+    list->show();
+    shownNear();
+    EXPECT_TRUE(rows.first()->isVisible());
 }

@@ -57,6 +57,15 @@ WorkLogGridView::WorkLogGridView(QWidget *parent)
     // It fills every pixel it paints, so that a scroll moves what is drawn and asks only for the
     // strip it uncovers.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_drawAhead.setSingleShot(true);
+    m_drawAhead.setInterval(0);
+    connect(&m_drawAhead, &QTimer::timeout, this, [this] {
+        if (const int r = nextRowAhead(); r >= 0) {
+            rowPicture(r, m_rowsDrawnAhead);
+            if (nextRowAhead() >= 0)
+                m_drawAhead.start();
+        }
+    });
 }
 
 void WorkLogGridView::setAvatars(AvatarCache *avatars)
@@ -71,6 +80,9 @@ void WorkLogGridView::setAvatars(AvatarCache *avatars)
             m_rowPictures.remove(r);
             update(0, headerHeight + rowHeight * r, nameWidth, rowHeight);
         }
+        // A row out of sight is drawn again ahead, before End or a scroll brings it in.
+        if (nextRowAhead() >= 0)
+            m_drawAhead.start();
     });
 }
 
@@ -233,11 +245,30 @@ void WorkLogGridView::paintRow(QPainter &painter, int r, const PackedDot *hovere
     painter.fillRect(QRect(0, headerHeight + rowHeight * (r + 1) - 1, width(), 1), colors.color(QPalette::Mid));
 }
 
-const QPixmap &WorkLogGridView::rowPicture(int r)
+bool WorkLogGridView::isRowKept(int r) const
+{
+    const auto kept = m_rowPictures.constFind(r);
+    return kept != m_rowPictures.cend() && !kept->isNull() && kept->deviceIndependentSize() == QSizeF(width(), rowHeight)
+           && kept->devicePixelRatio() == devicePixelRatioF();
+}
+
+bandsahead::Bands WorkLogGridView::rowBands() const
+{
+    return {headerHeight, rowHeight, int(m_rows.size()), height()};
+}
+
+int WorkLogGridView::nextRowAhead() const
+{
+    if (!isVisible())
+        return -1;
+    return bandsahead::next(rowBands(), visibleRegion().boundingRect(), [this](int r) { return !isRowKept(r); });
+}
+
+const QPixmap &WorkLogGridView::rowPicture(int r, int &drawings)
 {
     const qreal ratio = devicePixelRatioF();
     QPixmap &kept = m_rowPictures[r];
-    if (kept.isNull() || kept.deviceIndependentSize() != QSizeF(width(), rowHeight) || kept.devicePixelRatio() != ratio) {
+    if (!isRowKept(r)) {
         kept = QPixmap(QSize(width(), rowHeight) * ratio);
         kept.setDevicePixelRatio(ratio);
         kept.fill(palette().color(backgroundRole()));
@@ -245,7 +276,7 @@ const QPixmap &WorkLogGridView::rowPicture(int r)
         drawing.setRenderHint(QPainter::Antialiasing);
         drawing.translate(0, -(headerHeight + rowHeight * r));
         paintRow(drawing, r, nullptr);
-        ++m_rowDrawings;
+        ++drawings;
     }
     return kept;
 }
@@ -276,13 +307,16 @@ void WorkLogGridView::paintEvent(QPaintEvent *event)
         }
         const QRect band(0, headerHeight + rowHeight * r, width(), rowHeight);
         const QRect part = band.intersected(exposed);
-        const QPixmap &picture = rowPicture(r);
+        const QPixmap &picture = rowPicture(r, m_rowDrawings);
         painter.drawPixmap(part, picture, QRectF(QPointF(part.topLeft() - band.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     }
-    // Only the rows near those in sight stay kept.
-    constexpr int keptBeyond = 12;
-    if (m_rowPictures.size() > (lastRow - firstRow + 1) + 2 * keptBeyond)
-        m_rowPictures.removeIf([&](const auto &entry) { return entry.key() < firstRow - keptBeyond || entry.key() > lastRow + keptBeyond; });
+    // Only the rows near those in sight stay kept: a screen either side, and the first and last
+    // screens; those not drawn yet are drawn while the window is idle.
+    QList<std::pair<int, int>> near = bandsahead::near(rowBands(), isVisible() ? visibleRegion().boundingRect() : QRect());
+    near.append({firstRow, lastRow});
+    m_rowPictures.removeIf([&near](const auto &entry) { return !bandsahead::within(near, entry.key()); });
+    if (nextRowAhead() >= 0)
+        m_drawAhead.start();
 
     // The legend, when it is in the part being painted.
     if (exposed.bottom() >= headerHeight + rowHeight * m_rows.size()) {

@@ -5,10 +5,12 @@
 #include "worklog/WorkLogGrid.h"
 #include "worklog/views/ActivityViews.h"
 #include "worklog/views/WorkLogPages.h"
+#include "ui/BandsAhead.h"
 
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -83,10 +85,15 @@ public:
     //! As tall as its rows and legend: the scroll area around it scrolls the rest.
     QSize minimumSizeHint() const override;
 
-    //! How many rows have been drawn afresh rather than shown as last drawn (for tests): once per
+    //! How many rows a paint has drawn afresh rather than shown as last drawn (for tests): once per
     //! row shown after a change of the content, the width, the look or a picture, and for the row
-    //! of the hovered dot at each paint; not per scroll or repaint of rows already drawn.
+    //! of the hovered dot at each paint, unless it was drawn ahead; not per scroll or repaint of
+    //! rows already drawn.
     int rowDrawings() const { return m_rowDrawings; }
+    //! How many rows were drawn ahead of sight while the window was idle (for tests).
+    int rowsDrawnAhead() const { return m_rowsDrawnAhead; }
+    //! Whether every row near sight (a screen either side, and a screen at each end) is drawn.
+    bool isDrawnAhead() const { return nextRowAhead() < 0; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,8 +112,14 @@ private:
     //! Draws row `r` (its person cell, its cells and the line under it) where it stands in the
     //! view, its cells' dots dimmed beside `hovered` when that is one of them.
     void paintRow(QPainter &painter, int r, const PackedDot *hovered) const;
-    //! Row `r` as last drawn, drawn now when it is not kept.
-    const QPixmap &rowPicture(int r);
+    //! Row `r` as last drawn, drawn now when it is not kept (counted in `drawings`).
+    const QPixmap &rowPicture(int r, int &drawings);
+    //! Whether row `r` is kept as drawn at the view's width and pixel ratio.
+    bool isRowKept(int r) const;
+    //! The rows as bands of the view, for what is kept near sight.
+    bandsahead::Bands rowBands() const;
+    //! The nearest row near sight not kept yet; -1 when none (or the view is hidden).
+    int nextRowAhead() const;
     //! The card of the dot at `point`; none where there is no dot.
     std::optional<HoverCard> hoverCardAt(QPointF point) const;
     //! What a hover of the dot at `point` paints over: its cell and its card.
@@ -126,6 +139,11 @@ private:
     //! a scroll or a hover repaints the rows it passes over with a copy instead of their dots.
     QHash<int, QPixmap> m_rowPictures;
     int m_rowDrawings = 0;
+    int m_rowsDrawnAhead = 0;
+    //! Draws the rows a scroll, End or Home will bring into sight, one a turn while the window is
+    //! idle: drawn in the scroll's own turn, the rows End uncovered or a few turns of the wheel
+    //! brought in took the frame.
+    QTimer m_drawAhead;
 };
 
 //! What one of the Activity page's views shows, worked out on a worker: the rows of the work log,

@@ -22,8 +22,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QColor standupToneColor(standupstrip::Tone tone)
 {
@@ -487,6 +491,9 @@ StandupRowsView::StandupRowsView(QWidget *parent)
     m_turn.setSingleShot(true);
     m_turn.setInterval(0);
     connect(&m_turn, &QTimer::timeout, this, [this] { advance(m_rowsPerTurn); });
+    m_tidy.setSingleShot(true);
+    m_tidy.setInterval(0);
+    connect(&m_tidy, &QTimer::timeout, this, &StandupRowsView::tidy);
 }
 
 void StandupRowsView::addRow(StandupRowView *row)
@@ -522,6 +529,8 @@ void StandupRowsView::insertSlot(qsizetype at, Slot slot)
             break;
         }
     slot.row->setGeometry(0, above->geometry().bottom() + 1, width(), slot.row->height());
+    // Shown to be laid out at the list's width, which gives it its height; hidden later when it
+    // is far from sight.
     slot.row->show();
     slot.divider->show();
     placeLater();
@@ -576,8 +585,6 @@ void StandupRowsView::advance(qsizetype budget)
             Slot spare = m_spare.takeLast();
             update(spare, entry, shown);
             insertSlot(m_next, spare);
-            spare.row->show();
-            spare.divider->show();
             --budget;
         } else if (!m_slots.at(m_next).row) {
             auto *strip = new DayStripView(shown.start, standupstrip::ticks(entry), shown.hours, shown.range);
@@ -636,6 +643,9 @@ bool StandupRowsView::event(QEvent *event)
         place();
         return true;
     }
+    // Shown again after another layout: the rows near sight now, which may not be those before.
+    if (event->type() == QEvent::Show)
+        reveal();
     return QWidget::event(event);
 }
 
@@ -645,8 +655,9 @@ void StandupRowsView::place()
     const int width = this->width();
     int y = 0;
     int widest = 0;
+    // The rows out of sight are hidden but keep their places.
     const auto stack = [&](QWidget *part) {
-        if (!part || (part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+        if (!part)
             return;
         const int hint = part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
         const int height = std::clamp(std::max(hint, part->minimumSizeHint().height()), part->minimumHeight(), part->maximumHeight());
@@ -668,6 +679,82 @@ void StandupRowsView::place()
         // Its least size, as a layout of its rows would set it: taller at once.
         setMinimumSize(hint);
         updateGeometry();
+    }
+    reveal();
+}
+
+QRect StandupRowsView::sight()
+{
+    if (!m_area)
+        for (QWidget *up = parentWidget(); up; up = up->parentWidget())
+            if (auto *area = qobject_cast<QAbstractScrollArea *>(up)) {
+                m_area = area;
+                // A scroll shows the rows it brings near before the paint that shows them.
+                connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &StandupRowsView::reveal);
+                break;
+            }
+    if (!m_area || !m_area->viewport()->isAncestorOf(this))
+        return rect();
+    return QRect(mapFrom(m_area->viewport(), QPoint(0, 0)), m_area->viewport()->size());
+}
+
+QList<QRect> StandupRowsView::nearSight()
+{
+    const QRect seen = sight();
+    const int screen = seen.height();
+    // A screen either side of what is in sight, and the first and last two screens, which Home
+    // and End show.
+    return {seen.adjusted(0, -screen, 0, screen), QRect(0, 0, width(), 2 * screen), QRect(0, height() - 2 * screen, width(), 2 * screen)};
+}
+
+bool StandupRowsView::isNear(const Slot &slot, const QList<QRect> &near)
+{
+    return std::any_of(near.cbegin(), near.cend(), [&slot](const QRect &part) {
+        return slot.row->geometry().intersects(part) || slot.divider->geometry().intersects(part);
+    });
+}
+
+void StandupRowsView::reveal()
+{
+    if (!isVisible())
+        return;
+    const QList<QRect> near = nearSight();
+    bool far = false;
+    for (const Slot &slot : std::as_const(m_slots)) {
+        if (!slot.row)
+            continue;
+        const bool close = isNear(slot, near);
+        if (close && slot.row->isHidden()) {
+            slot.row->show();
+            slot.divider->show();
+        }
+        far = far || (!close && !slot.row->isHidden());
+    }
+    // The rows left far from sight are hidden a few a turn once the day's rows are all made and
+    // laid out: hidden in the turns that make them or follow End, they cost those turns.
+    if (far)
+        m_tidy.start();
+}
+
+void StandupRowsView::tidy()
+{
+    if (!isVisible() || !isComplete()) {
+        if (isVisible())
+            m_tidy.start();
+        return;
+    }
+    const QList<QRect> near = nearSight();
+    int hidden = 0;
+    for (const Slot &slot : std::as_const(m_slots)) {
+        if (!slot.row || slot.row->isHidden() || isNear(slot, near))
+            continue;
+        if (hidden == tidiedPerTurn) {
+            m_tidy.start();
+            return;
+        }
+        slot.row->hide();
+        slot.divider->hide();
+        ++hidden;
     }
 }
 

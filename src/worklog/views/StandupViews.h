@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QHash>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 #include <optional>
 
 class AvatarCache;
+class QAbstractScrollArea;
 class QFrame;
 class QGridLayout;
 class QMenu;
@@ -249,8 +251,21 @@ private:
     //! Stacks the top divider, then each row over its divider, at the list's width; the list asks
     //! for their height.
     void place();
+    //! Shows the rows within a screen of what the scroll area shows of the list (and those of its
+    //! first and last two screens, for Home and End); the others are
+    //! hidden a few a turn (tidy): a day of two hundred people is thousands of widgets, and
+    //! showing or hiding them all at a switch of layout held the press.
+    void reveal();
+    void tidy();
+    //! The parts of the list whose rows stay shown: near sight, and the first and last screens.
+    QList<QRect> nearSight();
+    static bool isNear(const Slot &slot, const QList<QRect> &near);
+    static constexpr int tidiedPerTurn = 4;
+    //! The part of the list its scroll area shows; the whole list outside one.
+    QRect sight();
 
     QFrame *m_top = nullptr;
+    QPointer<QAbstractScrollArea> m_area;
     bool m_placeQueued = false;
     QSize m_hint{0, 0};
     //! In the day's order; positions from m_next on may hold rows of the day before, or none yet.
@@ -264,6 +279,7 @@ private:
     qsizetype m_next = 0;
     int m_rowsPerTurn = 3;
     QTimer m_turn;
+    QTimer m_tidy;
     int m_width = 1200;
 };
 
