@@ -82,26 +82,33 @@ protected:
         ASSERT_NE(m_context.orgs().snapshot(footerOrg), nullptr);
     }
 
+    //! The window on the Overview, its own syncs over, so that only what the test does changes
+    //! anything.
+    void showFrame()
+    {
+        m_frame = std::make_unique<MainFrame>(m_context, m_navigation);
+        m_frame->resize(1200, 800);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        ASSERT_NE(m_frame->footer(), nullptr);
+        ASSERT_NE(m_frame->pageStack(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(footerOrg); }, 60000));
+        ASSERT_TRUE(settleFooter(m_frame->footer()));
+    }
+
     AppContext m_context;
+    WindowNavigation m_navigation{footerOrg};
+    std::unique_ptr<MainFrame> m_frame;
 };
 
 } // namespace
 
 TEST_F(SyncFooterInFrameTest, ASyncsStepsLayOutNothingBesideTheFooter)
 {
-    WindowNavigation navigation(footerOrg);
-    MainFrame frame(m_context, navigation);
-    frame.resize(1200, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_NO_FATAL_FAILURE(showFrame());
+    MainFrame &frame = *m_frame;
     SyncFooter *footer = frame.footer();
-    ASSERT_NE(footer, nullptr);
     PageStack *stack = frame.pageStack();
-    ASSERT_NE(stack, nullptr);
-
-    // The window's own syncs over, so that only the run below changes anything.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(footerOrg); }, 60000));
-    ASSERT_TRUE(settleFooter(footer));
 
     // A run, with the panel open.
     const std::shared_ptr<SyncRun> run = m_context.activity().begin(SyncRun::Kind::Workload, footerOrg);
@@ -134,17 +141,10 @@ TEST_F(SyncFooterInFrameTest, ASyncsStepsLayOutNothingBesideTheFooter)
 
 TEST_F(SyncFooterInFrameTest, ThePanelOpeningAndClosingMovesTheAccountRowWithoutResizingIt)
 {
-    WindowNavigation navigation(footerOrg);
-    MainFrame frame(m_context, navigation);
-    frame.resize(1200, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_NO_FATAL_FAILURE(showFrame());
+    MainFrame &frame = *m_frame;
     SyncFooter *footer = frame.footer();
-    ASSERT_NE(footer, nullptr);
     PageStack *stack = frame.pageStack();
-    ASSERT_NE(stack, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(footerOrg); }, 60000));
-    ASSERT_TRUE(settleFooter(footer));
     if (footer->isExpanded())
         footer->toggleExpanded();
     ASSERT_TRUE(settleFooter(footer));
