@@ -107,24 +107,45 @@ void click(QAbstractButton *button)
     button->click();
 }
 
+// The page of `view` made (at `size`, if any) and shown, as the sidebar opens it, until it settles;
+// its longest turn.
+double openedTurns(Stores &stores, const FieldView &view, std::optional<QSize> size = std::nullopt)
+{
+    std::unique_ptr<FieldViewPage> page;
+    const double worst = turnsOf(
+        [&] {
+            page = makePage(stores, view);
+            if (size)
+                page->resize(*size);
+            page->show();
+        },
+        [&]() -> QWidget & { return *page; });
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return worst;
+}
+
 // The page made and shown on its Board layout, as the sidebar opens it, until it settles.
 void BM_PageOpenOnBoard(benchmark::State &state)
 {
     Stores stores;
     const FieldView view = boardByStatus();
     stores.configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
-    timedTurns(state, "Field view page, opened on the Board by Status and Priority", [&] {
-        std::unique_ptr<FieldViewPage> page;
-        const double worst = turnsOf(
-            [&] {
-                page = makePage(stores, view);
-                page->show();
-            },
-            [&]() -> QWidget & { return *page; });
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return worst;
-    });
+    timedTurns(state, "Field view page, opened on the Board by Status and Priority", [&] { return openedTurns(stores, view); });
+}
+
+// Another view of the same board opened while the first stays open (as the page stack keeps it),
+// made and shown at the size a 1600×1000 window leaves a page, until it settles: the board's issues
+// are the first view's, taken without a pass over the history.
+void BM_SecondViewOfTheBoardOpened(benchmark::State &state)
+{
+    Stores stores;
+    const std::unique_ptr<FieldViewPage> first = shownPage(stores, boardByStatus());
+    const FieldView second = demoView(QStringLiteral("Board by status, mine"), FieldKey::boardField(QStringLiteral("Priority")),
+                                      FieldViewLayout::board);
+    stores.configs.updateSlice<FieldViewSettings>(acme, [&second](FieldViewSettings &s) { s.saveFieldView(second); });
+    timedTurns(state, "A second field view of the board, opened on its Board layout",
+               [&] { return openedTurns(stores, second, QSize(1360, 940)); });
 }
 
 // Each layout switch of the toolbar from the view's own layout, and the switch back: the worst of
@@ -277,7 +298,7 @@ double stepTurns(const std::function<void()> &action)
 std::unique_ptr<FieldViewPage> largeBoardPage(Stores &stores)
 {
     std::unique_ptr<FieldViewPage> page = shownPage(stores, boardByStatus());
-    page->resize(1600, 1000);
+    page->resize(1280, 800);
     settleTurns(*page);
     return page;
 }
@@ -341,6 +362,7 @@ constexpr int64_t grid = int64_t(FieldViewLayout::grid);
 constexpr int64_t aging = int64_t(FieldViewLayout::aging);
 
 BENCHMARK(BM_PageOpenOnBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SecondViewOfTheBoardOpened)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardByStatusLayoutSwitch)->Arg(outline)->Arg(table)->Arg(grid)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StatusByAssigneeLayoutSwitch)->Arg(outline)->Arg(board)->Arg(table)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BoardByStatusFirstSwitch)->Arg(outline)->Arg(table)->Arg(grid)->Arg(aging)->Unit(benchmark::kMillisecond)->MinTime(2.0);

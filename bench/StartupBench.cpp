@@ -36,8 +36,11 @@
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
+#include "storage/SyncFooter.h"
 #include "storage/UserDatabase.h"
 
+#include <QAbstractAnimation>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -47,6 +50,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -376,9 +380,74 @@ void BM_Resize(benchmark::State &state)
         [&](BareFrame &bare, int turn) { bare.window().resize(sizeAt(turn)); }, 2 * int(pages::all().size()));
 }
 
+// A sync run beginning beside the Issue flow page of a 1600×1000 window (as opening an issue
+// fetches its details), which opens the footer's panel, and the run ended and the panel closed
+// again: each turn of the event loop, with what it repainted, until the footer's animations have
+// ended. `worst_turn_ms` is the median of each iteration's longest turn.
+void BM_SyncPanelBesideAPage(benchmark::State &state)
+{
+    AppContext &stores = startedStores();
+    WindowNavigation navigation(orgLogin);
+    MainFrame frame(stores, navigation);
+    frame.resize(1600, 1000);
+    frame.show();
+    frame.setSelection(SidebarItem::forPage(PageId(QStringLiteral("Issue flow"))));
+    SyncFooter *footer = frame.footer();
+    if (!footer)
+        benchFail(QStringLiteral("the window shows no sync footer"));
+    const auto animating = [footer] {
+        const QList<QAbstractAnimation *> animations = footer->findChildren<QAbstractAnimation *>();
+        return std::any_of(animations.begin(), animations.end(),
+                           [](const QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
+    };
+    // Each turn of the event loop (the window's repaint of what changed with it), until nothing moves.
+    const auto settle = [&](double worst) {
+        int quiet = 0;
+        while (quiet < 3) {
+            const auto start = std::chrono::steady_clock::now();
+            const bool busy = QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            quiet = (!busy && !animating()) ? quiet + 1 : 0;
+            if (!busy)
+                QThread::usleep(500);
+        }
+        return worst;
+    };
+    settle(0);
+    if (footer->isExpanded())
+        footer->toggleExpanded();
+    settle(0);
+    std::vector<double> worst;
+    for (auto _ : state) {
+        const auto timed = [&](const std::function<void()> &change) {
+            const auto start = std::chrono::steady_clock::now();
+            change();
+            return settle(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        };
+        std::shared_ptr<SyncRun> run;
+        const double opened = timed([&] {
+            run = stores.activity().begin(SyncRun::Kind::Issues, orgLogin);
+            run->addStep(QStringLiteral("issue"), QStringLiteral("Issue"));
+            run->startStep(QStringLiteral("issue"));
+        });
+        if (!footer->isExpanded())
+            benchFail(QStringLiteral("the panel did not open for the run"));
+        const double closed = timed([&] {
+            run->finish();
+            footer->toggleExpanded();
+        });
+        worst.push_back(std::max(opened, closed));
+        state.SetIterationTime((opened + closed) / 1000);
+    }
+    std::sort(worst.begin(), worst.end());
+    state.counters["worst_turn_ms"] = worst.empty() ? 0 : worst[worst.size() / 2];
+}
+
 BENCHMARK(BM_PageSwitch)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstVisit)->DenseRange(0, 2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resize)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncPanelBesideAPage)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

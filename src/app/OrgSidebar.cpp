@@ -43,6 +43,14 @@ constexpr int kMinimumWidth = 220;
 constexpr int kIdealWidth = 260;
 constexpr int kMaximumWidth = 340;
 
+// A row under the list is as tall as it asks to be, never squeezed or stretched.
+void keepNaturalHeight(QWidget *row)
+{
+    QSizePolicy policy = row->sizePolicy();
+    policy.setVerticalPolicy(QSizePolicy::Fixed);
+    row->setSizePolicy(policy);
+}
+
 const QStringList &expansionKeys()
 {
     static const QStringList keys{sidebar::peopleExpandedKey,     sidebar::workExpandedKey,
@@ -422,7 +430,14 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     auto *bottom = new QVBoxLayout(m_bottom);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
+    // When the sync panel opens or closes, the rows here are laid out before the sidebar gives the
+    // bottom its new height. The rows keep their natural heights, the bottom takes its new one at
+    // once and they sit at its bottom edge meanwhile: they move instead of being squeezed or
+    // stretched twice (their texts laid out again and all of them painted) on the way.
+    bottom->setSizeConstraint(QLayout::SetMinimumSize);
+    bottom->setAlignment(Qt::AlignBottom);
     m_footer = new SidebarFooter(orgs, configs, auth, avatars, m_bottom);
+    keepNaturalHeight(m_footer);
     bottom->addWidget(m_footer);
     column->addWidget(m_bottom);
 
@@ -516,6 +531,7 @@ void OrgSidebar::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
 void OrgSidebar::addFootRow(QWidget *row, std::function<void(const QString &)> followOrg)
 {
     auto *bottom = static_cast<QVBoxLayout *>(m_bottom->layout());
+    keepNaturalHeight(row);
     bottom->insertWidget(int(m_footRows.size()), row);
     if (followOrg)
         followOrg(m_selectedOrg);

@@ -5,14 +5,60 @@
 
 #include <algorithm>
 
+namespace {
+
+// The scopes that living indexes took in, by what they were made from. Held weakly: a scope goes
+// with the last index that holds it.
+struct KeptScope
+{
+    const void *store = nullptr;
+    QString org;
+    quint64 revision = 0;
+    const IssueHistory *history = nullptr;
+    std::optional<qint64> projectNumber;
+    FieldViewState state = FieldViewState::all;
+    std::weak_ptr<const QList<IssueRecord>> issues;
+
+    bool matches(const FieldViewIndex::HistoryRevision &made, const IssueHistory *from, std::optional<qint64> project,
+                 FieldViewState taken) const
+    {
+        return store == made.store && revision == made.revision && org == made.org && history == from
+            && projectNumber == project && state == taken;
+    }
+};
+
+std::vector<KeptScope> &keptScopes()
+{
+    static std::vector<KeptScope> kept;
+    return kept;
+}
+
+} // namespace
+
 FieldViewIndex::FieldViewIndex(std::optional<qint64> projectNumber, FieldViewState state, const IssueHistory *history,
-                               std::shared_ptr<FieldContext> context)
+                               std::shared_ptr<FieldContext> context, std::optional<HistoryRevision> revision)
     : m_context(std::move(context))
 {
-    FieldView scope;
-    scope.projectNumber = projectNumber;
-    scope.state = state;
-    m_issues = fieldviewmodels::selectedIssues(scope, history, *m_context);
+    std::vector<KeptScope> &kept = keptScopes();
+    std::erase_if(kept, [](const KeptScope &scope) { return scope.issues.expired(); });
+    if (revision && history) {
+        for (const KeptScope &scope : kept) {
+            if (scope.matches(*revision, history, projectNumber, state)) {
+                m_shared = scope.issues.lock();
+                break;
+            }
+        }
+    }
+    if (!m_shared) {
+        FieldView scope;
+        scope.projectNumber = projectNumber;
+        scope.state = state;
+        m_shared = std::make_shared<const QList<IssueRecord>>(fieldviewmodels::selectedIssues(scope, history, *m_context));
+        if (revision && history)
+            kept.push_back({revision->store, revision->org, revision->revision, history, projectNumber, state, m_shared});
+    }
+    // A copy of the shared list: its records are not copied.
+    m_issues = *m_shared;
 }
 
 const FieldViewIndex::KeyValues &FieldViewIndex::valuesOf(const FieldKey &key)

@@ -20,10 +20,22 @@
 class FieldViewIndex final
 {
 public:
+    //! Which revision of whose history an index is made from: indexes of the same board and state
+    //! made from the same revision while one of them lives share the issues they take in, so that
+    //! another view of a board opened takes them without a pass over the whole history.
+    struct HistoryRevision
+    {
+        //! The store that holds the history (only compared).
+        const void *store = nullptr;
+        QString org;
+        quint64 revision = 0;
+    };
+
     //! The issues of `history` (none without one) that `state` and `projectNumber` take in, in
-    //! the history's order; every value is worked out in `context`.
+    //! the history's order; every value is worked out in `context`. With `revision`, a living
+    //! index of the same revision, board and state gives them.
     FieldViewIndex(std::optional<qint64> projectNumber, FieldViewState state, const IssueHistory *history,
-                   std::shared_ptr<FieldContext> context);
+                   std::shared_ptr<FieldContext> context, std::optional<HistoryRevision> revision = std::nullopt);
     Q_DISABLE_COPY_MOVE(FieldViewIndex)
 
     FieldContext &context() const { return *m_context; }
@@ -49,6 +61,8 @@ private:
     std::vector<char> passing(const QList<FieldFilter> &filters, const FieldKey *skipped);
 
     std::shared_ptr<FieldContext> m_context;
+    //! Held so that another index of the same scope finds it while this one lives.
+    std::shared_ptr<const QList<IssueRecord>> m_shared;
     QList<IssueRecord> m_issues;
     QHash<FieldKey, std::shared_ptr<const KeyValues>> m_values;
     std::optional<FieldSort> m_sortedBy;

@@ -1,10 +1,12 @@
 // The sync footer in the main window's sidebar, beside the Overview: a sync's steps change the
-// footer's words and bar, and lay out nothing of the window around it.
+// footer's words and bar, and lay out nothing of the window around it; its panel opening and
+// closing takes room from the sidebar's list and gives it back, moving the rows below it whole.
 #include "support/SignedInApp.h"
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
 #include "app/OrgSidebar.h"
 #include "app/PageStack.h"
+#include "app/SidebarFooter.h"
 #include "foundation/Async.h"
 #include "org/OrgStore.h"
 #include "shell/Navigation.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTest>
+#include <QTreeView>
 
 #include <algorithm>
 #include <map>
@@ -79,26 +82,33 @@ protected:
         ASSERT_NE(m_context.orgs().snapshot(footerOrg), nullptr);
     }
 
+    //! The window on the Overview, its own syncs over, so that only what the test does changes
+    //! anything.
+    void showFrame()
+    {
+        m_frame = std::make_unique<MainFrame>(m_context, m_navigation);
+        m_frame->resize(1200, 800);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        ASSERT_NE(m_frame->footer(), nullptr);
+        ASSERT_NE(m_frame->pageStack(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(footerOrg); }, 60000));
+        ASSERT_TRUE(settleFooter(m_frame->footer()));
+    }
+
     AppContext m_context;
+    WindowNavigation m_navigation{footerOrg};
+    std::unique_ptr<MainFrame> m_frame;
 };
 
 } // namespace
 
 TEST_F(SyncFooterInFrameTest, ASyncsStepsLayOutNothingBesideTheFooter)
 {
-    WindowNavigation navigation(footerOrg);
-    MainFrame frame(m_context, navigation);
-    frame.resize(1200, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_NO_FATAL_FAILURE(showFrame());
+    MainFrame &frame = *m_frame;
     SyncFooter *footer = frame.footer();
-    ASSERT_NE(footer, nullptr);
     PageStack *stack = frame.pageStack();
-    ASSERT_NE(stack, nullptr);
-
-    // The window's own syncs over, so that only the run below changes anything.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_context.activity().isSyncing(footerOrg); }, 60000));
-    ASSERT_TRUE(settleFooter(footer));
 
     // A run, with the panel open.
     const std::shared_ptr<SyncRun> run = m_context.activity().begin(SyncRun::Kind::Workload, footerOrg);
@@ -127,4 +137,52 @@ TEST_F(SyncFooterInFrameTest, ASyncsStepsLayOutNothingBesideTheFooter)
     EXPECT_EQ(log.count(frame.sidebar(), QEvent::LayoutRequest), 0) << "the sidebar's rows were laid out again";
     EXPECT_EQ(log.count(&frame, QEvent::LayoutRequest), 0) << "the window's frame was laid out again";
     run->finish();
+}
+
+TEST_F(SyncFooterInFrameTest, ThePanelOpeningAndClosingMovesTheAccountRowWithoutResizingIt)
+{
+    ASSERT_NO_FATAL_FAILURE(showFrame());
+    MainFrame &frame = *m_frame;
+    SyncFooter *footer = frame.footer();
+    PageStack *stack = frame.pageStack();
+    if (footer->isExpanded())
+        footer->toggleExpanded();
+    ASSERT_TRUE(settleFooter(footer));
+
+    QWidget *account = frame.sidebar()->footer();
+    QWidget *list = frame.sidebar()->list();
+    const QSize accountSize = account->size();
+    const int listHeight = list->height();
+    const int footerHeight = footer->height();
+    const QRect pageGeometry = stack->geometry();
+    const auto accountBottom = [&] { return account->mapTo(frame.sidebar(), QPoint(0, account->height())).y(); };
+    const int bottom = accountBottom();
+    LayoutLog log;
+    log.watch(account);
+    log.watch(stack);
+
+    // A run opens the panel by itself, as opening an issue does.
+    const std::shared_ptr<SyncRun> run = m_context.activity().begin(SyncRun::Kind::Issues, footerOrg);
+    run->addStep(QStringLiteral("issue"), QStringLiteral("Issue"));
+    run->startStep(QStringLiteral("issue"));
+    ASSERT_TRUE(settleFooter(footer));
+    ASSERT_TRUE(footer->isExpanded());
+    ASSERT_GT(footer->panelRegionHeight(), 0);
+    EXPECT_GT(footer->height(), footerHeight);
+    EXPECT_EQ(listHeight - list->height(), footer->height() - footerHeight) << "the panel takes its room from the list";
+    EXPECT_EQ(account->size(), accountSize);
+    EXPECT_EQ(accountBottom(), bottom);
+
+    run->finish();
+    footer->toggleExpanded();
+    ASSERT_TRUE(settleFooter(footer));
+    EXPECT_EQ(footer->panelRegionHeight(), 0);
+    EXPECT_EQ(footer->height(), footerHeight);
+    EXPECT_EQ(list->height(), listHeight) << "the list has its room back";
+    EXPECT_EQ(account->size(), accountSize);
+    EXPECT_EQ(accountBottom(), bottom);
+
+    EXPECT_EQ(log.count(account, QEvent::Resize), 0) << "the account row was squeezed or stretched on the way";
+    EXPECT_EQ(stack->geometry(), pageGeometry);
+    EXPECT_EQ(log.count(stack, QEvent::Resize), 0);
 }

@@ -155,3 +155,66 @@ TEST(FieldViewIndex, NoHistoryTakesInNothing)
     EXPECT_TRUE(index.viewIssues({}, {}).isEmpty());
     EXPECT_TRUE(index.quickFilterValues({}, FieldKey::of(Case::label)).isEmpty());
 }
+
+namespace {
+
+std::unique_ptr<FieldViewIndex> indexAt(const IssueHistory &h, std::optional<qint64> board, FieldViewState state,
+                                        const void *store, quint64 revision)
+{
+    return std::make_unique<FieldViewIndex>(
+        board, state, &h, std::make_shared<FieldContext>(board, IssueWorkflow{}, kNow, &h, nullptr, QTimeZone::utc()),
+        FieldViewIndex::HistoryRevision{store, QStringLiteral("acme"), revision});
+}
+
+} // namespace
+
+TEST(FieldViewIndex, AnotherIndexOfTheSameRevisionBoardAndStateTakesTheKeptScope)
+{
+    IssueHistory h = history();
+    const int store = 0;
+    const std::unique_ptr<FieldViewIndex> first = indexAt(h, 4, FieldViewState::all, &store, 7);
+    ASSERT_EQ(first->scope().size(), 6);
+    const std::unique_ptr<FieldViewIndex> second = indexAt(h, 4, FieldViewState::all, &store, 7);
+    EXPECT_TRUE(second->scope().isSharedWith(first->scope())) << "the second took the first one's issues";
+    EXPECT_EQ(ids(second->viewIssues({}, {})), ids(first->viewIssues({}, {})));
+
+    // Another state, board, revision or store works its scope out on its own.
+    struct Other
+    {
+        const char *name;
+        std::optional<qint64> board;
+        FieldViewState state;
+        const void *store;
+        quint64 revision;
+        qsizetype size;
+    };
+    const int otherStore = 0;
+    for (const Other &o : {Other{"another state", 4, FieldViewState::open, &store, 7, 4},
+                           Other{"no board", std::nullopt, FieldViewState::all, &store, 7, 12},
+                           Other{"another revision", 4, FieldViewState::all, &store, 8, 6},
+                           Other{"another store", 4, FieldViewState::all, &otherStore, 7, 6}}) {
+        SCOPED_TRACE(o.name);
+        const std::unique_ptr<FieldViewIndex> other = indexAt(h, o.board, o.state, o.store, o.revision);
+        EXPECT_FALSE(other->scope().isSharedWith(first->scope()));
+        EXPECT_EQ(other->scope().size(), o.size);
+    }
+}
+
+TEST(FieldViewIndex, AChangedHistoryOrAScopeNobodyHoldsIsWorkedOutAnew)
+{
+    IssueHistory h = history();
+    const int store = 0;
+    std::unique_ptr<FieldViewIndex> first = indexAt(h, 4, FieldViewState::open, &store, 1);
+    // I00 and I10 are closed: four open issues on the board.
+    ASSERT_EQ(first->scope().size(), 4);
+    h.issues[QStringLiteral("I02")].closedAt = at("2025-05-11T00:00:00Z");
+    const std::unique_ptr<FieldViewIndex> changed = indexAt(h, 4, FieldViewState::open, &store, 2);
+    EXPECT_EQ(changed->scope().size(), 3) << "the new revision's scope leaves the issue closed since out";
+    EXPECT_FALSE(ids(changed->scope()).contains(QStringLiteral("I02")));
+
+    // Gone with the index that held it: a later index of the first revision reads the history.
+    first.reset();
+    h.issues[QStringLiteral("I04")].closedAt = at("2025-05-12T00:00:00Z");
+    const std::unique_ptr<FieldViewIndex> again = indexAt(h, 4, FieldViewState::open, &store, 1);
+    EXPECT_EQ(again->scope().size(), 2);
+}

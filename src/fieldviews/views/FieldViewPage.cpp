@@ -510,7 +510,8 @@ void FieldViewPage::render(Redraw redraw)
         const Board *board = cachedBoard();
         m_scope = KeptScope { view.projectNumber, view.state, history, revision, workflow, board,
                               board ? std::make_shared<const Board>(*board) : nullptr, index,
-                              std::make_shared<FieldViewIndex>(view.projectNumber, view.state, history, std::move(context)) };
+                              std::make_shared<FieldViewIndex>(view.projectNumber, view.state, history, std::move(context),
+                                                                FieldViewIndex::HistoryRevision { &m_in.issues, m_in.org, revision }) };
         ++m_scopes;
         m_kept.reset();
     }
