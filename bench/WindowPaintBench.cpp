@@ -98,6 +98,7 @@ void BM_PageWheelStep(benchmark::State &state)
     int down = -120;
     qint64 painted = 0;
     int steps = 0;
+    int wholes = 0;
     for (auto _ : state) {
         if (bar->value() + 400 >= bar->maximum())
             down = 120;
@@ -109,10 +110,13 @@ void BM_PageWheelStep(benchmark::State &state)
         QCoreApplication::sendEvent(viewport, &wheel);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        painted += pixelsOf(paints.takePainted());
+        const qint64 step = pixelsOf(paints.takePainted());
+        painted += step;
+        wholes += 2 * step > qint64(viewport->width()) * viewport->height() ? 1 : 0;
         ++steps;
     }
     state.counters["painted_per_step"] = double(painted) / std::max(1, steps);
+    state.counters["drawn_whole"] = double(wholes) / std::max(1, steps);
     state.counters["viewport_pixels"] = double(viewport->width()) * viewport->height();
     state.counters["platform_xcb"] = QGuiApplication::platformName() == u"xcb" ? 1 : 0;
 }
