@@ -73,7 +73,11 @@ void PinnedSections::lift(qsizetype index)
     // The place keeps the header's height, so nothing below moves.
     section.place->setFixedHeight(section.place->height());
     section.place->layout()->removeWidget(section.header);
-    section.header->setParent(m_area->viewport());
+    // Over the column, not over the viewport: a widget standing over the viewport would keep the
+    // column from being moved in the window's backing store as it scrolls, and every step of the
+    // wheel would draw the whole viewport again. In the column it moves with the rest, then takes
+    // its place at the top edge again, which draws only what it uncovered.
+    section.header->setParent(m_area->widget());
     section.header->show();
     m_lifted = index;
 }
@@ -109,7 +113,7 @@ void PinnedSections::update()
             y = std::min(0, tops[i] - top - height);
             break;
         }
-    const QPoint at = section.place->mapTo(column, QPoint(0, 0)) - QPoint(m_area->horizontalScrollBar()->value(), 0);
-    section.header->setGeometry(at.x(), y, section.place->width(), height);
+    const QPoint at = section.place->mapTo(column, QPoint(0, 0));
+    section.header->setGeometry(at.x(), top + y, section.place->width(), height);
     section.header->raise();
 }

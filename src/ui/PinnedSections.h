@@ -10,7 +10,8 @@ class QWidget;
 
 //! Keeps the header of the section being read at the top of a scroll area while the section
 //! scrolls beneath it. Each header stands in the scrolling column in a place of its own; once that
-//! place has gone above the top edge, the header itself is lifted over the viewport's top, until
+//! place has gone above the top edge, the header itself is lifted over the column at the viewport's
+//! top, until
 //! the next header's place arrives and pushes it up and out.
 class PinnedSections final : public QObject
 {
@@ -23,7 +24,7 @@ public:
     QWidget *add(QWidget *header, QVBoxLayout *layout);
     //! Puts a lifted header back in its place and forgets every section, for a page that builds
     //! its column anew: call it before the places are taken down, so no header is left behind
-    //! over the viewport.
+    //! over the column.
     void clear();
     //! The header lifted over the top edge now, or null while none is.
     QWidget *pinned() const;

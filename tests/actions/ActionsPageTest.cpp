@@ -507,9 +507,10 @@ TEST_F(ActionsPageTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrolls)
     QApplication::processEvents();
     QWidget *pinned = page->pinnedHeader();
     ASSERT_NE(pinned, nullptr);
-    EXPECT_EQ(pinned->parentWidget(), page->viewport());
-    EXPECT_LE(pinned->geometry().top(), 0);
-    EXPECT_GT(pinned->geometry().bottom(), 0) << "it shows at the top edge";
+    EXPECT_TRUE(page->viewport()->isAncestorOf(pinned));
+    const QRect inViewport(pinned->mapTo(page->viewport(), QPoint(0, 0)), pinned->size());
+    EXPECT_LE(inViewport.top(), 0);
+    EXPECT_GT(inViewport.bottom(), 0) << "it shows at the top edge";
     QStringList texts;
     for (const QLabel *label : pinned->findChildren<QLabel *>())
         texts.append(label->text());

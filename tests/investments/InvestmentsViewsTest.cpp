@@ -578,9 +578,10 @@ TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrol
     QApplication::processEvents();
     QWidget *pinned = page->pinnedHeader();
     ASSERT_NE(pinned, nullptr) << "scrolled into the issue list, its header holds the top edge";
-    EXPECT_EQ(pinned->parentWidget(), scroll->viewport());
-    EXPECT_LE(pinned->geometry().top(), 0);
-    EXPECT_GT(pinned->geometry().bottom(), 0);
+    EXPECT_TRUE(scroll->viewport()->isAncestorOf(pinned));
+    const QRect inViewport(pinned->mapTo(scroll->viewport(), QPoint(0, 0)), pinned->size());
+    EXPECT_LE(inViewport.top(), 0);
+    EXPECT_GT(inViewport.bottom(), 0);
     QStringList shown;
     for (const QLabel *label : pinned->findChildren<QLabel *>())
         shown.append(label->text());
@@ -592,6 +593,8 @@ TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrol
     QApplication::processEvents();
     for (QWidget *child : scroll->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         EXPECT_EQ(child, scroll->widget()) << "only the column stands in the viewport";
+    for (QWidget *child : scroll->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        EXPECT_NE(child->objectName(), QStringLiteral("pinnedHeader")) << "a header was left over the column";
 }
 
 TEST_F(InvestmentsPageViewTest, ChangingThePresetFitsThePeriod)

@@ -1,6 +1,7 @@
 #include "insights/views/ClosedIssuesList.h"
 #include "github/GitHubHosts.h"
 
+#include "ui/OpaqueViewport.h"
 #include "ui/PageScrollArea.h"
 #include "ui/TextLines.h"
 
@@ -506,6 +507,8 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
     setBatchSize(40);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Filled with the page's background instead, so that a scroll moves the rows already drawn.
+    kit::opaqueViewport(this);
     m_openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     connect(m_delegate, &ClosedIssuesDelegate::titleClicked, this, [this](int row) {
         const std::optional<DetailSelection> to = destination(row);

@@ -1,0 +1,136 @@
+// What a paint of a whole 1600×1000 window costs on the platform it runs on: run once offscreen
+// (the default) and once under X (QT_QPA_PLATFORM=xcb with a DISPLAY), the two tell what the
+// window system adds to each frame: the copy of the painted pixels to the screen.
+// - a bare window, filled with the window colour: the floor, painting next to nothing;
+// - the Epics page over the large issue history (30,000 issues), a list of rows filling the window;
+// - one step of the wheel over that list and the window's paint that follows: what a scroll step
+//   costs when only what comes into sight is drawn, with the pixels painted per step as a counter.
+#include "FloorRatio.h"
+#include "HistoryStores.h"
+#include "LargeIssueHistory.h"
+#include "LargeWorld.h"
+#include "SettleTurns.h"
+
+#include "support/PaintCount.h"
+
+#include "org/OrgConfigStore.h"
+#include "ui/AvatarCache.h"
+#include "workload/EpicsPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListView>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+const QString acme = QStringLiteral("acme");
+constexpr QSize windowSize{1600, 1000};
+IssueHistory g_history;
+
+struct Stores : HistoryStores
+{
+    Stores()
+        : HistoryStores(g_history)
+    {
+    }
+
+    AvatarCache avatars;
+};
+
+qint64 pixelsOf(const QRegion &region)
+{
+    qint64 sum = 0;
+    for (const QRect &rect : region)
+        sum += qint64(rect.width()) * rect.height();
+    return sum;
+}
+
+std::unique_ptr<EpicsPage> shownEpics(Stores &stores)
+{
+    auto page = std::make_unique<EpicsPage>(stores.issues, stores.configs, nullptr, stores.preferences, stores.avatars,
+                                            acme, QString(), EpicsPage::Navigate(), EpicsPage::StartSync());
+    page->resize(windowSize);
+    page->show();
+    EpicsPage *shown = page.get();
+    settleTurns(*page, [shown] { return !shown->model().isComputing() && shown->model().rowCount() > 0; });
+    if (page->model().rowCount() == 0)
+        benchFail(QStringLiteral("the epics page shows no epic"));
+    page->closedToggle()->setChecked(true);
+    settleTurns(*page);
+    return page;
+}
+
+void BM_BareWindowRepaint(benchmark::State &state)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.resize(windowSize);
+    window.show();
+    settleTurns(window);
+    for (auto _ : state)
+        window.repaint();
+    state.counters["platform_xcb"] = QGuiApplication::platformName() == u"xcb" ? 1 : 0;
+}
+
+void BM_PageRepaint(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<EpicsPage> page = shownEpics(stores);
+    for (auto _ : state)
+        page->repaint();
+    state.counters["platform_xcb"] = QGuiApplication::platformName() == u"xcb" ? 1 : 0;
+}
+
+void BM_PageWheelStep(benchmark::State &state)
+{
+    Stores stores;
+    std::unique_ptr<EpicsPage> page = shownEpics(stores);
+    QListView *list = page->list();
+    QWidget *viewport = list->viewport();
+    QScrollBar *bar = list->verticalScrollBar();
+    PaintCount paints(viewport);
+    int down = -120;
+    qint64 painted = 0;
+    int steps = 0;
+    int wholes = 0;
+    for (auto _ : state) {
+        if (bar->value() + 400 >= bar->maximum())
+            down = 120;
+        else if (bar->value() < 400)
+            down = -120;
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, down), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const qint64 step = pixelsOf(paints.takePainted());
+        painted += step;
+        wholes += 2 * step > qint64(viewport->width()) * viewport->height() ? 1 : 0;
+        ++steps;
+    }
+    state.counters["painted_per_step"] = double(painted) / std::max(1, steps);
+    state.counters["drawn_whole"] = double(wholes) / std::max(1, steps);
+    state.counters["viewport_pixels"] = double(viewport->width()) * viewport->height();
+    state.counters["platform_xcb"] = QGuiApplication::platformName() == u"xcb" ? 1 : 0;
+}
+
+} // namespace
+
+BENCHMARK(BM_BareWindowRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PageRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PageWheelStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return runBenchmarksIn<QApplication>(argc, argv, [] { g_history = largehistory::make(acme); },
+                                         [] { g_history = {}; });
+}
