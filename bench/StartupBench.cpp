@@ -30,6 +30,7 @@
 #include "app/DetailKinds.h"
 #include "boards/BoardItems.h"
 #include "issues/IssueLists.h"
+#include "issues/IssueStore.h"
 #include "workload/PeopleItems.h"
 #include "workload/WorkloadPages.h"
 #include "ui/AvatarCache.h"
@@ -420,6 +421,10 @@ void BM_SwitchFirstVisit(benchmark::State &state)
 {
     AppContext &stores = startedStores();
     loadMemberPictures(stores);
+    // The issue history in memory, as a window that has synced it has it (Recap lists it).
+    async::runToCompletion(stores.issues().load(orgLogin));
+    if (!stores.issues().history(orgLogin))
+        benchFail(QStringLiteral("the issue history did not load"));
     const SidebarItem target = switchTargets(stores).at(state.range(0));
     std::vector<double> times;
     for (auto _ : state) {
