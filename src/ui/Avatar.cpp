@@ -4,7 +4,10 @@
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 
+#include <QApplication>
 #include <QIconEngine>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -143,18 +146,18 @@ public:
     {
     }
 
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         // Square, in the middle of the box, as a pixmap icon of a square picture is drawn.
         const int side = std::min(rect.width(), rect.height());
         const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
-        painter->drawPixmap(square.topLeft(), Avatar::roundPicture(m_image, QSizeF(square.size()), ratio));
+        painter->drawPixmap(square.topLeft(), inMode(Avatar::roundPicture(m_image, QSizeF(square.size()), ratio), mode));
     }
 
-    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
     {
-        return Avatar::roundPicture(m_image, QSizeF(size), 1.0);
+        return inMode(Avatar::roundPicture(m_image, QSizeF(size), 1.0), mode);
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
@@ -167,6 +170,17 @@ public:
     QString key() const override { return QStringLiteral("RoundPictureEngine"); }
 
 private:
+    //! A selected or disabled row's picture as the style shows an icon in that mode, as it shows
+    //! any picture given to an icon.
+    static QPixmap inMode(const QPixmap &picture, QIcon::Mode mode)
+    {
+        if (mode == QIcon::Normal || mode == QIcon::Active)
+            return picture;
+        QStyleOption option;
+        option.palette = QGuiApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, picture, &option);
+    }
+
     QImage m_image;
 };
 

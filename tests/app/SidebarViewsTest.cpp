@@ -43,6 +43,7 @@
 #include <QHeaderView>
 #include <QFontMetrics>
 #include <QTest>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -757,6 +758,16 @@ TEST_F(SidebarViewsTest, APersonsPictureIsCutOnceForTheRowsDrawnAndSharedByTheir
     ASSERT_TRUE(last.isValid());
     ASSERT_FALSE(sidebar.list()->viewport()->rect().intersects(sidebar.list()->visualRect(last)));
     EXPECT_FALSE(keptFor(39).has_value()) << "a row out of sight cuts no picture";
+    // The chosen row's picture is tinted as the style tints any selected icon.
+    const QImage selected = first.data(Qt::DecorationRole).value<QIcon>().pixmap(box, QIcon::Selected).toImage();
+    const QImage plain = first.data(Qt::DecorationRole).value<QIcon>().pixmap(box, QIcon::Normal).toImage();
+    QStyleOption option;
+    option.palette = QGuiApplication::palette();
+    const QImage styled
+        = QApplication::style()->generatedIconPixmap(QIcon::Selected, QPixmap::fromImage(plain), &option).toImage();
+    EXPECT_EQ(plain.pixelColor(plain.width() / 2, plain.height() / 2), QColor(Qt::green));
+    EXPECT_EQ(selected.pixelColor(selected.width() / 2, selected.height() / 2),
+              styled.pixelColor(styled.width() / 2, styled.height() / 2));
 
     // The person's rows share one icon, and a build of the list after a count changed keeps it.
     QList<QModelIndex> rowsOfFirst;
