@@ -10,6 +10,7 @@
 #include "FloorRatio.h"
 #include "LargeSnapshot.h"
 #include "LargeWorld.h"
+#include "PictureServer.h"
 
 #include "app/DetailPages.h"
 #include "details/DetailColumns.h"
@@ -41,39 +42,6 @@ namespace {
 
 constexpr QSize pageSize{1040, 740};
 constexpr QSize largePageSize{1360, 940};
-
-//! Answers every request with one 64-point picture, as the simulated GitHub serves avatars.
-class PictureServer final
-{
-public:
-    PictureServer()
-    {
-        QImage image(64, 64, QImage::Format_RGB32);
-        image.fill(QColor(30, 120, 200));
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        if (!m_server.listen(QHostAddress::LocalHost))
-            benchFail(QStringLiteral("no loopback port for the pictures"));
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
-                                  + QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-
-    QString root() const { return QStringLiteral("http://127.0.0.1:%1/u/").arg(m_server.serverPort()); }
-
-private:
-    QByteArray m_png;
-    QTcpServer m_server;
-};
 
 struct World
 {

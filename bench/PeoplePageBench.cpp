@@ -135,6 +135,44 @@ BENCHMARK_CAPTURE(BM_StatsPageEndOnceShown, repositories, StatsPage::Kind::Repos
                   "Repositories page, first End once shown")
     ->Unit(benchmark::kMillisecond)->Iterations(12);
 
+// The turn that shows the page for the first time, as a page switch shows it: made with the
+// window's numbers, shown at the size a 1600x1000 window leaves a page, laid out and painted.
+void BM_PeoplePageFirstShow(benchmark::State &state)
+{
+    BaseStores stores;
+    MetricsStore metrics{stores.auth, stores.activity, stores.accounts};
+    QWidget bare;
+    bare.resize(largePageArea);
+    bare.show();
+    settleTurns(bare);
+    std::vector<double> times, floors;
+    QString rows;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto page = std::make_unique<StatsPage>(StatsPage::Inputs{StatsPage::Kind::People, metrics, stores.configs,
+                                                                  stores.preferences, acme, QString(), {}, {}, {}});
+        page->setMetrics(g_metrics);
+        page->resize(largePageArea);
+        page->show();
+        QCoreApplication::sendPostedEvents();
+        page->repaint();
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        if (page->state() != QStringLiteral("table"))
+            benchFail(QStringLiteral("the people page shows no table"));
+        rows = QStringLiteral("%1 rows").arg(page->findChild<StatsTable *>()->displayedIDs().size());
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto floorStart = std::chrono::steady_clock::now();
+        bare.repaint();
+        floors.push_back(floorratio::secondsSince(floorStart));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "People page at 1600x1000, made, shown and painted", rows);
+}
+
+BENCHMARK(BM_PeoplePageFirstShow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 } // namespace
 
 int main(int argc, char **argv)

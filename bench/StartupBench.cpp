@@ -18,17 +18,22 @@
 #include "LargeBoard.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
+#include "PictureServer.h"
 #include "shell/Pages.h"
 #include "app/AppContext.h"
 #include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "app/MainFrame.h"
 #include "app/PageStack.h"
+#include "app/PageTable.h"
 #include "shell/Navigation.h"
 #include "app/DetailKinds.h"
 #include "boards/BoardItems.h"
 #include "issues/IssueLists.h"
+#include "issues/IssueStore.h"
+#include "workload/PeopleItems.h"
 #include "workload/WorkloadPages.h"
+#include "ui/AvatarCache.h"
 #include "foundation/Async.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
@@ -42,6 +47,7 @@
 #include <QAbstractAnimation>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -371,6 +377,79 @@ void BM_FirstVisit(benchmark::State &state)
     state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
 }
 
+//! Every member's picture loaded into the stores' cache, as a window that has shown the People
+//! page has them: served on the port the snapshot's addresses name (the simulator's, stopped).
+void loadMemberPictures(AppContext &stores)
+{
+    static std::unique_ptr<PictureServer> server;
+    const OrgSnapshot *snapshot = stores.orgs().snapshot(orgLogin);
+    QList<QUrl> urls;
+    for (const Person &member : snapshot->members)
+        if (member.avatarUrl)
+            urls.append(member.avatarUrl->toUrl());
+    if (urls.isEmpty())
+        benchFail(QStringLiteral("no member has a picture"));
+    if (!server)
+        server = std::make_unique<PictureServer>(quint16(urls.first().port()));
+    for (const QUrl &url : std::as_const(urls))
+        stores.avatars().load(url);
+    QElapsedTimer waited;
+    waited.start();
+    const auto missing = [&] {
+        return std::any_of(urls.cbegin(), urls.cend(), [&](const QUrl &url) { return !stores.avatars().cached(url); });
+    };
+    while (missing() && waited.elapsed() < 30'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (missing())
+        benchFail(QStringLiteral("the members' pictures did not arrive"));
+}
+
+//! A switch from another page to one of these, first visit, in a 1600×1000 window.
+QList<SidebarItem> switchTargets(const AppContext &stores)
+{
+    const OrgSnapshot *snapshot = stores.orgs().snapshot(orgLogin);
+    // The first person of the sidebar's "Everyone" (by name), as the page walk opens.
+    QStringList logins;
+    for (const Person &member : snapshot->members)
+        logins.append(member.login);
+    std::sort(logins.begin(), logins.end());
+    return {peopleitems::person(logins.value(0)), SidebarItem::forPage(pageids::people),
+            SidebarItem::forPage(pageids::recap), SidebarItem::forPage(pageids::actions),
+            SidebarItem::forPage(pageids::agents), SidebarItem::forPage(pageids::dashboard)};
+}
+
+// The turn of a page switch (the sidebar's selection, the page built, shown and painted) to a page
+// not visited before, in a window of 1600×1000 on another page (Inbox), every member's picture
+// loaded: a person's page, People, Recap, CI, Waiting on You and the Overview.
+void BM_SwitchFirstVisit(benchmark::State &state)
+{
+    AppContext &stores = startedStores();
+    loadMemberPictures(stores);
+    // The issue history in memory, as a window that has synced it has it (Recap lists it).
+    async::runToCompletion(stores.issues().load(orgLogin));
+    if (!stores.issues().history(orgLogin))
+        benchFail(QStringLiteral("the issue history did not load"));
+    const SidebarItem target = switchTargets(stores).at(state.range(0));
+    std::vector<double> times;
+    for (auto _ : state) {
+        WindowNavigation navigation(orgLogin);
+        MainFrame frame(stores, navigation);
+        frame.resize(QSize(1600, 1000));
+        frame.setSelection(SidebarItem::forPage(pageids::inbox));
+        frame.show();
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::processEvents();
+        const double ms = timeFrame(frame, [&] { frame.setSelection(target); });
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.SetLabel(navigation::describe(target).toStdString());
+    state.counters["dovrin_ms"] = median(times);
+    state.counters["max_ms"] = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+}
+
 // The window made 40 points wider and narrower in turn.
 void BM_Resize(benchmark::State &state)
 {
@@ -446,6 +525,7 @@ void BM_SyncPanelBesideAPage(benchmark::State &state)
 
 BENCHMARK(BM_PageSwitch)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstVisit)->DenseRange(0, 2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwitchFirstVisit)->DenseRange(0, 5)->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resize)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyncPanelBesideAPage)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include "platform/Theme.h"
 #include "storage/SyncFooter.h"
 #include "ui/ScrollBars.h"
+#include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
@@ -38,7 +39,6 @@ namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1;
 static_assert(OrgSidebar::SymbolSizeRole != kRowRole);
-constexpr int kAvatarSize = 18;
 constexpr int kMinimumWidth = 220;
 constexpr int kIdealWidth = 260;
 constexpr int kMaximumWidth = 340;
@@ -89,22 +89,6 @@ QIcon symbolIcon(const QString &symbol, const QColor &tint, int size, const QSiz
     painter.drawPixmap(QPointF((box.width() - size) / 2.0, (box.height() - size) / 2.0),
                        Symbols::pixmap(symbol, tint, QSize(size, size), ratio));
     return QIcon(canvas);
-}
-
-QPixmap roundPicture(const QImage &image, int size)
-{
-    const qreal ratio = 2;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(0, 0, size, size));
-    painter.setClipPath(circle);
-    painter.drawImage(QRectF(0, 0, size, size), image);
-    return pixmap;
 }
 
 } // namespace
@@ -720,7 +704,7 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
         if (row.avatar) {
             const QUrl avatar = row.avatar->toUrl();
             if (const std::optional<QImage> image = m_avatars.cached(avatar)) {
-                title->setIcon(QIcon(roundPicture(*image, kAvatarSize)));
+                title->setIcon(pictureIcon(avatar, *image));
             } else {
                 title->setIcon(Symbols::icon(u"person.crop.circle", theme::color(ThemeColor::TextTertiary)));
                 if (shown)
@@ -927,13 +911,25 @@ void OrgSidebar::loadDrawnAvatars()
             m_avatars.load(url);
 }
 
+QIcon OrgSidebar::pictureIcon(const QUrl &url, const QImage &image)
+{
+    // Kept across builds of the list, which come at every change of a count; every row of a person
+    // shares one icon, which cuts the picture when a row of it is first drawn.
+    KeptPicture &kept = m_pictureIcons[url];
+    if (kept.image != image.cacheKey() || kept.icon.isNull()) {
+        kept.image = image.cacheKey();
+        kept.icon = Avatar::roundIcon(image);
+    }
+    return kept.icon;
+}
+
 void OrgSidebar::avatarLoaded(const QUrl &url, const QImage &image)
 {
     const QList<QStandardItem *> items = m_waitingAvatars.values(url);
     if (items.isEmpty())
         return;
     m_waitingAvatars.remove(url);
-    const QIcon icon(roundPicture(image, kAvatarSize));
+    const QIcon icon = pictureIcon(url, image);
     for (QStandardItem *item : items)
         item->setIcon(icon);
 }

@@ -6,6 +6,7 @@
 #include "storage/SyncRefresh.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -122,6 +123,8 @@ private:
     void syncFooterFor(const QString &org);
     void preferenceChanged(const QString &key);
     void avatarLoaded(const QUrl &url, const QImage &image);
+    //! The person's picture cut round for the list's icon box, kept per address.
+    QIcon pictureIcon(const QUrl &url, const QImage &image);
     //! The list draws the row at `index`: it is on screen.
     void rowDrawn(const QModelIndex &index);
     void loadDrawnAvatars();
@@ -152,6 +155,12 @@ private:
     QHash<int, QUrl> m_avatarOf;
     //! The pictures this build of the list has asked for, and those to ask for on the next turn.
     QSet<QUrl> m_askedAvatars;
+    struct KeptPicture
+    {
+        qint64 image = 0;
+        QIcon icon;
+    };
+    QHash<QUrl, KeptPicture> m_pictureIcons;
     QList<QUrl> m_avatarsToLoad;
     bool m_building = false;
     bool m_held = false;

@@ -4,6 +4,10 @@
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 
+#include <QApplication>
+#include <QIconEngine>
+#include <QStyle>
+#include <QStyleOption>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -18,6 +22,11 @@ constexpr QStringView placeholderSymbol = u"person.crop.circle.fill";
 QColor placeholderTint()
 {
     return theme::color(ThemeColor::TextTertiary);
+}
+
+QString roundKey(const QImage &image, const QSize &pixels)
+{
+    return QStringLiteral("avatar-round:%1:%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
 }
 
 } // namespace
@@ -100,7 +109,7 @@ void Avatar::request()
 QPixmap Avatar::roundPicture(const QImage &image, const QSizeF &side, qreal devicePixelRatio)
 {
     const QSize pixels = (side * devicePixelRatio).toSize();
-    const QString key = QStringLiteral("avatar-round:%1:%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+    const QString key = roundKey(image, pixels);
     QPixmap round;
     if (QPixmapCache::find(key, &round))
         return round;
@@ -123,6 +132,70 @@ QPixmap Avatar::roundPicture(const QImage &image, const QSizeF &side, qreal devi
     round = QPixmap::fromImage(std::move(canvas));
     round.setDevicePixelRatio(devicePixelRatio);
     QPixmapCache::insert(key, round);
+    return round;
+}
+
+namespace {
+
+//! Draws a picture cut round at the size asked for, made then.
+class RoundPictureEngine final : public QIconEngine
+{
+public:
+    explicit RoundPictureEngine(QImage image)
+        : m_image(std::move(image))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        // Square, in the middle of the box, as a pixmap icon of a square picture is drawn.
+        const int side = std::min(rect.width(), rect.height());
+        const QRect square(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
+        painter->drawPixmap(square.topLeft(), inMode(Avatar::roundPicture(m_image, QSizeF(square.size()), ratio), mode));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        return inMode(Avatar::roundPicture(m_image, QSizeF(size), 1.0), mode);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    QIconEngine *clone() const override { return new RoundPictureEngine(m_image); }
+    QString key() const override { return QStringLiteral("RoundPictureEngine"); }
+
+private:
+    //! A selected or disabled row's picture as the style shows an icon in that mode, as it shows
+    //! any picture given to an icon.
+    static QPixmap inMode(const QPixmap &picture, QIcon::Mode mode)
+    {
+        if (mode == QIcon::Normal || mode == QIcon::Active)
+            return picture;
+        QStyleOption option;
+        option.palette = QGuiApplication::palette();
+        return QApplication::style()->generatedIconPixmap(mode, picture, &option);
+    }
+
+    QImage m_image;
+};
+
+} // namespace
+
+QIcon Avatar::roundIcon(const QImage &image)
+{
+    return QIcon(new RoundPictureEngine(image));
+}
+
+std::optional<QPixmap> Avatar::keptRoundPicture(const QImage &image, const QSizeF &side, qreal devicePixelRatio)
+{
+    QPixmap round;
+    if (!QPixmapCache::find(roundKey(image, (side * devicePixelRatio).toSize()), &round))
+        return std::nullopt;
     return round;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QUrl>
 #include <QPixmap>
@@ -45,6 +46,12 @@ public:
     //! picture, size and ratio and kept in the pixmap cache, as a list paints the same pictures at
     //! every scroll and a picture is kept at up to 512 pixels.
     static QPixmap roundPicture(const QImage &image, const QSizeF &side, qreal devicePixelRatio);
+    //! The same picture as an icon: cut for the size and ratio it is drawn at, when it is first
+    //! drawn (a list of hundreds of people whose rows are mostly out of sight cuts only the few it
+    //! shows), and kept in the pixmap cache as `roundPicture` keeps it.
+    static QIcon roundIcon(const QImage &image);
+    //! The round picture of `image` for `side` and the ratio, when one is made and kept already.
+    static std::optional<QPixmap> keptRoundPicture(const QImage &image, const QSizeF &side, qreal devicePixelRatio);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -8,6 +8,7 @@
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
 #include "app/TopLevelPages.h"
+#include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 
@@ -42,6 +43,7 @@
 #include <QHeaderView>
 #include <QFontMetrics>
 #include <QTest>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -121,6 +123,20 @@ protected:
     }
 
     //! A sidebar of acme whose workload is `workload`, shown 260 by 400 (wait for it to be exposed).
+    //! `server` answers every request with a small square of `color`.
+    static void servePictures(StubServer &server, const QColor &color)
+    {
+        QImage square(8, 8, QImage::Format_ARGB32);
+        square.fill(color);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(square.save(&buffer, "PNG"));
+        server.setResponder([png](const StubServer::Request &) {
+            return StubServer::Reply{200, {{"Content-Type", "image/png"}}, png};
+        });
+    }
+
     std::unique_ptr<OrgSidebar> showSidebar(FakeSources &sources, const SidebarWorkload &workload)
     {
         sources.workloadValue = workload;
@@ -643,16 +659,8 @@ TEST_F(SidebarViewsTest, TheCountsColumnFitsTheWidestCountOfEveryRowOnScreenOrNo
 TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
 {
     // Every picture is a red square.
-    QImage red(8, 8, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(red.save(&buffer, "PNG"));
     StubServer server;
-    server.setResponder([png](const StubServer::Request &) {
-        return StubServer::Reply{200, {{"Content-Type", "image/png"}}, png};
-    });
+    servePictures(server, Qt::red);
 
     FakeSources sources;
     SidebarWorkload workload;
@@ -700,6 +708,89 @@ TEST_F(SidebarViewsTest, PicturesAreFetchedOnlyForThePeopleRowsOnScreen)
     for (const StubServer::Request &request : server.requests())
         targets.insert(request.target);
     EXPECT_EQ(targets.size(), server.requests().size());
+}
+
+TEST_F(SidebarViewsTest, APersonsPictureIsCutOnceForTheRowsDrawnAndSharedByTheirRows)
+{
+    // Every picture is a green square, loaded before the list is made.
+    StubServer server;
+    servePictures(server, Qt::green);
+    FakeSources sources;
+    SidebarWorkload workload;
+    QList<QUrl> pictures;
+    for (int i = 0; i < 40; ++i) {
+        const QString login = QStringLiteral("q%1").arg(i, 2, 10, QLatin1Char('0'));
+        pictures.append(server.url(u"/u/"_qs + login));
+        workload.people.append(SidebarPersonLoad{Person{login, std::nullopt, pictures.last()}, i + 1, 0, 0, 0});
+        m_avatars.load(pictures.last());
+    }
+    workload.teams = {Team{QStringLiteral("t9"), QStringLiteral("web"), QStringLiteral("Web"), {"q00"}}};
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(pictures.cbegin(), pictures.cend(), [&](const QUrl &url) { return m_avatars.cached(url).has_value(); });
+    }));
+    // The team's group starts open, so that one person has two rows.
+    m_preferences.setValue(sidebar::expandedTeamsKey, QStringLiteral("t9"));
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, workload);
+    OrgSidebar &sidebar = *made;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+
+    // Choosing the first person opens "Everyone" at their row.
+    sidebar.setSelection(peopleitems::person(QStringLiteral("q00")));
+    sidebar.list()->scrollTo(sidebar.list()->currentIndex(), QAbstractItemView::PositionAtTop);
+    sidebar.list()->viewport()->repaint();
+    const QSize box = sidebar.list()->iconSize().isValid()
+        ? sidebar.list()->iconSize()
+        : QSize(1, 1) * sidebar.list()->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, sidebar.list());
+    const qreal ratio = sidebar.list()->devicePixelRatioF();
+    const auto keptFor = [&](int i) { return Avatar::keptRoundPicture(*m_avatars.cached(pictures.at(i)), QSizeF(box), ratio); };
+
+    // The rows drawn cut their picture once, into the cache every list of people draws from; a row
+    // out of sight has cut nothing.
+    const QModelIndex first = sidebar.list()->currentIndex();
+    ASSERT_TRUE(first.isValid());
+    ASSERT_TRUE(sidebar.list()->viewport()->rect().intersects(sidebar.list()->visualRect(first)));
+    const std::optional<QPixmap> cut = keptFor(0);
+    ASSERT_TRUE(cut.has_value()) << "the picture drawn is the shared one";
+    const QImage shown = cut->toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::green));
+    EXPECT_EQ(shown.pixelColor(0, 0).alpha(), 0) << "cut round";
+    const QModelIndex last = sidebar.indexOf(peopleitems::person(QStringLiteral("q39")));
+    ASSERT_TRUE(last.isValid());
+    ASSERT_FALSE(sidebar.list()->viewport()->rect().intersects(sidebar.list()->visualRect(last)));
+    EXPECT_FALSE(keptFor(39).has_value()) << "a row out of sight cuts no picture";
+    // The chosen row's picture is tinted as the style tints any selected icon.
+    const QImage selected = first.data(Qt::DecorationRole).value<QIcon>().pixmap(box, QIcon::Selected).toImage();
+    const QImage plain = first.data(Qt::DecorationRole).value<QIcon>().pixmap(box, QIcon::Normal).toImage();
+    QStyleOption option;
+    option.palette = QGuiApplication::palette();
+    const QImage styled
+        = QApplication::style()->generatedIconPixmap(QIcon::Selected, QPixmap::fromImage(plain), &option).toImage();
+    EXPECT_EQ(plain.pixelColor(plain.width() / 2, plain.height() / 2), QColor(Qt::green));
+    EXPECT_EQ(selected.pixelColor(selected.width() / 2, selected.height() / 2),
+              styled.pixelColor(styled.width() / 2, styled.height() / 2));
+
+    // The person's rows share one icon, and a build of the list after a count changed keeps it.
+    QList<QModelIndex> rowsOfFirst;
+    const std::function<void(const QModelIndex &)> visit = [&](const QModelIndex &parent) {
+        for (int i = 0; i < sidebar.list()->model()->rowCount(parent); ++i) {
+            const QModelIndex index = sidebar.list()->model()->index(i, 0, parent);
+            if (const SidebarRow *row = sidebar.rowAt(index); row && row->tag == peopleitems::person(QStringLiteral("q00")))
+                rowsOfFirst.append(index);
+            visit(index);
+        }
+    };
+    visit(QModelIndex());
+    ASSERT_EQ(rowsOfFirst.size(), 2);
+    const qint64 icon = rowsOfFirst.at(0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+    EXPECT_EQ(rowsOfFirst.at(1).data(Qt::DecorationRole).value<QIcon>().cacheKey(), icon);
+    const QString badgeBefore = rowsOfFirst.at(0).siblingAtColumn(1).data().toString();
+    workload.people[0].pullRequests += 5;
+    sources.workloadValue = workload;
+    sources.announce(QStringLiteral("acme"));
+    const QModelIndex rebuilt = sidebar.indexOf(peopleitems::person(QStringLiteral("q00")));
+    ASSERT_TRUE(rebuilt.isValid());
+    ASSERT_NE(rebuilt.siblingAtColumn(1).data().toString(), badgeBefore) << "the list was built again";
+    EXPECT_EQ(rebuilt.data(Qt::DecorationRole).value<QIcon>().cacheKey(), icon);
 }
 
 TEST_F(SidebarViewsTest, AClosedGroupsRowsAreMadeWhenItOpensOrOneOfThemIsLookedFor)

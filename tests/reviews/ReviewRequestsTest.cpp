@@ -15,9 +15,12 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -59,6 +62,57 @@ QPushButton *button(QWidget *row, const QString &text)
         if (candidate->text() == text)
             return candidate;
     return nullptr;
+}
+
+//! A watcher that has checked once and holds `requests` as the review requests asked of the user.
+std::unique_ptr<ReviewWatcher> checkedWatcher(Preferences &preferences, QList<WatchPullRequest> requests)
+{
+    auto watcher = std::make_unique<ReviewWatcher>(
+        preferences, [] { return std::optional(GitHubAPI(QStringLiteral("t"))); },
+        [requests](GitHubAPI) -> QCoro::Task<WatchItems> { co_return WatchItems{requests, {}, {}}; });
+    async::runToCompletion(watcher->checkNow());
+    return watcher;
+}
+
+TEST(ReviewRequestsSection, ARefreshKeepsTheRowsThatShowTheSameAndRemakesTheOthers)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    const std::unique_ptr<ReviewWatcher> watcher = checkedWatcher(
+        preferences, {request(QStringLiteral("PR_1"), QStringLiteral("acme/api"), QStringLiteral("niko")),
+                      request(QStringLiteral("PR_2"), QStringLiteral("acme/web"), std::nullopt)});
+    reviews::ReviewRequestsSection section(*watcher, store, QStringLiteral("acme"), {});
+    const QList<QWidget *> before = section.rows();
+    ASSERT_EQ(before.size(), 2);
+    const QPointer<QWidget> first = before[0];
+    const QPointer<QWidget> second = before[1];
+
+    // Nothing changed: the same rows, in the same order.
+    section.refresh();
+    EXPECT_EQ(section.rows(), before);
+
+    // A review session for the first changes its row's button: that row is made again, the other stays.
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    const PullRequestReference reference = request(QStringLiteral("PR_1"), QStringLiteral("acme/api"), QStringLiteral("niko")).reference();
+    session.reviewOf = reference;
+    session.issue = reference;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    section.refresh();
+    const QList<QWidget *> after = section.rows();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_NE(after[0], first.data());
+    EXPECT_TRUE(button(after[0], QStringLiteral("Open Review")));
+    EXPECT_EQ(after[1], second.data()) << "the second request shows the same: its row stays";
+    EXPECT_EQ(after[0]->property("pullRequestId").toString(), QStringLiteral("PR_1"));
+
+    // Dismissed, the second goes; the first stays as it is.
+    button(after[1], QStringLiteral("Dismiss"))->click();
+    section.refresh();
+    ASSERT_EQ(section.rows().size(), 1);
+    EXPECT_EQ(section.rows()[0], after[0]);
+    EXPECT_FALSE(section.isHidden());
 }
 
 TEST(ReviewRequestsSection, ShowsTheOrganisationsRequestsAndTheirActions)

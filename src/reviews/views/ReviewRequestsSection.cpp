@@ -55,85 +55,113 @@ ReviewRequestsSection::ReviewRequestsSection(ReviewWatcher &watcher, SessionStor
     refresh();
 }
 
-QList<QWidget *> ReviewRequestsSection::rows() const
+ReviewRequestsSection::Shown ReviewRequestsSection::shownOf(const WatchPullRequest &pull, const QDateTime &now) const
 {
-    QList<QWidget *> out;
-    for (QWidget *row : findChildren<QWidget *>(QStringLiteral("reviewRequestRow"), Qt::FindDirectChildrenOnly))
-        out.append(row);
-    return out;
+    Shown shown;
+    shown.id = pull.id;
+    shown.title = QStringLiteral("<a href=\"%1\">%2</a>").arg(pull.url.toString().toHtmlEscaped(), pull.title.toHtmlEscaped());
+    shown.caption = pull.repo + u'#' + QString::number(pull.number);
+    if (pull.author)
+        shown.caption += QStringLiteral(" · ") + *pull.author;
+    shown.caption += QStringLiteral(" · updated ") + relative::dateText(pull.updatedAt, now, QTimeZone::systemTimeZone());
+    if (const std::optional<CodeSession> session = m_store.reviewSession(pull.id))
+        shown.session = session->id;
+    return shown;
 }
 
 void ReviewRequestsSection::refresh()
 {
-    while (QLayoutItem *item = m_column->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            // Out of the section at once; deleted once the events under way are over.
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        delete item;
-    }
     QList<WatchPullRequest> items;
     for (const WatchPullRequest &pull : m_watcher.visibleReviewRequests())
         if (pull.org() == m_org)
             items.append(pull);
-    setVisible(!items.isEmpty());
-    if (items.isEmpty())
-        return;
-    m_column->addWidget(kit::label(QStringLiteral("Reviews asked of you"), TextStyle::Headline, ThemeColor::TextPrimary, this));
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const WatchPullRequest &pull : items) {
-        auto *row = new RequestRow(this);
-        row->setObjectName(QStringLiteral("reviewRequestRow"));
-        row->setProperty("pullRequestId", pull.id);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(10, 10, 10, 10);
-        line->setSpacing(10);
-        auto *eye = new QLabel(row);
-        eye->setPixmap(Symbols::icon(u"eye").pixmap(16, 16));
-        line->addWidget(eye);
-        auto *text = new QVBoxLayout;
-        text->setSpacing(2);
-        QLabel *title = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, row);
-        title->setObjectName(QStringLiteral("requestTitle"));
-        title->setTextFormat(Qt::RichText);
-        title->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(pull.url.toString().toHtmlEscaped(), pull.title.toHtmlEscaped()));
-        connect(title, &QLabel::linkActivated, this, [this](const QString &link) {
-            if (m_actions.openUrl)
-                m_actions.openUrl(QUrl(link));
-        });
-        text->addWidget(title);
-        QString caption = pull.repo + u'#' + QString::number(pull.number);
-        if (pull.author)
-            caption += QStringLiteral(" · ") + *pull.author;
-        caption += QStringLiteral(" · updated ") + relative::dateText(pull.updatedAt, now, QTimeZone::systemTimeZone());
-        QLabel *under = kit::label(caption, TextStyle::Caption, ThemeColor::TextSecondary, row);
-        under->setObjectName(QStringLiteral("requestCaption"));
-        text->addWidget(under);
-        line->addLayout(text, 1);
-        const std::optional<CodeSession> session = m_store.reviewSession(pull.id);
-        if (session) {
-            auto *open = new QPushButton(QStringLiteral("Open Review"), row);
-            connect(open, &QPushButton::clicked, this, [this, id = session->id] {
-                if (m_actions.openSession)
-                    m_actions.openSession(id);
-            });
-            line->addWidget(open);
-        } else {
-            auto *start = new QPushButton(QStringLiteral("Review with Claude"), row);
-            start->setDefault(true);
-            connect(start, &QPushButton::clicked, this, [this, reference = pull.reference()] {
-                if (m_actions.startReview)
-                    m_actions.startReview(reference);
-            });
-            line->addWidget(start);
-        }
-        auto *dismiss = new QPushButton(QStringLiteral("Dismiss"), row);
-        connect(dismiss, &QPushButton::clicked, this, [this, id = pull.id] { m_watcher.dismiss(id); });
-        line->addWidget(dismiss);
-        m_column->addWidget(row);
+    QList<Shown> wanted;
+    wanted.reserve(items.size());
+    for (const WatchPullRequest &pull : std::as_const(items))
+        wanted.append(shownOf(pull, now));
+    // The watcher and the sessions change often and mostly elsewhere: rows that show the same
+    // stay as they are, and a refresh that changes nothing touches nothing.
+    if (m_refreshed && wanted == m_shown)
+        return;
+    m_refreshed = true;
+
+    QHash<QString, QWidget *> kept;
+    for (qsizetype i = 0; i < m_shown.size(); ++i)
+        kept.insert(m_shown.at(i).id, m_rows.at(i));
+    QList<QWidget *> rows;
+    rows.reserve(wanted.size());
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const qsizetype was = m_shown.indexOf(wanted.at(i));
+        QWidget *row = was >= 0 ? kept.take(wanted.at(i).id) : nullptr;
+        rows.append(row ? row : makeRow(items.at(i), wanted.at(i)));
     }
+    while (QLayoutItem *item = m_column->takeAt(0))
+        delete item;
+    for (QWidget *gone : std::as_const(kept)) {
+        // Out of the section at once; deleted once the events under way are over.
+        gone->hide();
+        gone->setParent(nullptr);
+        gone->deleteLater();
+    }
+    m_shown = std::move(wanted);
+    m_rows = std::move(rows);
+    setVisible(!m_rows.isEmpty());
+    if (m_rows.isEmpty())
+        return;
+    if (!m_heading)
+        m_heading = kit::label(QStringLiteral("Reviews asked of you"), TextStyle::Headline, ThemeColor::TextPrimary, this);
+    m_column->addWidget(m_heading);
+    for (QWidget *row : std::as_const(m_rows))
+        m_column->addWidget(row);
+}
+
+QWidget *ReviewRequestsSection::makeRow(const WatchPullRequest &pull, const Shown &shown)
+{
+    auto *row = new RequestRow(this);
+    row->setObjectName(QStringLiteral("reviewRequestRow"));
+    row->setProperty("pullRequestId", pull.id);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(10, 10, 10, 10);
+    line->setSpacing(10);
+    auto *eye = new QLabel(row);
+    eye->setPixmap(Symbols::icon(u"eye").pixmap(16, 16));
+    line->addWidget(eye);
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    QLabel *title = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, row);
+    title->setObjectName(QStringLiteral("requestTitle"));
+    title->setTextFormat(Qt::RichText);
+    title->setText(shown.title);
+    connect(title, &QLabel::linkActivated, this, [this](const QString &link) {
+        if (m_actions.openUrl)
+            m_actions.openUrl(QUrl(link));
+    });
+    text->addWidget(title);
+    QLabel *under = kit::label(shown.caption, TextStyle::Caption, ThemeColor::TextSecondary, row);
+    under->setObjectName(QStringLiteral("requestCaption"));
+    text->addWidget(under);
+    line->addLayout(text, 1);
+    if (shown.session) {
+        auto *open = new QPushButton(QStringLiteral("Open Review"), row);
+        connect(open, &QPushButton::clicked, this, [this, id = *shown.session] {
+            if (m_actions.openSession)
+                m_actions.openSession(id);
+        });
+        line->addWidget(open);
+    } else {
+        auto *start = new QPushButton(QStringLiteral("Review with Claude"), row);
+        start->setDefault(true);
+        connect(start, &QPushButton::clicked, this, [this, reference = pull.reference()] {
+            if (m_actions.startReview)
+                m_actions.startReview(reference);
+        });
+        line->addWidget(start);
+    }
+    auto *dismiss = new QPushButton(QStringLiteral("Dismiss"), row);
+    connect(dismiss, &QPushButton::clicked, this, [this, id = pull.id] { m_watcher.dismiss(id); });
+    line->addWidget(dismiss);
+    return row;
 }
 
 } // namespace reviews

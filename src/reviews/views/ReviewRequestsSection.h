@@ -2,11 +2,17 @@
 
 #include "foundation/CoalescedCall.h"
 
+#include <QDateTime>
+#include <QList>
+#include <QUuid>
 #include <QWidget>
+
+#include <optional>
 
 #include <functional>
 
 class ReviewWatcher;
+struct WatchPullRequest;
 class SessionStore;
 class QVBoxLayout;
 struct IssueReference;
@@ -32,16 +38,33 @@ public:
 
     ReviewRequestsSection(ReviewWatcher &watcher, SessionStore &store, QString org, Actions actions, QWidget *parent = nullptr);
 
-    //! The rows shown, each named by its pull request's id.
-    QList<QWidget *> rows() const;
+    //! The rows shown, in order, each named by its pull request's id.
+    const QList<QWidget *> &rows() const { return m_rows; }
     void refresh();
 
 private:
+    //! What a row shows, by which a refresh tells whether the row can stay.
+    struct Shown
+    {
+        QString id;
+        QString title;
+        QString caption;
+        std::optional<QUuid> session;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    Shown shownOf(const WatchPullRequest &pull, const QDateTime &now) const;
+    QWidget *makeRow(const WatchPullRequest &pull, const Shown &shown);
+
     ReviewWatcher &m_watcher;
     SessionStore &m_store;
     QString m_org;
     Actions m_actions;
     QVBoxLayout *m_column = nullptr;
+    QWidget *m_heading = nullptr;
+    //! The rows in order, and what each shows.
+    QList<QWidget *> m_rows;
+    QList<Shown> m_shown;
+    bool m_refreshed = false;
     CoalescedCall m_refreshSoon{this, [this] { refresh(); }};
 };
 
