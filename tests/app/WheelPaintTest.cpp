@@ -13,6 +13,7 @@
 #include "github/AuthStore.h"
 #include "github/Viewer.h"
 #include "org/OrgStore.h"
+#include "platform/WindowState.h"
 #include "shell/Navigation.h"
 #include "shell/SidebarRow.h"
 #include "storage/SyncActivity.h"
@@ -207,7 +208,8 @@ TEST_F(WheelPaintTest, AWheelStepPaintsWhatComesIntoSight)
 {
     AppContext &context = m_app->context();
     WindowNavigation navigation(wheelOrg);
-    MainFrame frame(context, navigation);
+    // A window id, as every window of the application has: pages keep their choices under it.
+    MainFrame frame(context, navigation, nullptr, WindowState::newWindowId(context.preferences()));
     // The page walk's window: the demo world's lists run past it.
     frame.resize(1280, 800);
     frame.show();
