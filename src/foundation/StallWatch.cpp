@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <memory>
+#include <vector>
 
 namespace stallwatch {
 namespace {
@@ -61,9 +62,12 @@ protected:
             m_longestEventNs = -1;
             m_firstType = event->type();
             m_firstClass = watched->metaObject()->className();
+            m_trace.clear();
         } else {
             noteStretch(now);
         }
+        if (m_traceFile)
+            m_trace.push_back({now, event->type(), watched->metaObject()->className(), watched->objectName()});
         // Kept as plain values: the event and its receiver may be gone when the next one comes.
         m_last = now;
         m_lastType = event->type();
@@ -100,6 +104,8 @@ private:
         if (m_longestType != m_firstType || m_longestClass != m_firstClass)
             ran += QStringLiteral("; longest after ") + describeEvent(m_longestType, m_longestClass);
         Stall stall{m_turnStartWall.toString(Qt::ISODateWithMs), ms, front ? front() : QString(), ran};
+        if (m_traceFile)
+            writeTrace(stall, now);
         if (m_file) {
             m_file->write(json::encode(stall) + '\n');
             m_file->flush();
@@ -108,7 +114,44 @@ private:
             listener(stall);
     }
 
+    //! The turn's stretches of 0.2 ms or more, each after the event it followed: when it began in
+    //! the turn, how long it ran, the event and its receiver.
+    void writeTrace(const Stall &stall, qint64 now)
+    {
+        QByteArray out = QByteArray::number(stall.durationMs, 'f', 1) + ' ' + stall.event.toUtf8() + " | "
+            + stall.front.toUtf8() + '\n';
+        for (size_t i = 0; i < m_trace.size(); ++i) {
+            const Traced &traced = m_trace[i];
+            const qint64 end = i + 1 < m_trace.size() ? m_trace[i + 1].at : now;
+            if (end - traced.at < 200'000)
+                continue;
+            out += "    " + QByteArray::number(double(traced.at - m_turnStart) / 1e6, 'f', 2) + " +"
+                + QByteArray::number(double(end - traced.at) / 1e6, 'f', 2) + ' '
+                + describeEvent(traced.type, traced.receiverClass).toUtf8() + " '" + traced.receiverName.toUtf8() + "'\n";
+        }
+        out += "    events " + QByteArray::number(qsizetype(m_trace.size())) + '\n';
+        m_traceFile->write(out);
+        m_traceFile->flush();
+    }
+
     std::unique_ptr<QFile> m_file;
+    //! With a trace asked for, every event of the turn, so that a long one can be told event by
+    //! event: where the time went between them is what a profile of one turn would show.
+    struct Traced
+    {
+        qint64 at;
+        QEvent::Type type;
+        const char *receiverClass;
+        QString receiverName;
+    };
+    std::vector<Traced> m_trace;
+    std::unique_ptr<QFile> m_traceFile = [] {
+        const QString path = qEnvironmentVariable(traceVariable);
+        auto file = std::make_unique<QFile>(path);
+        if (path.isEmpty() || !file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+            return std::unique_ptr<QFile>();
+        return file;
+    }();
     QPointer<QAbstractEventDispatcher> m_dispatcher;
     QElapsedTimer m_clock;
     bool m_inTurn = false;

@@ -16,6 +16,8 @@ namespace stallwatch {
 
 //! The environment variable that names the report file.
 inline constexpr char variable[] = "DOVRIN_STALL_REPORT";
+//! With the watchdog on, DOVRIN_STALL_TRACE=<file> also writes each long turn event by event.
+inline constexpr char traceVariable[] = "DOVRIN_STALL_TRACE";
 //! Longer turns than this are reported.
 inline constexpr std::chrono::milliseconds frame{16};
 

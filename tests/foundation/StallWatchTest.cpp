@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -103,6 +104,38 @@ TEST_F(StallWatchTest, NothingIsWatchedOrWrittenWhenTheVariableIsUnset)
 
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(stallwatch::takeLongestTurn(), 0.0);
+}
+
+TEST_F(StallWatchTest, ATraceTellsTheLongStretchAfterTheEventItFollowed)
+{
+    const QString path = m_dir.filePath(QStringLiteral("stalls.jsonl"));
+    const QString tracePath = m_dir.filePath(QStringLiteral("trace.txt"));
+    ScopedEnvironment report(stallwatch::variable, path.toUtf8());
+    ScopedEnvironment trace(stallwatch::traceVariable, tracePath.toUtf8());
+    ASSERT_TRUE(stallwatch::startIfAsked());
+
+    QObject slow;
+    slow.setObjectName(QStringLiteral("slowOne"));
+    runTurn([&slow] {
+        // A posted call delivered in this turn, then the work after it: the stretch is the call's.
+        QMetaObject::invokeMethod(&slow, [] { QThread::msleep(30); }, Qt::QueuedConnection);
+    });
+
+    QFile file(tracePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    ASSERT_EQ(lines(path).size(), 1u);
+    const QStringList traced = text.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(traced.size(), 3) << text.toStdString();
+    EXPECT_TRUE(traced.front().startsWith(QString::number(lines(path).front().value(QStringLiteral("durationMs")).toDouble(), 'f', 1)))
+        << text.toStdString();
+    const auto slowLine = std::find_if(traced.cbegin(), traced.cend(),
+                                       [](const QString &line) { return line.contains(QStringLiteral("MetaCall → QObject 'slowOne'")); });
+    ASSERT_NE(slowLine, traced.cend()) << text.toStdString();
+    const qsizetype plus = slowLine->indexOf(u'+');
+    ASSERT_GT(plus, 0);
+    EXPECT_GE(slowLine->mid(plus + 1).section(u' ', 0, 0).toDouble(), 30.0) << slowLine->toStdString();
+    EXPECT_TRUE(traced.back().trimmed().startsWith(QStringLiteral("events "))) << text.toStdString();
 }
 
 TEST_F(StallWatchTest, AReportFileThatCannotBeOpenedStartsNothing)
