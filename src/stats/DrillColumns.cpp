@@ -28,8 +28,9 @@ namespace {
 class DrillRowDelegate final : public RowDelegate
 {
 public:
+    // Its item rows are drawn on the style's item panel, which shows the hover.
     DrillRowDelegate(QAbstractItemView *view, AvatarCache &avatars)
-        : RowDelegate(view, avatars)
+        : RowDelegate(view, avatars, Hover::Shown)
         , m_items(new ItemRowDelegate(view, avatars))
     {
         m_items->setParent(this);

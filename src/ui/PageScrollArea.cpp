@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <utility>
+
 PageScrollArea::PageScrollArea(QWidget *parent)
     : QScrollArea(parent)
 {
@@ -262,4 +264,26 @@ void pagescroll::reachEndsByKey(QAbstractItemView *view)
 {
     if (view && !view->findChild<QObject *>(EdgeKeys::name(), Qt::FindDirectChildrenOnly))
         new EdgeKeys(view);
+}
+
+void pagescroll::rowsShowNoHover(QAbstractItemView *view)
+{
+    if (!view)
+        return;
+    // The view's own slots fetch more at the end and then move the hover to the row under the
+    // pointer; they are named, not reached, so they are taken by their signatures. A view that no
+    // longer has them connected (done already) is left as it is.
+    const std::pair<QScrollBar *, const char *> bars[] = {
+        {view->verticalScrollBar(), SLOT(verticalScrollbarValueChanged(int))},
+        {view->horizontalScrollBar(), SLOT(horizontalScrollbarValueChanged(int))},
+    };
+    for (const auto &[bar, slot] : bars) {
+        if (!bar || !QObject::disconnect(bar, SIGNAL(valueChanged(int)), view, slot))
+            continue;
+        QObject::connect(bar, &QScrollBar::valueChanged, view, [view, bar](int value) {
+            QAbstractItemModel *model = view->model();
+            if (model && value == bar->maximum() && model->canFetchMore(view->rootIndex()))
+                model->fetchMore(view->rootIndex());
+        });
+    }
 }

@@ -38,6 +38,13 @@ bool contentCutWithoutScrolling(const QScrollArea &area);
 //! For every list of a page, so that its ends are within a key of the reader.
 void reachEndsByKey(QAbstractItemView *view);
 
+//! For a view whose rows do not show where the pointer is: a scroll under a still pointer leaves
+//! the view's hover where it was, so a step of the wheel repaints only what comes into sight. The
+//! view would otherwise move its hover to the row now under the pointer at each step and repaint
+//! that row and the one it left (a list view every row between them and the new strip). The next
+//! move of the pointer moves the hover; the rows a model holds back are still fetched at the end.
+void rowsShowNoHover(QAbstractItemView *view);
+
 
 } // namespace pagescroll
 

@@ -162,12 +162,14 @@ void paintLabelCapsule(QPainter &painter, const QRect &box, const QString &text,
     paintCapsule(painter, box, text, labelColor, labelTextColor(labelColor));
 }
 
-RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars)
+RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars, Hover hover)
     : QStyledItemDelegate(view)
     , m_view(view)
     , m_pictures(new RowPictures(view, avatars, this))
     , m_verticalPadding(kRowPadding)
 {
+    if (hover == Hover::NotShown)
+        pagescroll::rowsShowNoHover(view);
 }
 
 QSize RowDelegate::controlSize(const RowControl &control) const

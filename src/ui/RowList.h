@@ -127,9 +127,14 @@ class RowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    //! Whether a row shows the pointer over it. The rows this draws do not: a scroll under a still
+    //! pointer then repaints only what comes into sight (pagescroll::rowsShowNoHover). A subclass
+    //! that draws the hover says so.
+    enum class Hover { NotShown, Shown };
+
     //! Pictures come from `avatars` (the shared cache unless a test gives another), which must
     //! outlive the delegate.
-    RowDelegate(QAbstractItemView *view, AvatarCache &avatars);
+    RowDelegate(QAbstractItemView *view, AvatarCache &avatars, Hover hover = Hover::NotShown);
 
     //! What the row of `index` shows.
     virtual RowContent content(const QModelIndex &index) const = 0;

@@ -2,17 +2,22 @@
 // keyboard works a row's main control, a list that fits its content grows and shrinks with its
 // rows, a person's picture is drawn once it has arrived, and rows have the menu the list gives.
 #include "PictureServer.h"
+#include "support/PaintCount.h"
 
 #include "ui/AvatarCache.h"
 #include "ui/KeptText.h"
 #include "ui/RowList.h"
 
+#include <QAbstractListModel>
 #include <QApplication>
+#include <QCursor>
+#include <QHoverEvent>
 #include <QListView>
 #include <QScrollBar>
 #include <QMenu>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -281,4 +286,105 @@ TEST_F(RowListTest, RowsPaintedAgainShapeNoTextAgain)
     EXPECT_EQ(paintedLines(), 0) << "back at the top, nothing is shaped again";
     m_view.scrollToBottom();
     EXPECT_EQ(paintedLines(), 0);
+}
+
+namespace {
+
+//! Numbered rows, a first part of them at once and the rest fetched a part at a time when the view
+//! reaches the end.
+class HeldBackRows final : public QAbstractListModel
+{
+public:
+    explicit HeldBackRows(int total, int part)
+        : m_total(total)
+        , m_part(part)
+        , m_shown(part)
+    {
+    }
+
+    int fetches = 0;
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_shown; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("row %1").arg(index.row())) : QVariant();
+    }
+    bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid() && m_shown < m_total; }
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (!canFetchMore(parent))
+            return;
+        ++fetches;
+        const int more = std::min(m_part, m_total - m_shown);
+        beginInsertRows(QModelIndex(), m_shown, m_shown + more - 1);
+        m_shown += more;
+        endInsertRows();
+    }
+
+private:
+    int m_total;
+    int m_part;
+    int m_shown;
+};
+
+} // namespace
+
+// A step of the wheel with the pointer held over the list (where a wheel is turned): rows that do
+// not show the hover paint only the strip that comes into sight; rows that show it paint also the
+// row the pointer leaves and the one it comes over. Either way the rows a model holds back are
+// fetched when the list reaches its end.
+TEST(RowListHover, AWheelStepUnderAStillPointerPaintsWhatTheRowsShow)
+{
+    for (const RowDelegate::Hover hover : {RowDelegate::Hover::NotShown, RowDelegate::Hover::Shown}) {
+        const bool shown = hover == RowDelegate::Hover::Shown;
+        SCOPED_TRACE(shown ? "hover shown" : "hover not shown");
+        AvatarCache avatars;
+        HeldBackRows model(400, 200);
+        // A plain list view, as the pages make theirs: a step moves whole rows.
+        QListView view;
+        view.setMouseTracking(true);
+        view.setModel(&model);
+        view.setItemDelegate(new TestDelegate(&view, avatars, hover));
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QWidget *viewport = view.viewport();
+        const QPoint middle = viewport->rect().center();
+        // The pointer comes over the list and stays: the row under it is the hover.
+        QCursor::setPos(viewport->mapToGlobal(middle));
+        QHoverEvent came(QEvent::HoverEnter, QPointF(middle), QPointF(viewport->mapToGlobal(middle)), QPointF(-1, -1));
+        QCoreApplication::sendEvent(viewport, &came);
+        QApplication::processEvents();
+        const QModelIndex under = view.indexAt(middle);
+        ASSERT_TRUE(under.isValid());
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+
+        PaintCount paints(viewport);
+        const QRect firstBefore = view.visualRect(model.index(0, 0));
+        QWheelEvent wheel(QPointF(middle), QPointF(viewport->mapToGlobal(middle)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QApplication::sendPostedEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const int moved = firstBefore.top() - view.visualRect(model.index(0, 0)).top();
+        ASSERT_GT(moved, 0);
+        ASSERT_LT(2 * moved, viewport->height());
+
+        // What came into sight at the bottom, and the rows the pointer left and came over.
+        const QRect strip(0, viewport->height() - moved, viewport->width(), moved);
+        const QRect left = view.visualRect(under);
+        const QRect over = view.visualRect(view.indexAt(middle));
+        ASSERT_NE(left, over);
+        const QRegion painted = paints.takePainted();
+        EXPECT_EQ(painted & strip, QRegion(strip));
+        EXPECT_EQ(!(painted & left).isEmpty(), shown);
+        EXPECT_EQ(!(painted & over).isEmpty(), shown);
+        if (!shown) {
+            EXPECT_EQ(painted, QRegion(strip));
+        }
+
+        view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        EXPECT_EQ(model.fetches, 1);
+        EXPECT_EQ(model.rowCount(), 400);
+    }
 }
