@@ -3,6 +3,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/AsyncSignals.h"
 #include "foundation/Errors.h"
+#include "foundation/Files.h"
 
 #include <QFutureWatcher>
 #include <QMetaObject>
@@ -127,6 +128,10 @@ CacheWriteQueue::Outcome CacheWriteQueue::write(const Job &job, const Writer &wr
     if (generation->load() != startedIn)
         return {Outcome::Kind::Dropped, {}};
     try {
+        if (!job.encode) {
+            files::removeFile(job.path);
+            return {Outcome::Kind::Written, {}};
+        }
         const QByteArray bytes = job.encode();
         if (generation->load() != startedIn)
             return {Outcome::Kind::Dropped, {}};
