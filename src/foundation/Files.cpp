@@ -45,15 +45,6 @@ QString reasonOf(const std::error_code &error)
     return QString::fromLocal8Bit(error.message().c_str());
 }
 
-// The system's words for `error`, to follow a colon in a sentence.
-QString sentenceReason(int error)
-{
-    QString reason = reasonOf(std::error_code(error, std::generic_category()));
-    if (!reason.isEmpty())
-        reason[0] = reason[0].toLower();
-    return reason;
-}
-
 [[noreturn]] void failToSave(const QString &path, const QString &reason)
 {
     throw FileError(QStringLiteral("Couldn't save “%1”: %2.").arg(shown(path), reason), path);
@@ -239,7 +230,10 @@ int syncFile(int fd)
 {
     if (error == ENOSPC || error == EDQUOT)
         throw FileError(QStringLiteral("Couldn't save “%1”. The disk is full.").arg(shown(path)), path);
-    failToSave(path, sentenceReason(error));
+    QString reason = reasonOf(std::error_code(error, std::generic_category()));
+    if (!reason.isEmpty())
+        reason[0] = reason[0].toLower();
+    failToSave(path, reason);
 }
 
 } // namespace
@@ -291,13 +285,6 @@ void writeAtomically(const QString &path, const QByteArray &contents)
         ::fsync(folder);
         ::close(folder);
     }
-}
-
-void removeFile(const QString &path)
-{
-    if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-        return;
-    throw FileError(QStringLiteral("Couldn't remove “%1”: %2.").arg(shown(path), sentenceReason(errno)), path);
 }
 
 namespace testing {

@@ -105,10 +105,6 @@ int removeStaleTemporaries(const QString &folder, const QStringList &skipped = {
 //! user only. Throws FileError.
 void writeAtomically(const QString &path, const QByteArray &contents);
 
-//! Removes the file at `path`; a file that is not there is no failure. Throws FileError when it
-//! cannot be removed.
-void removeFile(const QString &path);
-
 //! The whole contents of the file at `path`, with at least `roomBehind` bytes of room behind them
 //! (for a parser that reads past the end, see json::roomForParse). Throws FileError when it is
 //! missing or unreadable.
