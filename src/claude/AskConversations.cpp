@@ -6,7 +6,6 @@
 #include "foundation/Json.h"
 
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 
 namespace {
@@ -33,6 +32,7 @@ AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles co
     , m_runner(runner)
     , m_contextFiles(std::move(contextFiles))
     , m_gather(std::move(gather))
+    , m_record(files::writeAtomically, [this](const QString &) { return std::optional(recordJob()); }, lcClaude)
 {
     // A run that was killed could not remove its workspaces, which hold the organisation's data:
     // they go now. Only names of this page's own form are taken from the file.
@@ -81,20 +81,21 @@ QCoro::Task<> AskConversations::removeLeftover(QString name)
         saveRecord();
 }
 
-void AskConversations::saveRecord() const
+void AskConversations::saveRecord()
+{
+    // Off this thread: the file's sync can wait on the disk for as long as a frame or many.
+    m_record.markChanged(recordPath());
+}
+
+CacheWriteQueue::Job AskConversations::recordJob() const
 {
     QStringList names = workspaces();
     for (const QString &name : m_leftovers)
         if (!m_workspaces.contains(name))
             names.append(name);
-    try {
-        if (names.isEmpty())
-            QFile::remove(recordPath());
-        else
-            files::writeAtomically(recordPath(), json::encode(WorkspaceRecord{names}));
-    } catch (const FileError &error) {
-        qCWarning(lcClaude).noquote() << error.message();
-    }
+    if (names.isEmpty())
+        return {recordPath(), {}};
+    return {recordPath(), [record = WorkspaceRecord{names}] { return json::encode(record); }};
 }
 
 AskConversations::~AskConversations()
@@ -201,6 +202,13 @@ QCoro::Task<> AskConversations::send(QString org, QString id, claude::RunRequest
             if (m_contextFiles)
                 request.files = m_contextFiles(org, *context);
         }
+        // The workspace is named in the record before it is made, so that a run killed meanwhile
+        // still has it removed at the next start.
+        auto recorded = m_record.written(recordPath());
+        co_await std::move(recorded);
+        if (!self)
+            co_return;
+        token.throwIfCancelled();
         auto running = m_runner.run(std::move(request), token);
         reply = co_await std::move(running);
     } catch (const CancelledError &) {

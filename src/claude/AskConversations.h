@@ -3,6 +3,7 @@
 #include "claude/ClaudeRunner.h"
 #include "foundation/Async.h"
 #include "metrics/MetricsWindow.h"
+#include "storage/CacheWriteQueue.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -105,7 +106,10 @@ private:
     void forgetWorkspace(const QString &name);
     QCoro::Task<> removeLeftovers();
     QCoro::Task<> removeLeftover(QString name);
-    void saveRecord() const;
+    //! Has the record written on a worker; send() waits for it before a workspace is made.
+    void saveRecord();
+    //! The record's write as the workspaces stand now (its removal when there are none).
+    CacheWriteQueue::Job recordJob() const;
 
     claude::ClaudeRunner &m_runner;
     ContextFiles m_contextFiles;
@@ -116,4 +120,6 @@ private:
     //! Workspaces no conversation has any more that may still be there: an earlier run's, or
     //! those being removed.
     QSet<QString> m_leftovers;
+    // Last, so that it goes first and writes the record while the names are still here.
+    CacheWriteQueue m_record;
 };

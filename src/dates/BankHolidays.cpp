@@ -152,6 +152,7 @@ BankHolidayStore::BankHolidayStore(Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_clock([] { return std::chrono::steady_clock::now(); })
+    , m_cacheWrites(files::writeAtomically, [this](const QString &name) { return cacheJob(name); }, lcDates)
 {
     // The fetches and waits under way end as the store goes, while their coroutines can still
     // run: a store goes at the end of the program too, after which nothing would end them.
@@ -240,7 +241,7 @@ QCoro::Task<> BankHolidayStore::loadCountries()
                      [&collator](const HolidayCountry &a, const HolidayCountry &b) { return collator.compare(a.name, b.name) < 0; });
     m_countriesRetryAt.reset();
     m_countries = std::move(countries);
-    save(json::encode(m_countries), QStringLiteral("Countries"));
+    save(QStringLiteral("Countries"));
     endLoad(countriesKey);
     Q_EMIT countriesChanged();
 }
@@ -303,9 +304,8 @@ QCoro::Task<> BankHolidayStore::fetchHolidays(QString country, int year, QString
         co_return;
     if (body) {
         try {
-            QList<BankHoliday> list = json::decode<QList<BankHoliday>>(*body);
-            save(json::encode(list), yearKey);
-            m_holidays.insert(yearKey, std::move(list));
+            m_holidays.insert(yearKey, json::decode<QList<BankHoliday>>(*body));
+            save(yearKey);
             m_failed.remove(yearKey);
             endLoad(yearKey);
             Q_EMIT holidaysChanged();
@@ -329,16 +329,27 @@ QList<int> BankHolidayStore::missingYears(const BankHolidayRegion &region, int f
     return missing;
 }
 
-void BankHolidayStore::save(const QByteArray &json, const QString &name)
+void BankHolidayStore::save(const QString &name)
+{
+    // Off this thread: the file's sync can wait on the disk for as long as a frame or many. A
+    // write that fails is logged; the lists stay in memory for this run and a later run fetches
+    // them again.
+    m_cacheWrites.markChanged(name);
+}
+
+std::optional<CacheWriteQueue::Job> BankHolidayStore::cacheJob(const QString &name) const
 {
     // The write makes the folder, private as every folder of Dovrin's.
-    const QString folder = cacheFolder();
-    try {
-        files::writeAtomically(QDir(folder).filePath(name + QStringLiteral(".json")), json);
-    } catch (const AppError &error) {
-        // Kept in memory for this run; a later run fetches it again.
-        qCWarning(lcDates) << "could not write a holiday cache file:" << error.message();
+    const QString path = QDir(cacheFolder()).filePath(name + QStringLiteral(".json"));
+    if (name == u"Countries") {
+        if (m_countries.isEmpty())
+            return std::nullopt;
+        return CacheWriteQueue::Job{path, [countries = m_countries] { return json::encode(countries); }};
     }
+    const auto found = m_holidays.constFind(name);
+    if (found == m_holidays.cend())
+        return std::nullopt;
+    return CacheWriteQueue::Job{path, [list = *found] { return json::encode(list); }};
 }
 
 WorkingCalendar BankHolidayStore::workingCalendar(const WorkWeek &week, const std::optional<BankHolidayRegion> &region,
@@ -395,6 +406,8 @@ void BankHolidayStore::clearCache()
     m_countries.clear();
     m_countriesRetryAt.reset();
     Q_EMIT countriesChanged();
+    // The writes still waiting go, and the one under way ends first, so no file comes back.
+    m_cacheWrites.dropAll();
     QDir(cacheFolder()).removeRecursively();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/Async.h"
 #include "foundation/Json.h"
 #include "dates/WorkWeek.h"
+#include "storage/CacheWriteQueue.h"
 
 #include <QCoro/QCoroTask>
 
@@ -151,6 +152,9 @@ public:
     static QString key(const QString &country, int year);
     //! The cache folder, "BankHolidays" in the data folder.
     static QString cacheFolder();
+    //! Ends once every write of the cache file of `name` ("Countries", or a year's key such as
+    //! "GB 2025") asked for so far has ended.
+    QCoro::Task<> cacheWritten(QString name) { return m_cacheWrites.written(std::move(name)); }
 
     //! How long a failed or empty country list waits before it is asked for again.
     static constexpr std::chrono::minutes countriesRetryDelay{5};
@@ -167,7 +171,9 @@ private:
     //! Waits while `key` is being loaded elsewhere; true when it waited.
     QCoro::Task<bool> awaitLoad(QString key);
     QCoro::Task<> fetchHolidays(QString country, int year, QString key);
-    void save(const QByteArray &json, const QString &name);
+    //! Has the cache file of `name` ("Countries", or a year's key) written on a worker.
+    void save(const QString &name);
+    std::optional<CacheWriteQueue::Job> cacheJob(const QString &name) const;
     void endLoad(const QString &key);
 
     Preferences &m_preferences;
@@ -179,4 +185,6 @@ private:
     Clock m_clock;
     //! Cancelled by the destructor: the fetches and the waits for another caller's load end then.
     CancellationToken m_lifetime;
+    // Last, so that it goes first and writes what waits while the lists are still here.
+    CacheWriteQueue m_cacheWrites;
 };

@@ -79,6 +79,8 @@ SessionStore::SessionStore(Preferences &preferences, HarnessStore *harness, QObj
     , m_harness(harness)
     , m_applicationActive([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; })
     , m_running(std::make_unique<SessionRunning>())
+    , m_saves(files::writeAtomically, [this](const QString &path) { return std::optional(CacheWriteQueue::Job{path, listEncoder()}); },
+              lcSessions)
 {
     load();
     loadTabs();
@@ -173,10 +175,11 @@ bool SessionStore::updateSession(const QUuid &id, const std::function<void(CodeS
 
 void SessionStore::saveSessions()
 {
-    const QString folder = sessionsDirectory();
-    files::makeFolder(folder);
     if (m_unreadableFile) {
-        // The list that could not be read goes beside the new one, under a name no earlier one took.
+        // The list that could not be read goes beside the new one, under a name no earlier one
+        // took, before the new list is written: seldom, so here.
+        const QString folder = sessionsDirectory();
+        files::makeFolder(folder);
         QString aside = folder + QStringLiteral("/Sessions.unreadable.json");
         for (int n = 2; QFileInfo::exists(aside); ++n)
             aside = folder + QStringLiteral("/Sessions.unreadable-%1.json").arg(n);
@@ -188,18 +191,22 @@ void SessionStore::saveSessions()
             return;   // writing the new list now would lose the old one
         }
     }
-    json::Writer writer;
-    writer.beginArray();
-    for (const CodeSession &session : sortedSessions(m_sessions.values()))
-        writer.value(session);
-    for (const QByteArray &raw : std::as_const(m_unreadable))
-        writer.writeRaw(std::string_view(raw.constData(), std::size_t(raw.size())));
-    writer.endArray();
-    try {
-        files::writeAtomically(sessionsFile(), writer.take());
-    } catch (const FileError &error) {
-        qCWarning(lcSessions) << "cannot write the session list:" << error.message();
-    }
+    // Off this thread: the file's sync can wait on the disk for as long as a frame or many.
+    m_saves.markChanged(sessionsFile());
+}
+
+std::function<QByteArray()> SessionStore::listEncoder() const
+{
+    return [sessions = m_sessions, unreadable = m_unreadable] {
+        json::Writer writer;
+        writer.beginArray();
+        for (const CodeSession &session : sortedSessions(sessions.values()))
+            writer.value(session);
+        for (const QByteArray &raw : unreadable)
+            writer.writeRaw(std::string_view(raw.constData(), std::size_t(raw.size())));
+        writer.endArray();
+        return writer.take();
+    };
 }
 
 CodeSession SessionStore::startIssueSession(const IssueReference &issue, const HarnessConfig &harness,

@@ -8,6 +8,7 @@
 #include "sessions/SessionLaunch.h"
 #include "sessions/SessionQuickReplies.h"
 #include "sessions/SessionTranscript.h"
+#include "storage/CacheWriteQueue.h"
 
 #include <QCoro/QCoroTask>
 
@@ -98,10 +99,13 @@ public:
     //! of what the store keeps of it, then deletes its folder in sessionsDirectory(). Worktrees and
     //! the harness are not touched.
     void removeSession(const QUuid &id);
-    //! Writes "Sessions.json": the sessions oldest first, then the objects kept aside unread. A
-    //! failure is logged and otherwise ignored: the list in memory stays right and the next save
-    //! writes it again.
+    //! Has "Sessions.json" written on a worker: the sessions oldest first, then the objects kept
+    //! aside unread (the latest list when saves pile up; what waits is written before the store
+    //! goes). A failure is logged and otherwise ignored: the list in memory stays right and the
+    //! next save writes it again.
     void saveSessions();
+    //! Ends once every write of "Sessions.json" asked for so far has ended.
+    QCoro::Task<> saved() { return m_saves.written(sessionsFile()); }
 
     //! The sentence about what "Sessions.json" held that could not be read, for the sessions
     //! window to show; none when everything was read.
@@ -324,6 +328,8 @@ Q_SIGNALS:
 
 private:
     void load();
+    //! What writes the list as it stands now, on a worker.
+    std::function<QByteArray()> listEncoder() const;
     QString uniquePlanningSlug(const QString &slug, const QString &harnessRepo) const;
     void loadTabs();
     void saveTabs();
@@ -366,4 +372,6 @@ private:
     void setRecordError(const QUuid &id, std::optional<QString> error);
     QCoro::Task<> pollingLoop();
     std::unique_ptr<SessionRunning> m_running;
+    // Last, so that it goes first and writes what waits while the list is still here.
+    CacheWriteQueue m_saves;
 };

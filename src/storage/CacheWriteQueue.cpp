@@ -3,12 +3,26 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/AsyncSignals.h"
 #include "foundation/Errors.h"
+#include "foundation/Files.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
+
+namespace {
+
+void removeFile(const QString &path)
+{
+    QFile file(path);
+    if (file.exists() && !file.remove())
+        throw FileError(QStringLiteral("Couldn't remove “%1”: %2.").arg(QDir::toNativeSeparators(path), file.errorString()), path);
+}
+
+} // namespace
 
 CacheWriteQueue::CacheWriteQueue(Writer writer, JobFor jobFor, Category category, QObject *parent)
     : QObject(parent)
@@ -127,6 +141,10 @@ CacheWriteQueue::Outcome CacheWriteQueue::write(const Job &job, const Writer &wr
     if (generation->load() != startedIn)
         return {Outcome::Kind::Dropped, {}};
     try {
+        if (!job.encode) {
+            removeFile(job.path);
+            return {Outcome::Kind::Written, {}};
+        }
         const QByteArray bytes = job.encode();
         if (generation->load() != startedIn)
             return {Outcome::Kind::Dropped, {}};

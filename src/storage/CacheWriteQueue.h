@@ -31,7 +31,8 @@ public:
     //! Writes one file; throws an AppError (FileError) when it cannot. Runs on a worker.
     using Writer = std::function<void(const QString &path, const QByteArray &bytes)>;
     //! One write, made on the main thread when it starts: the file, and what encodes the state of
-    //! that moment on the worker (a copy the function holds).
+    //! that moment on the worker (a copy the function holds); no function: the file is removed,
+    //! in its turn among the writes of its key.
     struct Job
     {
         QString path;

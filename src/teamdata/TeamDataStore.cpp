@@ -9,7 +9,6 @@
 #include "teamdata/TeamChanges.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -54,8 +53,12 @@ TeamDataStore::TeamDataStore(HarnessStore &harness, QString folder, QObject *par
     : QObject(parent)
     , m_harness(harness)
     , m_folder(folder.isEmpty() ? pendingFolder() : std::move(folder))
+    , m_saves(files::writeAtomically, [this](const QString &org) { return std::optional(saveJob(org)); }, lcHarness)
 {
     restorePending();
+    // The edits stay in memory and are written again with the next change, or a retry; meanwhile
+    // they are not passed off as kept.
+    connect(&m_saves, &CacheWriteQueue::errorChanged, this, &TeamDataStore::saveErrorChanged);
     // A new index may bring team files, or show that the last commit has been read back.
     connect(&m_harness, &HarnessStore::indexChanged, this, [this](const QString &org, const QString &) {
         ++m_revision;
@@ -229,40 +232,24 @@ std::optional<QString> TeamDataStore::error(const QString &org) const
 
 void TeamDataStore::savePending(const QString &org)
 {
+    // Off this thread: the file's sync can wait on the disk for as long as a frame or many.
+    m_saves.markChanged(org);
+}
+
+CacheWriteQueue::Job TeamDataStore::saveJob(const QString &org) const
+{
     // The file is named by the login as every cache names it, which is how it is found again at
     // start-up (pendingLogin()).
     const QString path = files::cacheFilePath(m_folder, org);
     const auto it = m_pending.constFind(org);
-    std::optional<QString> failure;
-    if (it == m_pending.constEnd()) {
-        QFile file(path);
-        if (file.exists() && !file.remove())
-            failure = QStringLiteral("Couldn't remove “%1”: %2.").arg(QDir::toNativeSeparators(path), file.errorString());
-    } else {
-        try {
-            files::writeAtomically(path, json::encode(*it));
-        } catch (const AppError &error) {
-            failure = error.message();
-        }
-    }
-    // The edits stay in memory and are written again with the next change, or a retry; meanwhile
-    // they are not passed off as kept.
-    if (failure)
-        qCWarning(lcHarness) << "could not save pending team data:" << *failure;
-    const auto known = m_saveErrors.constFind(org);
-    if (failure ? (known != m_saveErrors.constEnd() && *known == *failure) : known == m_saveErrors.constEnd())
-        return;
-    if (failure)
-        m_saveErrors.insert(org, *failure);
-    else
-        m_saveErrors.remove(org);
-    Q_EMIT saveErrorChanged(org);
+    if (it == m_pending.constEnd())
+        return {path, {}};
+    return {path, [edits = *it] { return json::encode(edits); }};
 }
 
 std::optional<QString> TeamDataStore::saveError(const QString &org) const
 {
-    const auto it = m_saveErrors.constFind(org);
-    return it == m_saveErrors.constEnd() ? std::nullopt : std::optional(*it);
+    return m_saves.error(org);
 }
 
 void TeamDataStore::retrySave(const QString &org)

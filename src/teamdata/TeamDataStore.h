@@ -4,6 +4,7 @@
 #include "harness/HarnessConfig.h"
 #include "harness/HarnessTeamStore.h"
 #include "org/OrgConfigStore.h"
+#include "storage/CacheWriteQueue.h"
 #include "teamdata/TeamFiles.h"
 
 #include <QHash>
@@ -42,7 +43,8 @@ using PendingTeamFiles = QMap<QString, PendingTeamFile>;
 //! edits wait in one file per organisation (they survive a restart) until they are committed in
 //! one commit, merged three ways with whatever the harness changed meanwhile, or discarded. The
 //! organisation settings and the people's dates read and stage through it while the organisation
-//! has team data. Main thread only.
+//! has team data. The files are written on a worker, the latest edits of each organisation once
+//! the one under way ends, and before the store goes. Main thread only.
 class TeamDataStore final : public QObject, public HarnessPeople, public OrgTeamOverlay, public HarnessTeamStore
 {
     Q_OBJECT
@@ -84,11 +86,14 @@ public:
     PendingTeamFiles pending(const QString &org) const { return m_pending.value(org); }
     bool isCommitting(const QString &org) const { return m_committing.contains(org); }
     std::optional<QString> error(const QString &org) const;
-    //! Why the organisation's pending edits are not on this computer's disk; none once they are.
-    //! The edits stay in memory and are written again with the next change or retrySave().
+    //! Why the organisation's pending edits are not on this computer's disk; none once a write of
+    //! them has succeeded since. The edits stay in memory and are written again with the next
+    //! change or retrySave().
     std::optional<QString> saveError(const QString &org) const;
     //! Writes the organisation's pending edits again.
     void retrySave(const QString &org);
+    //! Ends once every write of the organisation's pending edits asked for so far has ended.
+    QCoro::Task<> saved(QString org) { return m_saves.written(std::move(org)); }
     quint64 revision() const { return m_revision; }
     //! How many times team files were parsed: what the cache saves.
     int parseCount() const { return m_parses; }
@@ -146,6 +151,8 @@ private:
     //! The index's files with the last commit laid over while the index has not caught up.
     QMap<QString, QString> knownFiles(const QString &org, const HarnessIndex &index) const;
     void savePending(const QString &org);
+    //! The write of the organisation's file as its edits stand (its removal when there are none).
+    CacheWriteQueue::Job saveJob(const QString &org) const;
     void restorePending();
     //! The organisation a pending edits file (its name without ".json") was saved for.
     static std::optional<QString> pendingLogin(const QString &fileName);
@@ -163,11 +170,12 @@ private:
     QMap<QString, PendingTeamFiles> m_pending;
     QSet<QString> m_committing;
     QMap<QString, QString> m_errors;
-    QMap<QString, QString> m_saveErrors;
     //! The unreadable team files the user chose to write over, by organisation.
     QMap<QString, QSet<QString>> m_overwriteAllowed;
     QMap<QString, Written> m_written;
     quint64 m_revision = 0;
     mutable QHash<QString, Cached> m_cache;
     mutable int m_parses = 0;
+    // Last, so that it goes first and writes what is still waiting while the edits are here.
+    CacheWriteQueue m_saves;
 };

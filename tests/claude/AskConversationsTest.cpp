@@ -127,6 +127,7 @@ TEST_F(AskConversationsTest, StartingOverAndQuittingRemoveTheWorkspaces)
 TEST_F(AskConversationsTest, AKilledRunsWorkspacesGoAtTheNextStart)
 {
     store->ask(QStringLiteral("acme"), QStringLiteral("One?"));
+    EXPECT_FALSE(QFileInfo::exists(AskConversations::recordPath())) << "written after the question's own turn";
     ASSERT_TRUE(answered());
     const QString left = workspaceOf(acme().id);
     ASSERT_TRUE(QFileInfo::exists(left));

@@ -115,6 +115,7 @@ TEST_F(BankHolidayStoreTest, OneRequestPerYearTheSecondCallerWaitsAndTheFileIsRe
         run(std::move(second));
         EXPECT_TRUE(secondSawIt) << "the second caller returned only once the year was there";
         EXPECT_EQ(holidayRequests(before).size(), 2) << "2024 and 2025, each once";
+        run(store.cacheWritten(QStringLiteral("GB 2025")));
         EXPECT_TRUE(QFile::exists(QDir(BankHolidayStore::cacheFolder()).filePath(QStringLiteral("GB 2025.json"))));
     }
     const qsizetype again = logSize();
@@ -134,6 +135,7 @@ TEST_F(BankHolidayStoreTest, TheCacheFolderIsMadePrivate)
 {
     BankHolidayStore store(m_preferences);
     run(store.ensureLoaded({region("GB")}, 2025, 2025));
+    run(store.cacheWritten(QStringLiteral("GB 2025")));
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(BankHolidayStore::cacheFolder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
@@ -150,6 +152,7 @@ TEST_F(BankHolidayStoreTest, AFailedYearStoresNothingAndIsAskedForAgain)
     // The failure is kept, so figures counted without those days can say so.
     EXPECT_TRUE(store.hasFailed(QStringLiteral("GB 2025")));
     EXPECT_EQ(store.missingYears(region("GB", QStringLiteral("GB-SCT")), 2024, 2026), QList<int>{2025});
+    run(store.cacheWritten(QStringLiteral("GB 2025")));
     EXPECT_FALSE(QFile::exists(QDir(BankHolidayStore::cacheFolder()).filePath(QStringLiteral("GB 2025.json"))));
 
     run(store.loadHolidays(QStringLiteral("XX"), 2025));
@@ -187,6 +190,7 @@ TEST_F(BankHolidayStoreTest, AFailedCountryListWaitsBeforeItIsAskedForAgain)
 
     run(store.loadCountries());
     EXPECT_EQ(holidayRequests(before).size(), 2) << "a filled list is not asked for again";
+    run(store.cacheWritten(QStringLiteral("Countries")));
     BankHolidayStore reread(m_preferences);
     EXPECT_EQ(reread.countries(), countries) << "the list is read back from its file in its order";
 }

@@ -319,6 +319,7 @@ TEST_F(PlanningStoreTest, MakesTheSessionWithItsBranchPromptAndBrief)
               u"# Planning: Q3 Billing: move to the new provider?\n\nStarting from `plans/2026-01-02-billing.md` in the harness.\n"_qs);
 
     // Read back from the list as stored.
+    async::runToCompletion(sessions->saved());
     const SessionStore again(preferences, nullptr);
     ASSERT_NE(again.session(session.id), nullptr);
     EXPECT_EQ(again.session(session.id)->planning, session.planning);

@@ -105,6 +105,7 @@ TEST_F(SessionRecordingSimTest, TheBriefAndTheRecordInOneCommitThenEachPullReque
     EXPECT_EQ(record->startedAt, recorded().createdAt);
     EXPECT_FALSE(record->finishedAt);
     // The saved list knows the record's folder.
+    async::runToCompletion(store->saved());
     EXPECT_TRUE(QString::fromUtf8(files::readFile(SessionStore::sessionsFile())).contains(QStringLiteral("sessions/api-42")));
 
     // A pull request the session reports reaches the committed record.

@@ -3,6 +3,7 @@
 // terminal messages, pull requests believed only on the web host, polled files and the loop.
 #include "sessions/SessionStore.h"
 
+#include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionRunning.h"
@@ -136,6 +137,7 @@ TEST_F(SessionRunningTest, NeedsYouNotifiesOnceAndStampsTheLastActivity)
     EXPECT_TRUE(store->attention().contains(id));
     ASSERT_TRUE(store->session(id)->lastActiveAt);
     // The stamp reached the file.
+    async::runToCompletion(store->saved());
     EXPECT_TRUE(readText(SessionStore::sessionsFile()).contains(QStringLiteral("lastActiveAt")));
     // Working again takes the mark away.
     store->applyState(SessionState::working, id);
@@ -187,6 +189,7 @@ TEST_F(SessionRunningTest, TerminalMessagesCountChangesSetStatesAndTakeOnlyRealP
     message(QStringLiteral("pr:https://github.com/acme/api/pull/7"));
     message(QStringLiteral("pr:https://github.com/acme/api/pull/7"));
     EXPECT_EQ(store->session(id)->pullRequests, QList<QUrl>{pr});
+    async::runToCompletion(store->saved());
     EXPECT_TRUE(readText(SessionStore::sessionsFile()).contains(QStringLiteral("https://github.com/acme/api/pull/7")));
 }
 

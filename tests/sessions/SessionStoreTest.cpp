@@ -5,6 +5,7 @@
 #include "sessions/SessionScript.h"
 #include "support/RestartedPreferences.h"
 
+#include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "harness/HarnessConfig.h"
 #include "platform/Preferences.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -105,6 +107,26 @@ TEST_F(SessionStoreTest, TheListIsWrittenOldestFirstAndReadBack)
     EXPECT_EQ(SessionStore::sessionsDirectory(), files::dataFolder() + u"/dev.orvik.dovrin/Sessions"_qs);
 }
 
+// The list is written after the change's turn, off the main thread, the latest list last; the
+// store that goes (the application quits) writes what waits first: a write under way and the
+// change after it.
+TEST_F(SessionStoreTest, TheListIsWrittenAfterTheChangesTurnAndBeforeTheStoreGoes)
+{
+    {
+        SessionStore store(preferences, nullptr);
+        store.addSession(session(1));
+        EXPECT_FALSE(QFile::exists(SessionStore::sessionsFile())) << "nothing written in the change's own turn";
+        async::runToCompletion(store.saved());
+        EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 1);
+        store.addSession(session(2));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the write starts
+        store.addSession(session(3));
+    }
+    SessionStore again(preferences, nullptr);
+    ASSERT_EQ(again.sessions().size(), 3);
+    EXPECT_EQ(*again.session(uuid(3)), session(3));
+}
+
 TEST_F(SessionStoreTest, AnOlderListIsWrittenBackInTheCurrentForm)
 {
     writeList(R"([{"id":"00000000-0000-4000-8000-000000000001","issue":{"org":"acme","id":"I_1","number":1,"title":"T","repo":"acme/api","url":"https://github.com/acme/api/issues/1"},"branch":"b","createdAt":1,"connect":"ssh box","pullRequest":"https://github.com/acme/api/pull/5"}])");
@@ -112,6 +134,7 @@ TEST_F(SessionStoreTest, AnOlderListIsWrittenBackInTheCurrentForm)
     ASSERT_TRUE(store.session(uuid(1)));
     EXPECT_EQ(store.session(uuid(1))->pullRequests.size(), 1);
     store.saveSessions();
+    async::runToCompletion(store.saved());
     const QByteArray bytes = readList();
     EXPECT_TRUE(bytes.contains(R"("pullRequests":["https://github.com/acme/api/pull/5"])")) << bytes.constData();
     EXPECT_FALSE(bytes.contains("\"pullRequest\""));
@@ -128,6 +151,7 @@ TEST_F(SessionStoreTest, ASessionThatCannotBeReadIsKeptAsideAndWrittenBack)
                                                   "kept in Sessions.json as they were."));
 
     store.addSession(session(3));
+    async::runToCompletion(store.saved());
     const QByteArray bytes = readList();
     EXPECT_TRUE(bytes.contains(bad)) << bytes.constData();
     EXPECT_TRUE(bytes.endsWith(",17]")) << bytes.constData();
@@ -149,6 +173,7 @@ TEST_F(SessionStoreTest, AListThatIsNoListIsSetAsideBeforeTheNextSave)
     ASSERT_TRUE(store.loadProblem());
     store.addSession(session(1));
     EXPECT_EQ(files::readFile(SessionStore::sessionsDirectory() + u"/Sessions.unreadable.json"_qs), QByteArray(R"([{"id":"broken)"));
+    async::runToCompletion(store.saved());
     EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 1);
 
     writeList(R"({"not":"a list"})");
@@ -361,7 +386,8 @@ TEST_F(SessionStoreTest, TheIssuesOwnSessionIsMadeOnceAndItsBriefWrittenEachTime
     EXPECT_FALSE(first.role || first.prompt || first.parentID || first.harnessFolder);
     EXPECT_EQ(store.sessions().size(), 1);
     const QString briefFile = SessionStore::sessionFolder(first.id) + u"/brief.md"_qs;
-    EXPECT_EQ(files::readFile(briefFile), QByteArray("# brief 1 of 42-fix-login-crash"));
+    EXPECT_EQ(files::readFile(briefFile), QByteArray("# brief 1 of 42-fix-login-crash")) << "on disk before the session starts";
+    async::runToCompletion(store.saved());
     EXPECT_TRUE(readList().contains(first.id.toString(QUuid::WithoutBraces).toUpper().toUtf8()));
 
     // The second call finds it, unchanged by the new arguments, and writes the brief again.
@@ -440,6 +466,7 @@ TEST_F(SessionStoreTest, RemovingASessionTakesItsHelpersTabsAndFolders)
     for (int n : {1, 2, 3})
         EXPECT_FALSE(QFileInfo::exists(SessionStore::sessionFolder(uuid(n)))) << n;
     EXPECT_TRUE(QFileInfo::exists(SessionStore::sessionFolder(uuid(4))));
+    async::runToCompletion(store.saved());
     EXPECT_EQ(SessionStore(preferences, nullptr).sessions().keys(), QList<QUuid>{uuid(4)});
 }
 

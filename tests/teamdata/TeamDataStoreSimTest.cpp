@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -80,6 +81,8 @@ protected:
     }
 
     QString pendingFile() const { return QDir(TeamDataStore::pendingFolder()).filePath(u"acme.json"_qs); }
+    //! Waits for the writes of the pending edits asked for so far.
+    void saved(const QString &org = acme) { async::runToCompletion(m_store->saved(org)); }
 
     Preferences m_preferences;
     AuthStore m_auth{m_preferences};
@@ -107,6 +110,7 @@ TEST_F(TeamDataStoreSimTest, NothingWithoutAHarnessOrItsIndex)
     m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
     EXPECT_TRUE(m_store->pending(acme).isEmpty());
     EXPECT_EQ(m_store->revision(), revision);
+    saved();
     EXPECT_FALSE(QFile::exists(pendingFile()));
 
     m_config.reset();
@@ -136,6 +140,7 @@ TEST_F(TeamDataStoreSimTest, EditsWaitOnDiskUntilChangedBackOrDiscarded)
     EXPECT_FALSE(edits.first().base) << "the harness has no exclusions file";
     EXPECT_EQ(m_store->teamData(acme)->exclusions->repos, QStringList{u"acme/api"_qs});
     EXPECT_EQ(m_store->apply(acme, OrgConfig{}).excludedRepos, NameSet{u"acme/api"_qs});
+    saved();
     ASSERT_TRUE(QFile::exists(pendingFile()));
 
     // A second store restores the edits; files of another kind or not JSON are skipped.
@@ -155,6 +160,7 @@ TEST_F(TeamDataStoreSimTest, EditsWaitOnDiskUntilChangedBackOrDiscarded)
     // Changing the setting back leaves nothing to commit, and the file goes.
     m_store->stageChanges(acme, excluding({u"acme/api"_qs}), OrgConfig{});
     EXPECT_TRUE(m_store->pending(acme).isEmpty());
+    saved();
     EXPECT_FALSE(QFile::exists(pendingFile()));
 
     m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/web"_qs}));
@@ -163,6 +169,7 @@ TEST_F(TeamDataStoreSimTest, EditsWaitOnDiskUntilChangedBackOrDiscarded)
     m_store->registerStorageHooks(hooks);
     hooks.discardPendingTeamEdits(); // the user deletes their own data
     EXPECT_TRUE(m_store->pending(acme).isEmpty());
+    saved();
     EXPECT_FALSE(QFile::exists(pendingFile()));
     EXPECT_FALSE(m_store->teamData(acme)->exclusions) << "the harness's texts again";
 }
@@ -185,6 +192,7 @@ TEST_F(TeamDataStoreSimTest, EditsOfALoginThatIsNoFileNameAreKeptToo)
     EXPECT_EQ(restored->pending(odd), edits);
     EXPECT_TRUE(restored->pending(u"a/b%2"_qs).isEmpty());
     restored->discardPending(odd);
+    async::runToCompletion(restored->saved(odd));
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -281,6 +289,7 @@ TEST_F(TeamDataStoreSimTest, AFailedCommitKeepsTheEditsAndItsSentence)
     async::runToCompletion(m_store->commit(acme));
     EXPECT_EQ(m_store->error(acme), u"harness isn't owner/name."_qs);
     EXPECT_EQ(m_store->pending(acme), edits);
+    saved();
     EXPECT_TRUE(QFile::exists(pendingFile()));
     EXPECT_FALSE(m_store->isCommitting(acme));
 
@@ -452,6 +461,7 @@ TEST_F(TeamDataStoreSimTest, EditsThatCouldNotBeSavedSaySoAndAreWrittenByTheRetr
     {
         const files::testing::ScopedWriteFault full({files::testing::WriteStep::Write, ENOSPC});
         m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+        saved();
     }
     ASSERT_TRUE(m_store->saveError(acme)) << "not passed off as kept";
     EXPECT_TRUE(m_store->saveError(acme)->endsWith(u"The disk is full."_qs)) << m_store->saveError(acme)->toStdString();
@@ -461,9 +471,65 @@ TEST_F(TeamDataStoreSimTest, EditsThatCouldNotBeSavedSaySoAndAreWrittenByTheRetr
     EXPECT_TRUE(makeStore()->pending(acme).isEmpty()) << "nothing on disk yet";
 
     m_store->retrySave(acme);
+    EXPECT_TRUE(m_store->saveError(acme)) << "said until a write has succeeded";
+    saved();
     EXPECT_FALSE(m_store->saveError(acme));
     EXPECT_EQ(saveErrorChanged.size(), 2);
     EXPECT_EQ(makeStore()->pending(acme), m_store->pending(acme));
+}
+
+// A change is the store's at once and goes to disk after the change's own turn, off the main
+// thread: a second change, made in the same turn or while the first is being written, leaves the
+// later edits on disk, and a discard after them removes the file.
+TEST_F(TeamDataStoreSimTest, EditsAreWrittenAfterTheirTurnTheLatestLast)
+{
+    load();
+    const auto onDisk = [this] { return json::decode<PendingTeamFiles>(files::readFile(pendingFile())); };
+    for (const bool firstUnderWay : {false, true}) {
+        SCOPED_TRACE(firstUnderWay ? "the first write under way" : "both in one turn");
+        m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+        EXPECT_EQ(m_store->pending(acme).keys(), QStringList{teamfiles::exclusionsPath}) << "in memory at once";
+        EXPECT_FALSE(QFile::exists(pendingFile())) << "nothing written in the change's own turn";
+        if (firstUnderWay)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // the write starts
+        m_store->stageChanges(acme, excluding({u"acme/api"_qs}), excluding({u"acme/web"_qs}));
+        saved();
+        ASSERT_TRUE(QFile::exists(pendingFile()));
+        EXPECT_EQ(onDisk(), m_store->pending(acme));
+        EXPECT_EQ(m_store->teamData(acme)->exclusions->repos, QStringList{u"acme/web"_qs});
+        EXPECT_EQ(makeStore()->pending(acme), m_store->pending(acme)) << "what a later start finds";
+
+        m_store->stageChanges(acme, excluding({u"acme/web"_qs}), excluding({u"acme/ops"_qs}));
+        if (firstUnderWay)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        m_store->discardPending(acme);
+        saved();
+        EXPECT_FALSE(QFile::exists(pendingFile())) << "the removal comes after the write before it";
+        EXPECT_TRUE(makeStore()->pending(acme).isEmpty());
+    }
+}
+
+// The store that goes (the application quits) first writes what waits: a change not yet started,
+// and the later of two changes when the first is being written.
+TEST_F(TeamDataStoreSimTest, TheStoreWritesWhatWaitsBeforeItGoes)
+{
+    load();
+    for (const bool firstUnderWay : {false, true}) {
+        SCOPED_TRACE(firstUnderWay ? "the first write under way" : "nothing started");
+        m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+        if (firstUnderWay) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+            m_store->stageChanges(acme, excluding({u"acme/api"_qs}), excluding({u"acme/web"_qs}));
+        }
+        const PendingTeamFiles edits = m_store->pending(acme);
+        m_store.reset();
+        ASSERT_TRUE(QFile::exists(pendingFile()));
+        EXPECT_EQ(json::decode<PendingTeamFiles>(files::readFile(pendingFile())), edits);
+        m_store = makeStore();
+        EXPECT_EQ(m_store->pending(acme), edits);
+        m_store->discardPending(acme);
+        saved();
+    }
 }
 
 // The folder of the pending edits is private from its first write, as every folder of Dovrin's.
@@ -472,6 +538,7 @@ TEST_F(TeamDataStoreSimTest, ThePendingEditsFolderIsMadePrivate)
     load();
     ASSERT_FALSE(QFileInfo::exists(TeamDataStore::pendingFolder()));
     m_store->stageChanges(acme, OrgConfig{}, excluding({u"acme/api"_qs}));
+    saved();
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(TeamDataStore::pendingFolder()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0700));

@@ -153,6 +153,7 @@ TEST_F(TeamDataViewsTest, ThePendingRowSaysWhenTheChangesAreNotSavedAndRetries)
     {
         const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
         m_configs.update(acme, [](OrgConfig &config) { config.excludedRepos.insert(u"acme/api"_qs); });
+        async::runToCompletion(m_team.saved(acme));
     }
     ASSERT_FALSE(row.isHidden());
     EXPECT_EQ(row.countLabel()->text(), u"1 change to commit"_qs);
@@ -161,6 +162,7 @@ TEST_F(TeamDataViewsTest, ThePendingRowSaysWhenTheChangesAreNotSavedAndRetries)
     EXPECT_TRUE(row.unsavedLabel()->toolTip().endsWith(u"The disk is full."_qs)) << row.unsavedLabel()->toolTip().toStdString();
 
     QTest::mouseClick(row.retrySaveButton(), Qt::LeftButton);
+    async::runToCompletion(m_team.saved(acme));
     EXPECT_FALSE(m_team.saveError(acme));
     EXPECT_FALSE(row.unsavedLabel()->isVisible());
     EXPECT_FALSE(row.retrySaveButton()->isVisible());
