@@ -456,13 +456,41 @@ FactsGrid::FactsGrid(QWidget *parent)
 
 void FactsGrid::addRow(const QString &title, QWidget *value)
 {
-    const int at = int(m_titles.size());
-    m_grid->addWidget(kit::label(title, TextStyle::Body, ThemeColor::TextSecondary, this), at, 0,
-                      Qt::AlignLeading | Qt::AlignVCenter);
+    m_rows.append(Row{});
+    fill(int(m_rows.size()) - 1, title, value);
+}
+
+int FactsGrid::addSlot()
+{
+    // A grid line with nothing in it takes neither height nor spacing.
+    m_rows.append(Row{});
+    return int(m_rows.size()) - 1;
+}
+
+void FactsGrid::setSlot(int slot, const QString &title, QWidget *value)
+{
+    Row &row = m_rows[slot];
+    for (QWidget *leaving : {row.label, row.value}) {
+        if (!leaving)
+            continue;
+        m_grid->removeWidget(leaving);
+        leaving->hide();
+        leaving->deleteLater();
+    }
+    row = Row{};
+    if (value)
+        fill(slot, title, value);
+}
+
+void FactsGrid::fill(int at, const QString &title, QWidget *value)
+{
+    Row &row = m_rows[at];
+    row.title = title;
+    row.label = kit::label(title, TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_grid->addWidget(row.label, at, 0, Qt::AlignLeading | Qt::AlignVCenter);
     value->setParent(this);
     m_grid->addWidget(value, at, 1, Qt::AlignLeading | Qt::AlignVCenter);
-    m_titles.append(title);
-    m_values.append(value);
+    row.value = value;
 }
 
 RelativeDate *FactsGrid::addDateRow(const QString &title, const QDateTime &date)
@@ -482,13 +510,19 @@ PeopleGridRow *FactsGrid::addPeopleRow(const QString &title, const QList<Person>
 
 QStringList FactsGrid::titles() const
 {
-    return m_titles;
+    QStringList titles;
+    for (const Row &row : m_rows)
+        if (row.value)
+            titles.append(row.title);
+    return titles;
 }
 
 QWidget *FactsGrid::value(const QString &title) const
 {
-    const qsizetype at = m_titles.indexOf(title);
-    return at < 0 ? nullptr : m_values.at(at);
+    for (const Row &row : m_rows)
+        if (row.value && row.title == title)
+            return row.value;
+    return nullptr;
 }
 
 // --- ExternalItemRow -----------------------------------------------------------------------------

@@ -254,6 +254,12 @@ public:
 
     //! A row with any value; the grid takes it over.
     void addRow(const QString &title, QWidget *value);
+    //! A place for a row that comes and goes, where it stands among the rows added around it;
+    //! empty (and taking no room) until setSlot() fills it. Returns the place.
+    int addSlot();
+    //! Fills the place `slot` with a row, or empties it for a null value: the other rows stay as
+    //! they are. The grid takes the value over; what the place held goes.
+    void setSlot(int slot, const QString &title, QWidget *value);
     //! A date in relative words.
     RelativeDate *addDateRow(const QString &title, const QDateTime &date);
     //! People who open their pages through `navigate`.
@@ -266,9 +272,18 @@ public:
     QWidget *value(const QString &title) const;
 
 private:
+    //! One line of the grid; a slot's is empty until it is filled.
+    struct Row
+    {
+        QString title;
+        QWidget *label = nullptr;
+        QWidget *value = nullptr;
+    };
+
+    void fill(int at, const QString &title, QWidget *value);
+
     QGridLayout *m_grid;
-    QStringList m_titles;
-    QList<QWidget *> m_values;
+    QList<Row> m_rows;
 };
 
 //! A linked issue or pull request outside what the page holds: the whole row is a button that
