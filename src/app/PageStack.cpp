@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -33,17 +35,20 @@ class ClickArea final : public QWidget
 public:
     ClickArea(QColor fill, std::function<void()> onClick, QWidget *parent)
         : QWidget(parent)
+        , m_fill(fill)
         , m_onClick(std::move(onClick))
     {
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4);")
-                          .arg(fill.red())
-                          .arg(fill.green())
-                          .arg(fill.blue())
-                          .arg(fill.alpha()));
     }
 
 protected:
+    // Filled by hand, not by a style sheet: a widget's own sheet costs a polish of its own in the
+    // turn that opens a drawer.
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_fill.alpha() > 0)
+            QPainter(this).fillRect(event->rect(), m_fill);
+    }
+
     void mousePressEvent(QMouseEvent *event) override
     {
         event->accept();
@@ -52,6 +57,7 @@ protected:
     }
 
 private:
+    QColor m_fill;
     std::function<void()> m_onClick;
 };
 

@@ -383,24 +383,13 @@ PullRequestColumn::PullRequestColumn(const PullRequest &pull, const SnapshotItem
     buildFacts();
     connect(&environment.details, &DetailStore::itemChanged, this, [this](const QString &id) {
         if (id.isEmpty() || id == m_pull.id)
-            buildFacts();
+            showDetailFacts();
     });
     loadWhenShown(environment.details, pull.id, pull.updatedAt);
 }
 
 void PullRequestColumn::buildFacts()
 {
-    const ItemDetail *detail = m_environment.details.detail(m_pull.id);
-    std::optional<ItemDetail> shown = detail ? std::optional<ItemDetail>(*detail) : std::nullopt;
-    if (m_factsBuilt && shown == m_factsDetail)
-        return;
-    m_factsBuilt = true;
-    m_factsDetail = std::move(shown);
-    if (m_facts) {
-        m_factsHolder->removeWidget(m_facts);
-        m_facts->hide();
-        m_facts->deleteLater();
-    }
     m_facts = new FactsGrid(widget());
     const ColumnEnvironment &env = m_environment;
     if (m_pull.author)
@@ -408,15 +397,10 @@ void PullRequestColumn::buildFacts()
     m_facts->addPeopleRow(QStringLiteral("Assignees"), m_pull.assignees, env.avatars, env.navigate);
     m_facts->addPeopleRow(QStringLiteral("Review requested"), m_pull.requestedReviewers, env.avatars, env.navigate);
     m_facts->addPeopleRow(QStringLiteral("Reviewed by"), m_pull.reviewers, env.avatars, env.navigate);
-    if (detail) {
-        if (const std::optional<QString> branches = detailtexts::branchText(*detail)) {
-            auto *value = kit::label(*branches, TextStyle::Monospaced, ThemeColor::TextPrimary)->selectable();
-            value->setToolTip(*branches);
-            m_facts->addRow(QStringLiteral("Branch"), value);
-        }
-        if (detail->checks)
-            m_facts->addRow(QStringLiteral("Checks"), new ChecksLabel(*detail->checks));
-    }
+    // Filled from the detail as it comes and changes, without making the other rows again.
+    m_branchSlot = m_facts->addSlot();
+    m_checksSlot = m_facts->addSlot();
+    showDetailFacts();
     m_facts->addRow(QStringLiteral("Size"), sizeValue(m_pull, m_facts));
     m_facts->addDateRow(QStringLiteral("Opened"), m_pull.createdAt);
     auto *last = new QWidget;
@@ -432,6 +416,26 @@ void PullRequestColumn::buildFacts()
     line->addStretch(1);
     m_facts->addRow(m_pull.isMerged() ? QStringLiteral("Merged") : QStringLiteral("Last activity"), last);
     m_factsHolder->addWidget(m_facts);
+}
+
+void PullRequestColumn::showDetailFacts()
+{
+    const ItemDetail *detail = m_environment.details.detail(m_pull.id);
+    const std::optional<QString> branch = detail ? detailtexts::branchText(*detail) : std::nullopt;
+    const std::optional<ItemDetail::CheckState> checks = detail ? detail->checks : std::nullopt;
+    if (branch != m_shownBranch) {
+        m_shownBranch = branch;
+        kit::Label *value = nullptr;
+        if (branch) {
+            value = kit::label(*branch, TextStyle::Monospaced, ThemeColor::TextPrimary)->selectable();
+            value->setToolTip(*branch);
+        }
+        m_facts->setSlot(m_branchSlot, QStringLiteral("Branch"), value);
+    }
+    if (checks != m_shownChecks) {
+        m_shownChecks = checks;
+        m_facts->setSlot(m_checksSlot, QStringLiteral("Checks"), checks ? new ChecksLabel(*checks) : nullptr);
+    }
 }
 
 // --- Repository ----------------------------------------------------------------------------------

@@ -187,8 +187,9 @@ public:
     QWidget *deliveryTimeline() const { return m_timeline; }
 
 private:
-    //! The facts grid, made again when the item's detail changes.
+    //! The facts grid, made once; the rows the detail fills follow it in place.
     void buildFacts();
+    void showDetailFacts();
 
     PullRequest m_pull;
     ColumnEnvironment m_environment;
@@ -198,9 +199,11 @@ private:
     DetailSection *m_linked;
     DescriptionSections *m_description;
     QWidget *m_timeline = nullptr;
-    //! The detail the grid was made from.
-    std::optional<ItemDetail> m_factsDetail;
-    bool m_factsBuilt = false;
+    //! The places of the Branch and Checks rows, and what they show.
+    int m_branchSlot = -1;
+    int m_checksSlot = -1;
+    std::optional<QString> m_shownBranch;
+    std::optional<ItemDetail::CheckState> m_shownChecks;
 };
 
 //! The column of one repository of a workload: its name with a link to GitHub, and its open

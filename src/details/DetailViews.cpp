@@ -181,9 +181,9 @@ DescriptionSections::DescriptionSections(DetailStore &store, QString id, QUrl ur
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(theme::spacing::small);
-    m_moreComments.setSingleShot(true);
-    m_moreComments.setInterval(0);
-    connect(&m_moreComments, &QTimer::timeout, this, [this] { makeComments(commentsPerTurn); });
+    m_nextPiece.setSingleShot(true);
+    m_nextPiece.setInterval(0);
+    connect(&m_nextPiece, &QTimer::timeout, this, &DescriptionSections::makeNextPiece);
     connect(&m_store, &DetailStore::itemChanged, this, [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_id)
             rebuild();
@@ -196,6 +196,33 @@ void DescriptionSections::setUrlOpener(detailviews::UrlOpener opener)
     m_opener = std::move(opener);
     for (CommentView *comment : std::as_const(m_comments))
         comment->setUrlOpener(m_opener);
+}
+
+bool DescriptionSections::isComplete() const
+{
+    return m_state != State::Loaded || (m_descriptionMade && m_comments.size() == m_commentsToMake.size());
+}
+
+void DescriptionSections::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_everShown = true;
+    continuePieces();
+}
+
+void DescriptionSections::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden or let go of (a drawer replaced is moved off screen before it goes): nothing more.
+    m_nextPiece.stop();
+}
+
+void DescriptionSections::continuePieces()
+{
+    if (isComplete())
+        return;
+    if (isVisible() || !m_everShown)
+        m_nextPiece.start();
 }
 
 void DescriptionSections::rebuild()
@@ -217,13 +244,17 @@ void DescriptionSections::rebuild()
     m_column = new QVBoxLayout(m_shown);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(theme::spacing::small);
-    if (detail)
-        showDetail(*detail);
-    else if (error)
+    if (m_shownDetail) {
+        // Made in the turns after, a piece each.
+        m_state = State::Loaded;
+        m_commentsToMake = m_shownDetail->recentComments;
+    } else if (error) {
         showError(*error);
-    else
+    } else {
         showLoading();
+    }
     showHolder(m_shown, *m_layout);
+    continuePieces();
 }
 
 void DescriptionSections::showHolder(QWidget *holder, QVBoxLayout &into)
@@ -255,42 +286,61 @@ void DescriptionSections::clear()
     m_earlier = nullptr;
     m_comments.clear();
     m_commentsToMake.clear();
-    m_moreComments.stop();
+    m_descriptionMade = false;
+    m_nextPiece.stop();
 }
 
-void DescriptionSections::addDescriptionHeading()
+void DescriptionSections::addDescriptionHeading(QVBoxLayout &into, QWidget *parent)
 {
-    auto *heading = new SectionHeader(QStringLiteral("Description"), 0, this);
+    auto *heading = new SectionHeader(QStringLiteral("Description"), 0, parent);
     // The description is one block: its heading carries no count.
     heading->countLabel()->hide();
-    m_column->addWidget(heading);
+    into.addWidget(heading);
 }
 
-void DescriptionSections::showDetail(const ItemDetail &detail)
+void DescriptionSections::makeNextPiece()
 {
-    m_state = State::Loaded;
-    addDescriptionHeading();
+    if (!m_column || !m_shownDetail || isComplete())
+        return;
+    if (!m_descriptionMade)
+        makeDescription(*m_shownDetail);
+    else
+        makeComments(commentsPerTurn);
+    if (isComplete())
+        Q_EMIT completed();
+    else
+        continuePieces();
+}
+
+void DescriptionSections::makeDescription(const ItemDetail &detail)
+{
+    // Shown together, as the state's holder is.
+    auto *piece = new QWidget(m_shown);
+    auto *column = new QVBoxLayout(piece);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(theme::spacing::small);
+    addDescriptionHeading(*column, piece);
     if (detailtexts::isBlank(detail.body)) {
-        m_message = kit::label(QStringLiteral("No description"), TextStyle::Body, ThemeColor::TextTertiary, this);
-        m_column->addWidget(m_message);
+        m_message = kit::label(QStringLiteral("No description"), TextStyle::Body, ThemeColor::TextTertiary, piece);
+        column->addWidget(m_message);
     } else {
-        m_description = bodyText(detail.body, this);
+        m_description = bodyText(detail.body, piece);
         m_description->setContentsMargins(0, theme::spacing::small, 0, theme::spacing::small);
-        m_column->addWidget(m_description);
+        column->addWidget(m_description);
     }
-    m_commentsHeader = new SectionHeader(QStringLiteral("Comments"), detail.commentCount, this);
-    m_column->addWidget(m_commentsHeader);
+    m_commentsHeader = new SectionHeader(QStringLiteral("Comments"), detail.commentCount, piece);
+    column->addWidget(m_commentsHeader);
     if (const std::optional<QString> earlier = detailtexts::earlierCommentsText(detail)) {
-        m_earlier = new kit::LinkButton(*earlier, this);
+        m_earlier = new kit::LinkButton(*earlier, piece);
         m_earlier->setFont(theme::font(TextStyle::Callout));
         connect(m_earlier, &QPushButton::clicked, this, [this] {
             if (m_opener)
                 m_opener(m_url);
         });
-        m_column->addWidget(m_earlier);
+        column->addWidget(m_earlier);
     }
-    m_commentsToMake = detail.recentComments;
-    makeComments(commentsAtOnce);
+    m_descriptionMade = true;
+    showHolder(piece, *m_column);
 }
 
 void DescriptionSections::makeComments(qsizetype count)
@@ -311,14 +361,12 @@ void DescriptionSections::makeComments(qsizetype count)
         column->addWidget(view);
     }
     showHolder(batch, *m_column);
-    if (m_comments.size() < m_commentsToMake.size())
-        m_moreComments.start();
 }
 
 void DescriptionSections::showError(const QString &sentence)
 {
     m_state = State::Failed;
-    addDescriptionHeading();
+    addDescriptionHeading(*m_column, this);
     QHBoxLayout *line = row();
     line->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), ThemeColor::Red, this));
     m_message = kit::label(sentence, TextStyle::Body, ThemeColor::Red, this)->wrapping()->selectable();
@@ -336,7 +384,7 @@ void DescriptionSections::showError(const QString &sentence)
 void DescriptionSections::showLoading()
 {
     m_state = State::Loading;
-    addDescriptionHeading();
+    addDescriptionHeading(*m_column, this);
     QHBoxLayout *line = row();
     line->addWidget(new Spinner(10, this));
     m_message = kit::label(QStringLiteral("Loading"), TextStyle::Body, ThemeColor::TextSecondary, this);
@@ -408,13 +456,41 @@ FactsGrid::FactsGrid(QWidget *parent)
 
 void FactsGrid::addRow(const QString &title, QWidget *value)
 {
-    const int at = int(m_titles.size());
-    m_grid->addWidget(kit::label(title, TextStyle::Body, ThemeColor::TextSecondary, this), at, 0,
-                      Qt::AlignLeading | Qt::AlignVCenter);
+    m_rows.append(Row{});
+    fill(int(m_rows.size()) - 1, title, value);
+}
+
+int FactsGrid::addSlot()
+{
+    // A grid line with nothing in it takes neither height nor spacing.
+    m_rows.append(Row{});
+    return int(m_rows.size()) - 1;
+}
+
+void FactsGrid::setSlot(int slot, const QString &title, QWidget *value)
+{
+    Row &row = m_rows[slot];
+    for (QWidget *leaving : {row.label, row.value}) {
+        if (!leaving)
+            continue;
+        m_grid->removeWidget(leaving);
+        leaving->hide();
+        leaving->deleteLater();
+    }
+    row = Row{};
+    if (value)
+        fill(slot, title, value);
+}
+
+void FactsGrid::fill(int at, const QString &title, QWidget *value)
+{
+    Row &row = m_rows[at];
+    row.title = title;
+    row.label = kit::label(title, TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_grid->addWidget(row.label, at, 0, Qt::AlignLeading | Qt::AlignVCenter);
     value->setParent(this);
     m_grid->addWidget(value, at, 1, Qt::AlignLeading | Qt::AlignVCenter);
-    m_titles.append(title);
-    m_values.append(value);
+    row.value = value;
 }
 
 RelativeDate *FactsGrid::addDateRow(const QString &title, const QDateTime &date)
@@ -434,13 +510,19 @@ PeopleGridRow *FactsGrid::addPeopleRow(const QString &title, const QList<Person>
 
 QStringList FactsGrid::titles() const
 {
-    return m_titles;
+    QStringList titles;
+    for (const Row &row : m_rows)
+        if (row.value)
+            titles.append(row.title);
+    return titles;
 }
 
 QWidget *FactsGrid::value(const QString &title) const
 {
-    const qsizetype at = m_titles.indexOf(title);
-    return at < 0 ? nullptr : m_values.at(at);
+    for (const Row &row : m_rows)
+        if (row.value && row.title == title)
+            return row.value;
+    return nullptr;
 }
 
 // --- ExternalItemRow -----------------------------------------------------------------------------

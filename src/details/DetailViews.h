@@ -115,6 +115,12 @@ private:
 //! failed); else the store's error sentence with "Try Again", which loads the item again by force;
 //! else "Loading". It never starts a load by itself: whoever shows the item does. Follows the
 //! store's changes of its item.
+//!
+//! A detail is made a piece a turn after it is known: its description in the first turn after,
+//! then its comments a few a turn. So the turn that opens a drawer or a page makes only what is
+//! above this block, and a key pressed meanwhile is answered at once. The pieces are made only
+//! while the block is on screen (or not yet shown at all): one hidden or let go of makes nothing
+//! more, and a newer state starts again from its own first piece.
 class DescriptionSections final : public QWidget
 {
     Q_OBJECT
@@ -141,27 +147,38 @@ public:
     SectionHeader *commentsHeader() const { return m_commentsHeader; }
     //! The link to the comments GitHub holds beyond the recent ones; null when there are none.
     kit::LinkButton *earlierCommentsLink() const { return m_earlier; }
-    //! The comments made so far, oldest first. The first few are made with the detail; the rest
-    //! follow a few a turn, so that a drawer opening on a long discussion shows its top at once.
+    //! The comments made so far, oldest first; they follow the description a few a turn.
     const QList<CommentView *> &comments() const { return m_comments; }
     //! Whether every recent comment of the detail shown has been made.
-    bool allCommentsMade() const { return m_comments.size() == m_commentsToMake.size(); }
+    bool allCommentsMade() const { return isComplete(); }
+    //! Whether all the state shows has been made: at once for "Loading" and an error; for a
+    //! detail, once its description and every recent comment are.
+    bool isComplete() const;
 
-    //! How many comments are made with the detail, and how many a turn after it.
-    static constexpr qsizetype commentsAtOnce = 5;
+    //! How many comments are made a turn.
     static constexpr qsizetype commentsPerTurn = 3;
 
     void setUrlOpener(detailviews::UrlOpener opener);
 
+Q_SIGNALS:
+    //! The last piece of the state shown has been made.
+    void completed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void rebuild();
     void clear();
-    void addDescriptionHeading();
-    void showDetail(const ItemDetail &detail);
+    void addDescriptionHeading(QVBoxLayout &into, QWidget *parent);
     void showError(const QString &sentence);
     void showLoading();
-    //! Makes up to `count` of the comments not made yet, and the rest in a later turn.
+    //! Makes the next piece of the detail shown and asks for a turn for the one after.
+    void makeNextPiece();
+    void makeDescription(const ItemDetail &detail);
     void makeComments(qsizetype count);
+    void continuePieces();
     //! Adds `holder`, made off screen, to `into` and so shows it whole.
     static void showHolder(QWidget *holder, QVBoxLayout &into);
 
@@ -176,6 +193,8 @@ private:
     std::optional<ItemDetail> m_shownDetail;
     std::optional<QString> m_shownError;
     bool m_built = false;
+    //! Pieces are made while on screen, or before the block was ever shown.
+    bool m_everShown = false;
     //! What the state shows, in its own column.
     QWidget *m_shown = nullptr;
     QVBoxLayout *m_column = nullptr;
@@ -187,7 +206,8 @@ private:
     kit::LinkButton *m_earlier = nullptr;
     QList<CommentView *> m_comments;
     QList<Comment> m_commentsToMake;
-    QTimer m_moreComments;
+    bool m_descriptionMade = false;
+    QTimer m_nextPiece;
 };
 
 //! The people in one row of a facts grid: a flat button per person (picture and login) that opens
@@ -234,6 +254,12 @@ public:
 
     //! A row with any value; the grid takes it over.
     void addRow(const QString &title, QWidget *value);
+    //! A place for a row that comes and goes, where it stands among the rows added around it;
+    //! empty (and taking no room) until setSlot() fills it. Returns the place.
+    int addSlot();
+    //! Fills the place `slot` with a row, or empties it for a null value: the other rows stay as
+    //! they are. The grid takes the value over; what the place held goes.
+    void setSlot(int slot, const QString &title, QWidget *value);
     //! A date in relative words.
     RelativeDate *addDateRow(const QString &title, const QDateTime &date);
     //! People who open their pages through `navigate`.
@@ -246,9 +272,18 @@ public:
     QWidget *value(const QString &title) const;
 
 private:
+    //! One line of the grid; a slot's is empty until it is filled.
+    struct Row
+    {
+        QString title;
+        QWidget *label = nullptr;
+        QWidget *value = nullptr;
+    };
+
+    void fill(int at, const QString &title, QWidget *value);
+
     QGridLayout *m_grid;
-    QStringList m_titles;
-    QList<QWidget *> m_values;
+    QList<Row> m_rows;
 };
 
 //! A linked issue or pull request outside what the page holds: the whole row is a button that

@@ -3,11 +3,13 @@
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
 #include "details/SnapshotItems.h"
+#include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "org/OrgSelections.h"
 #include "platform/Preferences.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
+#include "ui/MarkdownText.h"
 #include "harness/HarnessSelections.h"
 #include "issues/ItemSelections.h"
 #include "shell/Navigation.h"
@@ -466,6 +468,57 @@ PullRequestColumn *drawnColumn(const PageStack &stack)
     return panels.isEmpty() ? nullptr : panels.last()->findChild<PullRequestColumn *>();
 }
 
+//! A detail of pull request `id`: its body and comments say whose they are.
+ItemDetail detailOf(const QString &id)
+{
+    ItemDetail detail;
+    detail.body = QStringLiteral("Body of ") + id;
+    detail.commentCount = 7;
+    for (int i = 0; i < 7; ++i)
+        detail.recentComments.append(Comment{QUrl(QStringLiteral("https://example.invalid/%1/%2").arg(id).arg(i)), std::nullopt,
+                                             QStringLiteral("Comment on ") + id,
+                                             QDateTime(QDate(2026, 12, 2), QTime(9, i), QTimeZone::utc())});
+    return detail;
+}
+
+//! The Markdown sources anywhere in the stack's drawers that are on screen.
+QStringList shownMarkdown(const PageStack &stack)
+{
+    QStringList sources;
+    for (const QWidget *panel : stack.drawerPanels())
+        for (const MarkdownText *text : panel->findChildren<MarkdownText *>())
+            if (text->isVisible())
+                sources.append(text->source());
+    return sources;
+}
+
+
+//! A page stack over the stores its item drawers draw with, shown. Each detail asked for is
+//! answered with detailOf(), or with none.
+struct ItemsStack
+{
+    explicit ItemsStack(bool answers)
+        : details(auth, DetailStore::Dependencies{
+                            [answers](GitHubAPI, QString id, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
+                                co_return answers ? std::optional<ItemDetail>(detailOf(id)) : std::nullopt;
+                            },
+                            [](const QString &, const QByteArray &) {}})
+    {
+        auth.setToken(QStringLiteral("test-token"));
+        stack.setItemStores(&details, &avatars, &preferences);
+        stack.setRoot(SidebarItem::forPage(homePage), QStringLiteral("Overview"),
+                      {[](QWidget *parent) { return new QWidget(parent); }, true});
+        stack.resize(1400, 900);
+        stack.show();
+    }
+
+    Preferences preferences;
+    AuthStore auth{preferences};
+    DetailStore details;
+    AvatarCache avatars;
+    PageStack stack{QStringLiteral("acme")};
+};
+
 } // namespace
 
 // A drawer looks its pull request and the linked issues up in an index of the whole snapshot (tens
@@ -474,19 +527,8 @@ PullRequestColumn *drawnColumn(const PageStack &stack)
 // is indexed anew, and its drawers show its items.
 TEST(PageStackItemsTest, DrawersShareOneIndexOfTheSnapshotMadeAsItIsSet)
 {
-    Preferences preferences;
-    AuthStore auth(preferences);
-    DetailStore details(auth, DetailStore::Dependencies{
-                                  [](GitHubAPI, QString, CancellationToken) -> QCoro::Task<std::optional<ItemDetail>> {
-                                      co_return std::nullopt;
-                                  },
-                                  [](const QString &, const QByteArray &) {}});
-    AvatarCache avatars;
-    PageStack stack(QStringLiteral("acme"));
-    stack.setItemStores(&details, &avatars, &preferences);
-    stack.setRoot(SidebarItem::forPage(homePage), QStringLiteral("Overview"), {[](QWidget *parent) { return new QWidget(parent); }, true});
-    stack.resize(1400, 900);
-    stack.show();
+    ItemsStack made(false);
+    PageStack &stack = made.stack;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
 
     const OrgSnapshot first = twoPullRequests();
@@ -519,6 +561,66 @@ TEST(PageStackItemsTest, DrawersShareOneIndexOfTheSnapshotMadeAsItIsSet)
     ASSERT_NE(drawnColumn(stack), nullptr);
     EXPECT_EQ(drawnColumn(stack)->header()->titleLabel()->text(), QStringLiteral("Renamed"));
     EXPECT_GT(SnapshotItems::made(), before + 1);
+    stack.model().keepDrawers(0);
+    QCoreApplication::processEvents();
+}
+
+// The turn that opens a drawer on an item whose detail is held makes the drawer with its header
+// and none of the description or comments; the turns after make them below it, without moving
+// the header. A drawer replaced before its body is made makes nothing more: the one after it shows
+// only its own.
+TEST(PageStackItemsTest, ADrawersBodyFollowsItsHeaderInTheTurnsAfterAndOnlyForTheDrawerShown)
+{
+    ItemsStack made(true);
+    DetailStore &details = made.details;
+    PageStack &stack = made.stack;
+    for (const QString &id : {QStringLiteral("PR_1"), QStringLiteral("PR_2")})
+        async::runToCompletion(details.load(id));
+    ASSERT_NE(details.detail(QStringLiteral("PR_1")), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stack));
+    const OrgSnapshot snapshot = twoPullRequests();
+    stack.setData(&snapshot, {});
+    QCoreApplication::processEvents();
+
+    // The opening turn, its layout and paint included.
+    stack.model().navigate(0, PullRequestSelection{QStringLiteral("PR_1")});
+    QCoreApplication::sendPostedEvents();
+    PullRequestColumn *first = drawnColumn(stack);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->header()->titleLabel()->text(), QStringLiteral("Pull request 1"));
+    EXPECT_TRUE(first->header()->isVisible());
+    EXPECT_EQ(first->description()->state(), DescriptionSections::State::Loaded);
+    EXPECT_FALSE(first->description()->isComplete());
+    EXPECT_TRUE(shownMarkdown(stack).isEmpty()) << "no description or comment in the opening turn";
+    EXPECT_TRUE(first->findChildren<CommentView *>().isEmpty());
+    const QPointer<DescriptionSections> replaced = first->description();
+
+    // Replaced by the other pull request's drawer before a turn ran.
+    stack.model().keepDrawers(0);
+    stack.model().navigate(0, PullRequestSelection{QStringLiteral("PR_2")});
+    QCoreApplication::sendPostedEvents();
+    PullRequestColumn *second = drawnColumn(stack);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->header()->titleLabel()->text(), QStringLiteral("Pull request 2"));
+    const QWidget *panel = stack.drawerPanels().last();
+    const QPoint headerAt = second->header()->mapTo(panel, QPoint());
+
+    DescriptionSections *body = second->description();
+    for (int turn = 0; turn < 100 && !body->isComplete(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(body->isComplete());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->comments().last()->isVisible(); }));
+    EXPECT_EQ(second->header()->mapTo(panel, QPoint()), headerAt) << "the body came below the header";
+    QStringList expected{QStringLiteral("Body of PR_2")};
+    for (int i = 0; i < 7; ++i)
+        expected.append(QStringLiteral("Comment on PR_2"));
+    EXPECT_EQ(shownMarkdown(stack), expected);
+    EXPECT_GT(body->comments().first()->mapTo(panel, QPoint()).y(), headerAt.y());
+    if (replaced) {
+        EXPECT_EQ(replaced->description(), nullptr) << "the replaced drawer made nothing more";
+        EXPECT_TRUE(replaced->comments().isEmpty());
+    }
     stack.model().keepDrawers(0);
     QCoreApplication::processEvents();
 }

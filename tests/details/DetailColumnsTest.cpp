@@ -9,6 +9,7 @@
 #include "details/DetailStore.h"
 #include "details/ItemRowList.h"
 #include "details/SnapshotItems.h"
+#include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
@@ -296,6 +297,8 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
     EXPECT_EQ(size->findChild<kit::Label *>(QStringLiteral("deletions"))->text(), QStringLiteral("-3"));
     EXPECT_NE(column.facts()->value(QStringLiteral("Last activity"))->findChild<Pill *>(QStringLiteral("stale")), nullptr)
         << "last updated long before today";
+    const QPointer<QWidget> author = column.facts()->value(QStringLiteral("Author"));
+    const QPointer<QWidget> opened = column.facts()->value(QStringLiteral("Opened"));
 
     ItemDetail detail;
     detail.headRef = QStringLiteral("feature/login");
@@ -315,6 +318,26 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(checks->textLabel()->text(), QStringLiteral("Failing"));
     EXPECT_EQ(column.description()->state(), DescriptionSections::State::Loaded);
+    // The rows the detail does not fill are the same ones, not made again.
+    EXPECT_EQ(column.facts()->value(QStringLiteral("Author")), author.data());
+    EXPECT_EQ(column.facts()->value(QStringLiteral("Opened")), opened.data());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(author.isNull());
+    const int branchTop = branch->mapTo(&column, QPoint()).y();
+    const int sizeTop = column.facts()->value(QStringLiteral("Size"))->mapTo(&column, QPoint()).y();
+    EXPECT_GT(sizeTop, branchTop) << "the detail's rows stand above Size";
+
+    // A later detail without checks takes its row away; the branch row stays as it was.
+    m_github.gated = false;
+    detail.checks.reset();
+    m_github.answer = detail;
+    async::runToCompletion(m_store->load(QStringLiteral("PR_1"), std::nullopt, true));
+    EXPECT_EQ(column.facts()->titles(),
+              (QStringList{QStringLiteral("Author"), QStringLiteral("Assignees"), QStringLiteral("Review requested"),
+                           QStringLiteral("Reviewed by"), QStringLiteral("Branch"), QStringLiteral("Size"),
+                           QStringLiteral("Opened"), QStringLiteral("Last activity")}));
+    EXPECT_EQ(column.facts()->value(QStringLiteral("Branch")), branch);
+    EXPECT_EQ(column.facts()->value(QStringLiteral("Checks")), nullptr);
 
     // The people rows open the person.
     auto *reviewers = qobject_cast<PeopleGridRow *>(column.facts()->value(QStringLiteral("Review requested")));

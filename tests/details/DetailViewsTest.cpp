@@ -54,6 +54,14 @@ protected:
         return view;
     }
 
+    //! Lets the turns run until the sections have made every piece of what they show.
+    static void complete(DescriptionSections &view)
+    {
+        for (int turn = 0; turn < 1000 && !view.isComplete(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(view.isComplete());
+    }
+
     const QUrl m_url{QStringLiteral("https://github.com/acme/web/issues/1")};
     Preferences m_preferences;
     AuthStore m_auth { m_preferences };
@@ -98,6 +106,7 @@ TEST_F(DetailViewsTest, AnErrorOffersTryAgainWhichLoadsOnceByForceUntilTheDetail
     m_github.gate.open();
     QCoreApplication::processEvents();
     ASSERT_EQ(view->state(), DescriptionSections::State::Loaded);
+    complete(*view);
     ASSERT_NE(view->description(), nullptr);
     EXPECT_EQ(view->description()->source(), QStringLiteral("The **body**"));
     EXPECT_EQ(view->tryAgainButton(), nullptr);
@@ -117,6 +126,8 @@ TEST_F(DetailViewsTest, AHeldDetailStaysInViewWhenALaterFetchFails)
     async::runToCompletion(m_store->load(QStringLiteral("I_1"), std::nullopt, true));
     ASSERT_TRUE(m_store->error(QStringLiteral("I_1")));
     EXPECT_EQ(view->state(), DescriptionSections::State::Loaded);
+    complete(*view);
+    ASSERT_NE(view->description(), nullptr);
     EXPECT_EQ(view->description()->source(), QStringLiteral("kept"));
 }
 
@@ -127,6 +138,7 @@ TEST_F(DetailViewsTest, CommentsFollowTheEarlierCommentsLinkOldestFirst)
     m_github.answer->recentComments[2].author.reset();
     async::runToCompletion(m_store->load(QStringLiteral("I_1")));
     ASSERT_EQ(view->state(), DescriptionSections::State::Loaded);
+    complete(*view);
     EXPECT_EQ(view->description()->source(), QStringLiteral("\n\nLeading blank lines stay")) << "untrimmed";
     EXPECT_EQ(view->commentsHeader()->count(), 7);
     ASSERT_NE(view->earlierCommentsLink(), nullptr);
@@ -151,6 +163,7 @@ TEST_F(DetailViewsTest, ABlankBodySaysNoDescriptionAndAllCommentsShownNeedNoLink
     m_github.answer = detailWith(QStringLiteral("   \n\n  \n"), 2, 2);
     async::runToCompletion(m_store->load(QStringLiteral("I_1")));
     ASSERT_EQ(view->state(), DescriptionSections::State::Loaded);
+    complete(*view);
     EXPECT_EQ(view->description(), nullptr);
     ASSERT_NE(view->message(), nullptr);
     EXPECT_EQ(view->message()->text(), QStringLiteral("No description"));
@@ -158,18 +171,71 @@ TEST_F(DetailViewsTest, ABlankBodySaysNoDescriptionAndAllCommentsShownNeedNoLink
     EXPECT_EQ(view->comments().size(), 2);
 }
 
-TEST_F(DetailViewsTest, ALongDiscussionShowsItsFirstCommentsAtOnceAndTheRestInTheTurnsAfter)
+TEST_F(DetailViewsTest, ADetailIsMadeAPieceATurnAfterItIsKnownTheDescriptionFirst)
+{
+    // Held before the sections are made (a drawer opened on an item seen before), or landing
+    // while they show "Loading".
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "landing");
+        m_store->removeAll();
+        m_github.answer = detailWith(QStringLiteral("body"), 30, 20);
+        std::unique_ptr<DescriptionSections> view;
+        if (held) {
+            async::runToCompletion(m_store->load(QStringLiteral("I_1")));
+            view = sections();
+        } else {
+            view = sections();
+            ASSERT_EQ(view->state(), DescriptionSections::State::Loading);
+            async::runToCompletion(m_store->load(QStringLiteral("I_1")));
+        }
+        ASSERT_EQ(view->state(), DescriptionSections::State::Loaded);
+        // The turn the detail became known in makes none of it.
+        EXPECT_EQ(view->description(), nullptr);
+        EXPECT_EQ(view->commentsHeader(), nullptr);
+        EXPECT_EQ(view->message(), nullptr) << "nor is Loading left in view";
+        EXPECT_FALSE(view->isComplete());
+        // The next turn makes the description and the comments' heading, and no comment yet.
+        QCoreApplication::processEvents();
+        ASSERT_NE(view->description(), nullptr);
+        EXPECT_EQ(view->description()->source(), QStringLiteral("body"));
+        ASSERT_NE(view->commentsHeader(), nullptr);
+        EXPECT_EQ(view->commentsHeader()->count(), 30);
+        EXPECT_TRUE(view->comments().isEmpty());
+        EXPECT_TRUE(view->findChildren<CommentView *>().isEmpty());
+        EXPECT_FALSE(view->isComplete());
+        complete(*view);
+        EXPECT_EQ(view->comments().size(), 20);
+    }
+}
+
+TEST_F(DetailViewsTest, SectionsHiddenBeforeTheirDetailIsMadeMakeNothingMoreUntilShownAgain)
+{
+    m_github.answer = detailWith(QStringLiteral("body"), 9, 9);
+    async::runToCompletion(m_store->load(QStringLiteral("I_1")));
+    auto view = sections();
+    QCoreApplication::processEvents();
+    ASSERT_NE(view->description(), nullptr);
+    ASSERT_FALSE(view->isComplete());
+    // As a drawer that is replaced or closed is taken off screen before it goes.
+    view->hide();
+    const qsizetype made = view->comments().size();
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(view->comments().size(), made);
+    EXPECT_FALSE(view->isComplete());
+    view->show();
+    complete(*view);
+    EXPECT_EQ(view->comments().size(), 9);
+}
+
+TEST_F(DetailViewsTest, ALongDiscussionsCommentsComeAFewATurnInOrderBelowTheDescription)
 {
     auto view = sections();
     m_github.answer = detailWith(QStringLiteral("body"), 30, 20);
     async::runToCompletion(m_store->load(QStringLiteral("I_1")));
-    ASSERT_EQ(view->state(), DescriptionSections::State::Loaded);
-    // The detail's own turn makes only the first few; none of the others exists yet.
-    ASSERT_GE(view->comments().size(), 1);
-    EXPECT_LT(view->comments().size(), 20);
-    EXPECT_EQ(view->findChildren<CommentView *>().size(), view->comments().size());
+    QCoreApplication::processEvents();
+    ASSERT_NE(view->description(), nullptr);
     EXPECT_FALSE(view->allCommentsMade());
-    EXPECT_EQ(view->commentsHeader()->count(), 30);
 
     // The turns after make the rest, a few at a time, in order, below the first.
     qsizetype previous = view->comments().size();
@@ -179,6 +245,7 @@ TEST_F(DetailViewsTest, ALongDiscussionShowsItsFirstCommentsAtOnceAndTheRestInTh
         previous = view->comments().size();
     }
     ASSERT_TRUE(view->allCommentsMade());
+    ASSERT_TRUE(view->isComplete());
     ASSERT_EQ(view->comments().size(), 20);
     EXPECT_EQ(view->findChildren<CommentView *>().size(), 20);
     // Each is shown and laid out in the turn after it is made.
@@ -201,15 +268,17 @@ TEST_F(DetailViewsTest, ANewDetailWhileCommentsAreStillBeingMadeShowsOnlyItsOwn)
     auto view = sections();
     m_github.answer = detailWith(QStringLiteral("first"), 20, 20);
     async::runToCompletion(m_store->load(QStringLiteral("I_1")));
+    for (int turn = 0; turn < 20 && view->comments().isEmpty(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(view->comments().isEmpty());
     ASSERT_FALSE(view->allCommentsMade());
     ItemDetail newer = detailWith(QStringLiteral("second"), 8, 8);
     for (Comment &each : newer.recentComments)
         each.body = QStringLiteral("newer");
     m_github.answer = newer;
     async::runToCompletion(m_store->load(QStringLiteral("I_1"), std::nullopt, true));
+    complete(*view);
     ASSERT_EQ(view->description()->source(), QStringLiteral("second"));
-    for (int turn = 0; turn < 20 && !view->allCommentsMade(); ++turn)
-        QCoreApplication::processEvents();
     ASSERT_EQ(view->comments().size(), 8);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->comments().last()->isVisible(); }));
     for (const CommentView *each : view->comments())
@@ -225,6 +294,8 @@ TEST_F(DetailViewsTest, OnlyItsOwnItemOrAClearRebuildsTheSections)
     auto view = sections();
     m_github.answer = detailWith(QStringLiteral("mine"), 0, 0);
     async::runToCompletion(m_store->load(QStringLiteral("I_1")));
+    complete(*view);
+    ASSERT_NE(view->description(), nullptr);
     const QPointer<MarkdownText> shown = view->description();
     m_github.answer = detailWith(QStringLiteral("another item's"), 0, 0);
     async::runToCompletion(m_store->load(QStringLiteral("I_2")));

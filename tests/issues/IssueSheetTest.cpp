@@ -323,7 +323,10 @@ TEST_F(IssueSheetTest, ANarrowSheetThatFitsIsNotTakenForCutContent)
             false);
         view->resize(728, height);
         view->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->description()->state() == DescriptionSections::State::Loaded; }));
+        // Every piece of the detail made, then laid out.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return view->description()->state() == DescriptionSections::State::Loaded && view->description()->isComplete();
+        }));
         QTest::qWait(20);
         auto *scroll = view->findChild<QScrollArea *>();
         ASSERT_NE(scroll, nullptr);
