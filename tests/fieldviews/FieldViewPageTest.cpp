@@ -77,21 +77,9 @@ IssueRecord titled(qint64 number, const QString &title)
     return r;
 }
 
-BoardField selectField(const QString &name, QStringList options)
+BoardField selectField(const QString &name, const QStringList &options)
 {
-    BoardField field;
-    field.id = QStringLiteral("F-") + name;
-    field.name = name;
-    field.dataType = QStringLiteral("SINGLE_SELECT");
-    for (const QString &option : options)
-    {
-        BoardOption each;
-        each.id = QStringLiteral("O-") + option;
-        each.name = option;
-        each.color = QStringLiteral("GREEN");
-        field.options.append(each);
-    }
-    return field;
+    return fieldviewfixtures::selectField(name, options, QStringLiteral("GREEN"));
 }
 
 IssueRecord onBoard(IssueRecord r, qint64 board, const QString &field, const QString &option)
@@ -2572,6 +2560,95 @@ TEST_F(FieldLayoutsPageTest, AChipsMenuIsMadeOnceAndSetInPlaceAsItsTicksChange)
     tickLabel(p.get(), QStringLiteral("bug (2)"));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(actionTexts(p->quickChips().at(1)->menu()), before) << "the other chips count the pick's undo";
+}
+
+namespace {
+
+//! Counts the entries added to the menus of `buttons` (whichever menus they hold then).
+class EntriesAdded final : public QObject
+{
+public:
+    explicit EntriesAdded(QList<QToolButton *> buttons)
+        : m_buttons(std::move(buttons))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EntriesAdded() override { qApp->removeEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ActionAdded) {
+            if (auto *menu = qobject_cast<QMenu *>(watched);
+                menu && m_buttons.contains(qobject_cast<QToolButton *>(menu->parentWidget())))
+                ++count;
+        }
+        return false;
+    }
+
+private:
+    QList<QToolButton *> m_buttons;
+};
+
+} // namespace
+
+TEST_F(FieldLayoutsPageTest, AChipPickLeavesTheToolbarsMenusToBeMadeAsTheyOpen)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setLabelledIssues();
+    auto p = page(view.id);
+    QToolButton *fillIn = p->fillInButton();
+    ASSERT_TRUE(fillIn->isVisibleTo(p.get()));
+    const QPointer<QMenu> fill = fillIn->menu();
+    ASSERT_EQ(actionTexts(fill), (QStringList { "Priority (3)", "Several Fields" }));
+    const QPointer<QMenu> sort = p->sortButton()->menu();
+    const QPointer<QMenu> fields = p->fieldsButton()->menu();
+
+    EntriesAdded added({ fillIn, p->sortButton(), p->fieldsButton() });
+    tickLabel(p.get(), QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(numbers(p->pageIssues()).size(), 2);
+    EXPECT_EQ(added.count, 0) << "no toolbar menu is made for a pick";
+    ASSERT_TRUE(fill && sort && fields);
+    ASSERT_EQ(fillIn->menu(), fill.data()) << "each stays";
+
+    // Opened, each is made for the view as it is now.
+    fill->popup(QPoint(0, 0));
+    EXPECT_EQ(actionTexts(fill), (QStringList { "Priority (2)", "Several Fields" })) << "the picked issues counted";
+    fill->hide();
+    EXPECT_GT(added.count, 0);
+
+    const auto entry = [](QMenu *menu, const QString &text) -> QAction * {
+        for (QAction *action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    };
+    QAction *title = entry(sort, QStringLiteral("Title"));
+    ASSERT_TRUE(title);
+    title->trigger();
+    EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
+    ASSERT_TRUE(sort);
+    sort->popup(QPoint(0, 0));
+    ASSERT_TRUE(entry(sort, QStringLiteral("Title")) && entry(sort, QStringLiteral("Created")));
+    EXPECT_TRUE(entry(sort, QStringLiteral("Title"))->isChecked());
+    EXPECT_FALSE(entry(sort, QStringLiteral("Created"))->isChecked());
+    EXPECT_TRUE(entry(sort, QStringLiteral("Z to A"))) << "the direction named for the title";
+    sort->hide();
+
+    QAction *label = entry(fields, QStringLiteral("Label"));
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->isChecked());
+    label->trigger();
+    ASSERT_TRUE(fields);
+    fields->popup(QPoint(0, 0));
+    ASSERT_TRUE(entry(fields, QStringLiteral("Label")));
+    EXPECT_TRUE(entry(fields, QStringLiteral("Label"))->isChecked());
+    EXPECT_TRUE(entry(fields, QStringLiteral("Show None")));
+    fields->hide();
 }
 
 TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
