@@ -41,6 +41,7 @@
 #include <QTest>
 #include <QPaintEvent>
 #include <QPropertyAnimation>
+#include <QProxyStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyledItemDelegate>
@@ -1411,6 +1412,18 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
+    //! A grid of Label by Assignee over I1 (ann and bob, "bug"), I2 (ann, "ui") and I3 (bob, "docs").
+    FieldView labelByAssigneeGrid()
+    {
+        FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+        view.layout = FieldViewLayout::grid;
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann"), QStringLiteral("bob")}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I2"), 2, 2, {QStringLiteral("ann")}, {QStringLiteral("ui")}),
+                   record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("docs")})});
+        return view;
+    }
+
     FieldView boardView(QList<FieldKey> dimensions, FieldViewLayout layout)
     {
         FieldView view = storeView(std::move(dimensions));
@@ -1605,12 +1618,7 @@ TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
 
 TEST_F(FieldLayoutsPageTest, AChipPickChangesTheGridsRowsInPlaceAndResetsItOnlyForOtherColumns)
 {
-    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
-    view.layout = FieldViewLayout::grid;
-    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
-    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann"), QStringLiteral("bob")}, {QStringLiteral("bug")}),
-               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("ann")}, {QStringLiteral("ui")}),
-               record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("docs")})});
+    const FieldView view = labelByAssigneeGrid();
     auto p = page(view.id);
     ASSERT_EQ(p->state(), QStringLiteral("grid"));
     FieldGridModel *grid = p->gridModel();
@@ -1677,6 +1685,67 @@ TEST_F(FieldLayoutsPageTest, AChipPickChangesTheGridsRowsInPlaceAndResetsItOnlyF
     ASSERT_EQ(stored(view.id)->filters.size(), 1) << "the pick kept for the view, the one undone dropped";
     EXPECT_EQ(stored(view.id)->filters.first().key, FieldKey::of(Case::label));
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"3"}));
+}
+
+namespace {
+
+//! Counts the header sections it measures.
+class HeaderMeasures final : public QProxyStyle
+{
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const override
+    {
+        if (type == CT_HeaderSection)
+            ++count;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    mutable int count = 0;
+};
+
+} // namespace
+
+TEST_F(FieldLayoutsPageTest, TheGridsHeaderMeasuresEachTextOnceThroughPicksThatBringOtherColumns)
+{
+    const FieldView view = labelByAssigneeGrid();
+    HeaderMeasures style;
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    QHeaderView *header = p->gridView()->header();
+    header->setStyle(&style);
+    // What a header measuring every section gives for the same columns.
+    const auto plainHint = [&style, &p] {
+        QHeaderView plain(Qt::Horizontal);
+        plain.setStyle(&style);
+        plain.setModel(p->gridModel());
+        return plain.sizeHint();
+    };
+    const QSize first = header->sizeHint();
+    EXPECT_EQ(style.count, 4) << "the corner, ann, bob and Total";
+    EXPECT_EQ(first, plainHint());
+
+    struct Step
+    {
+        const char *what;
+        QString entry;
+        int columns;
+    };
+    for (const Step &step : {Step{"docs ticked: ann's column goes", QStringLiteral("docs (1)"), 3},
+                             Step{"docs unticked: ann's column is back", QStringLiteral("docs (1)"), 4}}) {
+        const QList<QAction *> actions = p->quickChips().at(3)->menu()->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&step](QAction *action) { return action->text() == step.entry; });
+        ASSERT_NE(found, actions.cend()) << step.what;
+        (*found)->trigger();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(p->gridModel()->columnCount(), step.columns) << step.what;
+        style.count = 0;
+        const QSize hint = header->sizeHint();
+        EXPECT_EQ(style.count, 0) << step.what << ": every text was measured before";
+        style.count = 0;
+        EXPECT_EQ(hint, plainHint()) << step.what;
+        EXPECT_GT(style.count, 0) << step.what << ": the plain header measures";
+    }
 }
 
 TEST_F(FieldLayoutsPageTest, OutlineAndGridOrderOptionsAsTheBoardDoesNow)

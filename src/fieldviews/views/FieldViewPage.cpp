@@ -148,8 +148,8 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_fillIn->setToolTip(QStringLiteral("Go through the issues here missing a field (or several), one at a time"));
     toolbar->addWidget(m_fillIn);
     // Each toolbar menu stays, made again from the view as it opens after a change.
-    for (const std::pair<QToolButton *, ToolbarMenu> &each : {std::pair{m_sort, ToolbarMenu::sort}, std::pair{m_fields, ToolbarMenu::fields},
-                                                              std::pair{m_fillIn, ToolbarMenu::fillIn}}) {
+    using Each = std::pair<QToolButton *, ToolbarMenu>;
+    for (const Each &each : {Each{m_sort, ToolbarMenu::sort}, Each{m_fields, ToolbarMenu::fields}, Each{m_fillIn, ToolbarMenu::fillIn}}) {
         auto *menu = new QMenu(each.first);
         connect(menu, &QMenu::aboutToShow, this, [this, which = each.second] { fillToolbarMenu(which); });
         each.first->setMenu(menu);
@@ -220,6 +220,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     gridColumn->setSpacing(0);
     m_gridModel = new FieldGridModel(this);
     m_grid = new QTreeView(m_gridPart);
+    m_grid->setHeader(new FieldGridHeader(m_grid));
     m_grid->setRootIsDecorated(false);
     m_grid->setModel(m_gridModel);
     pagescroll::reachEndsByKey(m_grid);
