@@ -1,6 +1,7 @@
 // A filter chip picked on a field view's page as a user picks it from the keyboard, over the large
-// organisation's 30,000 issues with its team's settings in the harness: the chip's menu open, an
-// entry made current and Return pressed, then the turn's posted events and a repaint of the window.
+// organisation's 30,000 issues with its team's settings in the harness and its board cached: the
+// chip's menu open, an entry made current and Return pressed, then the turn's posted events and a
+// repaint of the window.
 // The window holds the page and the sidebar's row of the team's pending edits, which the view's
 // save stages (one change after the pick, none after the pick undone). Each round ticks a value and
 // then unticks it, so both kinds are timed, each with the worst of its key's own turn and of the
@@ -13,13 +14,16 @@
 // window's own, not a repaint of all of it. "open" is the click's turn: the menu made, laid out and
 // first drawn.
 #include "FloorRatio.h"
+#include "fieldviews/FieldViewFixtures.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
 
 #include "app/FeatureSlices.h"
+#include "boards/BoardModel.h"
 #include "boards/ProjectStore.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "fieldviews/views/FieldViewPage.h"
+#include "foundation/Async.h"
 #include "foundation/Files.h"
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
@@ -118,6 +122,22 @@ void writeHarness(const OrgConfigSlices &slices, const OrgConfig &config, const 
                            json::encode(index));
 }
 
+//! Board 1's fields as the large history fills them in: the page offers to fill in each of its
+//! select fields.
+Board boardOne()
+{
+    using fieldviewfixtures::selectField;
+    Board board;
+    board.id = QStringLiteral("PVT_1");
+    board.number = 1;
+    board.title = QStringLiteral("Board 1");
+    board.boardFields = {selectField(QStringLiteral("Status"), {QStringLiteral("Backlog"), QStringLiteral("Ready"),
+                                                                QStringLiteral("In Progress"), QStringLiteral("In Review"),
+                                                                QStringLiteral("Done")}),
+                         selectField(QStringLiteral("Priority"), {QStringLiteral("P0"), QStringLiteral("P1"), QStringLiteral("P2")})};
+    return board;
+}
+
 void prepare()
 {
     g_history = largehistory::make(orgLogin);
@@ -152,6 +172,12 @@ struct Shown
             benchFail(QStringLiteral("the harness's views were not read"));
         IssueHistory history = g_history;
         issues.setHistory(std::move(history));
+        // The board cached, as the application has it by the time the walk comes to the view.
+        files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(orgLogin, 1),
+                               json::encode(BoardCache(boardOne(), QDateTime::currentDateTimeUtc())));
+        async::runToCompletion(projects.loadBoard(orgLogin, 1, false));
+        if (!projects.cache(orgLogin, 1))
+            benchFail(QStringLiteral("the board was not cached"));
 
         window.resize(1600, 1000);
         auto *column = new QVBoxLayout(&window);

@@ -1,6 +1,7 @@
 // What the board, table, grid and aging layouts and the write sheet work out: board columns, lanes
 // and drops, table columns and their ids, grid cells and shading, aging points and lines, and the
 // write sheet's texts.
+#include "FieldViewFixtures.h"
 #include "fieldviews/FieldFillIn.h"
 #include "fieldviews/FieldLayouts.h"
 #include "fieldviews/FieldViewModels.h"
@@ -18,20 +19,7 @@ namespace {
 const QDateTime kNow = at("2025-05-20T12:00:00Z");
 constexpr qint64 kBoard = 4;
 
-BoardField selectField(const QString &name, const QStringList &options)
-{
-    BoardField field;
-    field.id = QStringLiteral("F-") + name;
-    field.name = name;
-    field.dataType = QStringLiteral("SINGLE_SELECT");
-    for (const QString &option : options) {
-        BoardOption each;
-        each.id = QStringLiteral("O-") + option;
-        each.name = option;
-        field.options.append(each);
-    }
-    return field;
-}
+using fieldviewfixtures::selectField;
 
 Board roadmap()
 {

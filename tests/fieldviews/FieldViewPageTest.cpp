@@ -41,6 +41,7 @@
 #include <QTest>
 #include <QPaintEvent>
 #include <QPropertyAnimation>
+#include <QProxyStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyledItemDelegate>
@@ -77,21 +78,9 @@ IssueRecord titled(qint64 number, const QString &title)
     return r;
 }
 
-BoardField selectField(const QString &name, QStringList options)
+BoardField selectField(const QString &name, const QStringList &options)
 {
-    BoardField field;
-    field.id = QStringLiteral("F-") + name;
-    field.name = name;
-    field.dataType = QStringLiteral("SINGLE_SELECT");
-    for (const QString &option : options)
-    {
-        BoardOption each;
-        each.id = QStringLiteral("O-") + option;
-        each.name = option;
-        each.color = QStringLiteral("GREEN");
-        field.options.append(each);
-    }
-    return field;
+    return fieldviewfixtures::selectField(name, options, QStringLiteral("GREEN"));
 }
 
 IssueRecord onBoard(IssueRecord r, qint64 board, const QString &field, const QString &option)
@@ -1423,6 +1412,18 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
+    //! A grid of Label by Assignee over I1 (ann and bob, "bug"), I2 (ann, "ui") and I3 (bob, "docs").
+    FieldView labelByAssigneeGrid()
+    {
+        FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+        view.layout = FieldViewLayout::grid;
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann"), QStringLiteral("bob")}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I2"), 2, 2, {QStringLiteral("ann")}, {QStringLiteral("ui")}),
+                   record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("docs")})});
+        return view;
+    }
+
     FieldView boardView(QList<FieldKey> dimensions, FieldViewLayout layout)
     {
         FieldView view = storeView(std::move(dimensions));
@@ -1617,12 +1618,7 @@ TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
 
 TEST_F(FieldLayoutsPageTest, AChipPickChangesTheGridsRowsInPlaceAndResetsItOnlyForOtherColumns)
 {
-    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
-    view.layout = FieldViewLayout::grid;
-    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
-    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann"), QStringLiteral("bob")}, {QStringLiteral("bug")}),
-               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("ann")}, {QStringLiteral("ui")}),
-               record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("docs")})});
+    const FieldView view = labelByAssigneeGrid();
     auto p = page(view.id);
     ASSERT_EQ(p->state(), QStringLiteral("grid"));
     FieldGridModel *grid = p->gridModel();
@@ -1689,6 +1685,67 @@ TEST_F(FieldLayoutsPageTest, AChipPickChangesTheGridsRowsInPlaceAndResetsItOnlyF
     ASSERT_EQ(stored(view.id)->filters.size(), 1) << "the pick kept for the view, the one undone dropped";
     EXPECT_EQ(stored(view.id)->filters.first().key, FieldKey::of(Case::label));
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"3"}));
+}
+
+namespace {
+
+//! Counts the header sections it measures.
+class HeaderMeasures final : public QProxyStyle
+{
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const override
+    {
+        if (type == CT_HeaderSection)
+            ++count;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    mutable int count = 0;
+};
+
+} // namespace
+
+TEST_F(FieldLayoutsPageTest, TheGridsHeaderMeasuresEachTextOnceThroughPicksThatBringOtherColumns)
+{
+    const FieldView view = labelByAssigneeGrid();
+    HeaderMeasures style;
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    QHeaderView *header = p->gridView()->header();
+    header->setStyle(&style);
+    // What a header measuring every section gives for the same columns.
+    const auto plainHint = [&style, &p] {
+        QHeaderView plain(Qt::Horizontal);
+        plain.setStyle(&style);
+        plain.setModel(p->gridModel());
+        return plain.sizeHint();
+    };
+    const QSize first = header->sizeHint();
+    EXPECT_EQ(style.count, 4) << "the corner, ann, bob and Total";
+    EXPECT_EQ(first, plainHint());
+
+    struct Step
+    {
+        const char *what;
+        QString entry;
+        int columns;
+    };
+    for (const Step &step : {Step{"docs ticked: ann's column goes", QStringLiteral("docs (1)"), 3},
+                             Step{"docs unticked: ann's column is back", QStringLiteral("docs (1)"), 4}}) {
+        const QList<QAction *> actions = p->quickChips().at(3)->menu()->actions();
+        const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                        [&step](QAction *action) { return action->text() == step.entry; });
+        ASSERT_NE(found, actions.cend()) << step.what;
+        (*found)->trigger();
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(p->gridModel()->columnCount(), step.columns) << step.what;
+        style.count = 0;
+        const QSize hint = header->sizeHint();
+        EXPECT_EQ(style.count, 0) << step.what << ": every text was measured before";
+        style.count = 0;
+        EXPECT_EQ(hint, plainHint()) << step.what;
+        EXPECT_GT(style.count, 0) << step.what << ": the plain header measures";
+    }
 }
 
 TEST_F(FieldLayoutsPageTest, OutlineAndGridOrderOptionsAsTheBoardDoesNow)
@@ -2572,6 +2629,95 @@ TEST_F(FieldLayoutsPageTest, AChipsMenuIsMadeOnceAndSetInPlaceAsItsTicksChange)
     tickLabel(p.get(), QStringLiteral("bug (2)"));
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(actionTexts(p->quickChips().at(1)->menu()), before) << "the other chips count the pick's undo";
+}
+
+namespace {
+
+//! Counts the entries added to the menus of `buttons` (whichever menus they hold then).
+class EntriesAdded final : public QObject
+{
+public:
+    explicit EntriesAdded(QList<QToolButton *> buttons)
+        : m_buttons(std::move(buttons))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EntriesAdded() override { qApp->removeEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ActionAdded) {
+            if (auto *menu = qobject_cast<QMenu *>(watched);
+                menu && m_buttons.contains(qobject_cast<QToolButton *>(menu->parentWidget())))
+                ++count;
+        }
+        return false;
+    }
+
+private:
+    QList<QToolButton *> m_buttons;
+};
+
+} // namespace
+
+TEST_F(FieldLayoutsPageTest, AChipPickLeavesTheToolbarsMenusToBeMadeAsTheyOpen)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setLabelledIssues();
+    auto p = page(view.id);
+    QToolButton *fillIn = p->fillInButton();
+    ASSERT_TRUE(fillIn->isVisibleTo(p.get()));
+    const QPointer<QMenu> fill = fillIn->menu();
+    ASSERT_EQ(actionTexts(fill), (QStringList { "Priority (3)", "Several Fields" }));
+    const QPointer<QMenu> sort = p->sortButton()->menu();
+    const QPointer<QMenu> fields = p->fieldsButton()->menu();
+
+    EntriesAdded added({ fillIn, p->sortButton(), p->fieldsButton() });
+    tickLabel(p.get(), QStringLiteral("bug (2)"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(numbers(p->pageIssues()).size(), 2);
+    EXPECT_EQ(added.count, 0) << "no toolbar menu is made for a pick";
+    ASSERT_TRUE(fill && sort && fields);
+    ASSERT_EQ(fillIn->menu(), fill.data()) << "each stays";
+
+    // Opened, each is made for the view as it is now.
+    fill->popup(QPoint(0, 0));
+    EXPECT_EQ(actionTexts(fill), (QStringList { "Priority (2)", "Several Fields" })) << "the picked issues counted";
+    fill->hide();
+    EXPECT_GT(added.count, 0);
+
+    const auto entry = [](QMenu *menu, const QString &text) -> QAction * {
+        for (QAction *action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    };
+    QAction *title = entry(sort, QStringLiteral("Title"));
+    ASSERT_TRUE(title);
+    title->trigger();
+    EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
+    ASSERT_TRUE(sort);
+    sort->popup(QPoint(0, 0));
+    ASSERT_TRUE(entry(sort, QStringLiteral("Title")) && entry(sort, QStringLiteral("Created")));
+    EXPECT_TRUE(entry(sort, QStringLiteral("Title"))->isChecked());
+    EXPECT_FALSE(entry(sort, QStringLiteral("Created"))->isChecked());
+    EXPECT_TRUE(entry(sort, QStringLiteral("Z to A"))) << "the direction named for the title";
+    sort->hide();
+
+    QAction *label = entry(fields, QStringLiteral("Label"));
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->isChecked());
+    label->trigger();
+    ASSERT_TRUE(fields);
+    fields->popup(QPoint(0, 0));
+    ASSERT_TRUE(entry(fields, QStringLiteral("Label")));
+    EXPECT_TRUE(entry(fields, QStringLiteral("Label"))->isChecked());
+    EXPECT_TRUE(entry(fields, QStringLiteral("Show None")));
+    fields->hide();
 }
 
 TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)

@@ -179,6 +179,32 @@ QVariant FieldGridModel::data(const QModelIndex &index, int role) const
     }
 }
 
+FieldGridHeader::FieldGridHeader(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
+{
+}
+
+QSize FieldGridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    const QAbstractItemModel *source = model();
+    if (!source)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QVariant font = source->headerData(logicalIndex, orientation(), Qt::FontRole);
+    const QString key = source->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString() + QChar(0)
+        + (font.isValid() ? qvariant_cast<QFont>(font) : this->font()).key();
+    if (const auto found = m_measured.constFind(key); found != m_measured.cend())
+        return *found;
+    return *m_measured.insert(key, QHeaderView::sectionSizeFromContents(logicalIndex));
+}
+
+void FieldGridHeader::changeEvent(QEvent *event)
+{
+    // Another font or style measures every text anew.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_measured.clear();
+    QHeaderView::changeEvent(event);
+}
+
 QVariant FieldGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal)

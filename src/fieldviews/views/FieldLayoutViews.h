@@ -16,6 +16,7 @@
 #include <QCache>
 #include <QColor>
 #include <QHash>
+#include <QHeaderView>
 #include <QFont>
 #include <QListView>
 #include <QPixmap>
@@ -528,6 +529,21 @@ private:
     std::optional<std::pair<qsizetype, qsizetype>> m_picked;
     bool m_measures = false;
     bool m_filled = false;
+};
+
+//! The grid's header. A pick that brings other columns resets the model, and the header then
+//! measures its sections again for its height: each text is measured once in its font.
+class FieldGridHeader final : public QHeaderView
+{
+public:
+    explicit FieldGridHeader(QWidget *parent = nullptr);
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    mutable QHash<QString, QSize> m_measured;
 };
 
 //! Paints a grid cell: the shading, the count over its measure, the picked cell's border.

@@ -147,6 +147,13 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_fillIn->setPopupMode(QToolButton::InstantPopup);
     m_fillIn->setToolTip(QStringLiteral("Go through the issues here missing a field (or several), one at a time"));
     toolbar->addWidget(m_fillIn);
+    // Each toolbar menu stays, made again from the view as it opens after a change.
+    using Each = std::pair<QToolButton *, ToolbarMenu>;
+    for (const Each &each : {Each{m_sort, ToolbarMenu::sort}, Each{m_fields, ToolbarMenu::fields}, Each{m_fillIn, ToolbarMenu::fillIn}}) {
+        auto *menu = new QMenu(each.first);
+        connect(menu, &QMenu::aboutToShow, this, [this, which = each.second] { fillToolbarMenu(which); });
+        each.first->setMenu(menu);
+    }
     m_boardFields = new QPushButton(Symbols::icon(u"square.grid.3x1.below.line.grid.1x2"), QStringLiteral("Board Fields"), column);
     m_boardFields->setToolTip(QStringLiteral("Add, rename and reorder the board's fields and their options"));
     connect(m_boardFields, &QPushButton::clicked, this, [this] {
@@ -213,6 +220,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     gridColumn->setSpacing(0);
     m_gridModel = new FieldGridModel(this);
     m_grid = new QTreeView(m_gridPart);
+    m_grid->setHeader(new FieldGridHeader(m_grid));
     m_grid->setRootIsDecorated(false);
     m_grid->setModel(m_gridModel);
     pagescroll::reachEndsByKey(m_grid);
@@ -538,7 +546,7 @@ void FieldViewPage::render(Redraw redraw)
                        m_in.orgs.snapshotRevision(m_in.org)};
         bars.view.layout = FieldViewLayout::outline;
         if (bars != m_barsDrawn) {
-            rebuildMenus();
+            toolbarMenusChanged();
             rebuildFilterBar();
             m_barsDrawn = std::move(bars);
         }

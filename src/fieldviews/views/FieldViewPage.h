@@ -19,6 +19,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,9 +119,9 @@ public:
     QComboBox *measurePicker() const { return m_measure; }
     QToolButton *layoutButton(FieldViewLayout layout) const;
     QPushButton *editViewButton() const { return m_editView; }
-    //! The toolbar's "Sort" and "Fields" menus.
-    QToolButton *sortButton() const { return m_sort; }
-    QToolButton *fieldsButton() const { return m_fields; }
+    //! The toolbar's "Sort" and "Fields" menus. Each menu is made as it opens, or here.
+    QToolButton *sortButton();
+    QToolButton *fieldsButton();
     //! The filter bar's chips: one per quick key, then one per other filter; and "Clear All". A
     //! quick chip's menu is made as it opens, or here.
     QList<QToolButton *> quickChips();
@@ -185,8 +186,8 @@ public:
     //! Shows the changes in the write sheet; an empty list does nothing. Closing the sheet after a
     //! write empties the selection; changes from the fill-in go back to it when nothing was written.
     void propose(QList<FieldChange> changes, bool fromFillIn = false);
-    //! The toolbar's "Fill In" menu: shown with the view's board cached.
-    QToolButton *fillInButton() const { return m_fillIn; }
+    //! The toolbar's "Fill In" menu: shown with the view's board cached; made as it opens, or here.
+    QToolButton *fillInButton();
     //! Opens the fill-in on a request.
     void startFillIn(FieldFillInRequest request);
     FieldFillInSheet *fillInSheet() const { return m_fillInSheet; }
@@ -238,7 +239,20 @@ private:
     void stepInspector(int step);
     void placeInspector();
     void rebuildSelectionBar();
-    void rebuildMenus();
+    //! The toolbar's menus read the view: a change leaves them to be made as they next open, and
+    //! sets at once only what shows without opening them (the tooltips, whether Fill In shows).
+    void toolbarMenusChanged();
+    enum class ToolbarMenu
+    {
+        sort,
+        fields,
+        fillIn,
+    };
+    //! Makes the toolbar's `which` menu from the view, unless it was made since the view changed.
+    void fillToolbarMenu(ToolbarMenu which);
+    void fillSortMenu(QMenu *menu);
+    void fillFieldsMenu(QMenu *menu);
+    void fillFillInMenu(QMenu *menu);
     void rebuildGrid(const FieldView &view, FieldContext &context);
     FieldAvatars avatars() const;
     void rebuildFilterBar();
@@ -307,6 +321,8 @@ private:
     //! The filters the other chips were made for; which quick chips' menus are to be made again.
     std::optional<QList<FieldFilter>> m_otherChipsDrawn;
     QList<bool> m_staleChipMenus;
+    //! The toolbar's menus to be made again, by ToolbarMenu.
+    std::array<bool, 3> m_staleToolbarMenus{true, true, true};
     //! Each quick chip's entries as last filled: what each stands for, so that a menu filled again
     //! with the same entries sets their texts and ticks rather than make its actions anew.
     struct ChipEntry

@@ -15,19 +15,67 @@
 
 #include <cmath>
 
-void FieldViewPage::rebuildMenus()
+void FieldViewPage::toolbarMenusChanged()
 {
+    // A pick changes the view in the key's turn: making every menu again then would count the
+    // missing values of each field over the page's issues for menus no one opened.
+    m_staleToolbarMenus.fill(true);
+    m_fillIn->setVisible(cachedBoard() != nullptr);
+    m_sort->setToolTip(fieldviewpage::sortTooltip(*m_view));
+    m_fields->setToolTip(fieldviewpage::shownTooltip(*m_view));
+}
+
+void FieldViewPage::fillToolbarMenu(ToolbarMenu which)
+{
+    bool &stale = m_staleToolbarMenus.at(std::size_t(which));
+    if (!m_view || !stale)
+        return;
+    stale = false;
+    switch (which) {
+    case ToolbarMenu::sort:
+        fillSortMenu(m_sort->menu());
+        return;
+    case ToolbarMenu::fields:
+        fillFieldsMenu(m_fields->menu());
+        return;
+    case ToolbarMenu::fillIn:
+        fillFillInMenu(m_fillIn->menu());
+        return;
+    }
+}
+
+QToolButton *FieldViewPage::sortButton()
+{
+    fillToolbarMenu(ToolbarMenu::sort);
+    return m_sort;
+}
+
+QToolButton *FieldViewPage::fieldsButton()
+{
+    fillToolbarMenu(ToolbarMenu::fields);
+    return m_fields;
+}
+
+QToolButton *FieldViewPage::fillInButton()
+{
+    fillToolbarMenu(ToolbarMenu::fillIn);
+    return m_fillIn;
+}
+
+void FieldViewPage::fillSortMenu(QMenu *sort)
+{
+    sort->clear();
     const FieldView view = *m_view;
     const QList<FieldKey> keys = fieldviewpage::offeredKeys(view, cachedBoard());
-    const auto picker = [this](QMenu *menu, const QString &title, const QList<std::pair<QString, FieldView>> &rows,
-                               const QList<bool> &checked) {
-        menu->addSection(title);
+    const auto picker = [this, sort](const QString &title, const QList<std::pair<QString, FieldView>> &rows,
+                                     const QList<bool> &checked) {
+        sort->addSection(title);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows.at(i).first.isEmpty()) {
-                menu->addSeparator();
+                sort->addSeparator();
                 continue;
             }
-            QAction *action = menu->addAction(kit::buttonText(kit::outsideName(rows.at(i).first)));
+            QAction *action = sort->addAction(kit::buttonText(kit::outsideName(rows.at(i).first)));
             action->setCheckable(true);
             action->setChecked(checked.at(i));
             const FieldView changed = rows.at(i).second;
@@ -35,7 +83,6 @@ void FieldViewPage::rebuildMenus()
         }
     };
 
-    auto *sort = new QMenu(m_sort);
     QList<std::pair<QString, FieldView>> rows;
     QList<bool> checked;
     for (FieldSortBy::Case kind : {FieldSortBy::Case::created, FieldSortBy::Case::title, FieldSortBy::Case::number,
@@ -53,7 +100,7 @@ void FieldViewPage::rebuildMenus()
         rows.append({key.label(), changed});
         checked.append(view.sort.by == changed.sort.by);
     }
-    picker(sort, QStringLiteral("Issues by"), rows, checked);
+    picker(QStringLiteral("Issues by"), rows, checked);
     rows.clear();
     checked.clear();
     for (bool descending : {false, true}) {
@@ -62,7 +109,7 @@ void FieldViewPage::rebuildMenus()
         rows.append({fieldviewpage::directionLabel(view.sort.by, descending), changed});
         checked.append(view.sort.descending == descending);
     }
-    picker(sort, QStringLiteral("Direction"), rows, checked);
+    picker(QStringLiteral("Direction"), rows, checked);
     sort->addSeparator();
     rows.clear();
     checked.clear();
@@ -75,35 +122,35 @@ void FieldViewPage::rebuildMenus()
         rows.append({label, changed});
         checked.append(view.groupOrder == order);
     }
-    picker(sort, QStringLiteral("Groups by"), rows, checked);
-    if (QMenu *old = m_sort->menu())
-        old->deleteLater();
-    m_sort->setMenu(sort);
+    picker(QStringLiteral("Groups by"), rows, checked);
+}
 
+void FieldViewPage::fillFillInMenu(QMenu *fill)
+{
+    fill->clear();
     const Board *board = cachedBoard();
-    m_fillIn->setVisible(board != nullptr);
-    if (board) {
-        auto *fill = new QMenu(m_fillIn);
-        for (const BoardField &field : fieldviewpage::fillableFields(*board)) {
-            const QList<IssueRecord> missing = fieldfillin::missing(m_pageIssues, board->number, field.name);
-            if (missing.isEmpty())
-                continue;
-            const QString name = field.name;
-            connect(fill->addAction(kit::buttonText(kit::outsideName(name) + QStringLiteral(" (") + QString::number(missing.size()) + u')')),
-                    &QAction::triggered, this,
-                    [this, name, missing] { startFillIn({QUuid::createUuid(), {name}, missing}); });
-        }
-        fill->addSeparator();
-        const QList<IssueRecord> all = m_pageIssues;
-        connect(fill->addAction(QStringLiteral("Several Fields")), &QAction::triggered, this,
-                [this, all] { startFillIn({QUuid::createUuid(), {}, all}); });
-        if (QMenu *old = m_fillIn->menu())
-            old->deleteLater();
-        m_fillIn->setMenu(fill);
+    if (!board)
+        return;
+    for (const BoardField &field : fieldviewpage::fillableFields(*board)) {
+        const QList<IssueRecord> missing = fieldfillin::missing(m_pageIssues, board->number, field.name);
+        if (missing.isEmpty())
+            continue;
+        const QString name = field.name;
+        connect(fill->addAction(kit::buttonText(kit::outsideName(name) + QStringLiteral(" (") + QString::number(missing.size()) + u')')),
+                &QAction::triggered, this,
+                [this, name, missing] { startFillIn({QUuid::createUuid(), {name}, missing}); });
     }
-    m_sort->setToolTip(fieldviewpage::sortTooltip(view));
+    fill->addSeparator();
+    const QList<IssueRecord> all = m_pageIssues;
+    connect(fill->addAction(QStringLiteral("Several Fields")), &QAction::triggered, this,
+            [this, all] { startFillIn({QUuid::createUuid(), {}, all}); });
+}
 
-    auto *fields = new QMenu(m_fields);
+void FieldViewPage::fillFieldsMenu(QMenu *fields)
+{
+    fields->clear();
+    const FieldView view = *m_view;
+    const QList<FieldKey> keys = fieldviewpage::offeredKeys(view, cachedBoard());
     const auto toggles = [this, &view, fields](const QString &title, const QList<FieldKey> &sectionKeys) {
         if (sectionKeys.isEmpty())
             return;
@@ -131,10 +178,6 @@ void FieldViewPage::rebuildMenus()
         none.shownFields.clear();
         connect(fields->addAction(QStringLiteral("Show None")), &QAction::triggered, this, [this, none] { saveFromBars(none); });
     }
-    if (QMenu *old = m_fields->menu())
-        old->deleteLater();
-    m_fields->setMenu(fields);
-    m_fields->setToolTip(fieldviewpage::shownTooltip(view));
 }
 
 void FieldViewPage::rebuildFilterBar()
