@@ -4,18 +4,22 @@
 // 1600×1000 window leaves a page, End to rows never painted before (nothing kept of their texts),
 // as the first End on a page finds them. Beside each, the floor measured in the same run: one
 // repaint of a bare widget of the page's size. One frame is 16 ms. And the first End on the People
-// and the Repositories pages just shown in the walk's window, their end never painted before.
+// and the Repositories pages just shown in the walk's window, their end never painted before; and
+// the first End on the People page with everyone's picture to fetch from a loopback server, as a
+// page shown before the pictures came finds them.
 #include "BaseStores.h"
 #include "FloorRatio.h"
 #include "KeyTurns.h"
 #include "LargeMetricsHistory.h"
 #include "LargeWorld.h"
+#include "PictureServer.h"
 #include "SettleTurns.h"
 
 #include "metrics/DeliveryComputation.h"
 #include "metrics/MetricsStore.h"
 #include "stats/StatsPages.h"
 #include "stats/StatsTable.h"
+#include "ui/AvatarCache.h"
 #include "ui/KeptText.h"
 #include "ui/PageScrollArea.h"
 
@@ -33,16 +37,20 @@ const QString acme = QStringLiteral("acme");
 constexpr QSize pageArea{1040, 740};
 constexpr QSize largePageArea{1360, 940};
 std::shared_ptr<const OrgMetrics> g_metrics;
+//! The same numbers with everyone's picture at `g_pictures`.
+std::shared_ptr<const OrgMetrics> g_metricsWithPictures;
+std::unique_ptr<PictureServer> g_pictures;
 floorratio::Summaries g_summaries;
 
 //! The people page over the large numbers, shown at `size` and settled, beside a bare widget of
 //! the same size for the floor.
 struct ShownPage
 {
-    explicit ShownPage(QSize size, StatsPage::Kind kind = StatsPage::Kind::People)
+    explicit ShownPage(QSize size, StatsPage::Kind kind = StatsPage::Kind::People, AvatarCache *avatars = nullptr)
         : page(StatsPage::Inputs{kind, metrics, stores.configs, stores.preferences, acme, QString(), {}, {}, {}})
     {
-        page.setMetrics(g_metrics);
+        page.table()->setAvatars(avatars);
+        page.setMetrics(avatars ? g_metricsWithPictures : g_metrics);
         page.resize(size);
         page.show();
         settleTurns(page);
@@ -99,14 +107,16 @@ BENCHMARK(BM_PeoplePageFirstEnd)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The first End on the page just shown in the walk's window (1280x800, which leaves the page
 // 1040x740), after the reader looked at it a moment: the rows at its end painted for the first
-// time. Each iteration makes and shows a page anew.
-void BM_StatsPageEndOnceShown(benchmark::State &state, StatsPage::Kind kind, const char *what)
+// time. Each iteration makes and shows a page anew; with pictures, a picture cache too, so that
+// the rows End brings into sight each ask for theirs.
+void BM_StatsPageEndOnceShown(benchmark::State &state, StatsPage::Kind kind, const char *what, bool pictures = false)
 {
     std::vector<double> times, floors;
     QString over;
     for (auto _ : state) {
         state.PauseTiming();
-        auto shown = std::make_unique<ShownPage>(pageArea, kind);
+        auto avatars = pictures ? std::make_unique<AvatarCache>() : nullptr;
+        auto shown = std::make_unique<ShownPage>(pageArea, kind, avatars.get());
         QElapsedTimer looked;
         looked.start();
         while (looked.elapsed() < 400)
@@ -123,6 +133,7 @@ void BM_StatsPageEndOnceShown(benchmark::State &state, StatsPage::Kind kind, con
         floors.push_back(floorratio::secondsSince(start));
         over = shown->rows();
         shown.reset();
+        avatars.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
@@ -133,6 +144,9 @@ BENCHMARK_CAPTURE(BM_StatsPageEndOnceShown, people, StatsPage::Kind::People, "Pe
     ->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK_CAPTURE(BM_StatsPageEndOnceShown, repositories, StatsPage::Kind::Repositories,
                   "Repositories page, first End once shown")
+    ->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK_CAPTURE(BM_StatsPageEndOnceShown, people_pictures, StatsPage::Kind::People,
+                  "People page, first End once shown, asking for pictures", true)
     ->Unit(benchmark::kMillisecond)->Iterations(12);
 
 // The turn that shows the page for the first time, as a page switch shows it: made with the
@@ -188,9 +202,17 @@ int main(int argc, char **argv)
             g_metrics = std::make_shared<const OrgMetrics>(
                 computeOrgMetrics(largemetrics::make(acme), DeliveryInputs{MetricsWindow{30}, {}, members, {}, {}, {}},
                                   largemetrics::syncedAt()));
+            g_pictures = std::make_unique<PictureServer>();
+            for (Person &member : members)
+                member.avatarUrl = QUrl(g_pictures->root() + member.login);
+            g_metricsWithPictures = std::make_shared<const OrgMetrics>(
+                computeOrgMetrics(largemetrics::make(acme), DeliveryInputs{MetricsWindow{30}, {}, members, {}, {}, {}},
+                                  largemetrics::syncedAt()));
         },
         [] {
             g_summaries.print();
             g_metrics.reset();
+            g_metricsWithPictures.reset();
+            g_pictures.reset();
         });
 }

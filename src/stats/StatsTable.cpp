@@ -155,8 +155,16 @@ void StatsTableModel::refresh()
     endResetModel();
 }
 
+namespace {
+
+// Rows whose cells are kept: ten screenfuls of a tall window, every row of most tables.
+constexpr qsizetype kKeptRows = 300;
+
+} // namespace
+
 StatsTable::StatsTable(QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_rowCells(kKeptRows)
     , m_model(new StatsTableModel(*this, this))
 {
     setFrameShape(QFrame::NoFrame);
@@ -182,6 +190,7 @@ void StatsTable::contentChanged()
 void StatsTable::setContent(StatsTableContent content)
 {
     m_content = std::move(content);
+    m_rowCells.clear();
     relayout();
     contentChanged();
 }
@@ -228,11 +237,23 @@ QList<QString> StatsTable::displayedIDs() const
     return ids;
 }
 
+const QList<StatsCell> &StatsTable::rowCells(qsizetype row) const
+{
+    if (const QList<StatsCell> *kept = m_rowCells.object(row))
+        return *kept;
+    auto *cells = new QList<StatsCell>;
+    cells->reserve(m_content.columns.size());
+    for (qsizetype c = 0; c < m_content.columns.size(); ++c)
+        cells->append(m_content.cell(c, row));
+    m_rowCells.insert(row, cells);
+    return *m_rowCells.object(row);
+}
+
 StatsCell StatsTable::cell(qsizetype position, const QString &columnID) const
 {
     for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
         if (m_content.columns[c].id == columnID && position >= 0 && position < m_order.size())
-            return m_content.cell(c, m_order[position]);
+            return rowCells(m_order[position]).at(c);
     }
     return {};
 }
@@ -433,7 +454,7 @@ bool StatsTable::viewportEvent(QEvent *event)
             if (point.y() >= groupRowHeight() && point.y() < groupRowHeight() + kHeadingHeight)
                 text = m_content.columns[*column].help;
             else if (const auto position = positionAt(point))
-                text = m_content.cell(*column, m_order[*position]).tooltip;
+                text = rowCells(m_order[*position]).at(*column).tooltip;
         }
         if (text.isEmpty())
             QToolTip::hideText();
@@ -771,11 +792,12 @@ void StatsTable::paintEvent(QPaintEvent *event)
             painter.fillPath(path, *fill);
             painter.restore();
         }
+        const QList<StatsCell> &cells = rowCells(m_order[position]);
         for (qsizetype c = 0; c < columns.size(); ++c) {
             const QRectF cellRect(e.left[c] - offset + kCellPadding, row.top(), e.width[c] - 2 * kCellPadding, kRowHeight);
             painter.save();
             painter.setClipRect(QRectF(e.left[c] - offset, row.top(), e.width[c], kRowHeight));
-            paintCell(painter, m_content.cell(c, m_order[position]), cellRect);
+            paintCell(painter, cells.at(c), cellRect);
             painter.restore();
         }
         last = position;

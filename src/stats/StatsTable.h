@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractTableModel>
+#include <QCache>
 #include <QSet>
 #include <QUrl>
 
@@ -124,6 +125,10 @@ private:
     void fitToWidth();
     //! Tells the model, and a screen reader when one listens, that the shown cells changed.
     void contentChanged();
+    //! The cells of content row `row`, one per column: made on first use and kept (the rows used
+    //! last, a few screenfuls) until the content changes, so that a repaint does not format every
+    //! cell's texts again.
+    const QList<StatsCell> &rowCells(qsizetype row) const;
     void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;
     static void paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect);
     void paintFieldForm(QPainter &painter, const FieldFormCell &cell, const QRectF &rect) const;
@@ -135,6 +140,7 @@ private:
     std::function<void(QMenu &, const QString &)> m_contextMenu;
     AvatarCache *m_avatars = nullptr;
     mutable QSet<QUrl> m_requestedPictures;
+    mutable QCache<qsizetype, QList<StatsCell>> m_rowCells;
     QList<qsizetype> m_order;
     StatsTableModel *m_model;
 };

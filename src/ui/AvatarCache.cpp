@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -34,7 +35,12 @@ QImage decode(const QByteArray &bytes)
 AvatarCache::AvatarCache(QObject *parent)
     : QObject(parent)
     , m_images(kCacheKilobytes)
+    , m_starter(new QTimer(this))
 {
+    // A child timer: a cache that goes with requests still waiting sends none of them.
+    m_starter->setSingleShot(true);
+    m_starter->setInterval(0);
+    connect(m_starter, &QTimer::timeout, this, &AvatarCache::startWanted);
 }
 
 AvatarCache::~AvatarCache()
@@ -73,6 +79,33 @@ void AvatarCache::load(const QUrl &url)
         QTimer::singleShot(0, this, [this, url] { Q_EMIT failed(url); });
         return;
     }
+    m_loading.insert(url, nullptr);
+    m_wanted.append(url);
+    if (!m_starter->isActive())
+        m_starter->start();
+}
+
+void AvatarCache::startWanted()
+{
+    QElapsedTimer spent;
+    spent.start();
+    int started = 0;
+    while (m_wantedHead < m_wanted.size() && started < kStartsPerTurn
+           && (started == 0 || spent.nsecsElapsed() < std::chrono::nanoseconds(kStartBudget).count())) {
+        const QUrl url = m_wanted.at(m_wantedHead++);
+        start(url);
+        ++started;
+    }
+    if (m_wantedHead < m_wanted.size()) {
+        m_starter->start();
+        return;
+    }
+    m_wanted.clear();
+    m_wantedHead = 0;
+}
+
+void AvatarCache::start(const QUrl &url)
+{
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

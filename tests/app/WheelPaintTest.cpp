@@ -4,6 +4,7 @@
 // into sight; one that cannot be moved there (content not opaque, or something standing over it)
 // paints its whole viewport again, which is most of a scroll step's cost.
 #include "SyncedApplication.h"
+#include "WindowPages.h"
 #include "app/Application.h"
 #include "app/AppContext.h"
 #include "app/MainFrame.h"
@@ -210,34 +211,13 @@ TEST_F(WheelPaintTest, AWheelStepPaintsWhatComesIntoSight)
     WindowNavigation navigation(wheelOrg);
     // A window id, as every window of the application has: pages keep their choices under it.
     MainFrame frame(context, navigation, nullptr, WindowState::newWindowId(context.preferences()));
-    // The page walk's window: the demo world's lists run past it.
-    frame.resize(1280, 800);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !context.activity().isSyncing(wheelOrg); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(showAsWalkWindow(frame, context, wheelOrg));
     PaintLog log;
     settle(log, frame);
 
-    QList<SidebarRow> rows;
-    const std::function<void(const QList<SidebarRow> &)> flatten = [&](const QList<SidebarRow> &level) {
-        for (const SidebarRow &row : level) {
-            rows.append(row);
-            flatten(row.children);
-        }
-    };
-    flatten(frame.sidebar()->rows());
-    int people = 0;
-    int repositories = 0;
     std::set<QString> measured;
     std::set<QString> seen;
-    for (const SidebarRow &row : rows) {
-        if (!row.tag || !row.action.isEmpty() || row.kind == SidebarRow::Kind::Section
-            || row.kind == SidebarRow::Kind::TeamLabel || row.kind == SidebarRow::Kind::Error)
-            continue;
-        if (row.kind == SidebarRow::Kind::Person && ++people > 1)
-            continue;
-        if (row.menu == SidebarRow::Menu::Repository && ++repositories > 1)
-            continue;
+    for (const SidebarRow &row : pageRows(frame)) {
         frame.setSelection(*row.tag);
         // Pages that wait for the organisation's workload show their content once it is worked out.
         (void)QTest::qWaitFor([&] { return !scrolling(*frame.pageStack()).isEmpty(); }, large ? 20000 : 1500);

@@ -372,3 +372,49 @@ TEST(StatsTable, ATallTablePaintsOnlyTheRowsOfThePartToPaint)
     EXPECT_LE(painted.size(), 2) << "rows outside the part to paint were painted";
     EXPECT_FALSE(painted.contains(0));
 }
+
+TEST(StatsTable, ARowsCellsAreMadeOnceUntilTheContentChanges)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 12; ++i)
+        rows.append({QStringLiteral("r%1").arg(i), double(i % 4)});
+    const auto counted = [](StatsTableContent shown, int &made) {
+        const auto cell = shown.cell;
+        shown.cell = [cell, &made](qsizetype column, qsizetype row) {
+            ++made;
+            return cell(column, row);
+        };
+        return shown;
+    };
+    int made = 0;
+    StatsTable table;
+    table.setContent(counted(content(rows), made));
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    table.viewport()->repaint();
+    const int columns = int(table.content().columns.size());
+    ASSERT_EQ(made, columns * int(rows.size()));
+
+    // Painted again, sorted otherwise, read by a screen reader or for a tooltip: nothing is made again.
+    table.viewport()->repaint();
+    table.setSort(StatsSort{QStringLiteral("merged"), false});
+    table.viewport()->repaint();
+    const QModelIndex first = table.model()->index(0, 1);
+    EXPECT_EQ(table.model()->data(first, Qt::ToolTipRole).toString(), QStringLiteral("merged"));
+    EXPECT_EQ(std::get<NumberCell>(table.cell(0, QStringLiteral("merged")).content).text, QStringLiteral("3"));
+    EXPECT_EQ(made, columns * int(rows.size()));
+
+    // New content: its own cells, made as they are painted.
+    QList<Row> renamed = rows;
+    for (Row &row : renamed)
+        row.name = row.name.toUpper();
+    made = 0;
+    table.setContent(counted(content(renamed), made));
+    table.viewport()->repaint();
+    EXPECT_EQ(made, columns * int(rows.size()));
+    const QList<QString> ids = table.displayedIDs();
+    for (qsizetype position = 0; position < ids.size(); ++position)
+        EXPECT_EQ(std::get<TextCell>(table.cell(position, QStringLiteral("name")).content).text, ids[position]);
+    EXPECT_TRUE(ids.contains(QStringLiteral("R0")));
+}

@@ -4,10 +4,14 @@
 #include "GitHubSim.h"
 #include "PictureServer.h"
 
+#include "platform/Network.h"
 #include "ui/AvatarCache.h"
 #include "ui/LabelColor.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +36,12 @@ QUrl viewerAvatarUrl()
                     .value(QStringLiteral("data")).toObject()
                     .value(QStringLiteral("viewer")).toObject()
                     .value(QStringLiteral("avatarUrl")).toString());
+}
+
+// Replies the process's HTTP client holds now: each request made is one until it is deleted.
+qsizetype repliesMade()
+{
+    return network::shared().findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly).size();
 }
 
 } // namespace
@@ -159,6 +169,75 @@ TEST(AvatarCache, AFailedAddressRestsBeforeItIsAskedForAgain)
     cache.load(missing);
     ASSERT_TRUE(waitFor([&] { return failed.count() == 5; }));
     EXPECT_EQ(server.requests(), 4);
+}
+
+// Paints and key presses ask for pictures; making a request costs the main thread about a
+// millisecond each, so the asking turn makes none and later turns send them, every one.
+TEST(AvatarCache, AsksAreSentInLaterTurnsAndAllArrive)
+{
+    PictureServer server;
+    AvatarCache cache;
+    QSignalSpy loaded(&cache, &AvatarCache::loaded);
+    QSignalSpy failed(&cache, &AvatarCache::failed);
+    constexpr int people = 3 * AvatarCache::kStartsPerTurn + 5;
+    QList<QUrl> urls;
+    for (int i = 0; i < people; ++i)
+        urls.append(server.url(QStringLiteral("/u/%1?s=40").arg(i)));
+    const QUrl refused[] = {QUrl(QStringLiteral("file:///etc/hostname")), QUrl(QStringLiteral("ftp://127.0.0.1/a.png")),
+                            QUrl(QStringLiteral("not an address"))};
+
+    const qsizetype before = repliesMade();
+    for (int pass = 0; pass < 2; ++pass) { // a second paint in the same turn asks again
+        for (const QUrl &url : urls)
+            cache.load(url);
+        for (const QUrl &url : refused)
+            cache.load(url);
+    }
+    EXPECT_EQ(repliesMade(), before);
+    for (const QUrl &url : urls)
+        EXPECT_TRUE(cache.isLoading(url)) << url.toString().toStdString();
+    for (const QUrl &url : refused)
+        EXPECT_FALSE(cache.isLoading(url)) << url.toString().toStdString();
+
+    ASSERT_TRUE(waitFor([&] { return loaded.count() == people && failed.count() == int(std::size(refused)); }));
+    QTest::qWait(50);
+    EXPECT_EQ(loaded.count(), people);
+    EXPECT_EQ(server.requests(), people);
+    QSet<QUrl> arrived;
+    for (const QList<QVariant> &signal : std::as_const(loaded))
+        arrived.insert(signal.at(0).toUrl());
+    EXPECT_EQ(arrived, QSet<QUrl>(urls.cbegin(), urls.cend()));
+    for (const QUrl &url : urls) {
+        EXPECT_FALSE(cache.isLoading(url));
+        ASSERT_TRUE(cache.cached(url).has_value()) << url.toString().toStdString();
+        EXPECT_EQ(cache.cached(url)->pixelColor(5, 5).rgb(), server.color().rgb());
+    }
+    QSet<QUrl> refusals;
+    for (const QList<QVariant> &signal : std::as_const(failed))
+        refusals.insert(signal.at(0).toUrl());
+    EXPECT_EQ(refusals, QSet<QUrl>(std::cbegin(refused), std::cend(refused)));
+
+    // Asked for once more, arrived pictures are kept: nothing waits and nothing is sent.
+    for (const QUrl &url : urls)
+        cache.load(url);
+    QTest::qWait(50);
+    EXPECT_EQ(server.requests(), people);
+}
+
+// A view closing takes its cache with it before the asks went out: none of them is sent.
+TEST(AvatarCache, ACacheGoneBeforeItsAsksWentOutSendsNone)
+{
+    PictureServer server;
+    const qsizetype before = repliesMade();
+    {
+        AvatarCache cache;
+        for (int i = 0; i < 12; ++i)
+            cache.load(server.url(QStringLiteral("/u/%1").arg(i)));
+        EXPECT_TRUE(cache.isLoading(server.url(QStringLiteral("/u/0"))));
+    }
+    EXPECT_EQ(repliesMade(), before);
+    QTest::qWait(200);
+    EXPECT_EQ(server.requests(), 0);
 }
 
 TEST(AvatarCache, BigPicturesAreScaledDown)
