@@ -530,7 +530,17 @@ private:
             }
             if (area) {
                 postKey(area->viewport(), Qt::Key_Home);
-                area->verticalScrollBar()->setValue(0);
+                // Home's turn is measured alone: what the walk does next (a resize, a click) would
+                // otherwise land in the same turn and be counted as the key's.
+                co_await settle(std::chrono::milliseconds(m_quietMs / 2));
+                if (!guard.ownerAlive())
+                    co_return reached;
+            }
+            if (area && area->verticalScrollBar()->value() != area->verticalScrollBar()->minimum()) {
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->minimum());
+                co_await settle(std::chrono::milliseconds(m_quietMs / 2));
+                if (!guard.ownerAlive())
+                    co_return reached;
             }
         }
         co_return reached;
