@@ -327,6 +327,10 @@ TEST_F(IssueSheetTest, ANarrowSheetThatFitsIsNotTakenForCutContent)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return view->description()->state() == DescriptionSections::State::Loaded && view->description()->isComplete();
         }));
+        // The layouts the last pieces asked for, and those they ask for in turn, run: a slow build
+        // can spend a short wait on the first round alone.
+        for (int round = 0; round < 6; ++round)
+            QCoreApplication::sendPostedEvents();
         QTest::qWait(20);
         auto *scroll = view->findChild<QScrollArea *>();
         ASSERT_NE(scroll, nullptr);
