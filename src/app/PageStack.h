@@ -117,6 +117,9 @@ public:
     QWidget *currentPage() const { return m_page; }
     //! The drawn drawer panels, bottom first (at most four).
     QList<QWidget *> drawerPanels() const;
+    //! Whether the snapshot's index of items is there for the drawers to come (the worker's, or
+    //! one made when a drawer could not wait).
+    bool itemsIndexed() const { return m_items != nullptr; }
     QToolButton *backButton() const { return m_back; }
     //! Whether pages let go of are still being deleted (they go a few widgets a turn).
     bool isLettingGo() const { return !m_teardown.isIdle(); }

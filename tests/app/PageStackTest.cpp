@@ -534,8 +534,8 @@ TEST(PageStackItemsTest, DrawersShareOneIndexOfTheSnapshotMadeAsItIsSet)
     const OrgSnapshot first = twoPullRequests();
     const std::int64_t before = SnapshotItems::made();
     stack.setData(&first, {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SnapshotItems::made() > before; })) << "indexed as the snapshot is set";
-    QCoreApplication::processEvents();
+    // The worker's index is made, then handed to the stack in a later turn: the drawers wait for it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack.itemsIndexed(); })) << "indexed as the snapshot is set";
     EXPECT_EQ(SnapshotItems::made(), before + 1);
 
     for (const QString &id : {QStringLiteral("PR_1"), QStringLiteral("PR_2"), QStringLiteral("PR_1")}) {
