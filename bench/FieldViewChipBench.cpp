@@ -263,6 +263,8 @@ struct Worst
     double key = 0;
     double queued = 0;
     double after = 0;
+    //! The turn after: what the key left for it (lanes come into sight made), and its paint.
+    double next = 0;
     std::vector<double> afters;
 };
 Worst g_tick;
@@ -291,6 +293,10 @@ double pressedReturn(Shown &shown, QMenu *menu, QAction *entry, Worst &worst)
     worst.after = std::max(worst.after, afterCpu);
     worst.afters.push_back(afterCpu);
     shown.window.repaint();
+    const double nextStart = threadSeconds();
+    QCoreApplication::processEvents();
+    shown.window.repaint();
+    worst.next = std::max(worst.next, threadSeconds() - nextStart);
     const double seconds = floorratio::secondsSince(start);
     g_cpu.push_back(threadSeconds() - cpuStart);
     return seconds;
@@ -368,6 +374,8 @@ void chipPick(benchmark::State &state, const FieldView &view, qsizetype chip, co
     state.counters["tick worst queued cpu ms"] = 1000.0 * g_tick.queued;
     state.counters["untick worst key turn cpu ms"] = 1000.0 * g_untick.key;
     state.counters["untick worst queued cpu ms"] = 1000.0 * g_untick.queued;
+    state.counters["tick worst next turn cpu ms"] = 1000.0 * g_tick.next;
+    state.counters["untick worst next turn cpu ms"] = 1000.0 * g_untick.next;
     g_summaries.report(state, times, floors, what, QStringLiteral("30,000 issues"));
 }
 

@@ -2581,6 +2581,10 @@ TEST_F(FieldLayoutsPageTest, AChipThatDropsALaneKeepsTheCellsOfTheLanesThatStay)
     const int ui = laneOf(QStringLiteral("ui"));
     EXPECT_EQ(board->cell(bug, 0), bugTodo.data());
     EXPECT_EQ(board->cell(bug, 1)->cards().rowCount(), 1);
+    EXPECT_FALSE(board->isLaneMade(ui)) << "the pick's own turn only paints: the lane is made in the next";
+    EXPECT_EQ(board->laneHeader(ui), (QStringList { "ui", "Label", "1" }));
+    for (int turn = 0; turn < 8 && !board->isLaneMade(ui); ++turn)
+        QCoreApplication::processEvents();
     ASSERT_TRUE(board->isLaneMade(ui)) << "the lane back in sight is made";
     ASSERT_EQ(board->cell(ui, 0)->cards().rowCount(), 1);
     EXPECT_EQ(board->cell(ui, 0)->cards().card(0).issue.id, QStringLiteral("I2"));

@@ -214,7 +214,14 @@ FieldBoardView::FieldBoardView(QWidget *parent)
     // The page's scroll area, for a reader's keys; it keeps the board's tab stop.
     setFocusPolicy(Qt::StrongFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeLanesInSight(); });
+    // A redraw's lanes, left for the next turn, are not made by the bar it moves meanwhile.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_makeSoon.isActive())
+            makeLanesInSight();
+    });
+    m_makeSoon.setSingleShot(true);
+    m_makeSoon.setInterval(0);
+    connect(&m_makeSoon, &QTimer::timeout, this, [this] { makeLanesInSight(); });
 }
 
 namespace {
@@ -344,6 +351,10 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
         m_lanes.append(lane);
     }
     rows->addStretch();
+    // A board drawn anew in sight answers a key or a click on it (a chip's pick that changes the
+    // columns): its lanes are made in the next turn, as a refill's are. Drawn out of sight, or for
+    // the first time, it is made whole before it is painted.
+    const bool redrawnInSight = widget() && isVisible();
     if (QWidget *old = takeWidget()) {
         if (m_drags > 0) {
             old->setParent(this); // still gone with the board
@@ -356,7 +367,10 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
     setWidget(content);
     horizontalScrollBar()->setValue(hScroll);
     verticalScrollBar()->setValue(vScroll);
-    makeLanesInSight();
+    if (redrawnInSight)
+        makeLanesSoon();
+    else
+        makeLanesInSight();
 }
 
 int FieldBoardView::estimatedLaneHeight(qsizetype lane) const
@@ -392,13 +406,10 @@ void FieldBoardView::makeLanesInSight()
 
 void FieldBoardView::makeLanesSoon()
 {
-    if (m_makingSoon)
-        return;
-    m_makingSoon = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_makingSoon = false;
-        makeLanesInSight();
-    }, Qt::QueuedConnection);
+    // A timer rather than a queued call: a call posted now may still run in this turn of the
+    // loop, a timer started now fires in a later one.
+    if (!m_makeSoon.isActive())
+        m_makeSoon.start();
 }
 
 void FieldBoardView::resizeEvent(QResizeEvent *event)
@@ -538,7 +549,9 @@ bool FieldBoardView::refill(const fieldboard::Layout &before, const Inputs &prev
             place(cell, l, c);
         }
     }
-    makeLanesInSight();
+    // A refill answers a key (a pick in a chip's menu, a letter of the search): the lanes that
+    // came into sight are made in the next turn, so that the key's own turn paints in a frame.
+    makeLanesSoon();
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -387,7 +388,7 @@ private:
     int m_estimate = 0;
     //! The board definition the cards are made from, shared by the cells filled since setInputs().
     std::shared_ptr<const Board> m_drawnBoard;
-    bool m_makingSoon = false;
+    QTimer m_makeSoon;
     // The header texts a refill sets: a column's measure (none when counting) and count.
     QList<QLabel *> m_columnMeasures;
     QList<QLabel *> m_columnCounts;

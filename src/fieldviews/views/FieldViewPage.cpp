@@ -75,6 +75,9 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
+    m_searchKeysSoon.setSingleShot(true);
+    m_searchKeysSoon.setInterval(0);
+    connect(&m_searchKeysSoon, &QTimer::timeout, this, &FieldViewPage::makeSearchKeys);
 
     // 0: the view is gone.
     auto *missingTitle = kit::label(QStringLiteral("No such view"), TextStyle::Title3);
@@ -526,13 +529,15 @@ void FieldViewPage::render(Redraw redraw)
     if (!m_kept || m_kept->filters != view.filters || m_kept->sort != view.sort) {
         m_kept = KeptSelection { view.filters, view.sort, m_scope->index->viewIssues(view.filters, view.sort), {} };
         redraw = Redraw::all;
+        // The search keys are made in a turn of their own, ahead of the first letter typed.
+        m_searchKeysSoon.start();
     }
     FieldContext &context = m_scope->index->context();
     if (view.layout != FieldViewLayout::aging)
         prepareAging();
     const QString search = m_search->text();
-    if (!search.isEmpty() && m_kept->searchKeys.size() != m_kept->issues.size())
-        m_kept->searchKeys = fieldviewpage::searchKeys(m_kept->issues);
+    if (!search.isEmpty())
+        makeSearchKeys();
     m_pageIssues = fieldviewpage::searched(m_kept->issues, m_kept->searchKeys, search);
 
     if (QAbstractButton *button = m_layouts->button(int(view.layout)))
@@ -641,6 +646,12 @@ void FieldViewPage::render(Redraw redraw)
     rebuildSelectionBar();
     if (m_inspected)
         rebuildInspector();
+}
+
+void FieldViewPage::makeSearchKeys()
+{
+    if (m_kept && m_kept->searchKeys.size() != m_kept->issues.size())
+        m_kept->searchKeys = fieldviewpage::searchKeys(m_kept->issues);
 }
 
 void FieldViewPage::applyExpansion()

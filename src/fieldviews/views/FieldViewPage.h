@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
@@ -234,6 +235,8 @@ private:
         search,
     };
     void render(Redraw redraw = Redraw::all);
+    //! The kept selection's search keys, made once for it.
+    void makeSearchKeys();
     void rebuildInspector();
     //! Inspects the issue `step` places from the inspected one in the layout's order.
     void stepInspector(int step);
@@ -296,6 +299,7 @@ private:
     //! A chip's pick drawn but not yet stored, and whether its storing is on its way.
     std::optional<FieldView> m_picked;
     bool m_storingPick = false;
+    QTimer m_searchKeysSoon;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
