@@ -2,6 +2,7 @@
 
 #include "foundation/Dates.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -32,6 +33,20 @@ struct UnitValue
     qint64 value;
 };
 
+// The largest count of `step`s from `cursor` that does not pass `to`, starting from `guess`:
+// stepping is monotonic, so the guess is only corrected by a step or two. Stepping one unit at a
+// time from zero read the zone's rules once a step, the most of a list's paint for old dates.
+template<typename Step, typename Passes>
+qint64 fitted(qint64 guess, const Step &step, const Passes &passes)
+{
+    qint64 count = std::max<qint64>(0, guess);
+    while (count > 0 && passes(step(count)))
+        --count;
+    while (!passes(step(count + 1)))
+        ++count;
+    return count;
+}
+
 // The calendar difference from `from` to `to`, largest unit first, each unit as many whole steps as
 // fit after the larger ones (all negative when `to` is earlier). Milliseconds are dropped.
 Components difference(const QDateTime &from, const QDateTime &to)
@@ -40,18 +55,18 @@ Components difference(const QDateTime &from, const QDateTime &to)
     const int sign = from <= to ? 1 : -1;
     const auto passes = [&](const QDateTime &t) { return sign > 0 ? t > to : t < to; };
     QDateTime cursor = from;
+    const QDate end = to.date();
 
-    qint64 years = 0;
-    while (!passes(cursor.addYears(static_cast<int>(sign * (years + 1)))))
-        ++years;
+    const qint64 years = fitted(
+        sign * qint64(end.year() - cursor.date().year()),
+        [&](qint64 n) { return cursor.addYears(static_cast<int>(sign * n)); }, passes);
     cursor = cursor.addYears(static_cast<int>(sign * years));
-    qint64 months = 0;
-    while (!passes(cursor.addMonths(static_cast<int>(sign * (months + 1)))))
-        ++months;
+    const qint64 months = fitted(
+        sign * (qint64(end.year()) * 12 + end.month() - (qint64(cursor.date().year()) * 12 + cursor.date().month())),
+        [&](qint64 n) { return cursor.addMonths(static_cast<int>(sign * n)); }, passes);
     cursor = cursor.addMonths(static_cast<int>(sign * months));
-    qint64 days = 0;
-    while (!passes(cursor.addDays(sign * (days + 1))))
-        ++days;
+    const qint64 days = fitted(
+        sign * cursor.date().daysTo(end), [&](qint64 n) { return cursor.addDays(sign * n); }, passes);
     cursor = cursor.addDays(sign * days);
 
     const qint64 rest = std::abs(cursor.msecsTo(to)) / 1000;

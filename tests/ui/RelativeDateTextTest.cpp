@@ -71,6 +71,31 @@ TEST(RelativeDateText, WordsForATableOfDatesSeenFromAFixedNow)
     }
 }
 
+TEST(RelativeDateText, LeapDaysMonthEndsTheChangeOfClockAndFarDates)
+{
+    // The steps that land past the end of a short month, or cross a change of the clock, and
+    // dates many years away.
+    const struct
+    {
+        const char *date;
+        const char *now;
+        const char *zone;
+        const char *expected;
+    } cases[] = {
+        {"2016-02-29T12:00:00Z", "2020-02-28T12:00:00Z", "UTC", "4 years ago"},
+        {"2020-01-31T10:00:00Z", "2020-03-01T10:00:00Z", "UTC", "2 months ago"},
+        {"2020-01-31T10:00:00Z", "2020-02-29T10:00:00Z", "UTC", "4 weeks ago"},
+        {"2020-03-07T17:00:00Z", "2020-03-09T15:30:00Z", "America/New_York", "2 days ago"},
+        {"2020-03-08T06:30:00Z", "2020-03-08T07:30:00Z", "America/New_York", "1 hour ago"},
+        {"2020-10-31T12:00:00Z", "2020-11-02T12:30:00Z", "America/New_York", "2 days ago"},
+        {"2008-06-10T10:00:00Z", "2020-06-10T10:00:00Z", "UTC", "12 years ago"},
+        {"2032-06-11T10:00:00Z", "2020-06-10T10:00:00Z", "UTC", "in 12 years"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(relative::dateText(utc(c.date), utc(c.now), QTimeZone(c.zone)), QString::fromLatin1(c.expected))
+            << c.date << " from " << c.now;
+}
+
 TEST(RelativeDateText, ADayNearTheTurnOfTheYearIsYesterdayNotLastYear)
 {
     EXPECT_EQ(relative::dateText(utc("2019-12-31T08:00:00Z"), utc("2020-01-01T10:00:00Z"), QTimeZone::utc()),
