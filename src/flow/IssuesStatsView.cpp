@@ -27,7 +27,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHelpEvent>
 #include <QHBoxLayout>
@@ -707,12 +706,7 @@ void IssuesStatsView::refreshState()
         }
     }
     // A sync under way fades the numbers it is about to replace.
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_first->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_first);
-        m_first->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(syncing ? 0.5 : 1.0);
+    kit::fadeWhile(m_first, syncing);
 }
 
 void IssuesStatsView::applyMetrics()

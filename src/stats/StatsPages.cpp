@@ -12,7 +12,6 @@
 #include "ui/Spinner.h"
 
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -208,8 +207,7 @@ bool StatsPage::showsUpdating() const
 
 double StatsPage::tableOpacity() const
 {
-    const auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_table->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    return kit::fadedOpacity(m_table);
 }
 
 void StatsPage::refresh()
@@ -218,12 +216,7 @@ void StatsPage::refresh()
     m_updating->setVisible(syncing);
     m_caption->setVisible(m_in.kind == Kind::People && m_metrics && m_metrics->isTeamScoped);
     m_progress->setText(progressText());
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_table->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_table);
-        m_table->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(syncing ? 0.5 : 1.0);
+    kit::fadeWhile(m_table, syncing);
     const QString now = state();
     if (now == QStringLiteral("table")) {
         m_stack->setCurrentWidget(m_table);

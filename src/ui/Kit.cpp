@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QFontMetrics>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -395,6 +396,26 @@ void paintSearchCapsule(QWidget *widget)
     painter.setBrush(fill);
     const qreal radius = widget->height() / 2.0;
     painter.drawRoundedRect(QRectF(widget->rect()), radius, radius);
+}
+
+void fadeWhile(QWidget *widget, bool faded)
+{
+    const bool fading = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect()) != nullptr;
+    if (faded == fading)
+        return;
+    if (faded) {
+        auto *effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(0.5);
+        widget->setGraphicsEffect(effect);
+    } else {
+        widget->setGraphicsEffect(nullptr);
+    }
+}
+
+double fadedOpacity(const QWidget *widget)
+{
+    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
 }
 
 void showChild(QWidget *child)

@@ -191,6 +191,13 @@ private:
 //! that work twice.
 void showChild(QWidget *child);
 
+//! Shows `widget` at half opacity while `faded`, as it is otherwise. The fade is an effect only
+//! while it is asked for: an effect in place, even at full opacity, draws the widget through it at
+//! every paint and scroll.
+void fadeWhile(QWidget *widget, bool faded);
+//! The opacity fadeWhile() left `widget` at.
+double fadedOpacity(const QWidget *widget);
+
 //! Makes a window of fixed width (a sheet) exactly as tall as its layout needs at that width, so
 //! that a line shown or hidden in it (an error) grows or shrinks it instead of crowding the rest.
 void fitHeight(QWidget *window);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -101,6 +102,21 @@ TEST(Kit, ALabelHasItsStyleAndColourAndShowsPlainText)
     EXPECT_EQ(note->textInteractionFlags(), Qt::TextSelectableByMouse);
     note->setColor(ThemeColor::Orange);
     EXPECT_EQ(textColour(*note), theme::color(ThemeColor::Orange));
+}
+
+TEST(Kit, AFadeIsAnEffectOnlyWhileItIsAskedFor)
+{
+    QWidget widget;
+    EXPECT_EQ(kit::fadedOpacity(&widget), 1.0);
+    kit::fadeWhile(&widget, true);
+    ASSERT_NE(widget.graphicsEffect(), nullptr);
+    EXPECT_EQ(kit::fadedOpacity(&widget), 0.5);
+    QGraphicsEffect *effect = widget.graphicsEffect();
+    kit::fadeWhile(&widget, true);
+    EXPECT_EQ(widget.graphicsEffect(), effect) << "asked again, the fade stays as it is";
+    kit::fadeWhile(&widget, false);
+    EXPECT_EQ(widget.graphicsEffect(), nullptr) << "nothing is drawn through an effect once the fade is over";
+    EXPECT_EQ(kit::fadedOpacity(&widget), 1.0);
 }
 
 TEST(Kit, ColoursFollowTheAppearance)
