@@ -336,6 +336,7 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
     body->addWidget(m_chartsSlot);
     m_fade = new QGraphicsOpacityEffect(m_body);
     m_fade->setOpacity(1);
+    kit::drawThroughOnlyWhenSeeThrough(m_fade);
     m_body->setGraphicsEffect(m_fade);
     m_fading = new QPropertyAnimation(m_fade, "opacity", this);
     m_fading->setDuration(fadeMilliseconds);

@@ -418,6 +418,13 @@ double fadedOpacity(const QWidget *widget)
     return effect ? effect->opacity() : 1.0;
 }
 
+void drawThroughOnlyWhenSeeThrough(QGraphicsOpacityEffect *effect)
+{
+    effect->setEnabled(effect->opacity() < 1.0);
+    QObject::connect(effect, &QGraphicsOpacityEffect::opacityChanged, effect,
+                     [effect](qreal opacity) { effect->setEnabled(opacity < 1.0); });
+}
+
 void showChild(QWidget *child)
 {
     if (child->isVisible())

@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QPainterPath;
 class QLineEdit;
 class QToolButton;
+class QGraphicsOpacityEffect;
 
 //! The small widgets every view is built from, written once: a label in a theme text style and
 //! colour, a button drawn as a link, and a divider. Their colours follow the appearance.
@@ -197,6 +198,8 @@ void showChild(QWidget *child);
 void fadeWhile(QWidget *widget, bool faded);
 //! The opacity fadeWhile() left `widget` at.
 double fadedOpacity(const QWidget *widget);
+//! Keeps an animated fade's effect out of the drawing while it stands at full opacity.
+void drawThroughOnlyWhenSeeThrough(QGraphicsOpacityEffect *effect);
 
 //! Makes a window of fixed width (a sheet) exactly as tall as its layout needs at that width, so
 //! that a line shown or hidden in it (an error) grows or shrinks it instead of crowding the rest.

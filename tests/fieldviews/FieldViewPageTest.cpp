@@ -2756,6 +2756,39 @@ TEST_F(FieldLayoutsPageTest, TypingInTheSearchRefillsTheBoardsCellsInPlace)
     EXPECT_EQ(board->cell(0, 2)->cards().rowCount(), 1);
 }
 
+TEST_F(FieldLayoutsPageTest, ALetterTypedOverABoardOnScreenIsDrawnFirstAndTheBoardFollowsInTheNextTurn)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({ FieldKey::boardField(QStringLiteral("Status")) }, FieldViewLayout::board);
+    setIssues({ onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Status"), QStringLiteral("Todo")),
+                onBoard(record(QStringLiteral("I3"), 3, 3), 4, QStringLiteral("Status"), QStringLiteral("Done")) });
+    auto p = page(view.id);
+    p->resize(1000, 700);
+    p->show();
+    QCoreApplication::processEvents();
+    FieldBoardView *board = p->boardView();
+    ASSERT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" }));
+    const QPointer<FieldBoardCell> todo = board->cell(0, 0);
+    const QPointer<QWidget> content = board->widget();
+
+    QTest::keyClicks(p->searchField(), QStringLiteral("1"));
+    EXPECT_EQ(p->searchField()->text(), QStringLiteral("1"));
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "2" })) << "the letter's own turn leaves the board";
+    for (int turn = 0; turn < 4 && board->columnHeader(0).value(1) != QStringLiteral("1"); ++turn)
+        QCoreApplication::processEvents();
+    expectOneTodoCardInPlace(board, todo, content, QStringLiteral("I1"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // A redraw asked for meanwhile (a key that changes the view) reads the search as it is: the
+    // turn after draws nothing more.
+    QTest::keyClicks(p->searchField(), QStringLiteral("0"));
+    p->setGroupExpanded(QStringLiteral("nothing"), false);
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "0" })) << "\"10\" matches no title or number";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board->columnHeader(0), (QStringList { "Todo", "0" }));
+}
+
 TEST_F(FieldLayoutsPageTest, ABoardMakesTheLanesNearSightAndTheOthersAsTheyAreScrolledTo)
 {
     // Forty assignees, a lane each, each with a "Crash" and a "Tidy" card in Todo and one in Done.

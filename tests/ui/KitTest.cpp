@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGraphicsEffect>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -117,6 +118,20 @@ TEST(Kit, AFadeIsAnEffectOnlyWhileItIsAskedFor)
     kit::fadeWhile(&widget, false);
     EXPECT_EQ(widget.graphicsEffect(), nullptr) << "nothing is drawn through an effect once the fade is over";
     EXPECT_EQ(kit::fadedOpacity(&widget), 1.0);
+}
+
+TEST(Kit, AnAnimatedFadeIsDrawnThroughOnlyBelowFullOpacity)
+{
+    QWidget widget;
+    auto *effect = new QGraphicsOpacityEffect(&widget);
+    effect->setOpacity(1);
+    kit::drawThroughOnlyWhenSeeThrough(effect);
+    widget.setGraphicsEffect(effect);
+    EXPECT_FALSE(effect->isEnabled());
+    for (const auto &[opacity, drawnThrough] : {std::pair{0.5, true}, std::pair{0.99, true}, std::pair{1.0, false}}) {
+        effect->setOpacity(opacity);
+        EXPECT_EQ(effect->isEnabled(), drawnThrough) << opacity;
+    }
 }
 
 TEST(Kit, ColoursFollowTheAppearance)

@@ -414,6 +414,7 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     m_layout->addWidget(m_coverage);
     m_dimming = new QGraphicsOpacityEffect(m_tiles);
     m_dimming->setOpacity(1);
+    kit::drawThroughOnlyWhenSeeThrough(m_dimming);
     m_tiles->setGraphicsEffect(m_dimming);
     m_fade = new QPropertyAnimation(m_dimming, "opacity", this);
     m_fade->setDuration(200);

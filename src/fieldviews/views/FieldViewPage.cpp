@@ -78,6 +78,9 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_searchKeysSoon.setSingleShot(true);
     m_searchKeysSoon.setInterval(0);
     connect(&m_searchKeysSoon, &QTimer::timeout, this, &FieldViewPage::makeSearchKeys);
+    m_searchSoon.setSingleShot(true);
+    m_searchSoon.setInterval(0);
+    connect(&m_searchSoon, &QTimer::timeout, this, [this] { render(Redraw::search); });
 
     // 0: the view is gone.
     auto *missingTitle = kit::label(QStringLiteral("No such view"), TextStyle::Title3);
@@ -183,6 +186,12 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     // Any character shows the clear button, a space too; the issues follow every keystroke.
     connect(m_search, &QLineEdit::textChanged, this, [this, clearSearch](const QString &text) {
         clearSearch->setVisible(!text.isEmpty());
+        // A board on screen paints every card the letter brings: the letter is drawn in its own
+        // turn, the board in the next, so that typing keeps to a frame.
+        if (m_view && m_view->layout == FieldViewLayout::board && m_boardView->isVisible()) {
+            m_searchSoon.start();
+            return;
+        }
         render(Redraw::search);
     });
     searchRow->addWidget(capsule);
@@ -488,6 +497,8 @@ QList<IssueRecord> FieldViewPage::orderedIssues() const
 
 void FieldViewPage::render(Redraw redraw)
 {
+    // Whatever draws the page reads the search as it is now.
+    m_searchSoon.stop();
     const std::optional<FieldView> before = m_view;
     // A chip's pick not yet stored is what the page shows; a view deleted meanwhile drops it.
     m_view = fieldviews::find(m_in.configs, m_in.org, m_in.id);

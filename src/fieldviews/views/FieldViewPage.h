@@ -300,6 +300,8 @@ private:
     std::optional<FieldView> m_picked;
     bool m_storingPick = false;
     QTimer m_searchKeysSoon;
+    //! A letter typed over a board on screen: the board follows in the next turn.
+    QTimer m_searchSoon;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
