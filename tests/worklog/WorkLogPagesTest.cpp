@@ -1077,9 +1077,15 @@ TEST_F(WorkLogPagesTest, AStandupKeepsItsTeamTimelineAndChipsWhileAnotherLayoutS
         return groups;
     };
     page.setLayout(StandupLayout::Team);
+    ASSERT_TRUE(waitFor([&] { return timeline() && timeline()->isVisible(); }));
+    // On some days everyone has work recorded: back to the nearest day on which someone was quiet.
+    for (int back = 0; quiet().isEmpty() && back < 10; ++back) {
+        const std::optional<Standup> was = page.standup();
+        page.previousDay();
+        ASSERT_TRUE(waitFor([&] { return page.standup() && page.standup() != was && timeline() && timeline()->isVisible(); }));
+    }
     const QPointer<StandupTimelineList> list = timeline();
     ASSERT_TRUE(list);
-    ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
     QList<QPointer<QWidget>> chips;
     for (QWidget *group : quiet())
         chips.append(group);
