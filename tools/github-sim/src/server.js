@@ -159,6 +159,11 @@ class Simulator {
       return this.send(res, 200, avatarPng(path, size), { 'Content-Type': 'image/png', 'Cache-Control': 'max-age=300' });
     }
 
+    // GitHub's web host answers "/<login>.png" for any user or organisation with a redirect to
+    // their avatar ("?size=" picks its size); an unknown login is a 404.
+    const loginPicture = req.method === 'GET' && /^\/[A-Za-z0-9][A-Za-z0-9-]*(\[bot\])?\.png$/.exec(path);
+    if (loginPicture) return this.loginAvatar(res, url, path);
+
     // An Enterprise server serves the same API under /api/graphql and /api/v3.
     let kind = 'rest';
     if (path === '/graphql' || path === '/api/graphql') kind = 'graphql';
@@ -264,10 +269,21 @@ class Simulator {
       Object.assign(headers, this.rateHeaders(budget, 'core'));
     }
     ctx.params = found.params;
+    ctx.path = path;
     ctx.query = Object.fromEntries(url.searchParams);
     ctx.body = raw;
     const out = await found.route.handler(ctx);
     return finish(out.status, out.body, Object.assign(headers, out.headers || {}));
+  }
+
+  loginAvatar(res, url, path) {
+    const login = decodeURIComponent(path.slice(1, -'.png'.length));
+    const who = this.world.actor(login) || this.world.owner(login);
+    if (!who) return this.send(res, 404, 'Not Found', { 'Content-Type': 'text/plain; charset=utf-8' });
+    const kind = who.__typename === 'Organization' ? 'o' : 'u';
+    const size = Number(url.searchParams.get('size') || url.searchParams.get('s'));
+    const sized = size > 0 ? `&s=${Math.min(460, Math.max(8, Math.floor(size)))}` : '';
+    return this.send(res, 302, '', { Location: `${this.web()}/avatars/${kind}/${who.databaseId || 0}?v=4${sized}`, 'Content-Type': 'text/html; charset=utf-8' });
   }
 
   // The public-holidays service: no token, its own faults (a rule with a path under /holidays).

@@ -32,6 +32,64 @@ test('work under way: a run in progress and one queued, each without a conclusio
   }
 });
 
+test('a run keeps the creation time of its id, whenever the world is started', async (t) => {
+  // The same day's world made in the morning and late at night: an id seen in both names a run
+  // made at the same moment in both, and the work under way is among the runs already made.
+  const MORNING = Date.parse('2025-06-02T10:00:00Z');
+  const seenAt = async (now) => {
+    const s = await startSim({ preset: 'demo', now });
+    t.after(() => s.close());
+    const times = new Map();
+    for (const repo of new Set(s.sim.world.runs.map((r) => r.repo))) {
+      const got = await restGet(s.base, s.token, `repos/${repo.nameWithOwner}/actions/runs?per_page=10`);
+      for (const r of got.body.workflow_runs) times.set(r.id, r.created_at);
+    }
+    const waiting = s.sim.world.runs.find((r) => r.status === 'queued');
+    assert.ok(waiting && waiting.createdAt <= now);
+    return times;
+  };
+  const early = await seenAt(MORNING);
+  const late = await seenAt(MORNING + 13 * 3600 * 1000 + 50 * 60 * 1000);
+  let shared = 0;
+  for (const [id, at] of early) {
+    if (!late.has(id)) continue;
+    shared += 1;
+    assert.equal(late.get(id), at, `run ${id}`);
+  }
+  assert.ok(shared > 10, `${shared} runs seen in both`);
+});
+
+test('paged answers carry GitHub\'s Link header to their other pages, with every other parameter kept', async (t) => {
+  const s = await startSim();
+  t.after(() => s.close());
+  const repo = busiestRepo(s.sim.world);
+  const n = repo.runs.length;
+  const last = Math.ceil(n / 10);
+  assert.ok(last >= 3, `${n} runs`);
+  const rels = (header) => Object.fromEntries((header || '').split(', ').filter(Boolean).map((part) => {
+    const [, url, rel] = /^<([^>]+)>; rel="(\w+)"$/.exec(part);
+    return [rel, url];
+  }));
+  const at = (page, prefix = '') => `${s.base}${prefix}/repos/${repo.nameWithOwner}/actions/runs?per_page=10&exclude_pull_requests=true&page=${page}`;
+  const cases = [
+    { page: 1, want: { next: at(2), last: at(last) } },
+    { page: 2, want: { prev: at(1), next: at(3), last: at(last), first: at(1) } },
+    { page: last, want: { prev: at(last - 1), first: at(1) } },
+  ];
+  for (const c of cases) {
+    const got = await restGet(s.base, s.token, `repos/${repo.nameWithOwner}/actions/runs?per_page=10&exclude_pull_requests=true&page=${c.page}`);
+    assert.deepEqual(rels(got.headers.get('link')), c.want, `page ${c.page}`);
+  }
+  // On an Enterprise server's path the links stay under /api/v3; one page needs no links.
+  const enterprise = await restGet(s.base, s.token, `api/v3/repos/${repo.nameWithOwner}/actions/runs?per_page=10&exclude_pull_requests=true&page=1`);
+  assert.equal(rels(enterprise.headers.get('link')).next, at(2, '/api/v3'));
+  const whole = await restGet(s.base, s.token, `repos/${repo.nameWithOwner}/actions/runs?per_page=100&page=1`);
+  if (n <= 100) assert.equal(whole.headers.get('link'), null);
+  const run = repo.runs.find((r) => s.sim.world.jobsFor(r, r.runAttempt).length >= 2);
+  const jobs = await restGet(s.base, s.token, `repos/${repo.nameWithOwner}/actions/runs/${run.id}/jobs?per_page=1`);
+  assert.match(jobs.headers.get('link'), /rel="next"/);
+});
+
 test('runs: newest first, paged, total_count of the whole range, required members', async (t) => {
   const s = await startSim();
   t.after(() => s.close());

@@ -1,7 +1,7 @@
 'use strict';
 // The demo shows every state the inbox and the tray tell apart, read back as the application reads
 // them: the viewer's own pull requests with changes requested, ready to merge, as a draft and with
-// conflicts; a review asked of the viewer on a draft; ten issues assigned to the viewer.
+// conflicts, with checks failing, running and passing; a review asked of the viewer on a draft; ten issues assigned to the viewer.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -24,6 +24,8 @@ test('the demo has the viewer\'s own pull requests in every state, a review aske
       changesRequested: pulls.filter((p) => p.reviewDecision === 'CHANGES_REQUESTED').length,
       readyToMerge: pulls.filter((p) => !p.isDraft && p.reviewDecision === 'APPROVED' && p.mergeable === 'MERGEABLE' && check(p) === 'SUCCESS').length,
       draft: pulls.filter((p) => p.isDraft).length,
+      checksFailing: pulls.filter((p) => check(p) === 'FAILURE').length,
+      checksRunning: pulls.filter((p) => check(p) === 'PENDING').length,
     };
     for (const [state, count] of Object.entries(states)) assert.ok(count >= 1, `${new Date(now).toISOString()}: no ${state} in ${JSON.stringify(pulls)}`);
 
@@ -46,6 +48,17 @@ test('on the last working day before today the demo closed an issue as completed
     assert.equal(r.body.errors, undefined, JSON.stringify(r.body.errors));
     const reasons = r.body.data.search.nodes.map((n) => n.stateReason);
     for (const reason of ['COMPLETED', 'NOT_PLANNED']) assert.ok(reasons.includes(reason), `${now}: ${reasons}`);
+  }
+  // With the team's dates the organisation keeps England's bank holidays: after Christmas and the
+  // Boxing Day kept on Monday 28 December 2026, the last working day is Christmas Eve.
+  for (const [now, expected] of [['2026-12-29T09:00:00Z', '2026-12-24'], ['2026-12-28T21:00:00Z', '2026-12-24'], ['2026-12-16T23:59:00Z', '2026-12-15']]) {
+    assert.equal(new Date(lastWorkingDayBefore(Date.parse(now), { bankHolidays: true })).toISOString().slice(0, 10), expected);
+    const s = await startSim({ preset: 'demo', seed: 1, now: Date.parse(now), teamDates: true });
+    t.after(() => s.close());
+    const r = await graphql(s.base, s.token, 'query($q: String!) { search(query: $q, type: ISSUE, first: 50) { nodes { ... on Issue { stateReason } } } }',
+      { q: `org:acme is:issue is:closed closed:${expected}` });
+    const reasons = r.body.data.search.nodes.map((n) => n.stateReason);
+    for (const reason of ['COMPLETED', 'NOT_PLANNED']) assert.ok(reasons.includes(reason), `${now} with team dates: ${reasons}`);
   }
 });
 

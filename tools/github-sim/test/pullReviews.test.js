@@ -85,7 +85,9 @@ test('files stop at 3,000 and per_page at 100', async () => {
     const pr = sim.world.pulls.find((p) => p.state === 'OPEN');
     pr.files = Array.from({ length: 3500 }, (_, i) => ({ filename: `f${i}.txt`, status: 'added', additions: 1, deletions: 0 }));
     const path = `repos/${pr.repo.nameWithOwner}/pulls/${pr.number}/files`;
-    assert.strictEqual((await restGet(base, token, `${path}?per_page=250&page=1`)).body.length, 100);
+    const first = await restGet(base, token, `${path}?per_page=250&page=1`);
+    assert.strictEqual(first.body.length, 100);
+    assert.match(first.headers.get('link'), new RegExp(`<${base}/${path}\\?per_page=250&page=30>; rel="last"`));
     assert.strictEqual((await restGet(base, token, `${path}?per_page=100&page=30`)).body.length, 100);
     assert.strictEqual((await restGet(base, token, `${path}?per_page=100&page=31`)).body.length, 0);
     assert.strictEqual((await restGet(base, token, 'repos/acme/nothing/pulls/1')).status, 404);
@@ -118,6 +120,21 @@ test('a posted review lands in the world, and GitHub\'s refusals are kept', asyn
     const node = read.body.data.repository.pullRequest;
     assert.deepStrictEqual(node.reviews.nodes.at(-1), { author: { login: 'mara' }, state: 'COMMENTED', body: 'Looks fine.' });
     assert.ok(!node.reviewRequests.nodes.some((r) => r.requestedReviewer && r.requestedReviewer.login === 'mara'));
+
+    // The line comment is the review's, and a thread of its own on the pull request.
+    const inline = await graphql(base, token, `query($o: String!, $n: String!, $k: Int!) { repository(owner: $o, name: $n) { pullRequest(number: $k) {
+      reviews(last: 1) { nodes { body comments(first: 10) { totalCount nodes { body path line author { login } url } } } }
+      reviewThreads(first: 20) { nodes { isResolved path line comments(first: 5) { nodes { body pullRequestReview { body } } } } } } } }`,
+    { o: pr.repo.owner.login, n: pr.repo.name, k: pr.number });
+    assert.deepStrictEqual(inline.body.errors, undefined);
+    const last = inline.body.data.repository.pullRequest;
+    const review = last.reviews.nodes[0];
+    assert.strictEqual(review.comments.totalCount, 1);
+    assert.deepStrictEqual({ ...review.comments.nodes[0], url: undefined }, { body: 'Nice.', path: pr.files[0].filename, line: 1, author: { login: 'mara' }, url: undefined });
+    assert.match(review.comments.nodes[0].url, new RegExp(`/pull/${pr.number}#discussion_r\\d+$`));
+    const thread = last.reviewThreads.nodes.find((t) => t.comments.nodes.some((c) => c.body === 'Nice.'));
+    assert.deepStrictEqual(thread, { isResolved: false, path: pr.files[0].filename, line: 1, comments: { nodes: [{ body: 'Nice.', pullRequestReview: { body: 'Looks fine.' } }] } });
+    assert.strictEqual((await restGet(base, token, path)).body.review_comments, 1);
 
     const own = sim.world.pulls.find((p) => p.state === 'OPEN' && p.author === 'mara');
     const mine = await restPost(base, token, `repos/${own.repo.nameWithOwner}/pulls/${own.number}/reviews`, { event: 'APPROVE', body: '' });

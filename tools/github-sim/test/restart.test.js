@@ -31,8 +31,8 @@ function keptIds(world) {
     for (const e of x.timeline) put(`${key} ${e.__typename} ${e.createdAt}`, e.id);
     for (const i of x.projectItems) put(`${key} on ${i.project.title}`, `${i.id} ${i.databaseId}`);
   }
-  // The newest runs move up to the present; what they are stays.
-  for (const r of world.runs) put(`run ${r.repo.nameWithOwner} ${r.headSha}`, `${r.id} ${r.workflow.nodeId} #${r.runNumber}`);
+  // A run keeps its id, number and creation time; only how far it has got moves with the clock.
+  for (const r of world.runs) put(`run ${r.repo.nameWithOwner} ${r.headSha}`, `${r.id} ${r.workflow.nodeId} #${r.runNumber} ${r.createdAt}`);
   for (const repo of world.repos.values()) put(`repo ${repo.nameWithOwner}`, `${repo.id} ${repo.databaseId}`);
   for (const o of world.orgs.values()) {
     for (const b of o.boards) for (const f of b.fields) put(`board ${b.number} ${f.name}`, `${b.id} ${f.id}`);

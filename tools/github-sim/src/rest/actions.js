@@ -133,7 +133,7 @@ function listRuns(ctx) {
   const served = ctx.query.created === undefined ? matching : matching.slice(0, SEARCH_CAP);
   const start = (paged.page - 1) * paged.perPage;
   const page = served.slice(start, start + paged.perPage);
-  return { status: 200, body: { total_count: matching.length, workflow_runs: page.map((r) => runJson(ctx, r)) } };
+  return { status: 200, body: { total_count: matching.length, workflow_runs: page.map((r) => runJson(ctx, r)) }, headers: shapes.pageLinks(ctx, served.length, paged.perPage, paged.page) };
 }
 
 function listJobs(ctx) {
@@ -149,7 +149,7 @@ function listJobs(ctx) {
   const first = filter === 'all' ? 1 : run.runAttempt;
   for (let attempt = first; attempt <= run.runAttempt; attempt++) jobs.push(...ctx.world.jobsFor(run, attempt));
   const start = (paged.page - 1) * paged.perPage;
-  return { status: 200, body: { total_count: jobs.length, jobs: jobs.slice(start, start + paged.perPage).map((j) => jobJson(ctx, run, j)) } };
+  return { status: 200, body: { total_count: jobs.length, jobs: jobs.slice(start, start + paged.perPage).map((j) => jobJson(ctx, run, j)) }, headers: shapes.pageLinks(ctx, jobs.length, paged.perPage, paged.page) };
 }
 
 module.exports = {

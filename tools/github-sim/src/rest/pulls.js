@@ -157,7 +157,7 @@ function getPull(ctx) {
       draft: !!pr.isDraft, merged, mergeable, rebaseable: mergeable,
       mergeable_state: !open ? 'unknown' : mergeable === false ? 'dirty' : pr.isDraft ? 'draft' : pr.reviewDecision === 'APPROVED' ? 'clean' : 'blocked',
       merged_by: merged && pr.mergedBy ? user(ctx, pr.mergedBy) : null,
-      comments: pr.comments.length, review_comments: 0, maintainer_can_modify: false, commits: pr.commits.length,
+      comments: pr.comments.length, review_comments: (pr.reviewThreads || []).reduce((n, t) => n + t.comments.length, 0), maintainer_can_modify: false, commits: pr.commits.length,
       additions: count.additions, deletions: count.deletions, changed_files: count.changedFiles,
     },
   };
@@ -172,7 +172,7 @@ function listFiles(ctx) {
   const size = Math.min(perPage, 100);
   const files = filesOf(pr).slice(0, MAX_FILES);
   const sha = headSha(pr);
-  return { status: 200, body: files.slice((page - 1) * size, page * size).map((f) => fileShape(ctx, pr.repo, f, sha)) };
+  return { status: 200, body: files.slice((page - 1) * size, page * size).map((f) => fileShape(ctx, pr.repo, f, sha)), headers: shapes.pageLinks(ctx, files.length, size, page) };
 }
 
 const STATES = { APPROVE: 'APPROVED', REQUEST_CHANGES: 'CHANGES_REQUESTED', COMMENT: 'COMMENTED' };
@@ -199,7 +199,7 @@ function listReviews(ctx) {
   const page = ctx.query.page === undefined ? 1 : Number(ctx.query.page);
   if (!Number.isInteger(perPage) || !Number.isInteger(page) || perPage < 1 || page < 1) return failure(422, 'Validation Failed', REVIEWS_DOCS);
   const reviews = pr.reviews.slice().sort((a, b) => a.submittedAt - b.submittedAt);
-  return { status: 200, body: reviews.slice((page - 1) * perPage, page * perPage).map((r) => reviewShape(ctx, pr, r)) };
+  return { status: 200, body: reviews.slice((page - 1) * perPage, page * perPage).map((r) => reviewShape(ctx, pr, r)), headers: shapes.pageLinks(ctx, reviews.length, perPage, page) };
 }
 
 // The new-side lines and old-side lines a file's patch shows.
@@ -264,8 +264,28 @@ function createReview(ctx) {
   const review = {
     __typename: 'PullRequestReview', id: ctx.world.ids.node('PRR'), databaseId: ctx.world.ids.database('review'),
     author: login, state: STATES[event], body: text, submittedAt: at, createdAt: at, pullRequest: pr,
-    commitId: typeof body.commit_id === 'string' ? body.commit_id : headSha(pr), comments,
+    commitId: typeof body.commit_id === 'string' ? body.commit_id : headSha(pr), comments: [],
   };
+  // Each line comment starts a thread of its own on the pull request, as a review posted with
+  // comments does on GitHub; the review lists them too.
+  review.comments = comments.map((c) => {
+    const side = c.side === 'LEFT' ? 'LEFT' : 'RIGHT';
+    const comment = {
+      __typename: 'PullRequestReviewComment', id: ctx.world.ids.node('PRRC'), databaseId: ctx.world.ids.database('reviewComment'),
+      author: login, body: typeof c.body === 'string' ? c.body : '', createdAt: at, updatedAt: at, publishedAt: at,
+      pullRequest: pr, pullRequestReview: review, path: c.path, line: c.line, originalLine: c.line, diffSide: side,
+      startLine: Number.isInteger(c.start_line) ? c.start_line : null, outdated: false, state: 'SUBMITTED',
+    };
+    ctx.world.addNode(comment);
+    const thread = {
+      __typename: 'PullRequestReviewThread', id: ctx.world.ids.node('PRRT'), isResolved: false, isOutdated: false, isCollapsed: false,
+      path: c.path, line: c.line, originalLine: c.line, diffSide: side, startLine: comment.startLine, pullRequest: pr, comments: [comment],
+      subjectType: 'LINE',
+    };
+    ctx.world.addNode(thread);
+    (pr.reviewThreads || (pr.reviewThreads = [])).push(thread);
+    return comment;
+  });
   pr.reviews.push(review);
   ctx.world.addNode(review);
   pr.reviewRequests = pr.reviewRequests.filter((r) => !(r.kind === 'User' && r.login === login));

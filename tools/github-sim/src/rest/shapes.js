@@ -102,4 +102,22 @@ function link(href) {
   return { href };
 }
 
-module.exports = { simpleUser, repository, minimalRepository: repositoryCore, label, link, bases };
+// GitHub's Link header of a paged answer: the other pages of the same request, on the host it
+// came to, with every other parameter kept; prev and first past the first page, next and last
+// before the last. A request within one page gets none.
+function pageLinks(ctx, count, perPage, page) {
+  const last = Math.max(1, Math.ceil(count / perPage));
+  if (last === 1 && page === 1) return {};
+  const at = (n) => {
+    const params = new URLSearchParams(ctx.query || {});
+    params.set('page', String(n));
+    return `<${ctx.api}${ctx.path.replace(/^\//, '')}?${params.toString()}>`;
+  };
+  const links = [];
+  if (page > 1) links.push(`${at(Math.min(page - 1, last))}; rel="prev"`);
+  if (page < last) links.push(`${at(page + 1)}; rel="next"`, `${at(last)}; rel="last"`);
+  if (page > 1) links.push(`${at(1)}; rel="first"`);
+  return links.length ? { Link: links.join(', ') } : {};
+}
+
+module.exports = { simpleUser, repository, minimalRepository: repositoryCore, label, link, bases, pageLinks };

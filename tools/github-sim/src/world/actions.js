@@ -82,8 +82,9 @@ function generateActions(world, owners, total, activity, rng) {
 
 // What the present shows of the runs made as of the end of the day: those not made yet held
 // back, those not started queued, those not finished in progress. Every world has work under
-// way, as an active organisation does: its newest run waits for a runner and the one before it
-// runs; their ids and numbers stay, only their times move up to the present, in order.
+// way, as an active organisation does: its newest run still waits for a runner and the one before
+// it still runs. A run's id and creation time never change, as on GitHub: a world made later in
+// the day shows the same runs made at the same moments, further on.
 function settleRuns(world, now) {
   const runs = world.runs.filter((r) => r.createdAt <= now);
   if (world.heldBack) world.heldBack.runs = world.runs.filter((r) => r.createdAt > now);
@@ -97,13 +98,8 @@ function settleRuns(world, now) {
   const n = runs.length;
   const waiting = n >= 2 ? runs[n - 1] : null;
   const running = n >= 2 ? runs[n - 2] : runs[0] || null;
-  const before = n >= 3 ? runs[n - 3] : null;
-  if (waiting) {
-    waiting.createdAt = Math.max(running.createdAt, Math.floor((now - 20 * SECOND) / 1000) * 1000);
-    Object.assign(waiting, { status: 'queued', conclusion: null, runAttempt: 1, startedAt: waiting.createdAt, updatedAt: waiting.createdAt });
-  }
+  if (waiting) Object.assign(waiting, { status: 'queued', conclusion: null, runAttempt: 1, startedAt: waiting.createdAt, updatedAt: waiting.createdAt });
   if (running) {
-    running.createdAt = Math.max(before ? before.createdAt : -Infinity, Math.min(running.createdAt, Math.floor((now - 4 * MINUTE) / 1000) * 1000));
     Object.assign(running, { status: 'in_progress', conclusion: null, runAttempt: 1, startedAt: Math.min(running.createdAt + 15 * SECOND, now), updatedAt: now });
   }
   const kept = new Set(runs);

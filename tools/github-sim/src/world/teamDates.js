@@ -94,12 +94,12 @@ function pinDay(d, absence) {
 
 const SHOWCASE = [
   (d, login, now) => {
-    const day = dayText(lastWorkingDayBefore(now));
+    const day = dayText(lastWorkingDayBefore(now, { bankHolidays: true }));
     pinDay(d, { id: fixedId(login, 'holiday', day), kind: 'Holiday', start: day, end: day, note: '' });
     d.timeZone = 'America/New_York';
   },
   (d, login, now) => {
-    const day = dayText(lastWorkingDayBefore(now));
+    const day = dayText(lastWorkingDayBefore(now, { bankHolidays: true }));
     pinDay(d, { id: fixedId(login, 'sick', day), kind: 'Sick', start: day, end: day, note: '', half: 'Morning' });
   },
   (d, login, now) => { d.startDate = dayText(Math.floor(now / DAY) * DAY - 10 * DAY); delete d.endDate; },

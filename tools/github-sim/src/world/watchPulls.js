@@ -1,7 +1,8 @@
 'use strict';
 // What the review watcher, the inbox and the tray meet in the demo: the viewer's own open pull
-// requests in every state they tell apart (conflicting, changes requested, ready to merge, draft),
-// a review asked of the viewer on someone's draft, and ten open issues assigned to the viewer.
+// requests in every state they tell apart (conflicting, changes requested, ready to merge, draft;
+// checks failing, running and passing), a review asked of the viewer on someone's draft, and ten
+// open issues assigned to the viewer.
 // Made without the random stream, after everything it reads; other worlds are left as they were.
 // Built on items that have stood still since before the day began, with times before it, so
 // every state shows at any hour of the day.
@@ -56,7 +57,12 @@ function decorateWatchPulls(world) {
     const last = ready.commits[ready.commits.length - 1];
     if (last) last.checkState = 'SUCCESS';
   }
+  // Checks of every kind on the viewer's own: failing where changes were asked, still running on
+  // the draft, passing on the one ready to merge.
+  const lastCommit = (pr) => (pr && pr.commits.length ? pr.commits[pr.commits.length - 1] : null);
+  if (lastCommit(changes)) lastCommit(changes).checkState = 'FAILURE';
   if (draft) draft.isDraft = true;
+  if (lastCommit(draft)) lastCommit(draft).checkState = 'PENDING';
   for (const pr of [changes, ready, draft, conflicting]) if (pr) finishItem(pr);
 
   // A review asked of the viewer on a teammate's draft.

@@ -64,8 +64,14 @@ module.exports = {
   },
   PullRequestReviewThread: {
     comments: (t, args) => page(t.comments || [], args),
+    repository: (t) => t.pullRequest.repo,
   },
   PullRequestReviewComment: {
     url: (c, _, ctx) => webUrl(ctx, `${itemPath(c.pullRequest)}#discussion_r${c.databaseId}`),
+    resourcePath: (c) => `/${itemPath(c.pullRequest)}#discussion_r${c.databaseId}`,
+    repository: (c) => c.pullRequest.repo,
+    bodyText: (c) => c.body,
+    authorAssociation: () => 'MEMBER',
+    viewerDidAuthor: (c, _, ctx) => c.author === ctx.viewerLogin,
   },
 };

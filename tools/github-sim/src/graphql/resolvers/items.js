@@ -228,7 +228,7 @@ module.exports = {
     publishedAt: (r) => r.submittedAt,
     updatedAt: (r) => r.submittedAt,
     commit: (r) => prCommits(r.pullRequest).filter((c) => c.commit.committedDate <= r.submittedAt).map((c) => c.commit).pop() || prCommits(r.pullRequest)[0].commit,
-    comments: (r, args) => page([], args),
+    comments: (r, args) => page(r.comments || [], args),
     isMinimized: () => false,
   },
   IssueType: {},
