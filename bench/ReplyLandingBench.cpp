@@ -103,7 +103,7 @@ Request viewerRequest()
 QByteArray replyBody(const Request &request)
 {
     QNetworkAccessManager network;
-    QNetworkRequest post(GitHubAPI().root().resolved(QUrl(QStringLiteral("graphql"))));
+    QNetworkRequest post(GitHubAPI().root().value_or(QUrl()).resolved(QUrl(QStringLiteral("graphql"))));
     post.setRawHeader("Authorization", QByteArrayLiteral("Bearer ") + g_token.toUtf8());
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     const QJsonObject envelope{{QStringLiteral("query"), GitHubAPI::addingRateLimit(request.query)},

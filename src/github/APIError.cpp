@@ -61,6 +61,11 @@ APIError APIError::unauthorized()
     return APIError(Kind::Unauthorized, QStringLiteral("Your GitHub session has expired. Sign in again."));
 }
 
+APIError APIError::addressRefused(QString sentence)
+{
+    return APIError(Kind::AddressRefused, std::move(sentence));
+}
+
 bool APIError::isGatewayFailure() const noexcept
 {
     return m_kind == Kind::Http && m_status >= 502 && m_status <= 504;

@@ -25,6 +25,8 @@ public:
         Decoding,
         //! GitHub refused the token (401).
         Unauthorized,
+        //! Nothing was sent: the address the request would go to may not carry the token.
+        AddressRefused,
     };
 
     //! `body` is the reply read as UTF-8, empty when its bytes are no valid UTF-8; `contentType`
@@ -44,6 +46,8 @@ public:
     //! `description` names the value that failed, its key path and why.
     static APIError decoding(QString description);
     static APIError unauthorized();
+    //! `sentence` says why the address may not carry the token.
+    static APIError addressRefused(QString sentence);
 
     Kind kind() const noexcept { return m_kind; }
     //! The HTTP status of an Http error; 0 for the other kinds.

@@ -17,6 +17,14 @@ AuthStore::AuthStore(Preferences &preferences, QObject *parent)
     , m_preferences(preferences)
 {
     async::endWithOwner(this, m_lifetime);
+    // The API address may be mended, or pointed elsewhere, while the window is open.
+    connect(&m_preferences, &Preferences::changed, this, [this](const QString &key) {
+        if (key != github::apiUrlSetting)
+            return;
+        if (adoptCurrentHost())
+            keepAdoptedHost();
+        updateAddressProblem();
+    });
 }
 
 AuthStore::~AuthStore() = default;
@@ -33,9 +41,14 @@ QCoro::Task<> AuthStore::load()
     const async::Guard guard(this);
     m_readingToken = true;
     std::optional<QString> token;
+    std::optional<QString> host;
     try {
         auto reading = readKeychainToken();
         token = co_await std::move(reading);
+        if (token) {
+            auto readingHost = readKeychainTokenHost();
+            host = co_await std::move(readingHost);
+        }
     } catch (...) {
         // Nobody waits for an answer that will not come: the views decide on no token.
         if (guard) {
@@ -46,7 +59,12 @@ QCoro::Task<> AuthStore::load()
     }
     if (!guard)
         co_return;
-    setToken(std::move(token));
+    // A token kept before its server was kept with it was issued for the address in use then: the
+    // one this launch finds, when it can carry the token, is taken for it, once and for good.
+    const bool adopting = token && !host;
+    setToken(std::move(token), std::move(host));
+    if (adopting && m_tokenHost)
+        keepAdoptedHost();
     restoreCachedUser();
     m_readingToken = false;
     Q_EMIT tokenReadFinished();
@@ -107,20 +125,83 @@ void AuthStore::restoreCachedUser()
     }
 }
 
-void AuthStore::setToken(std::optional<QString> token)
+void AuthStore::setToken(std::optional<QString> token, std::optional<QString> host)
 {
-    if (token == m_token)
+    if (token == m_token && (!host || host == m_tokenHost))
         return;
+    m_tokenHost = token ? std::move(host) : std::nullopt;
+    if (token == m_token) {
+        updateAddressProblem();
+        return;
+    }
     m_tokenGeneration.bump();
     m_signInAnswer.reset();
     m_token = std::move(token);
+    adoptCurrentHost();
     Q_EMIT tokenChanged();
+    updateAddressProblem();
     updateSignedIn();
 }
 
-void AuthStore::signIn(QString token, Viewer viewer)
+bool AuthStore::adoptCurrentHost()
 {
-    setToken(token);
+    if (!m_token || m_tokenHost)
+        return false;
+    const std::optional<QUrl> root = github::apiUrl(m_preferences);
+    if (!root)
+        return false;
+    m_tokenHost = github::tokenHost(*root);
+    return true;
+}
+
+void AuthStore::keepAdoptedHost()
+{
+    if (!m_tokenHost)
+        return;
+    qCInfo(lcGitHub).noquote() << "the stored token is taken as issued for" << github::tokenHostForDisplay(*m_tokenHost);
+    // Should the write fail, the next launch adopts again by the same rule.
+    async::detach(saveKeychainTokenHost(*m_tokenHost), lcGitHub(), QStringLiteral("keeping the token's server"));
+}
+
+std::optional<TokenAddressProblem> AuthStore::addressProblem() const
+{
+    if (!m_token)
+        return std::nullopt;
+    if (const std::optional<github::RefusedApiAddress> refused = github::refusedApiAddress(m_preferences))
+        return TokenAddressProblem{
+            QStringLiteral("Nothing is sent to GitHub: “%1” may not carry your token.").arg(refused->address),
+            refused->reason};
+    const std::optional<QUrl> root = github::apiUrl(m_preferences);
+    if (!root)
+        return TokenAddressProblem{QStringLiteral("Nothing is sent to GitHub: its address cannot be used."),
+                                   QStringLiteral("Check the API address in Settings › Server.")};
+    const QString now = github::tokenHost(*root);
+    if (!m_tokenHost || *m_tokenHost != now) {
+        const QString issued = m_tokenHost ? github::tokenHostForDisplay(*m_tokenHost) : QStringLiteral("another server");
+        const QString shownNow = github::tokenHostForDisplay(now);
+        return TokenAddressProblem{
+            QStringLiteral("Nothing is sent to %1: you signed in on %2.").arg(shownNow, issued),
+            QStringLiteral("Your token stays with the server that issued it. Sign out and sign in again to use %1, "
+                           "or set the API address back to %2.")
+                .arg(shownNow, issued)};
+    }
+    return std::nullopt;
+}
+
+void AuthStore::updateAddressProblem()
+{
+    std::optional<TokenAddressProblem> problem = addressProblem();
+    if (problem == m_addressProblem)
+        return;
+    m_addressProblem = std::move(problem);
+    if (m_addressProblem)
+        qCWarning(lcGitHub).noquote() << "not sending the token:" << m_addressProblem->headline;
+    Q_EMIT addressProblemChanged();
+}
+
+void AuthStore::signIn(QString token, QString host, Viewer viewer)
+{
+    setToken(token, std::move(host));
     // Kept before the user is saved: signing in builds the window, which asks at once.
     m_signInAnswer.emplace(std::move(token), viewer);
     saveViewer(std::move(viewer));
@@ -199,13 +280,17 @@ bool AuthStore::isRESTRateLimitLow() const
 
 std::optional<GitHubAPI> AuthStore::api() const
 {
-    if (!m_token)
+    if (!m_token || !m_tokenHost)
+        return std::nullopt;
+    // Only to the server that issued the token, and only over an address that may carry it.
+    std::optional<QUrl> root = github::apiUrl(m_preferences);
+    if (!root || github::tokenHost(*root) != *m_tokenHost)
         return std::nullopt;
     // The callbacks may outlive the store (a request still under way): they hold it weakly.
     const QPointer<AuthStore> self(const_cast<AuthStore *>(this));
     GitHubAPI api;
     api.token = *m_token;
-    api.apiRoot = github::apiUrl(m_preferences);
+    api.apiRoot = std::move(root);
     api.onRateLimit = [self](const RateLimit &reading) {
         if (self)
             self->setRateLimit(reading);
@@ -275,9 +360,12 @@ QString AuthStore::refusedButSignedInSentence()
 
 QCoro::Task<bool> AuthStore::confirmRefusedToken()
 {
+    if (!m_token)
+        co_return true;
+    // A token that may not travel now cannot be asked about, and is no reason to end the session.
     const std::optional<GitHubAPI> current = api();
     if (!current)
-        co_return true;
+        co_return false;
     const async::Guard guard(this, m_tokenGeneration);
     bool refused = false;
     try {
@@ -318,7 +406,7 @@ QCoro::Task<std::optional<QString>> AuthStore::sentenceToKeep(std::exception_ptr
 
 QCoro::Task<> AuthStore::refreshViewer()
 {
-    if (!m_token)
+    if (!api())
         co_return;
     // Signed out, or signed in anew, while the request is under way: its answer is about a token
     // the store no longer holds, and changes nothing here (the shared request caches the user only
@@ -351,6 +439,8 @@ QCoro::Task<Viewer> AuthStore::fetchViewer(CancellationToken token)
 {
     if (!m_token)
         throw APIError::unauthorized();
+    if (!api())
+        throw APIError::addressRefused(addressProblem().value_or(TokenAddressProblem{}).sentence().trimmed());
     QFuture<Viewer> answer = viewerRequest();
     // The asker's work, or this store, may end for good while the answer is out.
     const CancellationToken ending = m_lifetime.child();

@@ -19,6 +19,20 @@
 
 class Preferences;
 
+//! Why the token is not sent anywhere now although someone is signed in: the API address cannot
+//! carry it, or it names another server than the one the token was issued for.
+struct TokenAddressProblem
+{
+    //! One sentence, short enough for the sync footer.
+    QString headline;
+    //! What to do about it.
+    QString detail;
+
+    //! Both, as the sync panel and a help text show them.
+    QString sentence() const { return headline + u' ' + detail; }
+    friend bool operator==(const TokenAddressProblem &, const TokenAddressProblem &) = default;
+};
+
 //! Whether the user is signed in to GitHub: the access token (kept in the keychain), the signed-in
 //! user (cached in the preferences under "viewer"), the latest GraphQL and REST budget readings and
 //! the token's OAuth scopes. It hands out the GitHubAPI value every GitHub request goes through.
@@ -72,12 +86,22 @@ public:
     const std::optional<RateLimit> &restRateLimit() const { return m_restRateLimit; }
     const std::optional<QSet<QString>> &grantedScopes() const { return m_grantedScopes; }
 
-    //! Sets the token in memory only: the sign-in screen saves it in the keychain first.
-    void setToken(std::optional<QString> token);
-    //! Sets the token, as setToken(), and the user GitHub gave for it a moment ago, as
-    //! saveViewer(). That answer serves the next fetchViewer() with this token (the organisation
-    //! list's, as the window appears), so a sign-in asks GitHub who is signed in once.
-    void signIn(QString token, Viewer viewer);
+    //! Sets the token in memory only: the sign-in screen saves it in the keychain first. Without
+    //! `host` the token counts as issued for the API address in use now, when it can be used.
+    void setToken(std::optional<QString> token, std::optional<QString> host = std::nullopt);
+    //! Sets the token, as setToken(), issued for `host` (github::tokenHost()), and the user GitHub
+    //! gave for it a moment ago, as saveViewer(). That answer serves the next fetchViewer() with
+    //! this token (the organisation list's, as the window appears), so a sign-in asks GitHub who
+    //! is signed in once.
+    void signIn(QString token, QString host, Viewer viewer);
+
+    //! The server the token was issued for (github::tokenHost()); none without a token, or while
+    //! a token kept before servers were kept meets no usable address.
+    const std::optional<QString> &tokenHost() const { return m_tokenHost; }
+    //! Why a token present is sent nowhere now; none without a token and while it can be used.
+    //! The user stays signed in meanwhile: mending the address, or signing in for the new server,
+    //! ends it.
+    std::optional<TokenAddressProblem> addressProblem() const;
 
     //! A token and a user are both present.
     bool isSignedIn() const { return m_token.has_value() && m_viewer.has_value(); }
@@ -90,7 +114,8 @@ public:
     //! the reset time is after `now`. No reading is never low.
     static bool isBudgetLow(const std::optional<RateLimit> &reading, const QDateTime &now);
 
-    //! Nothing without a token; otherwise a new value carrying a copy of the current token, whose
+    //! Nothing without a token, or while addressProblem() says why it cannot travel; otherwise a
+    //! new value carrying a copy of the current token and the API root it was issued for, whose
     //! callbacks write the budget readings and scopes back into this store (and do nothing once the
     //! store is gone).
     std::optional<GitHubAPI> api() const;
@@ -155,6 +180,8 @@ Q_SIGNALS:
     //! A refusal was asked about again and did not end the session (GitHub answered, or could
     //! not be asked): whatever said the session expired must say so no longer.
     void refusalNotConfirmed();
+    //! addressProblem() changed.
+    void addressProblemChanged();
 
 private:
     struct ViewerFetch;
@@ -174,10 +201,19 @@ private:
     void setGrantedScopes(std::optional<QSet<QString>> scopes);
     void updateSignedIn();
     void restoreCachedUser();
+    //! Names the API address in use now as the server of a token that has none, when that address
+    //! can be used; true when it did.
+    bool adoptCurrentHost();
+    //! Keeps the server adopted for a token kept before servers were kept, so that a later launch
+    //! with another address does not adopt that one.
+    void keepAdoptedHost();
+    void updateAddressProblem();
 
     Preferences &m_preferences;
     std::optional<Viewer> m_viewer;
     std::optional<QString> m_token;
+    std::optional<QString> m_tokenHost;
+    std::optional<TokenAddressProblem> m_addressProblem;
     std::optional<RateLimit> m_rateLimit;
     std::optional<RateLimit> m_restRateLimit;
     std::optional<QSet<QString>> m_grantedScopes;

@@ -141,6 +141,16 @@ APIError httpError(const QNetworkReply &reply, qint64 status, const QByteArray &
     throw httpError(reply, status, bytes);
 }
 
+// Where the request goes, checked before anything is sent: the token travels nowhere else.
+QUrl checkedRoot(const GitHubAPI &api)
+{
+    const std::optional<QUrl> root = api.root();
+    if (!root || !github::carriesTokenSafely(*root))
+        throw APIError::addressRefused(
+            QStringLiteral("Dovrin sent nothing: the API address may not carry your GitHub token."));
+    return *root;
+}
+
 void setCommonHeaders(QNetworkRequest &request, const GitHubAPI &api)
 {
     network::setTransferTimeout(request);
@@ -242,9 +252,9 @@ QSet<QString> GitHubAPI::parseScopes(QByteArrayView header)
     return scopes;
 }
 
-QUrl GitHubAPI::root() const
+std::optional<QUrl> GitHubAPI::root() const
 {
-    return apiRoot ? *apiRoot : github::apiUrlWithoutSettings();
+    return apiRoot ? apiRoot : github::apiUrlWithoutSettings();
 }
 
 std::chrono::seconds GitHubAPI::gatewayRetryWait(int retriesSoFar)
@@ -289,7 +299,7 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
     assertMainThread();
     const bool mutation = isMutation(query);
 
-    QNetworkRequest request(github::graphQLEndpoint(api.root()));
+    QNetworkRequest request(github::graphQLEndpoint(checkedRoot(api)));
     setCommonHeaders(request, api);
     request.setRawHeader("Content-Type", "application/json");
     const QJsonObject envelope{{QStringLiteral("query"), addingRateLimit(query)},
@@ -346,7 +356,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
 {
     assertMainThread();
     // Built once: every attempt sends the same request.
-    const QNetworkRequest request = restRequest(api, restUrl(api.root(), path, query));
+    const QNetworkRequest request = restRequest(api, restUrl(checkedRoot(api), path, query));
     const QString asked = QStringLiteral("GET /") + path;
     int retries = 0;
     for (;;) {
@@ -386,7 +396,7 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
 QCoro::Task<QByteArray> GitHubAPI::sendRESTPost(GitHubAPI api, QString path, QByteArray jsonBody, RequestContext ctx)
 {
     assertMainThread();
-    QNetworkRequest request = restRequest(api, restUrl(api.root(), path, {}));
+    QNetworkRequest request = restRequest(api, restUrl(checkedRoot(api), path, {}));
     request.setRawHeader("Content-Type", "application/json");
     const ReplyHandle reply(network::shared().post(request, jsonBody));
     co_await awaitTransfer(reply.get(), ctx.cancel);

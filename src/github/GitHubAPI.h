@@ -82,8 +82,10 @@ struct GitHubAPI
     //! environment's, else github.com's, read at each request.
     std::optional<QUrl> apiRoot;
 
-    //! Where this client's requests go.
-    QUrl root() const;
+    //! Where this client's requests go; none when the environment names an address that cannot
+    //! be used. A request without a root, or to one that would carry the token unencrypted, is
+    //! not sent: it fails with APIError::addressRefused().
+    std::optional<QUrl> root() const;
 
     template<class Node>
     using PageFunction = std::function<QCoro::Task<PagedConnection<Node>>(std::optional<QString> cursor)>;

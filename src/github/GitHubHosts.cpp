@@ -23,6 +23,8 @@ std::optional<QUrl> usableUrl(const QString &text)
     return url;
 }
 
+const char *const apiEnvironment = "DOVRIN_GITHUB_API_URL";
+
 // The environment's address, else the setting's (when there are settings), else `fallback`.
 QUrl configuredUrl(const char *environment, const Preferences *preferences, const QString &setting,
                    const QString &fallback)
@@ -35,12 +37,29 @@ QUrl configuredUrl(const char *environment, const Preferences *preferences, cons
     return QUrl(fallback);
 }
 
-// The first web address the environment or the setting gives, safe or not: the one the user meant.
-std::optional<QUrl> intendedUrl(const char *environment, const Preferences &preferences, const QString &setting)
+// What the environment, else the setting, names, as written: the address the user meant, usable
+// or not. None when neither names anything.
+struct NamedAddress
 {
-    if (std::optional<QUrl> url = webAddress(qEnvironmentVariable(environment)))
-        return url;
-    return webAddress(preferences.stringValue(setting));
+    QString text;
+    bool fromEnvironment = false;
+};
+std::optional<NamedAddress> namedAddress(const char *environment, const Preferences *preferences, const QString &setting)
+{
+    const QString fromEnvironment = qEnvironmentVariable(environment).trimmed();
+    if (!fromEnvironment.isEmpty())
+        return NamedAddress{fromEnvironment, true};
+    if (preferences) {
+        const QString fromSetting = preferences->stringValue(setting).trimmed();
+        if (!fromSetting.isEmpty())
+            return NamedAddress{fromSetting, false};
+    }
+    return std::nullopt;
+}
+
+QString notAnAddressReason()
+{
+    return QStringLiteral("It is no http or https address with a host.");
 }
 
 QString plainHttpReason()
@@ -55,9 +74,14 @@ QUrl withPath(QUrl url, QString path)
     return url;
 }
 
-QUrl apiRoot(const Preferences *preferences)
+// Never another address in place of one that cannot be used: the token was meant for that one.
+std::optional<QUrl> apiRoot(const Preferences *preferences)
 {
-    QUrl url = configuredUrl("DOVRIN_GITHUB_API_URL", preferences, apiUrlSetting, defaultApiUrl);
+    const std::optional<NamedAddress> named = namedAddress(apiEnvironment, preferences, apiUrlSetting);
+    std::optional<QUrl> usable = named ? usableUrl(named->text) : std::optional<QUrl>(QUrl(defaultApiUrl));
+    if (!usable)
+        return std::nullopt;
+    QUrl url = std::move(*usable);
     QString path = url.path(QUrl::FullyDecoded);
     if (!path.endsWith(u'/'))
         path += u'/';
@@ -141,12 +165,12 @@ std::optional<QUrl> loginAvatarUrl(const Preferences &preferences, const QString
     return loginAvatarUrl(webUrl(preferences), login);
 }
 
-QUrl apiUrl(const Preferences &preferences)
+std::optional<QUrl> apiUrl(const Preferences &preferences)
 {
     return apiRoot(&preferences);
 }
 
-QUrl apiUrlWithoutSettings()
+std::optional<QUrl> apiUrlWithoutSettings()
 {
     return apiRoot(nullptr);
 }
@@ -193,12 +217,52 @@ std::optional<QString> insecureAddressReason(const QString &address)
 std::optional<QString> refusedAddressMessage(const Preferences &preferences)
 {
     for (const auto &[environment, setting] : {std::pair{"DOVRIN_GITHUB_WEB_URL", webUrlSetting},
-                                               std::pair{"DOVRIN_GITHUB_API_URL", apiUrlSetting}}) {
-        const std::optional<QUrl> url = intendedUrl(environment, preferences, setting);
-        if (url && !carriesTokenSafely(*url))
+                                               std::pair{apiEnvironment, apiUrlSetting}}) {
+        const std::optional<NamedAddress> named = namedAddress(environment, &preferences, setting);
+        if (!named)
+            continue;
+        const std::optional<QUrl> url = webAddress(named->text);
+        if (!url)
+            return QStringLiteral("Dovrin won't sign in through “%1”. %2").arg(named->text, notAnAddressReason());
+        if (!carriesTokenSafely(*url))
             return QStringLiteral("Dovrin won't sign in through “%1”. %2").arg(url->toString(), plainHttpReason());
     }
     return std::nullopt;
+}
+
+std::optional<RefusedApiAddress> refusedApiAddress(const Preferences &preferences)
+{
+    const std::optional<NamedAddress> named = namedAddress(apiEnvironment, &preferences, apiUrlSetting);
+    if (!named)
+        return std::nullopt;
+    const std::optional<QUrl> url = webAddress(named->text);
+    if (url && carriesTokenSafely(*url))
+        return std::nullopt;
+    QString reason = url ? plainHttpReason() : notAnAddressReason();
+    reason += named->fromEnvironment
+        ? QStringLiteral(" It comes from DOVRIN_GITHUB_API_URL.")
+        : QStringLiteral(" Mend the API address in Settings › Server.");
+    return RefusedApiAddress{url ? url->toString() : named->text, std::move(reason)};
+}
+
+QString tokenHost(const QUrl &apiRoot)
+{
+    const QString scheme = apiRoot.scheme().toLower();
+    const int port = apiRoot.port(scheme == u"http" ? 80 : 443);
+    QString host = apiRoot.host().toLower();
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    return QStringLiteral("%1://%2:%3").arg(scheme, host, QString::number(port));
+}
+
+QString tokenHostForDisplay(const QString &host)
+{
+    const QUrl url(host);
+    if (!url.isValid() || url.host().isEmpty())
+        return host;
+    const int ownPort = url.scheme() == u"http" ? 80 : 443;
+    const QString name = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
+    return url.port(ownPort) == ownPort ? name : name + u':' + QString::number(url.port());
 }
 
 } // namespace github

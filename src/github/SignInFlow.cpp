@@ -142,9 +142,15 @@ QCoro::Task<> SignInFlow::run(CancellationToken token)
             co_return;
         setState(Phase::SigningIn, std::nullopt, std::nullopt);
 
-        // A value without callbacks: this check reports no budget or scopes to AuthStore.
+        // A value without callbacks: this check reports no budget or scopes to AuthStore. It goes
+        // to the API address of the settings, the server the token is then kept for.
+        const std::optional<QUrl> apiRoot = github::apiUrl(auth->preferences());
+        if (!apiRoot)
+            throw APIError::addressRefused(github::refusedAddressMessage(auth->preferences()).value_or(QString()));
+        const QString host = github::tokenHost(*apiRoot);
         GitHubAPI api;
         api.token = accessToken;
+        api.apiRoot = apiRoot;
         auto loading = api.graphQLRetrying<ViewerReply>(viewerQuery, {}, RequestContext(token));
         const ViewerReply reply = co_await std::move(loading);
         if (!guard)
@@ -153,10 +159,10 @@ QCoro::Task<> SignInFlow::run(CancellationToken token)
         // Only a token the keychain kept is handed on: one that is gone at the next start would
         // sign the user out without a word. Once kept, it is handed on even if the screen went
         // meanwhile.
-        auto saving = saveKeychainToken(accessToken);
+        auto saving = saveKeychainTokenFor(accessToken, host);
         co_await std::move(saving);
         if (authAlive) {
-            auth->signIn(accessToken, reply.viewer);
+            auth->signIn(accessToken, host, reply.viewer);
             qCInfo(lcGitHub).noquote() << "signed in as" << reply.viewer.login;
         }
     } catch (...) {

@@ -224,7 +224,14 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     m_warning->setObjectName(QStringLiteral("cacheWarning"));
     m_warning->hide();
     rowLayout->addWidget(m_warning);
+    // While the token may not travel there is nothing to refresh: the footer says why instead.
+    m_addressLabel = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, row)->wrapping();
+    m_addressLabel->setObjectName(QStringLiteral("addressProblem"));
+    m_addressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_addressLabel->hide();
+    rowLayout->addWidget(m_addressLabel, 1);
     rowLayout->addStretch(1);
+    m_rowLayout = rowLayout;
 
     m_badge = new RateLimitBadge(row);
     rowLayout->addWidget(m_badge);
@@ -268,6 +275,7 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
     });
     connect(&m_activity, &SyncActivity::unsavedChanged, this, &SyncFooter::render);
     connect(&m_auth, &AuthStore::rateLimitChanged, this, &SyncFooter::render);
+    connect(&m_auth, &AuthStore::addressProblemChanged, this, &SyncFooter::render);
     connect(&m_refresh, &ManualRefresh::snapshotTimeChanged, this, [this](const QString &changed) {
         if (changed == m_org)
             render();
@@ -322,7 +330,9 @@ int SyncFooter::maximumRegionHeight() const
 
 QString SyncFooter::statusText() const
 {
-    return isSyncing() ? m_syncingLabel->text() : m_refreshButton->text();
+    if (isSyncing())
+        return m_syncingLabel->text();
+    return m_addressLabel->isHidden() ? m_refreshButton->text() : m_addressLabel->text();
 }
 
 QString SyncFooter::refreshHelpText() const
@@ -391,13 +401,21 @@ void SyncFooter::render()
 
     m_syncingLabel->setVisible(syncing);
     m_syncingLabel->setText(syncstatus::syncingText(syncstatus::tally(current)));
+    // A refresh would send nothing while the token may not travel: the footer says why instead.
+    const std::optional<TokenAddressProblem> problem = m_auth.addressProblem();
+    const bool refreshable = !syncing && !problem;
     auto *button = static_cast<kit::LinkButton *>(m_refreshButton);
-    button->setVisible(!syncing);
+    button->setVisible(refreshable);
     button->setText(failure ? retryText : refreshText);
     button->setTint(failure ? ThemeColor::Red : ThemeColor::Link);
     button->setToolTip(refreshHelpText());
-    m_refreshAction->setEnabled(!syncing);
-    m_fullRefreshAction->setEnabled(!syncing);
+    m_refreshAction->setEnabled(refreshable);
+    m_fullRefreshAction->setEnabled(refreshable);
+    m_addressLabel->setVisible(!syncing && problem);
+    m_addressLabel->setText(problem ? problem->headline : QString());
+    m_addressLabel->setToolTip(problem ? problem->sentence() : QString());
+    // The sentence takes the row's free width; the stretch gives it back to the badge otherwise.
+    m_rowLayout->setStretch(m_rowLayout->indexOf(m_addressLabel) + 1, m_addressLabel->isHidden() ? 1 : 0);
     // Every cache and every store that could not write is named, not only the first.
     const QStringList unsaved = syncstatus::notSavedLines(runs, m_activity.unsaved());
     m_warning->setVisible(!syncing && !unsaved.isEmpty());
@@ -430,6 +448,8 @@ void SyncFooter::render()
 
 void SyncFooter::renderPanel()
 {
+    const std::optional<TokenAddressProblem> problem = m_auth.addressProblem();
+    m_panel->setNotice(problem ? std::optional<QString>(problem->sentence()) : std::nullopt);
     m_panel->setRuns(m_activity.orgRuns(m_org));
 }
 
@@ -508,11 +528,22 @@ QSize SyncFooter::minimumSizeHint() const
     return m_body->minimumSizeHint();
 }
 
+bool SyncFooter::hasHeightForWidth() const
+{
+    return m_body->hasHeightForWidth();
+}
+
+int SyncFooter::heightForWidth(int width) const
+{
+    return m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : m_body->sizeHint().height();
+}
+
 bool SyncFooter::event(QEvent *event)
 {
     if (event->type() == QEvent::LayoutRequest) {
         // The body laid itself out; the sidebar hears of it only when the footer's height changed.
-        const int height = m_body->sizeHint().height();
+        const int height = m_body->hasHeightForWidth() && width() > 0 ? m_body->heightForWidth(width())
+                                                                     : m_body->sizeHint().height();
         if (height != m_hintHeight) {
             m_hintHeight = height;
             updateGeometry();

@@ -12,6 +12,7 @@
 class AuthStore;
 class QAbstractButton;
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QScrollArea;
 class QTimer;
@@ -57,8 +58,12 @@ public:
     //! The height the panel region is heading for: the panel's natural height while expanded.
     int panelRegionHeight() const;
 
-    //! "Syncing 2 of 5" while syncing, otherwise the refresh button's "Refresh" or "Retry".
+    //! "Syncing 2 of 5" while syncing; while the token may not travel, why (AuthStore's
+    //! addressProblem()); otherwise the refresh button's "Refresh" or "Retry".
     QString statusText() const;
+    //! Why nothing is sent, in place of the refresh button, while the token may not travel; the
+    //! whole sentence in its help and in the panel. Hidden otherwise.
+    QLabel *addressLabel() const { return m_addressLabel; }
     //! The refresh button's help text.
     QString refreshHelpText() const;
 
@@ -86,6 +91,9 @@ public Q_SLOTS:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    //! The sentence of a token that may not travel wraps: the footer is as tall as it needs.
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     bool event(QEvent *event) override;
@@ -132,6 +140,8 @@ private:
     QLabel *m_syncingLabel = nullptr;
     //! "Not saved" after a run whose cache could not be written; the sentence in its tooltip.
     QLabel *m_warning = nullptr;
+    QLabel *m_addressLabel = nullptr;
+    QBoxLayout *m_rowLayout = nullptr;
     QAbstractButton *m_refreshButton = nullptr;
     RateLimitBadge *m_badge = nullptr;
     QAbstractButton *m_toggle = nullptr;

@@ -36,7 +36,6 @@ constexpr int iconFrameWidth = 14;
 constexpr int iconSize = 12;
 constexpr int spinnerSize = 10; // the mini control size
 constexpr int minimumGap = 4;
-constexpr int failureLines = 2;
 constexpr int highlightAnimationMs = 300;
 
 const QString nothingSyncedText = QStringLiteral("Nothing synced yet this session.");
@@ -146,11 +145,27 @@ SyncPanel::SyncPanel(QWidget *parent)
     // Step rows reach 4 points further out than the rest, so that their text lines up with it
     // while their running highlight has room around it.
     m_layout->setContentsMargins(panelPadding - rowInsetH, panelPadding, panelPadding - rowInsetH, panelPadding);
-    m_layout->setAlignment(Qt::AlignTop);
+    m_notice = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
+    m_notice->setObjectName(QStringLiteral("syncNotice"));
+    m_notice->setContentsMargins(rowInsetH, 0, rowInsetH, 0);
+    m_notice->hide();
+    m_layout->addWidget(m_notice);
     m_empty = kit::label(nothingSyncedText, TextStyle::Callout, ThemeColor::TextSecondary, this);
     m_empty->setContentsMargins(rowInsetH, 0, rowInsetH, 0);
     m_layout->addWidget(m_empty);
+    // Room left over goes below the runs. Not the layout's own top alignment: an aligned layout is
+    // given its size hint's height, and text that wraps gets the lines of its widest layout only.
+    m_layout->addStretch(1);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void SyncPanel::setNotice(std::optional<QString> notice)
+{
+    if (notice.value_or(QString()) == m_notice->text() && notice.has_value() == !m_notice->isHidden())
+        return;
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    Q_EMIT contentChanged();
 }
 
 void SyncPanel::setRuns(QList<std::shared_ptr<SyncRun>> runs)
@@ -188,9 +203,9 @@ void SyncPanel::setRuns(QList<std::shared_ptr<SyncRun>> runs)
         section->deleteLater();
         section->hide();
     }
-    // In the runs' order, after the empty state's label.
+    // In the runs' order, after the notice and the empty state's label.
     for (qsizetype i = 0; i < sections.size(); ++i) {
-        const int at = int(i) + 1;
+        const int at = int(i) + 2;
         if (m_layout->indexOf(sections[i]) != at) {
             m_layout->removeWidget(sections[i]);
             m_layout->insertWidget(at, sections[i]);
@@ -329,7 +344,8 @@ SyncRunSection::SyncRunSection(std::shared_ptr<SyncRun> run, QWidget *parent)
                                        QSize(captionSize, captionSize), devicePixelRatioF()));
     warning->setAlignment(Qt::AlignTop);
     failureRow->addWidget(warning, 0, Qt::AlignTop);
-    m_failureText = new ClampedLabel(failureLines, m_failure);
+    // Every line: a failure cut off mid-sentence tells the user less than it should.
+    m_failureText = new ClampedLabel(ClampedLabel::allLines, m_failure);
     kit::setTextStyle(m_failureText, TextStyle::Caption, ThemeColor::Red);
     failureRow->addWidget(m_failureText, 1);
     layout->addWidget(m_failure);

@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <limits>
 #include <memory>
+#include <optional>
 
 class QVariantAnimation;
 class QVBoxLayout;
@@ -34,6 +36,11 @@ public:
     QList<SyncRunSection *> sections() const { return m_sections; }
     //! The line shown when there are no runs; hidden otherwise.
     QLabel *emptyLabel() const { return m_empty; }
+    //! A sentence above the runs about every sync (why nothing is sent now), wrapped whole; none
+    //! hides it.
+    void setNotice(std::optional<QString> notice);
+    //! The notice's label; hidden without one.
+    QLabel *noticeLabel() const { return m_notice; }
 
 Q_SIGNALS:
     //! The natural height may have changed.
@@ -41,6 +48,7 @@ Q_SIGNALS:
 
 private:
     QVBoxLayout *m_layout = nullptr;
+    QLabel *m_notice = nullptr;
     QLabel *m_empty = nullptr;
     QList<std::shared_ptr<SyncRun>> m_runs;
     QList<SyncRunSection *> m_sections;
@@ -53,6 +61,9 @@ class ClampedLabel final : public QWidget
     Q_OBJECT
 
 public:
+    //! No limit: the text shows whole, over as many lines as it takes.
+    static constexpr int allLines = std::numeric_limits<int>::max();
+
     ClampedLabel(int maxLines, QWidget *parent = nullptr);
 
     void setText(const QString &text);
@@ -93,7 +104,8 @@ public:
     RowListView *list() const { return m_list; }
     //! "Nothing to fetch"; hidden while the run has steps.
     QLabel *emptyLabel() const { return m_empty; }
-    //! The failure text, at most two lines, with the whole text as its help; hidden without one.
+    //! The failure text, wrapped over every line it takes, with the whole text as its help as well;
+    //! hidden without one.
     ClampedLabel *failureLabel() const { return m_failureText; }
     bool showsFailure() const;
     //! The share of the row of step `id` the highlight covers now.

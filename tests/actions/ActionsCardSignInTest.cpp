@@ -8,6 +8,7 @@
 #include "SimTest.h"
 #include "foundation/Files.h"
 #include "github/AuthStore.h"
+#include "github/GitHubHosts.h"
 #include "org/OrgConfigStore.h"
 #include "overview/OverviewSections.h"
 #include "overview/OverviewTexts.h"
@@ -106,7 +107,7 @@ TEST_F(ActionsCardSignInTest, ACardDrawnBeforeSignInFetchesItsRunsOnceSignedIn)
     EXPECT_EQ(store().history(acme), nullptr);
 
     const int drawsBefore = m_draws;
-    m_auth.signIn(m_token, Viewer{m_sim.viewerLogin(), std::nullopt, std::nullopt});
+    m_auth.signIn(m_token, github::tokenHost(m_sim.apiUrl()), Viewer{m_sim.viewerLogin(), std::nullopt, std::nullopt});
     ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 30000))
         << "the card still says: " << m_card.message().toStdString();
     // What came shows: the tiles, or that the window has no runs.

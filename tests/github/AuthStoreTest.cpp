@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <QJsonObject>
 #include <QTcpServer>
@@ -60,6 +61,7 @@ protected:
         if (qEnvironmentVariable("DOVRIN_IN_KEYRING") != u"1")
             GTEST_SKIP() << "needs the private keyring: run through ctest";
         async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+        async::runToCompletion(keychain::remove(tokenKeychainService, tokenHostKeychainAccount));
     }
 
     static GitHubSim &sim()
@@ -604,22 +606,163 @@ TEST_F(AuthStoreTest, PropertiesNotifyOnlyWhenTheValueDiffers)
     EXPECT_EQ(cached(), json::encode(cachedViewer));
 }
 
-TEST(AuthStoreApi, RequestsGoWhereTheStoresPreferencesSay)
+TEST(AuthStoreApi, RequestsGoOnlyToTheServerTheTokenWasIssuedFor)
 {
     const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
     Preferences preferences;
     AuthStore store(preferences);
+    QSignalSpy problems(&store, &AuthStore::addressProblemChanged);
     store.setToken(QStringLiteral("gho_token")); // in memory only: no keychain needed
+    ASSERT_TRUE(store.api().has_value());
     EXPECT_EQ(store.api()->root(), QUrl(QStringLiteral("https://api.github.com/")));
+    EXPECT_EQ(store.tokenHost(), QStringLiteral("https://api.github.com:443")) << "issued for the address in use";
+    EXPECT_EQ(store.addressProblem(), std::nullopt);
 
+    // Another server, though a sound address: github.com's token does not go there.
     preferences.setValue(github::apiUrlSetting, QStringLiteral("https://ghe.example.com/api/v3"));
-    EXPECT_EQ(store.api()->root(), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+    EXPECT_FALSE(store.api().has_value());
+    EXPECT_EQ(store.token(), QStringLiteral("gho_token")) << "nothing is signed out for it";
+    ASSERT_TRUE(store.addressProblem().has_value());
+    EXPECT_EQ(store.addressProblem()->headline,
+              QStringLiteral("Nothing is sent to ghe.example.com: you signed in on api.github.com."));
+    EXPECT_TRUE(store.addressProblem()->detail.contains(QStringLiteral("sign in again to use ghe.example.com")))
+        << store.addressProblem()->detail.toStdString();
+    EXPECT_EQ(problems.count(), 1);
     EXPECT_EQ(GitHubAPI(QStringLiteral("gho_token")).root(), QUrl(QStringLiteral("https://api.github.com/")))
         << "a client made without the preferences does not see them";
+
+    // The same server by another path is the same server.
+    preferences.setValue(github::apiUrlSetting, QStringLiteral("https://API.github.com"));
+    ASSERT_TRUE(store.api().has_value());
+    EXPECT_EQ(store.addressProblem(), std::nullopt);
+    EXPECT_EQ(problems.count(), 2);
     {
+        // The environment wins, and a simulator is a server of its own.
         const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "http://127.0.0.1:4000/");
-        EXPECT_EQ(store.api()->root(), QUrl(QStringLiteral("http://127.0.0.1:4000/"))) << "the environment wins";
+        EXPECT_FALSE(store.api().has_value());
     }
+
+    // A token given with its server goes there, wherever the settings pointed before.
+    store.setToken(QStringLiteral("gho_other"), QStringLiteral("https://ghe.example.com:443"));
+    EXPECT_FALSE(store.api().has_value());
+    preferences.setValue(github::apiUrlSetting, QStringLiteral("https://ghe.example.com/api/v3/"));
+    ASSERT_TRUE(store.api().has_value());
+    EXPECT_EQ(store.api()->root(), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+}
+
+TEST(AuthStoreApi, AnAddressThatCannotCarryTheTokenStopsEveryRequestAndSaysWhy)
+{
+    const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
+    Preferences preferences;
+    AuthStore store(preferences);
+    store.setToken(QStringLiteral("gho_token"));
+    store.saveViewer(cachedViewer);
+    ASSERT_TRUE(store.api().has_value());
+    struct Case
+    {
+        const char *what;
+        const char *environment; // none: the setting says it
+        const char *setting;
+        const char *named;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"plain http to another computer", "http://127.0.0.2:47399/", nullptr, "http://127.0.0.2:47399/", "unencrypted"},
+        {"a typo in the environment", "htps//api.github.com", nullptr, "htps//api.github.com", "no http or https address"},
+        {"a setting that would go unencrypted", nullptr, "http://ghe.example.com/api/v3/", "http://ghe.example.com/api/v3/",
+         "Settings › Server"},
+        {"a setting that is no address", nullptr, "api.github.com", "api.github.com", "Settings › Server"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", c.environment ? QByteArray(c.environment) : QByteArray());
+        if (c.setting)
+            preferences.setValue(github::apiUrlSetting, QString::fromUtf8(c.setting));
+        EXPECT_FALSE(store.api().has_value()) << "nothing stands in for the address named";
+        EXPECT_TRUE(store.isSignedIn());
+        const std::optional<TokenAddressProblem> problem = store.addressProblem();
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_TRUE(problem->headline.contains(QString::fromUtf8(c.named))) << problem->headline.toStdString();
+        EXPECT_TRUE(problem->sentence().contains(QString::fromUtf8(c.reason))) << problem->sentence().toStdString();
+        // Nobody is signed out for it, and the user is not asked about again.
+        EXPECT_FALSE(async::runToCompletion(store.confirmRefusedToken()));
+        EXPECT_EQ(store.token(), QStringLiteral("gho_token"));
+        EXPECT_EQ(store.viewer(), cachedViewer);
+        preferences.remove(github::apiUrlSetting);
+    }
+    EXPECT_TRUE(store.api().has_value()) << "mended, the token travels again";
+    EXPECT_EQ(store.addressProblem(), std::nullopt);
+}
+
+TEST_F(AuthStoreTest, ATokenIsKeptWithItsServerAndARelaunchElsewhereSendsItNowhere)
+{
+    GitHubSim &github = sim();
+    const QString token = github.issueToken();
+    async::runToCompletion(saveKeychainTokenFor(token, github::tokenHost(github.apiUrl())));
+    cache(json::encode(cachedViewer));
+    {
+        const ScopedEnvironment refused("DOVRIN_GITHUB_API_URL", "http://127.0.0.2:47399/");
+        const auto store = create();
+        EXPECT_TRUE(store->isSignedIn());
+        EXPECT_EQ(store->tokenHost(), github::tokenHost(github.apiUrl()));
+        EXPECT_FALSE(store->api().has_value());
+        ASSERT_TRUE(store->addressProblem().has_value());
+        EXPECT_TRUE(store->addressProblem()->headline.contains(QStringLiteral("http://127.0.0.2:47399/")));
+        const qsizetype before = github.requestLog().size();
+        refresh(*store);
+        EXPECT_EQ(github.requestLog().size(), before);
+        EXPECT_THROW(async::runToCompletion(store->fetchViewer()), APIError);
+        EXPECT_TRUE(store->isSignedIn());
+        EXPECT_EQ(keychainToken(), token) << "the token stays for the address mended";
+    }
+    {
+        // github.com is another server: it does not get the simulator's token either.
+        const ScopedEnvironment elsewhere("DOVRIN_GITHUB_API_URL", "https://api.github.com/");
+        const auto store = create();
+        EXPECT_FALSE(store->api().has_value());
+        ASSERT_TRUE(store->addressProblem().has_value());
+        EXPECT_TRUE(store->addressProblem()->headline.contains(QStringLiteral("api.github.com")));
+    }
+    const auto store = create();
+    ASSERT_TRUE(store->api().has_value()) << "back on its own server, it is used again";
+    refresh(*store);
+    EXPECT_EQ(store->viewer()->login, github.viewerLogin());
+}
+
+TEST_F(AuthStoreTest, ATokenKeptWithoutItsServerIsTakenForTheFirstAddressThatCanCarryIt)
+{
+    GitHubSim &github = sim();
+    const QString token = github.issueToken();
+    saveToken(token); // as a token was kept before its server was kept with it
+    cache(json::encode(cachedViewer));
+    {
+        // An address that cannot carry it adopts nothing.
+        const ScopedEnvironment refused("DOVRIN_GITHUB_API_URL", "http://127.0.0.2:47399/");
+        const auto store = create();
+        EXPECT_EQ(store->tokenHost(), std::nullopt);
+        EXPECT_FALSE(store->api().has_value());
+        EXPECT_TRUE(store->addressProblem().has_value());
+    }
+    EXPECT_EQ(async::runToCompletion(readKeychainTokenHost()), std::nullopt);
+    {
+        const auto store = create();
+        EXPECT_EQ(store->tokenHost(), github::tokenHost(github.apiUrl()));
+        EXPECT_TRUE(store->api().has_value());
+        // Kept in the keychain as it is adopted, in the background.
+        for (int turn = 0; turn < 50 && !async::runToCompletion(readKeychainTokenHost()); ++turn)
+            QTest::qWait(20);
+        EXPECT_EQ(async::runToCompletion(readKeychainTokenHost()), github::tokenHost(github.apiUrl()));
+    }
+    // Adopted once and for good: a later launch elsewhere does not adopt that address instead.
+    const ScopedEnvironment elsewhere("DOVRIN_GITHUB_API_URL", "https://ghe.example.com/api/v3/");
+    const auto store = create();
+    EXPECT_EQ(store->tokenHost(), github::tokenHost(github.apiUrl()));
+    EXPECT_FALSE(store->api().has_value());
+
+    // Signing out forgets the server with the token.
+    async::runToCompletion(store->signOut());
+    EXPECT_EQ(async::runToCompletion(readKeychainTokenHost()), std::nullopt);
+    EXPECT_EQ(store->tokenHost(), std::nullopt);
 }
 
 TEST_F(AuthStoreTest, ApiValuesCarryTheTokenOfTheirTime)

@@ -631,6 +631,38 @@ TEST(StubGraphQL, AFailedTransferIsANetworkError)
     EXPECT_FALSE(error->message().contains(QStringLiteral("gho_secret")));
 }
 
+TEST(StubGraphQL, AnAddressThatCannotCarryTheTokenGetsNoRequestAndNothingStandsInForIt)
+{
+    struct Case
+    {
+        const char *what;
+        std::optional<QByteArray> environment;
+        std::optional<QUrl> apiRoot;
+    };
+    const Case cases[] = {
+        {"plain http to another computer named by the environment", QByteArray("http://127.0.0.2:47399/"), std::nullopt},
+        {"no address at all in the environment", QByteArray("htps//api.github.com"), std::nullopt},
+        {"a root given that would go unencrypted", std::nullopt, QUrl(QStringLiteral("http://10.0.0.7/"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", c.environment.value_or(QByteArray()));
+        GitHubAPI client{QStringLiteral("gho_secret")};
+        client.apiRoot = c.apiRoot;
+        // GraphQL, a REST read and a REST write alike: a network error would mean something was
+        // sent (to the address, or to github.com in its stead, which this machine cannot reach).
+        const std::optional<APIError> query = failureOf<APIError>(client.graphQL<ProfileReply>(profileQuery));
+        const std::optional<APIError> read = failureOf<APIError>(client.restGet<json::RawJson>(QStringLiteral("user")));
+        const std::optional<APIError> write
+            = failureOf<APIError>(client.restPost<void>(QStringLiteral("repos/a/b/issues"), QByteArray("{}")));
+        for (const std::optional<APIError> &error : {query, read, write}) {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->kind(), APIError::Kind::AddressRefused) << error->message().toStdString();
+            EXPECT_FALSE(error->message().contains(QStringLiteral("gho_secret")));
+        }
+    }
+}
+
 // Qt reports some HTTP statuses as protocol errors (400, 405, 418, 422...): they are still HTTP
 // replies, with the status and body GitHub sent, never network failures.
 TEST(StubGraphQL, EveryHttpStatusIsAnHttpErrorWhateverQtCallsIt)

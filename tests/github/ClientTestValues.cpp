@@ -306,7 +306,7 @@ TEST(GitHubHosts, DefaultsSettingsAndEnvironment)
     Preferences preferences;
 
     EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
-    EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences)), QUrl(QStringLiteral("https://api.github.com/graphql")));
+    EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences).value()), QUrl(QStringLiteral("https://api.github.com/graphql")));
     EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://github.com")));
     EXPECT_EQ(github::webUrl(preferences, QStringLiteral("login/device/code")), QUrl(QStringLiteral("https://github.com/login/device/code")));
     EXPECT_EQ(github::clientId(preferences), QString());
@@ -316,7 +316,7 @@ TEST(GitHubHosts, DefaultsSettingsAndEnvironment)
     preferences.setValue(github::webUrlSetting, QStringLiteral("https://ghe.example.com/"));
     preferences.setValue(github::clientIdSetting, QStringLiteral(" Iv1.settings "));
     EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
-    EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences)), QUrl(QStringLiteral("https://ghe.example.com/api/graphql")));
+    EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences).value()), QUrl(QStringLiteral("https://ghe.example.com/api/graphql")));
     EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com")));
     EXPECT_EQ(github::webUrl(preferences, QStringLiteral("/login/device")), QUrl(QStringLiteral("https://ghe.example.com/login/device")));
     EXPECT_EQ(github::clientId(preferences), QStringLiteral("Iv1.settings"));
@@ -329,20 +329,60 @@ TEST(GitHubHosts, DefaultsSettingsAndEnvironment)
         const ScopedEnvironment web("DOVRIN_GITHUB_WEB_URL", "http://127.0.0.1:4000/");
         const ScopedEnvironment client("DOVRIN_GITHUB_CLIENT_ID", "Iv1.environment");
         EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("http://127.0.0.1:4000/")));
-        EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences)), QUrl(QStringLiteral("http://127.0.0.1:4000/graphql")));
+        EXPECT_EQ(github::graphQLEndpoint(github::apiUrl(preferences).value()), QUrl(QStringLiteral("http://127.0.0.1:4000/graphql")));
         EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("http://127.0.0.1:4000")));
         EXPECT_EQ(github::clientId(preferences), QStringLiteral("Iv1.environment"));
         EXPECT_EQ(github::apiUrlWithoutSettings(), QUrl(QStringLiteral("http://127.0.0.1:4000/")));
     }
     {
-        // Something that is no web address is passed over, never used.
+        // Something that is no web address is never used. For the API nothing stands in for it:
+        // the token was meant for the address named, and goes nowhere else. Links fall back.
         const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "ftp://example.com/");
         const ScopedEnvironment web("DOVRIN_GITHUB_WEB_URL", "not a url");
-        EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com/api/v3/")));
+        EXPECT_EQ(github::apiUrl(preferences), std::nullopt);
+        EXPECT_EQ(github::apiUrlWithoutSettings(), std::nullopt);
         EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://ghe.example.com")));
+        const std::optional<github::RefusedApiAddress> refused = github::refusedApiAddress(preferences);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->address, QStringLiteral("ftp://example.com/"));
+        EXPECT_TRUE(refused->reason.contains(QStringLiteral("DOVRIN_GITHUB_API_URL"))) << refused->reason.toStdString();
+        EXPECT_TRUE(github::refusedAddressMessage(preferences).has_value()) << "nor is signing in through it";
     }
     preferences.setValue(github::apiUrlSetting, QStringLiteral("javascript:alert(1)"));
-    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
+    EXPECT_EQ(github::apiUrl(preferences), std::nullopt);
+    ASSERT_TRUE(github::refusedApiAddress(preferences).has_value());
+    EXPECT_TRUE(github::refusedApiAddress(preferences)->reason.contains(QStringLiteral("Settings › Server")));
+    preferences.remove(github::apiUrlSetting);
+    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")))
+        << "only an address left empty means github.com";
+    EXPECT_EQ(github::refusedApiAddress(preferences), std::nullopt);
+}
+
+TEST(GitHubHosts, ATokensServerIsItsSchemeHostAndPort)
+{
+    struct Case
+    {
+        const char *root;
+        const char *host;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"https://api.github.com/", "https://api.github.com:443", "api.github.com"},
+        {"https://GHE.example.com/api/v3/", "https://ghe.example.com:443", "ghe.example.com"},
+        {"https://ghe.example.com:8443/api/v3/", "https://ghe.example.com:8443", "ghe.example.com:8443"},
+        {"http://127.0.0.1:4000/", "http://127.0.0.1:4000", "127.0.0.1:4000"},
+        {"http://localhost/", "http://localhost:80", "localhost"},
+        {"http://[::1]:4000/", "http://[::1]:4000", "[::1]:4000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.root);
+        const QString host = github::tokenHost(QUrl(QString::fromLatin1(c.root)));
+        EXPECT_EQ(host, QString::fromLatin1(c.host));
+        EXPECT_EQ(github::tokenHostForDisplay(host), QString::fromLatin1(c.shown));
+    }
+    EXPECT_EQ(github::tokenHost(QUrl(QStringLiteral("https://ghe.example.com/api/v3/"))),
+              github::tokenHost(QUrl(QStringLiteral("https://ghe.example.com/api/graphql"))))
+        << "one server, whatever the path";
 }
 
 TEST(GitHubHosts, ALoginsPictureAsksForItsSizeInTheQueryNotThePath)
@@ -406,12 +446,19 @@ TEST(GitHubHosts, PlainHttpIsUsedOnlyForThisComputer)
         for (const char *variable : {"DOVRIN_GITHUB_API_URL", "DOVRIN_GITHUB_WEB_URL"}) {
             SCOPED_TRACE(variable);
             const ScopedEnvironment configured(variable, QByteArray(c.address));
-            // An address that would carry the token in clear is never used: requests go to the
-            // default, and signing in is refused with a sentence naming the address.
+            // An address that would carry the token in clear is never used, and nothing stands in
+            // for it as the API address; signing in is refused with a sentence naming it.
             if (c.carriesToken) {
                 EXPECT_EQ(github::refusedAddressMessage(preferences), std::nullopt);
+                EXPECT_EQ(github::refusedApiAddress(preferences), std::nullopt);
             } else {
-                EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
+                if (QByteArray(variable) == "DOVRIN_GITHUB_API_URL") {
+                    EXPECT_EQ(github::apiUrl(preferences), std::nullopt);
+                    ASSERT_TRUE(github::refusedApiAddress(preferences).has_value());
+                    EXPECT_EQ(github::refusedApiAddress(preferences)->address, url.toString());
+                } else {
+                    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
+                }
                 EXPECT_EQ(github::webUrl(preferences), QUrl(QStringLiteral("https://github.com")));
                 const std::optional<QString> refusal = github::refusedAddressMessage(preferences);
                 ASSERT_TRUE(refusal.has_value());
@@ -424,7 +471,7 @@ TEST(GitHubHosts, PlainHttpIsUsedOnlyForThisComputer)
     // The same goes for a stored setting; the environment's https address wins over it.
     preferences.setValue(github::apiUrlSetting, QStringLiteral("http://ghe.example.com/api/v3/"));
     EXPECT_TRUE(github::refusedAddressMessage(preferences).has_value());
-    EXPECT_EQ(github::apiUrl(preferences), QUrl(QStringLiteral("https://api.github.com/")));
+    EXPECT_EQ(github::apiUrl(preferences), std::nullopt);
     {
         const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", "https://ghe.example.com/api/v3/");
         EXPECT_EQ(github::refusedAddressMessage(preferences), std::nullopt);

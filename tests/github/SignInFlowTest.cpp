@@ -113,6 +113,9 @@ TEST_F(SignInFlowTest, AWholeSignInStoresTheTokenOnlyAfterTheProfileLoaded)
     EXPECT_EQ(m_store.viewer()->login, sim().viewerLogin());
     ASSERT_TRUE(m_store.token());
     EXPECT_EQ(keychainToken(), m_store.token());
+    // Kept with the server it was issued for, which alone receives it from now on.
+    EXPECT_EQ(m_store.tokenHost(), github::tokenHost(sim().apiUrl()));
+    EXPECT_EQ(async::runToCompletion(readKeychainTokenHost()), github::tokenHost(sim().apiUrl()));
     EXPECT_EQ(profileRequests(), 1);
     EXPECT_EQ(m_flow->errorMessage(), std::nullopt);
     EXPECT_EQ(m_flow->code(), std::nullopt);

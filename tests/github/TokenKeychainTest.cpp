@@ -22,6 +22,13 @@ protected:
             GTEST_SKIP() << "needs the private keyring: run through ctest";
         removeRaw(tokenKeychainService);
         removeRaw(olderService);
+        async::runToCompletion(keychain::remove(tokenKeychainService, tokenHostKeychainAccount));
+    }
+
+    static std::optional<QString> host() { return async::runToCompletion(readKeychainTokenHost()); }
+    static void saveFor(const QString &token, const QString &server)
+    {
+        async::runToCompletion(saveKeychainTokenFor(token, server));
     }
 
     static std::optional<QString> read() { return async::runToCompletion(readKeychainToken()); }
@@ -99,6 +106,43 @@ TEST_F(TokenKeychain, FailedSaveThrowsAndKeepsTheEarlierToken)
     EXPECT_EQ(read(), QStringLiteral("gho_earlier"));
     save(QStringLiteral("gho_later"));
     EXPECT_EQ(read(), QStringLiteral("gho_later"));
+}
+
+TEST_F(TokenKeychain, ATokenIsKeptWithItsServerAndNoOtherTokenInheritsIt)
+{
+    const QString ghe = QStringLiteral("https://ghe.example.com:443");
+    saveFor(QStringLiteral("gho_ghe"), ghe);
+    EXPECT_EQ(read(), QStringLiteral("gho_ghe"));
+    EXPECT_EQ(host(), ghe);
+    EXPECT_EQ(readRaw(tokenKeychainService), QByteArray("gho_ghe")) << "the token's own item is as it always was";
+
+    // A token saved without its server does not pass for the earlier one's.
+    save(QStringLiteral("gho_unnamed"));
+    EXPECT_EQ(read(), QStringLiteral("gho_unnamed"));
+    EXPECT_EQ(host(), std::nullopt);
+
+    // Nor does one moved from the older service, over a server left behind.
+    saveFor(QStringLiteral("gho_ghe"), ghe);
+    removeRaw(tokenKeychainService);
+    writeRaw(olderService, "gho_older");
+    migrate();
+    EXPECT_EQ(read(), QStringLiteral("gho_older"));
+    EXPECT_EQ(host(), std::nullopt);
+
+    // A save that fails leaves the earlier pair as it was, never one token with the other's server.
+    saveFor(QStringLiteral("gho_ghe"), ghe);
+    {
+        const LockedKeyring locked;
+        ASSERT_TRUE(locked.isLocked());
+        EXPECT_THROW(saveFor(QStringLiteral("gho_sim"), QStringLiteral("http://127.0.0.1:4000")), KeychainError);
+    }
+    EXPECT_EQ(read(), QStringLiteral("gho_ghe"));
+    EXPECT_EQ(host(), ghe);
+
+    // Signing out forgets both.
+    remove();
+    EXPECT_EQ(read(), std::nullopt);
+    EXPECT_EQ(host(), std::nullopt);
 }
 
 TEST_F(TokenKeychain, EmptyOrNonUtf8DataReadsAsNoToken)

@@ -1,6 +1,8 @@
 #include "platform/Preferences.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
+#include "github/GitHubHosts.h"
+#include "support/ScopedEnvironment.h"
 #include "platform/Theme.h"
 #include "storage/CacheStep.h"
 #include "storage/SyncActivity.h"
@@ -93,6 +95,62 @@ TEST_F(SyncFooterTest, AnOrganisationNeverFetchedOffersARefresh)
     });
     m_refresh.notifySnapshot(org);
     EXPECT_EQ(footer->refreshButton()->toolTip(), QStringLiteral("Updated 5m ago.\n") + hint);
+}
+
+TEST_F(SyncFooterTest, ATokenThatMayNotTravelIsSaidInPlaceOfTheRefreshAndInThePanel)
+{
+    struct Case
+    {
+        const char *what;
+        const char *environment;
+        const char *issuedFor; // the token's server
+        QString says;
+    };
+    const Case cases[] = {
+        {"an address that would carry it unencrypted", "http://127.0.0.2:47399/", "http://127.0.0.1:47321",
+         QStringLiteral("Nothing is sent to GitHub: “http://127.0.0.2:47399/” may not carry your token.")},
+        {"another server than the one that issued it", "https://ghe.example.com/api/v3/", "https://api.github.com:443",
+         QStringLiteral("Nothing is sent to ghe.example.com: you signed in on api.github.com.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", QByteArray(c.environment));
+        m_auth.setToken(QStringLiteral("gho_token"), QString::fromLatin1(c.issuedFor));
+        const auto footer = makeFooter();
+        EXPECT_EQ(footer->statusText(), c.says);
+        EXPECT_TRUE(footer->addressLabel()->isVisible());
+        EXPECT_FALSE(footer->refreshButton()->isVisible());
+        EXPECT_FALSE(footer->refreshAction()->isEnabled());
+        footer->refreshAction()->trigger();
+        EXPECT_TRUE(m_started.isEmpty());
+        // The footer is as tall as the wrapped sentence, which the label gets whole.
+        footer->resize(220, footer->heightForWidth(220));
+        QApplication::processEvents();
+        const QLabel *label = footer->addressLabel();
+        EXPECT_GT(label->heightForWidth(label->width()), QFontMetrics(label->font()).lineSpacing()) << "it wraps";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+
+        // The panel says the whole of it, above the runs.
+        footer->toggleExpanded();
+        ASSERT_TRUE(settle([&] { return footer->panel()->noticeLabel()->isVisible(); }));
+        const QString sentence = m_auth.addressProblem().value().sentence();
+        EXPECT_EQ(footer->panel()->noticeLabel()->text(), sentence);
+        EXPECT_EQ(footer->addressLabel()->toolTip(), sentence);
+        EXPECT_TRUE(footer->panel()->emptyLabel()->isVisible());
+        m_auth.setToken(std::nullopt);
+        EXPECT_TRUE(footer->refreshButton()->isVisible()) << "without a token there is nothing to say";
+        EXPECT_FALSE(footer->panel()->noticeLabel()->isVisible());
+    }
+    // Mended while the window is open: the refresh is back at once.
+    const ScopedEnvironment noApi("DOVRIN_GITHUB_API_URL", QByteArray());
+    m_preferences.setValue(github::apiUrlSetting, QStringLiteral("http://10.1.1.1/"));
+    m_auth.setToken(QStringLiteral("gho_token"), QStringLiteral("https://ghe.example.com:443"));
+    const auto footer = makeFooter();
+    EXPECT_FALSE(footer->refreshButton()->isVisible());
+    m_preferences.setValue(github::apiUrlSetting, QStringLiteral("https://ghe.example.com/api/v3"));
+    EXPECT_TRUE(footer->refreshButton()->isVisible());
+    EXPECT_FALSE(footer->addressLabel()->isVisible());
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Refresh"));
 }
 
 TEST_F(SyncFooterTest, ClickAltClickAndTheMenuItemStartTheRefreshOfTheOrganisation)

@@ -209,7 +209,7 @@ TEST(SyncPanelView, ARunThatBeginsOrEndsLeavesTheOtherRunsSectionsAsTheyWere)
         EXPECT_LT(after[i - 1]->geometry().top(), after[i]->geometry().top());
 }
 
-TEST(SyncPanelView, AFailureShowsTwoLinesAndHelpsWithAll)
+TEST(SyncPanelView, AFailureShowsEveryLineAndHelpsWithAll)
 {
     SyncActivity activity;
     const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Issues, org);
@@ -220,9 +220,52 @@ TEST(SyncPanelView, AFailureShowsTwoLinesAndHelpsWithAll)
     EXPECT_TRUE(section.emptyLabel()->isVisible()); // no steps: "Nothing to fetch" as well
     ASSERT_TRUE(section.showsFailure());
     EXPECT_EQ(section.failureLabel()->lineCount(), 3);
-    EXPECT_EQ(section.failureLabel()->shownLineCount(), 2);
-    EXPECT_EQ(section.failureLabel()->height(), 2 * QFontMetrics(section.failureLabel()->font()).lineSpacing());
+    EXPECT_EQ(section.failureLabel()->shownLineCount(), 3);
+    EXPECT_EQ(section.failureLabel()->height(), 3 * QFontMetrics(section.failureLabel()->font()).lineSpacing());
     EXPECT_EQ(section.failureLabel()->parentWidget()->toolTip(), failure);
+}
+
+TEST(SyncPanelView, ALongFailureWrapsWholeAtTheSidebarsWidths)
+{
+    // GitHub's refusal that did not end the session: the sentence the panel cut before.
+    const QString failure
+        = QStringLiteral("GitHub refused a request (HTTP 401), but you are still signed in. Try again in a moment.");
+    for (const int width : {180, 220, 260, 320}) {
+        SCOPED_TRACE(width);
+        SyncActivity activity;
+        const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Workload, org);
+        run->finish(std::make_exception_ptr(AppError(failure)));
+        SyncPanel panel;
+        panel.setRuns(activity.orgRuns(org));
+        showAt(panel, width);
+        ASSERT_EQ(panel.sections().size(), 1);
+        const ClampedLabel *label = panel.sections().first()->failureLabel();
+        EXPECT_GE(label->lineCount(), 2);
+        EXPECT_EQ(label->shownLineCount(), label->lineCount()) << "no line of it is left out";
+        EXPECT_GE(label->height(), label->lineCount() * QFontMetrics(label->font()).lineSpacing());
+        EXPECT_LE(label->geometry().bottom(), panel.height()) << "the panel is as tall as the whole sentence";
+    }
+}
+
+TEST(SyncPanelView, ANoticeStandsAboveTheRunsWrappedWhole)
+{
+    SyncActivity activity;
+    activity.begin(SyncRun::Kind::Workload, org)->finish();
+    SyncPanel panel;
+    panel.setRuns(activity.orgRuns(org));
+    const QString notice = QStringLiteral("Nothing is sent to GitHub: “http://127.0.0.2:47399/” may not carry your "
+                                          "token. Dovrin uses plain http only for this computer.");
+    panel.setNotice(notice);
+    showAt(panel, 220);
+    ASSERT_TRUE(panel.noticeLabel()->isVisible());
+    EXPECT_EQ(panel.noticeLabel()->text(), notice);
+    EXPECT_GE(panel.noticeLabel()->height(), panel.noticeLabel()->heightForWidth(panel.noticeLabel()->width()));
+    EXPECT_GT(panel.noticeLabel()->height(), 2 * QFontMetrics(panel.noticeLabel()->font()).lineSpacing());
+    ASSERT_EQ(panel.sections().size(), 1);
+    EXPECT_LT(panel.noticeLabel()->geometry().bottom(), panel.sections().first()->geometry().top());
+
+    panel.setNotice(std::nullopt);
+    EXPECT_FALSE(panel.noticeLabel()->isVisible());
 }
 
 TEST(SyncPanelView, TheRunningHighlightIsAsWideAsTheProgress)
