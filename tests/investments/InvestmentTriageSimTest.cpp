@@ -223,3 +223,97 @@ TEST_F(InvestmentTriageSimTest, ABoardFieldChangeForAnIssueNotOnTheBoardAddsItTh
 }
 
 } // namespace
+
+#include <QTest>
+
+namespace {
+
+// Escape while the board field is being written asks to stop: the sheet stays until the write under
+// way has ended on GitHub, then shows the summary, and only Done closes it.
+TEST_F(InvestmentTriageSimTest, EscapeWhileTheWritesRunStopsThemAndTheSheetStaysToShowTheirSummary)
+{
+    const GitHubAPI api(m_token);
+    const QList<OrgProject> open = async::runToCompletion(boardwrites::fetchOpenBoards(api, acme, OwnerKind::Organisation));
+    const auto roadmap = std::find_if(open.cbegin(), open.cend(), [](const OrgProject &b) { return b.title == u"Engineering Roadmap"; });
+    ASSERT_NE(roadmap, open.cend());
+    ProjectStore projects(m_auth, m_activity, m_accounts);
+    async::runToCompletion(projects.loadItems(acme, roadmap->number, QString(), true));
+    ASSERT_NE(projects.cache(acme, roadmap->number), nullptr);
+    const BoardField *priority = projects.cache(acme, roadmap->number)->board.field(u"Priority");
+    ASSERT_TRUE(priority && priority->options.size() > 1);
+    const BoardItems *items = projects.items(acme, roadmap->number, QString());
+    ASSERT_NE(items, nullptr);
+    QList<IssueRecord> onBoard;
+    QString firstHeld;
+    for (const BoardItem &item : items->items) {
+        if (!item.contentID || item.kind != BoardItem::Kind::Issue)
+            continue;
+        IssueRecord issue = record(*item.contentID, item.number.value_or(0), 3);
+        issue.title = item.title;
+        issue.repo = item.repo.value_or(QString());
+        if (onBoard.isEmpty())
+            if (const IssueFieldValue *held = item.values.get(u"Priority"))
+                firstHeld = held->displayText();
+        onBoard.append(issue);
+        if (onBoard.size() == 2)
+            break;
+    }
+    ASSERT_EQ(onBoard.size(), 2);
+    setIssues(onBoard);
+    investments::update(m_configs, acme, [&](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::projectFieldOf(roadmap->number, roadmap->title, QStringLiteral("Priority"));
+    });
+    const BoardOption &option = priority->options.first().name == firstHeld ? priority->options.last() : priority->options.first();
+    QList<InvestmentChange> changes;
+    for (const IssueRecord &issue : std::as_const(onBoard)) {
+        InvestmentChange change;
+        change.issue = issue;
+        change.setOption = option.name;
+        changes.append(change);
+    }
+
+    m_window.show();
+    InvestmentPrompt prompt;
+    investmentprompthost::attach(prompt, m_auth, m_issues, &m_window);
+    prompt.submit(changes, acme, m_configs);
+    QPointer<InvestmentConfirmation> sheet = m_window.findChild<InvestmentConfirmation *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("delayMs"), 3000},
+                                {QStringLiteral("match"), QStringLiteral("updateProjectV2ItemFieldValue")},
+                                {QStringLiteral("count"), 1}}));
+    sheet->findChild<QPushButton *>(QStringLiteral("investmentWriteConfirm"))->click();
+    ASSERT_TRUE(sheet->isApplying());
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet stays while GitHub is written";
+    EXPECT_TRUE(prompt.pending());
+    const auto *stop = sheet->findChild<QPushButton *>(QStringLiteral("investmentWriteCancel"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), u"Stopping");
+    EXPECT_FALSE(stop->isEnabled());
+
+    const QLabel *status = sheet->findChild<QLabel *>(QStringLiteral("investmentWriteStatus"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && !sheet->isApplying(); }, 20000));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(status->text(), u"Stopped: 1 updated, 1 not written.");
+    // The first write ended on GitHub; the second was never sent.
+    const auto heldOnBoard = [&](const QString &issueId) -> std::optional<QString> {
+        for (const ProjectItem &item : async::runToCompletion(projectitems::fetchProjectItems(api, issueId)))
+            if (item.projectNumber == roadmap->number)
+                for (const ProjectField &field : item.fields)
+                    if (field.name == u"Priority" && field.value && field.value->asOption())
+                        return field.value->asOption()->id;
+        return std::nullopt;
+    };
+    EXPECT_EQ(heldOnBoard(onBoard.at(0).id), option.id);
+
+    // Done is the only way out now.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
+    EXPECT_FALSE(prompt.pending());
+}
+
+} // namespace

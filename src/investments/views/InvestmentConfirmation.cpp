@@ -73,7 +73,7 @@ const QString doneText = QStringLiteral("Done");
 
 InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending, AuthStore &auth, IssueStore &issues,
                                                QWidget *parent)
-    : QDialog(parent), m_pending(std::move(pending)), m_auth(auth), m_issues(issues)
+    : HeldSheet(parent), m_pending(std::move(pending)), m_auth(auth), m_issues(issues)
 {
     setObjectName(QStringLiteral("investmentConfirmation"));
     setFixedWidth(560);
@@ -121,6 +121,7 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
     footer->addWidget(m_status);
     footer->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("investmentWriteCancel"));
     m_confirm = new QPushButton(m_pending.changes.size() == 1 ? QStringLiteral("Update Issue")
                                                               : QStringLiteral("Update ") + QString::number(m_pending.changes.size())
                                                                     + QStringLiteral(" Issues"),
@@ -147,6 +148,12 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
         }
         async::detach(apply(), lcApp(), QStringLiteral("writing investment categories"));
     });
+}
+
+void InvestmentConfirmation::escapeWhileHeld()
+{
+    if (m_cancel->isEnabled())
+        m_cancel->click();
 }
 
 void InvestmentConfirmation::setRow(qsizetype row, const QString &mark, const std::optional<QString> &failure)

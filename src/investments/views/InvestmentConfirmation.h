@@ -2,7 +2,7 @@
 
 #include "investments/InvestmentChange.h"
 
-#include <QDialog>
+#include "ui/HeldSheet.h"
 
 #include <QCoro/QCoroTask>
 
@@ -24,8 +24,9 @@ QString outcome(qsizetype total, qsizetype done, qsizetype failed);
 
 //! Asks before a batch of category changes is written to GitHub, then writes them one by one in
 //! order (labels, or the board field), marking each row done or failed with its sentence; Stop
-//! finishes the write under way and leaves the rest unwritten.
-class InvestmentConfirmation final : public QDialog
+//! finishes the write under way and leaves the rest unwritten. While the writes run the sheet stays:
+//! Escape asks to stop, and the summary shows once the write under way has ended.
+class InvestmentConfirmation final : public HeldSheet
 {
     Q_OBJECT
 
@@ -35,6 +36,11 @@ public:
     //! Writes the batch; nothing happens while signed out.
     QCoro::Task<> apply();
     bool isApplying() const { return m_applying; }
+
+protected:
+    bool isHeld() const override { return m_applying; }
+    //! Escape during the run is "Stop".
+    void escapeWhileHeld() override;
 
 private:
     void setRow(qsizetype row, const QString &mark, const std::optional<QString> &failure = std::nullopt);
