@@ -158,6 +158,7 @@ BoardFieldsSheet::BoardFieldsSheet(BoardFieldsEditor &editor, std::function<void
     m_reviewTitle->setFont(titleFont);
     reviewColumn->addWidget(m_reviewTitle);
     m_reviewSubtitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, review)->wrapping();
+    m_reviewSubtitle->setObjectName(QStringLiteral("reviewSubtitle"));
     reviewColumn->addWidget(m_reviewSubtitle);
     m_reviewLines = new QVBoxLayout;
     reviewColumn->addLayout(m_reviewLines);
@@ -549,6 +550,7 @@ void BoardFieldsSheet::refresh()
     case Kind::Reviewing: {
         m_reviewTitle->setText(m_editor.reviewTitle());
         m_reviewSubtitle->setText(m_editor.reviewSubtitle());
+        m_reviewSubtitle->setVisible(!m_reviewSubtitle->text().isEmpty());
         while (QLayoutItem *item = m_reviewLines->takeAt(0)) {
             if (QWidget *widget = item->widget())
                 widget->deleteLater();
