@@ -10,6 +10,7 @@
 #include "investments/InvestmentSettings.h"
 #include "investments/views/InvestmentConfirmation.h"
 #include "issues/IssueListFixture.h"
+#include "ui/Kit.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -93,8 +94,8 @@ TEST_F(InvestmentTriageSimTest, ReviewAndWritePutsTheChosenLabelsOnGitHub)
     ASSERT_NE(confirmation, nullptr);
     async::runToCompletion(confirmation->apply());
 
-    for (const QLabel *mark : confirmation->findChildren<QLabel *>(QStringLiteral("investmentWriteMark")))
-        EXPECT_EQ(mark->text(), QStringLiteral("\u2713"));
+    for (const kit::SymbolView *mark : confirmation->findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark")))
+        EXPECT_EQ(mark->symbol(), u"checkmark.circle.fill");
     EXPECT_TRUE(labelsOnGitHub(queue.at(0).id).contains(QStringLiteral("Investment: New things")));
     EXPECT_TRUE(labelsOnGitHub(queue.at(1).id).contains(QStringLiteral("Investment: Upkeep")));
     EXPECT_TRUE(m_issues.history(acme)->issues.value(queue.at(0).id).labels.contains(QStringLiteral("Investment: New things")));
@@ -210,10 +211,10 @@ TEST_F(InvestmentTriageSimTest, ABoardFieldChangeForAnIssueNotOnTheBoardAddsItTh
     InvestmentConfirmation confirmation(pending, m_auth, m_issues, &m_window);
     async::runToCompletion(confirmation.apply());
 
-    const QList<QLabel *> marks = confirmation.findChildren<QLabel *>(QStringLiteral("investmentWriteMark"));
+    const QList<kit::SymbolView *> marks = confirmation.findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
     ASSERT_EQ(marks.size(), 2);
-    for (const QLabel *mark : marks)
-        EXPECT_EQ(mark->text(), QStringLiteral("\u2713"));
+    for (const kit::SymbolView *mark : marks)
+        EXPECT_EQ(mark->symbol(), u"checkmark.circle.fill");
     const std::optional<ProjectItem> item = onRoadmap(outside->id);
     ASSERT_TRUE(item) << "the issue is on the board now";
     const auto field = std::find_if(item->fields.cbegin(), item->fields.cend(), [](const ProjectField &f) { return f.name == u"Priority"; });
@@ -314,6 +315,45 @@ TEST_F(InvestmentTriageSimTest, EscapeWhileTheWritesRunStopsThemAndTheSheetStays
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sheet);
     EXPECT_FALSE(prompt.pending());
+}
+
+} // namespace
+
+namespace {
+
+// Each row's mark after a run: the green checkmark for a write that landed, the red cross with the
+// failure's sentence in red beneath the issue for one GitHub refused; the summary counts both.
+TEST_F(InvestmentTriageSimTest, WrittenRowsShowTheGreenCheckmarkAndFailedOnesTheRedCrossWithTheirSentence)
+{
+    const QList<IssueRecord> found = openIssues();
+    ASSERT_FALSE(found.isEmpty());
+    IssueRecord missing = record(QStringLiteral("I_missing"), 9999, 3);
+    missing.repo = QStringLiteral("acme/nowhere");
+    missing.title = QStringLiteral("In a repository that is gone");
+    setIssues({found.first(), missing});
+    InvestmentChange written;
+    written.issue = found.first();
+    written.addLabel = QStringLiteral("Investment: Upkeep");
+    InvestmentChange refused = written;
+    refused.issue = missing;
+    const InvestmentPrompt::Pending pending{QUuid::createUuid(), acme, InvestmentTracking::labels(), {written, refused}};
+    InvestmentConfirmation confirmation(pending, m_auth, m_issues, &m_window);
+    async::runToCompletion(confirmation.apply());
+
+    const QList<kit::SymbolView *> marks = confirmation.findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks.at(0)->symbol(), u"checkmark.circle.fill");
+    EXPECT_EQ(marks.at(0)->tint(), theme::color(ThemeColor::Green));
+    EXPECT_EQ(marks.at(1)->symbol(), u"xmark.circle.fill");
+    EXPECT_EQ(marks.at(1)->tint(), theme::color(ThemeColor::Red));
+    const QList<QLabel *> failures = confirmation.findChildren<QLabel *>(QStringLiteral("investmentWriteFailure"));
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures.at(0)->isHidden());
+    EXPECT_FALSE(failures.at(1)->isHidden());
+    // GitHub's own sentence, which names the repository.
+    EXPECT_TRUE(failures.at(1)->text().contains(u"acme/nowhere")) << failures.at(1)->text().toStdString();
+    EXPECT_EQ(failures.at(1)->palette().color(failures.at(1)->foregroundRole()), theme::color(ThemeColor::Red));
+    EXPECT_EQ(confirmation.findChild<QLabel *>(QStringLiteral("investmentWriteStatus"))->text(), u"1 updated, 1 failed.");
 }
 
 } // namespace

@@ -10,6 +10,10 @@ class AuthStore;
 class IssueStore;
 class QLabel;
 class QPushButton;
+class Spinner;
+namespace kit {
+class SymbolView;
+}
 
 namespace investmentconfirmation {
 
@@ -43,12 +47,15 @@ protected:
     void escapeWhileHeld() override;
 
 private:
-    void setRow(qsizetype row, const QString &mark, const std::optional<QString> &failure = std::nullopt);
+    enum class RowMark : quint8 { Waiting, Writing, Done, Failed };
+    void setRow(qsizetype row, RowMark mark, const std::optional<QString> &failure = std::nullopt);
 
     InvestmentPrompt::Pending m_pending;
     AuthStore &m_auth;
     IssueStore &m_issues;
-    QList<QLabel *> m_marks;
+    //! Each row's mark: its symbol, and the spinner shown instead while its write runs.
+    QList<kit::SymbolView *> m_marks;
+    QList<Spinner *> m_spinners;
     QList<QLabel *> m_failures;
     QLabel *m_status;
     QPushButton *m_cancel;
