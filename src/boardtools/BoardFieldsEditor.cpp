@@ -71,6 +71,11 @@ BoardFieldsEditor::BoardFieldsEditor(ProjectStore &projects, IssueStore &issues,
     });
 }
 
+BoardFieldsEditor::~BoardFieldsEditor()
+{
+    m_counting.cancel();
+}
+
 const Board *BoardFieldsEditor::board() const
 {
     const BoardCache *cache = m_projects.cache(m_org, m_number);
@@ -151,7 +156,49 @@ bool BoardFieldsEditor::canReview() const
 
 void BoardFieldsEditor::review(bool deleting)
 {
+    ++m_review;
+    m_counting.cancel();
+    m_counting = CancellationToken();
+    m_setAgainCount.reset();
+    m_countError.clear();
     setStage(Stage{Stage::Kind::Reviewing, deleting, {}});
+    if (!deleting && sendsOptions())
+        async::detach(countItemsToSetAgain(m_review), lcApp(), QStringLiteral("counting the items an options write sets again"));
+}
+
+bool BoardFieldsEditor::sendsOptions() const
+{
+    const BoardField *found = m_draft ? field(m_draft->fieldID) : nullptr;
+    return found && boardfields::isSelectType(m_draft->dataType) && inputs(*m_draft) != inputs(*found);
+}
+
+QCoro::Task<> BoardFieldsEditor::countItemsToSetAgain(quint64 review)
+{
+    const std::optional<GitHubAPI> api = m_auth.api();
+    const BoardField *found = m_draft ? field(m_draft->fieldID) : nullptr;
+    if (!api || !found)
+        co_return;
+    const BoardField boardField = *found;
+    const FieldDraft draft = *m_draft;
+    const QPointer<BoardFieldsEditor> self(this);
+    // The same reading and the same choice of items as the write's, so that the number is its own.
+    std::optional<qsizetype> count;
+    QString failure;
+    try {
+        auto reading = boardqueries::fetchBoardItems(*api, m_org, OwnerKind::Organisation, m_number, QString(), {},
+                                                     RequestContext(m_counting));
+        const BoardItems items = co_await std::move(reading);
+        count = boardfields::itemsToSetAgain(items.items, boardField, draft).size();
+    } catch (const CancelledError &) {
+        co_return;
+    } catch (const std::exception &error) {
+        failure = errorText(error);
+    }
+    if (!self || self->m_review != review)
+        co_return;
+    self->m_setAgainCount = count;
+    self->m_countError = failure;
+    Q_EMIT self->changed();
 }
 
 void BoardFieldsEditor::back()
@@ -192,28 +239,19 @@ QString BoardFieldsEditor::reviewSubtitle() const
 {
     if (m_stage.deleting)
         return QStringLiteral("Its values go too, on every item. This can't be undone from Dovrin.");
-    const BoardField *found = m_draft ? field(m_draft->fieldID) : nullptr;
-    if (found && boardfields::isSelectType(m_draft->dataType) && inputs(*m_draft) != inputs(*found)) {
-        // GitHub's options update makes every option anew; the kept ones are set again, on the
-        // items the write will find: the board's own items (pull requests and drafts too), as
-        // cached, rather than the issues of the history.
-        qsizetype items = 0;
-        if (const BoardItems *cached = m_projects.items(m_org, m_number, QString())) {
-            items = boardfields::itemsToSetAgain(cached->items, *found, *m_draft).size();
-        } else {
-            const QHash<QString, int> counts = usageCounts();
-            QSet<QString> kept;
-            for (const FieldDraft::Option &option : m_draft->options)
-                if (option.id)
-                    kept.insert(*option.id);
-            for (const BoardOption &option : found->options)
-                if (kept.contains(option.id))
-                    items += counts.value(option.name, 0);
-        }
-        return QStringLiteral("GitHub gives the options new identities: Dovrin sets them again on ") + QString::number(items)
-               + QStringLiteral(" items afterwards.");
-    }
-    return QStringLiteral("Options keep their issues through a rename, recolour or reorder.");
+    if (!sendsOptions())
+        return {};
+    // GitHub's options update makes every option anew, so the items holding a kept option (pull
+    // requests and drafts too) are set again afterwards: counted on the board as the write reads it.
+    const QString opening = QStringLiteral("Options keep their issues through a rename, recolour or reorder: GitHub gives "
+                                           "them new identities, and Dovrin sets them again ");
+    if (m_setAgainCount)
+        return opening + QStringLiteral("on ")
+               + (*m_setAgainCount == 1 ? QStringLiteral("1 item") : QString::number(*m_setAgainCount) + QStringLiteral(" items"))
+               + QStringLiteral(" afterwards.");
+    if (!m_countError.isEmpty())
+        return opening + QStringLiteral("afterwards on the items holding them, which could not be counted: ") + m_countError;
+    return opening + QStringLiteral("afterwards on the items holding them, being counted on the board now.");
 }
 
 QList<FieldDraft::Change> BoardFieldsEditor::reviewLines() const

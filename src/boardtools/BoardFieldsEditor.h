@@ -2,6 +2,7 @@
 
 #include "boardtools/FieldDraft.h"
 #include "boardtools/FieldMutations.h"
+#include "foundation/Async.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,7 @@ public:
 
     BoardFieldsEditor(ProjectStore &projects, IssueStore &issues, AuthStore &auth, QString org, qint64 number,
                       QObject *parent = nullptr);
+    ~BoardFieldsEditor() override;
 
     const QString &org() const { return m_org; }
     qint64 number() const { return m_number; }
@@ -85,9 +87,13 @@ public:
 
     //! The usage counts of the draft's options, by the board field's name (or the draft's own).
     QHash<QString, int> usageCounts() const;
-    //! The review's title, subtitle and lines.
+    //! The review's title, subtitle and lines. An options write's subtitle counts the items the
+    //! write sets again, from the board's items as the review read them; it says so while they are
+    //! being read. A write that sends no options has no subtitle.
     QString reviewTitle() const;
     QString reviewSubtitle() const;
+    //! Whether the open draft's write sends the field's options (GitHub then makes them anew).
+    bool sendsOptions() const;
     QList<FieldDraft::Change> reviewLines() const;
 
     //! The confirm button: writes the draft (or deletes its field) and ends in editing or failed.
@@ -103,6 +109,8 @@ Q_SIGNALS:
 
 private:
     void setStage(Stage stage);
+    //! Reads the board's items for the review numbered `review` and counts those the write sets again.
+    QCoro::Task<> countItemsToSetAgain(quint64 review);
     //! One board item that held a kept option before an options update, and the option's new name.
     struct HeldOption
     {
@@ -130,4 +138,11 @@ private:
     std::optional<QString> m_selected;
     std::optional<FieldDraft> m_draft;
     Stage m_stage;
+    //! Each review of an options write reads the items afresh; a reading that ends after another
+    //! review began is dropped.
+    quint64 m_review = 0;
+    //! Ends the reading of a review that was left, and the reading as the editor goes.
+    CancellationToken m_counting;
+    std::optional<qsizetype> m_setAgainCount;
+    QString m_countError;
 };

@@ -67,15 +67,16 @@ QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const
     return InvestmentBalance::compute(*history, settings, team, drill.range, drill.period, now).drillIssues(drill);
 }
 
-Section investmentSection(QList<IssueRecord> issues, const QUrl &webRoot)
+Section investmentSection(QList<IssueRecord> issues, const Workload *workload, const QUrl &webRoot)
 {
     issues = investmentlists::ordered(std::move(issues));
+    const itemrows::LoginPictures pictures(workload ? &workload->source() : nullptr, webRoot);
     Section out{QStringLiteral("Issues"), {}};
     // The shared row carries the reference, author and state; a caption would be a second line.
     for (const IssueRecord &issue : std::as_const(issues))
         out.rows.append({Row::Leads::IssueReference, issue.id, issue.title, {}, std::nullopt, issue.url.toUrl(),
                          IssueReference{{}, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()},
-                         itemrows::issueRecord(issue, webRoot)});
+                         itemrows::issueRecord(issue, pictures)});
     return out;
 }
 
@@ -154,7 +155,7 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
         content.sections.append(outcomeSection(QStringLiteral("Not answered"), unanswered(metrics), true, now));
         break;
     case K::Investment:
-        content.sections.append(investmentSection(investmentIssues, webRoot));
+        content.sections.append(investmentSection(investmentIssues, workload, webRoot));
         break;
     }
     return content;

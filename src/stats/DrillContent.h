@@ -59,8 +59,8 @@ struct Content
 };
 
 //! The column of `drill` from the window's numbers and workload (either may be absent: its lists
-//! are then empty, their headers still shown); an investment drill lists `investmentIssues`, their
-//! assignees' pictures at the GitHub web host `webRoot`.
+//! are then empty, their headers still shown); an investment drill lists `investmentIssues`, with
+//! their assignees' pictures (see investmentSection).
 Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workload *workload,
                 const QDateTime &now = QDateTime::currentDateTimeUtc(),
                 const IsoCalendar &calendar = IsoCalendar::shared(), const QList<IssueRecord> &investmentIssues = {},
@@ -71,8 +71,10 @@ Content content(const MetricDrill &drill, const OrgMetrics *metrics, const Workl
 QList<IssueRecord> investmentIssues(const InvestmentBalance::Drill &drill, const IssueHistory *history,
                                     const OrgConfig &settings, const Team *team, const QDateTime &now);
 
-//! The rows of an investment list: open issues first, then closed ones, latest closing first.
-Section investmentSection(QList<IssueRecord> issues, const QDateTime &now, const IsoCalendar &calendar);
+//! The rows of an investment list: open issues first, then closed ones, latest closing first. An
+//! assignee's picture is the member's own in the workload's snapshot, else the login's at the
+//! GitHub web host `webRoot`.
+Section investmentSection(QList<IssueRecord> issues, const Workload *workload, const QUrl &webRoot);
 
 //! `fresh` with the rows of `shown` (the content on screen before) that `isHidden` names and
 //! `fresh` no longer lists put back in their sections at the places they had: the window's numbers

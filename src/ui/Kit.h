@@ -217,6 +217,7 @@ public:
 
     void setSymbol(QString name, QColor tint);
     const QString &symbol() const { return m_name; }
+    const QColor &tint() const { return m_tint; }
 
     QSize sizeHint() const override { return {m_side, m_side}; }
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -70,7 +70,23 @@ ItemRowContent issue(const Issue &issue, qsizetype linkedCount)
     return row;
 }
 
-ItemRowContent issueRecord(const IssueRecord &record, const QUrl &webRoot)
+LoginPictures::LoginPictures(const OrgSnapshot *snapshot, QUrl webRoot)
+    : m_webRoot(std::move(webRoot))
+{
+    if (snapshot)
+        for (const Person &member : snapshot->members)
+            if (member.avatarUrl)
+                m_members.insert(member.login, *member.avatarUrl);
+}
+
+QUrl LoginPictures::of(const QString &login) const
+{
+    if (const auto found = m_members.constFind(login); found != m_members.cend())
+        return *found;
+    return workload::defaultAvatarUrl(m_webRoot, login).value_or(QUrl());
+}
+
+ItemRowContent issueRecord(const IssueRecord &record, const LoginPictures &pictures)
 {
     ItemRowContent row;
     row.id = record.id;
@@ -84,7 +100,7 @@ ItemRowContent issueRecord(const IssueRecord &record, const QUrl &webRoot)
         row.date = *record.closedAt;
     for (const QString &login : record.assignees) {
         row.people.append(login);
-        row.pictures.append(workload::defaultAvatarUrl(webRoot, login).value_or(QUrl()));
+        row.pictures.append(pictures.of(login));
     }
     return row;
 }

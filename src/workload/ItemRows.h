@@ -6,6 +6,7 @@
 #include "platform/Theme.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,19 @@ struct ItemRowContent
 
 namespace itemrows {
 
+//! The pictures of people that rows know by login alone (the issue history's assignees): a member's
+//! own picture from the snapshot, else the login's picture at the web root.
+class LoginPictures
+{
+public:
+    LoginPictures(const OrgSnapshot *snapshot, QUrl webRoot);
+    QUrl of(const QString &login) const;
+
+private:
+    QHash<QString, QUrl> m_members;
+    QUrl m_webRoot;
+};
+
 //! How many labels an issue row shows.
 inline constexpr qsizetype shownLabels = 3;
 
@@ -82,7 +96,7 @@ ItemRowContent pullRequest(const PullRequest &pull, const QDateTime &now);
 //! An issue's row; `linkedCount` is the number of pull requests linked to it, from either side.
 ItemRowContent issue(const Issue &issue, qsizetype linkedCount);
 //! A row of an issue of the issue history (an investment drill's): "acme/api#12", "by ana",
-//! "· open" or "· completed" and when, and its assignees' pictures at `webRoot`.
-ItemRowContent issueRecord(const IssueRecord &record, const QUrl &webRoot);
+//! "· open" or "· completed" and when, and its assignees' pictures.
+ItemRowContent issueRecord(const IssueRecord &record, const LoginPictures &pictures);
 
 } // namespace itemrows

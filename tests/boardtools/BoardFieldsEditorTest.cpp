@@ -16,6 +16,8 @@ namespace {
 
 constexpr int waitMs = 20000;
 using Kind = BoardFieldsEditor::Stage::Kind;
+const QString setAgainOpening = QStringLiteral(
+    "Options keep their issues through a rename, recolour or reorder: GitHub gives them new identities, and Dovrin sets them again ");
 
 class BoardFieldsEditorTest : public IssueListFixture
 {
@@ -116,7 +118,9 @@ TEST_F(BoardFieldsEditorTest, PickingDraftingAndReviewing)
     editor.review(false);
     EXPECT_EQ(editor.stage().kind, Kind::Reviewing);
     EXPECT_EQ(editor.reviewTitle(), QStringLiteral("Write these changes to ") + m_projects.cache(acme, 1)->board.title + u'?');
-    EXPECT_TRUE(editor.reviewSubtitle().startsWith(u"GitHub gives the options new identities: Dovrin sets them again on "));
+    EXPECT_EQ(editor.reviewSubtitle(), setAgainOpening + QStringLiteral("afterwards on the items holding them, being counted on the board now."));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.reviewSubtitle().endsWith(u" items afterwards."); }, waitMs))
+        << editor.reviewSubtitle().toStdString();
     EXPECT_EQ(editor.reviewLines(), (QList<FieldDraft::Change>{{QStringLiteral("Add Blocked"), false}}));
 
     // Another field while reviewing: editing its fresh draft.
@@ -152,23 +156,20 @@ TEST_F(BoardFieldsEditorTest, AnOptionRenameIsWrittenAndEveryItemGetsItsOptionAg
     draft.options.first().name = QStringLiteral(" Queued ");
     draft.options.swapItemsAt(0, 1);
     editor.setDraft(draft);
-    editor.review(false);
     // The review counts the board's items the write will set again (every item holding a kept
-    // option), not the issues of the history (here one).
-    async::runToCompletion(m_projects.loadItems(acme, 1, QString(), true));
-    const BoardItems *items = m_projects.items(acme, 1, QString());
-    ASSERT_NE(items, nullptr);
-    qsizetype withStatus = 0;
-    for (const BoardItem &item : items->items)
-        if (const IssueFieldValue *value = item.values.get(QStringLiteral("Status")); value && value->asOption())
-            ++withStatus;
+    // option, here every item with a Status), read from the board though none are cached, and not
+    // the issues of the history (here one).
+    ASSERT_EQ(m_projects.items(acme, 1, QString()), nullptr);
+    const qsizetype withStatus = boardOptionsHeld(QStringLiteral("Status")).size();
     ASSERT_GT(withStatus, 1);
-    EXPECT_EQ(editor.reviewSubtitle(), QStringLiteral("GitHub gives the options new identities: Dovrin sets them again on ")
-                                           + QString::number(withStatus) + QStringLiteral(" items afterwards."));
+    editor.review(false);
+    const QString counted = setAgainOpening + QStringLiteral("on ") + QString::number(withStatus) + QStringLiteral(" items afterwards.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor.reviewSubtitle() == counted; }, waitMs)) << editor.reviewSubtitle().toStdString();
     async::runToCompletion(editor.write(false));
     ASSERT_EQ(editor.stage().kind, Kind::Editing) << editor.stage().message.toStdString();
 
     const QStringList names = boardOptionsHeld(QStringLiteral("Status"));
+    EXPECT_EQ(names.size(), withStatus) << "as many items set again as the review said";
     EXPECT_EQ(names.count(QStringLiteral("Queued")), held);
     EXPECT_EQ(names.count(first), 0);
     const IssueFieldValue *value = cachedValue(QStringLiteral("I1"), QStringLiteral("Status"));
@@ -265,6 +266,75 @@ TEST_F(BoardFieldsEditorTest, RenameDeleteCreateAndARefusal)
     async::runToCompletion(editor.write(false));
     ASSERT_TRUE(editor.selected());
     EXPECT_EQ(m_projects.cache(acme, 1)->board.fieldById(*editor.selected())->name, u"Effort");
+}
+
+TEST_F(BoardFieldsEditorTest, OnlyAWriteThatSendsOptionsSaysTheyAreSetAgain)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    const QString statusId = status().id;
+    const QString textId = textField().id;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> draft;
+        bool sendsOptions;
+    };
+    const Case cases[] = {
+        {"a text field renamed",
+         [&] {
+             editor.select(textId);
+             FieldDraft d = *editor.draft();
+             d.name = QStringLiteral("Remarks");
+             editor.setDraft(d);
+         },
+         false},
+        {"a select field renamed, its options untouched",
+         [&] {
+             editor.select(statusId);
+             FieldDraft d = *editor.draft();
+             d.name = QStringLiteral("State");
+             editor.setDraft(d);
+         },
+         false},
+        {"a new select field",
+         [&] {
+             editor.newField(QStringLiteral("SINGLE_SELECT"));
+             FieldDraft d = *editor.draft();
+             d.name = QStringLiteral("Size");
+             d.options.first().name = QStringLiteral("Small");
+             editor.setDraft(d);
+         },
+         false},
+        {"an option recoloured",
+         [&] {
+             editor.select(statusId);
+             FieldDraft d = *editor.draft();
+             d.options.first().color = d.options.first().color == u"RED" ? QStringLiteral("BLUE") : QStringLiteral("RED");
+             editor.setDraft(d);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        c.draft();
+        ASSERT_TRUE(editor.canReview()) << c.name;
+        editor.review(false);
+        EXPECT_EQ(editor.sendsOptions(), c.sendsOptions) << c.name;
+        if (c.sendsOptions)
+            EXPECT_TRUE(editor.reviewSubtitle().startsWith(setAgainOpening)) << c.name;
+        else
+            EXPECT_EQ(editor.reviewSubtitle(), QString()) << c.name;
+    }
+}
+
+TEST_F(BoardFieldsEditorTest, ItemsThatCannotBeReadForTheReviewAreSaidNotToBeCounted)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 403}, {QStringLiteral("match"), QStringLiteral("pullRequestState")}}));
+    draftRenameOfFirstOption(editor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.reviewSubtitle().contains(u"could not be counted: "); }, waitMs))
+        << editor.reviewSubtitle().toStdString();
+    EXPECT_TRUE(editor.reviewSubtitle().startsWith(setAgainOpening + QStringLiteral("afterwards on the items holding them, ")));
+    EXPECT_EQ(editor.stage().kind, Kind::Reviewing);
 }
 
 TEST_F(BoardFieldsEditorTest, SignedOutNothingHappens)

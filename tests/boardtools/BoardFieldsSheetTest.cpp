@@ -8,6 +8,7 @@
 #include "GitHubSim.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
 #include <QListView>
@@ -85,6 +86,10 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     EXPECT_EQ(sheet.reviewTexts(), QStringList{QStringLiteral("Rename Notes to Remarks")});
     EXPECT_EQ(sheet.reviewSymbols(), QStringList{QStringLiteral("circle.fill")});
     EXPECT_EQ(sheet.confirmButton()->text(), u"Write Changes");
+    // A rename sends no options: nothing is said about them.
+    const QLabel *subtitle = sheet.findChild<QLabel *>(QStringLiteral("reviewSubtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->isHidden()) << subtitle->text().toStdString();
     // Escape in the review goes back to editing; the sheet stays open.
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_EQ(sheet.pane(), u"form");

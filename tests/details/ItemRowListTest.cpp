@@ -214,7 +214,7 @@ TEST_F(ItemRowListTest, AnIssueOfTheHistoryPaintsWhetherItIsOpenOrWhenItWasCompl
     done.author = std::nullopt;
     done.assignees = {};
     done.closedAt = sampleTime(5);
-    const QUrl web(QStringLiteral("http://127.0.0.1:9/"));
+    const itemrows::LoginPictures web(nullptr, QUrl(QStringLiteral("http://127.0.0.1:9/")));
     ItemSection section(QStringLiteral("Issues"), {itemrows::issueRecord(open, web), itemrows::issueRecord(done, web)},
                         environment(nullptr));
     section.resize(900, 400);

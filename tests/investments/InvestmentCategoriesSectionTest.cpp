@@ -47,12 +47,24 @@ TEST(InvestmentSettingsTextsTest, SubtitlesAndFooterFollowTheTracking)
         {"board option", category("A", 0, 0, QStringLiteral("Run")),
          InvestmentTracking::projectFieldOf(2, QStringLiteral("Roadmap"), QStringLiteral("Category")), 1,
          "Category option: Run \u00b7 1 stored issues \u00b7 0 rules to suggest"},
+        {"board chosen, no field yet", category("A", 0, 0, QString()), InvestmentTracking::projectFieldOf(2, QStringLiteral("Roadmap"), QString()), 1,
+         "Field option: not set \u00b7 1 stored issues \u00b7 0 rules to suggest"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(investmentsettings::subtitle(c.category, c.tracking, c.stored), QString::fromUtf8(c.subtitle)) << c.name;
     EXPECT_TRUE(investmentsettings::footer(InvestmentTracking::labels())
                     .startsWith(QStringLiteral("An issue's category is the one whose label it has on GitHub")));
     EXPECT_TRUE(investmentsettings::footer(InvestmentTracking::dovrin()).startsWith(QStringLiteral("An issue goes to the first category")));
+    EXPECT_TRUE(investmentsettings::footer(InvestmentTracking::projectFieldOf(2, QStringLiteral("Roadmap"), QStringLiteral("Category")))
+                    .startsWith(QStringLiteral("An issue's category is the one whose category option it has on GitHub, else its parent's.")));
+    // With no field chosen yet (no board either, or a board alone) the footer names none.
+    for (const InvestmentTracking &unchosen : {InvestmentTracking::projectFieldOf(0, QString(), QString()),
+                                               InvestmentTracking::projectFieldOf(2, QStringLiteral("Roadmap"), QString())})
+        EXPECT_EQ(investmentsettings::footer(unchosen),
+                  QStringLiteral("Once a board and its field are chosen above, an issue's category is the one whose option it "
+                                 "has there on GitHub, else its parent's. Rules only suggest a category when assigning. "
+                                 "Choosing a category (right-click an issue, in its window, or Assign to Categories) writes "
+                                 "it to GitHub after you confirm."));
 }
 
 TEST(InvestmentSettingsTextsTest, MovesNewCategoriesAndCounts)

@@ -10,6 +10,7 @@
 #include "investments/InvestmentSettings.h"
 #include "investments/views/InvestmentConfirmation.h"
 #include "issues/IssueListFixture.h"
+#include "ui/Kit.h"
 
 #include <QAbstractButton>
 #include <QJsonArray>
@@ -93,8 +94,8 @@ TEST_F(InvestmentTriageSimTest, ReviewAndWritePutsTheChosenLabelsOnGitHub)
     ASSERT_NE(confirmation, nullptr);
     async::runToCompletion(confirmation->apply());
 
-    for (const QLabel *mark : confirmation->findChildren<QLabel *>(QStringLiteral("investmentWriteMark")))
-        EXPECT_EQ(mark->text(), QStringLiteral("\u2713"));
+    for (const kit::SymbolView *mark : confirmation->findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark")))
+        EXPECT_EQ(mark->symbol(), u"checkmark.circle.fill");
     EXPECT_TRUE(labelsOnGitHub(queue.at(0).id).contains(QStringLiteral("Investment: New things")));
     EXPECT_TRUE(labelsOnGitHub(queue.at(1).id).contains(QStringLiteral("Investment: Upkeep")));
     EXPECT_TRUE(m_issues.history(acme)->issues.value(queue.at(0).id).labels.contains(QStringLiteral("Investment: New things")));
@@ -210,16 +211,149 @@ TEST_F(InvestmentTriageSimTest, ABoardFieldChangeForAnIssueNotOnTheBoardAddsItTh
     InvestmentConfirmation confirmation(pending, m_auth, m_issues, &m_window);
     async::runToCompletion(confirmation.apply());
 
-    const QList<QLabel *> marks = confirmation.findChildren<QLabel *>(QStringLiteral("investmentWriteMark"));
+    const QList<kit::SymbolView *> marks = confirmation.findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
     ASSERT_EQ(marks.size(), 2);
-    for (const QLabel *mark : marks)
-        EXPECT_EQ(mark->text(), QStringLiteral("\u2713"));
+    for (const kit::SymbolView *mark : marks)
+        EXPECT_EQ(mark->symbol(), u"checkmark.circle.fill");
     const std::optional<ProjectItem> item = onRoadmap(outside->id);
     ASSERT_TRUE(item) << "the issue is on the board now";
     const auto field = std::find_if(item->fields.cbegin(), item->fields.cend(), [](const ProjectField &f) { return f.name == u"Priority"; });
     ASSERT_NE(field, item->fields.cend());
     ASSERT_TRUE(field->value && field->value->asOption());
     EXPECT_EQ(field->value->asOption()->id, priority->options.first().id);
+}
+
+} // namespace
+
+#include <QTest>
+
+namespace {
+
+// Escape while the board field is being written asks to stop: the sheet stays until the write under
+// way has ended on GitHub, then shows the summary, and only Done closes it.
+TEST_F(InvestmentTriageSimTest, EscapeWhileTheWritesRunStopsThemAndTheSheetStaysToShowTheirSummary)
+{
+    const GitHubAPI api(m_token);
+    const QList<OrgProject> open = async::runToCompletion(boardwrites::fetchOpenBoards(api, acme, OwnerKind::Organisation));
+    const auto roadmap = std::find_if(open.cbegin(), open.cend(), [](const OrgProject &b) { return b.title == u"Engineering Roadmap"; });
+    ASSERT_NE(roadmap, open.cend());
+    ProjectStore projects(m_auth, m_activity, m_accounts);
+    async::runToCompletion(projects.loadItems(acme, roadmap->number, QString(), true));
+    ASSERT_NE(projects.cache(acme, roadmap->number), nullptr);
+    const BoardField *priority = projects.cache(acme, roadmap->number)->board.field(u"Priority");
+    ASSERT_TRUE(priority && priority->options.size() > 1);
+    const BoardItems *items = projects.items(acme, roadmap->number, QString());
+    ASSERT_NE(items, nullptr);
+    QList<IssueRecord> onBoard;
+    QString firstHeld;
+    for (const BoardItem &item : items->items) {
+        if (!item.contentID || item.kind != BoardItem::Kind::Issue)
+            continue;
+        IssueRecord issue = record(*item.contentID, item.number.value_or(0), 3);
+        issue.title = item.title;
+        issue.repo = item.repo.value_or(QString());
+        if (onBoard.isEmpty())
+            if (const IssueFieldValue *held = item.values.get(u"Priority"))
+                firstHeld = held->displayText();
+        onBoard.append(issue);
+        if (onBoard.size() == 2)
+            break;
+    }
+    ASSERT_EQ(onBoard.size(), 2);
+    setIssues(onBoard);
+    investments::update(m_configs, acme, [&](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::projectFieldOf(roadmap->number, roadmap->title, QStringLiteral("Priority"));
+    });
+    const BoardOption &option = priority->options.first().name == firstHeld ? priority->options.last() : priority->options.first();
+    QList<InvestmentChange> changes;
+    for (const IssueRecord &issue : std::as_const(onBoard)) {
+        InvestmentChange change;
+        change.issue = issue;
+        change.setOption = option.name;
+        changes.append(change);
+    }
+
+    m_window.show();
+    InvestmentPrompt prompt;
+    investmentprompthost::attach(prompt, m_auth, m_issues, &m_window);
+    prompt.submit(changes, acme, m_configs);
+    QPointer<InvestmentConfirmation> sheet = m_window.findChild<InvestmentConfirmation *>();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("delayMs"), 3000},
+                                {QStringLiteral("match"), QStringLiteral("updateProjectV2ItemFieldValue")},
+                                {QStringLiteral("count"), 1}}));
+    sheet->findChild<QPushButton *>(QStringLiteral("investmentWriteConfirm"))->click();
+    ASSERT_TRUE(sheet->isApplying());
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet stays while GitHub is written";
+    EXPECT_TRUE(prompt.pending());
+    const auto *stop = sheet->findChild<QPushButton *>(QStringLiteral("investmentWriteCancel"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), u"Stopping");
+    EXPECT_FALSE(stop->isEnabled());
+
+    const QLabel *status = sheet->findChild<QLabel *>(QStringLiteral("investmentWriteStatus"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && !sheet->isApplying(); }, 20000));
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(status->text(), u"Stopped: 1 updated, 1 not written.");
+    // The first write ended on GitHub; the second was never sent.
+    const auto heldOnBoard = [&](const QString &issueId) -> std::optional<QString> {
+        for (const ProjectItem &item : async::runToCompletion(projectitems::fetchProjectItems(api, issueId)))
+            if (item.projectNumber == roadmap->number)
+                for (const ProjectField &field : item.fields)
+                    if (field.name == u"Priority" && field.value && field.value->asOption())
+                        return field.value->asOption()->id;
+        return std::nullopt;
+    };
+    EXPECT_EQ(heldOnBoard(onBoard.at(0).id), option.id);
+
+    // Done is the only way out now.
+    QTest::keyClick(sheet, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
+    EXPECT_FALSE(prompt.pending());
+}
+
+} // namespace
+
+namespace {
+
+// Each row's mark after a run: the green checkmark for a write that landed, the red cross with the
+// failure's sentence in red beneath the issue for one GitHub refused; the summary counts both.
+TEST_F(InvestmentTriageSimTest, WrittenRowsShowTheGreenCheckmarkAndFailedOnesTheRedCrossWithTheirSentence)
+{
+    const QList<IssueRecord> found = openIssues();
+    ASSERT_FALSE(found.isEmpty());
+    IssueRecord missing = record(QStringLiteral("I_missing"), 9999, 3);
+    missing.repo = QStringLiteral("acme/nowhere");
+    missing.title = QStringLiteral("In a repository that is gone");
+    setIssues({found.first(), missing});
+    InvestmentChange written;
+    written.issue = found.first();
+    written.addLabel = QStringLiteral("Investment: Upkeep");
+    InvestmentChange refused = written;
+    refused.issue = missing;
+    const InvestmentPrompt::Pending pending{QUuid::createUuid(), acme, InvestmentTracking::labels(), {written, refused}};
+    InvestmentConfirmation confirmation(pending, m_auth, m_issues, &m_window);
+    async::runToCompletion(confirmation.apply());
+
+    const QList<kit::SymbolView *> marks = confirmation.findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks.at(0)->symbol(), u"checkmark.circle.fill");
+    EXPECT_EQ(marks.at(0)->tint(), theme::color(ThemeColor::Green));
+    EXPECT_EQ(marks.at(1)->symbol(), u"xmark.circle.fill");
+    EXPECT_EQ(marks.at(1)->tint(), theme::color(ThemeColor::Red));
+    const QList<QLabel *> failures = confirmation.findChildren<QLabel *>(QStringLiteral("investmentWriteFailure"));
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_TRUE(failures.at(0)->isHidden());
+    EXPECT_FALSE(failures.at(1)->isHidden());
+    // GitHub's own sentence, which names the repository.
+    EXPECT_TRUE(failures.at(1)->text().contains(u"acme/nowhere")) << failures.at(1)->text().toStdString();
+    EXPECT_EQ(failures.at(1)->palette().color(failures.at(1)->foregroundRole()), theme::color(ThemeColor::Red));
+    EXPECT_EQ(confirmation.findChild<QLabel *>(QStringLiteral("investmentWriteStatus"))->text(), u"1 updated, 1 failed.");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "investments/InvestmentResolution.h"
 #include "investments/views/InvestmentConfirmation.h"
 #include "issues/IssueListFixture.h"
+#include "ui/Kit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -313,8 +314,11 @@ TEST_F(InvestmentTriageTest, UnderLabelTrackingChoicesWaitForReviewAndWrite)
     ASSERT_NE(sheet->confirmation(), nullptr);
     EXPECT_TRUE(sheet->confirmation()->isVisible());
     EXPECT_EQ(sheet->confirmation()->parentWidget(), sheet);
-    const QList<QLabel *> marks = sheet->confirmation()->findChildren<QLabel *>(QStringLiteral("investmentWriteMark"));
-    EXPECT_EQ(marks.size(), 1);
+    const QList<kit::SymbolView *> marks = sheet->confirmation()->findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
+    ASSERT_EQ(marks.size(), 1);
+    // A row not reached yet: the plain circle, in the tertiary colour.
+    EXPECT_EQ(marks.first()->symbol(), u"circle");
+    EXPECT_EQ(marks.first()->tint(), theme::color(ThemeColor::TextTertiary));
 }
 
 TEST_F(InvestmentTriageTest, ChoicesThatChangeNothingCloseTheSheetWithoutAConfirmation)

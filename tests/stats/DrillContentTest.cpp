@@ -150,6 +150,31 @@ TEST(DrillContent, AnInvestmentIssueIsTheSharedRowWithItsAssigneesPictures)
     EXPECT_EQ(rows[0].leads, drills::Row::Leads::IssueReference);
 }
 
+// The history knows assignees by login: a member's picture is the one GitHub gave for them, as in
+// every other row; only someone the snapshot does not know gets the login's address.
+TEST(DrillContent, AnInvestmentIssuesAssigneeWhoIsAMemberShowsTheMembersOwnPicture)
+{
+    IssueRecord open;
+    open.id = QStringLiteral("I1");
+    open.number = 7;
+    open.repo = QStringLiteral("acme/api");
+    open.assignees = {QStringLiteral("ana"), QStringLiteral("cy")};
+    OrgSnapshot snapshot;
+    snapshot.members = {Person{QStringLiteral("ana"), QStringLiteral("Ana"), QUrl(QStringLiteral("http://127.0.0.1:8080/avatars/u/1"))},
+                        Person{QStringLiteral("cy"), std::nullopt, std::nullopt}};
+    const Workload workload(snapshot, std::nullopt, {});
+    const drills::Content content = drills::content(
+        MetricDrill::investment({InvestmentBalance::Key::uncategorised(), InvestmentBalance::Scope::All, {}, Granularity::Week,
+                                 std::nullopt, QStringLiteral("Uncategorised")}),
+        nullptr, &workload, at(86400 * 10), IsoCalendar{QTimeZone::utc()}, {open}, QUrl(QStringLiteral("http://127.0.0.1:8080")));
+    ASSERT_EQ(content.sections.size(), 1);
+    ASSERT_EQ(content.sections.first().rows.size(), 1);
+    ASSERT_TRUE(content.sections.first().rows.first().item.has_value());
+    EXPECT_EQ(content.sections.first().rows.first().item->pictures,
+              (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:8080/avatars/u/1")),
+                           QUrl(QStringLiteral("http://127.0.0.1:8080/cy.png?size=64"))}));
+}
+
 TEST(DrillContent, AnInvestmentDrillsIssuesComeFromTheBalanceWorkedOutAgain)
 {
     IssueRecord done;

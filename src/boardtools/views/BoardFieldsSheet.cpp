@@ -11,7 +11,6 @@
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -110,7 +109,7 @@ private:
 } // namespace
 
 BoardFieldsSheet::BoardFieldsSheet(BoardFieldsEditor &editor, std::function<void(const QUrl &)> openUrl, QWidget *parent)
-    : QDialog(parent)
+    : HeldSheet(parent)
     , m_editor(editor)
     , m_openUrl(std::move(openUrl))
 {
@@ -159,6 +158,7 @@ BoardFieldsSheet::BoardFieldsSheet(BoardFieldsEditor &editor, std::function<void
     m_reviewTitle->setFont(titleFont);
     reviewColumn->addWidget(m_reviewTitle);
     m_reviewSubtitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, review)->wrapping();
+    m_reviewSubtitle->setObjectName(QStringLiteral("reviewSubtitle"));
     reviewColumn->addWidget(m_reviewSubtitle);
     m_reviewLines = new QVBoxLayout;
     reviewColumn->addLayout(m_reviewLines);
@@ -232,13 +232,9 @@ void BoardFieldsSheet::showEvent(QShowEvent *event)
     m_editor.start();
 }
 
-void BoardFieldsSheet::closeEvent(QCloseEvent *event)
+bool BoardFieldsSheet::isHeld() const
 {
-    if (m_editor.stage().kind == BoardFieldsEditor::Stage::Kind::Writing) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    return m_editor.stage().kind == BoardFieldsEditor::Stage::Kind::Writing;
 }
 
 QString BoardFieldsSheet::pane() const
@@ -272,17 +268,13 @@ QStringList BoardFieldsSheet::reviewSymbols() const
     return symbols;
 }
 
-void BoardFieldsSheet::reject()
+void BoardFieldsSheet::escape()
 {
-    // Escape in the review goes back to editing; while a write runs it does nothing.
-    const BoardFieldsEditor::Stage::Kind kind = m_editor.stage().kind;
-    if (kind == BoardFieldsEditor::Stage::Kind::Reviewing) {
+    if (m_editor.stage().kind == BoardFieldsEditor::Stage::Kind::Reviewing) {
         m_editor.back();
         return;
     }
-    if (kind == BoardFieldsEditor::Stage::Kind::Writing)
-        return;
-    QDialog::reject();
+    HeldSheet::escape();
 }
 
 QStringList BoardFieldsSheet::usageTexts() const
@@ -558,6 +550,7 @@ void BoardFieldsSheet::refresh()
     case Kind::Reviewing: {
         m_reviewTitle->setText(m_editor.reviewTitle());
         m_reviewSubtitle->setText(m_editor.reviewSubtitle());
+        m_reviewSubtitle->setVisible(!m_reviewSubtitle->text().isEmpty());
         while (QLayoutItem *item = m_reviewLines->takeAt(0)) {
             if (QWidget *widget = item->widget())
                 widget->deleteLater();

@@ -2,7 +2,7 @@
 
 #include "boardtools/BoardFieldsEditor.h"
 
-#include <QDialog>
+#include "ui/HeldSheet.h"
 
 #include <functional>
 
@@ -22,7 +22,7 @@ class QVBoxLayout;
 //! The board fields editor as a sheet: the board's fields at the side (the editable ones, then
 //! GitHub's own), the open draft's form, the review of its changes or of a deletion, the write's
 //! progress or failure, and the bar that starts new fields and moves between the stages.
-class BoardFieldsSheet final : public QDialog
+class BoardFieldsSheet final : public HeldSheet
 {
     Q_OBJECT
 public:
@@ -46,9 +46,6 @@ public:
     QStringList reviewTexts() const;
     //! The symbol of each review line: "exclamationmark.triangle.fill" or "circle.fill".
     QStringList reviewSymbols() const;
-    //! Escape: back to editing from the review, nothing while writing (its outcome is shown here, and
-    //! the window's close waits too), else the sheet closes.
-    void reject() override;
     //! Each option row's usage text, in order.
     QStringList usageTexts() const;
     //! The option rows and their drag grips, in order.
@@ -59,7 +56,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    //! Held while the write runs: its outcome is shown here.
+    bool isHeld() const override;
+    //! Escape: back to editing from the review, else the sheet closes.
+    void escape() override;
 
 private:
     void refresh();

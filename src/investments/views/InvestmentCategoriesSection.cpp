@@ -38,7 +38,8 @@ QString kindWord(const InvestmentTracking &tracking)
     case InvestmentTracking::Kind::Labels:
         return QStringLiteral("Label");
     case InvestmentTracking::Kind::ProjectField:
-        return tracking.field + QStringLiteral(" option");
+        // Before a field is chosen there is no name to give the option.
+        return tracking.field.isEmpty() ? QStringLiteral("Field option") : tracking.field + QStringLiteral(" option");
     case InvestmentTracking::Kind::Dovrin:
         break;
     }
@@ -60,11 +61,15 @@ QString subtitle(const InvestmentCategory &category, const InvestmentTracking &t
 
 QString footer(const InvestmentTracking &tracking)
 {
+    const QString rest = QStringLiteral(" Rules only suggest a category when assigning. Choosing a category (right-click an "
+                                        "issue, in its window, or Assign to Categories) writes it to GitHub after you confirm.");
+    if (tracking.kind == InvestmentTracking::Kind::ProjectField && tracking.field.isEmpty())
+        return QStringLiteral("Once a board and its field are chosen above, an issue's category is the one whose option it has "
+                              "there on GitHub, else its parent's.")
+               + rest;
     if (tracking.onGitHub())
         return QStringLiteral("An issue's category is the one whose ") + kindWord(tracking).toLower()
-               + QStringLiteral(" it has on GitHub, else its parent's. Rules only suggest a category when assigning. "
-                                "Choosing a category (right-click an issue, in its window, or Assign to Categories) "
-                                "writes it to GitHub after you confirm.");
+               + QStringLiteral(" it has on GitHub, else its parent's.") + rest;
     return QStringLiteral("An issue goes to the first category, top to bottom, with a rule matching it; failing that, one "
                           "matching its parent. Choosing a category by hand (right-click an issue, or in its window) "
                           "beats the rules.");

@@ -8,6 +8,7 @@
 #include "investments/InvestmentWriter.h"
 #include "issues/IssueStore.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,10 +61,7 @@ QString outcome(qsizetype total, qsizetype done, qsizetype failed)
 
 namespace {
 
-const QString waitingMark = QStringLiteral("\u25cb");
-const QString writingMark = QStringLiteral("\u2026");
-const QString doneMark = QStringLiteral("\u2713");
-const QString failedMark = QStringLiteral("\u2717");
+constexpr int markSide = 16;
 // Texts of the run, made outside it: GCC 12 cannot build QStringLiteral inside a coroutine.
 const QString stopText = QStringLiteral("Stop");
 const QString ofText = QStringLiteral(" of ");
@@ -73,7 +71,7 @@ const QString doneText = QStringLiteral("Done");
 
 InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending, AuthStore &auth, IssueStore &issues,
                                                QWidget *parent)
-    : QDialog(parent), m_pending(std::move(pending)), m_auth(auth), m_issues(issues)
+    : HeldSheet(parent), m_pending(std::move(pending)), m_auth(auth), m_issues(issues)
 {
     setObjectName(QStringLiteral("investmentConfirmation"));
     setFixedWidth(560);
@@ -94,9 +92,16 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
     for (const InvestmentChange &change : std::as_const(m_pending.changes)) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        auto *mark = kit::label(waitingMark, TextStyle::Body, ThemeColor::TextTertiary, list);
+        // The mark sits 2 points below the row's top, level with the title's first line.
+        auto *markBox = new QWidget(list);
+        markBox->setFixedSize(markSide, markSide + 2);
+        auto *mark = new kit::SymbolView(QStringLiteral("circle"), theme::color(ThemeColor::TextTertiary), markSide, markBox);
         mark->setObjectName(QStringLiteral("investmentWriteMark"));
-        row->addWidget(mark, 0, Qt::AlignTop);
+        mark->move(0, 2);
+        auto *spinner = new Spinner(markSide, markBox);
+        spinner->move(0, 2);
+        spinner->hide();
+        row->addWidget(markBox, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(kit::label(change.issue.title, TextStyle::Body, ThemeColor::TextPrimary, list));
@@ -110,6 +115,7 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
         row->addLayout(texts, 1);
         rows->addLayout(row);
         m_marks.append(mark);
+        m_spinners.append(spinner);
         m_failures.append(failure);
     }
     rows->addStretch(1);
@@ -121,6 +127,7 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
     footer->addWidget(m_status);
     footer->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("investmentWriteCancel"));
     m_confirm = new QPushButton(m_pending.changes.size() == 1 ? QStringLiteral("Update Issue")
                                                               : QStringLiteral("Update ") + QString::number(m_pending.changes.size())
                                                                     + QStringLiteral(" Issues"),
@@ -149,9 +156,29 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
     });
 }
 
-void InvestmentConfirmation::setRow(qsizetype row, const QString &mark, const std::optional<QString> &failure)
+void InvestmentConfirmation::escapeWhileHeld()
 {
-    m_marks[row]->setText(mark);
+    if (m_cancel->isEnabled())
+        m_cancel->click();
+}
+
+void InvestmentConfirmation::setRow(qsizetype row, RowMark mark, const std::optional<QString> &failure)
+{
+    m_spinners[row]->setVisible(mark == RowMark::Writing);
+    m_marks[row]->setVisible(mark != RowMark::Writing);
+    switch (mark) {
+    case RowMark::Waiting:
+        m_marks[row]->setSymbol(QStringLiteral("circle"), theme::color(ThemeColor::TextTertiary));
+        break;
+    case RowMark::Writing:
+        break;
+    case RowMark::Done:
+        m_marks[row]->setSymbol(QStringLiteral("checkmark.circle.fill"), theme::color(ThemeColor::Green));
+        break;
+    case RowMark::Failed:
+        m_marks[row]->setSymbol(QStringLiteral("xmark.circle.fill"), theme::color(ThemeColor::Red));
+        break;
+    }
     if (failure) {
         m_failures[row]->setText(*failure);
         m_failures[row]->show();
@@ -177,7 +204,7 @@ QCoro::Task<> InvestmentConfirmation::apply()
     for (qsizetype i = 0; i < pending.changes.size(); ++i) {
         if (!self || self->m_stopping)
             break;
-        self->setRow(i, writingMark);
+        self->setRow(i, RowMark::Writing);
         self->m_status->setText(QString::number(done) + ofText + QString::number(pending.changes.size()));
         const InvestmentChange &change = pending.changes.at(i);
         std::optional<QString> failure;
@@ -210,7 +237,7 @@ QCoro::Task<> InvestmentConfirmation::apply()
         if (failure)
             ++failed;
         if (self)
-            self->setRow(i, failure ? failedMark : doneMark, failure);
+            self->setRow(i, failure ? RowMark::Failed : RowMark::Done, failure);
     }
     if (!self)
         co_return;

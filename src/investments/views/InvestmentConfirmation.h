@@ -2,7 +2,7 @@
 
 #include "investments/InvestmentChange.h"
 
-#include <QDialog>
+#include "ui/HeldSheet.h"
 
 #include <QCoro/QCoroTask>
 
@@ -10,6 +10,10 @@ class AuthStore;
 class IssueStore;
 class QLabel;
 class QPushButton;
+class Spinner;
+namespace kit {
+class SymbolView;
+}
 
 namespace investmentconfirmation {
 
@@ -24,8 +28,9 @@ QString outcome(qsizetype total, qsizetype done, qsizetype failed);
 
 //! Asks before a batch of category changes is written to GitHub, then writes them one by one in
 //! order (labels, or the board field), marking each row done or failed with its sentence; Stop
-//! finishes the write under way and leaves the rest unwritten.
-class InvestmentConfirmation final : public QDialog
+//! finishes the write under way and leaves the rest unwritten. While the writes run the sheet stays:
+//! Escape asks to stop, and the summary shows once the write under way has ended.
+class InvestmentConfirmation final : public HeldSheet
 {
     Q_OBJECT
 
@@ -36,13 +41,21 @@ public:
     QCoro::Task<> apply();
     bool isApplying() const { return m_applying; }
 
+protected:
+    bool isHeld() const override { return m_applying; }
+    //! Escape during the run is "Stop".
+    void escapeWhileHeld() override;
+
 private:
-    void setRow(qsizetype row, const QString &mark, const std::optional<QString> &failure = std::nullopt);
+    enum class RowMark : quint8 { Waiting, Writing, Done, Failed };
+    void setRow(qsizetype row, RowMark mark, const std::optional<QString> &failure = std::nullopt);
 
     InvestmentPrompt::Pending m_pending;
     AuthStore &m_auth;
     IssueStore &m_issues;
-    QList<QLabel *> m_marks;
+    //! Each row's mark: its symbol, and the spinner shown instead while its write runs.
+    QList<kit::SymbolView *> m_marks;
+    QList<Spinner *> m_spinners;
     QList<QLabel *> m_failures;
     QLabel *m_status;
     QPushButton *m_cancel;

@@ -46,13 +46,13 @@ InvestmentIssueList::InvestmentIssueList(AvatarCache &avatars, std::function<voi
     });
 }
 
-void InvestmentIssueList::setIssues(const QString &org, const QList<IssueRecord> &ordered, const QUrl &webRoot)
+void InvestmentIssueList::setIssues(const QString &org, const QList<IssueRecord> &ordered, const itemrows::LoginPictures &pictures)
 {
     QList<ItemRowContent> rows;
     rows.reserve(ordered.size());
     m_references.clear();
     for (const IssueRecord &issue : ordered) {
-        ItemRowContent row = itemrows::issueRecord(issue, webRoot);
+        ItemRowContent row = itemrows::issueRecord(issue, pictures);
         // The history keeps a label's name only: the chips are drawn in the neutral colour.
         for (const QString &label : issue.labels.mid(0, itemrows::shownLabels))
             row.labels.append(IssueLabel{label, QString()});

@@ -29,8 +29,8 @@ public:
     InvestmentIssueList(AvatarCache &avatars, std::function<void(const IssueReference &)> open,
                         std::function<void(QMenu &, const IssueReference &)> fillMenu, QWidget *parent = nullptr);
 
-    //! Shows `ordered`, issues of `org`; the assignees' pictures are GitHub's at `webRoot`.
-    void setIssues(const QString &org, const QList<IssueRecord> &ordered, const QUrl &webRoot);
+    //! Shows `ordered`, issues of `org`, with their assignees' `pictures`.
+    void setIssues(const QString &org, const QList<IssueRecord> &ordered, const itemrows::LoginPictures &pictures);
     ItemRowsModel &issues() { return m_model; }
     ItemRowDelegate *delegate() const { return m_delegate; }
     //! What the row of `index` opens; null off the rows.

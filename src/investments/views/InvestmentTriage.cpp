@@ -164,7 +164,7 @@ private:
 } // namespace
 
 InvestmentTriage::InvestmentTriage(Stores stores, QString org, investmenttriage::Queue queue, QWidget *parent)
-    : QDialog(parent), m_stores(stores), m_org(std::move(org)), m_queue(std::move(queue))
+    : HeldSheet(parent), m_stores(stores), m_org(std::move(org)), m_queue(std::move(queue))
 {
     setObjectName(QStringLiteral("investmentTriage"));
     setWindowTitle(QStringLiteral("Assign to Categories"));
@@ -553,9 +553,12 @@ void InvestmentTriage::reviewAndWrite()
     m_stack->setCurrentWidget(m_confirmation);
 }
 
-void InvestmentTriage::reject()
+bool InvestmentTriage::isHeld() const
 {
-    if (m_confirmation && m_confirmation->isApplying())
-        return;
-    QDialog::reject();
+    return m_confirmation && m_confirmation->isApplying();
+}
+
+void InvestmentTriage::escapeWhileHeld()
+{
+    m_confirmation->reject();
 }

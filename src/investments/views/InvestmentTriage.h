@@ -2,8 +2,8 @@
 
 #include "foundation/Async.h"
 #include "investments/InvestmentChange.h"
+#include "ui/HeldSheet.h"
 
-#include <QDialog>
 #include <QMap>
 #include <QPointer>
 #include <QUuid>
@@ -50,7 +50,7 @@ QList<InvestmentChange> changes(const QList<IssueRecord> &queue, const QMap<QStr
 //! The sheet that walks a queue of issues one at a time and puts each into a category with a click
 //! or a digit key. In-app choices are recorded at once; under GitHub tracking they are collected,
 //! and Review and Write shows the write confirmation inside this sheet.
-class InvestmentTriage final : public QDialog
+class InvestmentTriage final : public HeldSheet
 {
     Q_OBJECT
 
@@ -79,8 +79,11 @@ public:
     void previous();
     void next();
     void reviewAndWrite();
-    //! Closes the sheet, except while the confirmation is writing: Stop ends that first.
-    void reject() override;
+
+protected:
+    //! Held while the confirmation shown in it writes; Escape then asks it to stop.
+    bool isHeld() const override;
+    void escapeWhileHeld() override;
 
 private:
     InvestmentConfig config() const;

@@ -121,6 +121,7 @@ void registerFeature(Shell &shell)
                            auto *prompt = new InvestmentPrompt(page);
                            investmentprompthost::attach(*prompt, shell.get<AuthStore>(), issues, page);
                            page->setInvestmentPrompt(prompt);
+                           page->setSnapshot([&shell, org] { return shell.get<OrgStore>().snapshot(org); });
                            const QPointer<InvestmentsPage> shown(page);
                            page->setTriageOpener([&shell, &issues, &configs, org, shown](const QList<IssueRecord> &queue) {
                                if (!shown)

@@ -734,7 +734,8 @@ void InvestmentsPage::fill(const InvestmentBalance &balance, const QList<Investm
             filled.listTitle->setText(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope) + u' '
                                       + QString::number(share.issues.size()));
             filled.assignShown->setEnabled(!share.issues.isEmpty());
-            filled.list->setIssues(m_environment.org, investmentlists::ordered(share.issues), github::webUrl(m_preferences));
+            filled.list->setIssues(m_environment.org, investmentlists::ordered(share.issues),
+                                   itemrows::LoginPictures(m_snapshot ? m_snapshot() : nullptr, github::webUrl(m_preferences)));
             filled.list->fitHeight();
         }
     }

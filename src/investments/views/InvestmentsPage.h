@@ -209,6 +209,8 @@ public:
     //! Where the category menus of the issue rows send their choices; none: in-app choices are
     //! recorded directly and GitHub ones are not offered.
     void setInvestmentPrompt(InvestmentPrompt *prompt) { m_prompt = prompt; }
+    //! The organisation's snapshot now, whose members' pictures the issue rows show; unset: none.
+    void setSnapshot(std::function<const OrgSnapshot *()> snapshot) { m_snapshot = std::move(snapshot); }
     //! Shows the issues of a share; none: closes the list.
     void showShare(const std::optional<InvestmentBalance::Key> &key);
     //! What "Assign to Categories" opens with a share's issues, in the page's order; none: the
@@ -310,6 +312,7 @@ private:
     investmentspage::BalanceFunction m_computeBalance;
     async::LatestResult<investmentspage::BalanceKey, InvestmentBalance> m_balance;
     InvestmentPrompt *m_prompt = nullptr;
+    std::function<const OrgSnapshot *()> m_snapshot;
     std::function<void(const QList<IssueRecord> &)> m_openTriage;
     //! The rebuilds the stores' changes ask for, once per burst and only while shown.
     ShownRebuild *m_soon = nullptr;
