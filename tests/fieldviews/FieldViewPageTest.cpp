@@ -19,6 +19,8 @@
 #include "issues/IssueListFixture.h"
 #include "issues/IssueSheet.h"
 #include "support/ScopedEnvironment.h"
+#include "support/UnreadableTeamFiles.h"
+#include "org/UnreadableTeamFilesNotice.h"
 #include "ui/AvatarCache.h"
 #include "ui/CardHeights.h"
 #include "issues/IssueWorkflow.h"
@@ -37,6 +39,7 @@
 #include <QPointer>
 #include <QGridLayout>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QPaintEvent>
@@ -686,6 +689,66 @@ TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
     ASSERT_EQ(views.size(), 3);
     EXPECT_EQ(views.last().name, QStringLiteral("New View"));
     EXPECT_EQ(m_openedViews.last(), views.last().id) << "the saved view opens at once";
+}
+
+TEST_F(FieldViewsLandingTest, AViewsFileThatDidNotReadIsSaidAndASaveKeepsTheDraftUntilItIsKept)
+{
+    const QString why = QStringLiteral("fieldViews[0].name: expected a string");
+    UnreadableTeamFiles team(acme, {{QStringLiteral(".dovrin/views.json"), why}});
+    m_configs.setTeam(&team);
+    const auto unset = qScopeGuard([this] { m_configs.setTeam(nullptr); });
+    const QString sentence = QStringLiteral("“.dovrin/views.json” in the harness could not be read: ") + why + u'.';
+
+    auto l = landing();
+    EXPECT_EQ(l->state(), QStringLiteral("unreadable")) << "not \"No views yet\"";
+    EXPECT_FALSE(l->teamFileNotice()->isHidden());
+    EXPECT_TRUE(l->teamFileNotice()->message()->text().startsWith(sentence)) << l->teamFileNotice()->message()->text().toStdString();
+    EXPECT_TRUE(l->readFailure()->isHidden()) << "the stored settings themselves read";
+
+    l->newView();
+    QPointer<FieldViewEditor> editor = l->editor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->refusedText().isEmpty()) << "nothing refused yet";
+    editor->nameField()->setText(QStringLiteral("Triage board"));
+    editor->saveButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(editor) << "the editor stays with the draft";
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->refusedText().startsWith(sentence)) << editor->refusedText().toStdString();
+    EXPECT_EQ(editor->draft().name, QStringLiteral("Triage board"));
+    EXPECT_TRUE(m_openedViews.isEmpty()) << "no page for a view that was not kept";
+    EXPECT_EQ(team.staged(), 0);
+
+    // The way out from the editor itself; then the draft saves.
+    editor->teamFileNotice()->writeOverButton()->click();
+    m_configs.teamDataChanged(acme);
+    EXPECT_TRUE(editor->refusedText().isEmpty());
+    EXPECT_TRUE(l->teamFileNotice()->isHidden());
+    EXPECT_EQ(l->state(), QStringLiteral("empty"));
+    editor->saveButton()->click();
+    EXPECT_EQ(team.staged(), 1);
+    ASSERT_EQ(m_openedViews.size(), 1);
+    EXPECT_EQ(m_openedViews.first(), editor->draft().id);
+}
+
+TEST_F(FieldViewsLandingTest, SettingsThatDidNotReadKeepANewViewInItsEditor)
+{
+    // A stored record of the settings that does not read: the views show as none and nothing is saved.
+    m_database.saveOrgConfigJson(acme, QByteArray(R"({"excludedRepos":"acme/api"})"));
+    m_configs.reload();
+    ASSERT_TRUE(m_configs.isUnreadable(acme));
+    auto l = landing();
+    EXPECT_EQ(l->state(), QStringLiteral("unreadable"));
+    EXPECT_FALSE(l->readFailure()->isHidden());
+    EXPECT_EQ(l->readFailure()->text(), m_configs.readFailure(acme));
+    l->newView();
+    QPointer<FieldViewEditor> editor = l->editor();
+    ASSERT_TRUE(editor);
+    editor->saveButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->refusedText(), m_configs.readFailure(acme));
+    EXPECT_TRUE(m_openedViews.isEmpty());
 }
 
 TEST(FieldViewMenus, DirectionLabelsAndTooltips)
