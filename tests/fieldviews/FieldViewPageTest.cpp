@@ -691,6 +691,25 @@ TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
     EXPECT_EQ(m_openedViews.last(), views.last().id) << "the saved view opens at once";
 }
 
+TEST_F(FieldViewsLandingTest, TheEmptyStatesSentenceShowsWholeAtEveryWidth)
+{
+    auto l = landing();
+    QLabel *sentence = nullptr;
+    for (QLabel *label : l->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Group issues by any board fields")))
+            sentence = label;
+    ASSERT_TRUE(sentence);
+    // The page's width in windows of 1280 and 1600 points beside the sidebar, and a narrow one.
+    for (const int width : {1020, 1340, 420}) {
+        l->resize(width, 600);
+        l->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(sentence->width(), width) << width;
+        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()))
+            << width << ": " << sentence->width() << "x" << sentence->height() << " cuts its lines";
+    }
+}
+
 TEST_F(FieldViewsLandingTest, AViewsFileThatDidNotReadIsSaidAndASaveKeepsTheDraftUntilItIsKept)
 {
     const QString why = QStringLiteral("fieldViews[0].name: expected a string");

@@ -29,13 +29,17 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -321,9 +325,17 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
                 applySelection();
                 rebuildSelectionBar();
             });
+    m_tree->installEventFilter(this);
     connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (const IssueRecord *issue = m_model->issueAt(index)) {
-            QSet<QString> ids = m_selected.contains(issue->id) ? m_selected : QSet<QString>{issue->id};
+            const QSet<QString> before = m_press.id == issue->id ? m_press.selected : m_selected;
+            const QSet<QString> ids = before.contains(issue->id) ? before : QSet<QString>{issue->id};
+            // The selection opened stays selected, as it was before the double-click.
+            if (ids.size() > 1) {
+                if (ids != m_selected)
+                    setSelected(ids);
+                m_press.opened = true;
+            }
             openSelection(ids);
         } else if (index.isValid()) {
             m_tree->setExpanded(index, !m_tree->isExpanded(index));
@@ -813,6 +825,49 @@ void FieldViewPage::rebuildSelectionBar()
     QMenu *menu = setMenu(chosen);
     menu->setParent(m_setField, menu->windowFlags());
     m_setField->setMenu(menu);
+}
+
+bool FieldViewPage::outlineEvent(QObject *watched, QEvent *event)
+{
+    if (!m_tree || !m_model)
+        return false;
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<const QMouseEvent *>(event);
+        const IssueRecord *issue = m_model->issueAt(m_tree->indexAt(press->position().toPoint()));
+        const QString id = issue ? issue->id : QString();
+        // Some systems send a double-click's second press too; it comes after the first left its row alone.
+        const bool second = !id.isEmpty() && id == m_press.id
+            && press->timestamp() - m_press.at <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        if (!second)
+            m_press.selected = m_selected;
+        m_press.id = id;
+        m_press.at = press->timestamp();
+        m_press.opened = false;
+        return false;
+    }
+    // The release that ends the double-click would leave its row alone selected again.
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonRelease && m_press.opened) {
+        m_press.opened = false;
+        return true;
+    }
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier)
+            return false;
+        // The list's primary action: the selected issues this list shows, one in the inspector,
+        // several each in a window of its own.
+        if (!fieldviewpage::chosen(m_listIssues, m_selected).isEmpty()) {
+            openSelection(m_selected);
+            return true;
+        }
+        const QModelIndex current = m_tree->currentIndex();
+        if (m_model->groupAt(current)) {
+            m_tree->setExpanded(current, !m_tree->isExpanded(current));
+            return true;
+        }
+    }
+    return false;
 }
 
 void FieldViewPage::openSelection(const QSet<QString> &ids)

@@ -200,6 +200,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    //! The outline's presses and its Return and Enter; true when the event was used.
+    bool outlineEvent(QObject *watched, QEvent *event);
 
 private:
     //! What the view's board and state take in, with each key's values kept: kept while the
@@ -344,6 +346,17 @@ private:
     QLabel *m_empty = nullptr;
     FieldOutlineModel *m_model = nullptr;
     QTreeView *m_tree = nullptr;
+    //! The last press on the outline's rows: the row's issue, when, and the selection before it.
+    //! A double-click's first press leaves only its row selected; what it opens is what was.
+    struct OutlinePress
+    {
+        QString id;
+        quint64 at = 0;
+        QSet<QString> selected;
+        //! A double-click opened the selection; the release that ends it leaves it selected.
+        bool opened = false;
+    };
+    OutlinePress m_press;
     QWidget *m_bar = nullptr;
     QLabel *m_barCount = nullptr;
     QPushButton *m_selectAll = nullptr;
