@@ -94,6 +94,24 @@ IssueRecord onBoard(IssueRecord r, qint64 board, const QString &field, const QSt
     return r;
 }
 
+//! A double-click as the window system sends it: press, release, a second press with the
+//! double-click, release, all within the double-click time.
+void doubleClick(QWidget *widget, QPoint at)
+{
+    static quint64 clock = 1000000;
+    clock += 10000;
+    const auto send = [widget, at](QEvent::Type type, Qt::MouseButtons buttons, quint64 time) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, clock);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, clock + 60);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, clock + 120);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, clock + 120);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, clock + 180);
+}
+
 QStringList actionTexts(const QMenu *menu)
 {
     QStringList out;
@@ -545,6 +563,56 @@ TEST_F(FieldViewPageTest, OneIssueOpensInTheIssuePageAndItsMenuEndsWithGitHub)
     EXPECT_EQ(actionTexts(one.get()).last(), QStringLiteral("Open on GitHub"));
     std::unique_ptr<QMenu> none(p->setMenu({}));
     EXPECT_TRUE(none->actions().isEmpty());
+}
+
+TEST_F(FieldViewPageTest, SeveralSelectedRowsOpenEachInAWindowByReturnEnterOrADoubleClick)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    QStringList windows;
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {},
+        [this](const IssueRecord &issue) { m_opened.append(issue.id); }, {}, nullptr, nullptr, nullptr,
+        [&windows](const IssueRecord &issue) { windows.append(issue.id); }});
+    p->resize(900, 700);
+    p->show();
+    p->expandButton()->click();
+    QTreeView *tree = p->outlineView();
+    const auto centre = [&p, tree](const QString &id) { return tree->visualRect(p->outline().rowsOf(id).first()).center(); };
+    const QSet<QString> chosen{QStringLiteral("I4"), QStringLiteral("I1")};
+    QStringList inListOrder;
+    for (const IssueRecord &issue : p->pageIssues())
+        if (chosen.contains(issue.id))
+            inListOrder.append(issue.id);
+
+    struct Way
+    {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Way ways[] = {
+        {"Return", [tree] { QTest::keyClick(tree, Qt::Key_Return); }},
+        {"Enter", [tree] { QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"a double-click on a selected row", [tree, &centre] { doubleClick(tree->viewport(), centre(QStringLiteral("I1"))); }},
+    };
+    for (const Way &way : ways) {
+        windows.clear();
+        p->setSelected(chosen);
+        way.act();
+        EXPECT_EQ(windows, inListOrder) << way.what << ": each in a window of its own, in list order";
+        EXPECT_EQ(p->selected(), chosen) << way.what << ": the selection stays";
+        EXPECT_TRUE(m_opened.isEmpty()) << way.what;
+    }
+
+    // One selected row, or a double-click outside the selection, opens that one issue alone.
+    windows.clear();
+    p->setSelected({QStringLiteral("I2")});
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
+    p->setSelected(chosen);
+    doubleClick(tree->viewport(), centre(QStringLiteral("I3")));
+    EXPECT_EQ(m_opened, (QStringList{QStringLiteral("I2"), QStringLiteral("I3")}));
+    EXPECT_TRUE(windows.isEmpty());
 }
 
 TEST_F(FieldViewPageTest, LayoutAndMeasureAreSavedAtOnce)
