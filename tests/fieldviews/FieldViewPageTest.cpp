@@ -447,6 +447,27 @@ TEST_F(FieldViewPageTest, AMissingViewAndAViewWithoutGroupings)
     EXPECT_EQ(p->state(), QStringLiteral("missing")) << "a view deleted while shown";
 }
 
+TEST_F(FieldViewPageTest, AViewWhoseViewsFileStopsReadingIsNotSaidToBeDeleted)
+{
+    const FieldView view = storeView({});
+    auto p = page(view.id);
+    // The team's views file stops reading: its views are the defaults, none, while it does not.
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.removeFieldView(view.id); });
+    UnreadableTeamFiles team(acme, {{QStringLiteral(".dovrin/views.json"), QStringLiteral("[0].name: expected a string")}});
+    m_configs.setTeam(&team);
+    const auto unset = qScopeGuard([this] { m_configs.setTeam(nullptr); });
+    m_configs.teamDataChanged(acme);
+    ASSERT_EQ(p->state(), QStringLiteral("missing"));
+    EXPECT_TRUE(p->missingText()->isHidden()) << "not \"It was deleted.\"";
+    EXPECT_FALSE(p->teamFileNotice()->isHidden());
+    EXPECT_TRUE(p->teamFileNotice()->message()->text().contains(QStringLiteral("“.dovrin/views.json” in the harness could not be read")));
+
+    m_configs.setTeam(nullptr);
+    m_configs.teamDataChanged(acme);
+    EXPECT_FALSE(p->missingText()->isHidden()) << "read, the view is gone";
+    EXPECT_TRUE(p->teamFileNotice()->isHidden());
+}
+
 TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});

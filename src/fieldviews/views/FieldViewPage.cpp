@@ -17,6 +17,7 @@
 #include "issues/IssueWorkflow.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
+#include "org/UnreadableTeamFilesNotice.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
@@ -86,10 +87,12 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_searchSoon.setInterval(0);
     connect(&m_searchSoon, &QTimer::timeout, this, [this] { render(Redraw::search); });
 
-    // 0: the view is gone.
+    // 0: the view is gone, or the views it was among did not read.
     auto *missingTitle = kit::label(QStringLiteral("No such view"), TextStyle::Title3);
-    auto *missingText = kit::label(QStringLiteral("It was deleted."), TextStyle::Body, ThemeColor::TextSecondary);
-    m_stack->addWidget(fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, missingText}));
+    m_missingText = kit::label(QStringLiteral("It was deleted."), TextStyle::Body, ThemeColor::TextSecondary);
+    m_teamFile = new UnreadableTeamFilesNotice(m_in.configs, m_in.org, fieldviews::teamFile);
+    m_stack->addWidget(
+        fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, m_missingText, m_teamFile}));
 
     // 1: the page column.
     auto *column = new QWidget(m_stack);
@@ -522,6 +525,7 @@ void FieldViewPage::render(Redraw redraw)
     if (before && m_view != before)
         m_cell.reset();
     if (!m_view) {
+        m_missingText->setHidden(fieldviews::readProblem(m_in.configs, m_in.org).has_value());
         m_stack->setCurrentIndex(0);
         return;
     }
