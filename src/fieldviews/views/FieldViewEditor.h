@@ -21,7 +21,8 @@ class UnreadableTeamFilesNotice;
 
 //! The sheet that makes or changes a saved field view: its name, board, issue state, layout,
 //! measure, groupings and filters, on a private copy. "Save" hands the cleaned view to the opener,
-//! "Cancel" tells it so; the opener stores the view and closes the sheet.
+//! "Cancel" tells it so; the opener stores the view and closes the sheet. While the organisation's
+//! views did not read, a save would not be kept: "Save" then keeps the draft and says why.
 class FieldViewEditor final : public QDialog
 {
     Q_OBJECT
