@@ -565,6 +565,7 @@ SidebarInput OrgSidebar::readInput() const
     input.boards = m_sources.boards(org);
     const OrgConfig &config = m_configs.config(org);
     input.fieldViews = config.get<FieldViewSettings>().fieldViews;
+    input.fieldViewsProblem = fieldviews::readProblem(m_configs, org);
     input.hasHarness = !config.get<HarnessSettings>().harnesses().isEmpty();
     for (HarnessKind kind : {HarnessKind::plans, HarnessKind::requirements, HarnessKind::findings,
                              HarnessKind::skills, HarnessKind::prompts})

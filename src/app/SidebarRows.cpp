@@ -388,6 +388,15 @@ QList<SidebarRow> rows(const SidebarInput &input)
             row.menu = SidebarRow::Menu::FieldView;
             views.children.append(std::move(row));
         }
+        // Views that did not read show as none: the group says so rather than fall silent.
+        if (input.fieldViewsProblem) {
+            SidebarRow problem;
+            problem.kind = SidebarRow::Kind::Error;
+            problem.title = QStringLiteral("Couldn't read the views");
+            problem.symbol = QStringLiteral("exclamationmark.triangle");
+            problem.help = *input.fieldViewsProblem;
+            views.children.append(std::move(problem));
+        }
         work.children.append(std::move(views));
         appendDescribed(work.children, QStringLiteral("Work"), input);
         list.append(std::move(work));

@@ -162,6 +162,8 @@ struct SidebarInput
     std::optional<int> notOnBoard;
     QList<SidebarBoard> boards;
     QList<FieldView> fieldViews;
+    //! Why the saved views did not read (they then show as none); none while they read.
+    std::optional<QString> fieldViewsProblem;
     bool hasHarness = false;
     //! By `HarnessKind` order.
     std::array<int, 5> harnessCounts{};

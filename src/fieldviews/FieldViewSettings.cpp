@@ -2,6 +2,7 @@
 
 #include "org/OrgConfigSlices.h"
 #include "org/OrgConfigStore.h"
+#include "org/TeamFileProblems.h"
 
 #include <algorithm>
 
@@ -25,7 +26,7 @@ namespace fieldviews {
 void registerSlices(OrgConfigSlices &slices)
 {
     slices.add<FieldViewSettings>(
-        {.place = 60, .file = QStringLiteral(".dovrin/views.json"), .label = QStringLiteral("views"), .followedOnly = true});
+        {.place = 60, .file = teamFile, .label = QStringLiteral("views"), .followedOnly = true});
 }
 
 std::optional<FieldView> find(const OrgConfigStore &configs, const QString &org, const QUuid &id)
@@ -34,6 +35,17 @@ std::optional<FieldView> find(const OrgConfigStore &configs, const QString &org,
         if (view.id == id)
             return view;
     }
+    return std::nullopt;
+}
+
+std::optional<QString> readProblem(const OrgConfigStore &configs, const QString &org)
+{
+    if (const QString failure = configs.readFailure(org); !failure.isEmpty())
+        return failure;
+    // Of the files kept from being written over: once the user chooses to, a save is kept.
+    const QMap<QString, QString> problems = configs.teamFileProblems(org);
+    if (problems.contains(teamFile))
+        return orgconfig::unreadableTeamFilesText({{teamFile, problems.value(teamFile)}});
     return std::nullopt;
 }
 

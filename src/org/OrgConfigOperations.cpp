@@ -1,6 +1,7 @@
 // The named changes of the organisation settings: each is one call of the write path.
 
 #include "org/OrgConfigStore.h"
+#include "org/TeamFileProblems.h"
 
 #include <algorithm>
 
@@ -48,4 +49,17 @@ void OrgConfigStore::addRepoToProject(const QString &org, const QUuid &id, const
 void OrgConfigStore::removeRepoFromProject(const QString &org, const QUuid &id, const QString &repo)
 {
     updateSlice<RepoProjectSettings>(org, [&](RepoProjectSettings &c) { repoProjects::removeRepo(c.repoProjects, id, repo); });
+}
+
+// --- Team files that did not read ----------------------------------------------------------------
+
+QString orgconfig::unreadableTeamFilesText(const QMap<QString, QString> &problems)
+{
+    QStringList lines;
+    for (auto it = problems.cbegin(); it != problems.cend(); ++it)
+        lines.append(QStringLiteral("“%1” in the harness could not be read: %2.").arg(it.key(), it.value()));
+    if (!lines.isEmpty())
+        lines.append(QStringLiteral("What it holds shows as the defaults here, and nothing is written over it until it "
+                                    "is mended in the harness or you choose to write over it."));
+    return lines.join(u'\n');
 }

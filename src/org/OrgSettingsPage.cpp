@@ -5,6 +5,7 @@
 #include "org/RepoProjectsEditor.h"
 #include "org/SettingsHistory.h"
 #include "org/SettingsPaneModels.h"
+#include "org/UnreadableTeamFilesNotice.h"
 #include "shell/Shell.h"
 #include "ui/AvatarCache.h"
 #include "platform/Theme.h"
@@ -120,24 +121,7 @@ OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QStrin
 
     // A teammate's file in the harness that did not read: named here, and kept from being written
     // over (its settings show their defaults) until the user chooses to.
-    m_teamNotice = new QWidget(this);
-    m_teamNotice->setObjectName(QStringLiteral("unreadableTeamFiles"));
-    m_teamNotice->setAutoFillBackground(true);
-    m_teamNotice->setPalette(m_notice->palette());
-    auto *teamLayout = new QHBoxLayout(m_teamNotice);
-    teamLayout->setContentsMargins(theme::spacing::medium, theme::spacing::standard, theme::spacing::medium,
-        theme::spacing::standard);
-    m_teamNoticeText = new QLabel(m_teamNotice);
-    m_teamNoticeText->setWordWrap(true);
-    m_teamNoticeText->setTextFormat(Qt::PlainText);
-    teamLayout->addWidget(m_teamNoticeText, 1);
-    m_writeOver = new QPushButton(QStringLiteral("Write Over Them"), m_teamNotice);
-    m_writeOver->setToolTip(QStringLiteral("Let your next change replace these files with the settings shown here"));
-    connect(m_writeOver, &QPushButton::clicked, this, [this] {
-        m_configs.writeOverUnreadableTeamFiles(m_org);
-        updateNotice();
-    });
-    teamLayout->addWidget(m_writeOver);
+    m_teamNotice = new UnreadableTeamFilesNotice(m_configs, m_org, std::nullopt, this);
     page->addWidget(m_teamNotice);
 
     m_switcher = new QWidget(this);
@@ -261,6 +245,21 @@ void OrgSettingsPage::followHistory(const SettingsHistorySource &source)
     });
 }
 
+QWidget *OrgSettingsPage::unreadableTeamFilesNotice() const
+{
+    return m_teamNotice;
+}
+
+QLabel *OrgSettingsPage::unreadableTeamFilesMessage() const
+{
+    return m_teamNotice->message();
+}
+
+QPushButton *OrgSettingsPage::writeOverButton() const
+{
+    return m_teamNotice->writeOverButton();
+}
+
 QAbstractButton *OrgSettingsPage::paneButton(OrgSettingsPane pane) const
 {
     return m_paneButtons->button(int(pane));
@@ -284,15 +283,7 @@ void OrgSettingsPage::updateNotice()
     m_noticeText->setText(unreadable ? m_configs.readFailure(m_org) : QString());
     m_content->setEnabled(!unreadable);
 
-    const QMap<QString, QString> problems = m_configs.teamFileProblems(m_org);
-    QStringList lines;
-    for (auto it = problems.cbegin(); it != problems.cend(); ++it)
-        lines.append(QStringLiteral("“%1” in the harness could not be read: %2.").arg(it.key(), it.value()));
-    if (!lines.isEmpty())
-        lines.append(QStringLiteral("What it holds shows as the defaults here, and nothing is written over it until it "
-                                    "is mended in the harness or you choose to write over it."));
-    m_teamNotice->setVisible(!problems.isEmpty());
-    m_teamNoticeText->setText(lines.join(u'\n'));
+    m_teamNotice->refresh();
 }
 
 void OrgSettingsPage::updateIntro()

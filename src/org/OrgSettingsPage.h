@@ -30,6 +30,7 @@ class QVBoxLayout;
 class RepoProjectsSection;
 class RepositoryRowsModel;
 class SettingsHistorySource;
+class UnreadableTeamFilesNotice;
 
 
 //! One organisation's settings, a pane at a time: which repositories and people count, the
@@ -80,9 +81,9 @@ public:
     QLabel *unreadableMessage() const { return m_noticeText; }
     QPushButton *resetButton() const { return m_reset; }
     //! The team files of the harness that did not read, and the choice to write over them.
-    QWidget *unreadableTeamFilesNotice() const { return m_teamNotice; }
-    QLabel *unreadableTeamFilesMessage() const { return m_teamNoticeText; }
-    QPushButton *writeOverButton() const { return m_writeOver; }
+    QWidget *unreadableTeamFilesNotice() const;
+    QLabel *unreadableTeamFilesMessage() const;
+    QPushButton *writeOverButton() const;
     //! The pane's content, built afresh when the pane changes.
     QWidget *paneContent() const { return m_content; }
     //! The list of the Repositories, People or Hidden pane: painted rows over the pane's model.
@@ -125,9 +126,7 @@ private:
     QWidget *m_notice;
     QLabel *m_noticeText;
     QPushButton *m_reset;
-    QWidget *m_teamNotice;
-    QLabel *m_teamNoticeText;
-    QPushButton *m_writeOver;
+    UnreadableTeamFilesNotice *m_teamNotice;
     QWidget *m_switcher;
     QButtonGroup *m_paneButtons;
     // The filter field lives across panes so that typing keeps the keyboard; it is placed into the

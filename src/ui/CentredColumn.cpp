@@ -1,5 +1,6 @@
 #include "ui/CentredColumn.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -10,6 +11,15 @@ QWidget *kit::centredColumn(QWidget *parent, const QList<QWidget *> &widgets)
     column->addStretch(1);
     for (QWidget *widget : widgets) {
         widget->setParent(page);
+        // Text that wraps takes the column's width and the height its lines need there: aligned,
+        // it would be given its own narrower hint's width and the height of the full width's
+        // lines, and lose the lines that do not fit. Its lines are centred instead.
+        if (widget->hasHeightForWidth()) {
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                label->setAlignment(Qt::AlignHCenter | (label->alignment() & Qt::AlignVertical_Mask));
+            column->addWidget(widget);
+            continue;
+        }
         column->addWidget(widget, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);

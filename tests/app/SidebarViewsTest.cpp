@@ -5,6 +5,7 @@
 #include "workload/PeopleItems.h"
 #include "issues/IssueLists.h"
 #include "support/FeatureSlices.h"
+#include "support/UnreadableTeamFiles.h"
 #include "app/OrgSwitcher.h"
 #include "app/SidebarFooter.h"
 #include "app/TopLevelPages.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -1090,4 +1092,37 @@ TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
     EXPECT_NE(drawnBy(own), chosen);
     sidebar.resize(260, 400);
     EXPECT_EQ(drawnBy(own), chosen);
+}
+
+TEST_F(SidebarViewsTest, ViewsThatDidNotReadAreSaidUnderViewsUntilTheyAreWrittenOver)
+{
+    const QString acme = QStringLiteral("acme");
+    PendingSidebarSources sources;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    sidebar.setSelectedOrg(acme);
+    const auto viewsRows = [&sidebar] {
+        QStringList out;
+        const QModelIndex views = sidebar.indexOf(SidebarItem::forPage(pageids::views));
+        const QAbstractItemModel *model = sidebar.list()->model();
+        for (int row = 0; row < model->rowCount(views); ++row) {
+            const QModelIndex index = model->index(row, 0, views);
+            out.append(index.data().toString() + u'|' + index.data(Qt::ToolTipRole).toString());
+        }
+        return out;
+    };
+    ASSERT_EQ(viewsRows(), QStringList());
+
+    // A teammate's views file that does not read: the views are the defaults (none) meanwhile.
+    UnreadableTeamFiles team(acme, {{QStringLiteral(".dovrin/views.json"), QStringLiteral("fieldViews[0].name: expected a string")}});
+    m_configs->setTeam(&team);
+    const auto unset = qScopeGuard([this] { m_configs->setTeam(nullptr); });
+    m_configs->teamDataChanged(acme);
+    ASSERT_EQ(viewsRows().size(), 1);
+    EXPECT_TRUE(viewsRows().at(0).startsWith(QStringLiteral("Couldn't read the views|“.dovrin/views.json” in the harness "
+                                                            "could not be read: fieldViews[0].name: expected a string.")))
+        << viewsRows().at(0).toStdString();
+
+    m_configs->writeOverUnreadableTeamFiles(acme);
+    m_configs->teamDataChanged(acme);
+    EXPECT_EQ(viewsRows(), QStringList()) << "written over, the views are none until one is saved";
 }

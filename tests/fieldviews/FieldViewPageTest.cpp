@@ -19,6 +19,8 @@
 #include "issues/IssueListFixture.h"
 #include "issues/IssueSheet.h"
 #include "support/ScopedEnvironment.h"
+#include "support/UnreadableTeamFiles.h"
+#include "org/UnreadableTeamFilesNotice.h"
 #include "ui/AvatarCache.h"
 #include "ui/CardHeights.h"
 #include "issues/IssueWorkflow.h"
@@ -37,6 +39,7 @@
 #include <QPointer>
 #include <QGridLayout>
 #include <QPainterPath>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QPaintEvent>
@@ -89,6 +92,24 @@ IssueRecord onBoard(IssueRecord r, qint64 board, const QString &field, const QSt
     fields.values.insert(field, IssueFieldValue::option(option, 0));
     r.projectFields = {fields};
     return r;
+}
+
+//! A double-click as the window system sends it: press, release, a second press with the
+//! double-click, release, all within the double-click time.
+void doubleClick(QWidget *widget, QPoint at)
+{
+    static quint64 clock = 1000000;
+    clock += 10000;
+    const auto send = [widget, at](QEvent::Type type, Qt::MouseButtons buttons, quint64 time) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, clock);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, clock + 60);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, clock + 120);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, clock + 120);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, clock + 180);
 }
 
 QStringList actionTexts(const QMenu *menu)
@@ -426,6 +447,27 @@ TEST_F(FieldViewPageTest, AMissingViewAndAViewWithoutGroupings)
     EXPECT_EQ(p->state(), QStringLiteral("missing")) << "a view deleted while shown";
 }
 
+TEST_F(FieldViewPageTest, AViewWhoseViewsFileStopsReadingIsNotSaidToBeDeleted)
+{
+    const FieldView view = storeView({});
+    auto p = page(view.id);
+    // The team's views file stops reading: its views are the defaults, none, while it does not.
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.removeFieldView(view.id); });
+    UnreadableTeamFiles team(acme, {{QStringLiteral(".dovrin/views.json"), QStringLiteral("[0].name: expected a string")}});
+    m_configs.setTeam(&team);
+    const auto unset = qScopeGuard([this] { m_configs.setTeam(nullptr); });
+    m_configs.teamDataChanged(acme);
+    ASSERT_EQ(p->state(), QStringLiteral("missing"));
+    EXPECT_TRUE(p->missingText()->isHidden()) << "not \"It was deleted.\"";
+    EXPECT_FALSE(p->teamFileNotice()->isHidden());
+    EXPECT_TRUE(p->teamFileNotice()->message()->text().contains(QStringLiteral("“.dovrin/views.json” in the harness could not be read")));
+
+    m_configs.setTeam(nullptr);
+    m_configs.teamDataChanged(acme);
+    EXPECT_FALSE(p->missingText()->isHidden()) << "read, the view is gone";
+    EXPECT_TRUE(p->teamFileNotice()->isHidden());
+}
+
 TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});
@@ -542,6 +584,56 @@ TEST_F(FieldViewPageTest, OneIssueOpensInTheIssuePageAndItsMenuEndsWithGitHub)
     EXPECT_EQ(actionTexts(one.get()).last(), QStringLiteral("Open on GitHub"));
     std::unique_ptr<QMenu> none(p->setMenu({}));
     EXPECT_TRUE(none->actions().isEmpty());
+}
+
+TEST_F(FieldViewPageTest, SeveralSelectedRowsOpenEachInAWindowByReturnEnterOrADoubleClick)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    QStringList windows;
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {},
+        [this](const IssueRecord &issue) { m_opened.append(issue.id); }, {}, nullptr, nullptr, nullptr,
+        [&windows](const IssueRecord &issue) { windows.append(issue.id); }});
+    p->resize(900, 700);
+    p->show();
+    p->expandButton()->click();
+    QTreeView *tree = p->outlineView();
+    const auto centre = [&p, tree](const QString &id) { return tree->visualRect(p->outline().rowsOf(id).first()).center(); };
+    const QSet<QString> chosen{QStringLiteral("I4"), QStringLiteral("I1")};
+    QStringList inListOrder;
+    for (const IssueRecord &issue : p->pageIssues())
+        if (chosen.contains(issue.id))
+            inListOrder.append(issue.id);
+
+    struct Way
+    {
+        const char *what;
+        std::function<void()> act;
+    };
+    const Way ways[] = {
+        {"Return", [tree] { QTest::keyClick(tree, Qt::Key_Return); }},
+        {"Enter", [tree] { QTest::keyClick(tree, Qt::Key_Enter, Qt::KeypadModifier); }},
+        {"a double-click on a selected row", [tree, &centre] { doubleClick(tree->viewport(), centre(QStringLiteral("I1"))); }},
+    };
+    for (const Way &way : ways) {
+        windows.clear();
+        p->setSelected(chosen);
+        way.act();
+        EXPECT_EQ(windows, inListOrder) << way.what << ": each in a window of its own, in list order";
+        EXPECT_EQ(p->selected(), chosen) << way.what << ": the selection stays";
+        EXPECT_TRUE(m_opened.isEmpty()) << way.what;
+    }
+
+    // One selected row, or a double-click outside the selection, opens that one issue alone.
+    windows.clear();
+    p->setSelected({QStringLiteral("I2")});
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
+    p->setSelected(chosen);
+    doubleClick(tree->viewport(), centre(QStringLiteral("I3")));
+    EXPECT_EQ(m_opened, (QStringList{QStringLiteral("I2"), QStringLiteral("I3")}));
+    EXPECT_TRUE(windows.isEmpty());
 }
 
 TEST_F(FieldViewPageTest, LayoutAndMeasureAreSavedAtOnce)
@@ -686,6 +778,85 @@ TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)
     ASSERT_EQ(views.size(), 3);
     EXPECT_EQ(views.last().name, QStringLiteral("New View"));
     EXPECT_EQ(m_openedViews.last(), views.last().id) << "the saved view opens at once";
+}
+
+TEST_F(FieldViewsLandingTest, TheEmptyStatesSentenceShowsWholeAtEveryWidth)
+{
+    auto l = landing();
+    QLabel *sentence = nullptr;
+    for (QLabel *label : l->findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("Group issues by any board fields")))
+            sentence = label;
+    ASSERT_TRUE(sentence);
+    // The page's width in windows of 1280 and 1600 points beside the sidebar, and a narrow one.
+    for (const int width : {1020, 1340, 420}) {
+        l->resize(width, 600);
+        l->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(sentence->width(), width) << width;
+        EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width()))
+            << width << ": " << sentence->width() << "x" << sentence->height() << " cuts its lines";
+    }
+}
+
+TEST_F(FieldViewsLandingTest, AViewsFileThatDidNotReadIsSaidAndASaveKeepsTheDraftUntilItIsKept)
+{
+    const QString why = QStringLiteral("fieldViews[0].name: expected a string");
+    UnreadableTeamFiles team(acme, {{QStringLiteral(".dovrin/views.json"), why}});
+    m_configs.setTeam(&team);
+    const auto unset = qScopeGuard([this] { m_configs.setTeam(nullptr); });
+    const QString sentence = QStringLiteral("“.dovrin/views.json” in the harness could not be read: ") + why + u'.';
+
+    auto l = landing();
+    EXPECT_EQ(l->state(), QStringLiteral("unreadable")) << "not \"No views yet\"";
+    EXPECT_FALSE(l->teamFileNotice()->isHidden());
+    EXPECT_TRUE(l->teamFileNotice()->message()->text().startsWith(sentence)) << l->teamFileNotice()->message()->text().toStdString();
+    EXPECT_TRUE(l->readFailure()->isHidden()) << "the stored settings themselves read";
+
+    l->newView();
+    QPointer<FieldViewEditor> editor = l->editor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->refusedText().isEmpty()) << "nothing refused yet";
+    editor->nameField()->setText(QStringLiteral("Triage board"));
+    editor->saveButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(editor) << "the editor stays with the draft";
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->refusedText().startsWith(sentence)) << editor->refusedText().toStdString();
+    EXPECT_EQ(editor->draft().name, QStringLiteral("Triage board"));
+    EXPECT_TRUE(m_openedViews.isEmpty()) << "no page for a view that was not kept";
+    EXPECT_EQ(team.staged(), 0);
+
+    // The way out from the editor itself; then the draft saves.
+    editor->teamFileNotice()->writeOverButton()->click();
+    m_configs.teamDataChanged(acme);
+    EXPECT_TRUE(editor->refusedText().isEmpty());
+    EXPECT_TRUE(l->teamFileNotice()->isHidden());
+    EXPECT_EQ(l->state(), QStringLiteral("empty"));
+    editor->saveButton()->click();
+    EXPECT_EQ(team.staged(), 1);
+    ASSERT_EQ(m_openedViews.size(), 1);
+    EXPECT_EQ(m_openedViews.first(), editor->draft().id);
+}
+
+TEST_F(FieldViewsLandingTest, SettingsThatDidNotReadKeepANewViewInItsEditor)
+{
+    // A stored record of the settings that does not read: the views show as none and nothing is saved.
+    m_database.saveOrgConfigJson(acme, QByteArray(R"({"excludedRepos":"acme/api"})"));
+    m_configs.reload();
+    ASSERT_TRUE(m_configs.isUnreadable(acme));
+    auto l = landing();
+    EXPECT_EQ(l->state(), QStringLiteral("unreadable"));
+    EXPECT_FALSE(l->readFailure()->isHidden());
+    EXPECT_EQ(l->readFailure()->text(), m_configs.readFailure(acme));
+    l->newView();
+    QPointer<FieldViewEditor> editor = l->editor();
+    ASSERT_TRUE(editor);
+    editor->saveButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->refusedText(), m_configs.readFailure(acme));
+    EXPECT_TRUE(m_openedViews.isEmpty());
 }
 
 TEST(FieldViewMenus, DirectionLabelsAndTooltips)

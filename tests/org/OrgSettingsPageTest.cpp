@@ -3,6 +3,7 @@
 // pending panes, and a stored record that cannot be read.
 #include "org/OrgSettingsPage.h"
 #include "support/FeatureSlices.h"
+#include "support/UnreadableTeamFiles.h"
 #include "ui/AvatarCache.h"
 
 #include "SettingsViewsFixture.h"
@@ -398,39 +399,12 @@ TEST_F(OrgSettingsPageTest, AStoredRecordThatCannotBeReadIsShownWithAReset)
     EXPECT_TRUE(page->unreadableNotice()->isHidden());
 }
 
-// Team data whose files did not all read: it names them and writes nothing over them until the
-// user chooses to.
-class UnreadableTeamFiles final : public OrgTeamOverlay
-{
-public:
-    bool hasTeamData(const QString &org) const override { return org == acme; }
-    quint64 revision(const QString &) const override { return m_revision; }
-    OrgConfig apply(const QString &, const OrgConfig &base) const override { return base; }
-    void stageChanges(const QString &, const OrgConfig &, const OrgConfig &) override {}
-    QMap<QString, QString> unreadableFiles(const QString &org) const override
-    {
-        return org == acme && !m_allowed ? m_files : QMap<QString, QString>();
-    }
-    void allowOverwrite(const QString &org) override
-    {
-        if (org == acme) {
-            m_allowed = true;
-            ++m_revision;
-        }
-    }
-
-    bool allowed() const { return m_allowed; }
-
-private:
-    QMap<QString, QString> m_files{{QStringLiteral(".dovrin/leave.json"), QStringLiteral("it is not JSON")},
-                                   {QStringLiteral(".dovrin/people/mara.json"), QStringLiteral("it is not JSON")}};
-    bool m_allowed = false;
-    quint64 m_revision = 1;
-};
-
 TEST_F(OrgSettingsPageTest, TeamFilesThatDidNotReadAreNamedUntilTheUserChoosesToWriteOverThem)
 {
-    UnreadableTeamFiles team;
+    // Team data whose files did not all read: it names them and writes nothing over them until the
+    // user chooses to.
+    UnreadableTeamFiles team(acme, {{QStringLiteral(".dovrin/leave.json"), QStringLiteral("it is not JSON")},
+                                    {QStringLiteral(".dovrin/people/mara.json"), QStringLiteral("it is not JSON")}});
     m_configs->setTeam(&team);
     const auto unset = qScopeGuard([this] { m_configs->setTeam(nullptr); });
     auto page = makePage();
@@ -443,7 +417,7 @@ TEST_F(OrgSettingsPageTest, TeamFilesThatDidNotReadAreNamedUntilTheUserChoosesTo
     EXPECT_TRUE(page->unreadableNotice()->isHidden()) << "the stored settings themselves read";
 
     QTest::mouseClick(page->writeOverButton(), Qt::LeftButton);
-    EXPECT_TRUE(team.allowed());
+    EXPECT_TRUE(team.kept().isEmpty()) << "both may be written over now";
     EXPECT_TRUE(page->unreadableTeamFilesNotice()->isHidden());
 
     auto other = makePage(QStringLiteral("globex"));

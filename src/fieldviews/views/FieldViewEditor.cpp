@@ -4,6 +4,7 @@
 #include "boards/ProjectItems.h"
 #include "boards/ProjectStore.h"
 #include "fieldviews/FieldViewEditing.h"
+#include "fieldviews/FieldViewSettings.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "harness/HarnessConfig.h"
@@ -11,6 +12,7 @@
 #include "issues/IssueStore.h"
 #include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
+#include "org/UnreadableTeamFilesNotice.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -74,6 +77,24 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+
+    // Shown once a save is refused: the draft stays here to be saved again once the views read.
+    m_refused = new QWidget(this);
+    m_refused->setObjectName(QStringLiteral("refusedSave"));
+    auto *refused = new QVBoxLayout(m_refused);
+    refused->setContentsMargins(0, 0, 0, 0);
+    refused->setSpacing(0);
+    m_teamFile = new UnreadableTeamFilesNotice(m_stores.configs, m_org, fieldviews::teamFile, m_refused);
+    refused->addWidget(m_teamFile);
+    m_readFailure = kit::label({}, TextStyle::Body, ThemeColor::Red, m_refused)->wrapping();
+    m_readFailure->setContentsMargins(20, 10, 20, 10);
+    refused->addWidget(m_readFailure);
+    m_refused->hide();
+    outer->addWidget(m_refused);
+    connect(&m_stores.configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+        if (changed == m_org && !m_refused->isHidden())
+            refuseSave();
+    });
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -202,7 +223,8 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
     outer->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &FieldViewEditor::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (fieldviewediting::canSave(m_draft) && m_onSave)
+        // Stored over views that did not read, the view would be dropped without a word.
+        if (fieldviewediting::canSave(m_draft) && m_onSave && !refuseSave())
             m_onSave(fieldviewediting::cleaned(m_draft));
     });
 
@@ -510,6 +532,31 @@ void FieldViewEditor::rebuildFilters()
 void FieldViewEditor::refreshSave()
 {
     m_save->setEnabled(fieldviewediting::canSave(m_draft));
+}
+
+bool FieldViewEditor::refuseSave()
+{
+    const std::optional<QString> problem = fieldviews::readProblem(m_stores.configs, m_org);
+    // The team file's notice carries its way out; a stored record that did not read has its own
+    // in the organisation's settings.
+    m_teamFile->refresh();
+    const QString failure = m_stores.configs.readFailure(m_org);
+    m_readFailure->setText(failure);
+    m_readFailure->setHidden(failure.isEmpty());
+    m_refused->setHidden(!problem);
+    return problem.has_value();
+}
+
+QString FieldViewEditor::refusedText() const
+{
+    if (m_refused->isHidden())
+        return {};
+    QStringList shown;
+    if (!m_teamFile->isHidden())
+        shown.append(m_teamFile->message()->text());
+    if (!m_readFailure->isHidden())
+        shown.append(m_readFailure->text());
+    return shown.join(u'\n');
 }
 
 void FieldViewEditor::loadBoards()

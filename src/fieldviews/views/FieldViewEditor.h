@@ -16,10 +16,13 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class QButtonGroup;
+class QLabel;
+class UnreadableTeamFilesNotice;
 
 //! The sheet that makes or changes a saved field view: its name, board, issue state, layout,
 //! measure, groupings and filters, on a private copy. "Save" hands the cleaned view to the opener,
-//! "Cancel" tells it so; the opener stores the view and closes the sheet.
+//! "Cancel" tells it so; the opener stores the view and closes the sheet. While the organisation's
+//! views did not read, a save would not be kept: "Save" then keeps the draft and says why.
 class FieldViewEditor final : public QDialog
 {
     Q_OBJECT
@@ -60,6 +63,10 @@ public:
     void setFilterChoice(int row, const std::optional<QString> &name, bool on);
     void setFilterKey(int row, const FieldKey &key);
     void removeFilter(int row);
+    //! Why the last Save kept nothing, as shown above the form; empty while none was refused.
+    QString refusedText() const;
+    //! The notice of the views file that did not read, with its way out.
+    UnreadableTeamFilesNotice *teamFileNotice() const { return m_teamFile; }
     //! "Every issue on the board, in the state above." shows only without filter rows.
     bool showsNoFilterLine() const;
 
@@ -71,6 +78,8 @@ private:
     void rebuildGroupings();
     void rebuildFilters();
     void refreshSave();
+    //! Shows why a save would not be kept, while it would not; false when it would be.
+    bool refuseSave();
     QList<FieldKey> currentBoardKeys() const;
     void fillKeyPicker(QComboBox *picker, const FieldKey &current) const;
     QStringList menuEntries(const QList<FieldKey> &leftOut) const;
@@ -94,6 +103,9 @@ private:
     QToolButton *m_addFilter = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
+    QWidget *m_refused = nullptr;
+    UnreadableTeamFilesNotice *m_teamFile = nullptr;
+    QLabel *m_readFailure = nullptr;
     QList<QComboBox *> m_groupingPickers;
     QList<std::pair<QWidget *, QWidget *>> m_groupingArrows;
     quint64 m_load = 0;

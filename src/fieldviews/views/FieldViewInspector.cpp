@@ -493,6 +493,8 @@ void FieldViewPage::placeInspector()
 
 bool FieldViewPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (outlineEvent(watched, event))
+        return true;
     if (watched == m_area && event->type() == QEvent::Resize)
         placeInspector();
     // Rows whose chips flow take their height from the width.

@@ -17,6 +17,7 @@
 #include "issues/IssueWorkflow.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgConfigStore.h"
+#include "org/UnreadableTeamFilesNotice.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
@@ -29,13 +30,17 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -82,10 +87,12 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_searchSoon.setInterval(0);
     connect(&m_searchSoon, &QTimer::timeout, this, [this] { render(Redraw::search); });
 
-    // 0: the view is gone.
+    // 0: the view is gone, or the views it was among did not read.
     auto *missingTitle = kit::label(QStringLiteral("No such view"), TextStyle::Title3);
-    auto *missingText = kit::label(QStringLiteral("It was deleted."), TextStyle::Body, ThemeColor::TextSecondary);
-    m_stack->addWidget(fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, missingText}));
+    m_missingText = kit::label(QStringLiteral("It was deleted."), TextStyle::Body, ThemeColor::TextSecondary);
+    m_teamFile = new UnreadableTeamFilesNotice(m_in.configs, m_in.org, fieldviews::teamFile);
+    m_stack->addWidget(
+        fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, m_missingText, m_teamFile}));
 
     // 1: the page column.
     auto *column = new QWidget(m_stack);
@@ -321,9 +328,17 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
                 applySelection();
                 rebuildSelectionBar();
             });
+    m_tree->installEventFilter(this);
     connect(m_tree, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
         if (const IssueRecord *issue = m_model->issueAt(index)) {
-            QSet<QString> ids = m_selected.contains(issue->id) ? m_selected : QSet<QString>{issue->id};
+            const QSet<QString> before = m_press.id == issue->id ? m_press.selected : m_selected;
+            const QSet<QString> ids = before.contains(issue->id) ? before : QSet<QString>{issue->id};
+            // The selection opened stays selected, as it was before the double-click.
+            if (ids.size() > 1) {
+                if (ids != m_selected)
+                    setSelected(ids);
+                m_press.opened = true;
+            }
             openSelection(ids);
         } else if (index.isValid()) {
             m_tree->setExpanded(index, !m_tree->isExpanded(index));
@@ -510,6 +525,7 @@ void FieldViewPage::render(Redraw redraw)
     if (before && m_view != before)
         m_cell.reset();
     if (!m_view) {
+        m_missingText->setHidden(fieldviews::readProblem(m_in.configs, m_in.org).has_value());
         m_stack->setCurrentIndex(0);
         return;
     }
@@ -813,6 +829,49 @@ void FieldViewPage::rebuildSelectionBar()
     QMenu *menu = setMenu(chosen);
     menu->setParent(m_setField, menu->windowFlags());
     m_setField->setMenu(menu);
+}
+
+bool FieldViewPage::outlineEvent(QObject *watched, QEvent *event)
+{
+    if (!m_tree || !m_model)
+        return false;
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *press = static_cast<const QMouseEvent *>(event);
+        const IssueRecord *issue = m_model->issueAt(m_tree->indexAt(press->position().toPoint()));
+        const QString id = issue ? issue->id : QString();
+        // Some systems send a double-click's second press too; it comes after the first left its row alone.
+        const bool second = !id.isEmpty() && id == m_press.id
+            && press->timestamp() - m_press.at <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        if (!second)
+            m_press.selected = m_selected;
+        m_press.id = id;
+        m_press.at = press->timestamp();
+        m_press.opened = false;
+        return false;
+    }
+    // The release that ends the double-click would leave its row alone selected again.
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonRelease && m_press.opened) {
+        m_press.opened = false;
+        return true;
+    }
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier)
+            return false;
+        // The list's primary action: the selected issues this list shows, one in the inspector,
+        // several each in a window of its own.
+        if (!fieldviewpage::chosen(m_listIssues, m_selected).isEmpty()) {
+            openSelection(m_selected);
+            return true;
+        }
+        const QModelIndex current = m_tree->currentIndex();
+        if (m_model->groupAt(current)) {
+            m_tree->setExpanded(current, !m_tree->isExpanded(current));
+            return true;
+        }
+    }
+    return false;
 }
 
 void FieldViewPage::openSelection(const QSet<QString> &ids)

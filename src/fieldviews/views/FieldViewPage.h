@@ -50,6 +50,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
+class UnreadableTeamFilesNotice;
 class Shell;
 struct Board;
 
@@ -112,6 +113,10 @@ public:
 
     FieldOutlineModel &outline() const { return *m_model; }
     QTreeView *outlineView() const { return m_tree; }
+    //! "It was deleted." under "No such view"; hidden while the views did not read, which the
+    //! notice beside it says instead.
+    QLabel *missingText() const { return m_missingText; }
+    UnreadableTeamFilesNotice *teamFileNotice() const { return m_teamFile; }
     QLineEdit *searchField() const { return m_search; }
     QString toolbarCount() const;
     QString listHeader() const;
@@ -200,6 +205,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    //! The outline's presses and its Return and Enter; true when the event was used.
+    bool outlineEvent(QObject *watched, QEvent *event);
 
 private:
     //! What the view's board and state take in, with each key's values kept: kept while the
@@ -344,6 +351,19 @@ private:
     QLabel *m_empty = nullptr;
     FieldOutlineModel *m_model = nullptr;
     QTreeView *m_tree = nullptr;
+    QLabel *m_missingText = nullptr;
+    UnreadableTeamFilesNotice *m_teamFile = nullptr;
+    //! The last press on the outline's rows: the row's issue, when, and the selection before it.
+    //! A double-click's first press leaves only its row selected; what it opens is what was.
+    struct OutlinePress
+    {
+        QString id;
+        quint64 at = 0;
+        QSet<QString> selected;
+        //! A double-click opened the selection; the release that ends it leaves it selected.
+        bool opened = false;
+    };
+    OutlinePress m_press;
     QWidget *m_bar = nullptr;
     QLabel *m_barCount = nullptr;
     QPushButton *m_selectAll = nullptr;

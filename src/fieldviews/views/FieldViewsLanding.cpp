@@ -6,6 +6,7 @@
 
 #include "boards/BoardModel.h"
 #include "boards/ProjectStore.h"
+#include "fieldviews/FieldViewSettings.h"
 #include "fieldviews/views/FieldViewEditor.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
@@ -16,6 +17,7 @@
 #include "issues/IssueViews.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
+#include "org/UnreadableTeamFilesNotice.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -48,6 +50,13 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
     connect(newButton, &QPushButton::clicked, this, [this] { newView(); });
     toolbar->addWidget(newButton);
     layout->addLayout(toolbar);
+    // What the team keeps may be more than shows: a views file that did not read shows as none.
+    m_teamFile = new UnreadableTeamFilesNotice(m_in.configs, m_in.org, fieldviews::teamFile, this);
+    layout->addWidget(m_teamFile);
+    m_readFailure = kit::label({}, TextStyle::Body, ThemeColor::Red, this)->wrapping();
+    m_readFailure->setObjectName(QStringLiteral("unreadableSettings"));
+    m_readFailure->setContentsMargins(14, 8, 14, 8);
+    layout->addWidget(m_readFailure);
     layout->addWidget(m_stack, 1);
 
     auto *emptyTitle = kit::label(QStringLiteral("No views yet"), TextStyle::Title3);
@@ -63,9 +72,16 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
     m_list = new QWidget(m_stack);
     new QVBoxLayout(m_list);
     m_stack->addWidget(m_list);
+    // Not "No views yet" while the notice above says the views did not read.
+    m_stack->addWidget(new QWidget(m_stack));
 
     // The views are heard by following them: a view's own change is not told to the whole window.
+    // Whether they read is told to every reader of the settings.
     m_in.configs.follow<FieldViewSettings>(this, [this](const QString &org) {
+        if (org == m_in.org)
+            render();
+    });
+    connect(&m_in.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
         if (org == m_in.org)
             render();
     });
@@ -74,13 +90,24 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
 
 QString FieldViewsLanding::state() const
 {
-    return m_stack->currentIndex() == 0 ? QStringLiteral("empty") : QStringLiteral("list");
+    switch (m_stack->currentIndex()) {
+    case 0:
+        return QStringLiteral("empty");
+    case 1:
+        return QStringLiteral("list");
+    default:
+        return QStringLiteral("unreadable");
+    }
 }
 
 void FieldViewsLanding::render()
 {
     m_views = m_in.configs.config(m_in.org).get<FieldViewSettings>().fieldViews;
-    m_stack->setCurrentIndex(m_views.isEmpty() ? 0 : 1);
+    const QString failure = m_in.configs.readFailure(m_in.org);
+    m_readFailure->setText(failure);
+    m_readFailure->setHidden(failure.isEmpty());
+    const bool unreadable = fieldviews::readProblem(m_in.configs, m_in.org).has_value();
+    m_stack->setCurrentIndex(!m_views.isEmpty() ? 1 : unreadable ? 2 : 0);
     auto *rows = static_cast<QVBoxLayout *>(m_list->layout());
     // A handful of saved views: a button per view is fine here. The rows stay; a change of the
     // views sets their texts, and only views added or removed add or take rows at the end.

@@ -20,6 +20,7 @@ class OrgConfigStore;
 class ProjectStore;
 class QStackedWidget;
 class Shell;
+class UnreadableTeamFilesNotice;
 
 //! The list of an organisation's saved views, opening one, and "New View", which drafts a view in
 //! the editor and opens it once saved.
@@ -40,7 +41,7 @@ public:
 
     explicit FieldViewsLanding(Inputs inputs, QWidget *parent = nullptr);
 
-    //! "empty" or "list".
+    //! "empty", "list", or "unreadable" while the views did not read (the notice says why).
     QString state() const;
     //! Each row's name and second line.
     QList<std::pair<QString, QString>> rows() const;
@@ -49,6 +50,10 @@ public:
     //! The draft a new view starts from, with the board the store's list holds first.
     FieldView draft() const;
     FieldViewEditor *editor() const { return m_editor; }
+    //! The notice of the team's views file that did not read, with its way out.
+    UnreadableTeamFilesNotice *teamFileNotice() const { return m_teamFile; }
+    //! Why the stored settings, and so the views, did not read; hidden while they read.
+    QLabel *readFailure() const { return m_readFailure; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -70,6 +75,8 @@ private:
     QList<Row> m_rows;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_list = nullptr;
+    UnreadableTeamFilesNotice *m_teamFile = nullptr;
+    QLabel *m_readFailure = nullptr;
     QPointer<FieldViewEditor> m_editor;
     bool m_started = false;
 };
