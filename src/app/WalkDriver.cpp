@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QTextEdit>
 #include <QTreeView>
 #include <QListView>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -290,10 +293,18 @@ void startIfAsked()
     const QString path = qEnvironmentVariable(variable);
     if (path.isEmpty())
         return;
+    // A socket left by an earlier run is taken over; anything else at that path is left alone.
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0) {
+        if (!S_ISSOCK(status.st_mode)) {
+            qCWarning(lcApp).noquote() << "walk driver: not listening, something other than a socket is at" << path;
+            return;
+        }
+        QLocalServer::removeServer(path);
+    }
     auto *server = new QLocalServer(qApp);
-    // Only this user may ask; a socket left by an earlier run is taken over.
+    // Only this user may ask.
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
     if (!server->listen(path)) {
         qCWarning(lcApp).noquote() << "walk driver: cannot listen on" << path << ":" << server->errorString();
         delete server;

@@ -162,6 +162,20 @@ TEST(WalkDriverTest, AnswersOnItsSocketForThisUserOnlyWhenAsked)
     qunsetenv(walkdriver::variable);
     walkdriver::startIfAsked();
     EXPECT_FALSE(QFileInfo::exists(path));
+    // A file that is not a socket is never taken over.
+    const QString plainFile = folder.filePath(QStringLiteral("notes"));
+    {
+        QFile notes(plainFile);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("kept");
+    }
+    qputenv(walkdriver::variable, plainFile.toUtf8());
+    walkdriver::startIfAsked();
+    {
+        QFile notes(plainFile);
+        ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+        EXPECT_EQ(notes.readAll(), "kept");
+    }
 
     DriverWindow shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
