@@ -37,6 +37,7 @@
 #include "teamdata/TeamDataViews.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
 #include "metrics/MetricsStore.h"
 #include "metrics/MetricsWindowPicker.h"
 #include "platform/Preferences.h"
@@ -131,6 +132,8 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     m_detailColumn->setContentsMargins(0, 0, 0, 0);
     m_detailColumn->setSpacing(0);
     row->addWidget(detail, 1);
+    // A toolbar button with the focus leaves Home, End and the page keys to the page it is over.
+    pagescroll::passPageKeys(detail);
 
     // The window's toolbar above the pages: the delivery-window picker where the page counts by it.
     m_toolbar = new QWidget(detail);

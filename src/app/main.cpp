@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "app/PageWalk.h"
+#include "app/WalkDriver.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Files.h"
 #include "foundation/LaunchClock.h"
@@ -165,6 +166,7 @@ int main(int argc, char **argv)
                      [&application](const QStringList &) { application.showMainWindow(); });
     stallwatch::setFrontDescription(pagewalk::describeFront);
     pagewalk::startIfAsked(application);
+    walkdriver::startIfAsked();
     async::detach(start(application), lcApp(), QStringLiteral("starting up"));
     return app.exec();
 }

@@ -147,6 +147,10 @@ BoardFieldEditor::BoardFieldEditor(const ProjectField &field, std::function<void
         break;
     }
     }
+    // The input goes by its field's name, as the row's label reads, for those who do not see the row.
+    for (QWidget *input : {static_cast<QWidget *>(m_menu), static_cast<QWidget *>(m_text), static_cast<QWidget *>(m_date)})
+        if (input)
+            input->setAccessibleName(field.name);
     // As wide as the content; the row's label sits at the left.
     static_cast<QHBoxLayout *>(host->layout())->addStretch(1);
     setValue(field.value);

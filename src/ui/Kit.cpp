@@ -365,6 +365,10 @@ QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const
     const QMargins &margins, int spacing)
 {
     auto *layout = new QHBoxLayout(row);
+    // A click anywhere on the capsule (its margins, the magnifier) is a click on the field: the
+    // keys that follow are the search's, not whatever had them before.
+    row->setFocusPolicy(Qt::ClickFocus);
+    row->setFocusProxy(field);
     layout->setContentsMargins(margins);
     layout->setSpacing(spacing);
     auto *magnifier = new QLabel(row);

@@ -235,8 +235,8 @@ private:
 
 //! Lays out a search row in `row`: the dimmed magnifier, then `field` (borderless, see-through,
 //! showing `prompt` while empty, taking the width left), then `clear` (the tertiary
-//! "xmark.circle.fill", never focused, hidden until the owner shows it for a query). Returns the
-//! row's layout for anything added after.
+//! "xmark.circle.fill", never focused, hidden until the owner shows it for a query). A click
+//! anywhere on `row` focuses `field`. Returns the row's layout for anything added after.
 QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const QString &prompt,
     const QMargins &margins, int spacing);
 

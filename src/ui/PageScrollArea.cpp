@@ -2,7 +2,9 @@
 
 #include "ui/ScrollBars.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPointer>
@@ -264,6 +266,80 @@ void pagescroll::reachEndsByKey(QAbstractItemView *view)
 {
     if (view && !view->findChild<QObject *>(EdgeKeys::name(), Qt::FindDirectChildrenOnly))
         new EdgeKeys(view);
+}
+
+namespace {
+
+//! Takes the page keys that reach a holder from a button outside its scroll areas.
+class PageKeys final : public QObject
+{
+public:
+    explicit PageKeys(QWidget *holder)
+        : QObject(holder)
+        , m_holder(holder)
+    {
+        setObjectName(name());
+        holder->installEventFilter(this);
+    }
+
+    static QString name() { return QStringLiteral("pagescroll-page-keys"); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != m_holder)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        if (key->key() == Qt::Key_Home && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier))
+            action = QAbstractSlider::SliderToMinimum;
+        else if (key->key() == Qt::Key_End && (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier))
+            action = QAbstractSlider::SliderToMaximum;
+        else if (key->key() == Qt::Key_PageUp && modifiers == Qt::NoModifier)
+            action = QAbstractSlider::SliderPageStepSub;
+        else if (key->key() == Qt::Key_PageDown && modifiers == Qt::NoModifier)
+            action = QAbstractSlider::SliderPageStepAdd;
+        if (action == QAbstractSlider::SliderNoAction)
+            return false;
+        // Only a button leaves these keys unused; a field or a list that ignored one means it so.
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (!button || !m_holder->isAncestorOf(button))
+            return false;
+        QWidget *around = button->parentWidget();
+        for (QWidget *widget = around; widget && widget != m_holder; widget = widget->parentWidget())
+            if (qobject_cast<QAbstractScrollArea *>(widget))
+                return false; // it had the key on its way here, and left it
+        for (QWidget *widget = around; widget; widget = widget == m_holder ? nullptr : widget->parentWidget())
+            if (QAbstractScrollArea *area = largestScrolling(*widget)) {
+                area->verticalScrollBar()->triggerAction(action);
+                return true;
+            }
+        return false;
+    }
+
+private:
+    static QAbstractScrollArea *largestScrolling(QWidget &within)
+    {
+        QAbstractScrollArea *found = nullptr;
+        for (QAbstractScrollArea *area : within.findChildren<QAbstractScrollArea *>()) {
+            const QScrollBar *bar = area->verticalScrollBar();
+            if (!area->isVisible() || bar->maximum() <= bar->minimum())
+                continue;
+            if (!found || area->width() * area->height() > found->width() * found->height())
+                found = area;
+        }
+        return found;
+    }
+
+    QWidget *m_holder;
+};
+
+} // namespace
+
+void pagescroll::passPageKeys(QWidget *holder)
+{
+    if (holder && !holder->findChild<QObject *>(PageKeys::name(), Qt::FindDirectChildrenOnly))
+        new PageKeys(holder);
 }
 
 void pagescroll::rowsShowNoHover(QAbstractItemView *view)

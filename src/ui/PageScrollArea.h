@@ -38,6 +38,12 @@ bool contentCutWithoutScrolling(const QScrollArea &area);
 //! For every list of a page, so that its ends are within a key of the reader.
 void reachEndsByKey(QAbstractItemView *view);
 
+//! Home, End, Page Up and Page Down pressed on a button of `holder` that stands outside every
+//! scroll area (a toolbar's) scroll the page it belongs to: the largest scroll area shown that
+//! scrolls, in the nearest widget around the button that has one. Keys that a field or a list
+//! with the focus takes, or that pass through a scroll area around the button, are left alone.
+void passPageKeys(QWidget *holder);
+
 //! For a view whose rows do not show where the pointer is: a scroll under a still pointer leaves
 //! the view's hover where it was, so a step of the wheel repaints only what comes into sight. The
 //! view would otherwise move its hover to the row now under the pointer at each step and repaint

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QHBoxLayout>
@@ -622,4 +623,46 @@ TEST(KitDestructive, ReturnInADestructiveQuestionCancels)
         EXPECT_NE(box.clickedButton(), discard);
         EXPECT_EQ(box.clickedButton(), box.button(QMessageBox::Cancel));
     }
+}
+
+TEST(KitSearch, AClickAnywhereOnTheCapsuleFocusesItsFieldAndTheKeysThatFollowGoThere)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    // What had the keys before, as the sidebar's list has them with its type-ahead.
+    auto *before = new QLineEdit(&window);
+    column->addWidget(before);
+    auto *capsule = new QWidget(&window);
+    auto *field = new QLineEdit;
+    auto *clear = new QToolButton;
+    kit::searchRow(capsule, field, clear, QStringLiteral("Search"), QMargins(8, 3, 8, 3), 4);
+    column->addWidget(capsule);
+    window.resize(300, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *magnifier = capsule->findChild<QLabel *>();
+    ASSERT_NE(magnifier, nullptr);
+    const int middle = capsule->height() / 2;
+    const struct
+    {
+        const char *where;
+        QPoint at;
+    } clicks[] = {
+        {"its left margin", QPoint(2, middle)},
+        {"the magnifier", magnifier->geometry().center()},
+        {"the field", field->geometry().center()},
+        {"its right end", QPoint(capsule->width() - 2, middle)},
+    };
+    for (const auto &click : clicks) {
+        field->clear();
+        before->setFocus();
+        ASSERT_TRUE(before->hasFocus()) << click.where;
+        QTest::mouseClick(capsule, Qt::LeftButton, Qt::NoModifier, click.at);
+        EXPECT_TRUE(field->hasFocus()) << click.where;
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cache"));
+        EXPECT_EQ(field->text(), QStringLiteral("cache")) << click.where;
+        EXPECT_TRUE(before->text().isEmpty()) << click.where;
+    }
+    EXPECT_FALSE(clear->hasFocus());
 }
