@@ -1,5 +1,6 @@
 #include "sessions/SessionAgents.h"
 
+#include "foundation/Files.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 
@@ -55,9 +56,10 @@ std::optional<CodeSession> startHelper(SessionStore &store, const QUuid &parentI
             helper.instructions = *text + QStringLiteral("\n\n") + reviewClosing;
     }
 
-    // The brief is a convenience: an agent without its own copy still starts.
+    // The brief is a convenience: an agent without its own copy still starts. Its folder is the
+    // user's alone, as every session's is.
     const QString folder = SessionStore::sessionFolder(helper.id);
-    if (QDir().mkpath(folder))
+    if (files::makeFolder(folder))
         QFile::copy(SessionStore::sessionFolder(parent.id) + u'/' + briefFile, folder + u'/' + briefFile);
 
     store.addSession(helper);

@@ -1,6 +1,8 @@
 #include "sessions/views/SessionsWindow.h"
 
+#include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "foundation/Json.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionPanel.h"
@@ -27,6 +29,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace sessionviews;
 
@@ -566,6 +570,30 @@ TEST_F(SessionsWindowTest, SessionsTheListCouldNotReadAreToldWhereTheSessionsAre
         EXPECT_TRUE(window.loadProblemBanner()->isVisible());
         EXPECT_EQ(window.loadProblemBanner()->message(), c.sentence);
     }
+}
+
+// Sessions started while the disk refuses the list would be gone at the next start: the window
+// says so with a Retry, and the sentence goes once the list is written.
+TEST_F(SessionsWindowTest, AListTheDiskRefusedIsSaidWithARetry)
+{
+    SessionsWindow window(environment());
+    window.show();
+    EXPECT_EQ(window.notSavedBanner(), nullptr);
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        add(12, QStringLiteral("Fix login"));
+        async::runToCompletion(store.saved());
+    }
+    Banner *banner = window.notSavedBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->message(), u"Not saved. "_qs + *store.saveError());
+    ASSERT_NE(banner->retryButton(), nullptr);
+
+    banner->retryButton()->click();
+    async::runToCompletion(store.saved());
+    EXPECT_EQ(window.notSavedBanner(), nullptr);
+    EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 1);
 }
 
 TEST_F(SessionsWindowTest, ASessionFromAnEarlierRunAsksBeforeItResumes)
