@@ -330,6 +330,14 @@ void SessionStore::openTab(const QUuid &id)
     setSelectedTab(id);
 }
 
+void SessionStore::showSession(const QUuid &id)
+{
+    if (!m_sessions.contains(id))
+        return;
+    openTab(id);
+    setShowingOverview(false);
+}
+
 void SessionStore::closeTab(const QUuid &id)
 {
     const qsizetype place = m_tabs.indexOf(id);

@@ -162,6 +162,10 @@ public:
     //! Opens the session's tab right after the selected one (at the end without one) and selects
     //! it; an open tab is only selected. Nothing for an unknown session.
     void openTab(const QUuid &id);
+    //! What opening a session from outside the sessions window does: its tab opened and selected,
+    //! and the window taken off the overview so that the session is what it shows. Nothing for an
+    //! unknown session.
+    void showSession(const QUuid &id);
     //! Closes the tab; the selection moves to the tab now in its place (the last, or none).
     void closeTab(const QUuid &id);
     //! Drops `dragged` onto `target`: it takes the target's place.
