@@ -41,6 +41,7 @@
 #include "storage/SyncRefresh.h"
 #include "storage/UserDatabase.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
@@ -63,9 +64,13 @@ void makeOwnFilesPrivate()
     // Qt's settings keep the mode of a file that is there when they write it.
     files::preparePrivateFile(preferences);
     // A write cut short by a kill leaves its unfinished file beside the cache, for good unless it
-    // goes here: this copy owns the data folder, and nothing of it writes yet. The sessions' folders
-    // hold programs of their own and are left alone.
-    if (const int removed = files::removeStaleTemporaries(files::bundleFolder(), {SessionStore::sessionsDirectory()}))
+    // goes here: this copy owns the data folder, and nothing of it writes yet. Each session's own
+    // folder holds what its programs write and is left alone; the session list beside them is ours.
+    QStringList sessionFolders;
+    const QDir sessions(SessionStore::sessionsDirectory());
+    for (const QString &name : sessions.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        sessionFolders.append(sessions.filePath(name));
+    if (const int removed = files::removeStaleTemporaries(files::bundleFolder(), sessionFolders))
         qCInfo(lcApp) << "removed" << removed << "unfinished cache files";
 }
 
@@ -246,6 +251,10 @@ void AppContext::reportUnsaved()
     TeamDataStore *team = m_teamData.get();
     QObject::connect(team, &TeamDataStore::saveErrorChanged, activity, [activity, team](const QString &org) {
         activity->setUnsaved(QStringLiteral("Team data changes of ") + org, team->saveError(org));
+    });
+    SessionStore *sessions = m_sessions.get();
+    QObject::connect(sessions, &SessionStore::saveErrorChanged, activity, [activity, sessions] {
+        activity->setUnsaved(QStringLiteral("Session list"), sessions->saveError());
     });
     HarnessStore *harnesses = m_harnesses.get();
     auto known = std::make_shared<QSet<std::pair<QString, QString>>>();

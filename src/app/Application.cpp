@@ -109,7 +109,7 @@ QCoro::Task<> Application::start()
             return;
         if (!m_context.sessions().session(id))
             return;
-        m_context.sessions().openTab(id);
+        m_context.sessions().showSession(id);
         openSessionsWindow();
     });
     m_context.sessions().setNotifications(*m_notifications);

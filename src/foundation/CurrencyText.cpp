@@ -37,7 +37,10 @@ QString symbol(const QString &code, const QLocale &locale)
 
 QString amount(double value, const QString &code, int digits, const QLocale &locale)
 {
-    return locale.toCurrencyString(value, symbol(code, locale), digits);
+    // The C locale (no language chosen, as LANG=C gives) has no way of its own to write money and
+    // would put the symbol after the amount ("0.42$"): it writes money as English does.
+    const QLocale writer = locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+    return writer.toCurrencyString(value, symbol(code, writer), digits);
 }
 
 } // namespace currency

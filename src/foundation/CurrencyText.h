@@ -9,7 +9,7 @@ namespace currency {
 QString symbol(const QString &code, const QLocale &locale = QLocale());
 
 //! An amount in the currency with the ISO code, written as the locale writes money, with exactly
-//! `digits` fraction digits.
+//! `digits` fraction digits; the C locale, which has no way of its own, writes it as English does.
 QString amount(double value, const QString &code, int digits, const QLocale &locale = QLocale());
 
 } // namespace currency

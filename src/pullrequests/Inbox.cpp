@@ -345,6 +345,10 @@ InboxRow sessionRow(const CodeSession &session, std::optional<SessionState> stat
         break;
     case SessionState::idle: row.state = QStringLiteral("Your turn"); row.tint = theme::color(ThemeColor::Green); break;
     case SessionState::exited: row.state = QStringLiteral("Claude exited"); row.tint = faded(secondary(), 0.5); break;
+    case SessionState::failed:
+        row.state = QStringLiteral("Couldn't start");
+        row.stateColor = row.tint = theme::color(ThemeColor::Orange);
+        break;
     case SessionState::stopped: row.state = QStringLiteral("Stopped"); row.tint = faded(secondary(), 0.5); break;
     }
     row.session = session.id;

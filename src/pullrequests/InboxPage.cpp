@@ -419,7 +419,7 @@ void InboxPage::openRows(const QSet<QString> &ids)
     if (!item)
         return;
     if (item->session) {
-        m_stores.sessions.openTab(*item->session);
+        m_stores.sessions.showSession(*item->session);
         if (m_openSessions)
             m_openSessions();
         return;

@@ -265,7 +265,7 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
         const WatchPullRequest pull = *row.pull;
         connect(start, &QPushButton::clicked, this, [this, pull, review] {
             if (review) {
-                m_sessions.openTab(review->id);
+                m_sessions.showSession(review->id);
                 if (m_actions.openSessions)
                     m_actions.openSessions();
             } else {
@@ -289,7 +289,7 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
 void TrayPanel::activateRow(const TrayRow &row)
 {
     if (row.kind == TrayRow::Kind::Session) {
-        m_sessions.openTab(QUuid::fromString(row.id));
+        m_sessions.showSession(QUuid::fromString(row.id));
         if (m_actions.openSessions)
             m_actions.openSessions();
         if (m_actions.activate)

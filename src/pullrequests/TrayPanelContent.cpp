@@ -48,6 +48,7 @@ TrayRow sessionRow(const WaitingSession &session, const QDateTime &now)
         break;
     case SessionState::idle: state = QStringLiteral("Your turn"); row.tint = theme::color(ThemeColor::Green); break;
     case SessionState::exited: state = QStringLiteral("Claude exited"); break;
+    case SessionState::failed: state = QStringLiteral("Couldn't start"); row.tint = theme::color(ThemeColor::Orange); break;
     case SessionState::stopped: break;
     }
     row.title = session.title;

@@ -47,12 +47,13 @@ struct StateNames
     SessionStateTone tone;
 };
 
-constexpr std::array<StateNames, 6> stateNames{{
+constexpr std::array<StateNames, 7> stateNames{{
     {SessionState::starting, u"starting", u"Starting", SessionStateTone::working},
     {SessionState::working, u"working", u"Working", SessionStateTone::working},
     {SessionState::needsYou, u"needs-you", u"Needs you", SessionStateTone::attention},
     {SessionState::idle, u"idle", u"Your turn", SessionStateTone::done},
     {SessionState::exited, u"exited", u"Claude exited", SessionStateTone::faded},
+    {SessionState::failed, u"failed", u"Couldn't start", SessionStateTone::attention},
     {SessionState::stopped, u"stopped", u"Stopped", SessionStateTone::faded},
 }};
 

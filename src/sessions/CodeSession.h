@@ -114,11 +114,14 @@ enum class SessionState
     needsYou,
     idle,
     exited,
+    //! The start script (or the launch before it) gave up before Claude ran: what it said is in
+    //! the terminal, or the pane says why the script could not be written. Nothing works on in it.
+    failed,
     stopped
 };
 
 //! The word of a state in a session's "state" file and its terminal messages: "starting",
-//! "working", "needs-you", "idle", "exited", "stopped".
+//! "working", "needs-you", "idle", "exited", "failed", "stopped".
 QString sessionStateWord(SessionState state);
 //! The state a word stands for, matched exactly (letter case and spaces included); none otherwise.
 std::optional<SessionState> sessionStateFromWord(QStringView word);
@@ -137,6 +140,6 @@ enum class SessionStateTone
 };
 
 //! The words the views show: "Starting", "Working", "Needs you", "Your turn", "Claude exited",
-//! "Stopped". A session the store holds no state for shows as stopped.
+//! "Couldn't start", "Stopped". A session the store holds no state for shows as stopped.
 QString sessionStateLabel(std::optional<SessionState> state);
 SessionStateTone sessionStateTone(std::optional<SessionState> state);

@@ -15,6 +15,7 @@ QString stateLabel(RunningSession::State state)
     case RunningSession::State::NeedsYou: return QStringLiteral("Needs you");
     case RunningSession::State::Idle: return QStringLiteral("Your turn");
     case RunningSession::State::Exited: return QStringLiteral("Claude exited");
+    case RunningSession::State::Failed: return QStringLiteral("Couldn't start");
     case RunningSession::State::Stopped:
     case RunningSession::State::Unknown: return QStringLiteral("Stopped");
     }

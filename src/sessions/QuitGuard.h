@@ -10,7 +10,7 @@
 //! A Claude Code session whose terminal still runs, as the quit question lists it.
 struct RunningSession
 {
-    enum class State : quint8 { Starting, Working, NeedsYou, Idle, Exited, Stopped, Unknown };
+    enum class State : quint8 { Starting, Working, NeedsYou, Idle, Exited, Failed, Stopped, Unknown };
 
     int issueNumber = 0;
     QString issueTitle;

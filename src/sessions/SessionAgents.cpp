@@ -1,5 +1,7 @@
 #include "sessions/SessionAgents.h"
 
+#include "foundation/Files.h"
+#include "foundation/OutsideText.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 
@@ -17,6 +19,13 @@ bool runsInHarness(const CodeSession &session)
 }
 
 const QString briefFile = QStringLiteral("brief.md");
+
+// GitHub's text: a prompt is shown in a sheet and typed into a terminal, where control characters
+// are boxes at best and keys at worst.
+QString titleOf(const CodeSession &session)
+{
+    return outsidetext::withoutControls(session.issue.title);
+}
 
 } // namespace
 
@@ -55,9 +64,10 @@ std::optional<CodeSession> startHelper(SessionStore &store, const QUuid &parentI
             helper.instructions = *text + QStringLiteral("\n\n") + reviewClosing;
     }
 
-    // The brief is a convenience: an agent without its own copy still starts.
+    // The brief is a convenience: an agent without its own copy still starts. Its folder is the
+    // user's alone, as every session's is.
     const QString folder = SessionStore::sessionFolder(helper.id);
-    if (QDir().mkpath(folder))
+    if (files::makeFolder(folder))
         QFile::copy(SessionStore::sessionFolder(parent.id) + u'/' + briefFile, folder + u'/' + briefFile);
 
     store.addSession(helper);
@@ -70,7 +80,7 @@ QString reviewHelperPrompt(const CodeSession &parent)
     const QString words = folderWords(parent);
     const QString brief = runsInHarness(parent) ? words + QStringLiteral(".dovrin/brief.md") : QStringLiteral(".dovrin/brief.md");
     return QStringLiteral("You're reviewing another agent's work on ") + parent.issue.displayText() + QStringLiteral(", \"")
-           + parent.issue.title + QStringLiteral("\". The brief is in ") + brief + QStringLiteral(". Look at every change in ")
+           + titleOf(parent) + QStringLiteral("\". The brief is in ") + brief + QStringLiteral(". Look at every change in ")
            + words
            + QStringLiteral(" (each repo's worktree, against where its branch left origin's default branch, committed or "
                             "not) for bugs, missed cases, and code that doesn't fit the repo. Don't edit anything. End your "
@@ -127,7 +137,7 @@ int importReviewerFindings(SessionStore &store, const QUuid &reviewerId)
 
 QString defaultHelperPrompt(const CodeSession &parent)
 {
-    return QStringLiteral("You're helping on ") + parent.issue.displayText() + QStringLiteral(", \"") + parent.issue.title
+    return QStringLiteral("You're helping on ") + parent.issue.displayText() + QStringLiteral(", \"") + titleOf(parent)
            + QStringLiteral("\". Another agent is implementing it in ") + folderWords(parent)
            + QStringLiteral(". Read the brief, then write tests for what it's changing. Don't edit its files except to add tests.");
 }

@@ -23,6 +23,8 @@ struct SessionRunning
     //! Each launched session's secret of its current launch: only a terminal message that carries
     //! it comes from the session's own hooks or start script. Never stored or logged.
     QHash<QUuid, QString> messageSecrets;
+    //! Why the last launch of a session could not start its terminal, until the next launch.
+    QHash<QUuid, QString> launchProblems;
 
     bool polling = false;
     // Cancelled when the store goes, so the polling loop's sleep ends then rather than a tick later.

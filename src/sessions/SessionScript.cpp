@@ -92,6 +92,14 @@ QString exitedMessageLine(const QString &secret)
     return terminalMessageCommand(signedMessage(secret, QStringLiteral("state:exited")));
 }
 
+// A start that gives up leaves a shell behind, so the terminal goes on running: without a word of
+// its own the session would read "Starting" for as long as that shell lives.
+QStringList failedStateLines(const QString &secret)
+{
+    return {QStringLiteral("  printf failed 2>/dev/null > \"$session/state\""),
+            QStringLiteral("  ") + terminalMessageCommand(signedMessage(secret, QStringLiteral("state:failed")))};
+}
+
 } // namespace
 
 QString shellQuotedPath(const QString &path)
@@ -216,6 +224,9 @@ QString harnessStartScript(const CodeSession &session, const QString &harness, c
         QStringLiteral("warn() { printf '\\033[33mDovrin: %s\\033[0m\\n' \"$1\"; }"),
         QStringLiteral("fail() {"),
         QStringLiteral("  printf '\\033[31mDovrin: %s\\033[0m\\n' \"$1\""),
+    };
+    lines << failedStateLines(settings.messageSecret);
+    lines << QStringList{
         QStringLiteral("  if [ -d \"$harness\" ]; then cd \"$harness\"; else cd; fi"),
         QStringLiteral("  exec \"${SHELL:-bash}\" -l"),
         QStringLiteral("}"),
@@ -275,7 +286,7 @@ QString worktreeStartScript(const CodeSession &session, const QString &workspace
                          "any plans for it. Then look through the code and propose a plan before changing anything.");
     const QString prompt = firstPrompt(session, defaultPrompt);
 
-    const QStringList lines{
+    QStringList lines{
         headerLine(session),
         QStringLiteral("session=") + sessionFolder,
         QStringLiteral("repo=") + quoted(session.repo),
@@ -287,6 +298,9 @@ QString worktreeStartScript(const CodeSession &session, const QString &workspace
         QStringLiteral("note() { printf '\\033[90m%s\\033[0m\\n' \"$1\"; }"),
         QStringLiteral("fail() {"),
         QStringLiteral("  printf '\\033[31mDovrin: %s\\033[0m\\n' \"$1\""),
+    };
+    lines << failedStateLines(settings.messageSecret);
+    lines << QStringList{
         QStringLiteral("  mkdir -p \"$(dirname \"$clone\")\" && cd \"$(dirname \"$clone\")\""),
         QStringLiteral("  exec \"${SHELL:-bash}\" -l"),
         QStringLiteral("}"),

@@ -85,11 +85,29 @@ SessionStore::SessionStore(Preferences &preferences, HarnessStore *harness, QObj
     load();
     loadTabs();
     connect(this, &SessionStore::sessionRemoving, this, &SessionStore::forgetRunning);
+    connect(&m_saves, &CacheWriteQueue::errorChanged, this, &SessionStore::saveErrorChanged);
 }
 
 SessionStore::~SessionStore()
 {
     m_running->stopping.cancel();
+    // A list the disk refused is written once more as the application quits: the disk may have
+    // room again, and nothing else would change the list before the sessions are forgotten.
+    if (saveError())
+        saveSessions();
+}
+
+std::optional<QString> SessionStore::saveError() const
+{
+    return m_asideError ? m_asideError : m_saves.error(sessionsFile());
+}
+
+void SessionStore::setAsideError(std::optional<QString> sentence)
+{
+    if (m_asideError == sentence)
+        return;
+    m_asideError = std::move(sentence);
+    Q_EMIT saveErrorChanged();
 }
 
 void SessionStore::load()
@@ -186,8 +204,10 @@ void SessionStore::saveSessions()
         try {
             files::writeAtomically(aside, *m_unreadableFile);
             m_unreadableFile.reset();
+            setAsideError(std::nullopt);
         } catch (const FileError &error) {
             qCWarning(lcSessions) << "cannot keep the unreadable session list:" << error.message();
+            setAsideError(error.message());
             return;   // writing the new list now would lose the old one
         }
     }
@@ -308,6 +328,14 @@ void SessionStore::openTab(const QUuid &id)
         Q_EMIT tabsChanged();
     }
     setSelectedTab(id);
+}
+
+void SessionStore::showSession(const QUuid &id)
+{
+    if (!m_sessions.contains(id))
+        return;
+    openTab(id);
+    setShowingOverview(false);
 }
 
 void SessionStore::closeTab(const QUuid &id)

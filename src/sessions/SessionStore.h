@@ -101,11 +101,15 @@ public:
     void removeSession(const QUuid &id);
     //! Has "Sessions.json" written on a worker: the sessions oldest first, then the objects kept
     //! aside unread (the latest list when saves pile up; what waits is written before the store
-    //! goes). A failure is logged and otherwise ignored: the list in memory stays right and the
-    //! next save writes it again.
+    //! goes). A failure is kept as saveError() until a write succeeds: the list in memory stays
+    //! right, and the next change, retrySave() or the store's going writes it again.
     void saveSessions();
     //! Ends once every write of "Sessions.json" asked for so far has ended.
     QCoro::Task<> saved() { return m_saves.written(sessionsFile()); }
+    //! Why "Sessions.json" could not be written the last time; none once a write has succeeded since.
+    std::optional<QString> saveError() const;
+    //! Writes the session list again now (what "Retry" does).
+    void retrySave() { saveSessions(); }
 
     //! The sentence about what "Sessions.json" held that could not be read, for the sessions
     //! window to show; none when everything was read.
@@ -158,6 +162,10 @@ public:
     //! Opens the session's tab right after the selected one (at the end without one) and selects
     //! it; an open tab is only selected. Nothing for an unknown session.
     void openTab(const QUuid &id);
+    //! What opening a session from outside the sessions window does: its tab opened and selected,
+    //! and the window taken off the overview so that the session is what it shows. Nothing for an
+    //! unknown session.
+    void showSession(const QUuid &id);
     //! Closes the tab; the selection moves to the tab now in its place (the last, or none).
     void closeTab(const QUuid &id);
     //! Drops `dragged` onto `target`: it takes the target's place.
@@ -262,6 +270,9 @@ public:
     bool sendKeys(const QString &keys, const QUuid &id);
     //! Ends the process of the session's running terminal; the end arrives as "stopped".
     void stopTerminal(const QUuid &id);
+    //! Why the session's last launch did not start its terminal (its start script could not be
+    //! written); none once a launch has started it. The session's state is then "failed".
+    std::optional<QString> launchProblem(const QUuid &id) const;
     //! The workspace folder on this computer, "~" expanded.
     QString workspacePath() const;
     //! Sessions whose terminal runs, oldest first (the quit guard asks).
@@ -307,6 +318,8 @@ public:
 Q_SIGNALS:
     //! The session list changed (a record added, changed or removed).
     void sessionsChanged();
+    //! saveError() changed.
+    void saveErrorChanged();
     void tabsChanged();
     void selectedTabChanged();
     void windowIsKeyChanged();
@@ -325,6 +338,8 @@ Q_SIGNALS:
     void recordErrorsChanged(const QUuid &id);
     //! A session's terminal started or ended.
     void terminalsChanged(const QUuid &id);
+    //! launchProblem() of the session changed.
+    void launchProblemsChanged(const QUuid &id);
 
 private:
     void load();
@@ -333,6 +348,7 @@ private:
     QString uniquePlanningSlug(const QString &slug, const QString &harnessRepo) const;
     void loadTabs();
     void saveTabs();
+    void setAsideError(std::optional<QString> sentence);
     void updateBadge();
     //! Clears the selected session's attention when the user looks at it.
     void lookedAt();
@@ -350,6 +366,8 @@ private:
     // A file that was not a list at all, kept once beside the new one at the next save.
     std::optional<QByteArray> m_unreadableFile;
     std::optional<QString> m_loadProblem;
+    // Why the unreadable list could not be kept aside (then the new list is not written either).
+    std::optional<QString> m_asideError;
     QList<QUuid> m_tabs;
     std::optional<QUuid> m_selectedTab;
     bool m_windowIsKey = false;
@@ -365,6 +383,7 @@ private:
 
     // Running sessions: terminals, polling, transcripts, record errors.
     void startInTerminal(const CodeSession &session, sessions::SessionTerminalHandle &terminal);
+    void setLaunchProblem(const QUuid &id, std::optional<QString> sentence);
     void forgetRunning(const QUuid &id);
     void readLocalTranscript(const QUuid &id, std::function<void()> completion);
     void pollRemote(const CodeSession &session);

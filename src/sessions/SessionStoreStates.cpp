@@ -98,6 +98,7 @@ void SessionStore::applyState(SessionState state, const QUuid &id)
     }
     case SessionState::starting:
     case SessionState::working:
+    case SessionState::failed:
     case SessionState::stopped:
         clearAttention(id);
         break;

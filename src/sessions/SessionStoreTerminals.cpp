@@ -9,6 +9,7 @@
 #include "claude/ClaudeSettings.h"
 #include "foundation/Files.h"
 #include "github/GitHubHosts.h"
+#include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionRunning.h"
 #include "sessions/SessionScript.h"
@@ -22,14 +23,16 @@
 
 namespace {
 
-// Failures of these writes are not reported: the terminal shows what then goes wrong. The files
-// name the session's folders and brief, so they are the user's alone, as the folder is.
-void writeText(const QString &path, const QString &text)
+// The files name the session's folders and brief, so they are the user's alone, as the folder is.
+// Why the file could not be written, in the user's words; none when it was.
+std::optional<QString> writeText(const QString &path, const QString &text)
 {
     try {
         files::writeAtomically(path, text.toUtf8());
-    } catch (const FileError &) {
+    } catch (const FileError &error) {
+        return error.message();
     }
+    return std::nullopt;
 }
 
 } // namespace
@@ -101,7 +104,9 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
     const QString folder = sessionFolder(session.id);
     files::makeFolder(folder);
     files::makePrivate(folder);
-    writeText(folder + QStringLiteral("/state"), QStringLiteral("starting"));
+    // Only a state the polling reads: the terminal's own message says it again.
+    (void)writeText(folder + QStringLiteral("/state"), QStringLiteral("starting"));
+    setLaunchProblem(session.id, std::nullopt);
     applyState(SessionState::starting, session.id);
 
     // A new secret for every launch: the scripts written now are the only ones that know it.
@@ -131,11 +136,23 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
         // The harness script clones into the root itself, so only the folder above it is made.
         QDir().mkpath(session.harnessPath ? QFileInfo(root).absolutePath() : root);
         const QString folderText = claude::shellQuote(folder);
-        writeText(folder + QStringLiteral("/settings.json"), sessions::hookSettingsJSON(folderText, settings.webUrl, secret));
+        std::optional<QString> problem =
+            writeText(folder + QStringLiteral("/settings.json"), sessions::hookSettingsJSON(folderText, settings.webUrl, secret));
         const QString rootText = claude::shellQuote(root);
-        writeText(folder + QStringLiteral("/start.sh"),
-                  inHarness ? sessions::harnessStartScript(session, rootText, folderText, settings)
-                            : sessions::worktreeStartScript(session, rootText, folderText, settings));
+        if (!problem)
+            problem = writeText(folder + QStringLiteral("/start.sh"),
+                                inHarness ? sessions::harnessStartScript(session, rootText, folderText, settings)
+                                          : sessions::worktreeStartScript(session, rootText, folderText, settings));
+        if (problem) {
+            // Running a script that is not there (or one of an earlier launch, without this
+            // launch's secret) would only end in bash's own complaint: the pane says why instead.
+            qCWarning(lcSessions) << "cannot write the session's start files:" << *problem;
+            setLaunchProblem(session.id, QStringLiteral("This session couldn't start: its start script couldn't be written. ")
+                                             + *problem);
+            applyState(SessionState::failed, session.id);
+            Q_EMIT terminalsChanged(session.id);
+            return;
+        }
         command = QStringLiteral("bash ") + claude::shellQuote(folder + QStringLiteral("/start.sh"));
     }
 
@@ -146,6 +163,23 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
                    sessions::environmentStrings(environment), QFileInfo(shell).fileName(), workingFolder);
     Q_EMIT terminalsChanged(session.id);
     startPolling();
+}
+
+std::optional<QString> SessionStore::launchProblem(const QUuid &id) const
+{
+    const auto found = m_running->launchProblems.constFind(id);
+    return found == m_running->launchProblems.cend() ? std::nullopt : std::optional(*found);
+}
+
+void SessionStore::setLaunchProblem(const QUuid &id, std::optional<QString> sentence)
+{
+    if (launchProblem(id) == sentence)
+        return;
+    if (sentence)
+        m_running->launchProblems.insert(id, *sentence);
+    else
+        m_running->launchProblems.remove(id);
+    Q_EMIT launchProblemsChanged(id);
 }
 
 bool SessionStore::isClaudeRunning(const QUuid &id) const
@@ -206,6 +240,7 @@ void SessionStore::forgetRunning(const QUuid &id)
             terminal->terminate();
     }
     m_running->messageSecrets.remove(id);
+    m_running->launchProblems.remove(id);
     m_running->readers.remove(id);
     m_running->transcriptFiles.remove(id);
     m_running->lastChanged.remove(id);

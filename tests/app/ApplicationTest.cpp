@@ -25,6 +25,7 @@
 #include "app/TabbedMainWindow.h"
 #include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "foundation/Json.h"
 #include "github/AuthStore.h"
 #include "github/Viewer.h"
@@ -48,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <QAction>
 #include <QDir>
@@ -399,16 +401,21 @@ TEST_F(ApplicationTest, StartUpTakesDovrinsFoldersAndFilesAwayFromOtherUsers)
     EXPECT_EQ(modeOf(QFileInfo(UserDatabase::defaultStorePath()).absolutePath()), mode_t(0700));
 }
 
+// What a write killed halfway leaves: a file of its own name with half its contents.
+void putUnfinished(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("{\"half");
+}
+
 // A kill in the middle of a cache write leaves its unfinished file beside the cache: the next
 // start removes it, and nothing else (the sessions' folders are other programs' too).
+
 TEST_F(ApplicationTest, StartUpRemovesTheUnfinishedFilesOfCacheWritesAndNothingElse)
 {
-    const auto put = [](const QString &path) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write("{\"half");
-    };
+    const auto put = putUnfinished;
     const QString cache = files::bundleFolder() + QStringLiteral("/Snapshots/acme.json");
     files::writeAtomically(cache, "{}");
     const QString unfinished = cache + QStringLiteral(".Xy12Ab");
@@ -443,6 +450,49 @@ TEST_F(ApplicationTest, WhatTheStoresCouldNotSaveIsNamedForTheFooter)
     ASSERT_TRUE(QDir(file).removeRecursively());
     EXPECT_TRUE(preferences.sync());
     EXPECT_FALSE(activity.unsaved().contains(QStringLiteral("Preferences")));
+}
+
+// The session list's own unfinished file goes like any cache's; what a session's programs write in
+// its folder stays.
+TEST_F(ApplicationTest, StartUpRemovesAnUnfinishedSessionListButNotWhatASessionWrote)
+{
+    const auto put = putUnfinished;
+    const QString unfinished = SessionStore::sessionsFile() + QStringLiteral(".Qw34Er");
+    const QString inSession = SessionStore::sessionsDirectory() + QStringLiteral("/s1/notes.json.Qw34Er");
+    put(unfinished);
+    put(inSession);
+
+    Application app;
+    async::runToCompletion(app.start());
+    EXPECT_FALSE(QFileInfo::exists(unfinished));
+    EXPECT_TRUE(QFileInfo::exists(inSession));
+}
+
+// A session list the disk refuses is named in the footer's "Not saved" with the other stores, and
+// leaves it once it is written.
+TEST_F(ApplicationTest, ASessionListTheDiskRefusedIsNamedForTheFooter)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    SessionStore &sessions = app.context().sessions();
+    SyncActivity &activity = app.context().activity();
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue.org = QStringLiteral("acme");
+    session.repo = QStringLiteral("acme/api");
+    session.branch = QStringLiteral("1-fix");
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        sessions.addSession(session);
+        async::runToCompletion(sessions.saved());
+    }
+    ASSERT_TRUE(activity.unsaved().contains(QStringLiteral("Session list")));
+    EXPECT_EQ(activity.unsaved().value(QStringLiteral("Session list")), *sessions.saveError());
+
+    sessions.retrySave();
+    async::runToCompletion(sessions.saved());
+    EXPECT_FALSE(activity.unsaved().contains(QStringLiteral("Session list")));
 }
 
 TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)

@@ -68,6 +68,8 @@ TEST(QuitGuard, SentencesFollowTheGroups)
          oneWorking + u' ' + QStringLiteral("2 are waiting on you.") + u' ' + kept},
         {"a session without a state counts in neither group",
          {session(1, State::Unknown, true)}, server + u' ' + kept},
+        {"a session whose start failed counts in neither group",
+         {session(1, State::Failed), session(2, State::Working)}, oneWorking + u' ' + kept},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,6 +79,7 @@ TEST(QuitGuard, SentencesFollowTheGroups)
     }
     EXPECT_EQ(quitguard::stateLabel(State::Unknown), QStringLiteral("Stopped"));
     EXPECT_EQ(quitguard::stateLabel(State::NeedsYou), QStringLiteral("Needs you"));
+    EXPECT_EQ(quitguard::stateLabel(State::Failed), QStringLiteral("Couldn't start"));
 }
 
 TEST(NotificationRoute, Table)

@@ -277,18 +277,25 @@ TEST_F(ReviewPageTest, TheSessionsWindowShowsAReviewSessionsTabAsItsReviewPage)
     EXPECT_FALSE(shown->conversationPane()->isVisibleTo(shown));
 }
 
+//! The review session of acme/api's pull request `number` (node id `id`), stored.
+CodeSession addReviewSession(SessionStore &store, const QString &id, int number)
+{
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.reviewOf = PullRequestReference{QStringLiteral("acme"), id, number, QStringLiteral("t"), QStringLiteral("acme/api"),
+                                            QUrl(QStringLiteral("https://github.com/acme/api/pull/%1").arg(number))};
+    session.issue = *session.reviewOf;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    return session;
+}
+
 TEST(ReviewBadge, ReadsTheReviewersStateThenThePost)
 {
     Preferences preferences;
     SessionStore store(preferences, nullptr);
     EXPECT_EQ(reviews::badgeStatus(store, QStringLiteral("PR_1")), std::nullopt);
-    CodeSession session;
-    session.id = QUuid::createUuid();
-    session.reviewOf = PullRequestReference{QStringLiteral("acme"), QStringLiteral("PR_1"), 1, QStringLiteral("t"), QStringLiteral("acme/api"),
-                                            QUrl(QStringLiteral("https://github.com/acme/api/pull/1"))};
-    session.issue = *session.reviewOf;
-    session.createdAt = QDateTime::currentDateTimeUtc();
-    store.addSession(session);
+    const CodeSession session = addReviewSession(store, QStringLiteral("PR_1"), 1);
     EXPECT_EQ(reviews::badgeStatus(store, QStringLiteral("PR_1"))->label, QStringLiteral("Review"));
     ReviewDraft draft;
     draft.posted = QUrl(QStringLiteral("https://github.com/acme/api/pull/1#r"));
@@ -318,13 +325,7 @@ TEST(ReviewBadge, ThePullRequestTableShowsThePostedState)
     const QModelIndex cell = model.index(0, int(pullrequesttable::Column::Claude), model.index(0, 0));
     EXPECT_EQ(cell.data().toString(), QString());
 
-    CodeSession session;
-    session.id = QUuid::createUuid();
-    session.reviewOf = PullRequestReference{QStringLiteral("acme"), QStringLiteral("PR_7"), 7, QStringLiteral("t"), QStringLiteral("acme/api"),
-                                            QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))};
-    session.issue = *session.reviewOf;
-    session.createdAt = QDateTime::currentDateTimeUtc();
-    store.addSession(session);
+    const CodeSession session = addReviewSession(store, QStringLiteral("PR_7"), 7);
     int changes = 0;
     QObject::connect(&model, &QAbstractItemModel::dataChanged, [&changes] { ++changes; });
     ReviewDraft draft;
@@ -350,6 +351,30 @@ TEST(ReviewBadge, ThePullRequestTableShowsThePostedState)
     badges->open(QStringLiteral("PR_7"));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(store.selectedTab(), session.id);
+}
+
+// With the sessions window on its overview of every session, a badge pressed in a pull-request
+// table shows that session, not the overview again.
+TEST(ReviewBadge, PressedWhileTheOverviewShowsItOpensTheReviewItself)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    int opened = 0;
+    const std::unique_ptr<ReviewBadges> badges = reviewsviews::makeReviewBadges(store, [&opened] { ++opened; });
+    CodeSession other;
+    other.id = QUuid::createUuid();
+    other.issue = IssueReference{QStringLiteral("acme"), QStringLiteral("I_3"), 3, QStringLiteral("Fix"), QStringLiteral("acme/api"),
+                                 QUrl(QStringLiteral("https://github.com/acme/api/issues/3"))};
+    other.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(other);
+    store.openTab(other.id);
+    const CodeSession review = addReviewSession(store, QStringLiteral("PR_9"), 9);
+    store.setShowingOverview(true);
+
+    badges->open(QStringLiteral("PR_9"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(store.selectedTab(), review.id);
+    EXPECT_FALSE(store.showingOverview());
 }
 
 } // namespace

@@ -531,3 +531,19 @@ TEST_F(ActivityViews, APlanningSessionNamesItsAgentsWithoutANumber)
     EXPECT_EQ(sessioncard::title(session), QStringLiteral("Plan: Fix login"));
     EXPECT_EQ(sessioncard::title(add(7)), QStringLiteral("#7 Fix login"));
 }
+
+// A title from GitHub may carry control characters and escape sequences: the helper sheet's
+// prompt shows the words without them (not as boxes), and the same words start the helper.
+TEST_F(ActivityViews, TheHelperSheetsPromptShowsAHostileTitleWithoutItsControls)
+{
+    CodeSession parent = add(7);
+    const QString esc(QChar(0x1b));
+    parent.issue.title = esc + QStringLiteral("]0;owned\x07") + QStringLiteral("Fix\x01 login") + esc + QStringLiteral("[31m\r");
+    store.addSession(parent);
+    HelperSheet sheet(store, parent);
+    const QString prompt = sheet.promptField()->toPlainText();
+    EXPECT_TRUE(prompt.startsWith(QStringLiteral("You're helping on acme/api#7, \"Fix login\"."))) << prompt.toStdString();
+    for (const QChar c : prompt)
+        EXPECT_FALSE(c.category() == QChar::Other_Control && c != u'\n' && c != u'\t') << "U+" << std::hex << int(c.unicode());
+    EXPECT_FALSE(sessionagents::reviewHelperPrompt(parent).contains(esc));
+}

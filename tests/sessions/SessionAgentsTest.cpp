@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,6 +129,22 @@ TEST_F(SessionAgentsTest, AHelperSharesItsParentsPlaceAndGetsACopyOfTheBrief)
     EXPECT_EQ(store.helpers(parent.id).size(), 1);
 
     EXPECT_FALSE(sessionagents::startHelper(store, QUuid::createUuid(), QStringLiteral("x"), QStringLiteral("y"), false));
+}
+
+// The helper's folder holds its brief and hooks like every session's: only the user may enter it,
+// whatever the process's umask.
+TEST_F(SessionAgentsTest, AHelpersFolderIsTheUsersAlone)
+{
+    const CodeSession parent = parentSession(false);
+    store.addSession(parent);
+    const mode_t before = ::umask(022);
+    const std::optional<CodeSession> helper
+        = sessionagents::startHelper(store, parent.id, QStringLiteral("Tests"), QStringLiteral("Write tests"), false);
+    ::umask(before);
+    ASSERT_TRUE(helper);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(SessionStore::sessionFolder(helper->id)).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode_t(0700));
 }
 
 TEST_F(SessionAgentsTest, AReviewerGetsTheTeamsReviewPromptsOnlyWithAHarness)

@@ -1,4 +1,5 @@
 #include "sessions/views/SessionComposer.h"
+#include "sessions/views/NotSentNote.h"
 
 #include "WaitingSession.h"
 #include "support/QtPrinters.h"
@@ -226,4 +227,29 @@ TEST_F(SessionComposerTest, NothingIsTypedWhileClaudeDoesNotRunAndTheBarSaysWhy)
     bar->send();
     EXPECT_EQ(sent, QStringList{QStringLiteral("text:touch PWNED")});
     EXPECT_FALSE(bar->notSentNote()->isVisible());
+}
+
+// Control and a digit pressed again while the sentence is already there must still show that
+// nothing went: the line lights up at each refusal, and fades back.
+TEST_F(SessionComposerTest, EachRefusedSendLightsTheSentenceUpAgain)
+{
+    PromptSnippet::save({{QUuid::createUuid(), QStringLiteral("One"), QStringLiteral("Go on")}}, preferences);
+    const CodeSession s = running(1);
+    const auto bar = make(s);
+    bar->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bar.get()));
+    terminal_->claude = false;
+    auto *note = qobject_cast<NotSentNote *>(bar->notSentNote());
+    ASSERT_NE(note, nullptr);
+    bar->field()->setFocus();
+
+    QTest::keyClick(bar->field(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_GT(note->highlight(), 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->highlight() == 0; }, 5000)) << "it fades back";
+
+    QTest::keyClick(bar->field(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_GT(note->highlight(), 0.5) << "the second refusal is seen too";
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(u'|').toStdString();
 }

@@ -163,3 +163,66 @@ TEST_F(SessionOverviewTest, AWaitingSessionsCardIsBorderedInItsStateColour)
     EXPECT_TRUE(card.isWaiting());
     EXPECT_EQ(card.borderColor(), sessionviews::stateColor(SessionState::idle));
 }
+
+// A long title keeps two lines and the last reply three, each cut at a line's end with "…", never
+// through the middle of a line; the cost is money in the locale's form.
+TEST_F(SessionOverviewTest, ACardCutsItsTitleAndReplyAtALinesEnd)
+{
+    CodeSession s = made(1);
+    s.issue.title = QStringLiteral("Checkout refuses coupons that were issued before the migration to the new pricing "
+                                   "service and keeps them in the basket anyway");
+    store.addSession(s);
+    store.ensureTerminal(s);
+    const QString words = QStringLiteral("I looked through the coupon code and the pricing client. ").repeated(8);
+    ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Fix it")) + lines::reply("10:00:09", words)
+                                         + lines::cost("2026-03-02T10:00:00Z", 0.42)));
+
+    SessionCard card(SessionsEnvironment{store, preferences}, s);
+    card.resize(320, 260);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    const struct
+    {
+        const char *name;
+        int lines;
+    } cases[] = {{"cardTitle", 2}, {"cardMessage", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *label = card.findChild<QLabel *>(QString::fromLatin1(c.name));
+        ASSERT_NE(label, nullptr);
+        const QStringList shown = label->text().split(u'\n');
+        EXPECT_EQ(shown.size(), c.lines) << label->text().toStdString();
+        EXPECT_TRUE(shown.last().endsWith(QStringLiteral("…"))) << shown.last().toStdString();
+        for (const QString &line : shown)
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
+        EXPECT_GE(label->height(), c.lines * label->fontMetrics().lineSpacing()) << "every line shown whole";
+        EXPECT_FALSE(label->toolTip().isEmpty()) << "the whole text on hover";
+    }
+}
+
+// Money in the user's locale: dollars lead in English, follow in German, and lead too where no
+// locale is chosen (LANG=C), not "0.42$".
+TEST_F(SessionOverviewTest, ACardsCostIsMoneyInTheUsersLocale)
+{
+    const CodeSession s = running(1);
+    ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Fix it")) + lines::reply("10:00:09", u"Done"_qs)
+                                         + lines::cost("2026-03-02T10:00:00Z", 0.42)));
+    const QLocale before;
+    const struct
+    {
+        QLocale locale;
+        QString text;
+    } cases[] = {
+        {QLocale::c(), QStringLiteral("$0.42")},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("$0.42")},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("0,42\u00a0$")},
+    };
+    for (const auto &c : cases) {
+        QLocale::setDefault(c.locale);
+        SessionCard card(SessionsEnvironment{store, preferences}, s);
+        auto *cost = card.findChild<QLabel *>(QStringLiteral("cost"));
+        ASSERT_NE(cost, nullptr) << c.locale.name().toStdString();
+        EXPECT_EQ(cost->text(), c.text) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(before);
+}

@@ -5,6 +5,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionRunning.h"
 #include "sessions/TranscriptLines.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <memory>
 
 #include <sys/stat.h>
@@ -237,6 +239,29 @@ TEST_F(SessionRunningTest, ATerminalMessageIsBelievedOnlyWithTheSecretOfTheSessi
     EXPECT_EQ(store->state(id), SessionState::idle);
 }
 
+// A start script that gives up says "failed" to the terminal and the state file before it leaves a
+// shell there: the session then reads as one that couldn't start, not one still starting, and
+// nothing typed for Claude goes to that shell.
+TEST_F(SessionRunningTest, AStartThatGaveUpIsFailedNotStarting)
+{
+    store->ensureTerminal(*store->session(id));
+    ASSERT_EQ(store->state(id), SessionState::starting);
+    store->handleTerminalMessage(launchSecret(id) + QStringLiteral(";state:failed"), id);
+    EXPECT_EQ(store->state(id), SessionState::failed);
+    EXPECT_EQ(sessionStateLabel(store->state(id)), u"Couldn't start"_qs);
+    made[0]->claude = std::nullopt;
+    EXPECT_FALSE(store->isClaudeRunning(id));
+    EXPECT_TRUE(store->isTerminalRunning(id)) << "the shell it left is still there";
+
+    // The state file says the same to the polling.
+    made[0]->end();
+    store->ensureTerminal(*store->session(id));
+    ASSERT_EQ(store->state(id), SessionState::starting);
+    files::writeAtomically(SessionStore::sessionFolder(id) + QStringLiteral("/state"), "failed");
+    store->poll();
+    EXPECT_EQ(store->state(id), SessionState::failed);
+}
+
 // After Claude exits, or when its start failed, the start script leaves a shell in the terminal:
 // text meant for Claude would be run there. A local terminal's foreground program decides; where
 // it cannot tell (or on a server, where the terminal runs ssh) the state the session reported.
@@ -369,6 +394,34 @@ TEST_F(SessionRunningTest, ALocalLaunchWritesTheFilesAndRunsTheScriptInALoginShe
     EXPECT_EQ(made.size(), 1);
     EXPECT_EQ(made[0]->starts.size(), 2);
     EXPECT_EQ(store->state(id), SessionState::starting);
+}
+
+// On a full disk the start script cannot be written: the terminal is not asked to run a file that
+// is not there; the session has failed to start, says why, and the next launch tries again.
+TEST_F(SessionRunningTest, AStartScriptTheDiskRefusedIsSaidAndNotRun)
+{
+    const CodeSession s = *store->session(id);
+    QSignalSpy problems(store.get(), &SessionStore::launchProblemsChanged);
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        ASSERT_NE(store->ensureTerminal(s), nullptr);
+    }
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_TRUE(made[0]->starts.isEmpty());
+    EXPECT_FALSE(store->isTerminalRunning(id));
+    EXPECT_EQ(store->state(id), SessionState::failed);
+    ASSERT_TRUE(store->launchProblem(id));
+    EXPECT_TRUE(store->launchProblem(id)->startsWith(u"This session couldn't start: its start script couldn't be written. "_qs));
+    EXPECT_TRUE(store->launchProblem(id)->endsWith(u"The disk is full."_qs)) << store->launchProblem(id)->toStdString();
+    EXPECT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(store->runningSessions().isEmpty()) << "nothing for the quit question to end";
+
+    // With room again, showing the session launches it.
+    store->ensureTerminal(s);
+    ASSERT_EQ(made[0]->starts.size(), 1);
+    EXPECT_FALSE(store->launchProblem(id));
+    EXPECT_EQ(store->state(id), SessionState::starting);
+    EXPECT_TRUE(readText(SessionStore::sessionFolder(id) + QStringLiteral("/start.sh")).startsWith(u"# Written by Dovrin"_qs));
 }
 
 TEST_F(SessionRunningTest, ALaunchLeavesTheSessionFolderAndItsFilesToTheUserAlone)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <functional>
+
 using namespace sessions;
 
 namespace {
@@ -94,20 +96,23 @@ TEST(WorktreeStartScript, StartsAndResumesTheConversationWithTheSessionsHooks)
     const QString script = worktreeStartScript(shopSession(), QStringLiteral("\"$HOME\"/'Dovrin'"),
                                                QStringLiteral("'/s/F'"), {web, std::nullopt, QStringLiteral("5ec7e7")});
     const QStringList lines = script.split(u'\n');
-    ASSERT_EQ(lines.size(), 56);
+    ASSERT_EQ(lines.size(), 58);
     EXPECT_FALSE(script.endsWith(u'\n'));
     EXPECT_EQ(lines[0], QStringLiteral("# Written by Dovrin for octo/shop#42. Run in the session's terminal."));
     EXPECT_EQ(lines[1], QStringLiteral("session='/s/F'"));
     EXPECT_EQ(lines[4], QStringLiteral("id='1a2b3c4d-0000-4000-8000-00000000002a'"));
     EXPECT_EQ(lines[5], QStringLiteral("clone=\"$HOME\"/'Dovrin'/\"$repo\""));
-    EXPECT_EQ(lines[21], QStringLiteral("    git clone \"https://github.com/$repo.git\" \"$clone\" || fail \"Couldn't clone $repo.\""));
+    EXPECT_EQ(lines[23], QStringLiteral("    git clone \"https://github.com/$repo.git\" \"$clone\" || fail \"Couldn't clone $repo.\""));
     // No model and no reviewer: nothing between the id and --settings.
-    EXPECT_EQ(lines[48], QStringLiteral("  claude --resume \"$id\" --settings .dovrin/settings.json"));
+    EXPECT_EQ(lines[50], QStringLiteral("  claude --resume \"$id\" --settings .dovrin/settings.json"));
     // "--" ends the options: a prompt that starts with "-" is still the prompt.
-    EXPECT_TRUE(lines[50].startsWith(QStringLiteral("  claude --session-id \"$id\" --settings .dovrin/settings.json -- 'You'\\''re picking up octo/shop#42, \"Checkout can'\\''t take it'\\''s own coupons\", in octo/shop.")));
+    EXPECT_TRUE(lines[52].startsWith(QStringLiteral("  claude --session-id \"$id\" --settings .dovrin/settings.json -- 'You'\\''re picking up octo/shop#42, \"Checkout can'\\''t take it'\\''s own coupons\", in octo/shop.")));
     // The script's own message carries the launch's secret.
-    EXPECT_EQ(lines[53], QStringLiteral("printf '\\033]7777;5ec7e7;state:exited\\007' > /dev/tty 2>/dev/null"));
-    EXPECT_EQ(lines[55], QStringLiteral("exec \"${SHELL:-bash}\" -l"));
+    EXPECT_EQ(lines[55], QStringLiteral("printf '\\033]7777;5ec7e7;state:exited\\007' > /dev/tty 2>/dev/null"));
+    // A start that gives up says so, to the state file and the terminal, before it leaves a shell.
+    EXPECT_EQ(lines[11], QStringLiteral("  printf failed 2>/dev/null > \"$session/state\""));
+    EXPECT_EQ(lines[12], QStringLiteral("  printf '\\033]7777;5ec7e7;state:failed\\007' > /dev/tty 2>/dev/null"));
+    EXPECT_EQ(lines[57], QStringLiteral("exec \"${SHELL:-bash}\" -l"));
 }
 
 TEST(HarnessStartScript, FallsBackToTheBriefInTheHarnessOnlyWhenRecorded)
@@ -118,16 +123,16 @@ TEST(HarnessStartScript, FallsBackToTheBriefInTheHarnessOnlyWhenRecorded)
     const ScriptSettings settings{web, QStringLiteral("sonnet")};
     const QStringList plain = harnessStartScript(session, QStringLiteral("\"$HOME\"/'Harness'"), QStringLiteral("'/s/F'"), settings)
                                   .split(u'\n');
-    ASSERT_EQ(plain.size(), 48);
+    ASSERT_EQ(plain.size(), 50);
     EXPECT_EQ(plain[5], QStringLiteral("folder=\"$harness\"/'.worktrees/42-checkout-can-t-take-it-s-own-coupons'"));
-    EXPECT_EQ(plain[40], QStringLiteral("  claude --resume \"$id\" --model 'sonnet' --settings \"$folder/.dovrin/settings.json\""));
-    EXPECT_TRUE(plain[42].startsWith(QStringLiteral("  claude --session-id \"$id\" --model 'sonnet' --settings \"$folder/.dovrin/settings.json\" -- 'You'\\''re picking up")))
-        << plain[42].toStdString();
+    EXPECT_EQ(plain[42], QStringLiteral("  claude --resume \"$id\" --model 'sonnet' --settings \"$folder/.dovrin/settings.json\""));
+    EXPECT_TRUE(plain[44].startsWith(QStringLiteral("  claude --session-id \"$id\" --model 'sonnet' --settings \"$folder/.dovrin/settings.json\" -- 'You'\\''re picking up")))
+        << plain[44].toStdString();
     session.harnessFolder = QStringLiteral("sessions/shop-42");
     const QStringList recorded = harnessStartScript(session, QStringLiteral("\"$HOME\"/'Harness'"), QStringLiteral("'/s/F'"), settings)
                                      .split(u'\n');
-    ASSERT_EQ(recorded.size(), 49);
-    EXPECT_EQ(recorded[34], QStringLiteral("[ -e \"$session/brief.md\" ] || cp \"$harness\"/'sessions/shop-42'/brief.md \"$session/brief.md\" || fail \"The brief isn't in the harness yet. Pull it, then Restart.\""));
+    ASSERT_EQ(recorded.size(), 51);
+    EXPECT_EQ(recorded[36], QStringLiteral("[ -e \"$session/brief.md\" ] || cp \"$harness\"/'sessions/shop-42'/brief.md \"$session/brief.md\" || fail \"The brief isn't in the harness yet. Pull it, then Restart.\""));
 }
 
 TEST(HookSettings, EveryEventReportsItsStateToTheFileAndTheTerminal)
@@ -326,6 +331,46 @@ TEST(WorktreeStartScript, WithoutClaudeItSaysSoAndLeavesAShell)
         << run.output.toStdString();
     // The shell left behind is in the folder above the clone.
     EXPECT_TRUE(run.output.contains(home + QStringLiteral("/Dovrin/octo\n")));
+}
+
+// A start that gives up leaves a shell running in the terminal: the state file says it failed, so
+// the session is not taken for one still starting (and working) for as long as that shell lives.
+TEST(StartScripts, AStartThatGivesUpMarksTheSessionFailed)
+{
+    FakeClaude fake(false);
+    const QString home = fake.folder(QStringLiteral("home"));
+    makeClone(fake.folder(QStringLiteral("git")), home + QStringLiteral("/Dovrin/octo/shop"));
+    makeClone(fake.folder(QStringLiteral("git2")), home + QStringLiteral("/Harness"));
+    CodeSession inHarness = shopSession();
+    inHarness.harnessRepo = QStringLiteral("octo/harness");
+    inHarness.harnessPath = QStringLiteral("~/Harness");
+    const struct
+    {
+        const char *kind;
+        std::function<QString(const QString &sessionFolder)> script;
+    } cases[] = {
+        {"worktree",
+         [](const QString &folder) {
+             return worktreeStartScript(shopSession(), shellQuotedPath(QStringLiteral("~/Dovrin")), shellQuotedPath(folder),
+                                        {web, std::nullopt, QStringLiteral("5ec7e7")});
+         }},
+        {"harness",
+         [&](const QString &folder) {
+             return harnessStartScript(inHarness, shellQuotedPath(QStringLiteral("~/Harness")), shellQuotedPath(folder),
+                                       {web, std::nullopt, QStringLiteral("5ec7e7")});
+         }},
+    };
+    for (const auto &c : cases) {
+        const QString sessionFolder = fake.folder(QStringLiteral("session-") + QLatin1String(c.kind));
+        writeFile(sessionFolder + QStringLiteral("/brief.md"), "b");
+        writeFile(sessionFolder + QStringLiteral("/settings.json"), "{}");
+        writeFile(sessionFolder + QStringLiteral("/state"), "starting");
+        writeFile(sessionFolder + QStringLiteral("/start.sh"), c.script(sessionFolder).toUtf8());
+        const BashRun run = runBash({QStringLiteral("-l"), sessionFolder + QStringLiteral("/start.sh")}, "echo left-a-shell\nexit\n", home);
+        EXPECT_TRUE(run.output.contains(QStringLiteral("Dovrin: claude isn't on your PATH."))) << c.kind << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("left-a-shell"))) << c.kind;
+        EXPECT_EQ(readAll(sessionFolder + QStringLiteral("/state")), QStringLiteral("failed")) << c.kind;
+    }
 }
 
 TEST(HarnessStartScript, CopiesTheRecordedBriefAndKeepsWorktreesOutOfGit)

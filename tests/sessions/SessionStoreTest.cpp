@@ -7,6 +7,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "harness/HarnessConfig.h"
 #include "platform/Preferences.h"
 #include "sessions/SessionPaths.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -180,6 +183,75 @@ TEST_F(SessionStoreTest, AListThatIsNoListIsSetAsideBeforeTheNextSave)
     SessionStore second(preferences, nullptr);
     second.saveSessions();
     EXPECT_EQ(files::readFile(SessionStore::sessionsDirectory() + u"/Sessions.unreadable-2.json"_qs), QByteArray(R"({"not":"a list"})"));
+}
+
+// A full disk refuses the list: the store says why until a write goes through, and writes the list
+// again on Retry, with the next change, and as the application quits, so no session started
+// meanwhile is lost.
+TEST_F(SessionStoreTest, AListTheDiskRefusedIsSaidAndWrittenAgainLater)
+{
+    const auto fullDisk = [] { return files::testing::WriteFault{files::testing::WriteStep::Sync, ENOSPC}; };
+    {
+        SessionStore store(preferences, nullptr);
+        QSignalSpy changes(&store, &SessionStore::saveErrorChanged);
+        {
+            const files::testing::ScopedWriteFault full(fullDisk());
+            store.addSession(session(1));
+            async::runToCompletion(store.saved());
+        }
+        ASSERT_TRUE(store.saveError());
+        EXPECT_TRUE(store.saveError()->endsWith(u"The disk is full."_qs)) << store.saveError()->toStdString();
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_FALSE(QFile::exists(SessionStore::sessionsFile()));
+
+        store.retrySave();
+        async::runToCompletion(store.saved());
+        EXPECT_FALSE(store.saveError());
+        EXPECT_EQ(changes.size(), 2);
+        EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 1);
+
+        {
+            const files::testing::ScopedWriteFault full(fullDisk());
+            store.addSession(session(2));
+            async::runToCompletion(store.saved());
+        }
+        ASSERT_TRUE(store.saveError());
+        store.addSession(session(3));
+        async::runToCompletion(store.saved());
+        EXPECT_FALSE(store.saveError()) << "the next change writes it";
+        EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 3);
+
+        {
+            const files::testing::ScopedWriteFault full(fullDisk());
+            store.addSession(session(4));
+            async::runToCompletion(store.saved());
+        }
+        ASSERT_TRUE(store.saveError());
+        // The disk has room again; nothing changes the list before the application quits.
+    }
+    SessionStore again(preferences, nullptr);
+    EXPECT_EQ(again.sessions().size(), 4);
+    EXPECT_TRUE(again.session(uuid(4)));
+}
+
+// The list that could not be read is kept aside before a new one replaces it: while the disk
+// refuses the copy, the new list waits too, and the store says so.
+TEST_F(SessionStoreTest, AnUnreadableListTheDiskCannotKeepAsideHoldsTheNewListBack)
+{
+    writeList(R"([{"id":"broken)");
+    SessionStore store(preferences, nullptr);
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        store.addSession(session(1));
+        async::runToCompletion(store.saved());
+    }
+    ASSERT_TRUE(store.saveError());
+    EXPECT_EQ(readList(), QByteArray(R"([{"id":"broken)"));
+    store.retrySave();
+    async::runToCompletion(store.saved());
+    EXPECT_FALSE(store.saveError());
+    EXPECT_EQ(files::readFile(SessionStore::sessionsDirectory() + u"/Sessions.unreadable.json"_qs), QByteArray(R"([{"id":"broken)"));
+    EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 1);
 }
 
 // A finished reviewer's folder is gone, and a worktree may be removed by hand: the stored branch

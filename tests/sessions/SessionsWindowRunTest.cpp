@@ -2,6 +2,7 @@
 // a pseudo-terminal, and the panel's End and Restart act on that process.
 #include "sessions/views/SessionsWindow.h"
 
+#include "foundation/FilesTesting.h"
 #include "harness/HarnessConfig.h"
 #include "sessions/SessionStore.h"
 #include "sessions/SessionTerminal.h"
@@ -22,31 +23,51 @@
 
 #include <gtest/gtest.h>
 
-TEST(SessionsWindowRunTest, ASessionShownInItsTabRunsInATerminalThatEndAndRestartControl)
+#include <cerrno>
+
+namespace {
+
+//! The issue session of #12 in a harness checkout made in the run's home folder, its tab open.
+CodeSession harnessSession(const LocalSessionRun &run, SessionStore &store)
 {
-    const LocalSessionRun run;
-
-    // The harness checkout the session runs in.
-    ASSERT_TRUE(run.makeCheckout(QStringLiteral("acme-harness")));
     const QString harness = QDir(run.home()).filePath(QStringLiteral("acme-harness"));
-
-    Preferences preferences;
-    SessionStore store(preferences, nullptr);
-    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
-    sessionterminals::install(store);
+    EXPECT_TRUE(run.makeCheckout(QStringLiteral("acme-harness")));
     HarnessConfig config;
     config.repo = QStringLiteral("acme/harness");
     const CodeSession made = store.startIssueSession(
         IssueReference{QStringLiteral("acme"), QStringLiteral("I_12"), 12, QStringLiteral("Fix the login"),
                        QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/issues/12"))},
-        config, harness, std::nullopt,
-        [](const CodeSession &) { return QStringLiteral("# Fix the login\n"); });
+        config, harness, std::nullopt, [](const CodeSession &) { return QStringLiteral("# Fix the login\n"); });
     store.openTab(made.id);
+    return made;
+}
 
-    SessionsEnvironment environment{store, preferences};
-    environment.terminals = sessionsviews::terminals(store);
-    environment.startedAt = startedAt;
-    SessionsWindow window(environment);
+//! The store's real session terminals, a session made in this run in a harness checkout, and the
+//! sessions window over them.
+class SessionsWindowRunTest : public ::testing::Test
+{
+protected:
+    SessionsEnvironment environment()
+    {
+        SessionsEnvironment made{store, preferences};
+        made.terminals = sessionsviews::terminals(store);
+        made.startedAt = startedAt;
+        return made;
+    }
+
+    const LocalSessionRun run;
+    Preferences preferences;
+    SessionStore store{preferences, nullptr};
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
+    const bool installed = (sessionterminals::install(store), true);
+    const CodeSession made = harnessSession(run, store);
+};
+
+} // namespace
+
+TEST_F(SessionsWindowRunTest, ASessionShownInItsTabRunsInATerminalThatEndAndRestartControl)
+{
+    SessionsWindow window(environment());
     window.show();
 
     auto *tab = qobject_cast<SessionTab *>(window.panes().value(0));
@@ -73,6 +94,39 @@ TEST(SessionsWindowRunTest, ASessionShownInItsTabRunsInATerminalThatEndAndRestar
     EXPECT_EQ(panel->stateLabel()->text(), u"Starting");
     // The same container holds the new run.
     EXPECT_EQ(tab->terminalHost()->container(), container);
+    store.stopTerminal(made.id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.isTerminalRunning(made.id); }, 20000));
+}
+
+// A full disk keeps the start script from being written: the tab says so where the terminal would
+// be, the panel calls the session one that couldn't start, and Try Again starts it once there is room.
+TEST_F(SessionsWindowRunTest, ASessionWhoseStartScriptCannotBeWrittenSaysSoInItsTab)
+{
+    SessionsWindow window(environment());
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        window.show();
+    }
+    auto *tab = qobject_cast<SessionTab *>(window.panes().value(0));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(store.isTerminalRunning(made.id));
+    QWidget *problem = tab->terminalHost()->launchProblem();
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisible());
+    auto *sentence = problem->findChild<QLabel *>(QStringLiteral("launchProblemText"));
+    ASSERT_NE(sentence, nullptr);
+    EXPECT_TRUE(sentence->text().endsWith(u"The disk is full."_qs)) << sentence->text().toStdString();
+    auto *panel = tab->findChild<SessionPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->stateLabel()->text(), u"Couldn't start");
+
+    auto *again = problem->findChild<QPushButton *>(QStringLiteral("tryLaunchAgain"));
+    ASSERT_NE(again, nullptr);
+    again->click();
+    EXPECT_TRUE(store.isTerminalRunning(made.id));
+    EXPECT_EQ(tab->terminalHost()->launchProblem(), nullptr);
+    ASSERT_NE(tab->terminalHost()->container(), nullptr);
+    EXPECT_TRUE(tab->terminalHost()->container()->isVisible());
     store.stopTerminal(made.id);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !store.isTerminalRunning(made.id); }, 20000));
 }

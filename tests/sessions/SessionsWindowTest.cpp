@@ -1,6 +1,8 @@
 #include "sessions/views/SessionsWindow.h"
 
+#include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "foundation/Json.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionPanel.h"
@@ -27,6 +29,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace sessionviews;
 
@@ -88,6 +92,26 @@ protected:
         while (QDateTime::currentDateTimeUtc() <= previous) {
         }
         store.notify(id, QStringLiteral("Needs you"), QString(), false);
+    }
+
+    //! Six sessions, each in a tab, the `selected` one (1 to 6) selected.
+    QList<CodeSession> sixTabs(int selected)
+    {
+        QList<CodeSession> sessions;
+        for (int number = 1; number <= 6; ++number) {
+            sessions.append(add(number, QStringLiteral("Fix %1").arg(number)));
+            store.openTab(sessions.last().id);
+        }
+        store.setSelectedTab(sessions.at(selected - 1).id);
+        return sessions;
+    }
+
+    //! Whether the tab is whole in the strip's visible part.
+    static bool wholeInStrip(SessionTabBar &bar, QWidget *item)
+    {
+        QScrollArea *strip = bar.tabStrip();
+        const QRect place(item->mapTo(strip->viewport(), QPoint(0, 0)), item->size());
+        return strip->viewport()->rect().contains(place);
     }
 
     ~SessionsWindowTest() override { qDeleteAll(containers); }
@@ -568,6 +592,30 @@ TEST_F(SessionsWindowTest, SessionsTheListCouldNotReadAreToldWhereTheSessionsAre
     }
 }
 
+// Sessions started while the disk refuses the list would be gone at the next start: the window
+// says so with a Retry, and the sentence goes once the list is written.
+TEST_F(SessionsWindowTest, AListTheDiskRefusedIsSaidWithARetry)
+{
+    SessionsWindow window(environment());
+    window.show();
+    EXPECT_EQ(window.notSavedBanner(), nullptr);
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        add(12, QStringLiteral("Fix login"));
+        async::runToCompletion(store.saved());
+    }
+    Banner *banner = window.notSavedBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->message(), u"Not saved. "_qs + *store.saveError());
+    ASSERT_NE(banner->retryButton(), nullptr);
+
+    banner->retryButton()->click();
+    async::runToCompletion(store.saved());
+    EXPECT_EQ(window.notSavedBanner(), nullptr);
+    EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 1);
+}
+
 TEST_F(SessionsWindowTest, ASessionFromAnEarlierRunAsksBeforeItResumes)
 {
     const CodeSession earlier = add(12, QStringLiteral("Fix login"), startedAt.addSecs(-3600));
@@ -680,22 +728,33 @@ TEST_F(SessionsWindowTest, ThePanelReadsTheHarnessOfTheSessionElseThePrimary)
     }
 }
 
+// The selected last tab stays whole when the strip gets narrower: the waiting button coming in
+// beside it, or the window made smaller, must not leave it under the buttons.
+TEST_F(SessionsWindowTest, TheSelectedTabStaysOutFromUnderTheButtons)
+{
+    const QList<CodeSession> sessions = sixTabs(6);
+    SessionTabBar bar(environment());
+    bar.resize(800, bar.height());
+    bar.show();
+    const auto whole = [&](QWidget *item) { return wholeInStrip(bar, item); };
+    ASSERT_TRUE(waitUntil([&] { return whole(bar.items().last()); }));
+
+    markWaiting(sessions.first().id);
+    ASSERT_TRUE(bar.findChild<QToolButton *>(QStringLiteral("waitingButton"))->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return whole(bar.items().last()); })) << "after the waiting button came in";
+
+    bar.resize(520, bar.height());
+    EXPECT_TRUE(waitUntil([&] { return whole(bar.items().last()); })) << "after the bar got narrower";
+}
+
 TEST_F(SessionsWindowTest, TabsPastTheBarsEdgeCanBeReached)
 {
-    QList<CodeSession> sessions;
-    for (int number = 1; number <= 6; ++number) {
-        sessions.append(add(number, QStringLiteral("Fix %1").arg(number)));
-        store.openTab(sessions.last().id);
-    }
-    store.setSelectedTab(sessions.first().id);
+    const QList<CodeSession> sessions = sixTabs(1);
     SessionTabBar bar(environment());
     bar.resize(500, bar.height());
     bar.show();
     QScrollArea *strip = bar.tabStrip();
-    const auto shown = [&](QWidget *item) {
-        const QRect place(item->mapTo(strip->viewport(), QPoint(0, 0)), item->size());
-        return strip->viewport()->rect().contains(place);
-    };
+    const auto shown = [&](QWidget *item) { return wholeInStrip(bar, item); };
     ASSERT_TRUE(waitUntil([&] { return shown(bar.items().first()); }));
     EXPECT_FALSE(shown(bar.items().last()));
 

@@ -6,7 +6,7 @@
 #include "github/APIError.h"
 #include "sessions/SessionStore.h"
 #include "ui/Kit.h"
-#include "ui/TextLines.h"
+#include "ui/ClampedText.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -29,47 +28,6 @@ const QList<std::pair<QString, QString>> events{{QStringLiteral("Comment"), QStr
                                                 {QStringLiteral("Request Changes"), QStringLiteral("REQUEST_CHANGES")}};
 
 constexpr int bodyLines = 4;
-
-// A line comment's body over at most four lines at the width it is given, the last cut with "…",
-// so that a long comment is cut at its end rather than through its first line.
-class CommentBody final : public QLabel
-{
-public:
-    CommentBody(QString body, QWidget *parent)
-        : QLabel(parent)
-        , m_body(std::move(body))
-    {
-        setObjectName(QStringLiteral("lineCommentBody"));
-        setTextFormat(Qt::PlainText);
-        setFont(theme::font(TextStyle::Callout));
-        kit::setTextColor(this, ThemeColor::TextPrimary);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(m_body);
-    }
-
-    QSize sizeHint() const override { return {0, heightForWidth(width())}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(textlines::wrapped(m_body, font(), width, bodyLines).size()) * fontMetrics().lineSpacing() + 2;
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        const QString shown = textlines::wrapped(m_body, font(), contentsRect().width(), bodyLines).join(u'\n');
-        if (shown != text())
-            setText(shown);
-        if (event->size().width() != event->oldSize().width())
-            updateGeometry();
-    }
-
-private:
-    QString m_body;
-};
 
 // The post runs on after the sheet closes: its outcome goes to the store, and to the sheet while
 // it is there.
@@ -210,7 +168,12 @@ void PostReviewSheet::refresh()
         lines->setSpacing(2);
         lines->addWidget(kit::label(comment.path + u':' + QString::number(comment.line), TextStyle::Monospaced,
                                     ThemeColor::TextSecondary, entry));
-        lines->addWidget(new CommentBody(comment.body, entry));
+        // Cut at the end of its fourth line rather than through its first.
+        auto *body = new ClampedText(comment.body, bodyLines, entry);
+        body->setObjectName(QStringLiteral("lineCommentBody"));
+        body->setFont(theme::font(TextStyle::Callout));
+        kit::setTextColor(body, ThemeColor::TextPrimary);
+        lines->addWidget(body);
         m_inlineList->insertWidget(int(i), entry);
     }
     m_post->setText(m_sending ? QStringLiteral("Posting") : QStringLiteral("Post to GitHub"));

@@ -44,7 +44,7 @@ void ReviewWithClaudeButton::refresh()
 void ReviewWithClaudeButton::press()
 {
     if (const std::optional<CodeSession> session = m_stores.sessions.reviewSession(m_reference.id)) {
-        m_stores.sessions.openTab(session->id);
+        m_stores.sessions.showSession(session->id);
         if (m_stores.openWindow)
             m_stores.openWindow();
         return;
@@ -83,7 +83,7 @@ void ReviewWithClaudeButton::start(const std::optional<PromptChoice> &choice, co
     if (!path)
         return;
     const CodeSession session = startReview(m_stores.sessions, m_reference, harness, *path, choice);
-    m_stores.sessions.openTab(session.id);
+    m_stores.sessions.showSession(session.id);
     if (m_stores.openWindow)
         m_stores.openWindow();
 }

@@ -31,7 +31,7 @@ void startOrOpen(Shell &shell, const PullRequestReference &reference, const std:
     }
     const CodeSession session = harness && path ? reviews::startReview(store, reference, *harness, *path)
                                                 : *store.reviewSession(reference.id);
-    store.openTab(session.id);
+    store.showSession(session.id);
     if (openSessionsWindow)
         openSessionsWindow();
 }
@@ -48,7 +48,7 @@ std::unique_ptr<ReviewBadges> makeReviewBadges(SessionStore &store, std::functio
     };
     badges.open = [&store, openSessionsWindow](const QString &pullRequestId) {
         if (const std::optional<CodeSession> session = store.reviewSession(pullRequestId)) {
-            store.openTab(session->id);
+            store.showSession(session->id);
             if (openSessionsWindow)
                 openSessionsWindow();
         }
@@ -86,7 +86,7 @@ void registerFeature(Shell &shell, std::function<void()> openSessionsWindow)
                 *watcher, store, org,
                 {[&shell, openSessionsWindow](const PullRequestReference &reference) { startOrOpen(shell, reference, openSessionsWindow); },
                  [&store, openSessionsWindow](const QUuid &id) {
-                     store.openTab(id);
+                     store.showSession(id);
                      if (openSessionsWindow)
                          openSessionsWindow();
                  },

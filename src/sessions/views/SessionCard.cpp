@@ -5,6 +5,7 @@
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
 #include "ui/ChartPalette.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
@@ -106,6 +107,9 @@ using namespace sessioncard;
 
 namespace {
 
+constexpr int titleLines = 2;
+constexpr int messageLines = 3;
+
 QWidget *fact(const QString &symbol, const QColor &tint, const QString &text, const QColor &textColour,
               const QString &tooltip, QWidget *parent)
 {
@@ -182,9 +186,12 @@ SessionCard::SessionCard(const SessionsEnvironment &environment, const CodeSessi
     }
     column->addLayout(stateRow);
 
-    QLabel *heading = kit::label(title(session), TextStyle::Headline, ThemeColor::TextPrimary, this)->wrapping();
+    // Two lines of title and three of message, each cut at a line's end with "…", never through
+    // the middle of a line.
+    auto *heading = new ClampedText(title(session), titleLines, this);
     heading->setObjectName(QStringLiteral("cardTitle"));
-    heading->setMaximumHeight(heading->fontMetrics().lineSpacing() * 2 + 2);
+    heading->setFont(theme::font(TextStyle::Headline));
+    kit::setTextColor(heading, ThemeColor::TextPrimary);
     column->addWidget(heading);
 
     const Message said = message(state, transcript, running);
@@ -199,9 +206,10 @@ SessionCard::SessionCard(const SessionsEnvironment &environment, const CodeSessi
     const ThemeColor tone = said.kind == Message::Kind::question ? ThemeColor::Orange
                             : said.kind == Message::Kind::reply  ? ThemeColor::TextSecondary
                                                                  : ThemeColor::TextTertiary;
-    QLabel *text = kit::label(said.text, TextStyle::Callout, tone, this)->wrapping();
+    auto *text = new ClampedText(said.text, messageLines, this);
     text->setObjectName(QStringLiteral("cardMessage"));
-    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
+    text->setFont(theme::font(TextStyle::Callout));
+    kit::setTextColor(text, tone);
     messageRow->addWidget(text, 1);
     column->addLayout(messageRow);
     column->addStretch(1);

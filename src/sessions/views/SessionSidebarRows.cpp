@@ -177,7 +177,7 @@ void SessionSidebarSource::activate(const QString &action)
     const QUuid id = QUuid::fromString(action);
     if (!m_store.session(id))
         return;
-    m_store.openTab(id);
+    m_store.showSession(id);
     if (m_openWindow)
         m_openWindow();
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -251,13 +252,24 @@ void SessionTabItem::paintEvent(QPaintEvent *event)
 namespace {
 
 //! Without scroll bars, a mouse wheel still has to reach the tabs past the window's edge: its
-//! turns scroll the strip sideways.
+//! turns scroll the strip sideways. Whenever its width changes (the window resized, the waiting
+//! button shown beside it) it tells the bar, which keeps the selected tab out from under the
+//! buttons.
 class TabStrip final : public QScrollArea
 {
 public:
     using QScrollArea::QScrollArea;
 
+    std::function<void()> resized;
+
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (resized && event->size().width() != event->oldSize().width())
+            resized();
+    }
+
     void wheelEvent(QWheelEvent *event) override
     {
         const QPoint delta = event->angleDelta();
@@ -286,6 +298,7 @@ SessionTabBar::SessionTabBar(const SessionsEnvironment &environment, QWidget *pa
 
     auto *scroll = new TabStrip(this);
     m_scroll = scroll;
+    scroll->resized = [this] { revealSelected(); };
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -216,6 +216,9 @@ QList<RunningSession> runningSessions(const SessionStore &store)
         case SessionState::exited:
             state = RunningSession::State::Exited;
             break;
+        case SessionState::failed:
+            state = RunningSession::State::Failed;
+            break;
         case SessionState::stopped:
             break;
         }

@@ -56,19 +56,19 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
     m_tabBar = new SessionTabBar(m_environment, this);
     column->addWidget(m_tabBar);
     column->addWidget(kit::divider(Qt::Horizontal, this));
+    auto *banners = new QWidget(this);
+    m_banners = new QVBoxLayout(banners);
+    m_banners->setContentsMargins(theme::spacing::large, theme::spacing::standard, theme::spacing::large,
+                                  theme::spacing::standard);
+    column->addWidget(banners);
     // Sessions of the list that couldn't be read are left out of every list here: say so where the
     // sessions are, for as long as the window is open.
     if (const std::optional<QString> problem = m_environment.store.loadProblem()) {
-        auto *holder = new QWidget(this);
-        auto *margins = new QVBoxLayout(holder);
-        margins->setContentsMargins(theme::spacing::large, theme::spacing::standard, theme::spacing::large,
-                                    theme::spacing::standard);
         m_loadProblem = new Banner(*problem, QStringLiteral("exclamationmark.triangle.fill"),
-                                   theme::color(ThemeColor::Orange), {}, holder);
+                                   theme::color(ThemeColor::Orange), {}, banners);
         m_loadProblem->setObjectName(QStringLiteral("loadProblem"));
         m_loadProblem->setToolTip(*problem);
-        margins->addWidget(m_loadProblem);
-        column->addWidget(holder);
+        m_banners->addWidget(m_loadProblem);
     }
     auto *content = new QWidget(this);
     m_content = new QStackedLayout(content);
@@ -102,7 +102,31 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
     for (const auto signal : {&SessionStore::sessionsChanged, &SessionStore::selectedTabChanged,
                               &SessionStore::showingOverviewChanged, &SessionStore::besideTabChanged})
         connect(&store, signal, this, &SessionsWindow::refresh);
+    connect(&store, &SessionStore::saveErrorChanged, this, &SessionsWindow::refreshNotSaved);
     refresh();
+    refreshNotSaved();
+}
+
+void SessionsWindow::refreshNotSaved()
+{
+    // Sessions started while the disk refuses the list are gone at the next start unless it is
+    // written: said where the sessions are, with the way to write it again.
+    const std::optional<QString> unsaved = m_environment.store.saveError();
+    if (m_notSaved && (!unsaved || m_notSaved->message() != QStringLiteral("Not saved. ") + *unsaved)) {
+        m_banners->removeWidget(m_notSaved);
+        m_notSaved->hide();
+        m_notSaved->deleteLater();
+        m_notSaved = nullptr;
+    }
+    if (unsaved && !m_notSaved) {
+        m_notSaved = new Banner(QStringLiteral("Not saved. ") + *unsaved, QStringLiteral("exclamationmark.octagon.fill"),
+                                theme::color(ThemeColor::Red), [this] { m_environment.store.retrySave(); },
+                                m_banners->parentWidget());
+        m_notSaved->setObjectName(QStringLiteral("sessionsNotSaved"));
+        m_notSaved->setToolTip(*unsaved);
+        m_banners->insertWidget(0, m_notSaved);
+    }
+    m_banners->parentWidget()->setVisible(m_banners->count() > 0);
 }
 
 SessionsWindow::~SessionsWindow()

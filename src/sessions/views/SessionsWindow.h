@@ -7,6 +7,7 @@
 class Banner;
 class QSplitter;
 class QStackedLayout;
+class QVBoxLayout;
 class SessionTabBar;
 
 //! The "Claude Code" window: the tab bar over the overview of every session, a placeholder, one
@@ -31,6 +32,8 @@ public:
     QWidget *placeholder() const { return m_placeholder; }
     //! What the store says of sessions it couldn't read; null when it read them all.
     Banner *loadProblemBanner() const { return m_loadProblem; }
+    //! "Not saved." and why, with "Retry", while the session list is not on the disk; null otherwise.
+    Banner *notSavedBanner() const { return m_notSaved; }
 
     //! The window's commands, as their shortcuts run them.
     void closeTab();
@@ -46,6 +49,7 @@ protected:
 
 private:
     void refresh();
+    void refreshNotSaved();
     QWidget *makePane(const CodeSession &session, bool compact);
 
     SessionsEnvironment m_environment;
@@ -54,6 +58,8 @@ private:
     QWidget *m_overview = nullptr;
     QWidget *m_placeholder = nullptr;
     Banner *m_loadProblem = nullptr;
+    QVBoxLayout *m_banners = nullptr;
+    Banner *m_notSaved = nullptr;
     QWidget *m_sessionArea = nullptr;
     QList<QWidget *> m_panes;
     //! The one pane, or the splitter of two.

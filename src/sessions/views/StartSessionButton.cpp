@@ -97,7 +97,7 @@ void StartSessionButton::refresh()
 void StartSessionButton::press()
 {
     if (const std::optional<CodeSession> session = m_stores.sessions.issueSession(m_reference.id)) {
-        m_stores.sessions.openTab(session->id);
+        m_stores.sessions.showSession(session->id);
         if (m_stores.openWindow)
             m_stores.openWindow();
         return;
@@ -248,7 +248,7 @@ void StartSessionButton::start(bool record, const std::optional<HarnessConfig> &
         m_reference, *harness, harnessFolder, instructions,
         [inputs](const CodeSession &made) { return sessionBrief(made, inputs); });
     const auto show = [sessions = &m_stores.sessions, open = m_stores.openWindow, id = session.id] {
-        sessions->openTab(id);
+        sessions->showSession(id);
         if (open)
             open();
     };

@@ -8,10 +8,31 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+//! What stands in the terminal's place while it does not run: a title, a sentence under it and the
+//! column's layout, for the caller's controls.
+QVBoxLayout *standIn(QWidget *panel, const QString &title, const QString &sentence, const QString &sentenceName)
+{
+    auto *column = new QVBoxLayout(panel);
+    column->setAlignment(Qt::AlignCenter);
+    column->setSpacing(theme::spacing::standard);
+    column->addWidget(kit::label(title, TextStyle::Title3, ThemeColor::TextPrimary, panel), 0, Qt::AlignHCenter);
+    QLabel *detail = kit::label(sentence, TextStyle::Body, ThemeColor::TextSecondary, panel)->wrapping();
+    detail->setObjectName(sentenceName);
+    detail->setAlignment(Qt::AlignHCenter);
+    detail->setMaximumWidth(440);
+    column->addWidget(detail, 0, Qt::AlignHCenter);
+    return column;
+}
+
+} // namespace
 
 TerminalHost::TerminalHost(const SessionsEnvironment &environment, const CodeSession &session, QWidget *parent)
     : QWidget(parent)
@@ -33,6 +54,10 @@ TerminalHost::TerminalHost(const SessionsEnvironment &environment, const CodeSes
         m_state = state;
         if (started)
             focusSoon();
+    });
+    connect(&m_environment.store, &SessionStore::launchProblemsChanged, this, [this](const QUuid &id) {
+        if (id == m_session.id)
+            showLaunchProblem();
     });
 }
 
@@ -128,7 +153,7 @@ void TerminalHost::start()
         container->setParent(this);
         m_layout->addWidget(container);
     }
-    container->show();
+    showLaunchProblem();
     focusSoon();
 }
 
@@ -138,20 +163,11 @@ void TerminalHost::showQuestion()
         return;
     m_question = new QWidget(this);
     m_question->setObjectName(QStringLiteral("resumeQuestion"));
-    auto *column = new QVBoxLayout(m_question);
-    column->setAlignment(Qt::AlignCenter);
-    column->setSpacing(theme::spacing::standard);
-    column->addWidget(kit::label(QStringLiteral("Resume this session?"), TextStyle::Title3, ThemeColor::TextPrimary,
-                                 m_question),
-                      0, Qt::AlignHCenter);
     const QString where = m_session.connect ? QStringLiteral("on the server") : QStringLiteral("on this computer");
-    QLabel *detail = kit::label(QStringLiteral("Claude isn't running for this session. Resuming starts it again ")
-                                    + where + QStringLiteral(" and picks up its conversation."),
-                                TextStyle::Body, ThemeColor::TextSecondary, m_question)
-                         ->wrapping();
-    detail->setAlignment(Qt::AlignHCenter);
-    detail->setMaximumWidth(420);
-    column->addWidget(detail, 0, Qt::AlignHCenter);
+    QVBoxLayout *column = standIn(m_question, QStringLiteral("Resume this session?"),
+                                  QStringLiteral("Claude isn't running for this session. Resuming starts it again ") + where
+                                      + QStringLiteral(" and picks up its conversation."),
+                                  QStringLiteral("resumeText"));
     auto *always = new QCheckBox(QStringLiteral("Resume sessions without asking"), m_question);
     always->setObjectName(QStringLiteral("resumeWithoutAsking"));
     column->addWidget(always, 0, Qt::AlignHCenter);
@@ -162,6 +178,38 @@ void TerminalHost::showQuestion()
     connect(resumeButton, &QPushButton::clicked, this, [this, always] { resume(always->isChecked()); });
     m_layout->addWidget(m_question);
     m_question->show();
+}
+
+void TerminalHost::showLaunchProblem()
+{
+    const std::optional<QString> problem = m_environment.store.launchProblem(m_session.id);
+    // The sentence stands in the terminal's place: the container holds no process then.
+    if (QWidget *shown = container())
+        shown->setVisible(!problem);
+    if (!problem) {
+        if (m_problem) {
+            m_problem->hide();
+            m_problem->deleteLater();
+            m_problem = nullptr;
+        }
+        return;
+    }
+    if (m_problem) {
+        m_problem->findChild<QLabel *>(QStringLiteral("launchProblemText"))->setText(*problem);
+        return;
+    }
+    m_problem = new QWidget(this);
+    m_problem->setObjectName(QStringLiteral("launchProblem"));
+    QVBoxLayout *column = standIn(m_problem, QStringLiteral("Couldn't start this session"), *problem,
+                                  QStringLiteral("launchProblemText"));
+    auto *again = new QPushButton(QStringLiteral("Try Again"), m_problem);
+    again->setObjectName(QStringLiteral("tryLaunchAgain"));
+    again->setToolTip(QStringLiteral("Write the session's start script again and start it"));
+    again->setDefault(true);
+    column->addWidget(again, 0, Qt::AlignHCenter);
+    connect(again, &QPushButton::clicked, this, &TerminalHost::start);
+    m_layout->insertWidget(0, m_problem, 1);
+    m_problem->show();
 }
 
 void TerminalHost::focusSoon()

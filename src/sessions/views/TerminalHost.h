@@ -33,6 +33,9 @@ public:
     QWidget *container() const;
     //! The resume question, while it is shown.
     QWidget *question() const { return m_question; }
+    //! Why the session could not start (its start script could not be written), with "Try Again",
+    //! shown in place of the terminal; null otherwise.
+    QWidget *launchProblem() const { return m_problem; }
     //! Answers the question: starts the session (and, with `always`, stops asking from now on).
     void resume(bool always = false);
     //! The files on this computer among dropped addresses, in their order (folders left out).
@@ -52,6 +55,8 @@ private:
     bool asksBeforeResuming() const;
     void start();
     void showQuestion();
+    //! Shows the store's launch problem of the session in place of the terminal, or takes it away.
+    void showLaunchProblem();
     //! Focuses the terminal's emulator view once the current update is over.
     void focusSoon();
 
@@ -60,5 +65,6 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_container;
     QWidget *m_question = nullptr;
+    QWidget *m_problem = nullptr;
     std::optional<SessionState> m_state;
 };

@@ -39,7 +39,7 @@ QString titleText(const CodeSession &session)
 
 void openAgentSession(const SessionsEnvironment &environment, const CodeSession &session)
 {
-    environment.store.openTab(session.id);
+    environment.store.showSession(session.id);
     if (environment.openWindow)
         environment.openWindow();
 }

@@ -1,0 +1,74 @@
+#include "ui/ClampedText.h"
+
+#include "ui/TextLines.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+
+ClampedText::ClampedText(QString text, int maxLines, QWidget *parent)
+    : QLabel(parent)
+    , m_text(std::move(text))
+    , m_maxLines(std::max(maxLines, 1))
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The width comes from the layout; the height follows from it.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setText(m_text);
+}
+
+void ClampedText::setFullText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    rewrap();
+    updateGeometry();
+}
+
+QSize ClampedText::sizeHint() const
+{
+    return {0, heightForWidth(width())};
+}
+
+QSize ClampedText::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+int ClampedText::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    return int(textlines::wrapped(m_text, font(), inner, m_maxLines).size()) * fontMetrics().lineSpacing() + 2
+           + margins.top() + margins.bottom();
+}
+
+void ClampedText::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    rewrap();
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
+}
+
+void ClampedText::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        rewrap();
+}
+
+void ClampedText::rewrap()
+{
+    const int width = contentsRect().width();
+    const QStringList lines = textlines::wrapped(m_text, font(), width, m_maxLines);
+    const QString shown = lines.join(u'\n');
+    if (shown != text())
+        setText(shown);
+    // Cut only when the lines kept are not all there would be.
+    m_cut = lines.size() == m_maxLines && textlines::wrapped(m_text, font(), width, m_maxLines + 1).size() > m_maxLines;
+    setToolTip(m_cut ? m_text : QString());
+}
