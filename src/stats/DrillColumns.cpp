@@ -70,6 +70,9 @@ public:
             const QString caption = index.data(DrillRowsModel::CaptionRole).toString();
             if (!caption.isEmpty()) {
                 painter->save();
+                // The drill's own line goes faint with the hidden item it belongs to.
+                if (index.data(DrillRowsModel::HiddenRole).toBool())
+                    painter->setOpacity(hiddenOpacity);
                 const QFont font = theme::font(TextStyle::Caption);
                 const int line = QFontMetrics(font).height();
                 const QRect below(rect.left(), upper.bottom() + 1, rect.width(), line + 2);
