@@ -611,7 +611,11 @@ ActionsMetrics ActionsMetrics::compute(const ActionsHistory &history, const Metr
     metrics.previous = PeriodSummary::of(previousRuns);
     metrics.hasPrevious = !history.repositories.isEmpty()
         && std::all_of(history.repositories.cbegin(), history.repositories.cend(),
-                       [&](const ActionsRepository &repository) { return repository.coveredFrom <= before.start; });
+                       [&](const ActionsRepository &repository) {
+                           // One never fetched is missing from both periods alike; the page says so.
+                           return repository.coveredFrom <= before.start
+                                  || repository.coveredFrom >= actionsdates::distantFuture();
+                       });
 
     const QList<double> durations = durationsOf(metrics.windowRuns);
     metrics.runTime = sumOf(durations);

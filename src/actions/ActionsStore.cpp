@@ -325,9 +325,15 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
             qsizetype added = 0;
             for (RepoResult &result : results) {
                 if (result.skippedStatus) {
-                    // Its old coverage stays, so its gap is asked for again next time.
+                    // Its old coverage stays, so its gap is asked for again next time. One never
+                    // fetched is held as listed and uncovered, so the pages can say it is missing.
                     out.skipped.append(result.repo.name + QStringLiteral(" (HTTP ")
                                        + QString::number(*result.skippedStatus) + u')');
+                    if (!history.repositories.contains(result.repo.name)) {
+                        ActionsRepository uncovered = result.repo;
+                        uncovered.coveredFrom = actionsdates::distantFuture();
+                        history.repositories.insert(uncovered.name, std::move(uncovered));
+                    }
                     continue;
                 }
                 for (WorkflowRun &fetchedRun : result.runs) {
@@ -375,8 +381,14 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
                     history.jobsAttempt.remove(it.key());
             }
         }
+        // A repository that did not answer is a fetch that failed, not a cache that could not be
+        // written: the rest of the sync is kept all the same.
         if (!skipped.isEmpty())
-            run->endStep(runsStep, QStringLiteral("Not fetched: ") + skipped.join(QStringLiteral(", ")));
+            run->updateStep(runsStep, [message = QStringLiteral("Not fetched: ") + skipped.join(QStringLiteral(", ")),
+                                       at = QDateTime::currentDateTimeUtc()](SyncStep &step) {
+                step.state = SyncStep::State::failed(message);
+                step.finishedAt = at;
+            });
         auto keeping = keepSynced(org, std::move(history), run, changed ? Told::yes : Told::no);
         co_await std::move(keeping);
     } catch (...) {

@@ -34,20 +34,36 @@ std::optional<QString> coverageNote(const ActionsHistory &history, const Actions
                                     const QLocale &locale)
 {
     std::optional<QDateTime> from;
+    QStringList missing;
     for (const ActionsRepository &repository : history.repositories) {
-        if (filters.excludedRepos.contains(repository.name) || repository.coveredFrom >= actionsdates::distantFuture())
+        if (filters.excludedRepos.contains(repository.name))
             continue;
+        if (repository.coveredFrom >= actionsdates::distantFuture()) {
+            missing.append(repository.name);
+            continue;
+        }
         if (!from || repository.coveredFrom > *from)
             from = repository.coveredFrom;
     }
-    if (!from || *from <= metrics.windowStart || *from >= metrics.now)
+    QStringList sentences;
+    if (from && *from > metrics.windowStart && *from < metrics.now) {
+        const auto days = [](const QDateTime &start, const QDateTime &end) {
+            return qint64(std::ceil(double(start.secsTo(end)) / 86400.0));
+        };
+        sentences.append(QStringLiteral("These figures cover ") + QString::number(days(*from, metrics.now))
+                         + QStringLiteral(" of the window's ") + QString::number(days(metrics.windowStart, metrics.now))
+                         + QStringLiteral(" days: the runs held begin on ") + periodLabel(*from, Granularity::Day, locale)
+                         + u'.');
+    }
+    if (!missing.isEmpty()) {
+        // A repository whose runs were never fetched is in no figure at all: said, never silent.
+        missing.sort();
+        sentences.append(QStringLiteral("Missing: ") + locale.createSeparatedList(missing)
+                         + QStringLiteral(", whose runs could not be fetched."));
+    }
+    if (sentences.isEmpty())
         return std::nullopt;
-    const auto days = [](const QDateTime &start, const QDateTime &end) {
-        return qint64(std::ceil(double(start.secsTo(end)) / 86400.0));
-    };
-    return QStringLiteral("These figures cover ") + QString::number(days(*from, metrics.now)) + QStringLiteral(" of the window's ")
-           + QString::number(days(metrics.windowStart, metrics.now)) + QStringLiteral(" days: the runs held begin on ")
-           + periodLabel(*from, Granularity::Day, locale) + u'.';
+    return sentences.join(u' ');
 }
 
 qint64 syncDays(const MetricsWindow &window, const QDateTime &now)

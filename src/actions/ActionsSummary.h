@@ -25,8 +25,9 @@ QList<StatTile> summaryTiles(const ActionsMetrics &metrics, const QDateTime &now
 
 //! What the window's figures cover when the runs held do not reach back to the window's start
 //! (a sync skipped or cut short): "These figures cover 68 of the window's 90 days: the runs held
-//! begin on 12 Oct 2026."; none when the history covers the whole window. Repositories that
-//! `filters` leave out do not count.
+//! begin on 12 Oct 2026."), and the repositories are in no figure because their runs were never
+//! fetched ("Missing: acme/docs, whose runs could not be fetched."); none when the history covers
+//! the whole window. Repositories that `filters` leave out do not count.
 std::optional<QString> coverageNote(const ActionsHistory &history, const ActionsMetrics &metrics, const OrgFilters &filters,
                                     const QLocale &locale = QLocale());
 

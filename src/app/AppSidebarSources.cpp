@@ -7,7 +7,9 @@
 #include "foundation/AsyncGuard.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueStore.h"
+#include "issues/KeptIssueIndex.h"
 #include "org/OrgConfigStore.h"
+#include "org/RepoProject.h"
 #include "workload/WorkloadCache.h"
 
 #include <algorithm>
@@ -37,6 +39,18 @@ SidebarWorkload sidebar::sidebarWorkload(const Workload &workload, const QDateTi
     shown.assignedIssues = int(workload.assignedIssues().size());
     shown.unassignedIssues = int(workload.unassignedIssues().size());
     return shown;
+}
+
+int sidebar::openIssueCount(const IssueHistory &history, const Workload &workload, const WorkloadOptions &options)
+{
+    std::optional<QSet<QString>> team;
+    if (workload.team())
+        team = QSet<QString>(workload.team()->members.cbegin(), workload.team()->members.cend());
+    const IssuePoolRules rules{IssueFilters::State::Open, std::move(team), options.hidden, options.showHidden};
+    const OrgFilters &filters = options.filters;
+    return int(std::count_if(history.issues.cbegin(), history.issues.cend(), [&](const IssueRecord &record) {
+        return rules.admits(record) && !isRepoExcluded(record.repo, filters.excludedRepos, filters.focusRepos);
+    }));
 }
 
 AppSidebarSources::AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs,
@@ -78,12 +92,17 @@ std::optional<SidebarWorkload> AppSidebarSources::workload(const QString &org) c
         m_shown.remove(org);
         return std::nullopt;
     }
-    // The sidebar reads again on every change of any store: the counts wait for a new workload.
+    // The sidebar reads again on every change of any store: the counts wait for a new workload or
+    // a new issue history.
+    const IssueHistory *history = m_issues.history(org);
+    const std::optional<quint64> issues = history ? std::optional(m_issues.revision(org)) : std::nullopt;
     const auto found = m_shown.constFind(org);
-    if (found != m_shown.cend() && found->computation == m_workloads->computations())
+    if (found != m_shown.cend() && found->computation == m_workloads->computations() && found->issues == issues)
         return found->workload;
     SidebarWorkload shown = sidebar::sidebarWorkload(*work, QDateTime::currentDateTimeUtc());
-    m_shown.insert(org, Shown{m_workloads->computations(), shown});
+    if (history)
+        shown.openIssues = sidebar::openIssueCount(*history, *work, m_workloads->options(org));
+    m_shown.insert(org, Shown{m_workloads->computations(), issues, shown});
     return shown;
 }
 

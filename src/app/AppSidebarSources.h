@@ -13,6 +13,7 @@ class ProjectStore;
 class Workload;
 class WorkloadCache;
 struct IssueHistory;
+struct WorkloadOptions;
 
 namespace sidebar {
 
@@ -22,6 +23,11 @@ int notOnBoardCount(const IssueHistory &history);
 //! What the sidebar shows of a workload: each person's and repository's counts in flight, with the
 //! open pull requests not updated for seven days before `now`.
 SidebarWorkload sidebarWorkload(const Workload &workload, const QDateTime &now);
+
+//! The open issues of the history that the issues page lists for the workload's team with the
+//! workload's options: not in a left-out or unfocused repository, not hidden unless hidden ones
+//! show, and assigned to one of the team when there is one.
+int openIssueCount(const IssueHistory &history, const Workload &workload, const WorkloadOptions &options);
 
 } // namespace sidebar
 
@@ -69,6 +75,8 @@ private:
     struct Shown
     {
         int computation = 0;
+        //! The issue history's revision the open issues were counted from; none without one.
+        std::optional<quint64> issues;
         SidebarWorkload workload;
     };
 

@@ -4,6 +4,8 @@
 
 #include "app/DetailPages.h"
 #include "details/SnapshotItems.h"
+#include "org/OrgSelections.h"
+#include "stats/MetricDrill.h"
 #include "foundation/Memory.h"
 #include "shell/Registries.h"
 #include "platform/Symbols.h"
@@ -262,10 +264,23 @@ void PageStack::setOpenElsewhere(std::optional<OpenElsewhereAction> action)
     renderDrawers();
 }
 
+QString PageStack::crumbTitle(qsizetype at) const
+{
+    const QList<DetailSelection> &path = m_model.path();
+    const DetailSelection &selection = path.at(at);
+    // A person's own column opened from their numbers would repeat their name: it is named by the
+    // link that opened it.
+    if (const PersonSelection *person = selection.as<PersonSelection>(); person && at > 0)
+        if (const MetricDrillSelection *numbers = path.at(at - 1).as<MetricDrillSelection>();
+            numbers && numbers->drill == MetricDrill::personStats(person->login))
+            return QStringLiteral("Current work");
+    return m_titles.title(selection);
+}
+
 QString PageStack::backTitle() const
 {
     const QList<DetailSelection> &path = m_model.path();
-    return path.size() < 2 ? m_rootTitle : m_titles.title(path.at(path.size() - 2));
+    return path.size() < 2 ? m_rootTitle : crumbTitle(path.size() - 2);
 }
 
 QString PageStack::backHelp() const
@@ -280,8 +295,8 @@ QStringList PageStack::breadcrumbs() const
     if (m_model.path().isEmpty())
         return titles;
     titles.append(m_rootTitle);
-    for (const DetailSelection &selection : m_model.path())
-        titles.append(m_titles.title(selection));
+    for (qsizetype at = 0; at < m_model.path().size(); ++at)
+        titles.append(crumbTitle(at));
     return titles;
 }
 
@@ -389,7 +404,7 @@ void PageStack::renderBar()
         auto *chevron = new QLabel(holder);
         chevron->setPixmap(Symbols::icon(u"chevron.right", theme::color(ThemeColor::TextTertiary)).pixmap(10, 10));
         m_crumbs->addWidget(chevron);
-        const QString title = m_titles.title(path.at(i));
+        const QString title = crumbTitle(i);
         if (i + 1 == path.size()) {
             auto *last = new QLabel(title, holder);
             last->setFont(theme::font(TextStyle::Callout));

@@ -113,6 +113,8 @@ public:
     QString backHelp() const;
     //! The breadcrumb bar's entries, the root first; empty at the root.
     QStringList breadcrumbs() const;
+    //! The crumb of the path's entry `at`: its page's title, or what it is of the entry before.
+    QString crumbTitle(qsizetype at) const;
     //! The page on screen under the drawers.
     QWidget *currentPage() const { return m_page; }
     //! The drawn drawer panels, bottom first (at most four).

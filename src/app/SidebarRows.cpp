@@ -367,7 +367,9 @@ QList<SidebarRow> rows(const SidebarInput &input)
         SidebarRow issues = groupRow(pageids::issues, issuesExpandedKey, open.issues);
         issues.children.append(itemRow(QStringLiteral("All"), QStringLiteral("list.bullet"),
                                        issuelists::item(IssueList::All),
-                                       workload ? workload->assignedIssues + workload->unassignedIssues : 0));
+                                       workload ? workload->openIssues.value_or(workload->assignedIssues
+                                                                                 + workload->unassignedIssues)
+                                                : 0));
         issues.children.append(itemRow(QStringLiteral("Not on a board"), QStringLiteral("rectangle.dashed"),
                                        issuelists::item(IssueList::NotOnBoard),
                                        input.notOnBoard.value_or(0)));

@@ -59,6 +59,10 @@ struct SidebarWorkload
     int openPullRequests = 0;
     int assignedIssues = 0;
     int unassignedIssues = 0;
+    //! The open issues the issues page lists from the organisation's issue history (its team,
+    //! hidden items and left-out repositories); none without a history, when the snapshot's issues
+    //! count instead. A snapshot holds only the first page of a search, the history every issue.
+    std::optional<int> openIssues;
 
     friend bool operator==(const SidebarWorkload &, const SidebarWorkload &) = default;
 };

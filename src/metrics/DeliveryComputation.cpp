@@ -257,7 +257,7 @@ OrgMetrics computeFrom(const MetricsHistory &history, Visit visitInRange, const 
     m.people = makePersonMetrics(authors, countReviewsGiven(windowPullRequests, team), people, inputs.hiddenKeys);
     m.mergedByAuthor = mergedCountsOf(authors);
     m.reviewOutcomes = makeReviewRequestOutcomes(windowPullRequests, team);
-    m.pendingReviews = makePendingReviews(inputs.openPullRequests, team, filters);
+    m.pendingReviews = makePendingReviews(inputs.openPullRequests, team, filters, inputs.hiddenKeys);
     m.reviewers = makeReviewerMetrics(m.reviewOutcomes, m.pendingReviews,
                                       countUnrequestedReviews(windowPullRequests, team), people, inputs.hiddenKeys);
     const Grouping<const MetricPullRequest *> byRepoGroups = groupPullRequestRefsByRepo(m.merged);

@@ -2,6 +2,7 @@
 
 #include "metrics/PullRequestTiming.h"
 #include "foundation/TextNumbers.h"
+#include "org/RepoProject.h"
 
 #include <algorithm>
 
@@ -91,11 +92,13 @@ QHash<QString, qint64> countUnrequestedReviews(const PullRequestRefs &windowPull
 }
 
 QList<PendingReview> makePendingReviews(const QList<PullRequest> &openPullRequests,
-                                        const std::optional<QSet<QString>> &team, const OrgFilters &filters)
+                                        const std::optional<QSet<QString>> &team, const OrgFilters &filters,
+                                        const QSet<QString> &hiddenKeys)
 {
     QList<PendingReview> pending;
     for (const PullRequest &pr : openPullRequests) {
-        if (pr.isDraft)
+        if (pr.isDraft || hiddenKeys.contains(pr.id) || isRepoExcluded(pr.repo, filters.excludedRepos, filters.focusRepos)
+            || (pr.author && filters.excludesAuthor(pr.author->login)))
             continue;
         for (const Person &reviewer : pr.requestedReviewers) {
             if (!passesTeamScope(reviewer.login, team) || filters.excludesAuthor(reviewer.login))

@@ -45,9 +45,11 @@ QHash<QString, qint64> countUnrequestedReviews(const QList<MetricPullRequest> &w
 QHash<QString, qint64> countUnrequestedReviews(const PullRequestRefs &windowPullRequests,
                                                const std::optional<QSet<QString>> &team);
 //! One entry per ready open pull request and scoped, not left-out requested reviewer, earliest
-//! `since` first (ties in input order).
+//! `since` first (ties in input order). Pull requests that are hidden, in a repository left out or
+//! not focused, or by a left-out author wait on nobody, as they count nowhere else.
 QList<PendingReview> makePendingReviews(const QList<PullRequest> &openPullRequests,
-                                        const std::optional<QSet<QString>> &team, const OrgFilters &filters);
+                                        const std::optional<QSet<QString>> &team, const OrgFilters &filters,
+                                        const QSet<QString> &hiddenKeys = {});
 //! One row per requested or pending reviewer who is not hidden, by requested + pending (largest
 //! first), then login in code-point order.
 QList<ReviewerMetrics> makeReviewerMetrics(const QList<ReviewRequestOutcome> &outcomes,

@@ -246,16 +246,6 @@ QVBoxLayout *OverviewView::makeBody(QWidget *parent, int spacing, const QString 
     connect(m_goalsSection, &GoalsSection::drillRequested, this,
             [this](GoalDrill drill) { open(deliverytiles::goalDrill(drill)); });
     body->addWidget(m_goalsSection);
-    m_whatChanged = new WhatChangedSection(m_body);
-    body->addWidget(m_whatChanged);
-    m_sizeRisk = new SizeRiskSection(m_body);
-    connect(m_sizeRisk, &SizeRiskSection::pullRequestRequested, this, [this](const MetricPullRequest &pr) {
-        if (!m_environment.navigate)
-            return;
-        m_environment.navigate(PullRequestReferenceSelection{
-            PullRequestReference{insights::repoOwner(pr.repo), pr.id, pr.number, pr.title, pr.repo, pr.url.toUrl()}});
-    });
-    body->addWidget(m_sizeRisk);
     return body;
 }
 
@@ -316,10 +306,22 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
     QVBoxLayout *contentColumn = column(content, 28);
     contentColumn->addWidget(makeNotes(content));
 
+    // Only the delivery part explains the change and breaks the window down; the dashboard keeps
+    // to its tiles and goals line.
     QVBoxLayout *body = makeBody(content, 28, QStringLiteral("flowTiles"));
+    m_whatChanged = new WhatChangedSection(m_body);
+    body->addWidget(m_whatChanged);
     m_stages = new StageBlock(m_body);
     connect(m_stages, &StageBlock::activated, this, &OverviewView::open);
     body->addWidget(m_stages);
+    m_sizeRisk = new SizeRiskSection(m_body);
+    connect(m_sizeRisk, &SizeRiskSection::pullRequestRequested, this, [this](const MetricPullRequest &pr) {
+        if (!m_environment.navigate)
+            return;
+        m_environment.navigate(PullRequestReferenceSelection{
+            PullRequestReference{insights::repoOwner(pr.repo), pr.id, pr.number, pr.title, pr.repo, pr.url.toUrl()}});
+    });
+    body->addWidget(m_sizeRisk);
     // The weekly charts, throughput above cycle time; a week clicked opens its merged pull requests.
     m_chartsSlot = new QWidget(m_body);
     m_chartsSlot->setObjectName(QStringLiteral("weeklyChartsSlot"));
@@ -414,17 +416,21 @@ void OverviewView::apply()
     m_goalsSection->setVisible(!dashboard && !content.goalResults.isEmpty());
     m_goalsSection->setResults(content.goalResults);
     const OrgMetrics *metrics = m_model->metrics();
-    m_whatChanged->setVisible(metrics && metrics->previous);
-    if (metrics && metrics->previous) {
-        QHash<QString, Person> people;
-        for (const Person &member : m_model->members())
-            people.insert(member.login, member);
-        m_whatChanged->setExplanation(DeliveryExplanation::explain(metrics->summary(), *metrics->previous, people),
-                                      content.window.comparisonTitle());
+    if (m_whatChanged) {
+        m_whatChanged->setVisible(metrics && metrics->previous);
+        if (metrics && metrics->previous) {
+            QHash<QString, Person> people;
+            for (const Person &member : m_model->members())
+                people.insert(member.login, member);
+            m_whatChanged->setExplanation(DeliveryExplanation::explain(metrics->summary(), *metrics->previous, people),
+                                          content.window.comparisonTitle());
+        }
     }
-    m_sizeRisk->setVisible(metrics != nullptr);
-    if (metrics)
-        m_sizeRisk->setMetrics(*metrics);
+    if (m_sizeRisk) {
+        m_sizeRisk->setVisible(metrics != nullptr);
+        if (metrics)
+            m_sizeRisk->setMetrics(*metrics);
+    }
     if (content.goalsLine) {
         m_goals->setText(content.goalsLine->text);
         const bool met = content.goalsLine->allOnTrack;

@@ -90,6 +90,7 @@ public:
     WeeklyCycleTimeChart *cycleTimeChart() const { return m_cycleTime; }
     ActionsSummaryCard *actionsCard() const { return m_actions; }
     GoalsSection *goalsSection() const { return m_goalsSection; }
+    //! What changed and size and risk belong to the delivery part: null on the overview part.
     WhatChangedSection *whatChangedSection() const { return m_whatChanged; }
     SizeRiskSection *sizeRiskSection() const { return m_sizeRisk; }
     QPushButton *digestButton() const { return m_digest; }

@@ -70,6 +70,9 @@ public:
             const QString caption = index.data(DrillRowsModel::CaptionRole).toString();
             if (!caption.isEmpty()) {
                 painter->save();
+                // The drill's own line goes faint with the hidden item it belongs to.
+                if (index.data(DrillRowsModel::HiddenRole).toBool())
+                    painter->setOpacity(hiddenOpacity);
                 const QFont font = theme::font(TextStyle::Caption);
                 const int line = QFontMetrics(font).height();
                 const QRect below(rect.left(), upper.bottom() + 1, rect.width(), line + 2);
@@ -96,22 +99,33 @@ public:
             painter->restore();
             return;
         }
-        // A hidden item stays in its list, dimmed.
+        // A hidden item stays in its list, dimmed with its duration, under a mark that is not.
         const bool hidden = index.data(DrillRowsModel::HiddenRole).toBool();
-        if (hidden)
-            painter->setOpacity(0.45);
-        RowDelegate::paint(painter, option, index);
-        painter->setOpacity(1);
-        const QVariant value = index.data(DrillRowsModel::ValueRole);
-        if (!value.isValid())
-            return;
         painter->save();
-        painter->setFont(theme::font(TextStyle::Callout, QFont::Medium));
-        painter->setPen(theme::color(ThemeColor::TextPrimary));
-        painter->drawText(option.rect.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter,
-                          formatDuration(value.toDouble()));
+        if (hidden)
+            painter->setOpacity(hiddenOpacity);
+        RowDelegate::paint(painter, option, index);
+        const QRect trailing = option.rect.adjusted(0, 0, -12, 0);
+        int markRight = trailing.right();
+        const QVariant value = index.data(DrillRowsModel::ValueRole);
+        if (value.isValid()) {
+            const QFont font = theme::font(TextStyle::Callout, QFont::Medium);
+            const QString text = formatDuration(value.toDouble());
+            painter->setFont(font);
+            painter->setPen(theme::color(ThemeColor::TextPrimary));
+            painter->drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, text);
+            markRight -= QFontMetrics(font).horizontalAdvance(text) + 6;
+        }
+        if (hidden) {
+            painter->setOpacity(1);
+            const int size = theme::textSize(TextStyle::Caption2);
+            const QRect mark(markRight - size + 1, trailing.center().y() - size / 2, size, size);
+            Symbols::icon(u"eye.slash", theme::color(ThemeColor::TextSecondary)).paint(painter, mark);
+        }
         painter->restore();
     }
+
+    static constexpr double hiddenOpacity = 0.45;
 
 private:
     static const ItemRowContent *itemOf(const QModelIndex &index)
@@ -174,8 +188,22 @@ void DrillRowsModel::setContent(const drills::Content &content)
 void DrillRowsModel::setHidden(const HiddenStore *hidden)
 {
     m_hidden = hidden;
+    // The headers' counts change with the rows hidden under them.
     if (!m_items.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), {HiddenRole});
+        Q_EMIT dataChanged(index(0), index(int(m_items.size()) - 1), {HiddenRole, Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+qsizetype DrillRowsModel::shownCount(int headerPosition) const
+{
+    // A row hidden while the list is open stays listed, but counts no more than in the numbers.
+    const Item &header = m_items[headerPosition];
+    if (!m_hidden)
+        return header.count;
+    qsizetype shown = 0;
+    for (qsizetype at = headerPosition + 1; at <= headerPosition + header.count && at < m_items.size(); ++at)
+        if (!m_hidden->isHidden(m_items[at].row.target))
+            ++shown;
+    return shown;
 }
 
 const drills::Row *DrillRowsModel::rowAt(int position) const
@@ -197,7 +225,7 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
     const Item &item = m_items[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return item.header ? *item.header + QStringLiteral("  ") + QString::number(item.count) : item.row.title;
+        return item.header ? *item.header + QStringLiteral("  ") + QString::number(shownCount(index.row())) : item.row.title;
     case CaptionRole:
         return item.header ? QString() : item.row.caption.join(QStringLiteral("  "));
     case ValueRole:
@@ -206,6 +234,8 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
         return item.header.has_value();
     case HiddenRole:
         return !item.header && m_hidden && m_hidden->isHidden(item.row.target);
+    case Qt::ToolTipRole:
+        return data(index, HiddenRole).toBool() ? QVariant(QStringLiteral("Hidden")) : QVariant();
     case LinkRole:
         return !item.header && item.row.leads == drills::Row::Leads::Person;
     default:

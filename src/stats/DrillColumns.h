@@ -40,6 +40,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    //! The rows under the header at a list position that are not hidden.
+    qsizetype shownCount(int headerPosition) const;
+
     struct Item
     {
         std::optional<QString> header;

@@ -1,5 +1,7 @@
 #include "stats/DrillLists.h"
 
+#include "ui/RelativeDateText.h"
+
 #include "metrics/PullRequestTiming.h"
 
 #include <QLocale>
@@ -170,8 +172,8 @@ QStringList outcomeCaption(const ReviewRequestOutcome &outcome, bool showsReview
     QStringList pieces;
     if (showsReviewer)
         pieces.append(outcome.login);
-    pieces.append(QStringLiteral("asked ")
-                  + locale.toString(outcome.requestedAt.toTimeZone(IsoCalendar::shared().zone), QLocale::ShortFormat));
+    // The abbreviated date and short time ("Dec 7, 2026 at 5:38 AM"), as dates read on hover.
+    pieces.append(QStringLiteral("asked ") + relative::helpText(outcome.requestedAt, IsoCalendar::shared().zone, locale));
     if (!outcome.respondedAt)
         pieces.append(QStringLiteral("\u00b7 merged without their review"));
     return pieces;

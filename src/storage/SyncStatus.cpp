@@ -67,6 +67,12 @@ std::optional<QString> firstFailure(const RunList &runs)
         if (run->failure())
             return run->failure();
     }
+    // A run that kept what it fetched can still have failed to fetch a part (a repository that
+    // did not answer).
+    for (const std::shared_ptr<SyncRun> &run : runs)
+        for (const SyncStep &step : run->steps())
+            if (step.state.status == SyncStep::Status::Failed && !step.state.message.isEmpty())
+                return step.state.message;
     return std::nullopt;
 }
 

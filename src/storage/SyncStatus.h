@@ -41,7 +41,8 @@ StepTally tally(const RunList &runs);
 //! "Syncing 3 of 7".
 QString syncingText(const StepTally &tally);
 
-//! The failure of the first failed run, in the given order.
+//! The failure of the first failed run, in the given order; else the sentence of the first step
+//! that failed in a run that otherwise ended well.
 std::optional<QString> firstFailure(const RunList &runs);
 //! What the footer's "Not saved" says on hover, a line each: the warning of every step that ended
 //! with one (a cache that could not be written), in the runs' and their steps' order, then every

@@ -520,6 +520,21 @@ TEST_F(ActionsPageTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrolls)
     EXPECT_EQ(page->pinnedHeader(), nullptr);
 }
 
+TEST_F(ActionsPageTest, TheRunsAndDurationChartsStandOneAboveTheOtherUnderTheRunTime)
+{
+    const auto page = makePage();
+    QCoreApplication::processEvents();
+    const auto frame = [&page](const QWidget *chart) { return QRect(chart->mapTo(page->viewport(), QPoint(0, 0)), chart->size()); };
+    const QRect runTime = frame(page->runTimeChart());
+    const QRect runs = frame(page->runsChart());
+    const QRect durations = frame(page->durationChart());
+    EXPECT_GT(runs.top(), runTime.bottom());
+    EXPECT_GT(durations.top(), runs.bottom()) << "the durations under the runs, not beside them";
+    EXPECT_EQ(durations.left(), runs.left());
+    EXPECT_EQ(durations.width(), runs.width());
+    EXPECT_GT(runs.width(), page->viewport()->width() / 2) << "each chart takes the width";
+}
+
 TEST_F(ActionsPageTest, AHistoryShorterThanTheWindowSaysWhatTheFiguresCover)
 {
     const auto page = makePage();

@@ -4,6 +4,7 @@
 // failures, job batches and the notice of a low REST budget.
 #include "actions/ActionsRequests.h"
 #include "actions/ActionsStore.h"
+#include "actions/ActionsSummary.h"
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -14,6 +15,7 @@
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
+#include "storage/SyncStatus.h"
 #include "support/QtPrinters.h"
 #include "sync/SyncRun.h"
 
@@ -235,14 +237,42 @@ TEST_F(ActionsSimTest, ARepositoryAnswering404KeepsItsOldCoverageAndIsNamed)
     const ActionsHistory *after = m_store.history(QStringLiteral("acme"));
     EXPECT_EQ(after->repositories.value(missing).coveredFrom, before.repositories.value(missing).coveredFrom)
         << "its gap is asked for again next time";
+    // A fetch that failed, not a save: named where fetch failures are, never under "Not saved".
     const std::optional<SyncStep> runsStep = run()->step(QStringLiteral("runs"));
-    EXPECT_EQ(runsStep->state.status, SyncStep::Status::Warning);
+    EXPECT_EQ(runsStep->state.status, SyncStep::Status::Failed);
     EXPECT_TRUE(runsStep->state.message.contains(missing));
+    EXPECT_EQ(syncstatus::notSavedLines({run()}, {}), QStringList{});
+    EXPECT_EQ(syncstatus::firstFailure({run()}), runsStep->state.message);
     for (auto it = after->repositories.cbegin(); it != after->repositories.cend(); ++it)
         if (it.key() != missing) {
             EXPECT_LT(it->coveredFrom, before.repositories.value(it.key()).coveredFrom);
         }
     EXPECT_EQ(m_store.error(QStringLiteral("acme")), std::nullopt);
+}
+
+TEST_F(ActionsSimTest, ARepositoryNeverFetchedIsHeldUncoveredAndEveryWindowSaysItIsMissing)
+{
+    const QString docs = QStringLiteral("acme/docs");
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("status"), 404},
+                                {QStringLiteral("path"), QStringLiteral("/repos/") + docs + QStringLiteral("/actions/runs")}}));
+    sync(200, true);
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->repositories.contains(docs));
+    EXPECT_GE(history->repositories.value(docs).coveredFrom, actionsdates::distantFuture());
+    EXPECT_EQ(run()->step(QStringLiteral("runs"))->state.status, SyncStep::Status::Failed);
+    // The last 30 days and last quarter alike.
+    for (const qint64 window : {qint64(30), qint64(-4)}) {
+        const ActionsMetrics metrics = ActionsMetrics::compute(*history, MetricsWindow{window}, OrgFilters{}, m_now);
+        const std::optional<QString> note = actionssummary::coverageNote(*history, metrics, OrgFilters{});
+        ASSERT_TRUE(note.has_value()) << window;
+        EXPECT_TRUE(note->contains(QStringLiteral("Missing: ") + docs)) << note->toStdString();
+    }
+    // Fetched at last, it counts like the others and the note has nothing more to say of it.
+    ASSERT_TRUE(m_sim.clearFaults());
+    sync(200, true);
+    EXPECT_LT(m_store.history(QStringLiteral("acme"))->repositories.value(docs).coveredFrom, actionsdates::distantFuture());
+    EXPECT_EQ(run()->step(QStringLiteral("runs"))->state.status, SyncStep::Status::Done);
 }
 
 TEST_F(ActionsSimTest, ARateLimited403FailsTheSyncAndKeepsTheHistory)

@@ -173,14 +173,31 @@ TEST_F(ActionsSummaryTest, TheCoverageNoteSaysWhenTheRunsHeldBeginInsideTheWindo
     history.repositories.insert("acme/api", {"acme/api", QStringLiteral("main"), now.addDays(-120), now});
     history.repositories.insert("acme/web", {"acme/web", QStringLiteral("main"), now.addDays(-68), now});
     history.repositories.insert("acme/new", {"acme/new", QStringLiteral("main"), actionsdates::distantFuture(), now});
-    const std::optional<QString> note = actionssummary::coverageNote(history, metrics, OrgFilters{});
-    ASSERT_TRUE(note.has_value());
-    EXPECT_EQ(*note, QStringLiteral("These figures cover 68 of the window's 90 days: the runs held begin on ")
-                         + actionssummary::periodLabel(now.addDays(-68), Granularity::Day) + u'.');
-    // Left out, web no longer counts; what remains covers the window.
-    OrgFilters filters;
-    filters.excludedRepos.insert(QStringLiteral("acme/web"));
-    EXPECT_EQ(actionssummary::coverageNote(history, metrics, filters), std::nullopt);
+    history.repositories.insert("acme/docs", {"acme/docs", std::nullopt, actionsdates::distantFuture(), actionsdates::distantPast()});
+    const QString missing = QStringLiteral("Missing: acme/docs and acme/new, whose runs could not be fetched.");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QString days = QStringLiteral("These figures cover 68 of the window's 90 days: the runs held begin on ")
+                       + actionssummary::periodLabel(now.addDays(-68), Granularity::Day, english) + u'.';
+    struct Case
+    {
+        const char *what;
+        QStringList leftOut;
+        std::optional<QString> note;
+    };
+    // A repository never fetched is in no figure: the note names it, whatever the days held.
+    const Case cases[] = {
+        {"every repository counts", {}, days + u' ' + missing},
+        {"web left out: what remains covers the window", {"acme/web"}, missing},
+        {"one missing left out", {"acme/web", "acme/new"}, QStringLiteral("Missing: acme/docs, whose runs could not be fetched.")},
+        {"the missing ones left out too", {"acme/web", "acme/new", "acme/docs"}, std::nullopt},
+        {"only the missing ones left out", {"acme/new", "acme/docs"}, days},
+    };
+    for (const Case &c : cases) {
+        OrgFilters filters;
+        for (const QString &repo : c.leftOut)
+            filters.excludedRepos.insert(repo);
+        EXPECT_EQ(actionssummary::coverageNote(history, metrics, filters, english), c.note) << c.what;
+    }
 }
 
 } // namespace

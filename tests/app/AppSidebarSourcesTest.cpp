@@ -15,6 +15,7 @@
 #include "platform/Preferences.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
+#include "workload/Workload.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,55 @@ TEST_F(AppSidebarSourcesTest, NotOnABoardCountsOpenIssuesOnNoBoard)
 
     m_issues.removeAll();
     EXPECT_EQ(m_sources.notOnBoardCount(acme), std::nullopt);
+}
+
+TEST(SidebarIssueCountTest, AllCountsTheIssuesPagesOpenIssuesOfTheWholeHistoryNotTheSnapshotsFirstPage)
+{
+    // The snapshot holds one issue (a search's first page); the history holds every one.
+    OrgSnapshot snapshot;
+    Issue first;
+    first.id = QStringLiteral("I_a");
+    first.repo = QStringLiteral("acme/api");
+    snapshot.issues = {first};
+    IssueHistory history;
+    history.orgLogin = acme;
+    const auto add = [&history](const QString &id, const QString &repo, QStringList assignees, bool open = true) {
+        IssueRecord record = issue(id, open, false);
+        record.repo = repo;
+        record.assignees = std::move(assignees);
+        history.issues.insert(id, record);
+    };
+    add(u"I_a"_qs, u"acme/api"_qs, {u"amy"_qs});
+    add(u"I_b"_qs, u"acme/api"_qs, {});
+    add(u"I_c"_qs, u"acme/web"_qs, {u"lee"_qs});
+    add(u"I_d"_qs, u"acme/web"_qs, {});
+    add(u"I_closed"_qs, u"acme/api"_qs, {u"amy"_qs}, false);
+    const Team core{u"T1"_qs, u"core"_qs, u"Core"_qs, {u"amy"_qs}};
+
+    struct Case
+    {
+        const char *what;
+        std::optional<Team> team;
+        NameSet excludedRepos;
+        QSet<QString> hidden;
+        bool showHidden;
+        int count;
+    };
+    const Case cases[] = {
+        {"every open issue", std::nullopt, {}, {}, false, 4},
+        {"a repository left out", std::nullopt, NameSet{u"acme/web"_qs}, {}, false, 2},
+        {"a hidden issue", std::nullopt, {}, {u"I_b"_qs}, false, 3},
+        {"hidden ones shown", std::nullopt, {}, {u"I_b"_qs}, true, 4},
+        {"a team: only its members' issues", core, {}, {}, false, 1},
+    };
+    for (const Case &c : cases) {
+        WorkloadOptions options;
+        options.filters.excludedRepos = c.excludedRepos;
+        options.hidden = c.hidden;
+        options.showHidden = c.showHidden;
+        const Workload workload(snapshot, c.team, options);
+        EXPECT_EQ(sidebar::openIssueCount(history, workload, options), c.count) << c.what;
+    }
 }
 
 TEST_F(AppSidebarSourcesTest, HarnessCountsAreDescribedDocumentsOfTheOrganisationsHarnesses)

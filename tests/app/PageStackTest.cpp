@@ -14,6 +14,7 @@
 #include "issues/ItemSelections.h"
 #include "shell/Navigation.h"
 #include "shell/Registries.h"
+#include "stats/MetricDrill.h"
 #include "support/PaintCount.h"
 
 #include <gtest/gtest.h>
@@ -623,4 +624,33 @@ TEST(PageStackItemsTest, ADrawersBodyFollowsItsHeaderInTheTurnsAfterAndOnlyForTh
     }
     stack.model().keepDrawers(0);
     QCoreApplication::processEvents();
+}
+
+TEST_F(PageStackTest, APersonsCurrentWorkOpenedFromTheirNumbersIsNotNamedTwice)
+{
+    PageTitles titles;
+    titles.hasWorkload = true;
+    titles.personNames = {{QStringLiteral("olga"), QStringLiteral("Olga Martin")}, {QStringLiteral("bo"), QStringLiteral("Bo")}};
+    m_stack.setData(nullptr, titles);
+    const DetailSelection numbers = MetricDrillSelection{MetricDrill::personStats(QStringLiteral("olga"))};
+    struct Case
+    {
+        const char *what;
+        QList<DetailSelection> path;
+        QStringList crumbs;
+    };
+    const Case cases[] = {
+        {"their numbers", {numbers}, {"Overview", "Olga Martin"}},
+        {"their current work from their numbers", {numbers, PersonSelection{QStringLiteral("olga")}},
+         {"Overview", "Olga Martin", "Current work"}},
+        {"someone else after their numbers", {numbers, PersonSelection{QStringLiteral("bo")}}, {"Overview", "Olga Martin", "Bo"}},
+        {"the person on their own", {PersonSelection{QStringLiteral("olga")}}, {"Overview", "Olga Martin"}},
+    };
+    for (const Case &c : cases) {
+        m_stack.model().setPath(c.path);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_stack.breadcrumbs(), c.crumbs) << c.what;
+    }
+    m_stack.model().setPath({numbers, PersonSelection{QStringLiteral("olga")}});
+    EXPECT_EQ(m_stack.backTitle(), QStringLiteral("Olga Martin"));
 }

@@ -363,6 +363,13 @@ TEST(SidebarRowsTest, BadgesFollowTheWorkload)
     EXPECT_EQ(find(rows, "Pull Requests")->badge, 5);
     EXPECT_EQ(find(rows, "Waiting on You")->badge, 2);
     EXPECT_EQ(find(rows, "All")->badge, 5);
+    // With the issue history the page's count stands, not the snapshot's first page of issues.
+    workload.openIssues = 8061;
+    input.workload = workload;
+    EXPECT_EQ(find(sidebar::rows(input), "All")->badge, 8061);
+    workload.openIssues.reset();
+    input.workload = workload;
+    rows = sidebar::rows(input);
     EXPECT_EQ(find(rows, "Everyone")->badge, 2);
     EXPECT_EQ(titles(find(rows, "Everyone")->children), (QStringList{"Amy", "lee"}));
 

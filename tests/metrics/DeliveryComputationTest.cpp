@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace fixtures;
 
 namespace {
@@ -321,3 +323,50 @@ TEST_F(DeliveryComputationTest, APullRequestIsTimedWithoutTheReviewsOfLeftOutLog
 }
 
 } // namespace
+
+TEST_F(DeliveryComputationTest, OpenPullRequestsWaitOnlyWhereTheyCount)
+{
+    // Who is waited on now reads the same scope as every other number of the window.
+    const auto open = [](const QString &id, const QString &repo, const QString &author) {
+        PullRequest pr;
+        pr.id = id;
+        pr.repo = repo;
+        pr.author = Person{author, std::nullopt, std::nullopt};
+        pr.createdAt = utc(2026, 3, 1);
+        pr.requestedReviewers.append(Person{QStringLiteral("mara"), QStringLiteral("Mara"), std::nullopt});
+        return pr;
+    };
+    inputs.openPullRequests = {open("api1", "acme/api", "ana"), open("api2", "acme/api", "ana"),
+                               open("web1", "acme/web", "ana"), open("bob1", "acme/api", "bob")};
+    struct Case
+    {
+        const char *what;
+        NameSet excludedRepos;
+        std::optional<NameSet> focusRepos;
+        NameSet excludedAuthors;
+        QSet<QString> hiddenKeys;
+        QStringList waiting;
+    };
+    const Case cases[] = {
+        {"everything in scope", {}, std::nullopt, {}, {}, {"api1", "api2", "web1", "bob1"}},
+        {"a repository left out", NameSet{"acme/web"}, std::nullopt, {}, {}, {"api1", "api2", "bob1"}},
+        {"another repository focused", {}, NameSet{"acme/web"}, {}, {}, {"web1"}},
+        {"a hidden pull request", {}, std::nullopt, {}, {"api2"}, {"api1", "web1", "bob1"}},
+        {"a left-out author", {}, std::nullopt, NameSet{"bob"}, {}, {"api1", "api2", "web1"}},
+    };
+    for (const Case &c : cases) {
+        inputs.filters.excludedRepos = c.excludedRepos;
+        inputs.filters.focusRepos = c.focusRepos;
+        inputs.filters.excludedAuthors = c.excludedAuthors;
+        inputs.hiddenKeys = c.hiddenKeys;
+        const OrgMetrics m = compute();
+        QStringList waiting;
+        for (const PendingReview &pending : m.pendingReviews)
+            waiting.append(pending.pr.id);
+        EXPECT_EQ(waiting, c.waiting) << c.what;
+        const auto mara = std::find_if(m.reviewers.cbegin(), m.reviewers.cend(),
+                                       [](const ReviewerMetrics &r) { return r.person.login == QStringLiteral("mara"); });
+        ASSERT_NE(mara, m.reviewers.cend()) << c.what;
+        EXPECT_EQ(mara->pending, c.waiting.size()) << c.what;
+    }
+}

@@ -195,7 +195,8 @@ TEST_F(OverviewPageTest, TheHeaderOfTheSectionBeingScrolledStaysAtTheTop)
 {
     WindowNavigation navigation(acme);
     MainFrame frame(m_context, navigation);
-    frame.resize(1200, 500);
+    // Low enough that the delivery section scrolls under its header.
+    frame.resize(1200, 340);
     frame.show();
     OverviewView *page = shownPage(frame);
     ASSERT_NE(page, nullptr);
@@ -356,18 +357,28 @@ TEST_F(OverviewPageTest, TheOverviewExplainsTheDemoWorldsDelivery)
     EXPECT_TRUE(page->goalsLine().endsWith(QStringLiteral(" of 2 goals on track"))) << page->goalsLine().toStdString();
     EXPECT_FALSE(page->goalsSection()->isVisibleTo(page));
 
-    ASSERT_TRUE(page->whatChangedSection()->isVisibleTo(page)) << "the demo history reaches the period before";
-    EXPECT_FALSE(page->whatChangedSection()->rows().isEmpty());
-
-    ASSERT_TRUE(page->sizeRiskSection()->isVisibleTo(page));
-    ASSERT_EQ(page->sizeRiskSection()->tiles()->tiles().size(), 3);
-    EXPECT_EQ(page->sizeRiskSection()->tiles()->tiles()[0]->titleText(), QStringLiteral("Median PR size"));
-    EXPECT_TRUE(isNumber(page->sizeRiskSection()->tiles()->tiles()[1]->valueText()));
+    // What changed and size and risk are the delivery part's, not the dashboard's.
+    EXPECT_EQ(page->whatChangedSection(), nullptr);
+    EXPECT_EQ(page->sizeRiskSection(), nullptr);
     expectPainted(page);
 
     frame.setSelection(SidebarItem::forPage(overview::deliveryPage));
     OverviewView *delivery = shownPage(frame);
     ASSERT_NE(delivery, nullptr);
+    ASSERT_NE(delivery->whatChangedSection(), nullptr);
+    ASSERT_TRUE(delivery->whatChangedSection()->isVisibleTo(delivery)) << "the demo history reaches the period before";
+    EXPECT_FALSE(delivery->whatChangedSection()->rows().isEmpty());
+    ASSERT_NE(delivery->sizeRiskSection(), nullptr);
+    ASSERT_TRUE(delivery->sizeRiskSection()->isVisibleTo(delivery));
+    ASSERT_EQ(delivery->sizeRiskSection()->tiles()->tiles().size(), 3);
+    EXPECT_EQ(delivery->sizeRiskSection()->tiles()->tiles()[0]->titleText(), QStringLiteral("Median PR size"));
+    EXPECT_TRUE(isNumber(delivery->sizeRiskSection()->tiles()->tiles()[1]->valueText()));
+    // Goals, what changed, where cycle time goes, size and risk, then the weekly charts.
+    settleLayouts();
+    const QList<QWidget *> order{delivery->goalsSection(), delivery->whatChangedSection(), delivery->stages(),
+                                 delivery->sizeRiskSection(), delivery->chartsSlot()};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1]->geometry().top(), order[i]->geometry().top()) << "section " << i;
     ASSERT_TRUE(delivery->goalsSection()->isVisibleTo(delivery));
     EXPECT_EQ(delivery->goalsSection()->cardTexts().size(), 2);
     EXPECT_TRUE(delivery->goalsSection()->headerCount().endsWith(QStringLiteral(" of 2 on track")));

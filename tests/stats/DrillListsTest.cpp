@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using namespace fixtures;
 
 namespace {
@@ -158,4 +160,18 @@ TEST(PullRequestTimeline, ARequestIsAnsweredByTheFirstReviewInsideItsWait)
     };
     for (const Case &c : cases)
         EXPECT_EQ(timeline::requestStatus(pr, c.request), c.status) << c.request.login.toStdString();
+}
+
+TEST(DrillLists, AnAnsweredRequestsCaptionGivesTheAbbreviatedDateAndTheShortTime)
+{
+    // Noon UTC on Monday 2 March 2026: the same day in any zone the tests run in.
+    const ReviewRequestOutcome asked = outcome("ana", 3 * 3600, 4 * 3600);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QStringList withoutReviewer = drills::outcomeCaption(asked, false, english);
+    ASSERT_EQ(withoutReviewer.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^asked Mar 2, 2026 at \\d{1,2}:\\d{2}\\h?[AP]M$"))
+                    .match(withoutReviewer.first())
+                    .hasMatch())
+        << withoutReviewer.first().toStdString();
+    EXPECT_EQ(drills::outcomeCaption(asked, true, english), (QStringList{"ana", withoutReviewer.first()}));
 }

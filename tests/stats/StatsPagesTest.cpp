@@ -2,6 +2,10 @@
 // page's failure with its retry, or "No metrics yet."; the guide; a row's menu excludes it.
 #include "stats/StatsPages.h"
 
+#include "stats/DrillColumns.h"
+#include "storage/HiddenStore.h"
+#include "ui/AvatarCache.h"
+
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
@@ -200,4 +204,67 @@ TEST_F(StatsPagesTest, ALargeTeamsLastRowIsReachedInASmallWindowWhichTheTableNev
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     QTest::keyClick(scroll, Qt::Key_PageDown);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+//! The darkest grey level in `area` of `image`: 255 where nothing but the white background shows.
+int darkest(const QImage &image, const QRect &area)
+{
+    int level = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            level = std::min(level, qGray(image.pixel(x, y)));
+    return level;
+}
+
+//! The columns of the text ending nearest the right edge of `row`: from its last inked column
+//! back to the first one before a gap of eight blank columns.
+QRect trailingText(const QImage &image, const QRect &row)
+{
+    const auto inked = [&](int x) { return darkest(image, QRect(x, row.top(), 1, row.height())) < 200; };
+    int right = row.right();
+    while (right > row.left() && !inked(right))
+        --right;
+    int left = right;
+    for (int blank = 0; left > row.left() && blank < 8; --left)
+        blank = inked(left - 1) ? 0 : blank + 1;
+    return QRect(QPoint(left + 8, row.top()), QPoint(right, row.bottom()));
+}
+
+} // namespace
+
+TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMark)
+{
+    HiddenStore hidden(m_database);
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    column.setHiddenStore(&hidden);
+    QPalette white = column.list()->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    column.list()->setPalette(white);
+    const auto row = [](const QString &id) {
+        return drills::Row{drills::Row::Leads::PullRequest, id, QStringLiteral("Title"), {}, 36.0 * 3600, {}};
+    };
+    column.setContent(drills::Content{QStringLiteral("Cycle time"), std::nullopt,
+                                      {drills::Section{QStringLiteral("Pull requests"), {row("shown"), row("gone")}}}});
+    hidden.toggle(QStringLiteral("gone"));
+    column.resize(500, 400);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+
+    EXPECT_EQ(column.model().index(2, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Hidden"));
+    EXPECT_FALSE(column.model().index(1, 0).data(Qt::ToolTipRole).isValid());
+    const QImage shot = column.list()->viewport()->grab().toImage();
+    const QRect shownRow = column.list()->visualRect(column.model().index(1, 0));
+    const QRect hiddenRow = column.list()->visualRect(column.model().index(2, 0));
+    // The same duration in both rows, in the same columns; the mark goes just before it.
+    const QRect shownDuration = trailingText(shot, shownRow);
+    ASSERT_GT(shownDuration.width(), 10);
+    const QRect hiddenDuration(shownDuration.left(), hiddenRow.top(), shownDuration.width(), hiddenRow.height());
+    const auto markBand = [&](const QRect &r) { return QRect(shownDuration.left() - 24, r.top(), 22, r.height()); };
+    EXPECT_LT(darkest(shot, shownDuration), 100) << "the shown row's duration in full ink";
+    EXPECT_GT(darkest(shot, hiddenDuration), darkest(shot, shownDuration) + 40) << "the hidden row's duration is dimmed with it";
+    EXPECT_GT(darkest(shot, markBand(shownRow)), 240) << "no mark on a shown row";
+    EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
 }

@@ -155,10 +155,20 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
         << "the hidden pull request left the list";
     ASSERT_EQ(column->model().rowAt(1)->target, hiddenTarget);
     EXPECT_TRUE(column->model().index(1, 0).data(DrillRowsModel::HiddenRole).toBool());
+    // Its header counts what the numbers count: the merged pull requests without the hidden one.
+    const auto headerCount = [column] {
+        return column->model().index(0, 0).data().toString().section(QStringLiteral("  "), -1).toLongLong();
+    };
+    EXPECT_EQ(headerCount(), listed - 1);
+    const std::shared_ptr<const OrgMetrics> withoutIt = numbersOf(QString());
+    ASSERT_NE(withoutIt, nullptr);
+    EXPECT_EQ(headerCount(), withoutIt->merged.size());
     std::unique_ptr<QMenu> again = column->menuFor(1);
     EXPECT_EQ(again->actions()[0]->text(), QStringLiteral("Unhide"));
     again->actions()[0]->trigger();
     EXPECT_FALSE(m_hidden.isHidden(column->model().rowAt(1)->target));
+    // Counted again once the numbers are worked out with it.
+    EXPECT_TRUE(waitFor([&] { return headerCount() == listed; })) << headerCount() << " of " << listed;
     EXPECT_EQ(column->menuFor(0), nullptr); // the section's header
 
     // Choosing the slowest pull request opens it next.

@@ -136,6 +136,9 @@ TEST(RelativeDateText, HelpTextHasTheAbbreviatedDateAndTheShortTime)
     // The zone decides the day shown.
     const QString tokyo = relative::helpText(utc("2020-06-10T20:00:00Z"), QTimeZone("Asia/Tokyo"), us);
     EXPECT_TRUE(tokyo.startsWith(QStringLiteral("Jun 11, 2020 at 5:00"))) << tokyo.toStdString();
+    // A locale whose short time has seconds still shows hours and minutes only.
+    EXPECT_EQ(relative::helpText(utc("2020-06-10T14:05:33Z"), QTimeZone::utc(), QLocale::c()),
+              QStringLiteral("Jun 10, 2020 at 14:05"));
 }
 
 TEST(RelativeDateText, RefreshesOftenOnlyWhileTheWordsChangeOften)

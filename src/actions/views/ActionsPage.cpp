@@ -447,15 +447,16 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     pin(trends);
     m_runTimeChart = new StackedRunTimeChart(QStringLiteral("Run time by repository"), 200, m_sections);
     sections->addWidget(m_runTimeChart);
-    // Runs by outcome and their durations, per period, each chart with its own hovered period.
+    // Runs by outcome, then their durations, per period, one above the other and 24 points apart
+    // like the run time above them; each chart with its own hovered period.
     auto *periodCharts = new QWidget(m_sections);
-    auto *periodRow = new QHBoxLayout(periodCharts);
-    periodRow->setContentsMargins(0, 8, 0, 0);
-    periodRow->setSpacing(24);
+    auto *periodColumn = new QVBoxLayout(periodCharts);
+    periodColumn->setContentsMargins(0, 24 - sections->spacing(), 0, 0);
+    periodColumn->setSpacing(24);
     m_runsChart = new ChartBlock(QStringLiteral("Runs per week"), 160, periodCharts);
     m_durationChart = new ChartBlock(QStringLiteral("Run duration per week"), 140, periodCharts);
-    periodRow->addWidget(m_runsChart, 1, Qt::AlignTop);
-    periodRow->addWidget(m_durationChart, 1, Qt::AlignTop);
+    periodColumn->addWidget(m_runsChart);
+    periodColumn->addWidget(m_durationChart);
     sections->addWidget(periodCharts);
     m_runsChart->chart()->setPointerHandler([this](std::optional<double> at) {
         const std::optional<QDateTime> hovered = actionspagecharts::hoveredPeriod(m_buckets, at);
