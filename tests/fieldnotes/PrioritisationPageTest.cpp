@@ -1340,7 +1340,7 @@ TEST_F(PrioritisationPageTest, ThePageFitsA1280By800WindowAndScrollsItsListsAsOn
         records.append(record(QStringLiteral("T%1").arg(i), i, 3, {QStringLiteral("ana"), QStringLiteral("bo")}));
     // Shipped on both cards, so that both headers and their rows take their room.
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (int i = 61; i <= 64; ++i) {
+    for (int i = 61; i <= 65; ++i) {
         IssueRecord done = record(QStringLiteral("S%1").arg(i), i, 3, {QStringLiteral("cy")});
         done.title = QStringLiteral("Push notifications crash when two tabs are open at once");
         done.closedAt = i % 2 ? now.addSecs(-60) : now.addDays(-1);
@@ -1376,6 +1376,15 @@ TEST_F(PrioritisationPageTest, ThePageFitsA1280By800WindowAndScrollsItsListsAsOn
             QWidget *box = card->parentWidget();
             EXPECT_LE(box->mapTo(area->viewport(), QPoint(box->width(), 0)).x(), area->viewport()->width());
         }
+    // Each card is as tall as its own rows: the one with fewer is the shorter.
+    if (p->todayShippedView() && p->earlierShippedView()) {
+        PrioritisationIssueList *more = p->todayShippedView(), *fewer = p->earlierShippedView();
+        if (more->model()->rowCount() < fewer->model()->rowCount())
+            std::swap(more, fewer);
+        if (more->model()->rowCount() > fewer->model()->rowCount()) {
+            EXPECT_LT(fewer->parentWidget()->height(), more->parentWidget()->height());
+        }
+    }
     // Each tile's title has room for its longest word.
     for (int i = 0; i < 6; ++i) {
         QLabel *title = nullptr;

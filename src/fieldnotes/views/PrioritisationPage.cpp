@@ -551,7 +551,8 @@ void PrioritisationPage::makeContent()
         card->list->hide();
         card->column->addWidget(card->list);
         card->column->addStretch(1);
-        cards->addWidget(card->box, 1);
+        // Each card as tall as its own rows: a day with few shipped is no tall empty box.
+        cards->addWidget(card->box, 1, Qt::AlignTop);
     }
     m_earlierCard.list->setObjectName(QStringLiteral("prioritisationShippedEarlier"));
     m_todayCard.list->setObjectName(QStringLiteral("prioritisationShippedToday"));
