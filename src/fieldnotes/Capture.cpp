@@ -229,6 +229,14 @@ QStringList dateFieldChoices(const QList<const IssueRecord *> &open, qint64 boar
     return boardLists(open, board, current).dateChoices;
 }
 
+QString raisedText(const QDateTime &raisedAt, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
+{
+    const QDateTime local = raisedAt.toTimeZone(zone);
+    if (local.date() == now.toTimeZone(zone).date())
+        return locale.toString(local.time(), QLocale::ShortFormat);
+    return dayAndMonth(local.date(), locale, false);
+}
+
 DueLabel dueLabel(const QDateTime &due, const QDateTime &now, const QTimeZone &zone, const QLocale &locale)
 {
     const QDate dueDay = dates::calendarDayOf(due);

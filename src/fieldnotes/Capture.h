@@ -74,6 +74,10 @@ struct BoardLists
 };
 BoardLists boardLists(const QList<const IssueRecord *> &open, qint64 board, const QString &dateField);
 
+//! When a note was raised, as its row says it: the time alone on the day it is seen (`now` in
+//! `zone`), else the day of the month with the month's short name in the locale's order.
+QString raisedText(const QDateTime &raisedAt, const QDateTime &now, const QTimeZone &zone, const QLocale &locale);
+
 //! How near a committed date is: "3d overdue", "Today", "Tomorrow" or the day and month.
 struct DueLabel
 {

@@ -21,12 +21,18 @@ QString fromUtf8(std::string_view text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 } // namespace
+
+QString fieldnotes::trimmedCustomer(const QString &customer)
+{
+    const auto spaceOrTab = [](QChar c) { return c == u' ' || c == u'\t'; };
+    QStringView name(customer);
+    while (!name.isEmpty() && spaceOrTab(name.front()))
+        name = name.sliced(1);
+    while (!name.isEmpty() && spaceOrTab(name.back()))
+        name.chop(1);
+    return name.toString();
+}
 
 std::span<const json::EnumName<FieldNote::Kind>> enumNames(FieldNote::Kind)
 {
@@ -247,14 +253,9 @@ QStringList FieldNotesStore::customers(const QString &org) const
     for (const FieldNote &note : m_notes.value(org)) {
         if (!note.customer)
             continue;
-        QStringView name(*note.customer);
-        while (!name.isEmpty() && isSpaceOrTab(name.front()))
-            name = name.sliced(1);
-        while (!name.isEmpty() && isSpaceOrTab(name.back()))
-            name.chop(1);
-        if (name.isEmpty())
+        const QString text = fieldnotes::trimmedCustomer(*note.customer);
+        if (text.isEmpty())
             continue;
-        const QString text = name.toString();
         if (counts[text]++ == 0)
             order.append(text);
     }

@@ -86,6 +86,9 @@ QString label(FieldNote::Urgency urgency);
 //! The symbol that goes with a kind ("ladybug").
 QString symbol(FieldNote::Kind kind);
 
+//! A customer's name without the spaces and tabs around it (line breaks stay).
+QString trimmedCustomer(const QString &customer);
+
 //! The last non-empty piece of `repo` split at "/" (the whole text when it holds no "/").
 QString repoShortName(const QString &repo);
 

@@ -32,15 +32,29 @@ public:
         setText(m_full);
     }
 
+    //! Over as many lines as the message needs at the width given, never cut.
+    void wrap()
+    {
+        m_wraps = true;
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        setText(m_full);
+        updateGeometry();
+    }
+
     // Measured once per font and style: layouts ask again and again, and QLabel forgets its own
     // measure each time the cut text is set. One line of text is as tall whatever it is cut to.
     QSize sizeHint() const override
     {
+        if (m_wraps)
+            return QLabel::sizeHint();
         measure();
         return {qRound(m_fullWidth), m_height};
     }
     QSize minimumSizeHint() const override
     {
+        if (m_wraps)
+            return QLabel::minimumSizeHint();
         measure();
         return {0, m_minimumHeight};
     }
@@ -56,6 +70,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
+        if (m_wraps)
+            return;
         measure();
         // The whole text when it fits, as the cut would give it, without laying it out again.
         setText(m_fullWidth <= width() ? m_full : fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
@@ -72,6 +88,7 @@ private:
     }
 
     QString m_full;
+    bool m_wraps = false;
     mutable qreal m_fullWidth = -1;
     mutable int m_height = 0;
     mutable int m_minimumHeight = 0;
@@ -117,6 +134,18 @@ Banner::Banner(QString message, QString systemImage, QColor tint, std::function<
         });
         row->addWidget(m_retry, 0, Qt::AlignVCenter);
     }
+}
+
+Banner *Banner::wrapping()
+{
+    static_cast<ElidedLabel *>(m_text)->wrap();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // The symbol and the button stand beside the first line rather than the middle of the text.
+    if (auto *row = qobject_cast<QHBoxLayout *>(layout()))
+        for (int i = 0; i < row->count(); ++i)
+            row->setAlignment(row->itemAt(i)->widget(), Qt::AlignTop);
+    updateGeometry();
+    return this;
 }
 
 QString Banner::shownText() const

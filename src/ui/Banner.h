@@ -10,14 +10,18 @@ class QLabel;
 class QPushButton;
 
 //! An in-place message on a tinted rounded background: a symbol, the message on one line (cut at
-//! the end when too long, whole on hover) and, when a retry is given, a small "Retry" button that
-//! calls it.
+//! the end when too long, whole on hover) or, wrapping, over as many lines as it needs, and, when a
+//! retry is given, a small "Retry" button that calls it.
 class Banner final : public QWidget
 {
     Q_OBJECT
 public:
     Banner(QString message, QString systemImage, QColor tint, std::function<void()> retry = {},
            QWidget *parent = nullptr);
+
+    //! Wraps the message over as many lines as it needs instead of cutting it, for a banner in a
+    //! narrow column; returns the banner, for building in one expression.
+    Banner *wrapping();
 
     const QString &message() const { return m_message; }
     //! The message as drawn now (cut to the width).

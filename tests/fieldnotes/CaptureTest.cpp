@@ -289,4 +289,29 @@ TEST(DueLabels, ADateOnlyValueIsItsCalendarDayInEveryZone)
     EXPECT_EQ(dueLabel(at(11), now, newYork, locale).text, QStringLiteral("Tomorrow"));
 }
 
+// A note raised on the day it is seen shows its time; one raised the day before, even a minute
+// before midnight, shows the day and the month, in the locale's order and the user's zone.
+TEST(NoteRows, RaisedTodayShowsTheTimeAndEarlierTheDayAndMonth)
+{
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const QDateTime now = at(10, 15);
+    const struct
+    {
+        QDateTime raised;
+        QString text;
+    } cases[] = {
+        {at(10, 0, 0), british.toString(QTime(0, 0), QLocale::ShortFormat)},
+        {at(10, 14, 5), british.toString(QTime(14, 5), QLocale::ShortFormat)},
+        {at(9, 23, 59), QStringLiteral("9 Mar")},
+        {QDateTime(QDate(2025, 12, 28), QTime(9, 0), utc), QStringLiteral("28 Dec")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(raisedText(c.raised, now, utc, british), c.text) << c.raised.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(raisedText(at(3), now, utc, QLocale(QLocale::English, QLocale::UnitedStates)), QStringLiteral("Mar 3"));
+    // 2:00 UTC on the 10th is today in UTC but the day before in Auckland, where it is already
+    // the 11th: the day is the one of the zone it is seen in.
+    const QTimeZone auckland(QByteArrayLiteral("Pacific/Auckland"));
+    EXPECT_EQ(raisedText(at(10, 2), now, auckland, british), QStringLiteral("10 Mar"));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The Prioritisation page and its capture panel offscreen: the "No board" notice, present mode,
 // the figures and lists over a history, the date-field picker, and taking points down.
 #include "fieldnotes/views/PrioritisationPage.h"
+#include "fieldnotes/views/PrioritisationParts.h"
 
 #include "fieldnotes/Capture.h"
 #include "fieldnotes/FieldNotes.h"
@@ -11,13 +12,19 @@
 #include "investments/InvestmentResolution.h"
 #include "issuetext/IssueTextIndex.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "storage/HideableRow.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
+#include "ui/Kit.h"
+#include "ui/PageScrollArea.h"
+#include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -25,6 +32,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QTimeZone>
+#include <QWheelEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QPlainTextEdit>
@@ -192,7 +203,7 @@ TEST_F(PrioritisationPageTest, TheCapturePanelTakesPointsDownAndTiesThemToMatche
 
     panel->textField()->setPlainText(QStringLiteral("zz"));
     EXPECT_TRUE(panel->matchHeading()->isHidden()) << "two characters are no query";
-    panel->urgencyPicker()->setCurrentIndex(int(FieldNote::Urgency::Urgent));
+    QTest::mouseClick(panel->urgencySegment(FieldNote::Urgency::Urgent), Qt::LeftButton);
     QTest::mouseClick(panel->addButton(), Qt::LeftButton);
     ASSERT_EQ(m_notes.notes(acme).size(), 2);
     EXPECT_EQ(panel->listedOpen().first().text, QStringLiteral("zz")) << "urgent first";
@@ -477,7 +488,7 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->model()->rowCount(), 300);
     EXPECT_TRUE(p->findChildren<HideableRow *>().isEmpty()) << "no row of widgets per issue";
-    EXPECT_LE(view->height(), PrioritisationIssueList::visibleRows * PrioritisationIssueDelegate::rowHeight + 4);
+    EXPECT_GE(view->height(), 300 * PrioritisationIssueDelegate::rowHeight) << "as tall as all its rows: the page scrolls";
     // Its bar is the flat one, the thumb alone, not the platform's groove painted at every jump.
     QScrollBar *bar = view->verticalScrollBar();
     EXPECT_EQ(bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar), kit::flatBarExtent);
@@ -498,12 +509,29 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
     EXPECT_EQ(p->triageView()->model()->rowCount(), 299);
 }
 
-// A triage row's date is the day it was opened in the local zone; its help, the moment, is written
-// only when asked for.
-TEST_F(PrioritisationPageTest, ATriageRowShowsTheDayItWasOpenedAndTheMomentInItsHelp)
+// A triage row's date says how long ago it was opened, in the relative words every list uses; its
+// help, the moment, is written only when asked for.
+TEST_F(PrioritisationPageTest, ATriageRowShowsHowLongAgoItWasOpenedAndTheMomentInItsHelp)
 {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    relative::ScopedNowOverride pinned(now);
     setWorkflowBoard(4);
-    setIssues({record(QStringLiteral("I1"), 1, 2), record(QStringLiteral("I2"), 2, 2), record(QStringLiteral("I3"), 3, 9)});
+    const struct
+    {
+        QString id;
+        QDateTime opened;
+    } cases[] = {
+        {QStringLiteral("I1"), now.addSecs(-3 * 3600)},
+        {QStringLiteral("I2"), now.addDays(-40)},
+        {QStringLiteral("I3"), now.addSecs(-20)},
+    };
+    QList<IssueRecord> records;
+    for (const auto &c : cases) {
+        IssueRecord r = record(c.id, c.id.mid(1).toLongLong(), 2);
+        r.createdAt = c.opened;
+        records.append(r);
+    }
+    setIssues(records);
     auto p = page();
     PrioritisationIssueList *view = p->triageView();
     ASSERT_NE(view, nullptr);
@@ -513,11 +541,65 @@ TEST_F(PrioritisationPageTest, ATriageRowShowsTheDayItWasOpenedAndTheMomentInIts
         const PrioritisationIssueRow *row = view->rows().rowAt(index);
         ASSERT_NE(row, nullptr);
         const IssueRecord *issue = p->triageList().at(i);
-        const QDateTime local = issue->createdAt.toLocalTime();
-        EXPECT_EQ(row->trailing, QLocale().toString(local.date(), QLocale::ShortFormat));
+        EXPECT_EQ(view->model()->data(index, PrioritisationIssueModel::TrailingRole).toString(),
+                  relative::dateText(issue->createdAt, now, QTimeZone::systemTimeZone()))
+            << issue->id.toStdString();
         EXPECT_EQ(view->model()->data(index, Qt::ToolTipRole).toString(),
-                  QStringLiteral("Opened ") + QLocale().toString(local, QLocale::ShortFormat));
+                  QStringLiteral("Opened ") + relative::helpText(issue->createdAt, QTimeZone::systemTimeZone(), QLocale()));
     }
+    EXPECT_EQ(view->model()->data(view->model()->index(1, 0), PrioritisationIssueModel::TrailingRole).toString(),
+              QStringLiteral("3 hours ago"));
+
+    // The words move on with the clock while the list is shown.
+    p->resize(1040, 740);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    pinned.set(now.addSecs(3600));
+    view->refreshDates();
+    EXPECT_EQ(view->model()->data(view->model()->index(1, 0), PrioritisationIssueModel::TrailingRole).toString(),
+              QStringLiteral("4 hours ago"));
+}
+
+// Both lists draw the assignees' pictures at the trailing edge of their rows, as the other lists
+// of issues do; an issue without assignees has none there.
+TEST_F(PrioritisationPageTest, TriageAndCommittedRowsDrawTheirAssigneesPictures)
+{
+    setWorkflowBoard(4);
+    const QDateTime today = QDate::currentDate().startOfDay();
+    // Two of each list alike but for their assignees, so that their rows differ only there.
+    const IssueFieldValues due{{QStringLiteral("Status"), IssueFieldValue::option(QStringLiteral("Todo"), 0)},
+                               {QStringLiteral("Committed"), IssueFieldValue::date(today.addDays(3))}};
+    setIssues({record(QStringLiteral("I1"), 1, 3, {QStringLiteral("ana"), QStringLiteral("bo")}), record(QStringLiteral("I2"), 1, 3),
+               onBoard(record(QStringLiteral("I3"), 3, 4, {QStringLiteral("cy")}), due), onBoard(record(QStringLiteral("I4"), 3, 4), due)});
+    auto p = page();
+    p->resize(1040, 740);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    PrioritisationIssueList *triage = p->triageView();
+    PrioritisationIssueList *committed = p->committedView();
+    ASSERT_TRUE(triage && committed);
+    ASSERT_EQ(triage->model()->rowCount(), 2);
+    ASSERT_EQ(committed->model()->rowCount(), 2);
+
+    // The rows' trailing squares, where the pictures stand: with and without assignees.
+    const auto differing = [](PrioritisationIssueList *view, const QStringList &people) {
+        const QImage shot = view->viewport()->grab().toImage();
+        int with = -1;
+        for (int i = 0; i < 2; ++i)
+            if (view->rows().rowAt(view->model()->index(i, 0))->people == people)
+                with = i;
+        if (with < 0)
+            return -1;
+        const QRect a = view->visualRect(view->model()->index(with, 0));
+        const QRect b = view->visualRect(view->model()->index(1 - with, 0));
+        int count = 0;
+        for (int x = 0; x < 18; ++x)
+            for (int y = 2; y < 22; ++y)
+                count += shot.pixelColor(a.right() - x, a.top() + y) != shot.pixelColor(b.right() - x, b.top() + y);
+        return count;
+    };
+    EXPECT_GT(differing(triage, {QStringLiteral("ana"), QStringLiteral("bo")}), 50);
+    EXPECT_GT(differing(committed, {QStringLiteral("cy")}), 50);
 }
 
 // A shipped issue is a painted row of its card's list: the category bar, the title over the
@@ -644,8 +726,10 @@ TEST_F(PrioritisationPageTest, OneIssueChangingUpdatesItsRowInPlace)
     PrioritisationIssueList *view = p->triageView();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->model()->rowCount(), 40);
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-    const int scrolled = view->verticalScrollBar()->value();
+    // The lists scroll with the page.
+    QScrollBar *bar = p->findChild<PageScrollArea *>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
     ASSERT_GT(scrolled, 0);
 
     int resets = 0;
@@ -672,7 +756,7 @@ TEST_F(PrioritisationPageTest, OneIssueChangingUpdatesItsRowInPlace)
     ASSERT_TRUE(renamed.isValid());
     EXPECT_EQ(changedRows, QList<int>{renamed.row()}) << "only the renamed issue's row";
     EXPECT_EQ(view->rows().rowAt(renamed)->title, QStringLiteral("Renamed while the meeting runs"));
-    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled) << "the list stays where it was scrolled to";
+    EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was scrolled to";
 }
 
 // Present mode only draws the summary larger: the lists keep their views and rows.
@@ -884,7 +968,7 @@ TEST_F(PrioritisationPageTest, ALargeHistorysFiguresComeFromAWorkerAndEqualThose
         const QString status = record.projectFields.isEmpty() ? QStringLiteral("Not on the board") : QStringLiteral("No status");
         ASSERT_TRUE(row->caption.startsWith(QStringLiteral("api#%1 \u00b7 ").arg(record.number) + status))
             << row->caption.toStdString();
-        ASSERT_EQ(row->trailing, QLocale().toString(record.createdAt.toLocalTime().date(), QLocale::ShortFormat));
+        ASSERT_EQ(row->opened, record.createdAt) << "written in relative words as it is painted";
     }
     for (int i = 0; i < committed->model()->rowCount(); ++i) {
         const PrioritisationIssueRow *row = committed->rows().rowAt(committed->model()->index(i, 0));
@@ -928,4 +1012,413 @@ TEST_F(PrioritisationPageTest, WhileAChangeIsWorkedOutTheLastListsStayAndTheNewe
     EXPECT_EQ(triageIds(*p), before.mid(2));
     QTest::qWait(0);
     EXPECT_EQ(triageIds(*p), before.mid(2)) << "the earlier change's work never lands over the later one's";
+}
+
+// Urgency is three segments, "Soon" chosen until another is; adding a point goes back to it.
+TEST_F(PrioritisationPageTest, TheUrgencyIsThreeSegmentsThatGoBackToSoonAfterAdding)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    QStringList texts;
+    for (FieldNote::Urgency urgency : allUrgencies())
+        texts.append(panel->urgencySegment(urgency)->text());
+    EXPECT_EQ(texts, (QStringList{"Urgent", "Soon", "Whenever"}));
+    EXPECT_TRUE(panel->urgencySegment(FieldNote::Urgency::Soon)->isChecked());
+    EXPECT_EQ(panel->findChildren<QComboBox *>().size(), 1) << "only the kind is a menu";
+
+    QTest::mouseClick(panel->urgencySegment(FieldNote::Urgency::Whenever), Qt::LeftButton);
+    EXPECT_FALSE(panel->urgencySegment(FieldNote::Urgency::Soon)->isChecked()) << "one segment at a time";
+    panel->textField()->setPlainText(QStringLiteral("Dark mode"));
+    QTest::mouseClick(panel->addButton(), Qt::LeftButton);
+    ASSERT_EQ(m_notes.notes(acme).size(), 1);
+    EXPECT_EQ(m_notes.notes(acme).first().urgency, FieldNote::Urgency::Whenever);
+    EXPECT_EQ(panel->urgency(), FieldNote::Urgency::Soon);
+    EXPECT_TRUE(panel->urgencySegment(FieldNote::Urgency::Soon)->isChecked());
+}
+
+// The chevron over the Customer field offers the names used before, the twenty most used, and
+// is not there while no note names a customer.
+TEST_F(PrioritisationPageTest, TheCustomerChevronShowsOnlyWithKnownNamesAndOffersTwenty)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    ASSERT_NE(panel->customerChoices(), nullptr);
+    EXPECT_FALSE(panel->customerChoices()->isVisible()) << "no names known";
+
+    for (int i = 1; i <= 25; ++i) {
+        FieldNote note = fieldNote(QStringLiteral("point %1").arg(i));
+        note.customer = QStringLiteral("Customer %1").arg(i, 2, 10, QChar(u'0'));
+        m_notes.add(note, acme);
+        if (i == 25)
+            m_notes.add(note, acme); // the most used comes first
+    }
+    EXPECT_TRUE(panel->customerChoices()->isVisible());
+    panel->customerChoices()->trigger();
+    QMenu *menu = panel->customerMenu();
+    ASSERT_EQ(menu->actions().size(), 20);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Customer 25"));
+    panel->customerField()->setText(QStringLiteral("typed"));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(panel->customerField()->text(), QStringLiteral("Customer 01")) << "the choice replaces what was typed";
+    menu->close();
+}
+
+// The form stores the text and the customer trimmed, inner line breaks kept, and "From" as typed.
+TEST_F(PrioritisationPageTest, TheFormStoresItsTextTrimmedAndFromAsTyped)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    const struct
+    {
+        QString text;
+        QString from;
+        QString customer;
+        QString storedText;
+        std::optional<QString> storedFrom;
+        std::optional<QString> storedCustomer;
+    } cases[] = {
+        {QStringLiteral("  \nExport\nis slow  \n"), QStringLiteral("Ana"), QStringLiteral(" \tGlobex\t "),
+         QStringLiteral("Export\nis slow"), QStringLiteral("Ana"), QStringLiteral("Globex")},
+        {QStringLiteral("ab"), QString(), QStringLiteral("   "), QStringLiteral("ab"), std::nullopt, std::nullopt},
+        {QStringLiteral("spaces"), QStringLiteral("  "), QString(), QStringLiteral("spaces"), QStringLiteral("  "), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        panel->fromField()->setText(c.from);
+        panel->customerField()->setText(c.customer);
+        panel->textField()->setPlainText(c.text);
+        panel->addNewPoint();
+        const FieldNote stored = m_notes.notes(acme).last();
+        EXPECT_EQ(stored.text, c.storedText);
+        EXPECT_EQ(stored.from, c.storedFrom) << c.text.toStdString();
+        EXPECT_EQ(stored.customer, c.storedCustomer) << c.text.toStdString();
+        EXPECT_EQ(panel->customerField()->text(), c.customer) << "the customer stays in the field";
+    }
+}
+
+// A note row: the stripe in the urgency's colour, the text struck through and dimmed once dealt
+// with, and the caption's parts each on its own.
+TEST_F(PrioritisationPageTest, ANoteRowShowsItsUrgencyStripeAndIsStruckThroughWhenDone)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    const struct
+    {
+        std::optional<FieldNote::Urgency> urgency;
+        QColor fill;
+    } cases[] = {
+        {FieldNote::Urgency::Urgent, QColor(208, 59, 59)},
+        {FieldNote::Urgency::Soon, QColor(250, 178, 25)},
+        {std::nullopt, QColor(250, 178, 25)},
+        {FieldNote::Urgency::Whenever, theme::color(ThemeColor::TextSecondary)},
+    };
+    for (const auto &c : cases) {
+        FieldNote note = fieldNote(QStringLiteral("urgency"));
+        note.urgency = c.urgency;
+        m_notes.add(note, acme);
+        QWidget *row = panel->noteRow(note.id);
+        ASSERT_TRUE(row);
+        auto *stripe = row->findChild<UrgencyStripe *>();
+        ASSERT_TRUE(stripe);
+        EXPECT_EQ(stripe->fill(), c.fill);
+        EXPECT_EQ(stripe->width(), 3);
+    }
+
+    FieldNote note = fieldNote(QStringLiteral("Export is slow"));
+    note.kind = FieldNote::Kind::Bug;
+    note.customer = QStringLiteral("Globex");
+    note.from = QStringLiteral("Ana");
+    note.urgency = FieldNote::Urgency::Urgent;
+    m_notes.add(note, acme);
+    const auto shown = [panel, &note](const QString &name) {
+        auto *label = panel->noteRow(note.id)->findChild<QLabel *>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(shown(QStringLiteral("kind")), QStringLiteral("Bug"));
+    EXPECT_EQ(shown(QStringLiteral("customer")), QStringLiteral("Globex"));
+    EXPECT_EQ(shown(QStringLiteral("from")), QStringLiteral("from Ana"));
+    EXPECT_EQ(shown(QStringLiteral("raised")), QLocale().toString(note.raisedAt.toLocalTime().time(), QLocale::ShortFormat))
+        << "raised today: its time";
+    EXPECT_GE(panel->noteRow(note.id)->findChild<QLabel *>(QStringLiteral("customer"))->font().weight(), QFont::Medium);
+    QLabel *text = panel->noteRow(note.id)->findChild<QLabel *>(QStringLiteral("noteText"));
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->font().strikeOut());
+
+    auto *box = panel->noteRow(note.id)->findChild<QCheckBox *>();
+    ASSERT_TRUE(box);
+    box->click();
+    ASSERT_TRUE(m_notes.note(note.id, acme)->doneAt.has_value());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    text = panel->noteRow(note.id)->findChild<QLabel *>(QStringLiteral("noteText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->font().strikeOut()) << "done: struck through";
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), theme::color(ThemeColor::TextSecondary));
+    panel->noteRow(note.id)->findChild<QCheckBox *>()->click();
+    EXPECT_FALSE(m_notes.note(note.id, acme)->doneAt.has_value()) << "unticked: open again";
+
+    FieldNote bare = fieldNote(QStringLiteral("bare"));
+    m_notes.add(bare, acme);
+    EXPECT_FALSE(panel->noteRow(bare.id)->findChild<QLabel *>(QStringLiteral("kind")));
+    EXPECT_FALSE(panel->noteRow(bare.id)->findChild<QLabel *>(QStringLiteral("customer")));
+    EXPECT_FALSE(panel->noteRow(bare.id)->findChild<QLabel *>(QStringLiteral("from")));
+    EXPECT_TRUE(panel->noteRow(bare.id)->findChild<QLabel *>(QStringLiteral("raised"))) << "the date alone";
+}
+
+// The row's menu: "Link to Issue" always, "Raise as Issue" only while unlinked, "Unlink Issue" only
+// while linked; the link line's symbol is the program's own.
+TEST_F(PrioritisationPageTest, ANoteRowsMenuLinksRelinksAndUnlinks)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I7"), 7, 2), record(QStringLiteral("I8"), 8, 3)});
+    FieldCapturePanel panel({m_notes, m_issues, m_preferences, nullptr, acme, {},
+                             [](const FieldNote &, QWidget *, std::function<void(const FieldNote::LinkedIssue &)>) {}});
+    FieldNote note = fieldNote(QStringLiteral("linked"));
+    note.issue = FieldNote::LinkedIssue{QStringLiteral("I7"), QStringLiteral("acme/api"), 7, QStringLiteral("Crash"),
+                                        QUrl(QStringLiteral("https://github.com/acme/api/issues/7"))};
+    m_notes.add(note, acme);
+    const auto items = [&panel, &note] {
+        QStringList shown;
+        auto *button = panel.noteRow(note.id)->findChild<QToolButton *>(QStringLiteral("noteActions"));
+        for (QAction *action : button->menu()->actions())
+            shown.append(action->isSeparator() ? QStringLiteral("-")
+                                               : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        return shown;
+    };
+    EXPECT_EQ(items(), (QStringList{"Link to Issue", "Raise as Issue (off)", "Unlink Issue", "-", "Urgency", "-", "Remove"}));
+    auto *symbol = panel.noteRow(note.id)->findChild<kit::SymbolView *>(QStringLiteral("linkSymbol"));
+    ASSERT_TRUE(symbol) << "not a glyph of the font";
+    EXPECT_EQ(symbol->symbol(), QStringLiteral("link"));
+    EXPECT_TRUE(Symbols::isKnown(symbol->symbol()));
+    EXPECT_EQ(panel.noteRow(note.id)->findChild<QLabel *>(QStringLiteral("link"))->toolTip(), QString())
+        << "nothing cut at its width";
+
+    // Linking again replaces the link.
+    QAction *linkTo = panel.noteRow(note.id)->findChild<QToolButton *>(QStringLiteral("noteActions"))->menu()->actions().first();
+    linkTo->trigger();
+    auto *popover = panel.findChild<QDialog *>(QStringLiteral("linkIssuePopover"));
+    ASSERT_TRUE(popover);
+    auto *results = popover->findChild<QListWidget *>(QStringLiteral("results"));
+    ASSERT_TRUE(results);
+    for (int i = 0; i < results->count(); ++i)
+        if (results->item(i)->data(Qt::UserRole).toString() == QStringLiteral("I8"))
+            Q_EMIT results->itemClicked(results->item(i));
+    EXPECT_EQ(m_notes.note(note.id, acme)->issue->id, QStringLiteral("I8"));
+
+    QAction *unlink = nullptr;
+    for (QAction *action : panel.noteRow(note.id)->findChild<QToolButton *>(QStringLiteral("noteActions"))->menu()->actions())
+        if (action->text() == QStringLiteral("Unlink Issue"))
+            unlink = action;
+    ASSERT_TRUE(unlink);
+    unlink->trigger();
+    EXPECT_FALSE(m_notes.note(note.id, acme)->issue.has_value());
+    EXPECT_EQ(items(), (QStringList{"Link to Issue", "Raise as Issue", "-", "Urgency", "-", "Remove"}));
+    EXPECT_FALSE(panel.noteRow(note.id)->findChild<QWidget *>(QStringLiteral("linkLine")));
+}
+
+// The link-issue popover opens under the control that opened it, on the screen whatever the
+// window's place, and each row shows its repository's name whole, the title giving way.
+TEST_F(PrioritisationPageTest, TheLinkPopoverOpensUnderItsControlOnTheScreen)
+{
+    setWorkflowBoard(4);
+    IssueRecord issue = record(QStringLiteral("I7"), 7, 2);
+    issue.repo = QStringLiteral("acme/a-repository-with-a-rather-long-name");
+    setIssues({issue});
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    const FieldNote note = stored(QStringLiteral("to link"));
+    const QRect screen = p->screen()->availableGeometry();
+    p->resize(std::min(1200, screen.width()), std::min(700, screen.height()));
+    p->move(screen.topLeft());
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QWidget *anchor = panel->noteRow(note.id)->findChild<QToolButton *>(QStringLiteral("noteActions"));
+    ASSERT_TRUE(anchor);
+
+    QPointer<QDialog> popover = panel->openLinkPopover(note);
+    ASSERT_TRUE(popover);
+    const QRect at = popover->frameGeometry();
+    const QPoint under = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+    EXPECT_TRUE(screen.contains(at)) << "on the screen";
+    EXPECT_NEAR(at.top(), under.y(), 1) << "just under its control";
+    EXPECT_LE(at.right(), under.x()) << "its trailing edge on the control's";
+    EXPECT_NE(at.topLeft(), panel->mapToGlobal(QPoint(0, 0))) << "not at the panel's top-left";
+    const QString repo = QStringLiteral("a-repository-with-a-rather-long-name");
+    auto *results = popover->findChild<QListWidget *>(QStringLiteral("results"));
+    ASSERT_TRUE(results);
+    const QFontMetrics metrics(results->font());
+    EXPECT_GE(results->width(), linkListWidth);
+    EXPECT_GE(results->viewport()->width(), linkRowWidth(QStringLiteral("#7"), repo, metrics)) << "room for the name whole";
+    popover->close();
+
+    for (const int width : {460, 320}) {
+        const LinkRowParts parts = linkRowParts(QRect(0, 0, width, 20), QStringLiteral("#7"),
+                                                QStringLiteral("A title much longer than the room a row of the popover has"), repo, metrics);
+        EXPECT_EQ(parts.repo.width(), metrics.horizontalAdvance(repo)) << "the name whole at " << width;
+        EXPECT_LE(parts.repo.right(), width - 1);
+        EXPECT_LE(parts.title.right(), parts.repo.left()) << "the title stops before it";
+        EXPECT_TRUE(parts.titleShown.endsWith(u'\u2026')) << width;
+    }
+    EXPECT_GE(linkRowWidth(QStringLiteral("#7"), repo, metrics), metrics.horizontalAdvance(repo) + 120);
+}
+
+// Where a popup lands for a control: under it, trailing edges lined up, moved onto the screen.
+TEST(LinkPopoverPlace, UnderTheControlAndOnTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(484, 380);
+    const struct
+    {
+        QRect anchor;
+        QPoint at;
+    } cases[] = {
+        {QRect(1000, 100, 24, 24), QPoint(1024 - 484, 124)},
+        {QRect(1256, 100, 24, 24), QPoint(1280 - 484, 124)},
+        {QRect(10, 100, 24, 24), QPoint(0, 124)},
+        {QRect(1000, 700, 24, 24), QPoint(540, 700 - 380)},
+        {QRect(1300, 100, 24, 24), QPoint(1280 - 484, 124)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(popoverPosition(c.anchor, size, screen), c.at) << c.anchor.x() << "," << c.anchor.y();
+}
+
+// The field notes' banners wrap in the narrow panel rather than being cut.
+TEST_F(PrioritisationPageTest, TheFieldNotesBannersWrapInTheNarrowPanel)
+{
+    const QByteArray stored = "{\"acme\": [ {\"text\": \"half a no";
+    m_preferences.setValue(FieldNotesStore::preferencesKey, stored);
+    FieldNotesStore notes(m_preferences);
+    FieldCapturePanel panel({notes, m_issues, m_preferences, nullptr, acme, {}, {}});
+    panel.resize(340, 600);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto *banner = panel.findChild<Banner *>(QStringLiteral("notesSetAside"));
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->shownText(), banner->message()) << "the whole message";
+    EXPECT_GE(banner->height(), 2 * QFontMetrics(theme::font(TextStyle::Caption)).lineSpacing()) << "over more than one line";
+    EXPECT_LE(banner->mapTo(&panel, QPoint(banner->width(), 0)).x(), panel.width());
+}
+
+// The six tiles share the row equally whatever their texts, at any width the page is given.
+TEST_F(PrioritisationPageTest, TheSixTilesShareTheRowEqually)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    auto p = page();
+    for (const QSize size : {QSize(1040, 740), QSize(1360, 940)}) {
+        p->resize(size);
+        p->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+        QCoreApplication::processEvents();
+        QList<int> widths;
+        for (int i = 0; i < 6; ++i)
+            widths.append(p->tileValue(i)->parentWidget()->width());
+        const auto [least, most] = std::minmax_element(widths.cbegin(), widths.cend());
+        EXPECT_LE(*most - *least, 1) << size.width();
+        QWidget *last = p->tileValue(5)->parentWidget();
+        QWidget *first = p->tileValue(0)->parentWidget();
+        QWidget *row = first->parentWidget();
+        EXPECT_NEAR(last->geometry().right() - first->geometry().left(), row->contentsRect().width() - 14 - 14, 2)
+            << "the row is filled";
+    }
+}
+
+// A 1280 by 800 window leaves the page 1040 by 740: nothing of it is wider than that, and both
+// lists are part of the page's one scroll, every row reachable, none hidden under another scroll.
+TEST_F(PrioritisationPageTest, ThePageFitsA1280By800WindowAndScrollsItsListsAsOne)
+{
+    setWorkflowBoard(4);
+    const QDateTime today = QDate::currentDate().startOfDay();
+    QList<IssueRecord> records;
+    for (int i = 1; i <= 30; ++i)
+        records.append(onBoard(record(QStringLiteral("C%1").arg(i), i, 2),
+                               {{QStringLiteral("Status"), IssueFieldValue::option(QStringLiteral("Todo"), 0)},
+                                {QStringLiteral("Committed"), IssueFieldValue::date(today.addDays(i - 10))}}));
+    for (int i = 31; i <= 60; ++i)
+        records.append(record(QStringLiteral("T%1").arg(i), i, 3, {QStringLiteral("ana"), QStringLiteral("bo")}));
+    // Shipped on both cards, so that both headers and their rows take their room.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 61; i <= 65; ++i) {
+        IssueRecord done = record(QStringLiteral("S%1").arg(i), i, 3, {QStringLiteral("cy")});
+        done.title = QStringLiteral("Push notifications crash when two tabs are open at once");
+        done.closedAt = i % 2 ? now.addSecs(-60) : now.addDays(-1);
+        done.stateReason = QStringLiteral("COMPLETED");
+        records.append(done);
+    }
+    setIssues(records);
+    auto p = page();
+    p->resize(1040, 740);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QCoreApplication::processEvents();
+    auto *area = p->findChild<PageScrollArea *>();
+    ASSERT_TRUE(area);
+    EXPECT_LE(area->widget()->width(), area->viewport()->width()) << "not wider than its window";
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    for (int i = 0; i < 6; ++i) {
+        QWidget *tile = p->tileValue(i)->parentWidget();
+        EXPECT_LE(tile->mapTo(area->viewport(), QPoint(tile->width(), 0)).x(), area->viewport()->width()) << "tile " << i;
+    }
+    // The panel's buttons and segments keep their whole texts, inside the panel.
+    FieldCapturePanel *panel = p->capturePanel();
+    QList<QAbstractButton *> controls{panel->addButton(), panel->raiseButton()};
+    for (FieldNote::Urgency urgency : allUrgencies())
+        controls.append(panel->urgencySegment(urgency));
+    for (QAbstractButton *control : controls) {
+        EXPECT_GE(control->width(), control->sizeHint().width()) << control->text().toStdString();
+        EXPECT_LE(control->mapTo(panel, QPoint(control->width(), 0)).x(), panel->width()) << control->text().toStdString();
+    }
+    // The today card, the rightmost part of the summary, ends inside the window.
+    for (PrioritisationIssueList *card : {p->todayShippedView(), p->earlierShippedView()})
+        if (card) {
+            QWidget *box = card->parentWidget();
+            EXPECT_LE(box->mapTo(area->viewport(), QPoint(box->width(), 0)).x(), area->viewport()->width());
+        }
+    // Each card is as tall as its own rows: the one with fewer is the shorter.
+    if (p->todayShippedView() && p->earlierShippedView()) {
+        PrioritisationIssueList *more = p->todayShippedView(), *fewer = p->earlierShippedView();
+        if (more->model()->rowCount() < fewer->model()->rowCount())
+            std::swap(more, fewer);
+        if (more->model()->rowCount() > fewer->model()->rowCount()) {
+            EXPECT_LT(fewer->parentWidget()->height(), more->parentWidget()->height());
+        }
+    }
+    // Each tile's title has room for its longest word.
+    for (int i = 0; i < 6; ++i) {
+        QLabel *title = nullptr;
+        for (QLabel *label : p->tileValue(i)->parentWidget()->findChildren<QLabel *>())
+            if (label != p->tileValue(i) && label != p->tileCaption(i))
+                title = label;
+        ASSERT_TRUE(title);
+        int longest = 0;
+        for (const QString &word : title->text().split(u' '))
+            longest = std::max(longest, title->fontMetrics().horizontalAdvance(word));
+        EXPECT_GE(title->contentsRect().width(), longest) << title->text().toStdString();
+    }
+
+    for (PrioritisationIssueList *list : {p->triageView(), p->committedView()}) {
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->model()->rowCount(), 30);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "no scroll of its own";
+        EXPECT_EQ(list->visualRect(list->model()->index(0, 0)).top(), 0) << "its first row on top";
+        const QRect last = list->visualRect(list->model()->index(29, 0));
+        EXPECT_LE(last.bottom(), list->viewport()->height()) << "its last row inside it";
+    }
+    // The committed list's first rows are its most overdue: a wheel over it leaves the list as it
+    // is (what holds it scrolls), never moving them out from under its top.
+    PrioritisationIssueList *committed = p->committedView();
+    EXPECT_EQ(committed->rows().rowAt(committed->model()->index(0, 0))->id, QStringLiteral("C1"));
+    area->verticalScrollBar()->setValue(committed->mapTo(area->widget(), QPoint(0, 0)).y());
+    const QPoint inside = committed->viewport()->rect().center();
+    QWheelEvent wheel(inside, committed->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(committed->viewport(), &wheel);
+    EXPECT_EQ(committed->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(committed->visualRect(committed->model()->index(0, 0)).top(), 0);
+
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pagescroll::lastRowInSight(*committed)) << "the end of the page shows the last row";
 }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -481,6 +482,28 @@ TEST(Banner, ACutMessageComesBackWholeWhenWideEnoughAndIsMeasuredAgainInANewFont
     banner.setFont(larger);
     resize(fitting + 1);
     EXPECT_TRUE(banner.shownText().endsWith(QChar(0x2026))) << banner.shownText().toStdString();
+}
+
+// In a narrow column a wrapping banner shows its whole message over as many lines as it needs, and
+// the layout it stands in gives it their height.
+TEST(Banner, AWrappingBannerShowsItsWholeMessageOverLines)
+{
+    const QString message = QStringLiteral("The organisation could not be refreshed because GitHub answered with an "
+                                           "error several times in a row; the numbers shown may be out of date.");
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    auto *banner = (new Banner(message, QStringLiteral("exclamationmark.triangle"), QColor(200, 0, 0), [] {}))->wrapping();
+    layout->addWidget(banner);
+    layout->addStretch(1);
+    column.resize(260, 400);
+    column.show();
+    QTest::qWait(1);
+    EXPECT_EQ(banner->shownText(), message) << "never cut";
+    const int line = QFontMetrics(theme::font(TextStyle::Caption)).lineSpacing();
+    EXPECT_GE(banner->height(), 3 * line) << "as tall as its lines";
+    EXPECT_LE(banner->width(), 260);
+    ASSERT_TRUE(banner->retryButton());
+    EXPECT_LE(banner->retryButton()->geometry().right(), banner->width()) << "the retry stays inside";
 }
 
 TEST(Banner, MarkupInAMessageNeverBecomesALink)

@@ -12,9 +12,16 @@
 #include "platform/Theme.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
+#include "platform/Symbols.h"
 #include "ui/Kit.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QPainter>
+#include <QTimeZone>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -82,34 +89,43 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     m_customer = new QLineEdit;
     m_customer->setPlaceholderText(QStringLiteral("Customer"));
     customerRow->addWidget(m_customer, 1);
-    m_customers = new QToolButton;
-    m_customers->setText(QStringLiteral("▾"));
-    m_customers->setPopupMode(QToolButton::InstantPopup);
-    m_customers->setAutoRaise(true);
-    m_customers->setMenu(new QMenu(m_customers));
-    connect(m_customers->menu(), &QMenu::aboutToShow, this, [this] {
-        QMenu *menu = m_customers->menu();
-        menu->clear();
+    // Inside the field at its trailing edge; shown only while there are names to offer.
+    m_customerChoices = m_customer->addAction(Symbols::icon(QStringLiteral("chevron.down")), QLineEdit::TrailingPosition);
+    m_customerChoices->setToolTip(QStringLiteral("Customers named before"));
+    m_customerMenu = new QMenu(m_customer);
+    m_customerMenu->setObjectName(QStringLiteral("customerMenu"));
+    connect(m_customerChoices, &QAction::triggered, this, [this] {
+        m_customerMenu->clear();
         for (const QString &name : m_in.notes.customers(m_in.org).mid(0, 20))
-            menu->addAction(kit::buttonText(name), this, [this, name] { m_customer->setText(name); });
+            m_customerMenu->addAction(kit::buttonText(name), this, [this, name] { m_customer->setText(name); });
+        const QSize size = m_customerMenu->sizeHint();
+        m_customerMenu->popup(m_customer->mapToGlobal(QPoint(m_customer->width() - size.width(), m_customer->height())));
     });
-    customerRow->addWidget(m_customers);
     m_kind = new QComboBox;
     m_kind->setAccessibleName(QStringLiteral("Kind"));
     m_kind->addItem(QStringLiteral("Kind"));
     for (FieldNote::Kind kind : allKinds())
-        m_kind->addItem(label(kind), int(kind));
+        m_kind->addItem(Symbols::icon(symbol(kind)), label(kind), int(kind));
     customerRow->addWidget(m_kind);
     stack->addLayout(customerRow);
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
-    m_urgency = new QComboBox;
-    m_urgency->setAccessibleName(QStringLiteral("Urgency"));
-    for (FieldNote::Urgency urgency : allUrgencies())
-        m_urgency->addItem(label(urgency), int(urgency));
-    m_urgency->setCurrentIndex(int(FieldNote::Urgency::Soon));
-    actions->addWidget(m_urgency);
+    // Three segments side by side, one always chosen.
+    m_urgency = new QButtonGroup(this);
+    m_urgency->setExclusive(true);
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    for (FieldNote::Urgency urgency : allUrgencies()) {
+        auto *segment = new QToolButton;
+        segment->setText(label(urgency));
+        segment->setCheckable(true);
+        segment->setAccessibleName(QStringLiteral("Urgency ") + label(urgency));
+        m_urgency->addButton(segment, int(urgency));
+        segments->addWidget(segment);
+    }
+    m_urgency->button(int(FieldNote::Urgency::Soon))->setChecked(true);
+    actions->addLayout(segments);
     actions->addStretch(1);
     m_raise = new QPushButton(QStringLiteral("Raise as Issue"));
     m_raise->setToolTip(QStringLiteral("Write it up as a new issue, with Claude's draft"));
@@ -124,6 +140,12 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     connect(shortcut, &QShortcut::activated, this, &FieldCapturePanel::addNewPoint);
     actions->addWidget(m_add);
     stack->addLayout(actions);
+    m_actions = actions;
+    // Where the two buttons go when the panel is too narrow for them beside the segments.
+    m_actionsBelow = new QHBoxLayout;
+    m_actionsBelow->setSpacing(8);
+    m_actionsBelow->addStretch(1);
+    stack->addLayout(m_actionsBelow);
     outer->addWidget(form);
 
     auto *divider = new QFrame;
@@ -158,6 +180,30 @@ FieldCapturePanel::~FieldCapturePanel()
 {
     if (m_search)
         m_search->cancel();
+}
+
+void FieldCapturePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitActions();
+}
+
+void FieldCapturePanel::fitActions()
+{
+    // The segments, both buttons and the form's margins on one line, or the buttons on their own.
+    int segments = 0;
+    for (QAbstractButton *segment : m_urgency->buttons())
+        segments += segment->sizeHint().width();
+    const int needed = 14 + segments + 8 + m_raise->sizeHint().width() + 8 + m_add->sizeHint().width() + 14;
+    const bool oneLine = width() >= needed;
+    if (oneLine == (m_raise->parentWidget() && m_actions->indexOf(m_raise) >= 0))
+        return;
+    QHBoxLayout *from = oneLine ? m_actionsBelow : m_actions;
+    QHBoxLayout *to = oneLine ? m_actions : m_actionsBelow;
+    for (QWidget *button : {static_cast<QWidget *>(m_raise), static_cast<QWidget *>(m_add)}) {
+        from->removeWidget(button);
+        to->addWidget(button);
+    }
 }
 
 bool FieldCapturePanel::eventFilter(QObject *watched, QEvent *event)
@@ -202,6 +248,17 @@ void FieldCapturePanel::openMatch(const IssueRecord &record)
         m_in.navigate(selectionOf(m_in.org, record.id, record.number, record.title, record.repo, record.url.toUrl()));
 }
 
+QAbstractButton *FieldCapturePanel::urgencySegment(FieldNote::Urgency urgency) const
+{
+    return m_urgency->button(int(urgency));
+}
+
+FieldNote::Urgency FieldCapturePanel::urgency() const
+{
+    const int checked = m_urgency->checkedId();
+    return checked < 0 ? FieldNote::Urgency::Soon : FieldNote::Urgency(checked);
+}
+
 QWidget *FieldCapturePanel::noteRow(const QUuid &id) const
 {
     return m_rows.value(id);
@@ -210,17 +267,16 @@ QWidget *FieldCapturePanel::noteRow(const QUuid &id) const
 FieldNote FieldCapturePanel::noteFromForm() const
 {
     FieldNote note;
-    note.text = m_text->toPlainText();
+    note.text = m_text->toPlainText().trimmed();
     note.raisedAt = QDateTime::currentDateTimeUtc();
-    const QString from = m_from->text().trimmed();
-    if (!from.isEmpty())
-        note.from = from;
-    const QString customer = m_customer->text().trimmed();
-    if (!customer.isEmpty())
+    // Who raised it stands as typed; only an empty field means nobody.
+    if (!m_from->text().isEmpty())
+        note.from = m_from->text();
+    if (const QString customer = trimmedCustomer(m_customer->text()); !customer.isEmpty())
         note.customer = customer;
     if (m_kind->currentIndex() > 0)
         note.kind = FieldNote::Kind(m_kind->currentData().toInt());
-    note.urgency = FieldNote::Urgency(m_urgency->currentData().toInt());
+    note.urgency = urgency();
     return note;
 }
 
@@ -271,7 +327,7 @@ void FieldCapturePanel::reset()
 {
     m_text->clear();
     m_kind->setCurrentIndex(0);
-    m_urgency->setCurrentIndex(int(FieldNote::Urgency::Soon));
+    m_urgency->button(int(FieldNote::Urgency::Soon))->setChecked(true);
     m_hits.clear();
     refreshMatches();
     m_text->setFocus();
@@ -410,6 +466,7 @@ void FieldCapturePanel::showSetAside()
 void FieldCapturePanel::refreshNotes()
 {
     const QList<FieldNote> notes = m_in.notes.notes(m_in.org);
+    m_customerChoices->setVisible(!m_in.notes.customers(m_in.org).isEmpty());
     m_open = sortedOpenNotes(notes);
     const QDateTime todayStart = QDate::currentDate().startOfDay();
     m_done = dealtWithToday(notes, todayStart);
@@ -419,12 +476,14 @@ void FieldCapturePanel::refreshNotes()
     if (const std::optional<QString> unsaved = m_in.notes.saveError()) {
         auto *banner = new Banner(QStringLiteral("Not saved. ") + *unsaved, QStringLiteral("exclamationmark.octagon.fill"),
                                   theme::color(ThemeColor::Red), [this] { m_in.notes.retrySave(); });
+        banner->wrapping();
         banner->setObjectName(QStringLiteral("notesNotSaved"));
         m_noteRows->addWidget(banner);
     }
     if (m_in.notes.setAside()) {
         auto *banner = new Banner(QStringLiteral("Some field notes could not be read. What was stored is kept as it was."),
                                   QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange));
+        banner->wrapping();
         banner->setObjectName(QStringLiteral("notesSetAside"));
         m_noteRows->addWidget(banner);
         auto *show = new kit::LinkButton(QStringLiteral("Show What Was Kept"));
@@ -446,12 +505,40 @@ void FieldCapturePanel::refreshNotes()
     m_noteRows->addStretch(1);
 }
 
+UrgencyStripe::UrgencyStripe(std::optional<FieldNote::Urgency> urgency, QWidget *parent)
+    : QWidget(parent)
+    , m_urgency(urgency)
+{
+    setObjectName(QStringLiteral("urgencyStripe"));
+    setFixedWidth(3);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+QColor UrgencyStripe::fill() const
+{
+    if (m_urgency == FieldNote::Urgency::Urgent)
+        return chart::red();
+    if (m_urgency == FieldNote::Urgency::Whenever)
+        return theme::color(ThemeColor::TextSecondary);
+    return chart::amber();
+}
+
+void UrgencyStripe::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill());
+    painter.drawRoundedRect(QRectF(rect()), 2, 2);
+}
+
 QWidget *FieldCapturePanel::makeNoteRow(const FieldNote &note, bool done)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 3, 0, 3);
     line->setSpacing(8);
+    line->addWidget(new UrgencyStripe(note.urgency));
     auto *box = new QCheckBox;
     box->setChecked(done);
     box->setToolTip(done ? QStringLiteral("Open it again") : QStringLiteral("Dealt with"));
@@ -460,64 +547,100 @@ QWidget *FieldCapturePanel::makeNoteRow(const FieldNote &note, bool done)
     line->addWidget(box, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    QLabel *text = kit::label(note.text, TextStyle::Body, done ? ThemeColor::TextSecondary : ThemeColor::TextPrimary)->wrapping();
+    texts->setSpacing(4);
+    kit::Label *text = kit::label(note.text, TextStyle::Body, done ? ThemeColor::TextSecondary : ThemeColor::TextPrimary)->wrapping();
+    text->setObjectName(QStringLiteral("noteText"));
     text->setTextFormat(Qt::PlainText);
+    if (done) {
+        QFont struck = text->font();
+        struck.setStrikeOut(true);
+        text->setFont(struck);
+    }
     texts->addWidget(text);
-    QStringList detail;
-    if (note.urgency)
-        detail.append(label(*note.urgency));
-    if (note.kind)
-        detail.append(label(*note.kind));
-    if (note.customer)
-        detail.append(*note.customer);
+
+    // Kind, customer, who passed it on and when, each only when the note has it; the date always.
+    auto *caption = new QHBoxLayout;
+    caption->setSpacing(6);
+    const auto part = [caption](const QString &name, const QString &shown) {
+        kit::Label *label = kit::label(shown, TextStyle::Caption, ThemeColor::TextSecondary);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        caption->addWidget(label, 0, Qt::AlignVCenter);
+        return label;
+    };
+    if (note.kind) {
+        caption->addWidget(new kit::SymbolView(symbol(*note.kind), theme::color(ThemeColor::TextSecondary),
+                                               theme::textSize(TextStyle::Caption)),
+                           0, Qt::AlignVCenter);
+        part(QStringLiteral("kind"), label(*note.kind));
+    }
+    if (note.customer) {
+        QLabel *customer = part(QStringLiteral("customer"), *note.customer);
+        QFont medium = customer->font();
+        medium.setWeight(QFont::Medium);
+        customer->setFont(medium);
+    }
     if (note.from)
-        detail.append(QStringLiteral("from ") + *note.from);
-    detail.append(QLocale().toString(note.raisedAt.toLocalTime().date(), QLocale::ShortFormat));
-    QLabel *caption = kit::label(detail.join(QStringLiteral(" · ")), TextStyle::Caption, ThemeColor::TextSecondary);
-    caption->setTextFormat(Qt::PlainText);
-    texts->addWidget(caption);
+        part(QStringLiteral("from"), QStringLiteral("from ") + *note.from);
+    part(QStringLiteral("raised"), raisedText(note.raisedAt, QDateTime::currentDateTimeUtc(), QTimeZone::systemTimeZone(), QLocale()));
+    caption->addStretch(1);
+    texts->addLayout(caption);
+
     if (note.issue) {
         const FieldNote::LinkedIssue issue = *note.issue;
+        // The symbol is drawn from the program's own set: the fonts at hand have no link glyph.
+        auto *link = new QWidget;
+        link->setObjectName(QStringLiteral("linkLine"));
+        auto *linkRow = new QHBoxLayout(link);
+        linkRow->setContentsMargins(0, 0, 0, 0);
+        linkRow->setSpacing(4);
+        auto *linkSymbol = new kit::SymbolView(QStringLiteral("link"), theme::color(ThemeColor::Link),
+                                               theme::textSize(TextStyle::Caption));
+        linkSymbol->setObjectName(QStringLiteral("linkSymbol"));
+        linkRow->addWidget(linkSymbol, 0, Qt::AlignVCenter);
         // Kept to one line and cut to the room left, so that a long title never pushes the row's
         // menu off the panel.
-        kit::Label *linkLine = kit::label(QString(), TextStyle::Caption, ThemeColor::Link);
-        linkLine->setObjectName(QStringLiteral("link"));
-        linkLine->setName(QStringLiteral("🔗 ") + issueText(issue.repo, issue.number) + QStringLiteral(" ") + issue.title);
-        onClick(linkLine, [this, issue] {
+        kit::Label *linkText = kit::label(QString(), TextStyle::Caption, ThemeColor::Link);
+        linkText->setObjectName(QStringLiteral("link"));
+        linkText->setName(issueText(issue.repo, issue.number) + QStringLiteral(" ") + issue.title);
+        linkRow->addWidget(linkText, 1);
+        onClick(link, [this, issue] {
             if (m_in.navigate)
                 m_in.navigate(selectionOf(m_in.org, issue.id, issue.number, issue.title, issue.repo, issue.url));
         });
-        texts->addWidget(linkLine);
+        texts->addWidget(link);
     }
     line->addLayout(texts, 1);
+    line->addSpacing(4);
 
     auto *more = new QToolButton;
-    more->setText(QStringLiteral("…"));
+    more->setObjectName(QStringLiteral("noteActions"));
+    more->setIcon(Symbols::icon(QStringLiteral("ellipsis.circle")));
+    more->setToolTip(QStringLiteral("More"));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto *menu = new QMenu(more);
+    menu->addAction(QStringLiteral("Link to Issue"), this, [this, note, more] { openLinkPopover(note, more); });
+    QAction *raise = menu->addAction(QStringLiteral("Raise as Issue"), this, [this, note] {
+        if (!m_in.raise)
+            return;
+        const QPointer<FieldCapturePanel> self(this);
+        m_in.raise(note, this, [self, note](const FieldNote::LinkedIssue &issue) {
+            if (self)
+                self->issueCreated(note, issue);
+        });
+    });
+    raise->setEnabled(!note.issue && m_in.raise);
     if (note.issue)
         menu->addAction(QStringLiteral("Unlink Issue"), this,
                         [this, id] { m_in.notes.update(id, m_in.org, [](FieldNote &n) { n.issue.reset(); }); });
-    else
-        menu->addAction(QStringLiteral("Link to Issue"), this, [this, note] { openLinkPopover(note); });
-    if (m_in.raise && !note.issue)
-        menu->addAction(QStringLiteral("Raise as Issue"), this, [this, note] {
-            const QPointer<FieldCapturePanel> self(this);
-            m_in.raise(note, this, [self, note](const FieldNote::LinkedIssue &issue) {
-                if (self)
-                    self->issueCreated(note, issue);
-            });
-        });
+    menu->addSeparator();
     QMenu *urgencies = menu->addMenu(QStringLiteral("Urgency"));
-    for (FieldNote::Urgency urgency : allUrgencies()) {
-        QAction *action = urgencies->addAction(label(urgency), this, [this, id, urgency] {
+    for (FieldNote::Urgency urgency : allUrgencies())
+        urgencies->addAction(label(urgency), this, [this, id, urgency] {
             m_in.notes.update(id, m_in.org, [urgency](FieldNote &n) { n.urgency = urgency; });
         });
-        action->setCheckable(true);
-        action->setChecked(note.urgency == urgency);
-    }
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove"), this, [this, id] { m_in.notes.remove(id, m_in.org); });
     more->setMenu(menu);
@@ -526,8 +649,54 @@ QWidget *FieldCapturePanel::makeNoteRow(const FieldNote &note, bool done)
     return row;
 }
 
-QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note)
+namespace {
+
+enum LinkRole { NumberRole = Qt::UserRole + 1, RepoRole };
+
+//! A row of the link-issue popover: the number, the title on one line and the repository's short
+//! name, painted rather than made of widgets. The name is drawn whole; the title gives way to it.
+class LinkCandidateDelegate final : public QStyledItemDelegate
 {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem panel = option;
+        initStyleOption(&panel, index);
+        panel.text.clear();
+        QStyle *style = panel.widget ? panel.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, panel.widget);
+        const LinkRowParts parts = linkRowParts(option.rect.adjusted(6, 0, -6, 0), index.data(NumberRole).toString(),
+                                                index.data(Qt::DisplayRole).toString(), index.data(RepoRole).toString(),
+                                                option.fontMetrics);
+        painter->save();
+        painter->setFont(option.font);
+        const QColor secondary = theme::color(ThemeColor::TextSecondary);
+        painter->setPen(secondary);
+        painter->drawText(parts.number, Qt::AlignLeft | Qt::AlignVCenter, index.data(NumberRole).toString());
+        painter->setPen(theme::color(ThemeColor::TextPrimary));
+        painter->drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter, parts.titleShown);
+        painter->setPen(secondary);
+        painter->drawText(parts.repo, Qt::AlignRight | Qt::AlignVCenter, index.data(RepoRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        return {0, option.fontMetrics.height() + 8};
+    }
+};
+
+} // namespace
+
+QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note, QWidget *anchor)
+{
+    if (!anchor)
+        if (QWidget *row = noteRow(note.id))
+            anchor = row->findChild<QToolButton *>(QStringLiteral("noteActions"));
+    if (!anchor)
+        anchor = this;
     auto *popover = new QDialog(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("linkIssuePopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
@@ -539,28 +708,46 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note)
     search->setClearButtonEnabled(true);
     auto *results = new QListWidget;
     results->setObjectName(QStringLiteral("results"));
-    results->setFixedSize(460, 320);
+    results->setItemDelegate(new LinkCandidateDelegate(results));
+    results->setUniformItemSizes(true);
+    results->setFixedSize(linkListWidth, 320);
     results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack->addWidget(search);
     stack->addWidget(results);
-    const auto fill = [this, results, search] {
+    // Below the control that opened it, its trailing edge on the control's, and kept on the screen.
+    const QPointer<QWidget> under(anchor);
+    const auto place = [popover, under, this] {
+        QWidget *at = under ? under.data() : this;
+        const QRect anchorRect(at->mapToGlobal(QPoint(0, 0)), at->size());
+        const QScreen *screen = at->screen();
+        popover->move(popoverPosition(anchorRect, popover->frameGeometry().size(),
+                                      screen ? screen->availableGeometry() : QRect()));
+    };
+    const auto fill = [this, results, search, popover, place] {
         results->clear();
+        const QFontMetrics metrics(results->font());
+        int needed = 0;
         for (const IssueRecord *record : linkCandidates(m_in.issues.history(m_in.org), search->text())) {
-            auto *item = new QListWidgetItem;
+            auto *item = new QListWidgetItem(record->title);
             item->setData(Qt::UserRole, record->id);
+            item->setData(NumberRole, u'#' + QString::number(record->number));
+            item->setData(RepoRole, repoShortName(record->repo));
             item->setData(Qt::AccessibleTextRole, issueText(record->repo, record->number) + u' ' + record->title);
-            auto *row = new QWidget;
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(6, 3, 6, 3);
-            QLabel *number = kit::label(u'#' + QString::number(record->number), TextStyle::Body, ThemeColor::TextSecondary);
-            line->addWidget(number);
-            kit::Label *title = kit::label(QString(), TextStyle::Body);
-            title->setName(record->title);
-            line->addWidget(title, 1);
-            line->addWidget(kit::label(repoShortName(record->repo), TextStyle::Body, ThemeColor::TextSecondary));
-            item->setSizeHint(row->sizeHint());
+            item->setToolTip(record->title);
             results->addItem(item);
-            results->setItemWidget(item, row);
+            needed = std::max(needed, linkRowWidth(item->data(NumberRole).toString(), item->data(RepoRole).toString(), metrics));
+        }
+        // Wider, never narrower, when a repository's name would leave the title too little room;
+        // no wider than the screen.
+        const int bar = results->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, results);
+        int width = std::max(results->width(), needed + 12 + bar + 2 * results->frameWidth());
+        if (const QScreen *screen = results->screen())
+            width = std::min(width, screen->availableGeometry().width() - 48);
+        if (width > results->width()) {
+            results->setFixedWidth(width);
+            popover->adjustSize();
+            if (popover->isVisible())
+                place();
         }
     };
     connect(search, &QLineEdit::textChanged, popover, fill);
@@ -580,8 +767,10 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note)
     connect(results, &QListWidget::itemActivated, popover, pick);
     fill();
     popover->adjustSize();
-    popover->move(mapToGlobal(QPoint(0, 0)));
+    place();
     popover->show();
+    // The frame is known once shown.
+    place();
     search->setFocus();
     return popover;
 }

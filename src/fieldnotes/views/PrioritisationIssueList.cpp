@@ -16,6 +16,7 @@
 #include <QPainter>
 
 #include <QLocale>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +31,19 @@ QVariant PrioritisationIssueModel::data(const QModelIndex &index, int role) cons
         return {};
     if (role == Qt::DisplayRole)
         return row->title;
+    if (role == TrailingRole)
+        return trailingText(*row);
     if (role == Qt::ToolTipRole) {
-        if (row->openedHelp)
-            return QStringLiteral("Opened ") + QLocale().toString(*row->openedHelp, QLocale::ShortFormat);
+        if (row->opened)
+            return QStringLiteral("Opened ") + relative::helpText(*row->opened, QTimeZone::systemTimeZone(), QLocale());
         return row->trailingHelp.isEmpty() ? QVariant() : QVariant(row->trailingHelp);
     }
     return {};
+}
+
+QString PrioritisationIssueModel::trailingText(const PrioritisationIssueRow &row) const
+{
+    return row.opened ? m_dates.text(*row.opened) : row.trailing;
 }
 
 namespace {
@@ -48,7 +56,7 @@ constexpr int shippedInset = 5;
 
 bool isShipped(const PrioritisationIssueRow &row)
 {
-    return row.bar.has_value() || row.titleLines > 1 || !row.people.isEmpty();
+    return row.bar.has_value() || row.titleLines > 1;
 }
 
 //! The width of the overlapping pictures of `row`, as AvatarStack draws them.
@@ -58,6 +66,13 @@ int facesWidth(const PrioritisationIssueRow &row)
     if (shown == 0)
         return 0;
     return int(std::ceil(row.avatarSize + row.avatarSize * 2.0 / 3.0 * double(shown - 1)));
+}
+
+//! The room between the pictures and what stands before them: less in a shipped row, whose texts
+//! are set closer, than the trailing date of the other lists has.
+int facesGapOf(const PrioritisationIssueRow &row)
+{
+    return isShipped(row) ? facesGap : 10;
 }
 
 //! The room the texts of a shipped row have in a row `width` wide.
@@ -134,16 +149,23 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     }
     if (const int faces = facesWidth(*row)) {
         QList<AvatarStack::Face> shown;
+        const bool given = row->pictures.size() == row->people.size();
         for (qsizetype i = 0; i < row->people.size(); ++i) {
-            const QUrl picture = row->pictures.value(i);
-            shown.append({row->people.at(i), std::nullopt, picture.isValid() ? std::optional(picture) : std::nullopt});
+            const QString &login = row->people.at(i);
+            std::optional<QUrl> picture;
+            if (given && row->pictures.at(i).isValid())
+                picture = row->pictures.at(i);
+            else if (!given && m_pictureOf)
+                picture = m_pictureOf(login);
+            shown.append({login, std::nullopt, picture});
         }
         AvatarStack::paintFaces(painter, QRectF(area.right() + 1 - faces, area.top(), faces, row->avatarSize), shown,
                                 row->avatarSize, m_avatars);
-        area.setRight(area.right() - faces - facesGap);
+        area.setRight(area.right() - faces - facesGapOf(*row));
     }
+    const QString trailing = model->trailingText(*row);
     const QFont trailingFont = theme::font(row->trailingStyle);
-    const int trailingWidth = row->trailing.isEmpty() ? 0 : QFontMetrics(trailingFont).horizontalAdvance(row->trailing);
+    const int trailingWidth = trailing.isEmpty() ? 0 : keptext::advance(trailingFont, trailing);
     const int textWidth = std::max(0, area.width() - (trailingWidth ? trailingWidth + 10 : 0));
 
     const QFont titleFont = theme::font(row->titleStyle);
@@ -169,7 +191,7 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
         painter->setFont(trailingFont);
         painter->setPen(theme::color(row->trailingColor));
         keptext::draw(*painter, QRect(area.right() - trailingWidth + 1, area.top(), trailingWidth, QFontMetrics(trailingFont).height()),
-                      Qt::AlignRight | Qt::AlignTop, row->trailing, Qt::ElideNone);
+                      Qt::AlignRight | Qt::AlignTop, trailing, Qt::ElideNone);
     }
     painter->restore();
 }
@@ -196,7 +218,14 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
     // The platform's bar paints its groove as a gradient at every scroll and jump.
     kit::flatScrollBars(this);
     setModel(&m_model);
-    setItemDelegate(new PrioritisationIssueDelegate(hidden, this, avatars));
+    m_delegate = new PrioritisationIssueDelegate(hidden, this, avatars);
+    setItemDelegate(m_delegate);
+    // As tall as its rows: the page scrolls, never the list inside it.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_model.setNow(relative::now());
+    m_dates.setSingleShot(true);
+    connect(&m_dates, &QTimer::timeout, this, &PrioritisationIssueList::refreshDates);
     // A shipped row is as tall as its title needs, which the width decides.
     setUniformItemSizes(kind == Kind::Hideable);
     if (kind == Kind::Shipped)
@@ -235,11 +264,50 @@ PrioritisationIssueList::PrioritisationIssueList(HiddenStore &hidden, std::funct
     });
     // The hidden rows dim and brighten as they are hidden and shown.
     connect(&hidden, &HiddenStore::keysChanged, viewport(), qOverload<>(&QWidget::update));
+    // The list does not scroll: a row the keys make current is brought into the page's sight.
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid())
+            pagescroll::revealInAreas(*this, visualRect(current));
+    });
+}
+
+void PrioritisationIssueList::setPictureOf(PrioritisationIssueDelegate::PictureOf pictureOf)
+{
+    m_delegate->setPictureOf(std::move(pictureOf));
+    viewport()->update();
+}
+
+void PrioritisationIssueList::refreshDates()
+{
+    const QDateTime now = relative::now();
+    m_model.setNow(now);
+    viewport()->update();
+    m_dates.stop();
+    if (!isVisible())
+        return;
+    // The newest date changes its words soonest; the list's rows come newest first where they
+    // show how long ago, so the first row says how soon to look again.
+    const PrioritisationIssueRow *first = m_model.rowAt(m_model.index(0, 0));
+    if (first && first->opened)
+        m_dates.start(relative::refreshInterval(*first->opened, now));
+}
+
+void PrioritisationIssueList::showEvent(QShowEvent *event)
+{
+    QListView::showEvent(event);
+    refreshDates();
+}
+
+void PrioritisationIssueList::hideEvent(QHideEvent *event)
+{
+    QListView::hideEvent(event);
+    m_dates.stop();
 }
 
 void PrioritisationIssueList::setRows(QList<PrioritisationIssueRow> rows)
 {
     m_model.setRows(std::move(rows));
+    refreshDates();
     // A shipped row changed in place may want another height (present mode's larger fonts).
     if (m_kind == Kind::Shipped)
         scheduleDelayedItemsLayout();
@@ -249,12 +317,13 @@ void PrioritisationIssueList::setRows(QList<PrioritisationIssueRow> rows)
 void PrioritisationIssueList::appendRows(QList<PrioritisationIssueRow> rows)
 {
     m_model.appendRows(std::move(rows));
+    refreshDates();
     fitHeight();
 }
 
 void PrioritisationIssueList::fitHeight()
 {
-    const int shown = std::clamp(m_model.rowCount(), 1, visibleRows);
+    const int shown = std::max(m_model.rowCount(), 1);
     if (m_kind == Kind::Hideable) {
         setFixedHeight(shown * PrioritisationIssueDelegate::rowHeight + 2 * frameWidth());
         return;

@@ -5,10 +5,12 @@
 #include "foundation/KeyedListModel.h"
 #include "platform/Theme.h"
 #include "shell/DetailSelection.h"
+#include "ui/RelativeDateText.h"
 
 #include <QColor>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -20,8 +22,8 @@ class QMenu;
 
 namespace fieldnotes {
 
-//! One issue of the triage or committed-date list: its title (a link), the caption under it and
-//! the trailing date with its tone and help.
+//! One issue of the triage or committed-date list: its title (a link), the caption under it, the
+//! trailing date with its tone and help, and its assignees' pictures.
 struct PrioritisationIssueRow
 {
     QString id;
@@ -31,9 +33,11 @@ struct PrioritisationIssueRow
     ThemeColor trailingColor = ThemeColor::TextSecondary;
     TextStyle trailingStyle = TextStyle::Caption;
     QString trailingHelp;
-    //! When the issue was opened, for the help "Opened " and the moment, written when it is asked
-    //! for (a list holds thousands of rows and shows a few); none: `trailingHelp` stands alone.
-    std::optional<QDateTime> openedHelp;
+    //! When the issue was opened: the trailing text is then how long ago, in relative words kept
+    //! current while shown, and the help "Opened " and the moment; both are written when they are
+    //! asked for (a list holds thousands of rows and shows a few). None: `trailing` and
+    //! `trailingHelp` stand as they are.
+    std::optional<QDateTime> opened;
     DetailSelection destination;
     QUrl url;
     //! A shipped row's category bar along its leading edge; none for the other lists' rows.
@@ -44,7 +48,8 @@ struct PrioritisationIssueRow
     //! The lines the title may wrap over before it is cut.
     int titleLines = 1;
     //! The assignees' logins and their pictures (an empty address where there is none), drawn
-    //! overlapping at the trailing edge, `avatarSize` points each.
+    //! overlapping at the trailing edge, `avatarSize` points each. Without pictures the list's
+    //! own lookup finds them as the row is painted.
     QStringList people;
     QList<QUrl> pictures;
     int avatarSize = 18;
@@ -62,7 +67,17 @@ public:
     using KeyedListModel::setRows;
     using KeyedListModel::appendRows;
 
+    //! The trailing text as shown: a row's relative date as of `setNow`, else its text.
+    static constexpr int TrailingRole = Qt::UserRole + 1;
+
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    //! The moment relative dates are written from; their texts are made again from it.
+    void setNow(const QDateTime &now) { m_dates.setNow(now); }
+    const QDateTime &now() const { return m_dates.now(); }
+    QString trailingText(const PrioritisationIssueRow &row) const;
+
+private:
+    relative::DateTexts m_dates;
 };
 
 //! Paints a row: the title in its colour over its caption, the date at the trailing edge; a
@@ -74,9 +89,13 @@ class PrioritisationIssueDelegate final : public QStyledItemDelegate
 public:
     static constexpr int rowHeight = 46;
 
+    //! Where a login's picture is when a row does not say; none: no picture.
+    using PictureOf = std::function<std::optional<QUrl>(const QString &login)>;
+
     //! Pictures come from `avatars` (none: the people's initials), which outlives the delegate;
     //! `view` is the list whose width the rows' titles wrap in.
     PrioritisationIssueDelegate(const HiddenStore &hidden, QAbstractItemView *view, AvatarCache *avatars = nullptr);
+    void setPictureOf(PictureOf pictureOf) { m_pictureOf = std::move(pictureOf); }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     //! The height of `row` drawn `width` points wide.
@@ -88,16 +107,17 @@ private:
     const HiddenStore &m_hidden;
     QAbstractItemView *m_view;
     AvatarCache *m_avatars;
+    PictureOf m_pictureOf;
 };
 
 //! The list view of the triage or committed-date issues: thousands of issues are one view that
 //! paints the rows in sight. A click opens the issue; a secondary click gives the menu every
-//! hideable row has. As tall as its rows up to `visibleRows`, scrolling beyond.
+//! hideable row has. As tall as all its rows: the page around it is what scrolls, and a row made
+//! current by the keys is brought into its sight.
 class PrioritisationIssueList final : public QListView
 {
     Q_OBJECT
 public:
-    static constexpr int visibleRows = 12;
     using MenuItems = std::function<void(QMenu &menu, const DetailSelection &destination)>;
 
     //! Hideable: the triage and committed lists, whose rows hide; shipped: the cards' rows, which
@@ -108,18 +128,27 @@ public:
                             QWidget *parent = nullptr, Kind kind = Kind::Hideable, AvatarCache *avatars = nullptr);
 
     PrioritisationIssueModel &rows() { return m_model; }
+    //! Where the pictures of rows that carry only logins come from.
+    void setPictureOf(PrioritisationIssueDelegate::PictureOf pictureOf);
+    //! Moves the relative dates on to now and schedules the next move, as the clock does while shown.
+    void refreshDates();
     void setRows(QList<PrioritisationIssueRow> rows);
     //! More rows after those shown (none of theirs among them).
     void appendRows(QList<PrioritisationIssueRow> rows);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    //! As tall as the first `visibleRows` rows at the width the list has.
+    //! As tall as all its rows at the width the list has.
     void fitHeight();
 
     Kind m_kind;
+    PrioritisationIssueDelegate *m_delegate;
+    //! Runs while shown and some row has a relative date.
+    QTimer m_dates;
     HiddenStore &m_hidden;
     PrioritisationIssueModel m_model;
     std::function<void(const DetailSelection &)> m_open;

@@ -48,6 +48,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -57,11 +58,32 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 namespace fieldnotes {
 
 namespace {
+
+//! One line of text cut with "…" to the width it is given, the whole text in its help while cut;
+//! its text() stays whole. It asks for its whole width but makes do with none.
+class CutLine final : public QLabel
+{
+public:
+    CutLine() { setTextFormat(Qt::PlainText); }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        setToolTip(shown == text() ? QString() : text());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(room, int(alignment()) | Qt::TextSingleLine, shown);
+    }
+};
 
 inline const PageId prioritisationPage{QStringLiteral("Prioritisation")};
 //! The list rows made anew in one turn of the event loop: a few milliseconds' worth. A rebuild,
@@ -156,6 +178,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     m_panel->setMaximumWidth(640);
     m_split->addWidget(m_panel);
     m_split->setStretchFactor(0, 1);
+    // Once the user drags the divider, the panel keeps the width they gave it.
+    connect(m_split, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
     m_stack->addWidget(m_split);
     outer->addWidget(m_stack, 1);
 
@@ -177,6 +201,14 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
         RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings, WorkWeekSettings>(this, follow);
     connect(&m_in.notes, &FieldNotesStore::changed, this, follow);
     connect(&m_in.hidden, &HiddenStore::keysChanged, soon, &ShownRebuild::request);
+    if (m_in.orgs)
+        connect(m_in.orgs, &OrgStore::snapshotChanged, this, [this, org](const QString &changed) {
+            if (changed != org)
+                return;
+            m_pictures.clear();
+            for (PrioritisationIssueList *list : {m_triageRows, m_committedRows})
+                list->viewport()->update();
+        });
     if (m_in.environment.team)
         connect(m_in.environment.team, &TeamChoice::changed, soon, &ShownRebuild::request);
     rebuild();
@@ -229,9 +261,30 @@ QString PrioritisationPage::state() const
     return m_stack->currentIndex() == 0 ? QStringLiteral("No board") : QStringLiteral("page");
 }
 
+void PrioritisationPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSplit();
+}
+
+void PrioritisationPage::placeSplit()
+{
+    if (m_splitMoved || !m_split)
+        return;
+    // The panel is 440 wide where the list keeps room for its six tiles and two cards side by
+    // side; in a narrower window it gives way, down to 340, before the list has to.
+    constexpr int listRoom = 700;
+    const int total = m_split->width() - m_split->handleWidth();
+    if (total <= 0)
+        return;
+    const int panel = std::clamp(total - listRoom, 340, 440);
+    m_split->setSizes({total - panel, panel});
+}
+
 void PrioritisationPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    placeSplit();
     if (!m_synced) {
         m_synced = true;
         syncOnAppearance();
@@ -284,14 +337,10 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const QString &org, const Is
                                                                   : ThemeColor::TextSecondary;
         row.trailingHelp = format.locale.toString(dates::calendarDayOf(*due), QLocale::LongFormat);
     } else if (opened) {
-        const QDateTime local = opened->toTimeZone(format.zone);
-        const QDate day = local.date();
-        auto text = format.dayTexts.find(day);
-        if (text == format.dayTexts.end())
-            text = format.dayTexts.insert(day, format.locale.toString(day, format.dayFormat));
-        row.trailing = *text;
-        row.openedHelp = local;
+        // Written in relative words as it is painted, so that it stays current while shown.
+        row.opened = *opened;
     }
+    row.people = record.assignees;
     return row;
 }
 
@@ -310,16 +359,16 @@ QList<PrioritisationIssueRow> PrioritisationPage::listRows(const QString &org, Q
             found = made.emplace(record.id, MadeRow{});
         }
         else if (found->title == record.title && found->repo == record.repo && found->number == record.number
-                 && found->url == record.url && found->labels == record.labels && found->status == issue.status
-                 && found->moment == moment) {
+                 && found->url == record.url && found->labels == record.labels && found->assignees == record.assignees
+                 && found->status == issue.status && found->moment == moment) {
             rows.append(found->row);
             continue;
         }
         if (budget <= 0)
             break;
         --budget;
-        *found = MadeRow{record.title, record.repo, record.number, record.url, record.labels, issue.status, moment,
-                         issueRow(org, record, issue.status, issue.due, issue.opened, format)};
+        *found = MadeRow{record.title,  record.repo, record.number, record.url, record.labels, record.assignees,
+                         issue.status, moment,        issueRow(org, record, issue.status, issue.due, issue.opened, format)};
         rows.append(found->row);
     }
     return rows;
@@ -401,16 +450,25 @@ PrioritisationIssueRow PrioritisationPage::shippedRow(const Shipped &shipped, bo
         row.caption += QStringLiteral(" \u00b7 ") + shipped.category->name;
     if (record.closedAt)
         row.caption += QStringLiteral(" \u00b7 ") + QLocale().toString(record.closedAt->toLocalTime().time(), QLocale::ShortFormat);
-    const QUrl webRoot = github::webUrl(m_in.preferences);
-    const OrgSnapshot *snapshot = m_in.orgs ? m_in.orgs->snapshot(m_in.environment.org) : nullptr;
     for (const QString &login : record.assignees) {
-        const Person person = snapshot ? workload::personFor(*snapshot, login, webRoot)
-                                       : Person{login, std::nullopt, workload::defaultAvatarUrl(webRoot, login)};
         row.people.append(login);
-        row.pictures.append(person.avatarUrl ? person.avatarUrl->toUrl() : QUrl());
+        row.pictures.append(pictureOf(login).value_or(QUrl()));
     }
     row.avatarSize = present ? 24 : 18;
     return row;
+}
+
+std::optional<QUrl> PrioritisationPage::pictureOf(const QString &login) const
+{
+    if (const auto found = m_pictures.constFind(login); found != m_pictures.cend())
+        return *found;
+    const QUrl webRoot = github::webUrl(m_in.preferences);
+    const OrgSnapshot *snapshot = m_in.orgs ? m_in.orgs->snapshot(m_in.environment.org) : nullptr;
+    const Person person = snapshot ? workload::personFor(*snapshot, login, webRoot)
+                                   : Person{login, std::nullopt, workload::defaultAvatarUrl(webRoot, login)};
+    const std::optional<QUrl> picture = person.avatarUrl ? std::optional(person.avatarUrl->toUrl()) : std::nullopt;
+    m_pictures.insert(login, picture);
+    return picture;
 }
 
 PrioritisationIssueList *PrioritisationPage::issueList()
@@ -420,13 +478,16 @@ PrioritisationIssueList *PrioritisationPage::issueList()
         elsewhere = [add = m_in.environment.addOpenElsewhere](QMenu &menu, const DetailSelection &destination) {
             add(menu, destination);
         };
-    return new PrioritisationIssueList(
+    auto *list = new PrioritisationIssueList(
         m_in.hidden,
         [this](const DetailSelection &destination) {
             if (m_in.environment.navigate)
                 m_in.environment.navigate(destination);
         },
-        std::move(elsewhere));
+        std::move(elsewhere), nullptr, PrioritisationIssueList::Kind::Hideable, m_in.avatars);
+    // The rows carry the assignees' logins; their pictures are looked up only for the rows painted.
+    list->setPictureOf([this](const QString &login) { return pictureOf(login); });
+    return list;
 }
 
 void PrioritisationPage::makeContent()
@@ -436,25 +497,30 @@ void PrioritisationPage::makeContent()
             m_in.environment.navigate(destination);
     };
 
+    // The six tiles share the row equally whatever their texts: a title too long for its share
+    // wraps and a caption is cut, so that the row never makes the page wider than its window.
     m_tileRow = new QHBoxLayout;
     m_tileRow->setSpacing(12);
     for (const OverviewTile &tile : overviewTiles(PrioritisationFigures{})) {
         Tile made;
         made.box = new QFrame;
         made.box->setFrameShape(QFrame::StyledPanel);
+        made.box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *column = new QVBoxLayout(made.box);
-        made.title = kit::label(tile.title, TextStyle::Caption, ThemeColor::TextSecondary);
+        column->setSpacing(4);
+        made.title = kit::label(tile.title, TextStyle::Callout, ThemeColor::TextSecondary)->wrapping();
         column->addWidget(made.title);
         made.value = kit::label(QString(), TextStyle::Title, tile.color);
         column->addWidget(made.value);
-        made.caption = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+        made.caption = new CutLine;
+        kit::setTextStyle(made.caption, TextStyle::Caption, ThemeColor::TextSecondary);
         column->addWidget(made.caption);
+        column->addStretch(1);
         m_tiles.append(made);
         m_tileValues.append(made.value);
         m_tileCaptions.append(made.caption);
-        m_tileRow->addWidget(made.box);
+        m_tileRow->addWidget(made.box, 1);
     }
-    m_tileRow->addStretch(1);
     m_list->addLayout(m_tileRow);
 
     auto *cards = new QHBoxLayout;
@@ -471,7 +537,10 @@ void PrioritisationPage::makeContent()
         card->count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary);
         head->addWidget(card->count);
         head->addStretch(1);
-        card->subtitle = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+        // Cut rather than widen the card: two cards side by side must fit the narrowest list.
+        card->subtitle = new CutLine;
+        card->subtitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        kit::setTextStyle(card->subtitle, TextStyle::Caption, ThemeColor::TextSecondary);
         head->addWidget(card->subtitle);
         card->column->addLayout(head);
         card->empty = kit::label(QStringLiteral("Nothing completed yet."), TextStyle::Body, ThemeColor::TextSecondary);
@@ -482,7 +551,8 @@ void PrioritisationPage::makeContent()
         card->list->hide();
         card->column->addWidget(card->list);
         card->column->addStretch(1);
-        cards->addWidget(card->box, 1);
+        // Each card as tall as its own rows: a day with few shipped is no tall empty box.
+        cards->addWidget(card->box, 1, Qt::AlignTop);
     }
     m_earlierCard.list->setObjectName(QStringLiteral("prioritisationShippedEarlier"));
     m_todayCard.list->setObjectName(QStringLiteral("prioritisationShippedToday"));
@@ -538,9 +608,13 @@ void PrioritisationPage::showSummary(bool present)
         const OverviewTile &tile = tiles.at(i);
         const Tile &shown = m_tiles.at(i);
         shown.title->setText(tile.title);
+        kit::setTextStyle(shown.title, present ? TextStyle::Headline : TextStyle::Callout, ThemeColor::TextSecondary);
         shown.value->setText(QString::number(tile.value));
         kit::setTextStyle(shown.value, present ? TextStyle::LargeTitle : TextStyle::Title, tile.color);
         shown.caption->setText(tile.caption);
+        kit::setTextStyle(shown.caption, present ? TextStyle::Callout : TextStyle::Caption, ThemeColor::TextSecondary);
+        const int inset = present ? 16 : 12;
+        shown.box->layout()->setContentsMargins(inset, inset, inset, inset);
     }
 
     const auto fill = [this, present](ShippedCard &card, const QString &title, const QList<Shipped> &shipped,

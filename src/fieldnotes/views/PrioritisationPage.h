@@ -30,12 +30,16 @@ class IssueTextIndex;
 class IssueTextSync;
 class OrgConfigStore;
 class Preferences;
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
 class QComboBox;
 class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
@@ -51,6 +55,23 @@ namespace fieldnotes {
 //! "Raise as Issue" only when it is given one.
 using RaiseIssue = std::function<void(const FieldNote &note, QWidget *over,
                                       std::function<void(const FieldNote::LinkedIssue &)> created)>;
+
+//! The thin bar along a note row's leading edge, in the colour of the note's urgency: red for
+//! urgent, amber for soon (and for a note without one), the secondary colour for whenever.
+class UrgencyStripe final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UrgencyStripe(std::optional<FieldNote::Urgency> urgency, QWidget *parent = nullptr);
+    //! The colour it is drawn in now (the secondary colour follows the appearance).
+    QColor fill() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<FieldNote::Urgency> m_urgency;
+};
 
 //! The capture panel beside the prioritisation page's lists: the form in which a point is typed,
 //! the open issues that match it while typing, and the organisation's open notes and those dealt
@@ -81,7 +102,13 @@ public:
     QLineEdit *fromField() const { return m_from; }
     QLineEdit *customerField() const { return m_customer; }
     QComboBox *kindPicker() const { return m_kind; }
-    QComboBox *urgencyPicker() const { return m_urgency; }
+    //! The segment that stands for `urgency`; the checked one is the form's urgency.
+    QAbstractButton *urgencySegment(FieldNote::Urgency urgency) const;
+    FieldNote::Urgency urgency() const;
+    //! The chevron at the Customer field's trailing edge, shown only while the organisation's notes
+    //! name a customer, and the menu of those names it opens.
+    QAction *customerChoices() const { return m_customerChoices; }
+    QMenu *customerMenu() const { return m_customerMenu; }
     QPushButton *addButton() const { return m_add; }
     QPushButton *raiseButton() const { return m_raise; }
     //! The heading over the matches ("Already raised? …" or "No open issue matches. …"); hidden
@@ -109,14 +136,18 @@ public:
     //! Clears the form for the next point; the customer and "from" stay.
     void reset();
     //! Shows the popover of open issues to link `note` to, on the newest thirty until a search is
-    //! typed; a click on a row links the note and closes it.
-    QDialog *openLinkPopover(const FieldNote &note);
+    //! typed; a click on a row links the note and closes it. It opens under `anchor` (the note's
+    //! menu button when none is given) and stays on the screen.
+    QDialog *openLinkPopover(const FieldNote &note, QWidget *anchor = nullptr);
 
 protected:
     //! Return in the text field adds the point; Shift- or Alt-Return starts a new line.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    //! The buttons beside the urgency segments while there is room, under them otherwise.
+    void fitActions();
     FieldNote noteFromForm() const;
     void textChanged();
     void startSearch(const QString &query);
@@ -134,11 +165,14 @@ private:
     QLabel *m_matchHeading;
     QVBoxLayout *m_matchRows;
     QLineEdit *m_customer;
-    QToolButton *m_customers;
+    QAction *m_customerChoices;
+    QMenu *m_customerMenu;
     QComboBox *m_kind;
-    QComboBox *m_urgency;
+    QButtonGroup *m_urgency;
     QPushButton *m_raise;
     QPushButton *m_add;
+    QHBoxLayout *m_actions;
+    QHBoxLayout *m_actionsBelow;
     QVBoxLayout *m_noteRows;
     QString m_query;
     QList<IssueTextHit> m_hits;
@@ -237,17 +271,18 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    //! The list and the panel side by side at the widths the page's width calls for.
+    void placeSplit();
     //! What the rows of one rebuild format their dates with, read once rather than per row: the
-    //! locale and its short date format, the time zone, the clock, and each opening day's text.
+    //! locale, the time zone and the clock.
     struct RowFormat
     {
         QLocale locale;
         QTimeZone zone = QTimeZone::systemTimeZone();
         QDateTime now;
-        QString dayFormat = locale.dateFormat(QLocale::ShortFormat);
-        QHash<QDate, QString> dayTexts;
     };
     static PrioritisationIssueRow issueRow(const QString &org, const IssueRecord &record, const QString &status,
                                            const std::optional<QDateTime> &due, const std::optional<QDateTime> &opened,
@@ -262,6 +297,7 @@ private:
         qint64 number = 0;
         LazyUrl url;
         QStringList labels;
+        QStringList assignees;
         QString status;
         qint64 moment = 0;
         PrioritisationIssueRow row;
@@ -312,6 +348,9 @@ private:
         MadeLists lists;
     };
     PrioritisationIssueList *issueList();
+    //! The picture of a login as the organisation's snapshot gives it (GitHub's picture of the
+    //! login when it is no member, or without a snapshot); kept until the snapshot changes.
+    std::optional<QUrl> pictureOf(const QString &login) const;
     void syncOnAppearance();
     //! The summary, both lists and their headers, made once; each rebuild gives them their texts
     //! and rows in place.
@@ -404,6 +443,8 @@ private:
     QList<std::pair<const IssueRecord *, QDateTime>> m_committed;
     bool m_synced = false;
     bool m_rebuilding = false;
+    mutable QHash<QString, std::optional<QUrl>> m_pictures;
+    bool m_splitMoved = false;
 };
 
 //! The field-notes store for the application's life and the Prioritisation page.

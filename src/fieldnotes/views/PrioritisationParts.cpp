@@ -6,7 +6,10 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+
+#include <algorithm>
 
 namespace fieldnotes {
 
@@ -52,6 +55,45 @@ SectionHeading sectionHeading(const QString &title, qsizetype count, QWidget *tr
     if (trailing)
         row->addWidget(trailing);
     return heading;
+}
+
+namespace {
+
+// The room kept between a link row's parts, and the least a title is left.
+constexpr int linkGap = 6;
+constexpr int linkTitleAtLeast = 120;
+
+} // namespace
+
+LinkRowParts linkRowParts(const QRect &rect, const QString &number, const QString &title, const QString &repo,
+                          const QFontMetrics &metrics)
+{
+    LinkRowParts parts;
+    const int numberWidth = metrics.horizontalAdvance(number);
+    const int repoWidth = metrics.horizontalAdvance(repo);
+    parts.number = QRect(rect.left(), rect.top(), numberWidth, rect.height());
+    parts.repo = QRect(rect.right() + 1 - repoWidth, rect.top(), repoWidth, rect.height());
+    const int titleLeft = parts.number.right() + 1 + linkGap;
+    parts.title = QRect(titleLeft, rect.top(), std::max(0, parts.repo.left() - linkGap - titleLeft), rect.height());
+    parts.titleShown = metrics.elidedText(title, Qt::ElideRight, parts.title.width());
+    return parts;
+}
+
+int linkRowWidth(const QString &number, const QString &repo, const QFontMetrics &metrics)
+{
+    return metrics.horizontalAdvance(number) + linkGap + linkTitleAtLeast + linkGap + metrics.horizontalAdvance(repo);
+}
+
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &screen)
+{
+    QPoint at(anchor.right() + 1 - size.width(), anchor.bottom() + 1);
+    if (!screen.isValid())
+        return at;
+    if (at.y() + size.height() > screen.bottom() + 1 && anchor.top() - size.height() >= screen.top())
+        at.setY(anchor.top() - size.height());
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return at;
 }
 
 } // namespace fieldnotes

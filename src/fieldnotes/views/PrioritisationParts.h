@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class DetailSelection;
+class QFontMetrics;
 class QLabel;
 class QLayout;
 class QUrl;
@@ -25,5 +27,28 @@ struct SectionHeading
     QLabel *count = nullptr;
 };
 SectionHeading sectionHeading(const QString &title, qsizetype count, QWidget *trailing = nullptr);
+
+//! The link-issue popover's list is this wide at the least.
+inline constexpr int linkListWidth = 460;
+
+//! Where a row of the link-issue popover draws its parts in `rect`: the number at the leading
+//! edge, the repository's short name whole at the trailing edge, and the title, cut when it must
+//! be, between them.
+struct LinkRowParts
+{
+    QRect number;
+    QRect title;
+    QRect repo;
+    QString titleShown;
+};
+LinkRowParts linkRowParts(const QRect &rect, const QString &number, const QString &title, const QString &repo,
+                          const QFontMetrics &metrics);
+//! How wide a row must be for `number` and `repo` to show whole beside a title of a useful width.
+int linkRowWidth(const QString &number, const QString &repo, const QFontMetrics &metrics);
+
+//! Where a popup of `size` opens for a control at `anchor` (global coordinates): under it, their
+//! trailing edges lined up; over it when there is no room below; moved as little as needed to lie
+//! on `screen` (no screen: where it falls).
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &screen);
 
 } // namespace fieldnotes
