@@ -155,7 +155,8 @@ void writeWorkLog(const QDir &answers, const QDir &corpus)
     history.coveredFrom = seededAt.addDays(-120);
     history.fetchedAt = seededAt;
     const auto page = answerData<SearchResponse<json::Lossy<worklogqueries::RawPullRequest>>>(readAnswer(answers, QStringLiteral("worklog.json")));
-    for (const json::Lossy<worklogqueries::RawPullRequest> &node : page.search.nodes)
+    // A few pull requests reach every field; a small seed keeps what fuzzing adds to it small.
+    for (const json::Lossy<worklogqueries::RawPullRequest> &node : page.search.nodes.mid(0, 3))
         if (node.value) {
             const WorkLogPullRequest pull = node.value->workLogPullRequest();
             history.pullRequests.insert(pull.id, pull);
