@@ -3,7 +3,8 @@
 // from Dovrin's settings file, the cache files Dovrin wrote, the simulator's answers to the GraphQL
 // requests in its log (sent again with a token of the same user), and answers Dovrin's first sync
 // does not ask for: a board's structure and items, the device flow, the REST reads, the
-// public-holidays service and the acme harness's team files and session records.
+// public-holidays service and the acme harness's team files and session records; then what
+// seed-reads.js keeps.
 const fs = require('fs');
 const path = require('path');
 const { readLog } = require('../tools/github-sim/src/log');
