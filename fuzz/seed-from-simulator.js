@@ -3,12 +3,14 @@
 // from Dovrin's settings file, the cache files Dovrin wrote, the simulator's answers to the GraphQL
 // requests in its log (sent again with a token of the same user), and answers Dovrin's first sync
 // does not ask for: a board's structure and items, the device flow, the REST reads, the
-// public-holidays service and the acme harness's team files and session records.
+// public-holidays service and the acme harness's team files and session records; then what
+// seed-reads.js keeps.
 const fs = require('fs');
 const path = require('path');
 const { readLog } = require('../tools/github-sim/src/log');
+const { graphql, seedReads } = require('./seed-reads');
 
-const [base, state, corpus, clientId] = process.argv.slice(2);
+const [base, state, corpus, clientId, seedTool] = process.argv.slice(2);
 
 // Qt's INI form of a byte array: "@ByteArray(...)" with \" \\ and \xNN escapes.
 function iniBytes(text, key) {
@@ -40,6 +42,9 @@ const cacheTargets = [
   [/(^|\/)Projects\/(Boards\/[^/]+|Lists)\/[^/]+\.json$/, 'board_cache'],
   [/(^|\/)BankHolidays\/[^/]+\.json$/, 'holidays'],
   [/(^|\/)Sessions\/Sessions\.json$/, 'sessions'],
+  [/(^|\/)WorkLog\/[^/]+\.json$/, 'worklog_cache'],
+  [/(^|\/)Actions\/[^/]+\.json$/, 'actions_cache'],
+  [/(^|\/)AskWorkspaces\.json$/, 'ask_workspaces'],
 ];
 
 function keepCaches(dataFolder) {
@@ -59,6 +64,7 @@ function answerTargets(document) {
   const targets = ['graphql_reply'];
   if (/timelineItems/.test(document)) targets.push('issue_nodes');
   if (/projectV2\(number/.test(document)) targets.push('board_items');
+  if (/review-requested:@me/.test(document)) targets.push('review_watch');
   return targets;
 }
 
@@ -91,15 +97,6 @@ const itemFields = `totalCount pageInfo { hasNextPage endCursor }
           ... on ProjectV2ItemFieldSingleSelectValue { name optionId
             field { ... on ProjectV2FieldCommon { name dataType } ... on ProjectV2SingleSelectField { options { id } } } }
           ... on ProjectV2ItemFieldIterationValue { title startDate field { ... on ProjectV2FieldCommon { name dataType } } } } } }`;
-
-async function graphql(base, token, query, variables = {}) {
-  const reply = await fetch(base + '/graphql', {
-    method: 'POST',
-    headers: { Authorization: 'bearer ' + token, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ query, variables }),
-  });
-  return Buffer.from(await reply.arrayBuffer());
-}
 
 // A few boards of the organisation: their structure and their first pages of items.
 async function seedBoards(base, token, org) {
@@ -205,6 +202,7 @@ async function main() {
   const tree = await seedRestBodies(base, base, token, clientId);
   console.log(`${await seedHarnessFiles(base, token, tree)} harness files kept`);
   await seedHolidays(base);
+  await seedReads(base, corpus, seedTool, token);
 }
 
 main().catch((error) => {

@@ -4,6 +4,7 @@
 #include "github/GraphQLAt.h"
 
 #include <QJsonObject>
+#include <QTimeZone>
 
 namespace actionsrest {
 
@@ -31,6 +32,25 @@ std::optional<QDateTime> parseReplyTime(QStringView text)
         milliseconds *= 10;
     return instant->addMSecs(milliseconds);
 }
+
+namespace {
+
+// The history's cache keeps whole seconds: a run or job fresh from GitHub is held as its cache
+// will give it back, so that a refetch after a relaunch finds it unchanged.
+QDateTime wholeSecond(const QDateTime &instant)
+{
+    if (!instant.isValid())
+        return instant;
+    const qint64 ms = instant.toMSecsSinceEpoch();
+    return QDateTime::fromMSecsSinceEpoch(ms - ((ms % 1000) + 1000) % 1000, QTimeZone::utc());
+}
+
+std::optional<QDateTime> wholeSecond(const std::optional<QDateTime> &instant)
+{
+    return instant ? std::optional(wholeSecond(*instant)) : std::nullopt;
+}
+
+} // namespace
 
 void ReplyTime::decode(const json::Value &v, QDateTime &out) const
 {
@@ -92,9 +112,9 @@ WorkflowRun RawRun::workflowRun(const QString &repo) const
     run.attempt = runAttempt.value_or(1);
     run.status = status.value_or(QStringLiteral("completed"));
     run.conclusion = conclusion;
-    run.createdAt = createdAt;
-    run.startedAt = runStartedAt;
-    run.updatedAt = updatedAt;
+    run.createdAt = wholeSecond(createdAt);
+    run.startedAt = wholeSecond(runStartedAt);
+    run.updatedAt = wholeSecond(updatedAt);
     if (actor)
         run.actor = actor->login;
     run.url = htmlUrl;
@@ -110,15 +130,15 @@ WorkflowJob RawJob::workflowJob() const
     job.name = name;
     job.status = status;
     job.conclusion = conclusion;
-    job.createdAt = createdAt;
-    job.startedAt = startedAt;
-    job.completedAt = completedAt;
+    job.createdAt = wholeSecond(createdAt);
+    job.startedAt = wholeSecond(startedAt);
+    job.completedAt = wholeSecond(completedAt);
     job.labels = labels.value_or(QStringList());
     job.runnerName = runnerName;
     if (steps) {
         job.steps.reserve(steps->size());
         for (const RawStep &step : *steps)
-            job.steps.append({step.name, step.number, step.conclusion, step.startedAt, step.completedAt});
+            job.steps.append({step.name, step.number, step.conclusion, wholeSecond(step.startedAt), wholeSecond(step.completedAt)});
     }
     job.url = htmlUrl;
     return job;

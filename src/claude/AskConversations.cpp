@@ -26,6 +26,20 @@ const QString workspacePrefix = QStringLiteral("dovrin-ask-");
 
 } // namespace
 
+QSet<QString> askworkspaces::leftovers(const QByteArray &record)
+{
+    QSet<QString> names;
+    for (const QString &name : json::decode<WorkspaceRecord>(record).workspaces)
+        if (name.startsWith(workspacePrefix) && claude::cleanWorkspaceName(name) == name)
+            names.insert(name);
+    return names;
+}
+
+QByteArray askworkspaces::record(const QStringList &names)
+{
+    return json::encode(WorkspaceRecord{names});
+}
+
 AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles contextFiles, Gather gather,
                                    QObject *parent)
     : QObject(parent)
@@ -38,9 +52,7 @@ AskConversations::AskConversations(claude::ClaudeRunner &runner, ContextFiles co
     // they go now. Only names of this page's own form are taken from the file.
     if (const std::optional<QByteArray> bytes = files::readIfPresent(recordPath())) {
         try {
-            for (const QString &name : json::decode<WorkspaceRecord>(*bytes).workspaces)
-                if (name.startsWith(workspacePrefix) && claude::cleanWorkspaceName(name) == name)
-                    m_leftovers.insert(name);
+            m_leftovers = askworkspaces::leftovers(*bytes);
         } catch (const json::DecodeError &error) {
             qCWarning(lcClaude).noquote() << "The list of ask workspaces cannot be read:" << error.message();
         }
@@ -95,7 +107,7 @@ CacheWriteQueue::Job AskConversations::recordJob() const
             names.append(name);
     if (names.isEmpty())
         return {recordPath(), {}};
-    return {recordPath(), [record = WorkspaceRecord{names}] { return json::encode(record); }};
+    return {recordPath(), [names] { return askworkspaces::record(names); }};
 }
 
 AskConversations::~AskConversations()

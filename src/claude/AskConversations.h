@@ -26,6 +26,17 @@ struct AskScope
     std::optional<QString> teamID = {};
 };
 
+namespace askworkspaces {
+
+//! The names an "AskWorkspaces.json" lists that are of the asking page's own form ("dovrin-ask-"
+//! and letters, digits and hyphens only): the only ones a start-up removes. Throws
+//! json::DecodeError when the file does not read.
+QSet<QString> leftovers(const QByteArray &record);
+//! The file's bytes naming the workspaces.
+QByteArray record(const QStringList &names);
+
+} // namespace askworkspaces
+
 //! The conversations with Claude about each organisation, one per organisation, held in memory for
 //! the life of the program. The first question of a conversation writes the organisation's context
 //! files into a workspace named after it and starts a Claude session whose id is the

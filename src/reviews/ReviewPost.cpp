@@ -2,6 +2,7 @@
 
 #include "foundation/Json.h"
 #include "github/APIError.h"
+#include "reviews/ReviewReplies.h"
 #include "sessions/SessionStore.h"
 
 #include <QJsonArray>
@@ -11,31 +12,6 @@
 namespace reviews {
 
 namespace {
-
-// GitHub's answer to a posted review; only its page is read.
-struct Posted
-{
-    std::optional<QUrl> htmlUrl;
-    static constexpr auto fields = std::tuple{json::optional("htmlUrl", &Posted::htmlUrl)};
-};
-
-// One review of GET …/reviews, as far as a lost post is recognised by it.
-struct ListedReview
-{
-    struct User
-    {
-        QString login;
-        static constexpr auto fields = std::tuple{json::field("login", &User::login)};
-    };
-    std::optional<User> user;
-    std::optional<QString> body;
-    std::optional<QString> commitId;
-    std::optional<QUrl> htmlUrl;
-
-    static constexpr auto fields = std::tuple{json::optional("user", &ListedReview::user), json::optional("body", &ListedReview::body),
-                                              json::optional("commitId", &ListedReview::commitId),
-                                              json::optional("htmlUrl", &ListedReview::htmlUrl)};
-};
 
 constexpr int reviewsPerPage = 100;
 // A pull request with more reviews than this is not searched further for a lost post.
@@ -188,6 +164,15 @@ bool answerMayBeLost(const APIError &error)
     }
 }
 
+std::optional<QUrl> landedReview(const QList<replies::ListedReview> &reviews, const PostRequest &request)
+{
+    for (const replies::ListedReview &review : reviews)
+        if (review.user && review.user->login == request.login && review.commitId == request.headSHA
+            && review.body.value_or(QString()) == request.body)
+            return review.htmlUrl.value_or(request.reference.url);
+    return std::nullopt;
+}
+
 QCoro::Task<QUrl> postReview(GitHubAPI api, PostRequest request)
 {
     const QString path = reviewsPath(request.reference);
@@ -195,19 +180,17 @@ QCoro::Task<QUrl> postReview(GitHubAPI api, PostRequest request)
         // The review may have landed although its answer never came: posting it again would
         // post it twice.
         for (int page = 1; page <= maxReviewPages; ++page) {
-            auto listing = api.restGet<QList<ListedReview>>(
+            auto listing = api.restGet<QList<replies::ListedReview>>(
                 path, {{QStringLiteral("per_page"), QString::number(reviewsPerPage)}, {QStringLiteral("page"), QString::number(page)}});
-            const QList<ListedReview> reviews = co_await std::move(listing);
-            for (const ListedReview &review : reviews)
-                if (review.user && review.user->login == request.login && review.commitId == request.headSHA
-                    && review.body.value_or(QString()) == request.body)
-                    co_return review.htmlUrl.value_or(request.reference.url);
+            const QList<replies::ListedReview> reviews = co_await std::move(listing);
+            if (const std::optional<QUrl> landed = landedReview(reviews, request))
+                co_return *landed;
             if (reviews.size() < reviewsPerPage)
                 break;
         }
     }
-    auto posting = api.restPost<Posted>(path, requestBody(request.headSHA, request.event, request.body, request.comments));
-    const Posted posted = co_await std::move(posting);
+    auto posting = api.restPost<replies::Posted>(path, requestBody(request.headSHA, request.event, request.body, request.comments));
+    const replies::Posted posted = co_await std::move(posting);
     co_return posted.htmlUrl.value_or(request.reference.url);
 }
 

@@ -96,6 +96,14 @@ QString refusalText(const APIError &error);
 //! Whether a failed post may still have reached GitHub: no answer came, or the gateway's.
 bool answerMayBeLost(const APIError &error);
 
+namespace replies {
+struct ListedReview;
+} // namespace replies
+
+//! The page of the review among `reviews` that is the request's post landed after all: the user's,
+//! on the request's commit, with its body (the pull request's own page when GitHub names none).
+std::optional<QUrl> landedReview(const QList<replies::ListedReview> &reviews, const PostRequest &request);
+
 //! Posts the review and gives the posted review's page (the pull request's own when GitHub's
 //! answer names none). After a lost answer a review of the user's on that commit with that body
 //! is taken as the post, and nothing is sent. Throws the APIError of a refusal or failure.

@@ -46,6 +46,17 @@ struct ReviewedPullRequest
 
 namespace reviews {
 
+namespace replies {
+struct Pull;
+struct File;
+} // namespace replies
+
+//! The pull request's own fields as the review keeps them: "merged" for a merged one, else
+//! GitHub's state; no files yet.
+ReviewedPullRequest reviewedPullRequest(const replies::Pull &pull);
+//! One changed file of a files page, its patch parsed into rows (none without a patch).
+ReviewedPullRequest::File changedFile(const replies::File &file);
+
 //! Files are read 100 a page, at most 30 pages, so at most 3,000 files (as GitHub lists them).
 inline constexpr int filesPerPage = 100;
 inline constexpr int maxFilePages = 30;

@@ -142,7 +142,10 @@ QList<PackedDot> PackedDot::pack(QList<WorkLogEvent> events)
     QList<PackedDot> placed;
     placed.reserve(events.size());
     qint64 last = 0;
-    for (const auto &[radius, index] : std::as_const(order)) {
+    for (const auto &entry : std::as_const(order)) {
+        // Named copies rather than a structured binding: clang before 16 lets no lambda capture one.
+        const auto radius = entry.first;
+        const auto index = entry.second;
         for (qint64 k = std::max<qint64>(0, last - 40);; ++k) {
             const QPointF p = spiralPoint(k);
             const auto cx = qint64(std::floor(p.x() / cellSize));

@@ -121,6 +121,35 @@ TEST(ActionsRequestsTest, AJobsStepsKeepGitHubsTimesAndAJobWithoutListsGetsEmpty
     EXPECT_EQ(bare.runAttempt, 1);
 }
 
+TEST(ActionsRequestsTest, RunsAndJobsFreshFromGitHubAreHeldAsTheirCacheGivesThemBack)
+{
+    // GitHub stamps a step's end with milliseconds; the cache keeps whole seconds.
+    const QByteArray runs = R"json({"total_count": 1, "workflow_runs": [
+        {"id": 1, "workflow_id": 7, "event": "push", "head_sha": "a", "run_number": 3, "created_at": "2025-03-01T10:00:00Z",
+         "run_started_at": "2025-03-01T10:00:05.250+00:00", "updated_at": "2025-03-01T10:04:00.999Z",
+         "html_url": "https://github.com/acme/api/actions/runs/1"}]})json";
+    const QByteArray jobs = R"json({"total_count": 1, "jobs": [
+        {"id": 10, "run_id": 1, "name": "deploy", "status": "completed", "conclusion": "success",
+         "created_at": "2025-03-01T10:00:05.5Z", "started_at": "2025-03-01T10:00:06Z", "completed_at": "2025-03-01T10:03:59Z",
+         "steps": [{"name": "Complete job", "number": 1, "conclusion": "success",
+                    "started_at": "2025-03-01T02:03:13.000-08:00", "completed_at": "2025-03-01T02:03:38.598-08:00"}]}]})json";
+    ActionsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    const WorkflowRun run =
+        GitHubAPI::decodeRESTReply<actionsrest::RawRunsPage>(runs).workflowRuns.at(0).value->workflowRun(QStringLiteral("acme/api"));
+    history.runs.insert(run.id, run);
+    const WorkflowJob job = GitHubAPI::decodeRESTReply<actionsrest::RawJobsPage>(jobs).jobs.at(0).value->workflowJob();
+    history.jobs.insert(job.runID, {job});
+
+    EXPECT_EQ(run.startedAt, at("2025-03-01T10:00:05Z"));
+    EXPECT_EQ(run.updatedAt, at("2025-03-01T10:04:00Z"));
+    EXPECT_EQ(job.createdAt, at("2025-03-01T10:00:05Z"));
+    EXPECT_EQ(job.steps.at(0).duration(), 25.0);
+    const std::optional<ActionsHistory> cached = actionscache::decode(actionscache::encode(history));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(*cached, history);
+}
+
 TEST(ActionsRequestsTest, RepositoryPagesAskInTheOwnersForm)
 {
     const QString organisation = actionsrequests::repositoriesQuery(OwnerKind::Organisation);
