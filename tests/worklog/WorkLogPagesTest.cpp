@@ -1277,6 +1277,8 @@ TEST_F(WorkLogPagesTest, TheChangelogDrawsItsHeadingsAsHeadingsAndEachIssueWithI
             EXPECT_EQ(entry->caption.first(), recap::shortReference(entry->issue->repo, entry->issue->number));
             EXPECT_FALSE(g.caption.isEmpty());
             EXPECT_FALSE(entry->when.isEmpty()) << "the time it closed";
+            EXPECT_GE(g.when.width(), QFontMetrics(theme::font(TextStyle::Callout)).horizontalAdvance(entry->when))
+                << "the time shows whole";
             EXPECT_EQ(entry->people.size(), entry->issue->assignees.size());
             EXPECT_EQ(g.avatars.size(), std::min<qsizetype>(entry->issue->assignees.size(), 4));
             for (const Person &person : entry->people)

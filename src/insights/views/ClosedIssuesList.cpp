@@ -62,6 +62,13 @@ QStringList wrapped(const QString &text, const QFont &font, int width, int most)
     return textlines::wrapped(text, font, width, most);
 }
 
+//! The time column's width: as wide as the locale's latest time, which may carry seconds or a
+//! day period ("22:58:58", "10:58 PM").
+int timeWidth(const QFont &font)
+{
+    return std::max(44, keptext::advance(font, QLocale().toString(QTime(22, 58, 58), QLocale::ShortFormat)) + 1);
+}
+
 QString displayName(const Person &person)
 {
     return person.name && !person.name->isEmpty() ? *person.name : person.login;
@@ -274,7 +281,7 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
     int x = left;
     g.icon = QRect(x, y, kIconWidth, line);
     x += kIconWidth + kSpacing;
-    g.when = QRect(x, y, showsDay ? 84 : 44, line);
+    g.when = QRect(x, y, showsDay ? 84 : timeWidth(font), line);
     x = g.when.right() + 1 + kSpacing;
     const int shown = int(std::min<qsizetype>(entry.people.size(), kMaxAvatars));
     int textRight = right;
