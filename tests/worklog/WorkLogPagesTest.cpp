@@ -5,7 +5,10 @@
 #include "worklog/views/ActivityPage.h"
 #include "worklog/views/WorkLogFeature.h"
 #include "worklog/views/StandupPage.h"
+#include "insights/Recap.h"
+#include "insights/views/ClosedIssuesList.h"
 #include "insights/views/NotesSheet.h"
+#include "platform/Theme.h"
 
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
@@ -1208,4 +1211,90 @@ TEST_F(WorkLogPagesTest, AStandupWorksItsDayOutOnAWorkerAndKeepsTheLastDayMeanwh
     EXPECT_LT(page.day(), shownDay);
     EXPECT_EQ(page.builds(), builds + 1) << "only the day asked for last is shown";
     matchesTheDay();
+}
+
+// The changelog is the recap's list of closed issues: a heading per category drawn as a heading
+// with its swatch and count, and each issue with its status symbol, time, caption and pictures,
+// as tall as its rows so that the page scrolls as one.
+TEST_F(WorkLogPagesTest, TheChangelogDrawsItsHeadingsAsHeadingsAndEachIssueWithItsSymbolCaptionAndPictures)
+{
+    StandupPage page(stores(), environment());
+    page.setClock([this] { return m_now; });
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.setLayout(StandupLayout::Changelog);
+    // Back to a day on which the simulated team closed issues.
+    const auto list = [&] { return page.content()->findChild<ClosedIssuesList *>(QStringLiteral("standupClosedIssues")); };
+    const auto hasIssue = [&] {
+        const ClosedIssuesModel *model = list() ? list()->model() : nullptr;
+        for (int r = 0; model && r < model->rowCount(); ++r)
+            if (model->issueAt(r))
+                return true;
+        return false;
+    };
+    for (int back = 0; back < 15 && !hasIssue(); ++back)
+        page.previousDay();
+    ASSERT_TRUE(hasIssue()) << "the simulated team closed issues in the last three weeks";
+    ClosedIssuesList *shown = list();
+    ClosedIssuesModel *model = shown->model();
+    ASSERT_TRUE(waitFor([&] { return shown->sizeHint().height() > 0 && shown->height() >= shown->sizeHint().height(); }));
+    QApplication::processEvents();
+
+    using Kind = ClosedIssuesModel::Entry::Kind;
+    const QImage drawn = shown->viewport()->grab().toImage();
+    const qreal ratio = drawn.devicePixelRatio();
+    int headings = 0;
+    int issues = 0;
+    int pictures = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        SCOPED_TRACE(r);
+        const ClosedIssuesModel::Entry *entry = model->entryAt(r);
+        const QModelIndex index = model->index(r, 0);
+        const QRect rect = shown->visualRect(index);
+        ASSERT_TRUE(rect.isValid()) << "every row is laid out in the list itself";
+        const ClosedIssuesDelegate::Geometry g = shown->delegate()->geometryAt(rect, index);
+        if (entry->kind == Kind::Heading) {
+            ++headings;
+            EXPECT_TRUE(model->data(index, ClosedIssuesModel::IsHeadingRole).toBool());
+            EXPECT_TRUE(g.icon.isNull()) << "a heading has no status symbol";
+            EXPECT_EQ(g.name.height(), QFontMetrics(theme::font(TextStyle::Headline)).height()) << "in the headline font";
+            EXPECT_EQ(model->data(index, Qt::DisplayRole).toString(), entry->text + u' ' + QString::number(entry->count));
+            EXPECT_EQ(entry->swatch.has_value(), entry->text != QStringLiteral("Closed as not planned"))
+                << "a category's heading shows its colour";
+            if (entry->swatch) {
+                EXPECT_EQ(drawn.pixelColor((QPointF(g.swatch.center()) * ratio).toPoint()).rgb(), entry->swatch->rgb())
+                    << "the swatch is painted";
+            }
+            EXPECT_EQ(g.name.left() - rect.left(), (entry->swatch ? g.swatch.width() + 8 : 0))
+                << "under the page's own margins the list adds none";
+        } else if (entry->kind == Kind::Issue) {
+            ++issues;
+            ASSERT_TRUE(entry->issue);
+            EXPECT_FALSE(model->data(index, ClosedIssuesModel::IsHeadingRole).toBool());
+            EXPECT_FALSE(g.icon.isEmpty()) << "each issue has its status symbol";
+            const QColor background = drawn.pixelColor((QPointF(rect.right() - 1, rect.top() + 1) * ratio).toPoint());
+            bool symbolDrawn = false;
+            for (int x = g.icon.left(); x <= g.icon.right() && !symbolDrawn; ++x)
+                for (int y = g.icon.top(); y <= g.icon.bottom() && !symbolDrawn; ++y)
+                    symbolDrawn = drawn.pixelColor((QPointF(x, y) * ratio).toPoint()) != background;
+            EXPECT_TRUE(symbolDrawn) << "the symbol is painted";
+            ASSERT_FALSE(entry->caption.isEmpty());
+            EXPECT_EQ(entry->caption.first(), recap::shortReference(entry->issue->repo, entry->issue->number));
+            EXPECT_FALSE(g.caption.isEmpty());
+            EXPECT_FALSE(entry->when.isEmpty()) << "the time it closed";
+            EXPECT_GE(g.when.width(), QFontMetrics(theme::font(TextStyle::Callout)).horizontalAdvance(entry->when))
+                << "the time shows whole";
+            EXPECT_EQ(entry->people.size(), entry->issue->assignees.size());
+            EXPECT_EQ(g.avatars.size(), std::min<qsizetype>(entry->issue->assignees.size(), 4));
+            for (const Person &person : entry->people)
+                EXPECT_TRUE(person.avatarUrl) << "each assignee has a picture to draw";
+            pictures += int(g.avatars.size());
+        }
+    }
+    EXPECT_GT(headings, 0);
+    EXPECT_GT(issues, 0);
+    EXPECT_GT(pictures, 0) << "the simulated issues have assignees";
+    EXPECT_EQ(shown->verticalScrollBar()->maximum(), 0) << "no scroll box inside the scrolling page";
+    EXPECT_EQ(shown->height(), shown->sizeHint().height());
 }

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -59,6 +60,13 @@ int lineHeight(const QFont &font)
 QStringList wrapped(const QString &text, const QFont &font, int width, int most)
 {
     return textlines::wrapped(text, font, width, most);
+}
+
+//! The time column's width: as wide as the locale's latest time, which may carry seconds or a
+//! day period ("22:58:58", "10:58 PM").
+int timeWidth(const QFont &font)
+{
+    return std::max(44, keptext::advance(font, QLocale().toString(QTime(22, 58, 58), QLocale::ShortFormat)) + 1);
 }
 
 QString displayName(const Person &person)
@@ -229,6 +237,7 @@ QStringList ClosedIssuesModel::headings() const
 ClosedIssuesDelegate::ClosedIssuesDelegate(QListView *view, AvatarCache *avatars)
     : QStyledItemDelegate(view)
     , m_view(view)
+    , m_inset(kInset)
 {
     if (avatars)
         m_pictures = new RowPictures(view, *avatars, this);
@@ -244,8 +253,8 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
 {
     using Kind = ClosedIssuesModel::Entry::Kind;
     Geometry g;
-    const int left = rowRect.left() + kInset;
-    const int right = rowRect.right() - kInset;
+    const int left = rowRect.left() + m_inset;
+    const int right = rowRect.right() - m_inset;
     const int top = rowRect.top() + entry.gapAbove;
     if (entry.kind == Kind::Heading) {
         const QFont font = headingFont();
@@ -272,7 +281,7 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
     int x = left;
     g.icon = QRect(x, y, kIconWidth, line);
     x += kIconWidth + kSpacing;
-    g.when = QRect(x, y, showsDay ? 84 : 44, line);
+    g.when = QRect(x, y, showsDay ? 84 : timeWidth(font), line);
     x = g.when.right() + 1 + kSpacing;
     const int shown = int(std::min<qsizetype>(entry.people.size(), kMaxAvatars));
     int textRight = right;
@@ -339,6 +348,15 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometryAt(const QRect &row
 void ClosedIssuesDelegate::forgetLayouts()
 {
     m_laid.clear();
+}
+
+void ClosedIssuesDelegate::setInset(int inset)
+{
+    if (inset == m_inset)
+        return;
+    m_inset = inset;
+    forgetLayouts();
+    Q_EMIT sizeHintChanged({});
 }
 
 QSize ClosedIssuesDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -485,9 +503,10 @@ bool ClosedIssuesDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
 
 // --- The list ----------------------------------------------------------------------------------
 
-ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *parent)
+ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *parent, Sizing sizing)
     : QListView(parent)
     , m_org(std::move(org))
+    , m_sizing(sizing)
     , m_model(new ClosedIssuesModel(this))
     , m_delegate(new ClosedIssuesDelegate(this, avatars))
 {
@@ -509,6 +528,11 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
     viewport()->setAutoFillBackground(false);
     // Filled with the page's background instead, so that a scroll moves the rows already drawn.
     kit::opaqueViewport(this);
+    if (m_sizing == Sizing::FitsContent) {
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
     m_openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     connect(m_delegate, &ClosedIssuesDelegate::titleClicked, this, [this](int row) {
         const std::optional<DetailSelection> to = destination(row);
@@ -565,6 +589,36 @@ void ClosedIssuesList::mouseMoveEvent(QMouseEvent *event)
 void ClosedIssuesList::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    // Titles wrap to the new width.
-    scheduleDelayedItemsLayout();
+    // Titles wrap to the new width; a new height alone changes no row (and a list that fits its
+    // rows grows a batch at a time).
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
+}
+
+QSize ClosedIssuesList::sizeHint() const
+{
+    if (m_sizing == Sizing::Scrolls)
+        return QListView::sizeHint();
+    return {QListView::sizeHint().width(), m_contentHeight + 2 * frameWidth()};
+}
+
+QSize ClosedIssuesList::minimumSizeHint() const
+{
+    if (m_sizing == Sizing::Scrolls)
+        return QListView::minimumSizeHint();
+    return {QListView::minimumSizeHint().width(), sizeHint().height()};
+}
+
+// Laid out afresh after every change of rows or width (a batch at a time): a list that fits its
+// rows asks for its new height.
+void ClosedIssuesList::updateGeometries()
+{
+    QListView::updateGeometries();
+    if (m_sizing != Sizing::FitsContent)
+        return;
+    const int height = m_model->rowCount() > 0 ? contentsSize().height() : 0;
+    if (height != m_contentHeight) {
+        m_contentHeight = height;
+        updateGeometry();
+    }
 }

@@ -4,6 +4,7 @@
 #include "insights/Recap.h"
 #include "org/OrgRecords.h"
 #include "shell/DetailSelection.h"
+#include "ui/RowList.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -111,6 +112,9 @@ public:
     int layouts() const { return m_layouts; }
     //! Forgets the rows laid out: the model's rows changed.
     void forgetLayouts();
+    //! Space between the list's edges and what a row draws: a list under a page's own margins
+    //! takes none.
+    void setInset(int inset);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -130,6 +134,7 @@ private:
 
     QListView *m_view;
     RowPictures *m_pictures = nullptr;
+    int m_inset;
     //! Each row's geometry at m_laidWidth, laid out at the origin; empty until asked for.
     mutable QList<std::optional<Geometry>> m_laid;
     mutable int m_laidWidth = -1;
@@ -138,13 +143,15 @@ private:
 
 //! The list of a period's closed issues: a click on a title opens the issue on the window's page
 //! stack, the title's menu opens it in a new tab or window, and a pull request's link opens it on
-//! GitHub.
+//! GitHub. Scrolls fills its place and scrolls itself; FitsContent is as tall as its rows, for a
+//! page that scrolls as a whole.
 class ClosedIssuesList final : public QListView
 {
     Q_OBJECT
 
 public:
-    ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *parent = nullptr);
+    using Sizing = RowListView::Sizing;
+    ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *parent = nullptr, Sizing sizing = Sizing::Scrolls);
 
     ClosedIssuesModel *model() const { return m_model; }
     ClosedIssuesDelegate *delegate() const { return m_delegate; }
@@ -155,13 +162,19 @@ public:
     //! Where the issue of `row` opens.
     std::optional<DetailSelection> destination(int row) const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
+    void updateGeometries() override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     QString m_org;
+    Sizing m_sizing;
+    int m_contentHeight = 0;
     ClosedIssuesModel *m_model;
     ClosedIssuesDelegate *m_delegate;
     std::function<void(const DetailSelection &)> m_navigate;

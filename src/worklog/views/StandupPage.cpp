@@ -17,6 +17,8 @@
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
 #include "insights/Recap.h"
+#include "github/GitHubHosts.h"
+#include "insights/views/ClosedIssuesList.h"
 #include "insights/views/NotesSheet.h"
 #include "insights/views/RecapPage.h"
 #include "issues/ItemSelections.h"
@@ -577,36 +579,18 @@ void StandupPage::addChangelog(const QDateTime &start, const QDateTime &end)
     m_rows->addWidget(line);
 
     const std::optional<QString> team = m_environment.team ? m_environment.team->id() : std::nullopt;
-    auto *model = new ClosedIssuesModel(m_content);
-    model->setIssues(recap::groupClosedIssues(completed, recap::Grouping::Category, *history, config,
-                                              WorkLogPages::people(m_stores, org, team), {}),
-                     rest, QStringLiteral("No issues closed on this day."), false);
-    auto *list = new QListView(m_content);
+    const QList<Person> members = WorkLogPages::people(m_stores, org, team);
+    // The recap's list: a heading per category with its swatch, and each issue's symbol, time,
+    // caption and pictures. It grows to its rows so that the page scrolls as one.
+    auto *list = new ClosedIssuesList(org, m_stores.avatars, m_content, ClosedIssuesList::Sizing::FitsContent);
     list->setObjectName(QStringLiteral("standupClosedIssues"));
-    pagescroll::reachEndsByKey(list);
-    list->setModel(model);
-    list->setWordWrap(true);
-    list->setSpacing(3);
-    list->setFrameShape(QFrame::NoFrame);
-    list->viewport()->setAutoFillBackground(false);
-    list->setMinimumHeight(240);
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    const auto destination = [org](const IssueRecord &issue) {
-        return IssueReferenceSelection{IssueReference{org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()}};
-    };
-    connect(list, &QListView::clicked, this, [this, model, destination](const QModelIndex &index) {
-        if (const IssueRecord *issue = model->issueAt(index.row()); issue && m_environment.navigate)
-            m_environment.navigate(destination(*issue));
-    });
-    connect(list, &QListView::customContextMenuRequested, this, [this, list, model, destination](const QPoint &at) {
-        const IssueRecord *issue = model->issueAt(list->indexAt(at).row());
-        if (!issue || !m_environment.addOpenElsewhere)
-            return;
-        QMenu menu(this);
-        m_environment.addOpenElsewhere(menu, destination(*issue));
-        if (!menu.isEmpty())
-            menu.exec(list->viewport()->mapToGlobal(at));
-    });
+    // The page's margins already inset the rows.
+    list->delegate()->setInset(0);
+    list->setNavigate(m_environment.navigate);
+    list->setOpenElsewhere(m_environment.addOpenElsewhere);
+    list->model()->setIssues(recap::groupClosedIssues(completed, recap::Grouping::Category, *history, config, members, {}),
+                             rest, QStringLiteral("No issues closed on this day."), false, true, members,
+                             github::webUrl(m_stores.preferences));
     m_rows->addWidget(list);
 }
 
