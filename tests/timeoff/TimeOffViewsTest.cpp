@@ -510,6 +510,8 @@ TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindo
         ASSERT_TRUE(calendar);
         calendar->setScale(c.scale);
         calendar->pickDay(day(dates::localDate(calendar->frame().range.first, m_zone).addDays(2)), std::nullopt, false);
+        // The new title's room is found in one turn and the toolbar laid out for it in the next.
+        QApplication::processEvents();
         QApplication::processEvents();
 
         QPushButton *add = calendar->addButton();
@@ -519,6 +521,10 @@ TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindo
         const QRect controls(calendar->controls()->mapTo(page.toolbar(), QPoint()), calendar->controls()->size());
         EXPECT_TRUE(page.toolbar()->rect().contains(controls));
         EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->minimumSizeHint().width());
+        if (c.width > 1280) {
+            EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->sizeHint().width())
+                << "with room, the bank holidays keep their text";
+        }
         EXPECT_GE(calendar->laterButton()->width(), calendar->laterButton()->sizeHint().width());
     }
 }
