@@ -46,9 +46,11 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
 {
     using Column = StatsColumn<HarnessDocument>;
     QList<Column> columns;
+    // The texts that run long (title, domain, issues, harness, owner) narrow with an ellipsis
+    // before the table scrolls, so that the date stays in a window beside the sidebar.
     QString heading = harnesstable::singular(kind);
     heading[0] = heading[0].toUpper();
-    columns.append(Column{{QStringLiteral("title"), heading, QStringLiteral("Its title, with its summary"), std::nullopt, 320, {}},
+    columns.append(Column{{QStringLiteral("title"), heading, QStringLiteral("Its title, with its summary"), std::nullopt, 320, {}, 160},
                           [](const HarnessDocument &d) { return StatsSortKey::text(d.title.toLower()); },
                           [](const HarnessDocument &d) {
                               // The title on its line, the summary under it.
@@ -71,7 +73,7 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
             return d.domains->first();
         return d.module.value_or(QString());
     };
-    columns.append(Column{{QStringLiteral("domain"), QStringLiteral("Domain"), QStringLiteral("Its main domain, else its folder"), 120, 0, {}},
+    columns.append(Column{{QStringLiteral("domain"), QStringLiteral("Domain"), QStringLiteral("Its main domain, else its folder"), 120, 0, {}, 80},
                           [mainDomain](const HarnessDocument &d) { return StatsSortKey::text(mainDomain(d).toLower()); },
                           [mainDomain](const HarnessDocument &d) {
                               const QString domain = mainDomain(d);
@@ -80,7 +82,7 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                           }});
     if (kind == HarnessKind::plans || kind == HarnessKind::requirements || kind == HarnessKind::findings) {
         const bool linkable = harnesstable::isLinkable(kind);
-        columns.append(Column{{QStringLiteral("issues"), QStringLiteral("Issues"), QStringLiteral("The issues it's about"), 200, 0, {}},
+        columns.append(Column{{QStringLiteral("issues"), QStringLiteral("Issues"), QStringLiteral("The issues it's about"), 200, 0, {}, 80},
                               [](const HarnessDocument &d) {
                                   const QList<HarnessReference> subjects = d.subjectReferences();
                                   return StatsSortKey::number(subjects.isEmpty() ? 0 : double(subjects.first().number));
@@ -113,7 +115,7 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                               }});
     }
     if (showsHarness) {
-        columns.append(Column{{QStringLiteral("harness"), QStringLiteral("Harness"), QStringLiteral("The harness it's in"), 120, 0, {}},
+        columns.append(Column{{QStringLiteral("harness"), QStringLiteral("Harness"), QStringLiteral("The harness it's in"), 120, 0, {}, 80},
                               [firstHarness](const HarnessDocument &d) {
                                   return StatsSortKey::text(harnesstable::harnessOf(d.path, firstHarness).toLower());
                               },
@@ -122,7 +124,7 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                                   return textCell(pieces.isEmpty() ? QString() : pieces.last(), ThemeColor::TextSecondary);
                               }});
     }
-    columns.append(Column{{QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("Who's driving it"), 130, 0, {}},
+    columns.append(Column{{QStringLiteral("owner"), QStringLiteral("Owner"), QStringLiteral("Who's driving it"), 130, 0, {}, 90},
                           [](const HarnessDocument &d) { return StatsSortKey::text(d.owner.value_or(QString()).toLower()); },
                           [members](const HarnessDocument &d) {
                               return textCell(d.owner ? harnesstable::ownerName(*d.owner, members) : QString());

@@ -306,7 +306,7 @@ int StatsTable::contentHeight() const
 
 int StatsTable::heightFor(const QList<StatsColumnShape> &columns, qsizetype rows, int width)
 {
-    const bool bar = int(std::ceil(naturalTableWidth(columns))) > width;
+    const bool bar = int(std::ceil(leastTableWidth(columns))) > width;
     return bodyTopOf(anyGroup(columns)) + int(kRowHeight) * int(rows) + (bar ? kit::flatBarExtent : 0);
 }
 
@@ -375,10 +375,11 @@ void StatsTable::fitToWidth()
     // The table's own width rather than its viewport's, which follows only once the table is shown:
     // a table sized before it shows gets its height right at once.
     const int across = contentsRect().width();
-    const int natural = int(std::ceil(naturalTableWidth(m_content.columns)));
-    horizontalScrollBar()->setRange(0, std::max(0, natural - across));
+    // Columns that may narrow do so before the table scrolls.
+    const int least = int(std::ceil(leastTableWidth(m_content.columns)));
+    horizontalScrollBar()->setRange(0, std::max(0, least - across));
     horizontalScrollBar()->setPageStep(across);
-    const int scrollBar = natural > across ? horizontalScrollBar()->sizeHint().height() : 0;
+    const int scrollBar = least > across ? horizontalScrollBar()->sizeHint().height() : 0;
     if (minimumHeight() != contentHeight() + scrollBar || maximumHeight() != contentHeight() + scrollBar)
         setFixedHeight(contentHeight() + scrollBar);
 }

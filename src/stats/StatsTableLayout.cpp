@@ -65,6 +65,24 @@ double naturalTableWidth(const QList<StatsColumnShape> &columns)
     return width;
 }
 
+namespace {
+
+//! What a column gives up in a table short of room.
+double giveOf(const StatsColumnShape &column)
+{
+    return column.leastWidth ? std::max(0.0, naturalWidth(column) - *column.leastWidth) : 0.0;
+}
+
+} // namespace
+
+double leastTableWidth(const QList<StatsColumnShape> &columns)
+{
+    double give = 0;
+    for (const StatsColumnShape &column : columns)
+        give += giveOf(column);
+    return naturalTableWidth(columns) - give;
+}
+
 QList<GroupRun> groupRuns(const QList<StatsColumnShape> &columns)
 {
     QList<GroupRun> runs;
@@ -80,8 +98,11 @@ QList<GroupRun> groupRuns(const QList<StatsColumnShape> &columns)
 ColumnEdges columnEdges(const QList<StatsColumnShape> &columns, double available)
 {
     const double natural = naturalTableWidth(columns);
-    const double total = std::max(available, natural);
-    double spare = total - natural;
+    const double least = leastTableWidth(columns);
+    const double total = std::max(available, least);
+    double spare = std::max(0.0, total - natural);
+    // Short of room: the share of each column's give that it gives up.
+    const double squeeze = natural > least ? std::clamp((natural - total) / (natural - least), 0.0, 1.0) : 0.0;
     double flexibleWeight = 0;
     int flexibleCount = 0;
     for (const StatsColumnShape &column : columns) {
@@ -100,7 +121,7 @@ ColumnEdges columnEdges(const QList<StatsColumnShape> &columns, double available
             edges.separators.append(x);
             x += kGroupGap;
         }
-        double width = naturalWidth(column);
+        double width = naturalWidth(column) - giveOf(column) * squeeze;
         if (!column.width && flexibleCount > 0)
             width += flexibleWeight > 0 ? spare * column.minWidth / flexibleWeight : spare / flexibleCount;
         edges.left.append(x);

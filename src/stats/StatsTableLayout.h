@@ -56,6 +56,9 @@ struct StatsColumnShape
     double minWidth = 0;
     //! The title of the column's group; consecutive columns of one group share a heading.
     std::optional<QString> group;
+    //! In a table given less than its natural width, the least the column narrows to (its texts
+    //! then cut with an ellipsis); none: it keeps its natural width and the table scrolls.
+    std::optional<double> leastWidth = std::nullopt;
 
     friend bool operator==(const StatsColumnShape &, const StatsColumnShape &) = default;
 };
@@ -90,6 +93,9 @@ double naturalWidth(const StatsColumnShape &column);
 bool startsGroupBoundary(const QList<StatsColumnShape> &columns, qsizetype index);
 //! The sum of the natural widths and a group gap per boundary.
 double naturalTableWidth(const QList<StatsColumnShape> &columns);
+//! The natural width less what the columns with a least width can give up: narrower than this,
+//! the table scrolls.
+double leastTableWidth(const QList<StatsColumnShape> &columns);
 
 //! A maximal stretch of consecutive columns with the same group (two ungrouped columns share one).
 struct GroupRun
@@ -102,10 +108,11 @@ struct GroupRun
 };
 QList<GroupRun> groupRuns(const QList<StatsColumnShape> &columns);
 
-//! Where each column stands across a table `available` points wide (never narrower than its natural
+//! Where each column stands across a table `available` points wide (never narrower than its least
 //! width): its left edge and width, and the left edge of a separator before it, if any. Spare width
 //! is shared among the columns without a fixed width in proportion to their least widths (equally
-//! when those are all 0); a table of fixed columns only is centred.
+//! when those are all 0); a table of fixed columns only is centred. Short of the natural width, the
+//! columns with a least width narrow, each in proportion to what it can give up.
 struct ColumnEdges
 {
     QList<double> left;

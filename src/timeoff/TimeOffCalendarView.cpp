@@ -26,9 +26,43 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 using namespace timeoffcolors;
+
+namespace {
+
+//! A menu button that shows its text beside its icon while its row has room for both, and its
+//! icon alone when the row runs short, so that the buttons beside it keep their whole titles.
+class FoldingToolButton final : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    QSize minimumSizeHint() const override
+    {
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.toolButtonStyle = Qt::ToolButtonIconOnly;
+        option.rect.setSize(option.iconSize);
+        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, option.iconSize, this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        if (width() < sizeHint().width())
+            option.toolButtonStyle = Qt::ToolButtonIconOnly;
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+} // namespace
 
 // --- The view ------------------------------------------------------------------------------------
 
@@ -63,7 +97,9 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     m_add->setToolTip(QStringLiteral("Click a day to pick it, Shift-click to pick a run of days"));
     connect(m_add, &QPushButton::clicked, this, [this] { addTimeOff(std::nullopt, std::nullopt); });
     header->addWidget(m_add);
-    m_holidaysButton = new QToolButton(m_controls);
+    m_holidaysButton = new FoldingToolButton(m_controls);
+    m_holidaysButton->setAccessibleName(QStringLiteral("Bank Holidays"));
+    m_holidaysButton->setSizePolicy(QSizePolicy::Preferred, m_holidaysButton->sizePolicy().verticalPolicy());
     m_holidaysButton->setIcon(Symbols::icon(QStringLiteral("flag")));
     m_holidaysButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_holidaysButton->setText(QStringLiteral("Bank Holidays"));
@@ -404,6 +440,8 @@ void TimeOffCalendarView::refreshHeader()
 {
     m_title->setText(teamcalendar::rangeTitle(m_scale, m_anchor, m_zone));
     m_add->setText(QStringLiteral("+ ") + teamcalendar::addTitle(m_pick, m_zone));
+    // Its title names the day picked: the row's other buttons give way rather than cut it.
+    m_add->setMinimumWidth(m_add->sizeHint().width());
     m_add->setEnabled(!m_people.isEmpty());
     const bool anyRegion = !holidayRegions().isEmpty();
     m_holidaysButton->setEnabled(anyRegion);

@@ -42,6 +42,7 @@ TimeOffPage::TimeOffPage(CalendarEnvironment calendar, LeaveEnvironment leave, Q
     // Three columns of equal stretch either side of the picker keep it in the middle whatever the
     // tab puts beside it.
     auto *bar = new QGridLayout(m_toolbar);
+    m_bar = bar;
     bar->setContentsMargins(10, 8, 10, 8);
     bar->setHorizontalSpacing(12);
     m_leading = new QHBoxLayout;
@@ -64,6 +65,7 @@ TimeOffPage::TimeOffPage(CalendarEnvironment calendar, LeaveEnvironment leave, Q
     bar->setColumnStretch(0, 1);
     bar->setColumnStretch(2, 1);
     m_column->addWidget(m_toolbar);
+    m_toolbar->installEventFilter(this);
     m_column->addWidget(kit::divider(Qt::Horizontal, this));
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) {
         m_calendar.preferences.setValue(tabKey, tabName(Tab(id)));
@@ -88,6 +90,25 @@ void TimeOffPage::setPeople(QList<Person> people)
 QPushButton *TimeOffPage::tabButton(Tab tab) const
 {
     return qobject_cast<QPushButton *>(m_tabs->button(int(tab)));
+}
+
+bool TimeOffPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_toolbar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitControls();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TimeOffPage::fitControls()
+{
+    const QMargins margins = m_bar->contentsMargins();
+    QLayoutItem *picker = m_bar->itemAtPosition(0, 1);
+    const int others = margins.left() + margins.right() + 2 * m_bar->horizontalSpacing() + m_leading->sizeHint().width()
+                       + (picker ? picker->sizeHint().width() : 0);
+    const int room = std::clamp(m_toolbar->width() - others, 0, m_trailing->sizeHint().width());
+    // Set only when it changes: setting it asks for another layout, which comes back here.
+    if (m_bar->columnMinimumWidth(2) != room)
+        m_bar->setColumnMinimumWidth(2, room);
 }
 
 void TimeOffPage::show(Tab tab)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QGridLayout;
 class QHBoxLayout;
 class QPushButton;
 class QStackedLayout;
@@ -36,8 +37,14 @@ public:
     //! The workload's people changed: both tabs follow, keeping what the user chose.
     void setPeople(QList<Person> people);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void show(Tab tab);
+    //! The tab's controls keep the room they ask for while the toolbar has it, before the picker
+    //! keeps to the middle; short of it they take what is left and narrow.
+    void fitControls();
 
     CalendarEnvironment m_calendar;
     LeaveEnvironment m_leave;
@@ -49,6 +56,7 @@ private:
     QPointer<TimeOffCalendarView> m_calendarView;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_toolbar = nullptr;
+    QGridLayout *m_bar = nullptr;
     QHBoxLayout *m_leading = nullptr;
     QHBoxLayout *m_trailing = nullptr;
     QPointer<QWidget> m_title;

@@ -109,6 +109,14 @@ void AvatarStack::paintFaces(QPainter *painter, const QRectF &area, const QList<
     painter->restore();
 }
 
+int AvatarStack::facesWidth(qsizetype count, double size)
+{
+    const qsizetype shown = std::min<qsizetype>(count, kMaxShown);
+    if (shown <= 0)
+        return 0;
+    return int(std::ceil(size + size * 2.0 / 3.0 * double(shown - 1)));
+}
+
 QPixmap AvatarStack::facePicture(const std::optional<QImage> &picture, const QString &login, double size, qreal ratio)
 {
     const QColor ring = theme::color(ThemeColor::WindowBackground);

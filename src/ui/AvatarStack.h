@@ -55,6 +55,8 @@ public:
     //! a third, the picture from `cache` when it is there (asked for when it is not) and the
     //! initial on grey otherwise. The painter's state is left as it was.
     static void paintFaces(QPainter *painter, const QRectF &area, const QList<Face> &faces, double size, AvatarCache *cache);
+    //! The width `paintFaces` covers with `count` faces `size` points across.
+    static int facesWidth(qsizetype count, double size);
     //! One face as `paintFaces` draws it, `size` points across at `ratio` device pixels a point, with
     //! a point around it for its ring: the picture clipped to a circle, or the initial of `login` on
     //! grey. Made once per picture, size, ratio and colours, then kept.

@@ -26,6 +26,8 @@ namespace {
 
 // Above and below a row's content: the rows stand as far apart as the rows of a settings form.
 constexpr int kRowPadding = theme::spacing::tiny + theme::spacing::standard / 2;
+// Between a row's texts and the pictures of its people.
+constexpr int kFacesGap = 10;
 
 //! The control a keyboard press works: the row's check state when it has one, else its first.
 const RowControl *primaryControl(const RowContent &content)
@@ -94,6 +96,7 @@ struct RowDelegate::Geometry
     QRect titleText;
     QRect detail;
     QList<QRect> lines;
+    QRect faces;
     QList<QRect> trailing;
 };
 
@@ -127,6 +130,16 @@ QImage RowPictures::picture(const QUrl &url) const
         m_avatars.load(url);
     }
     return {};
+}
+
+void RowPictures::paintFaces(QPainter *painter, const QRectF &area, const QList<AvatarStack::Face> &faces, double size) const
+{
+    // The stack asks the cache itself (and again once a failure has rested); the addresses are
+    // only noted here, so that their arrival repaints the list.
+    for (qsizetype i = 0; i < faces.size() && i < AvatarStack::kMaxShown; ++i)
+        if (const std::optional<QUrl> &url = faces.at(i).avatarUrl; url && url->isValid())
+            m_requested.insert(*url);
+    AvatarStack::paintFaces(painter, area, faces, size, &m_avatars);
 }
 
 QSize capsuleSize(const QString &text)
@@ -233,6 +246,10 @@ RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent
     }
     if (!content.trailing.isEmpty())
         right += theme::spacing::large - theme::spacing::standard;
+    if (const int facesWidth = AvatarStack::facesWidth(content.faces.size(), content.facesSize)) {
+        geometry.faces = placed(right - facesWidth, QSize(facesWidth, content.facesSize));
+        right = geometry.faces.left() - kFacesGap;
+    }
 
     const int below = (content.detail.isEmpty() ? 0 : 1) + int(content.lines.size());
     const int height = titleHeight + below * (theme::spacing::hairline + detailHeight);
@@ -312,6 +329,16 @@ QString RowDelegate::toolTipAt(const QRect &rowRect, const QModelIndex &index, c
         return shown.symbolToolTip;
     if (!shown.pill.isEmpty() && geometry.pill.contains(pos))
         return shown.pillToolTip;
+    if (geometry.faces.contains(pos)) {
+        // Each face covers a third of the one before it: the last one under the pointer is seen.
+        const qsizetype count = std::min<qsizetype>(shown.faces.size(), AvatarStack::kMaxShown);
+        const double step = shown.facesSize * 2.0 / 3.0;
+        for (qsizetype i = count - 1; i >= 0; --i) {
+            const double left = geometry.faces.left() + step * double(i);
+            if (pos.x() >= left && pos.x() < left + shown.facesSize)
+                return AvatarStack::helpText(shown.faces.at(i));
+        }
+    }
     return {};
 }
 
@@ -323,6 +350,7 @@ QRect RowDelegate::partRect(const QRect &rowRect, const QModelIndex &index, Part
     case Part::Symbol: return geometry.symbol;
     case Part::Title: return geometry.titleText;
     case Part::Pill: return geometry.pill;
+    case Part::Faces: return geometry.faces;
     }
     return {};
 }
@@ -417,6 +445,8 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
             caption(geometry.lines.at(i), shown.lines.at(i));
     }
 
+    if (!geometry.faces.isEmpty())
+        m_pictures->paintFaces(painter, QRectF(geometry.faces), shown.faces, shown.facesSize);
     for (qsizetype i = 0; i < shown.trailing.size(); ++i)
         paintControl(painter, option, geometry.trailing.at(i), shown.trailing.at(i));
 
@@ -468,6 +498,8 @@ QSize RowDelegate::contentSize(const RowContent &shown) const
         width += capsuleSize(shown.pill).width() + 6;
     if (!shown.symbol.isEmpty())
         take(QSize(shown.symbolSize, shown.symbolSize), theme::spacing::standard);
+    if (const int facesWidth = AvatarStack::facesWidth(shown.faces.size(), shown.facesSize))
+        take(QSize(facesWidth, shown.facesSize), kFacesGap);
     for (const RowControl &control : shown.trailing)
         take(controlSize(control), theme::spacing::large);
     return { width + 2 * m_horizontalInset, height + 2 * m_verticalPadding };

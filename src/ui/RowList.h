@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/AvatarCache.h"
+#include "ui/AvatarStack.h"
 
 #include <QColor>
 #include <QListView>
@@ -91,6 +92,10 @@ struct RowContent
     //! The picture, symbol and controls stand at the top, beside the title, rather than in the
     //! middle of the row (for rows of several lines).
     bool alignTop = false;
+    //! The people of the row (an issue's assignees) as overlapping pictures before the trailing
+    //! controls, `facesSize` points across, as AvatarStack draws them; empty: none.
+    QList<AvatarStack::Face> faces;
+    int facesSize = 18;
     QList<RowControl> trailing;
 };
 
@@ -105,6 +110,8 @@ public:
 
     //! The picture at `url` once loaded; empty meanwhile, and for no address.
     QImage picture(const QUrl &url) const;
+    //! `faces` as AvatarStack::paintFaces draws them in `area`, the view repainted as each arrives.
+    void paintFaces(QPainter *painter, const QRectF &area, const QList<AvatarStack::Face> &faces, double size) const;
 
 private:
     AvatarCache &m_avatars;
@@ -156,7 +163,7 @@ public:
     QString toolTipAt(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const;
     //! Where a part of the row of `index` drawn in `rowRect` is drawn (the title: its text);
     //! an empty rectangle when the row has no such part.
-    enum class Part { Time, Symbol, Title, Pill };
+    enum class Part { Time, Symbol, Title, Pill, Faces };
     QRect partRect(const QRect &rowRect, const QModelIndex &index, Part part) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

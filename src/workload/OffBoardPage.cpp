@@ -2,6 +2,7 @@
 
 #include "issues/ItemSelections.h"
 #include "github/AuthStore.h"
+#include "github/GitHubHosts.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsWindow.h"
@@ -26,6 +27,13 @@
 
 // --- OffBoardRowDelegate --------------------------------------------------------------------------
 
+OffBoardRowDelegate::OffBoardRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
+                                         std::function<std::optional<QUrl>(const QString &)> avatarOf)
+    : IssueListDelegate(view, avatars)
+    , m_avatarOf(std::move(avatarOf))
+{
+}
+
 RowContent OffBoardRowDelegate::content(const QModelIndex &index) const
 {
     RowContent row;
@@ -36,6 +44,10 @@ RowContent OffBoardRowDelegate::content(const QModelIndex &index) const
     row.title = issue->reference.title;
     row.detail = issue->detailPrefix + u' ' + relative::dateText(issue->date, relative::now(), QTimeZone::systemTimeZone())
                  + issue->detailSuffix;
+    // The pictures stand beside the title, not in the middle of its two lines.
+    row.alignTop = true;
+    for (const QString &login : issue->assignees)
+        row.faces.append({login, std::nullopt, m_avatarOf ? m_avatarOf(login) : std::nullopt});
     return row;
 }
 
@@ -90,7 +102,9 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
     pagescroll::reachEndsByKey(m_list);
-    m_delegate = new OffBoardRowDelegate(m_list, avatars);
+    m_delegate = new OffBoardRowDelegate(m_list, avatars, [&preferences](const QString &login) {
+        return github::loginAvatarUrl(preferences, login);
+    });
     m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -26,14 +26,20 @@ class Label;
 }
 
 //! The painted row of an issue off the board: title, then repository and number, author, when it
-//! was opened or closed, the boards it is on and its first labels; a selected row is highlighted.
+//! was opened or closed, the boards it is on and its first labels, and at its trailing edge the
+//! assignees' pictures; a selected row is highlighted.
 class OffBoardRowDelegate final : public IssueListDelegate
 {
     Q_OBJECT
 
 public:
-    using IssueListDelegate::IssueListDelegate;
+    //! `avatarOf` gives the picture address of a login (none: its initial).
+    OffBoardRowDelegate(QAbstractItemView *view, AvatarCache &avatars,
+                        std::function<std::optional<QUrl>(const QString &)> avatarOf);
     RowContent content(const QModelIndex &index) const override;
+
+private:
+    std::function<std::optional<QUrl>(const QString &)> m_avatarOf;
 };
 
 //! The issues on no board, or not on the board picked beside the filter bar, with a selection bar

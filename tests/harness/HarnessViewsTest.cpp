@@ -43,6 +43,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QScrollBar>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -132,6 +135,37 @@ TEST_F(HarnessViewsTest, AClickOnARowOpensTheDocument)
 }
 
 // The Plans page's new-document button starts planning with Claude; the other kinds keep theirs.
+TEST_F(HarnessViewsTest, ThePlansTableFitsThePageBesideTheSidebarOfASmallWindow)
+{
+    // The page's width in a 1280 and a 1600 point window, with and without the Harness column.
+    struct Case
+    {
+        int width;
+        bool twoHarnesses;
+    };
+    for (const Case c : {Case{1024, false}, Case{1024, true}, Case{1344, true}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.twoHarnesses ? " two harnesses" : " one harness"));
+        if (c.twoHarnesses)
+            harnesssettings::addHarness(m_configs, acme, u"acme/harness-two"_qs);
+        HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans, {});
+        page.resize(c.width, 500);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        StatsTable *table = page.table();
+        ASSERT_FALSE(table->displayedIDs().isEmpty());
+        QStringList headings;
+        for (const StatsColumnShape &shape : table->content().columns)
+            headings.append(shape.id);
+        EXPECT_EQ(headings.contains(u"harness"_qs), c.twoHarnesses);
+        const QRect date = table->headingRect(u"date"_qs);
+        EXPECT_FALSE(date.isEmpty());
+        EXPECT_LE(date.right(), table->viewport()->width()) << "the date is past the edge";
+        EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to";
+        EXPECT_GE(table->headingRect(u"title"_qs).width(), 160);
+    }
+}
+
 TEST_F(HarnessViewsTest, ThePlansPagesNewDocumentIsPlanWithClaude)
 {
     HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans, {});

@@ -117,6 +117,33 @@ TEST(StatsTableWidths, GroupsAddAGapAtEachBoundaryAndFixedColumnsTheirSortSlot)
     EXPECT_EQ(wide.totalWidth, 700);
 }
 
+TEST(StatsTableWidths, ColumnsWithALeastWidthNarrowInProportionBeforeTheTableScrolls)
+{
+    StatsColumnShape title = flexible(QStringLiteral("title"), 320);
+    title.leastWidth = 160;
+    StatsColumnShape issues = fixed(QStringLiteral("issues"), 200);
+    issues.leastWidth = 80;
+    const QList<StatsColumnShape> columns{title, issues, fixed(QStringLiteral("date"), 100)};
+    EXPECT_EQ(stats::naturalTableWidth(columns), 644);
+    // The title gives up 160, the issues 132 of their 212; the date nothing.
+    EXPECT_EQ(stats::leastTableWidth(columns), 352);
+
+    struct Case
+    {
+        double available;
+        QList<double> widths;
+        double total;
+    };
+    for (const Case &c : {Case{700, {376, 212, 112}, 700}, Case{644, {320, 212, 112}, 644},
+                          Case{498, {240, 146, 112}, 498}, Case{300, {160, 80, 112}, 352}}) {
+        SCOPED_TRACE(c.available);
+        const stats::ColumnEdges edges = stats::columnEdges(columns, c.available);
+        EXPECT_EQ(edges.width, c.widths);
+        EXPECT_EQ(edges.totalWidth, c.total);
+        EXPECT_EQ(edges.left, (QList<double>{0, c.widths[0], c.widths[0] + c.widths[1]}));
+    }
+}
+
 TEST(StatsTableWidths, UngroupedColumnsJoinTheGroupBeforeAndARepeatedGroupGetsTwoHeadings)
 {
     const QList<StatsColumnShape> columns{fixed(QStringLiteral("a"), 50, QStringLiteral("A")), fixed(QStringLiteral("x"), 50),

@@ -490,6 +490,45 @@ TEST_F(TimeOffViewsTest, EachTabsTitleAndControlsStandInThePagesToolbarAboveWhat
     EXPECT_NE(calendar->rangeTitle()->text(), before);
 }
 
+TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindow)
+{
+    // The page's width in a 1280 and a 1600 point window beside the sidebar, on each scale a day
+    // is picked on.
+    struct Case
+    {
+        int width;
+        CalendarScale scale;
+    };
+    for (const Case c : {Case{1024, CalendarScale::Month}, Case{1024, CalendarScale::Week}, Case{1344, CalendarScale::Month},
+                         Case{1344, CalendarScale::Week}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << teamcalendar::scaleName(c.scale).toStdString());
+        TimeOffPage page(calendarEnvironment(), leaveEnvironment(), acme, {ann, bob});
+        page.resize(c.width, 700);
+        static_cast<QWidget &>(page).show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        auto *calendar = qobject_cast<TimeOffCalendarView *>(page.content());
+        ASSERT_TRUE(calendar);
+        calendar->setScale(c.scale);
+        calendar->pickDay(day(dates::localDate(calendar->frame().range.first, m_zone).addDays(2)), std::nullopt, false);
+        // The new title's room is found in one turn and the toolbar laid out for it in the next.
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        QPushButton *add = calendar->addButton();
+        ASSERT_TRUE(add->text().startsWith(QStringLiteral("+ Add Time Off on "))) << qPrintable(add->text());
+        EXPECT_GE(add->width(), add->sizeHint().width()) << "the title is cut";
+        // Every control stands inside the toolbar, the bank holidays at least as their flag.
+        const QRect controls(calendar->controls()->mapTo(page.toolbar(), QPoint()), calendar->controls()->size());
+        EXPECT_TRUE(page.toolbar()->rect().contains(controls));
+        EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->minimumSizeHint().width());
+        if (c.width > 1280) {
+            EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->sizeHint().width())
+                << "with room, the bank holidays keep their text";
+        }
+        EXPECT_GE(calendar->laterButton()->width(), calendar->laterButton()->sizeHint().width());
+    }
+}
+
 TEST_F(TimeOffViewsTest, BackOnTheCalendarTabTheSameCalendarStartsAfresh)
 {
     m_preferences.setValue(TimeOffPage::tabKey, QStringLiteral("Calendar"));

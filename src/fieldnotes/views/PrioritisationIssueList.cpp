@@ -62,10 +62,7 @@ bool isShipped(const PrioritisationIssueRow &row)
 //! The width of the overlapping pictures of `row`, as AvatarStack draws them.
 int facesWidth(const PrioritisationIssueRow &row)
 {
-    const qsizetype shown = std::min<qsizetype>(row.people.size(), AvatarStack::kMaxShown);
-    if (shown == 0)
-        return 0;
-    return int(std::ceil(row.avatarSize + row.avatarSize * 2.0 / 3.0 * double(shown - 1)));
+    return AvatarStack::facesWidth(row.people.size(), row.avatarSize);
 }
 
 //! The room between the pictures and what stands before them: less in a shipped row, whose texts
