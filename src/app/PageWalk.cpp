@@ -472,15 +472,27 @@ private:
             }
         }
 
+        // The page again at the larger size, as a row of its own: the resize, then its end.
         if (window) {
+            beginPartRow(QStringLiteral("at %1×%2").arg(largeWindow.width()).arg(largeWindow.height()));
             window->resize(largeWindow);
             co_await settle();
+            if (!guard.ownerAlive() || !frame)
+                co_return reached;
+            bool reachedLarge = co_await scrollToEnd(page());
             if (!guard.ownerAlive())
                 co_return reached;
-        }
-        if (window) {
-            window->resize(smallWindow);
-            co_await settle();
+            if (window && window->height() > largeWindow.height() + 2)
+                reachedLarge = false;
+            if (m_row)
+                m_row->lastRowReached = reachedLarge;
+            if (window) {
+                window->resize(smallWindow);
+                co_await settle();
+                if (!guard.ownerAlive())
+                    co_return reached;
+            }
+            endPartRow();
         }
         co_return reached;
     }
