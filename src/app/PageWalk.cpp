@@ -115,6 +115,7 @@ struct Row
 {
     QString page;
     double worstMs = 0;
+    double inputWaitMs = 0;
     int over16 = 0;
     int over50 = 0;
     bool lastRowReached = true;
@@ -152,6 +153,9 @@ public:
         m_quietMs = qEnvironmentVariableIntValue("DOVRIN_PAGE_WALK_QUIET_MS");
         if (m_quietMs <= 0)
             m_quietMs = 500;
+        // Start-up and the first sync, measured as one row from before the loop first runs: the
+        // turns before the first window are the user's wait too.
+        beginRow(QStringLiteral("Start-up and first sync"));
     }
 
     // The watchdog outlives the walk: the turns of the program's shutdown, after the walk has
@@ -167,8 +171,7 @@ public:
         QPointer<MainFrame> frameGuard = frame;
         QWidget *window = frame->window();
         window->resize(smallWindow);
-        // Start-up and the first sync, measured as one row: the walk begins once they are over.
-        beginRow(QStringLiteral("Start-up and first sync"));
+        // The walk begins once start-up and the first sync are over.
         co_await firstSync(frameGuard);
         if (!guard.ownerAlive() || !frameGuard)
             co_return;
@@ -185,7 +188,6 @@ public:
         flatten(frame->sidebar()->rows());
         int people = 0;
         int repositories = 0;
-        bool windowChanged = false;
         for (const SidebarRow &row : rows) {
             // Rows with an action of their own are chosen, not shown (the agents' rows).
             if (!row.tag || !row.action.isEmpty() || row.kind == SidebarRow::Kind::Section || row.kind == SidebarRow::Kind::TeamLabel
@@ -197,10 +199,9 @@ public:
                 continue;
             if (!frameGuard)
                 co_return;
-            co_await visit(frameGuard, *row.tag, !windowChanged);
+            co_await visit(frameGuard, *row.tag);
             if (!guard.ownerAlive())
                 co_return;
-            windowChanged = windowChanged || m_windowChanged;
         }
         write();
         m_application.delegate().quitWithoutAsking();
@@ -254,14 +255,22 @@ private:
     void beginRow(QString page)
     {
         stallwatch::takeLongestTurn();
+        stallwatch::takeLongestInputWait();
         m_row = Row{std::move(page)};
+    }
+
+    //! The watchdog's figures since they were last taken, into the row under way.
+    void takeFigures()
+    {
+        m_row->worstMs = std::max(m_row->worstMs, stallwatch::takeLongestTurn());
+        m_row->inputWaitMs = std::max(m_row->inputWaitMs, stallwatch::takeLongestInputWait());
     }
 
     void endRow(bool reached)
     {
         if (!m_row)
             return;
-        m_row->worstMs = std::max(m_row->worstMs, stallwatch::takeLongestTurn());
+        takeFigures();
         m_row->lastRowReached = reached;
         m_row->rssMb = residentMegabytes();
         m_rows.append(*m_row);
@@ -277,7 +286,7 @@ private:
     {
         if (!m_row)
             return;
-        m_row->worstMs = std::max(m_row->worstMs, stallwatch::takeLongestTurn());
+        takeFigures();
         m_pageRow = std::exchange(m_row, Row{m_row->page + QStringLiteral(" › ") + part});
     }
 
@@ -285,17 +294,16 @@ private:
     {
         if (!m_pageRow)
             return;
-        m_row->worstMs = std::max(m_row->worstMs, stallwatch::takeLongestTurn());
+        takeFigures();
         m_row->rssMb = residentMegabytes();
         qCInfo(lcApp).noquote() << "page walk:" << m_row->page << "worst" << m_row->worstMs << "ms";
         m_partRows.append(*m_row);
         m_row = std::exchange(m_pageRow, std::nullopt);
     }
 
-    QCoro::Task<> visit(QPointer<MainFrame> frame, SidebarItem item, bool changeWindow)
+    QCoro::Task<> visit(QPointer<MainFrame> frame, SidebarItem item)
     {
         const async::Guard guard(this);
-        m_windowChanged = false;
         frame->setSelection(item);
         beginRow(frame->pageText());
         // The row is the page's own: a drawer left open over it would take its keys and clicks.
@@ -304,7 +312,7 @@ private:
         co_await settle();
         if (!guard.ownerAlive() || !frame)
             co_return;
-        bool reached = co_await actOnPage(frame, changeWindow, true);
+        bool reached = co_await actOnPage(frame, true, true);
         if (!guard.ownerAlive() || !frame)
             co_return;
         endRow(reached);
@@ -461,19 +469,30 @@ private:
                         break;
                     }
                 co_await settle();
-                m_windowChanged = true;
             }
         }
 
+        // The page again at the larger size, as a row of its own: the resize, then its end.
         if (window) {
+            beginPartRow(QStringLiteral("at %1×%2").arg(largeWindow.width()).arg(largeWindow.height()));
             window->resize(largeWindow);
             co_await settle();
+            if (!guard.ownerAlive() || !frame)
+                co_return reached;
+            bool reachedLarge = co_await scrollToEnd(page());
             if (!guard.ownerAlive())
                 co_return reached;
-        }
-        if (window) {
-            window->resize(smallWindow);
-            co_await settle();
+            if (window && window->height() > largeWindow.height() + 2)
+                reachedLarge = false;
+            if (m_row)
+                m_row->lastRowReached = reachedLarge;
+            if (window) {
+                window->resize(smallWindow);
+                co_await settle();
+                if (!guard.ownerAlive())
+                    co_return reached;
+            }
+            endPartRow();
         }
         co_return reached;
     }
@@ -701,13 +720,14 @@ private:
             qCWarning(lcApp) << "page walk: cannot write" << file.fileName();
             return;
         }
-        file.write("page\tworst_ms\tover_16\tover_50\tlast_row_reached\trss_mb\n");
+        file.write("page\tworst_ms\tinput_wait_ms\tover_16\tover_50\tlast_row_reached\trss_mb\n");
         for (const Row &row : m_rows) {
             QString page = row.page;
             page.replace(u'\t', u' ');
-            file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+            file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
                            .arg(page)
                            .arg(row.worstMs, 0, 'f', 1)
+                           .arg(row.inputWaitMs, 0, 'f', 1)
                            .arg(row.over16)
                            .arg(row.over50)
                            .arg(row.lastRowReached ? QStringLiteral("yes") : QStringLiteral("no"))
@@ -730,7 +750,6 @@ private:
     bool m_choosing = false;
     QList<Row> m_rows;
     QList<QWidget *> m_knownWindows;
-    bool m_windowChanged = false;
 };
 
 } // namespace

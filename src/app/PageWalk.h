@@ -9,9 +9,11 @@ class Application;
 //! every row of the sidebar in turn (the pages, boards, views, the people views, and the first few
 //! repositories and people), opens the first row of a page's list where that opens a detail page, scrolls each
 //! to its end (End, then the wheel), types a word into each search field one key at a time, clicks
-//! each toggle (filter chips, layout switches), changes the metrics window once and resizes the
-//! window from 1280×800 to 1600×1000 and back. It then writes "pages.tsv" in the folder, a row per
-//! page (`page`, `worst_ms`, `over_16`, `over_50`, `last_row_reached`, `rss_mb`), and quits.
+//! each toggle (filter chips, layout switches), changes the metrics window on every page with a
+//! picker and resizes the window from 1280×800 to 1600×1000, scrolls to the end again there (a row
+//! of its own, "… › at 1600×1000") and back. It then writes "pages.tsv" in
+//! the folder, a row per page (`page`, `worst_ms`, `input_wait_ms`, `over_16`, `over_50`,
+//! `last_row_reached`, `rss_mb`), and quits. The start-up row counts from launch.
 //! The stall watchdog measures the turns; the walk turns it on when the environment has not.
 //!
 //! It runs inside the program rather than from outside (xdotool): it reaches the pages through the

@@ -168,5 +168,8 @@ int main(int argc, char **argv)
     pagewalk::startIfAsked(application);
     walkdriver::startIfAsked();
     async::detach(start(application), lcApp(), QStringLiteral("starting up"));
+    // Nothing answered the user from the launch until the loop first sleeps: that is one turn.
+    if (const std::optional<double> since = stallwatch::isWatching() ? launchclock::millisecondsSinceLaunch() : std::nullopt)
+        stallwatch::beginTurnAgo(std::chrono::nanoseconds(qint64(*since * 1e6)));
     return app.exec();
 }

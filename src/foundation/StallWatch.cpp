@@ -16,6 +16,28 @@
 namespace stallwatch {
 namespace {
 
+std::function<qint64()> &clock()
+{
+    static std::function<qint64()> now;
+    return now;
+}
+
+//! What a user does to the window and then waits on.
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString describeEvent(QEvent::Type type, const char *receiverClass)
 {
     const char *name = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
@@ -34,7 +56,7 @@ public:
     explicit Watch(std::unique_ptr<QFile> file)
         : m_file(std::move(file))
     {
-        m_clock.start();
+        m_steady.start();
         m_dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
         if (m_dispatcher)
             connect(m_dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &Watch::turnEnded);
@@ -50,13 +72,36 @@ public:
     std::function<QString()> front;
     std::function<void(const Stall &)> listener;
     double longest = 0;
+    double longestInputWait = 0;
+
+    void beginTurnAgo(qint64 agoNs)
+    {
+        const qint64 now = nowNs();
+        if (!m_inTurn) {
+            m_inTurn = true;
+            m_longestEventNs = -1;
+            m_firstType = QEvent::None;
+            m_firstClass = nullptr;
+            m_last = now - agoNs;
+            m_lastType = QEvent::None;
+            m_lastClass = nullptr;
+            m_trace.clear();
+        }
+        m_turnStart = now - agoNs;
+        m_turnStartWall = QDateTime::currentDateTimeUtc().addMSecs(-agoNs / 1'000'000);
+        m_fromLaunch = true;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 now = nowNs();
         if (!m_inTurn) {
+            // Input still waiting when the loop went to sleep was answered then.
+            if (m_waitFrom >= 0 && now - m_blockedAt >= std::chrono::nanoseconds(idleGap).count())
+                m_waitFrom = -1;
             m_inTurn = true;
+            m_fromLaunch = false;
             m_turnStart = now;
             m_turnStartWall = QDateTime::currentDateTimeUtc();
             m_longestEventNs = -1;
@@ -65,6 +110,12 @@ protected:
             m_trace.clear();
         } else {
             noteStretch(now);
+        }
+        if (m_waitFrom < 0 && isInput(event->type())) {
+            m_waitFrom = m_turnStart;
+            m_paintedSinceInput = false;
+        } else if (m_waitFrom >= 0 && event->type() == QEvent::Paint) {
+            m_paintedSinceInput = true;
         }
         if (m_traceFile)
             m_trace.push_back({now, event->type(), watched->metaObject()->className(), watched->objectName()});
@@ -86,11 +137,30 @@ private:
         }
     }
 
+    qint64 nowNs() const { return clock() ? clock()() : m_steady.nsecsElapsed(); }
+
+    //! Input waits through the turns that run back to back after the one that delivered it: it has
+    //! its answer once the loop sleeps, or once a turn has painted after it.
+    void noteInputWait(qint64 now, bool turnRan)
+    {
+        if (m_waitFrom < 0)
+            return;
+        if (!turnRan && now - m_blockedAt >= std::chrono::nanoseconds(idleGap).count()) {
+            m_waitFrom = -1;
+            return;
+        }
+        longestInputWait = std::max(longestInputWait, double(now - m_waitFrom) / 1e6);
+        m_blockedAt = now;
+        if (m_paintedSinceInput)
+            m_waitFrom = -1;
+    }
+
     void turnEnded()
     {
+        const qint64 now = nowNs();
+        noteInputWait(now, m_inTurn);
         if (!m_inTurn)
             return;
-        const qint64 now = m_clock.nsecsElapsed();
         m_inTurn = false;
         noteStretch(now);
         const double ms = double(now - m_turnStart) / 1e6;
@@ -100,8 +170,8 @@ private:
         // The event that began the turn is what the user or a timer did; the one with the longest
         // stretch after it is most often what the work was sent from (a page being built sends
         // its widgets events as it goes).
-        QString ran = describeEvent(m_firstType, m_firstClass);
-        if (m_longestType != m_firstType || m_longestClass != m_firstClass)
+        QString ran = m_fromLaunch ? QStringLiteral("launch") : describeEvent(m_firstType, m_firstClass);
+        if (m_longestClass && (m_longestType != m_firstType || m_longestClass != m_firstClass))
             ran += QStringLiteral("; longest after ") + describeEvent(m_longestType, m_longestClass);
         Stall stall{m_turnStartWall.toString(Qt::ISODateWithMs), ms, front ? front() : QString(), ran};
         if (m_traceFile)
@@ -153,8 +223,15 @@ private:
         return file;
     }();
     QPointer<QAbstractEventDispatcher> m_dispatcher;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_steady;
     bool m_inTurn = false;
+    //! The turn under way began at the program's launch.
+    bool m_fromLaunch = false;
+    //! When the turn that delivered the earliest input not yet answered began; -1: none waits.
+    qint64 m_waitFrom = -1;
+    bool m_paintedSinceInput = false;
+    //! When the loop last went to block while input waited.
+    qint64 m_blockedAt = 0;
     qint64 m_turnStart = 0;
     QDateTime m_turnStartWall;
     qint64 m_last = 0;
@@ -239,6 +316,24 @@ double takeLongestTurn()
     if (!watch())
         return 0;
     return std::exchange(watch()->longest, 0.0);
+}
+
+double takeLongestInputWait()
+{
+    if (!watch())
+        return 0;
+    return std::exchange(watch()->longestInputWait, 0.0);
+}
+
+void beginTurnAgo(std::chrono::nanoseconds ago)
+{
+    if (watch())
+        watch()->beginTurnAgo(ago.count());
+}
+
+void setClock(std::function<qint64()> nowNs)
+{
+    clock() = std::move(nowNs);
 }
 
 } // namespace stallwatch

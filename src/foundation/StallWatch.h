@@ -20,6 +20,8 @@ inline constexpr char variable[] = "DOVRIN_STALL_REPORT";
 inline constexpr char traceVariable[] = "DOVRIN_STALL_TRACE";
 //! Longer turns than this are reported.
 inline constexpr std::chrono::milliseconds frame{16};
+//! A gap this long between one turn and the next means the loop slept: it had nothing to do.
+inline constexpr std::chrono::microseconds idleGap{1000};
 
 //! One reported turn.
 struct Stall
@@ -56,5 +58,15 @@ void setListener(std::function<void(const Stall &)> listener);
 //! The longest turn seen since the last call (reported or not), in milliseconds; 0 when not
 //! watching. Starts the count again.
 double takeLongestTurn();
+//! The longest time input waited since the last call, in milliseconds; 0 when not watching.
+//! Starts the count again. Input (a key, a mouse button, the wheel) waits from the start of the
+//! turn that delivers it until the end of the first turn after which the loop slept or in which
+//! a widget painted after it: turns that run back to back are waited for together.
+double takeLongestInputWait();
+//! Dates the turn under way, or the first one to come, `ago` back: the program's launch, whose
+//! loading and making before the loop first runs answers nobody either.
+void beginTurnAgo(std::chrono::nanoseconds ago);
+//! The clock turns are read on, in nanoseconds (tests set their own; none: the steady clock).
+void setClock(std::function<qint64()> nowNs);
 
 } // namespace stallwatch

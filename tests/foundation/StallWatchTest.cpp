@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -48,6 +49,7 @@ protected:
     void TearDown() override
     {
         stallwatch::stop();
+        stallwatch::setClock({});
         stallwatch::setFrontDescription({});
         stallwatch::setListener({});
     }
@@ -136,6 +138,113 @@ TEST_F(StallWatchTest, ATraceTellsTheLongStretchAfterTheEventItFollowed)
     ASSERT_GT(plus, 0);
     EXPECT_GE(slowLine->mid(plus + 1).section(u' ', 0, 0).toDouble(), 30.0) << slowLine->toStdString();
     EXPECT_TRUE(traced.back().trimmed().startsWith(QStringLiteral("events "))) << text.toStdString();
+}
+
+// Turns played on the test clock: each step happens at its time, in milliseconds. An event begins a
+// turn when none is under way; the loop going to block ends it.
+enum class Step { Input, Other, Paint, Block };
+struct Timed
+{
+    double atMs;
+    Step step;
+};
+
+class PlayedTurns
+{
+public:
+    PlayedTurns()
+    {
+        stallwatch::setClock([this] { return m_now; });
+    }
+
+    void play(const std::vector<Timed> &steps)
+    {
+        for (const Timed &timed : steps) {
+            m_now = qint64(timed.atMs * 1e6);
+            switch (timed.step) {
+            case Step::Input: send(QEvent::KeyPress); break;
+            case Step::Other: send(QEvent::Timer); break;
+            case Step::Paint: send(QEvent::Paint); break;
+            case Step::Block: Q_EMIT QAbstractEventDispatcher::instance()->aboutToBlock(); break;
+            }
+        }
+    }
+
+    void at(double ms) { m_now = qint64(ms * 1e6); }
+
+private:
+    void send(QEvent::Type type)
+    {
+        QEvent event(type);
+        QCoreApplication::sendEvent(&m_receiver, &event);
+    }
+
+    qint64 m_now = 0;
+    QObject m_receiver;
+};
+
+struct WaitCase
+{
+    const char *name;
+    std::vector<Timed> steps;
+    double longestTurnMs;
+    double inputWaitMs;
+};
+
+TEST_F(StallWatchTest, InputWaitsThroughTheTurnsThatRunBackToBackUntilTheLoopSleepsOrPaints)
+{
+    const std::vector<WaitCase> cases = {
+        {"three turns back to back, then sleep",
+         {{0, Step::Input}, {10, Step::Block}, {10.1, Step::Other}, {30, Step::Block}, {30.2, Step::Other}, {45, Step::Block},
+          {60, Step::Other}, {61, Step::Block}},
+         19.9, 45},
+        {"a paint after the input answers it",
+         {{0, Step::Input}, {10, Step::Block}, {10.1, Step::Paint}, {20, Step::Block}, {20.1, Step::Other}, {50, Step::Block}},
+         29.9, 20},
+        {"the loop sleeping between turns answers it",
+         {{0, Step::Input}, {10, Step::Block}, {15, Step::Other}, {40, Step::Block}}, 25, 10},
+        {"input waits from the turn that delivers it",
+         {{0, Step::Other}, {30, Step::Block}, {30.1, Step::Input}, {35, Step::Block}, {50, Step::Other}, {51, Step::Block}},
+         30, 4.9},
+        {"a paint before the input in its turn does not answer it",
+         {{0, Step::Paint}, {1, Step::Input}, {10, Step::Block}, {10.1, Step::Other}, {20, Step::Block}, {40, Step::Other},
+          {41, Step::Block}},
+         10, 20},
+        {"a wake with nothing to do keeps it waiting",
+         {{0, Step::Input}, {10, Step::Block}, {10.2, Step::Block}, {10.3, Step::Other}, {18, Step::Block}, {30, Step::Block}},
+         10, 18},
+    };
+    for (const WaitCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayedTurns turns;
+        ASSERT_TRUE(stallwatch::start(QString()));
+        turns.play(c.steps);
+        EXPECT_NEAR(stallwatch::takeLongestTurn(), c.longestTurnMs, 0.01);
+        EXPECT_NEAR(stallwatch::takeLongestInputWait(), c.inputWaitMs, 0.01);
+        EXPECT_EQ(stallwatch::takeLongestInputWait(), 0.0);
+        stallwatch::stop();
+    }
+}
+
+TEST_F(StallWatchTest, TheFirstTurnCountsFromLaunchWhenDatedSo)
+{
+    const QString path = m_dir.filePath(QStringLiteral("stalls.jsonl"));
+    std::vector<double> heard;
+    stallwatch::setListener([&heard](const stallwatch::Stall &stall) { heard.push_back(stall.durationMs); });
+    PlayedTurns turns;
+    turns.at(500);
+    ASSERT_TRUE(stallwatch::start(path));
+    // Launched 120 ms before the watchdog began; the loop first sleeps 5 ms after.
+    stallwatch::beginTurnAgo(120ms);
+    turns.play({{502, Step::Other}, {505, Step::Block}, {520, Step::Other}, {522, Step::Block}});
+
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_NEAR(heard.front(), 125, 0.01);
+    EXPECT_NEAR(stallwatch::takeLongestTurn(), 125, 0.01);
+    const auto found = lines(path);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found.front().value(QStringLiteral("event")).toString().startsWith(QStringLiteral("launch")))
+        << found.front().value(QStringLiteral("event")).toString().toStdString();
 }
 
 TEST_F(StallWatchTest, AReportFileThatCannotBeOpenedStartsNothing)
