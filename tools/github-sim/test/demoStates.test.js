@@ -24,9 +24,12 @@ test('the demo has the viewer\'s own pull requests in every state, a review aske
       changesRequested: pulls.filter((p) => p.reviewDecision === 'CHANGES_REQUESTED').length,
       readyToMerge: pulls.filter((p) => !p.isDraft && p.reviewDecision === 'APPROVED' && p.mergeable === 'MERGEABLE' && check(p) === 'SUCCESS').length,
       draft: pulls.filter((p) => p.isDraft).length,
-      checksFailing: pulls.filter((p) => check(p) === 'FAILURE').length,
-      checksRunning: pulls.filter((p) => check(p) === 'PENDING').length,
     };
+    // The organisation's inbox shows checks failing and running among the viewer's own.
+    const inOrg = await graphql(s.base, s.token, MINE, { q: `is:pr is:open author:${viewer} org:acme` });
+    const orgPulls = inOrg.body.data.search.nodes;
+    states.checksFailing = orgPulls.filter((p) => check(p) === 'FAILURE').length;
+    states.checksRunning = orgPulls.filter((p) => check(p) === 'PENDING').length;
     for (const [state, count] of Object.entries(states)) assert.ok(count >= 1, `${new Date(now).toISOString()}: no ${state} in ${JSON.stringify(pulls)}`);
 
     const asked = await graphql(s.base, s.token, MINE, { q: `is:pr is:open review-requested:${viewer} draft:true` });

@@ -58,9 +58,11 @@ function decorateWatchPulls(world) {
     if (last) last.checkState = 'SUCCESS';
   }
   // Checks of every kind on the viewer's own: failing where changes were asked, still running on
-  // the draft, passing on the one ready to merge.
+  // the one with conflicts and on the draft, passing on the one ready to merge. The first three
+  // are the organisation's, so its inbox shows each.
   const lastCommit = (pr) => (pr && pr.commits.length ? pr.commits[pr.commits.length - 1] : null);
   if (lastCommit(changes)) lastCommit(changes).checkState = 'FAILURE';
+  if (lastCommit(conflicting)) lastCommit(conflicting).checkState = 'PENDING';
   if (draft) draft.isDraft = true;
   if (lastCommit(draft)) lastCommit(draft).checkState = 'PENDING';
   for (const pr of [changes, ready, draft, conflicting]) if (pr) finishItem(pr);
