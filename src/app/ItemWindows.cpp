@@ -3,6 +3,7 @@
 #include "platform/Theme.h"
 
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 PlaceholderWindow::PlaceholderWindow(const QString &title, const QString &what, QSize size, QWidget *parent)
@@ -25,6 +26,10 @@ QString PlaceholderWindow::text() const
 {
     return m_text;
 }
+
+namespace {
+constexpr const char *closeShortcutMade = "dovrinCloseShortcut";
+} // namespace
 
 KeyedWindowGroup::KeyedWindowGroup(QString title, QSize size, QObject *parent)
     : QObject(parent)
@@ -52,6 +57,12 @@ QWidget *KeyedWindowGroup::open(const QString &key, const Content &content)
     if (!window) {
         window = new PlaceholderWindow(m_title, m_title + u' ' + key, m_size);
         m_windows.insert(key, window);
+    }
+    if (!window->property(closeShortcutMade).toBool()) {
+        // Ctrl+W closes the window in front, as in every other window of a desktop.
+        auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window, window, &QWidget::close, Qt::WindowShortcut);
+        close->setObjectName(QStringLiteral("closeWindowShortcut"));
+        window->setProperty(closeShortcutMade, true);
     }
     window->show();
     window->raise();

@@ -186,6 +186,29 @@ TEST(KeyedWindows, ANewKeyShowsWhatItsContentBuildsAtTheGroupsSize)
     EXPECT_EQ(issues.count(), 0);
 }
 
+TEST(KeyedWindows, CtrlWClosesTheWindowInFrontAndOnlyIt)
+{
+    KeyedWindowGroup issues(QStringLiteral("Issue"), QSize(1080, 960));
+    const auto content = [] { return new QLabel(QStringLiteral("the issue")); };
+    QWidget *behind = issues.open(QStringLiteral("acme/app#4"), content);
+    QWidget *front = issues.open(QStringLiteral("acme/app#5"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+    EXPECT_EQ(issues.open(QStringLiteral("acme/app#5")), front) << "raising it again makes no second shortcut";
+
+    QPointer<QWidget> closing = front;
+    QTest::keyClick(front, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); })) << "the window in front goes";
+    EXPECT_EQ(issues.count(), 1);
+    EXPECT_EQ(issues.window(QStringLiteral("acme/app#4")), behind) << "the other stays";
+
+    behind->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(behind));
+    QPointer<QWidget> built = behind;
+    QTest::keyClick(behind, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built.isNull(); })) << "a built window closes the same way";
+    EXPECT_EQ(issues.count(), 0);
+}
+
 TEST(MenuBarExtra, ThePanelOpensBesideTheIconAndOnTheScreen)
 {
     const QRect screen(0, 0, 1600, 1000);
