@@ -5,6 +5,7 @@
 #include "harness/HarnessStore.h"
 #include "app/DetailPages.h"
 #include "app/OpenElsewhereItems.h"
+#include "org/SnapshotTeams.h"
 #include "pullrequests/ReviewBadges.h"
 #include "app/SnapshotPeoplePage.h"
 #include "app/OrgSidebar.h"
@@ -371,12 +372,7 @@ void MainFrame::setTeamID(std::optional<QString> id)
 std::optional<Team> MainFrame::team() const
 {
     const OrgSnapshot *snapshot = !m_org.isEmpty() ? m_context.orgs().snapshot(m_org) : nullptr;
-    if (!snapshot || !m_teamID)
-        return std::nullopt;
-    for (const Team &candidate : snapshot->teams)
-        if (candidate.id == *m_teamID)
-            return candidate;
-    return std::nullopt;
+    return snapshot ? org::teamWithId(*snapshot, m_teamID) : std::nullopt;
 }
 
 std::optional<DetailSelection> MainFrame::referenceSelection(const DetailSelection &selection) const

@@ -10,10 +10,13 @@
 #include "org/OrgStore.h"
 #include "org/RepoProject.h"
 #include "org/SnapshotFetch.h"
+#include "org/SnapshotTeams.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "storage/HiddenStore.h"
+#include "shell/TeamChoice.h"
 #include "ui/RelativeDateText.h"
+#include "workload/WorkloadCache.h"
 
 OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
     : QObject(parent)
@@ -44,8 +47,16 @@ OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
             if (!login.isEmpty() && login != m_org)
                 return;
             feedSnapshot();
+            followTeamChoice();
             refresh();
         });
+    if (WorkloadCache *workloads = m_sources.workloads)
+        connect(workloads, &WorkloadCache::changed, this, [this](const QString &login) {
+            if (login.isEmpty() || login == m_org)
+                refresh();
+        });
+    if (const TeamChoice *choice = m_sources.team)
+        connect(choice, &TeamChoice::changed, this, &OverviewModel::followTeamChoice);
     if (OrgConfigStore *configs = m_sources.configs)
         configs->follow<GoalSettings, RecapSettings, ScorecardSettings, RepoProjectSettings,
             IssueWorkflowSettings, InvestmentSettings>(this, [this](const QString &login) {
@@ -68,7 +79,26 @@ OverviewModel::OverviewModel(Sources sources, QString org, QObject *parent)
         });
     feedSnapshot();
     feedConfig();
+    followTeamChoice();
     m_content = compute();
+}
+
+void OverviewModel::followTeamChoice()
+{
+    const TeamChoice *choice = m_sources.team;
+    if (!choice)
+        return;
+    const OrgSnapshot *snapshot = m_sources.orgs ? m_sources.orgs->snapshot(m_org) : nullptr;
+    setTeam(snapshot ? org::teamWithId(*snapshot, choice->id()) : std::nullopt);
+}
+
+Workload OverviewModel::workload(const OrgSnapshot &snapshot) const
+{
+    if (m_sources.workloads)
+        if (std::optional<Workload> kept =
+                m_sources.workloads->workload(m_org, m_team ? std::optional<QString>(m_team->id) : std::nullopt))
+            return *kept;
+    return Workload(snapshot, m_team, WorkloadOptions{});
 }
 
 void OverviewModel::feedSnapshot()
@@ -185,7 +215,7 @@ OverviewContent OverviewModel::compute() const
     }
 
     if (const OrgSnapshot *snapshot = m_sources.orgs ? m_sources.orgs->snapshot(m_org) : nullptr) {
-        content.attention = overviewtiles::attentionTiles(*snapshot, m_team, now, calendar);
+        content.attention = overviewtiles::attentionTiles(workload(*snapshot), now, calendar);
         content.shortfalls = snapshotShortfalls(*snapshot);
     }
 

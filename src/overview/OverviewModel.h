@@ -21,6 +21,10 @@ class MetricsStore;
 class OrgConfigStore;
 class OrgStore;
 class Preferences;
+class TeamChoice;
+class Workload;
+class WorkloadCache;
+struct OrgSnapshot;
 
 //! Which part of the overview a page shows: the summary of the organisation, or the delivery
 //! numbers of the window in depth.
@@ -90,6 +94,11 @@ public:
         Preferences *preferences = nullptr;
         //! The window whose "metricsWindowDays" the page follows; empty: the app-wide value.
         QString windowId;
+        //! The workloads the "Right now" tiles count (the settings' filters and hidden items
+        //! applied); none: the snapshot's whole lists.
+        WorkloadCache *workloads = nullptr;
+        //! The team the window narrows to, followed; none: the page's own setTeam().
+        const TeamChoice *team = nullptr;
     };
 
     OverviewModel(Sources sources, QString org, QObject *parent = nullptr);
@@ -131,6 +140,9 @@ private:
     QString windowKey() const;
     void feedSnapshot();
     void feedConfig();
+    //! The window's team choice, as a team of the snapshot (none when it has no such team).
+    void followTeamChoice();
+    Workload workload(const OrgSnapshot &snapshot) const;
 
     Sources m_sources;
     QString m_org;

@@ -8,6 +8,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "metrics/MetricsStore.h"
+#include "workload/WorkloadCache.h"
 #include "metrics/WeeklyCycleTimeChart.h"
 #include "metrics/WeeklyThroughputChart.h"
 #include "org/SnapshotQueries.h"
@@ -590,6 +591,8 @@ void registerPages(Shell &context)
                        if (!environment.windowId.isEmpty())
                            sources.preferences = &context.get<Preferences>();
                        sources.windowId = environment.windowId;
+                       sources.workloads = &context.get<WorkloadCache>();
+                       sources.team = environment.team;
                        auto model = std::make_unique<OverviewModel>(std::move(sources), environment.org);
                        // The CI and Investments cards read what their features provide, once registered.
                        const SummaryCardReads *reads = context.find<SummaryCardReads>();

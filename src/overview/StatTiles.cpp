@@ -1,6 +1,7 @@
 #include "overview/StatTiles.h"
 
 #include "org/OrgRecords.h"
+#include "workload/Workload.h"
 #include "ui/RelativeDateText.h"
 
 #include <algorithm>
@@ -12,22 +13,12 @@ MetricDrill weekDrill(const QDateTime &start)
     return MetricDrill::week(start);
 }
 
-QList<StatTile> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,
-                                   const IsoCalendar &calendar)
+QList<StatTile> attentionTiles(const Workload &workload, const QDateTime &now, const IsoCalendar &calendar)
 {
-    QList<const PullRequest *> open;
-    for (const PullRequest &pr : snapshot.openPullRequests)
-        if (!team || (pr.author && team->members.contains(pr.author->login)))
-            open.append(&pr);
-
-    QList<const PullRequest *> awaiting;
-    for (const PullRequest *pr : open)
-        if (!pr->isDraft && pr->reviewers.isEmpty())
-            awaiting.append(pr);
-    // Oldest first; the id keeps equal instants in one order.
-    std::sort(awaiting.begin(), awaiting.end(), [](const PullRequest *a, const PullRequest *b) {
-        return std::tie(a->createdAt, a->id) < std::tie(b->createdAt, b->id);
-    });
+    // The workload's lists: the settings' filters, hidden items and the team already applied, so the
+    // counts are those of the lists the tiles open.
+    const QList<const PullRequest *> &open = workload.openPullRequests();
+    const QList<const PullRequest *> awaiting = workload.awaitingFirstReview();
 
     const QDateTime staleBefore = calendar.addDays(now, -staleDays);
     const auto stale = std::count_if(open.cbegin(), open.cend(), [&](const PullRequest *pr) {
@@ -48,12 +39,9 @@ QList<StatTile> attentionTiles(const OrgSnapshot &snapshot, const std::optional<
     const QString staleTitle = QStringLiteral("Stale PRs");
     tiles.append({staleTitle, QString::number(stale), QStringLiteral("No activity for %1d").arg(staleDays),
                   MetricDrill::of(MetricDrill::Kind::StalePullRequests), std::nullopt});
-    if (!team) {
+    if (!workload.team()) {
         const QString unassignedTitle = QStringLiteral("Unassigned issues");
-        const auto unassigned = std::count_if(snapshot.issues.cbegin(), snapshot.issues.cend(), [](const Issue &issue) {
-            return issue.assignees.isEmpty() && !issue.closedAt;
-        });
-        tiles.append({unassignedTitle, QString::number(unassigned), std::nullopt,
+        tiles.append({unassignedTitle, QString::number(workload.unassignedIssues().size()), std::nullopt,
                       MetricDrill::of(MetricDrill::Kind::UnassignedIssues), std::nullopt});
     }
     return tiles;

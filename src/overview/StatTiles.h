@@ -12,8 +12,7 @@
 
 #include <optional>
 
-struct OrgSnapshot;
-struct Team;
+class Workload;
 
 //! What one stat tile shows: a headline number with its title, a line of detail, the change
 //! against the period before and the drill-down it opens. A tile opens its drill only when it has
@@ -39,10 +38,10 @@ inline constexpr int staleDays = 7;
 //! The pull requests merged in the week that begins at `start` (a chart's clicked week).
 MetricDrill weekDrill(const QDateTime &start);
 
-//! The "Right now" tiles of a snapshot: open pull requests, those awaiting a first review (with the
-//! age of the oldest), the stale ones and, for the whole organisation only, unassigned issues. A
-//! team narrows the pull requests to its members' and leaves the issues out.
-QList<StatTile> attentionTiles(const OrgSnapshot &snapshot, const std::optional<Team> &team, const QDateTime &now,
-                                   const IsoCalendar &calendar = IsoCalendar::shared());
+//! The "Right now" tiles of a workload: its open pull requests, those awaiting a first review (with
+//! the age of the oldest), the stale ones and, for the whole organisation only, its unassigned
+//! issues. A workload narrowed to a team leaves the issues out.
+QList<StatTile> attentionTiles(const Workload &workload, const QDateTime &now,
+                               const IsoCalendar &calendar = IsoCalendar::shared());
 
 } // namespace overviewtiles

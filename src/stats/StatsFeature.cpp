@@ -18,6 +18,7 @@
 #include "org/OrgSelections.h"
 #include "org/OrgStore.h"
 #include "org/RepoProject.h"
+#include "org/SnapshotTeams.h"
 #include "platform/Preferences.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
@@ -47,15 +48,10 @@ namespace {
 std::function<std::optional<Team>()> teamOf(Shell &shell, const QString &org, QPointer<const TeamChoice> choice)
 {
     return [&shell, org, choice]() -> std::optional<Team> {
-        if (!choice || !choice->id())
+        if (!choice)
             return std::nullopt;
-        if (const OrgSnapshot *snapshot = shell.get<OrgStore>().snapshot(org)) {
-            for (const Team &team : snapshot->teams) {
-                if (team.id == *choice->id())
-                    return team;
-            }
-        }
-        return std::nullopt;
+        const OrgSnapshot *snapshot = shell.get<OrgStore>().snapshot(org);
+        return snapshot ? org::teamWithId(*snapshot, choice->id()) : std::nullopt;
     };
 }
 
@@ -253,9 +249,12 @@ void registerFeature(Shell &shell)
                 shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team, column);
             const QString org = environment.org;
             const MetricDrill drill = selection.drill;
-            const auto refresh = [&shell, column, numbers, org, drill] {
+            const QPointer<const TeamChoice> choice(environment.team);
+            const auto refresh = [&shell, column, numbers, org, drill, choice] {
                 const std::shared_ptr<const OrgMetrics> metrics = numbers->metrics();
-                const std::optional<Workload> workload = shell.get<WorkloadCache>().workload(org);
+                // The window's team narrows the lists as it narrows the tiles that open them.
+                const std::optional<Workload> workload =
+                    shell.get<WorkloadCache>().workload(org, choice ? choice->id() : std::nullopt);
                 QList<IssueRecord> issues;
                 if (const std::optional<InvestmentBalance::Drill> investment = drill.investmentDrill(); investment && !org.isEmpty()) {
                     const std::optional<Team> &team = workload ? workload->team() : std::nullopt;
@@ -288,6 +287,8 @@ void registerFeature(Shell &shell)
                         });
             }
             QObject::connect(&shell.get<WorkloadCache>(), &WorkloadCache::changed, column, refresh);
+            if (choice)
+                QObject::connect(choice, &TeamChoice::changed, column, refresh);
             refresh();
             return column;
         });

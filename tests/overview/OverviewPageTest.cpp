@@ -23,7 +23,9 @@
 #include "overview/OverviewView.h"
 #include "overview/StageBlock.h"
 #include "overview/StatTileView.h"
+#include "storage/HiddenStore.h"
 #include "storage/SyncRefresh.h"
+#include "workload/WorkloadCache.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 
@@ -109,6 +111,53 @@ protected:
     AppContext m_context;
 };
 
+TEST_F(OverviewPageTest, TheRightNowTilesCountWhatTheSettingsAndTheWindowsTeamLeave)
+{
+    WindowNavigation navigation(acme);
+    MainFrame frame(m_context, navigation);
+    frame.resize(1200, 900);
+    frame.show();
+    OverviewView *page = shownPage(frame);
+    ASSERT_NE(page, nullptr);
+    const auto tileValue = [&page](int index) { return page->attentionTiles()->tiles().value(index)->valueText(); };
+    const std::optional<Workload> whole = m_context.workloads().workload(acme);
+    ASSERT_TRUE(whole);
+    ASSERT_GE(whole->openPullRequests().size(), 2);
+    ASSERT_EQ(tileValue(0), QString::number(whole->openPullRequests().size()));
+
+    // Hiding an open pull request takes it out of the count, as it leaves the sidebar's and the list's.
+    const PullRequest *hidden = whole->openPullRequests().first();
+    m_context.hidden().toggle(hidden->id);
+    settleLayouts();
+    const std::optional<Workload> lessOne = m_context.workloads().workload(acme);
+    ASSERT_EQ(lessOne->openPullRequests().size(), whole->openPullRequests().size() - 1);
+    EXPECT_EQ(tileValue(0), QString::number(lessOne->openPullRequests().size())) << "the hidden one is not counted";
+    m_context.hidden().toggle(hidden->id);
+    settleLayouts();
+    EXPECT_EQ(tileValue(0), QString::number(whole->openPullRequests().size()));
+
+    // The window's team narrows the tiles, the numbers and the note to that team.
+    const OrgSnapshot &snapshot = *m_context.orgs().snapshot(acme);
+    ASSERT_FALSE(snapshot.teams.isEmpty());
+    const Team &team = snapshot.teams.first();
+    frame.setTeamID(team.id);
+    page = shownPage(frame);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->model().team());
+    EXPECT_EQ(page->model().team()->id, team.id);
+    const std::optional<Workload> narrowed = m_context.workloads().workload(acme, team.id);
+    ASSERT_TRUE(narrowed);
+    ASSERT_EQ(page->attentionTiles()->tiles().size(), 3) << "no unassigned issues for a team";
+    EXPECT_EQ(tileValue(0), QString::number(narrowed->openPullRequests().size()));
+    ASSERT_NE(page->model().metrics(), nullptr);
+    EXPECT_TRUE(page->model().metrics()->isTeamScoped);
+
+    frame.setTeamID(std::nullopt);
+    page = shownPage(frame);
+    EXPECT_FALSE(page->model().team());
+    EXPECT_EQ(page->attentionTiles()->tiles().size(), 4);
+}
+
 TEST_F(OverviewPageTest, TheOverviewOfTheDemoWorldShowsItsNumbers)
 {
     WindowNavigation navigation(acme);
@@ -125,9 +174,10 @@ TEST_F(OverviewPageTest, TheOverviewOfTheDemoWorldShowsItsNumbers)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Right now"), QStringLiteral("Delivery · last 30 days"),
                                    QStringLiteral("Investments · last 30 days"), QStringLiteral("CI · last 30 days")}));
 
-    const OrgSnapshot &snapshot = *m_context.orgs().snapshot(acme);
+    const std::optional<Workload> workload = m_context.workloads().workload(acme);
+    ASSERT_TRUE(workload);
     ASSERT_EQ(page->attentionTiles()->tiles().size(), 4) << "the whole organisation: unassigned issues too";
-    EXPECT_EQ(page->attentionTiles()->tiles()[0]->valueText(), QString::number(snapshot.openPullRequests.size()));
+    EXPECT_EQ(page->attentionTiles()->tiles()[0]->valueText(), QString::number(workload->openPullRequests().size()));
     for (const StatTileView *tile : page->attentionTiles()->tiles())
         EXPECT_TRUE(isNumber(tile->valueText())) << tile->titleText().toStdString();
 

@@ -1,6 +1,7 @@
 #include "overview/StatTiles.h"
 
 #include "org/OrgRecords.h"
+#include "workload/Workload.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ Issue issue(const char *id, bool assigned)
 
 TEST(AttentionTilesTest, AnEmptyWorkloadShowsZerosWithTheirUsualDetails)
 {
-    const QList<StatTile> tiles = overviewtiles::attentionTiles(OrgSnapshot{}, std::nullopt, now, IsoCalendar{});
+    const QList<StatTile> tiles = overviewtiles::attentionTiles(Workload(OrgSnapshot{}, std::nullopt, {}), now, IsoCalendar{});
     ASSERT_EQ(tiles.size(), 4);
     EXPECT_EQ(tiles[0].title, QStringLiteral("Open PRs"));
     EXPECT_EQ(tiles[1].title, QStringLiteral("Awaiting first review"));
@@ -67,7 +68,7 @@ TEST(AttentionTilesTest, DraftsWaitForNoReviewAndStalenessStartsAfterSevenDays)
     snapshot.openPullRequests.append(reviewed);
     snapshot.issues = {issue("I1", false), issue("I2", true), issue("I3", false)};
 
-    const QList<StatTile> tiles = overviewtiles::attentionTiles(snapshot, std::nullopt, now, IsoCalendar{});
+    const QList<StatTile> tiles = overviewtiles::attentionTiles(Workload(snapshot, std::nullopt, {}), now, IsoCalendar{});
     ASSERT_EQ(tiles.size(), 4);
     EXPECT_EQ(tiles[0].value, QStringLiteral("4"));
     EXPECT_EQ(tiles[1].value, QStringLiteral("2")) << "neither the draft nor the reviewed one";
@@ -84,7 +85,7 @@ TEST(AttentionTilesTest, ATeamNarrowsThePullRequestsAndLeavesTheIssuesOut)
     Team team;
     team.slug = QStringLiteral("core");
     team.members = {QStringLiteral("ana")};
-    const QList<StatTile> tiles = overviewtiles::attentionTiles(snapshot, team, now, IsoCalendar{});
+    const QList<StatTile> tiles = overviewtiles::attentionTiles(Workload(snapshot, team, {}), now, IsoCalendar{});
     ASSERT_EQ(tiles.size(), 3);
     EXPECT_EQ(tiles[0].value, QStringLiteral("1"));
     EXPECT_EQ(tiles[1].detail, QStringLiteral("Oldest opened yesterday"));

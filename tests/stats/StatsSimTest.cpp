@@ -32,6 +32,7 @@
 #include "support/FeatureSlices.h"
 #include "support/SimTest.h"
 #include "ui/AvatarCache.h"
+#include "shell/TeamChoice.h"
 #include "workload/WorkloadCache.h"
 
 #include <QElapsedTimer>
@@ -199,6 +200,34 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
     ASSERT_TRUE(waitFor([description] { return description->state() != DescriptionSections::State::Loading; }));
     EXPECT_EQ(description->state(), DescriptionSections::State::Loaded);
     EXPECT_NE(m_details.detail(pull->id), nullptr);
+}
+
+TEST_F(StatsSimTest, TheListsBehindTheRightNowTilesFollowTheWindowsTeam)
+{
+    async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Full));
+    const OrgSnapshot *snapshot = m_orgs.snapshot(acme);
+    ASSERT_NE(snapshot, nullptr);
+    ASSERT_FALSE(snapshot->teams.isEmpty());
+    const Team team = snapshot->teams.first();
+    const qsizetype whole = m_workloads.workload(acme)->openPullRequests().size();
+    const qsizetype narrowed = m_workloads.workload(acme, team.id)->openPullRequests().size();
+    ASSERT_LT(narrowed, whole) << "the world's team is not everyone";
+
+    TeamChoice choice;
+    DetailEnvironment environment{acme, [](const DetailSelection &) {}};
+    environment.team = &choice;
+    QWidget parent;
+    auto *column = qobject_cast<MetricColumn *>(m_shell.detailPages().make(
+        DetailSelection{MetricDrillSelection{MetricDrill::of(MetricDrill::Kind::OpenPullRequests)}}, environment, &parent));
+    ASSERT_NE(column, nullptr);
+    const auto rows = [column] {
+        return column->content().sections.isEmpty() ? qsizetype(-1) : column->content().sections.first().rows.size();
+    };
+    EXPECT_EQ(rows(), whole);
+    choice.setId(team.id);
+    EXPECT_EQ(rows(), narrowed) << "the list the team's tile opens counts what the tile counted";
+    choice.setId(std::nullopt);
+    EXPECT_EQ(rows(), whole);
 }
 
 TEST_F(StatsSimTest, AListBehindANumberCountsInItsWindowsMetricsWindow)
