@@ -309,6 +309,9 @@ private:
         window->resize(largeWindow);
         beginRow(QStringLiteral("Refresh and sync at %1×%2").arg(largeWindow.width()).arg(largeWindow.height()));
         co_await settle();
+        // The button shows once no run of the organisation is open (a timed sync may be under way).
+        while (guard.ownerAlive() && frame && m_application.context().activity().isSyncing(frame->org()))
+            co_await async::sleepFor(500ms);
         if (!guard.ownerAlive() || !frame)
             co_return;
         QAbstractButton *button = frame->footer() ? frame->footer()->refreshButton() : nullptr;
