@@ -11,10 +11,12 @@
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
+#include "foundation/Memory.h"
 #include "foundation/StallWatch.h"
 #include "metrics/MetricsWindowPicker.h"
 #include "shell/SidebarRow.h"
 #include "storage/SyncActivity.h"
+#include "storage/SyncFooter.h"
 #include "ui/FilterChip.h"
 #include "ui/PageScrollArea.h"
 
@@ -58,17 +60,6 @@ constexpr int togglesPerPage = 10;
 constexpr int fieldsPerPage = 2;
 //! Filter chips whose menus are opened per page.
 constexpr int chipsPerPage = 4;
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 bool shown(const QWidget *widget)
 {
@@ -120,6 +111,7 @@ struct Row
     int over50 = 0;
     bool lastRowReached = true;
     double rssMb = 0;
+    double peakMb = 0;
 };
 
 class Walk final : public QObject
@@ -203,6 +195,11 @@ public:
             if (!guard.ownerAlive())
                 co_return;
         }
+        if (!frameGuard)
+            co_return;
+        co_await refreshAndSync(frameGuard);
+        if (!guard.ownerAlive())
+            co_return;
         write();
         m_application.delegate().quitWithoutAsking();
     }
@@ -272,7 +269,8 @@ private:
             return;
         takeFigures();
         m_row->lastRowReached = reached;
-        m_row->rssMb = residentMegabytes();
+        m_row->rssMb = memory::residentMegabytes();
+        m_row->peakMb = memory::peakResidentMegabytes();
         m_rows.append(*m_row);
         qCInfo(lcApp).noquote() << "page walk:" << m_row->page << "worst" << m_row->worstMs << "ms";
         m_row.reset();
@@ -295,10 +293,48 @@ private:
         if (!m_pageRow)
             return;
         takeFigures();
-        m_row->rssMb = residentMegabytes();
+        m_row->rssMb = memory::residentMegabytes();
+        m_row->peakMb = memory::peakResidentMegabytes();
         qCInfo(lcApp).noquote() << "page walk:" << m_row->page << "worst" << m_row->worstMs << "ms";
         m_partRows.append(*m_row);
         m_row = std::exchange(m_pageRow, std::nullopt);
+    }
+
+    //! A Refresh from the footer's button at the larger size, and the sync it starts, as the last
+    //! row: after every page has loaded its data, the most the program holds at once.
+    QCoro::Task<> refreshAndSync(QPointer<MainFrame> frame)
+    {
+        const async::Guard guard(this);
+        QPointer<QWidget> window = frame->window();
+        window->resize(largeWindow);
+        beginRow(QStringLiteral("Refresh and sync at %1×%2").arg(largeWindow.width()).arg(largeWindow.height()));
+        co_await settle();
+        // The button shows once no run of the organisation is open (a timed sync may be under way).
+        while (guard.ownerAlive() && frame && m_application.context().activity().isSyncing(frame->org()))
+            co_await async::sleepFor(500ms);
+        if (!guard.ownerAlive() || !frame)
+            co_return;
+        QAbstractButton *button = frame->footer() ? frame->footer()->refreshButton() : nullptr;
+        if (!shown(button)) {
+            qCWarning(lcApp) << "page walk: no refresh button to click";
+            m_row.reset();
+            co_return;
+        }
+        postClick(button, button->rect().center());
+        // The refresh's runs are listed once they begin.
+        for (int i = 0; i < 100 && frame && !m_application.context().activity().isSyncing(frame->org()); ++i) {
+            co_await async::sleepFor(50ms);
+            if (!guard.ownerAlive())
+                co_return;
+        }
+        while (guard.ownerAlive() && frame && m_application.context().activity().isSyncing(frame->org()))
+            co_await async::sleepFor(500ms);
+        if (!guard.ownerAlive() || !frame)
+            co_return;
+        co_await settle(std::chrono::milliseconds(m_quietMs * 4), 120s);
+        if (!guard.ownerAlive())
+            co_return;
+        endRow(true);
     }
 
     QCoro::Task<> visit(QPointer<MainFrame> frame, SidebarItem item)
@@ -451,13 +487,20 @@ private:
         if (!guard.ownerAlive() || !frame)
             co_return reached;
 
+        // The widest rolling window the picker offers, which makes the histories reach furthest
+        // back; a window already that wide goes to another.
         MetricsWindowPicker *picker = frame->windowPicker();
         if (changeWindow && shown(picker)) {
             const qint64 before = picker->code();
             const QList<QAction *> entries = picker->entries();
-            const auto other = std::find_if(entries.cbegin(), entries.cend(), [before](QAction *entry) {
-                return entry->data().isValid() && entry->data().toLongLong() != before;
-            });
+            auto other = entries.cend();
+            for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+                if (!(*entry)->data().isValid() || (*entry)->data().toLongLong() == before)
+                    continue;
+                const qint64 code = (*entry)->data().toLongLong();
+                if (other == entries.cend() || code > (*other)->data().toLongLong())
+                    other = entry;
+            }
             if (other != entries.cend()) {
                 (*other)->trigger();
                 co_await settle();
@@ -720,11 +763,11 @@ private:
             qCWarning(lcApp) << "page walk: cannot write" << file.fileName();
             return;
         }
-        file.write("page\tworst_ms\tinput_wait_ms\tover_16\tover_50\tlast_row_reached\trss_mb\n");
+        file.write("page\tworst_ms\tinput_wait_ms\tover_16\tover_50\tlast_row_reached\trss_mb\tpeak_mb\n");
         for (const Row &row : m_rows) {
             QString page = row.page;
             page.replace(u'\t', u' ');
-            file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\n")
+            file.write(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
                            .arg(page)
                            .arg(row.worstMs, 0, 'f', 1)
                            .arg(row.inputWaitMs, 0, 'f', 1)
@@ -732,6 +775,7 @@ private:
                            .arg(row.over50)
                            .arg(row.lastRowReached ? QStringLiteral("yes") : QStringLiteral("no"))
                            .arg(row.rssMb, 0, 'f', 0)
+                           .arg(row.peakMb, 0, 'f', 0)
                            .toUtf8());
         }
     }

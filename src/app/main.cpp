@@ -8,6 +8,7 @@
 #include "foundation/LaunchClock.h"
 #include "foundation/StallWatch.h"
 #include "foundation/Logging.h"
+#include "foundation/Memory.h"
 #include "foundation/Version.h"
 #include "org/OrgStore.h"
 #include "platform/CoreDumps.h"
@@ -106,6 +107,8 @@ int main(int argc, char **argv)
 {
     // Once read, the token is in this process's memory: a crash must not leave it in a core file.
     coredumps::disable();
+    // Before any thread starts: the heaps are shared out as the first threads allocate.
+    memory::configureHeap();
     if (const int code = answerInformationalOptions(argc, argv); code >= 0)
         return code;
 

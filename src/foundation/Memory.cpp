@@ -1,10 +1,12 @@
 #include "foundation/Memory.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <cstdint>
+#include <cstdlib>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -26,11 +28,45 @@ void adviseHugePages([[maybe_unused]] const void *data, [[maybe_unused]] std::si
 #endif
 }
 
+void configureHeap()
+{
+#ifdef __GLIBC__
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        mallopt(M_MMAP_THRESHOLD, int(mappedAloneFrom));
+#endif
+}
+
 void returnFreedPages()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+namespace {
+
+double statusMegabytes(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = field + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+} // namespace
+
+double residentMegabytes()
+{
+    return statusMegabytes("VmRSS");
+}
+
+double peakResidentMegabytes()
+{
+    return statusMegabytes("VmHWM");
 }
 
 void returnFreedPagesSoon(std::chrono::milliseconds delay)

@@ -9,9 +9,22 @@
 
 namespace memory {
 
+//! From this size on, configureHeap() has the C library map a block for itself alone and unmap it
+//! when it is freed, instead of carving it from a heap where, freed, it stays resident.
+inline constexpr std::size_t mappedAloneFrom = std::size_t(1) << 20;
+
+//! Sets the C library's heap up before the program's threads start: blocks from mappedAloneFrom
+//! on are always mapped alone. By default, a large block freed raises the size from which blocks
+//! are mapped alone to its own (up to 32 MB), and the buffers of the replies and caches of many
+//! megabytes that the workers decode and let go are then carved from the heaps of those threads,
+//! where they stay resident once freed: the process held a third more than it used.
+//! MALLOC_MMAP_THRESHOLD_ in the environment keeps its own setting. Nothing where the C library
+//! has no such setting.
+void configureHeap();
+
 //! From this size on, a block is one the C library maps for itself alone rather than carving from
-//! its heap (its threshold never grows past 32 MB; the blocks advised here are larger or mapped
-//! fresh), so advice given to it reaches no other allocation.
+//! its heap (from mappedAloneFrom once configureHeap() ran; never past 32 MB otherwise), so advice
+//! given to it reaches no other allocation.
 inline constexpr std::size_t hugePagesFrom = std::size_t(8) << 20;
 
 //! Asks the kernel to back the whole 2 MB pages inside `bytes` at `data` with huge pages. A large
@@ -25,6 +38,12 @@ void adviseHugePages(const void *data, std::size_t bytes);
 //! computation freed then leaves the resident size. It walks every heap: call it off the main
 //! thread, after something large was freed. Nothing where the C library cannot.
 void returnFreedPages();
+
+//! This process's resident size ("VmRSS" of /proc/self/status) in MB; 0 where it cannot be read.
+double residentMegabytes();
+//! The most this process has held resident since it started (or since the peak was started again
+//! through /proc/self/clear_refs), "VmHWM", in MB; 0 where it cannot be read.
+double peakResidentMegabytes();
 
 //! returnFreedPages() on a worker, `delay` from now (what was just let go of is deleted on the event
 //! loop's next turns); calls while one waits are served by it. Main thread only.

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -88,3 +91,40 @@ TEST(Memory, FreedBlocksInsideTheHeapLeaveTheResidentSizeOnceReturned)
             << c.name << ": freed " << freed << " kB, now " << residentKilobytes() << " kB";
     }
 }
+
+#ifdef __GLIBC__
+namespace {
+
+//! The blocks the C library has mapped alone, each with its own pages.
+std::size_t blocksMappedAlone()
+{
+    return mallinfo2().hblks;
+}
+
+} // namespace
+
+// By default, freeing a large mapped block raises the size from which blocks are mapped alone to
+// its own: a buffer of a few megabytes made after a larger one was freed is then carved from the
+// heap, where it stays resident once freed. The configured heap keeps mapping such blocks alone.
+TEST(Memory, AConfiguredHeapMapsABlockOfAFewMegabytesAloneAfterALargerOneWasFreed)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps a heap of its own";
+#endif
+    if (std::getenv("MALLOC_MMAP_THRESHOLD_"))
+        GTEST_SKIP() << "the environment sets the threshold";
+    memory::configureHeap();
+    void *large = std::malloc(std::size_t(24) << 20);
+    ASSERT_NE(large, nullptr);
+    std::memset(large, 1, std::size_t(24) << 20);
+    std::free(large);
+
+    const std::size_t before = blocksMappedAlone();
+    void *buffer = std::malloc(memory::mappedAloneFrom * 2);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(blocksMappedAlone(), before + 1);
+    std::free(buffer);
+    EXPECT_EQ(blocksMappedAlone(), before);
+}
+
+#endif
