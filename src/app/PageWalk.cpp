@@ -195,6 +195,20 @@ public:
             if (!guard.ownerAlive())
                 co_return;
         }
+        // What reaching further back and a Refresh ask of GitHub, each a row of its own: the
+        // points they spend are read from the simulator's log by the rows' times.
+        for (const SidebarRow &row : rows) {
+            if (!frameGuard || !row.tag || row.kind != SidebarRow::Kind::Page)
+                continue;
+            frameGuard->setSelection(*row.tag);
+            co_await settle();
+            if (!guard.ownerAlive())
+                co_return;
+            if (frameGuard && shown(frameGuard->windowPicker())) {
+                co_await reachFurther(frameGuard);
+                break;
+            }
+        }
         if (!frameGuard)
             co_return;
         co_await refreshAndSync(frameGuard);
@@ -232,6 +246,47 @@ private:
             co_await async::sleepFor(500ms);
         if (guard.ownerAlive())
             co_await settle(std::chrono::milliseconds(m_quietMs * 4), 120s);
+    }
+
+    //! Widens the metrics window twice on the page in front (to 90 days, then to last quarter,
+    //! whose comparison period reaches further still) and presses Refresh, each a row ended once
+    //! the organisation's syncs are over.
+    QCoro::Task<> reachFurther(QPointer<MainFrame> frame)
+    {
+        const async::Guard guard(this);
+        const auto untilSynced = [this, frame]() -> QCoro::Task<> {
+            const async::Guard alive(this);
+            co_await async::sleepFor(2s);
+            for (int waited = 0; alive.ownerAlive() && frame && waited < 600
+                 && m_application.context().activity().isSyncing(frame->org());
+                 ++waited)
+                co_await async::sleepFor(500ms);
+            if (alive.ownerAlive())
+                co_await settle();
+        };
+        for (const qint64 code : {qint64(90), qint64(-4)}) {
+            if (!frame || !frame->windowPicker())
+                co_return;
+            beginRow(frame->pageText() + QStringLiteral(" › window ") + MetricsWindow{code}.title());
+            for (QAction *entry : frame->windowPicker()->entries())
+                if (entry->data().toLongLong() == code) {
+                    entry->trigger();
+                    break;
+                }
+            co_await untilSynced();
+            if (!guard.ownerAlive())
+                co_return;
+            endRow(true);
+        }
+        SyncFooter *footer = frame ? frame->footer() : nullptr;
+        QAbstractButton *refresh = footer ? footer->refreshButton() : nullptr;
+        if (!refresh)
+            co_return;
+        beginRow(frame->pageText() + QStringLiteral(" › Refresh"));
+        refresh->click();
+        co_await untilSynced();
+        if (guard.ownerAlive())
+            endRow(true);
     }
 
     //! Waits until no turn has been long for `quiet`, at most `atMost`.

@@ -11,7 +11,10 @@ class Application;
 //! to its end (End, then the wheel), types a word into each search field one key at a time, clicks
 //! each toggle (filter chips, layout switches), changes the metrics window on every page with a
 //! picker and resizes the window from 1280×800 to 1600×1000, scrolls to the end again there (a row
-//! of its own, "… › at 1600×1000") and back. It then writes "pages.tsv" in
+//! of its own, "… › at 1600×1000") and back. After the last row it widens the metrics window on
+//! the first page with a picker to 90 days, then to last quarter, and presses Refresh, each a row
+//! ended once the syncs are over (so that a request log can be cut by the rows' times: what
+//! reaching further back and a Refresh cost). It then writes "pages.tsv" in
 //! the folder, a row per page (`page`, `worst_ms`, `input_wait_ms`, `over_16`, `over_50`,
 //! `last_row_reached`, `rss_mb`), and quits. The start-up row counts from launch.
 //! The stall watchdog measures the turns; the walk turns it on when the environment has not.

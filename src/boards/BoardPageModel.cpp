@@ -379,6 +379,21 @@ void BoardPageModel::load()
     const quint64 serial = ++m_loads;
     auto task = [](QPointer<BoardPageModel> page, ProjectStore *store, QString org, qint64 number, QString query,
                    quint64 started) -> QCoro::Task<> {
+        // Before a saved view is chosen, the board's structure first (one cheap request, none while
+        // it is fresh): when the first view has a filter of its own, only its items are asked for,
+        // rather than every item of the board and then the view's again.
+        if (!page->m_viewID && query.isEmpty()) {
+            auto structure = store->loadBoard(org, number, false);
+            co_await std::move(structure);
+            if (!page || page->m_loads != started || page->m_viewID)
+                co_return;
+            const Board *shown = page->board();
+            if (shown && !shown->views.isEmpty() && !shown->views.first().filter.isEmpty()) {
+                const BoardView first = shown->views.first();
+                page->select(first);
+                co_return;
+            }
+        }
         auto loading = store->loadItems(org, number, query, false);
         co_await std::move(loading);
         // Gone, or its query replaced: this load no longer decides anything.

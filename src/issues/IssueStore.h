@@ -193,14 +193,19 @@ public:
         qsizetype position = 0;
         SearchResult<IssueRecord> result;
     };
+    //! `finished`, when given, also gets each search's outcome as it ends (for a sync stopped part way).
     QCoro::Task<QList<FetchedSearch>> fetchRecords(GitHubAPI api, QStringList queries, RequestContext ctx,
-                                                   SyncRun::Reporter report);
+                                                   SyncRun::Reporter report,
+                                                   std::shared_ptr<QList<FetchedSearch>> finished = {});
 
     // --- What the sync maintains ----------------------------------------------------------------
 
     using OrgHistoryStore::setSyncing;
     //! Starts the sync asked for while the organisation's last one ran, unless its asker has gone.
     void takeUpAsked(const QString &login);
+    //! Merges into a held history the closed weeks a stopped sync fetched whole next to it.
+    void keepBackfilled(const QString &org, const QList<issuesync::IssueSearch> &searches,
+                        const QList<FetchedSearch> &finished, const QDateTime &now);
     void setDeepSyncing(const QString &login, bool syncing);
     //! Keeps (or, with none, removes) the organisation's sync failure sentence.
     using OrgHistoryStore::setError;

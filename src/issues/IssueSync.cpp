@@ -119,6 +119,45 @@ Plan plan(const IssueHistory *history, const PlanInput &input)
     return result;
 }
 
+void newestClosedFirst(QList<IssueSearch> &searches)
+{
+    std::stable_sort(searches.begin(), searches.end(), [](const IssueSearch &a, const IssueSearch &b) {
+        const bool aClosed = a.kind == IssueSearch::Kind::Closed;
+        const bool bClosed = b.kind == IssueSearch::Kind::Closed;
+        if (aClosed != bClosed)
+            return aClosed;
+        return aClosed && a.to.value_or(QDateTime()) > b.to.value_or(QDateTime());
+    });
+}
+
+std::optional<std::pair<Plan, QList<SearchOutcome>>> keptBackfill(const QDateTime &coveredFrom,
+                                                                  const QList<SearchOutcome> &finished)
+{
+    Plan kept;
+    QList<SearchOutcome> outcomes;
+    QDateTime reached = coveredFrom;
+    // A window counts only when it came back whole and ends where the coverage begins; the next
+    // one must end where it begins, and so on: the history never holds a gap.
+    for (bool found = true; found;) {
+        found = false;
+        for (const SearchOutcome &outcome : finished) {
+            const IssueSearch &search = outcome.search;
+            if (search.kind != IssueSearch::Kind::Closed || !outcome.complete || !search.from || !search.to
+                || *search.to != reached || *search.from >= reached)
+                continue;
+            kept.searches.push_back(search);
+            outcomes.push_back(outcome);
+            reached = *search.from;
+            found = true;
+            break;
+        }
+    }
+    if (outcomes.isEmpty())
+        return std::nullopt;
+    kept.windowStart = reached;
+    return std::pair{std::move(kept), std::move(outcomes)};
+}
+
 QDateTime searchEpoch()
 {
     // GitHub opened in 2008: no issue is older.
@@ -327,8 +366,10 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
     run->addStep(issuesync::stepId, QStringLiteral("Issues"), plan.detail());
 
     std::exception_ptr failure;
+    CountedSearches counted{plan.searches, std::nullopt};
+    // What the searches brought as each finished, for a sync stopped part way.
+    const auto finished = std::make_shared<QList<FetchedSearch>>();
     try {
-        CountedSearches counted{plan.searches, std::nullopt};
         try {
             auto counting = run->perform([&](SyncContext::Step step) {
                 return countAndSplit(*api, org, plan.searches, now, RequestContext{work, step});
@@ -348,6 +389,10 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
         }
         if (counted.total)
             run->setStepTotal(issuesync::stepId, *counted.total);
+        // Reaching further back, the weeks next to what is held go first: a sync stopped part way
+        // keeps them (below) instead of asking for them again the next time.
+        if (history(org))
+            issuesync::newestClosedFirst(counted.searches);
 
         QStringList queries;
         for (const IssueSearch &search : std::as_const(counted.searches))
@@ -355,7 +400,7 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
         auto fetching = run->performStep(
             issuesync::stepId, work,
             [&](SyncContext::Step step, SyncRun::Reporter report) {
-                return fetchRecords(*api, queries, RequestContext{work, step}, std::move(report));
+                return fetchRecords(*api, queries, RequestContext{work, step}, std::move(report), finished);
             },
             [](const QList<FetchedSearch> &fetched) {
                 qint64 records = 0;
@@ -427,12 +472,30 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
     if (!guard)
         co_return;
     if (stopped) {
+        keepBackfilled(org, counted.searches, *finished, now);
         setError(org, unfinishedSentence);
         takeUpAsked(org);
         co_return;
     }
     QCoro::Task<> recording = recordSyncFailure(failure, org);
     co_await std::move(recording);
+}
+
+void IssueStore::keepBackfilled(const QString &org, const QList<IssueSearch> &searches,
+                                const QList<FetchedSearch> &finished, const QDateTime &now)
+{
+    const IssueHistory *held = history(org);
+    if (!held)
+        return;
+    QList<issuesync::SearchOutcome> outcomes;
+    for (const FetchedSearch &search : finished)
+        outcomes.push_back({searches[search.position], search.result.items, !search.result.isCut()});
+    auto kept = issuesync::keptBackfill(held->coveredFrom, outcomes);
+    if (!kept)
+        return;
+    // Only the closed weeks go in: the sync times stay, so the next sync still asks for what
+    // changed and for the open issues.
+    landMerge(issuesync::mergeChanges(*held, org, kept->first, kept->second, now));
 }
 
 void IssueStore::takeUpAsked(const QString &login)
@@ -513,7 +576,8 @@ QCoro::Task<IssueStore::CountedSearches> IssueStore::countAndSplit(GitHubAPI api
 }
 
 QCoro::Task<QList<IssueStore::FetchedSearch>> IssueStore::fetchRecords(GitHubAPI api, QStringList queries,
-                                                                       RequestContext ctx, SyncRun::Reporter report)
+                                                                       RequestContext ctx, SyncRun::Reporter report,
+                                                                       std::shared_ptr<QList<FetchedSearch>> finished)
 {
     // Shared by the lanes below. The tally keeps each search's last progress figure, so the step
     // shows the sum of them all.
@@ -533,7 +597,7 @@ QCoro::Task<QList<IssueStore::FetchedSearch>> IssueStore::fetchRecords(GitHubAPI
     TaskGroup group(ctx.cancel);
     const qsizetype laneCount = std::min<qsizetype>(issuesync::maxSearchesInFlight, lanes->queries.size());
     for (qsizetype lane = 0; lane < laneCount; ++lane) {
-        group.spawn([lanes, fetch, api, step = ctx.step, report](CancellationToken token) -> QCoro::Task<> {
+        group.spawn([lanes, fetch, api, step = ctx.step, report, finished](CancellationToken token) -> QCoro::Task<> {
             while (lanes->next < lanes->queries.size()) {
                 const qsizetype position = lanes->next++;
                 GitHubAPI::ProgressCallback progress = [lanes, report, position](qint64 read, std::optional<qint64>) {
@@ -547,6 +611,8 @@ QCoro::Task<QList<IssueStore::FetchedSearch>> IssueStore::fetchRecords(GitHubAPI
                 QCoro::Task<SearchResult<IssueRecord>> searching
                     = fetch(api, lanes->queries[position], RequestContext{token, step}, std::move(progress));
                 SearchResult<IssueRecord> result = co_await std::move(searching);
+                if (finished)
+                    finished->push_back(FetchedSearch{position, result});
                 lanes->finished.push_back(FetchedSearch{position, std::move(result)});
             }
         });

@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <utility>
 
 class IssueStore;
 class ManualRefresh;
@@ -113,6 +114,7 @@ struct Plan
 //! The searches a sync of `history` (none when the organisation has none yet) sends.
 Plan plan(const IssueHistory *history, const PlanInput &input);
 
+
 //! The parts `search` is split into when its count says it matches `count` issues, more than one
 //! search returns; none when it needs no split or its range is too short. The open search's range
 //! starts at `earliest` (the organisation's oldest issue, or GitHub's beginning when unknown); the
@@ -131,6 +133,16 @@ struct SearchOutcome
     //! False when the 1000 cap cut it.
     bool complete = true;
 };
+
+//! The order a back-fill's searches are fetched in: the closed windows newest first, then the
+//! others as planned. A sync stopped part way has then fetched the weeks next to what is held.
+void newestClosedFirst(QList<IssueSearch> &searches);
+
+//! Of what a stopped sync finished, the closed windows that reach back whole and without a gap
+//! from `coveredFrom`: a plan of them alone, whose window starts where they reach, with their
+//! outcomes, to be merged as a back-fill. None when they do not reach past `coveredFrom`.
+std::optional<std::pair<Plan, QList<SearchOutcome>>> keptBackfill(const QDateTime &coveredFrom,
+                                                                  const QList<SearchOutcome> &finished);
 
 //! Folds the outcomes (in the order their searches finished) into `history` (none for an
 //! organisation's first sync). The record merged last wins; the open issues that no search

@@ -174,8 +174,14 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
     }
 
     SyncPlan plan;
-    if (work.coveredFrom > wantedStart)
-        plan.backfill = metricqueries::mergedSearchWindows(m_calendar, wantedStart, work.coveredFrom);
+    if (work.coveredFrom > wantedStart) {
+        // A history that begins at a midnight holds that whole day already: the back-fill ends the
+        // moment before, or it would ask for that day again in a window of its own.
+        const QDateTime backfillTo = work.coveredFrom == m_calendar.startOfDay(work.coveredFrom)
+            ? work.coveredFrom.addSecs(-1)
+            : work.coveredFrom;
+        plan.backfill = metricqueries::mergedSearchWindows(m_calendar, wantedStart, backfillTo);
+    }
     if (work.syncedAt != MetricsHistory::neverSynced())
         plan.topUp = metricqueries::mergedSearchWindows(m_calendar, work.syncedAt.addSecs(-topUpOverlapSeconds), started);
     // The current and the previous week are counted again by every sync: they may still grow.
@@ -194,16 +200,22 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
         run->setStepTotal(openedStep, plan.weeks.size());
     }
     const quint64 claimed = claim(org);
+    const async::Guard guard = this->guard();
     // A cancelled sync stops claiming the organisation there and then, not once its request has
     // wound down: the sync that replaces it would otherwise find it still syncing and give up.
+    // What it back-filled whole stays, as at a checkpoint, so that the sync replacing it (a wider
+    // window picked while a narrower one still fills) does not ask for those weeks again.
     // The news goes out from the event loop, though: a cancel often comes from a page or window
     // being destroyed, which must not hear of it while it is taken apart.
-    const CancellationRegistration releasing = token.onCancel([self = QPointer<MetricsStore>(this), org, claimed] {
-        if (self)
-            self->release(org, claimed, Announce::later);
-    });
+    const CancellationRegistration releasing
+        = token.onCancel([self = QPointer<MetricsStore>(this), org, claimed, guard, &work, started] {
+              if (!self)
+                  return;
+              if (guard)
+                  self->keepBackfilled(org, work, started);
+              self->release(org, claimed, Announce::later);
+          });
 
-    const async::Guard guard = this->guard();
     const OwnerKind owner = ownerKind(org);
     std::exception_ptr failure;
     try {
@@ -296,6 +308,22 @@ QCoro::Task<> MetricsStore::sync(QString org, qint64 windowDays, bool force, Can
     // screen says so, and the errors are left alone.
     auto recording = keepFailure(failure, org, QStringLiteral("Metrics sync (%1)").arg(org), guard);
     co_await std::move(recording);
+}
+
+void MetricsStore::keepBackfilled(const QString &org, const MetricsHistory &work, const QDateTime &started)
+{
+    // The working copy only ever holds windows fetched whole, and its coverage moves only past
+    // them; its syncedAt is still the last finished sync's, so the next top-up misses nothing.
+    const MetricsHistory *held = history(org);
+    if (work.coveredFrom >= (held ? held->coveredFrom : started))
+        return;
+    MetricsHistory kept = work;
+    // A first history reaches, newest week first, up to the start of this sync: the next top-up
+    // begins there, or the days since would be covered by nothing.
+    if (!held)
+        kept.syncedAt = started;
+    putToldLater(org, std::move(kept));
+    queueWrite(org);
 }
 
 QCoro::Task<qint64> MetricsStore::fetchMergedWindows(GitHubAPI api, QString org, OwnerKind owner, const SyncPlan &plan,

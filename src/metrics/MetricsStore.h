@@ -105,7 +105,8 @@ public:
     //! enough or the GraphQL budget is low while a history is at hand. Failures end in the run and
     //! errors(), never here; a cancelled `token` ends it with CancelledError. A cancelled sync
     //! gives its organisation up at once (syncing() no longer holds it, so the sync that replaces
-    //! it may start while it winds down) and puts nothing more into the history.
+    //! it may start while it winds down), keeping at that moment the weeks it back-filled whole
+    //! as a checkpoint would, and puts nothing more into the history.
     QCoro::Task<> sync(QString org, qint64 windowDays, bool force, CancellationToken token = {});
     //! The manual refresh: a forced sync of the organisation, reaching back as far as `window`
     //! needs; the first sync of an organisation without a history yet is this one too.
@@ -159,6 +160,8 @@ private:
                                            MetricsHistory &work, SyncRun &run, SyncContext::Step step,
                                            SyncRun::Reporter report, CancellationToken token, async::Guard guard);
     void putHistory(MetricsHistory history);
+    //! What a cancelled sync back-filled whole, kept as a checkpoint keeps it.
+    void keepBackfilled(const QString &org, const MetricsHistory &work, const QDateTime &started);
 
     Dependencies m_dependencies;
     IsoCalendar m_calendar = IsoCalendar::shared();

@@ -161,6 +161,13 @@ protected:
         m_histories.put(login, std::move(history));
         m_onHistory(login);
     }
+    //! put(), told from the event loop: for a cancel, which may come from a page being taken apart.
+    void putToldLater(const QString &login, T history)
+    {
+        m_histories.put(login, std::move(history));
+        QMetaObject::invokeMethod(
+            m_owner, [notice = m_onHistory, login] { notice(login); }, Qt::QueuedConnection);
+    }
     //! For a change in place; changed() tells it once it is done.
     T *historyToChange(const QString &login) { return m_histories.findToChange(login); }
     void changed(const QString &login)

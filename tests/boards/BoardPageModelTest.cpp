@@ -90,6 +90,42 @@ TEST_F(BoardPageModelTest, TheFirstLoadShowsLoadingThenAppliesTheFirstSavedViewA
     EXPECT_FALSE(page.showsReset());
 }
 
+TEST_F(BoardPageModelTest, AFirstViewWithAFilterHasOnlyItsItemsAskedForNotEveryItemOfTheBoardFirst)
+{
+    // Board 2's first saved view, "Current sprint", has a filter of its own; board 1's has none.
+    struct Case
+    {
+        qint64 number;
+        bool firstViewFiltered;
+    };
+    for (const Case c : {Case{2, true}, Case{1, false}}) {
+        const qsizetype logged = m_sim.requestLog().size();
+        BoardPageModel page(m_store, acme, c.number);
+        page.start();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page.viewID().has_value() && page.itemsState() == BoardPageModel::Items::Shown && !page.isLoading(); },
+            waitMs))
+            << c.number;
+        const BoardView *view = page.currentView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->id, page.board()->views.first().id);
+        EXPECT_EQ(!view->filter.isEmpty(), c.firstViewFiltered) << c.number;
+        EXPECT_EQ(page.appliedFilter(), view->filter);
+        QStringList queries;
+        int structures = 0;
+        for (const QJsonObject &entry : m_sim.requestLog(logged, QStringLiteral("path"), QStringLiteral("/graphql"))) {
+            const QString document = entry.value(QStringLiteral("document")).toString();
+            const QJsonObject variables = entry.value(QStringLiteral("variables")).toObject();
+            if (document.contains(u"items(first") && !variables.contains(QStringLiteral("cursor")))
+                queries.append(variables.value(QStringLiteral("query")).toString());
+            else if (document.contains(u"views(first"))
+                ++structures;
+        }
+        EXPECT_EQ(queries, QStringList{view->filter}) << c.number << ": the shown view's items, once, and no others";
+        EXPECT_EQ(structures, 1) << c.number << ": the structure once";
+    }
+}
+
 TEST_F(BoardPageModelTest, GroupingSortingAndTheLayoutChangeOnlyTheArrangement)
 {
     auto page = loadedPage();

@@ -162,6 +162,51 @@ TEST(IssueSyncPlan, ChangedEveryTenMinutesOpenEveryHourAndALowBudgetWaits)
 
 // --- Splitting what matches too many ---------------------------------------------------------------
 
+TEST(IssueSyncPlan, AStoppedBackFillKeepsOnlyWholeWeeksThatReachBackFromTheHistoryWithoutAGap)
+{
+    const QDateTime covered = QDateTime(QDate(2025, 2, 24), QTime(0, 0), utcZone);
+    const auto week = [&](int weeksBack) {
+        const QDateTime start = covered.addDays(-7 * weeksBack);
+        return issuesync::closedWindowSearch({start, start.addDays(7)});
+    };
+    const auto done = [](const IssueSearch &search, bool complete = true) {
+        return issuesync::SearchOutcome{search, {bareIssue(search.text(QString()), 1)}, complete};
+    };
+    const IssueSearch changed{Kind::Changed, covered, std::nullopt};
+    struct Case
+    {
+        const char *what;
+        QList<issuesync::SearchOutcome> finished;
+        std::optional<QDateTime> reached;
+        qsizetype kept;
+    };
+    const QList<Case> cases{
+        {"the two weeks next to the history, in any order", {done(week(2)), done(week(1))}, covered.addDays(-14), 2},
+        {"a week beyond a gap", {done(week(1)), done(week(3))}, covered.addDays(-7), 1},
+        {"only a week beyond the one that did not come", {done(week(2))}, std::nullopt, 0},
+        {"a week cut at a thousand ends the chain", {done(week(1)), done(week(2), false), done(week(3))}, covered.addDays(-7), 1},
+        {"no closed week", {done(changed)}, std::nullopt, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto kept = issuesync::keptBackfill(covered, c.finished);
+        ASSERT_EQ(kept.has_value(), c.reached.has_value());
+        if (!kept)
+            continue;
+        EXPECT_EQ(kept->first.windowStart, *c.reached);
+        EXPECT_EQ(kept->second.size(), c.kept);
+        EXPECT_FALSE(kept->first.hasOpenSearch());
+    }
+
+    // Fetched newest week first, the other searches after them as planned.
+    QList<IssueSearch> order{week(3), week(2), week(1), changed, IssueSearch{Kind::Open, std::nullopt, std::nullopt}};
+    issuesync::newestClosedFirst(order);
+    EXPECT_EQ(order[0].from, week(1).from);
+    EXPECT_EQ(order[2].from, week(3).from);
+    EXPECT_EQ(order[3].kind, Kind::Changed);
+    EXPECT_EQ(order[4].kind, Kind::Open);
+}
+
 TEST(IssueSyncPlan, ASearchMatchingMoreThanAThousandIsSplitIntoTouchingRanges)
 {
     const QDateTime now = utc(2025, 3, 12, 10);

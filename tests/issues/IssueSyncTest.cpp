@@ -611,6 +611,51 @@ TEST_F(FakeIssueSyncTest, ACancelledSyncMergesNothingAndSaysItStopped)
     EXPECT_TRUE(m_finished.isEmpty());
 }
 
+// A page asks for weeks further back and goes before they have all come: the weeks next to the
+// history came first, and those that came whole stay, so the next sync asks only for the rest.
+TEST_F(FakeIssueSyncTest, ABackFillStoppedPartWayKeepsTheWeeksNextToTheHistoryThatCameWhole)
+{
+    IssueStore &issues = store(fakes());
+    m_now = utc(2025, 3, 12, 10);
+    sync(14);
+    ASSERT_TRUE(issues.history(acme));
+    ASSERT_EQ(issues.history(acme)->coveredFrom, utc(2025, 2, 24));
+    const IssueHistory before = *issues.history(acme);
+    const QString base = issuesync::baseText(acme, OwnerKind::Organisation);
+    const auto week = [&base](QDate monday) {
+        const QDateTime start(monday, QTime(0, 0), QTimeZone::utc());
+        return issuesync::closedWindowSearch({start, start.addDays(7)}).text(base);
+    };
+
+    // Sixty days reach back to 6 January: seven weeks. The two newest come back; the others wait
+    // until the page goes.
+    m_started.clear();
+    m_finished.clear();
+    m_delays = {5, 5, -1, -1, -1, -1, -1};
+    CancellationToken page;
+    QCoro::Task<> syncing = issues.sync(acme, 60, false, page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_finished.size() == 2; }));
+    page.cancel();
+    async::runToCompletion(std::move(syncing));
+    EXPECT_EQ(m_finished, (QStringList{week(QDate(2025, 2, 17)), week(QDate(2025, 2, 10))}))
+        << "the weeks next to the history first";
+    const IssueHistory *kept = issues.history(acme);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->coveredFrom, utc(2025, 2, 10));
+    EXPECT_EQ(kept->syncedAt, before.syncedAt) << "what changed meanwhile is still asked for";
+    EXPECT_EQ(kept->openFetchedAt, before.openFetchedAt);
+    EXPECT_EQ(issues.error(acme), IssueStore::unfinishedSentence) << "the sync still says it stopped";
+
+    m_started.clear();
+    m_delays.clear();
+    sync(60);
+    EXPECT_EQ(m_started, (QStringList{week(QDate(2025, 2, 3)), week(QDate(2025, 1, 27)), week(QDate(2025, 1, 20)),
+                                      week(QDate(2025, 1, 13)), week(QDate(2025, 1, 6))}))
+        << "only the weeks still missing, newest first";
+    EXPECT_EQ(issues.history(acme)->coveredFrom, utc(2025, 1, 6));
+    EXPECT_EQ(issues.error(acme), std::nullopt);
+}
+
 // The page that started a sync goes (its sync is stopped) while another asks for one: the sync
 // starts again for the one still asking, and its history clears the sentence. One whose asker
 // went too is not started again.

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -224,6 +226,42 @@ TEST_F(MetricsSimStoreTest, ALowBudgetHoldsBackAnUnforcedSyncWhileAHistoryIsAtHa
     EXPECT_EQ(run(), second) << "skipped: the history is there to show meanwhile";
     sync(60, true);
     EXPECT_NE(run(), second) << "a forced sync runs whatever the budget";
+}
+
+TEST_F(MetricsSimStoreTest, EachWiderWindowAsksOnlyForTheDaysTheHistoryDoesNotHoldYet)
+{
+    const QString acme = QStringLiteral("acme");
+    // From no history: another test's file would make the first sync a top-up alone.
+    QFile::remove(MetricsStore::cachePath(acme));
+    static const QRegularExpression range(QStringLiteral(R"(is:merged merged:(\d{4}-\d{2}-\d{2})\.\.(\d{4}-\d{2}-\d{2}))"));
+    // Every day a merged search asked for, page by page left out (the first page names the range).
+    QMap<QDate, int> askedDays;
+    QDate lastTopUpDay;
+    qsizetype logged = m_sim.requestLog().size();
+    for (const qint64 windowDays : {qint64(30), qint64(90), qint64(134)}) {
+        sync(MetricsWindow{windowDays}.fetchDays(m_now, m_calendar), false);
+        const MetricsHistory *history = m_store.history(acme);
+        ASSERT_NE(history, nullptr);
+        ASSERT_EQ(history->coveredFrom, m_calendar.weekStartDaysBefore(MetricsWindow{windowDays}.fetchDays(m_now, m_calendar), m_now));
+        for (const QJsonObject &entry : m_sim.requestLog(logged, QStringLiteral("path"), QStringLiteral("/graphql"))) {
+            const QJsonObject variables = entry.value(QStringLiteral("variables")).toObject();
+            const QRegularExpressionMatch match = range.match(variables.value(QStringLiteral("q")).toString());
+            if (!match.hasMatch() || variables.contains(QStringLiteral("cursor")))
+                continue;
+            const QDate last = QDate::fromString(match.captured(2), Qt::ISODate);
+            for (QDate day = QDate::fromString(match.captured(1), Qt::ISODate); day <= last; day = day.addDays(1))
+                ++askedDays[day];
+        }
+        logged = m_sim.requestLog().size();
+        // The clock stands still: each later sync's top-up asks for yesterday and today again.
+        lastTopUpDay = m_now.toTimeZone(m_calendar.zone).date();
+    }
+    for (auto it = askedDays.cbegin(); it != askedDays.cend(); ++it) {
+        if (it.key() >= lastTopUpDay.addDays(-1))
+            continue;
+        EXPECT_EQ(it.value(), 1) << it.key().toString(Qt::ISODate).toStdString() << " asked for more than once";
+    }
+    EXPECT_GT(askedDays.size(), 130) << "the days of the widest window were all asked for";
 }
 
 } // namespace

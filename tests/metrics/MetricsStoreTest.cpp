@@ -250,6 +250,56 @@ TEST_F(MetricsStoreTest, ACancelledSyncGivesItsOrganisationUpAtOnceSoTheSyncRepl
     EXPECT_EQ(m_store->error(acme), std::nullopt) << "a cancellation is no failure";
 }
 
+TEST_F(MetricsStoreTest, ACancelledBackFillKeepsTheWeeksItFetchedWholeSoTheSyncReplacingItAsksOnlyForTheRest)
+{
+    sync(30);
+    const QDateTime firstSynced = m_now;
+    ASSERT_EQ(m_store->history(acme)->coveredFrom, utc(2026, 2, 16));
+    m_now = m_now.addSecs(120);
+    m_queries.clear();
+    // 90 days back to 15 December, newest week first after the top-up; while the fourth week is
+    // asked for, a still wider window is picked, which cancels this sync and starts its own.
+    CancellationToken ninetyDays;
+    std::optional<QCoro::Task<>> wider;
+    std::optional<MetricsHistory> atTheCancel;
+    m_onSearch = [&](qsizetype n) {
+        if (n != 5)
+            return;
+        ninetyDays.cancel();
+        if (const MetricsHistory *held = m_store->history(acme))
+            atTheCancel = *held;
+        wider.emplace(m_store->sync(acme, 134, false));
+    };
+    auto cancelled = [&]() -> QCoro::Task<> {
+        try {
+            auto syncing = m_store->sync(acme, 90, false, ninetyDays);
+            co_await std::move(syncing);
+        } catch (const CancelledError &) {
+        }
+    }();
+    ASSERT_TRUE(wider.has_value());
+    async::runToCompletion(std::move(cancelled));
+    async::runToCompletion(std::move(*wider));
+    async::runToCompletion(m_store->cacheWritten(acme));
+
+    ASSERT_TRUE(atTheCancel.has_value());
+    EXPECT_EQ(atTheCancel->coveredFrom, utc(2026, 1, 26)) << "three weeks fetched whole, the fourth not";
+    EXPECT_EQ(atTheCancel->syncedAt, firstSynced) << "its top-up is asked for again, its time not taken";
+    const QStringList kept{QStringLiteral("merged:2026-02-09..2026-02-15"), QStringLiteral("merged:2026-02-02..2026-02-08"),
+                           QStringLiteral("merged:2026-01-26..2026-02-01")};
+    const QStringList asked = m_queries.mid(5);
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_TRUE(asked.first().endsWith(u"merged:2026-03-17..2026-03-18")) << "the replacing sync's top-up first";
+    for (const QString &query : asked)
+        for (const QString &week : kept)
+            EXPECT_FALSE(query.endsWith(week)) << "asked again: " << query.toStdString();
+    EXPECT_EQ(asked.size(), 1 + 12) << "the top-up and 3 November to 25 January";
+    const MetricsHistory *history = m_store->history(acme);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->coveredFrom, utc(2025, 11, 3));
+    EXPECT_EQ(history->pullRequests.size(), (utc(2025, 11, 3).daysTo(utc(2026, 3, 18)) + 1) * 2) << "no day missing";
+}
+
 TEST_F(MetricsStoreTest, TheManualRefreshSyncsTheFirstHistoryOfAnOrganisationWithoutOne)
 {
     ASSERT_EQ(m_store->history(acme), nullptr);
@@ -275,8 +325,10 @@ TEST_F(MetricsStoreTest, AFreshHistorySkipsUntilForcedOrAskedForMore)
     sync(45);
     EXPECT_NE(metricsRun(), first);
     EXPECT_EQ(metricsRun()->step(QStringLiteral("merged"))->detail,
-              QStringLiteral("4 weeks of history, 1 week since the last sync"))
-        << "26 January to 16 February, the last window the very midnight the history began";
+              QStringLiteral("3 weeks of history, 1 week since the last sync"))
+        << "26 January to 15 February: the history holds the day it began, 16 February, already";
+    for (const QString &query : std::as_const(m_queries))
+        EXPECT_FALSE(query.contains(u"merged:2026-02-16..")) << query.toStdString();
     EXPECT_EQ(m_queries.first(), QStringLiteral("org:acme archived:false is:pr is:merged merged:2026-03-17..2026-03-18"))
         << "the top-up first, from a day before the last sync";
     EXPECT_EQ(m_store->history(acme)->coveredFrom, utc(2026, 1, 26));
@@ -313,7 +365,7 @@ TEST_F(MetricsStoreTest, AFailureKeepsWhatTheLastCheckpointSaved)
     m_failAtSearch = -1;
     m_queries.clear();
     sync(134);
-    EXPECT_EQ(m_queries.size(), 5) << "3 November to 1 December";
+    EXPECT_EQ(m_queries.size(), 4) << "3 to 30 November: the checkpoint holds 1 December already";
     EXPECT_EQ(m_store->error(acme), std::nullopt);
     EXPECT_EQ(m_store->history(acme)->coveredFrom, utc(2025, 11, 3));
 }

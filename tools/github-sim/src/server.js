@@ -172,7 +172,8 @@ class Simulator {
 
     const token = kind === 'web' ? null : bearer(req);
     const record = token ? this.tokens.lookup(token) : null;
-    const entry = { time: iso(Date.now()), method: req.method, path: url.pathname, status: 0 };
+    // `at` in milliseconds, so that a log can be cut at moments closer together than a second.
+    const entry = { time: iso(Date.now()), at: started, method: req.method, path: url.pathname, status: 0 };
     if (url.search) entry.params = Object.fromEntries(url.searchParams);
     if (record) entry.token = record.ref;
 
@@ -252,6 +253,7 @@ class Simulator {
       const fault = hits.find((h) => h.kind === 'partial' || h.kind === 'errors');
       const out = await handleGraphQL(body, ctx, this.tokens, fault);
       if (out.cost !== null) entry.cost = out.cost;
+      entry.spent = out.spent;
       Object.assign(headers, this.rateHeaders(record.graphql, 'graphql'));
       return finish(out.status, out.body, headers);
     }
@@ -266,6 +268,7 @@ class Simulator {
         return finish(403, { message: `API rate limit exceeded for user ID ${user.databaseId}. If you reach out to GitHub Support for help, please include the request ID ${headers['X-GitHub-Request-Id']}.`, documentation_url: 'https://docs.github.com/rest/overview/rate-limits-for-the-rest-api', status: '403' }, headers);
       }
       budget.charge(1);
+      entry.spent = 1;
       Object.assign(headers, this.rateHeaders(budget, 'core'));
     }
     ctx.params = found.params;

@@ -58,10 +58,12 @@ function validateDocument(document) {
 
 /**
  * Runs one GraphQL request. `body` is the decoded JSON body; `ctx` carries the world, the
- * token record and the request's web base. Returns { status, body, cost, document, variables }.
+ * token record and the request's web base. Returns { status, body, cost, spent, document, variables }:
+ * `cost` is what the document costs, `spent` what was taken from the hour (nothing for a dry
+ * run or a request refused for the rate limit).
  */
 async function handleGraphQL(body, ctx, tokens, fault) {
-  const record = { document: null, variables: null, cost: null };
+  const record = { document: null, variables: null, cost: null, spent: 0 };
   const reply = (status, json) => Object.assign(record, { status, body: json });
   if (!body || typeof body !== 'object' || Array.isArray(body)) {
     return reply(400, { message: 'Problems parsing JSON', documentation_url: 'https://docs.github.com/graphql' });
@@ -94,6 +96,7 @@ async function handleGraphQL(body, ctx, tokens, fault) {
       return reply(200, { errors: [{ type: 'RATE_LIMITED', code: 'graphql_rate_limit', message: `API rate limit already exceeded for user ID ${ctx.user.databaseId}.` }] });
     }
     budget.charge(analysis.cost);
+    record.spent = analysis.cost;
   }
   ctx.rate = { cost: analysis.cost, limit: budget.limit, remaining: budget.remaining(), used: budget.used, resetAt: iso(budget.resetAt), nodeCount: analysis.nodeCount };
 
