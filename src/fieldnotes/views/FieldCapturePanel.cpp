@@ -459,7 +459,7 @@ void FieldCapturePanel::placeMatchRows()
 {
     while (QLayoutItem *item = m_matchRows->takeAt(0))
         delete item;
-    // The new rows are made a few a turn, in order: all eight with their snippets held the window
+    // The new rows are made one a turn, in order: all eight with their snippets held the window
     // past a frame and more on a busy machine.
     int made = 0;
     qsizetype placed = 0;

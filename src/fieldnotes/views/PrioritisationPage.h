@@ -87,7 +87,7 @@ public:
     //! every issue's words is more than a key's share of a frame on a busy machine.
     static constexpr qsizetype matchedAsideFrom = 8000;
     //! New match rows made in one turn of the event loop.
-    static constexpr int matchRowsPerTurn = 2;
+    static constexpr int matchRowsPerTurn = 1;
 
     struct Inputs
     {
