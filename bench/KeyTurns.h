@@ -16,13 +16,14 @@
 
 namespace keyturns {
 
-//! Presses `key` on `target` and paints `page`; returns the seconds it took.
-inline double pressed(QWidget &target, QWidget &page, int key)
+//! Presses `key` on `target` and paints `page`; returns the seconds it took. A key that types
+//! carries its `text`.
+inline double pressed(QWidget &target, QWidget &page, int key, const QString &text = {})
 {
     const auto start = std::chrono::steady_clock::now();
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(&target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QCoreApplication::sendEvent(&target, &release);
     QCoreApplication::sendPostedEvents();
     page.repaint();

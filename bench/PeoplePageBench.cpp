@@ -6,7 +6,7 @@
 // repaint of a bare widget of the page's size. One frame is 16 ms. And the first End on the People
 // and the Repositories pages just shown in the walk's window, their end never painted before; and
 // the first End on the People page with everyone's picture to fetch from a loopback server, as a
-// page shown before the pictures came finds them.
+// page shown before the pictures came finds them; and the pictures of a page just shown arriving.
 #include "BaseStores.h"
 #include "FloorRatio.h"
 #include "KeyTurns.h"
@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -149,43 +150,130 @@ BENCHMARK_CAPTURE(BM_StatsPageEndOnceShown, people_pictures, StatsPage::Kind::Pe
                   "People page, first End once shown, asking for pictures", true)
     ->Unit(benchmark::kMillisecond)->Iterations(12);
 
+//! The stores the page reads, and a bare widget of the size a 1600x1000 window leaves a page,
+//! shown, for the floor.
+struct LargePageStores
+{
+    LargePageStores()
+    {
+        bare.resize(largePageArea);
+        bare.show();
+        settleTurns(bare);
+    }
+
+    BaseStores stores;
+    MetricsStore metrics{stores.auth, stores.activity, stores.accounts};
+    QWidget bare;
+};
+
+//! The people page over the window's numbers, with everyone's picture when given a cache for them,
+//! made and shown at the size a 1600x1000 window leaves a page, and painted.
+std::unique_ptr<StatsPage> shownLargePage(LargePageStores &world, AvatarCache *avatars)
+{
+    auto page = std::make_unique<StatsPage>(StatsPage::Inputs{StatsPage::Kind::People, world.metrics, world.stores.configs,
+                                                              world.stores.preferences, acme, QString(), {}, {}, {}});
+    page->table()->setAvatars(avatars);
+    page->setMetrics(avatars ? g_metricsWithPictures : g_metrics);
+    page->resize(largePageArea);
+    page->show();
+    QCoreApplication::sendPostedEvents();
+    page->repaint();
+    return page;
+}
+
+//! Lets `page` go, then times the floor beside it: one repaint of `bare`.
+void letGoBesideFloor(std::unique_ptr<StatsPage> &page, QWidget &bare, std::vector<double> &floors)
+{
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto start = std::chrono::steady_clock::now();
+    bare.repaint();
+    floors.push_back(floorratio::secondsSince(start));
+}
+
 // The turn that shows the page for the first time, as a page switch shows it: made with the
 // window's numbers, shown at the size a 1600x1000 window leaves a page, laid out and painted.
 void BM_PeoplePageFirstShow(benchmark::State &state)
 {
-    BaseStores stores;
-    MetricsStore metrics{stores.auth, stores.activity, stores.accounts};
-    QWidget bare;
-    bare.resize(largePageArea);
-    bare.show();
-    settleTurns(bare);
+    LargePageStores world;
     std::vector<double> times, floors;
     QString rows;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto page = std::make_unique<StatsPage>(StatsPage::Inputs{StatsPage::Kind::People, metrics, stores.configs,
-                                                                  stores.preferences, acme, QString(), {}, {}, {}});
-        page->setMetrics(g_metrics);
-        page->resize(largePageArea);
-        page->show();
-        QCoreApplication::sendPostedEvents();
-        page->repaint();
+        auto page = shownLargePage(world, nullptr);
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
         if (page->state() != QStringLiteral("table"))
             benchFail(QStringLiteral("the people page shows no table"));
         rows = QStringLiteral("%1 rows").arg(page->findChild<StatsTable *>()->displayedIDs().size());
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const auto floorStart = std::chrono::steady_clock::now();
-        bare.repaint();
-        floors.push_back(floorratio::secondsSince(floorStart));
+        letGoBesideFloor(page, world.bare, floors);
         state.ResumeTiming();
     }
     g_summaries.report(state, times, floors, "People page at 1600x1000, made, shown and painted", rows);
 }
 
 BENCHMARK(BM_PeoplePageFirstShow)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The People page at the size a 1600x1000 window leaves a page, shown with nobody's picture yet, as
+// the pictures of the rows in sight arrive from a loopback server: every turn from its first paint
+// until the last of them is painted, timed one by one (the longest of each iteration counted), and
+// the table's area those turns painted again, in screenfuls of the table in sight
+// (`repainted_screenfuls`): a picture should repaint its own place, not the whole table.
+void BM_PeoplePagePicturesLand(benchmark::State &state)
+{
+    struct Painted final : QObject
+    {
+        double area = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                    area += double(rect.width()) * double(rect.height());
+            return false;
+        }
+    };
+    LargePageStores world;
+    QList<QUrl> pictures;
+    for (const QString &login : largemetrics::people())
+        pictures.append(QUrl(g_pictures->root() + login));
+    std::vector<double> times, floors, screenfuls;
+    QString rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        AvatarCache avatars;
+        auto page = shownLargePage(world, &avatars);
+        StatsTable *table = page->table();
+        const QRect inSight = table->viewport()->visibleRegion().boundingRect();
+        Painted painted;
+        table->viewport()->installEventFilter(&painted);
+        const auto waiting = [&] {
+            return std::any_of(pictures.cbegin(), pictures.cend(), [&](const QUrl &url) { return avatars.isLoading(url); });
+        };
+        state.ResumeTiming();
+        double longest = 0;
+        QElapsedTimer waited;
+        waited.start();
+        for (int quiet = 0; quiet < 3 && waited.elapsed() < 20'000;) {
+            const auto start = std::chrono::steady_clock::now();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, floorratio::secondsSince(start));
+            quiet = waiting() ? 0 : quiet + 1;
+        }
+        state.PauseTiming();
+        table->viewport()->removeEventFilter(&painted);
+        if (waiting())
+            benchFail(QStringLiteral("the pictures never arrived"));
+        times.push_back(longest);
+        screenfuls.push_back(painted.area / std::max(1.0, double(inSight.width()) * double(inSight.height())));
+        rows = QStringLiteral("%1 rows").arg(table->displayedIDs().size());
+        letGoBesideFloor(page, world.bare, floors);
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, "People page at 1600x1000, its pictures arriving, the longest turn", rows);
+    state.counters["repainted_screenfuls"] = floorratio::median(screenfuls);
+}
+
+BENCHMARK(BM_PeoplePagePicturesLand)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 } // namespace
 

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -340,6 +341,67 @@ void BM_PrioritisationFirstEndOnceShown(benchmark::State &state)
     g_summaries.report(state, times, floors, "Prioritisation, first End once shown", QStringLiteral("%1 issues").arg(g_records.size()));
 }
 
+// A point typed into the capture form key by key over the large history, as a team lead takes it
+// down in the meeting: "fix" and three Backspaces, each key delivered, what it posted run and the
+// page painted; the slowest key of each word is timed (`key_ms` the median of all keys). The
+// matches landing after the keys, until they show what was typed, are the turns counted in
+// `landing_ms` (the median of their longest turn).
+void BM_PrioritisationCaptureTyped(benchmark::State &state)
+{
+    PageWorld world;
+    auto page = shownPage(world);
+    page->resize(1280, 800);
+    settleAndPaint(*page);
+    fieldnotes::FieldCapturePanel *panel = page->capturePanel();
+    QPlainTextEdit *text = panel->textField();
+    text->setFocus();
+    const QString typed = QStringLiteral("fix");
+    const IssueHistory *history = world.issues.history(orgLogin);
+    const QList<fieldnotes::CaptureMatch> expected = fieldnotes::captureMatches(typed, {}, history);
+    if (expected.isEmpty())
+        benchFail(QStringLiteral("nothing matches the typed word"));
+    const auto shows = [&](const QList<fieldnotes::CaptureMatch> &matches) {
+        const QList<fieldnotes::CaptureMatch> &shown = panel->shownMatches();
+        if (shown.size() != matches.size())
+            return false;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            if (shown.at(i).record.id != matches.at(i).record.id)
+                return false;
+        return true;
+    };
+    std::vector<double> slowestKeys, keys, landings, floors;
+    for (auto _ : state) {
+        double slowest = 0;
+        for (const QChar letter : typed) {
+            const double key = keyturns::pressed(*text, *page, Qt::Key_A + (letter.toLatin1() - 'a'), QString(letter));
+            keys.push_back(key);
+            slowest = std::max(slowest, key);
+        }
+        state.PauseTiming();
+        landings.push_back(settleTurns(*page, [&] { return shows(expected); }));
+        if (!shows(expected))
+            benchFail(QStringLiteral("the typed word's matches never showed"));
+        state.ResumeTiming();
+        for (int i = 0; i < 3; ++i) {
+            const double key = keyturns::pressed(*text, *page, Qt::Key_Backspace);
+            keys.push_back(key);
+            slowest = std::max(slowest, key);
+        }
+        state.PauseTiming();
+        landings.push_back(settleTurns(*page, [&] { return panel->shownMatches().isEmpty(); }));
+        slowestKeys.push_back(slowest);
+        if (floors.size() < floorratio::floorsBesideEach)
+            floors.push_back(timeFloor());
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, slowestKeys, floors, "Prioritisation, a point typed into the capture form, its slowest key",
+                       QStringLiteral("%1 issues").arg(g_records.size()));
+    if (!text->toPlainText().isEmpty())
+        benchFail(QStringLiteral("the Backspaces left text behind"));
+    state.counters["key_ms"] = floorratio::median(keys) * 1e3;
+    state.counters["landing_ms"] = floorratio::median(landings) * 1e3;
+}
+
 BENCHMARK(BM_PrioritisationRender)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageFirstBuild)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPageOpened)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -348,6 +410,7 @@ BENCHMARK(BM_PrioritisationPageRebuild)->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK(BM_PrioritisationOneIssueChanges)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationPresentToggle)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PrioritisationCaptureTyped)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PrioritisationFirstEndOnceShown)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace

@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -427,10 +428,24 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
 
     connect(m_list, &QTreeView::expanded, this, [this](const QModelIndex &index) { expansionChanged(index, true); });
     connect(m_list, &QTreeView::collapsed, this, [this](const QModelIndex &index) { expansionChanged(index, false); });
+    m_list->installEventFilter(this);
+    m_typeAhead = new QTimer(this);
+    m_typeAhead->setSingleShot(true);
+    m_typeAhead->setInterval(typeAheadPauseMs);
+    connect(m_typeAhead, &QTimer::timeout, this, &OrgSidebar::chooseTypedRow);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
         if (m_building)
             return;
-        if (const SidebarRow *row = rowAt(index); row && row->tag)
+        const SidebarRow *row = rowAt(index);
+        if (m_typingAhead) {
+            // The row the letters found is marked at once; its page waits for them to pause.
+            m_typedRow = row && row->tag ? row->tag : std::nullopt;
+            m_typeAhead->start();
+            return;
+        }
+        m_typeAhead->stop();
+        m_typedRow.reset();
+        if (row && row->tag)
             choose(*row->tag);
     });
     // Rows that act (a session brought forward) are not selections: a click hands them over.
@@ -834,6 +849,36 @@ void OrgSidebar::markSelection()
     else
         m_list->selectionModel()->clear();
     m_building = wasBuilding;
+}
+
+bool OrgSidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        // Letters find a row as the list's own search does, but the page opens only once they
+        // pause: "Ev" for Everyone would otherwise build Epics on the way.
+        if (!text.isEmpty() && text.at(0).isPrint() && key->key() != Qt::Key_Space
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            m_typingAhead = true;
+            m_list->keyboardSearch(text);
+            m_typingAhead = false;
+            return true;
+        }
+        // Return opens what was typed without waiting.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_typeAhead->isActive()) {
+            m_typeAhead->stop();
+            chooseTypedRow();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrgSidebar::chooseTypedRow()
+{
+    if (const std::optional<SidebarItem> item = std::exchange(m_typedRow, std::nullopt))
+        choose(*item);
 }
 
 void OrgSidebar::choose(const SidebarItem &item)

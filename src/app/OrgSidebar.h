@@ -25,6 +25,7 @@ class QMenu;
 class QModelIndex;
 class QStandardItem;
 class QStandardItemModel;
+class QTimer;
 class QTreeView;
 class SidebarFooter;
 class SidebarModel;
@@ -68,6 +69,10 @@ public:
     //! Where the person and repository menus open GitHub pages (tests).
     void setOpenUrl(OpenUrl openUrl) { m_openUrl = std::move(openUrl); }
 
+    //! Letters typed on the list mark the row they find at once and open it once they pause this
+    //! long (or at Return).
+    static constexpr int typeAheadPauseMs = 250;
+
     //! The rows as they stand.
     const QList<SidebarRow> &rows() const { return m_rows; }
     QTreeView *list() const { return m_list; }
@@ -107,7 +112,12 @@ Q_SIGNALS:
     //! The account menu's "Settings".
     void settingsWindowRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    //! Opens the row the letters typed last found, if any.
+    void chooseTypedRow();
     SidebarInput readInput() const;
     void rebuildModel();
     //! `shown`: the row is on screen once its list is (every group above it is open).
@@ -166,6 +176,10 @@ private:
     bool m_held = false;
     bool m_reloadWanted = false;
     bool m_markWanted = false;
+    //! A letter is being looked up on the list, and the row it found, whose page is still to open.
+    bool m_typingAhead = false;
+    std::optional<SidebarItem> m_typedRow;
+    QTimer *m_typeAhead = nullptr;
 
     QTreeView *m_list = nullptr;
     SidebarRowDelegate *m_delegate = nullptr;

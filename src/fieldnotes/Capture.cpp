@@ -2,8 +2,8 @@
 #include "foundation/CalendarDays.h"
 
 #include "fieldnotes/PrioritisationFigures.h"
+#include "issues/IssueFilters.h"
 #include "org/OrgConfig.h"
-#include "workload/IssueLookup.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>
@@ -71,8 +71,11 @@ QList<const IssueRecord *> openMatching(const IssueHistory *history, const QStri
     QList<const IssueRecord *> found;
     if (!history)
         return found;
+    // The issue lists' own search, with people known by their logins only, split into words once
+    // for the whole history.
+    const IssueSearch words(search);
     for (const IssueRecord &record : history->issues)
-        if (record.isOpen() && !taken.contains(record.id) && workload::matchesSearch(record, search))
+        if (record.isOpen() && !taken.contains(record.id) && words.matches(record, {}))
             found.append(&record);
     std::sort(found.begin(), found.end(), [](const IssueRecord *a, const IssueRecord *b) { return a->createdAt > b->createdAt; });
     return found;

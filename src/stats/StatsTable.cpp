@@ -200,6 +200,7 @@ void StatsTable::setSort(std::optional<StatsSort> sort)
     if (m_sort == sort)
         return;
     m_sort = std::move(sort);
+    m_waitingPictures.clear();
     m_order = displayOrder(m_content, m_sort);
     contentChanged();
     viewport()->update();
@@ -218,8 +219,17 @@ void StatsTable::setAvatars(AvatarCache *avatars)
     m_avatars = avatars;
     if (avatars)
         connect(avatars, &AvatarCache::loaded, viewport(), [this](const QUrl &url) {
-            if (m_requestedPictures.contains(url))
+            if (!m_requestedPictures.contains(url))
+                return;
+            // Only where it was drawn without it: a table of people repainted whole for each of
+            // their pictures held the window past a frame at every one that arrived.
+            const auto place = m_waitingPictures.constFind(url);
+            if (place == m_waitingPictures.cend()) {
                 viewport()->update();
+                return;
+            }
+            viewport()->update(place->translated(-horizontalScrollBar()->value(), 0));
+            m_waitingPictures.erase(place);
         });
 }
 
@@ -362,8 +372,20 @@ QSize StatsTable::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
+void StatsTable::waitForPicture(const QUrl &url, const QRectF &place) const
+{
+    // Kept across the horizontal scroll: the place is in the table's own coordinates.
+    m_waitingPictures[url] += place.translated(horizontalScrollBar()->value(), 0).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (!m_requestedPictures.contains(url)) {
+        m_requestedPictures.insert(url);
+        m_avatars->load(url);
+    }
+}
+
 void StatsTable::relayout()
 {
+    // The rows move or change: the next paint says again where pictures are awaited.
+    m_waitingPictures.clear();
     m_order = displayOrder(m_content, m_sort);
     fitToWidth();
     updateGeometry();
@@ -549,16 +571,14 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         if (m_avatars) {
             constexpr double side = 22;
             QImage picture;
+            const QRectF place(rect.left(), rect.center().y() - side / 2, side, side);
             if (const std::optional<QUrl> &url = person->person.avatarUrl; url && url->isValid()) {
                 if (std::optional<QImage> cached = m_avatars->cached(*url))
                     picture = *cached;
-                else if (!m_requestedPictures.contains(*url)) {
-                    m_requestedPictures.insert(*url);
-                    m_avatars->load(*url);
-                }
+                else
+                    waitForPicture(*url, place);
             }
-            Avatar::paintPicture(painter, QRectF(rect.left(), rect.center().y() - side / 2, side, side), picture,
-                                 devicePixelRatioF());
+            Avatar::paintPicture(painter, place, picture, devicePixelRatioF());
             nameRect.setLeft(rect.left() + side + 8);
         }
         drawText(painter, nameRect, name, body, theme::color(ThemeColor::TextPrimary));
@@ -629,10 +649,8 @@ void StatsTable::paintFieldForm(QPainter &painter, const FieldFormCell &cell, co
         if (const std::optional<QUrl> &url = cell.people.at(i).avatarUrl; m_avatars && url && url->isValid()) {
             if (std::optional<QImage> cached = m_avatars->cached(*url))
                 picture = *cached;
-            else if (!m_requestedPictures.contains(*url)) {
-                m_requestedPictures.insert(*url);
-                m_avatars->load(*url);
-            }
+            else
+                waitForPicture(*url, QRectF(x, rect.center().y() - side / 2, side, side));
         }
         Avatar::paintPicture(painter, QRectF(x, rect.center().y() - side / 2, side, side), picture, devicePixelRatioF());
         x += side * 2.0 / 3.0;

@@ -5,6 +5,9 @@
 #include <QAbstractScrollArea>
 #include <QAbstractTableModel>
 #include <QCache>
+#include <QHash>
+#include <QRectF>
+#include <QRegion>
 #include <QSet>
 #include <QUrl>
 
@@ -133,6 +136,9 @@ private:
     static void paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect);
     void paintFieldForm(QPainter &painter, const FieldFormCell &cell, const QRectF &rect) const;
     static void paintGauge(QPainter &painter, const GaugeCell &cell, const QRectF &rect);
+    //! `url`'s picture was drawn at `place` without it: asked for once, and its arrival repaints
+    //! that place.
+    void waitForPicture(const QUrl &url, const QRectF &place) const;
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;
@@ -140,6 +146,9 @@ private:
     std::function<void(QMenu &, const QString &)> m_contextMenu;
     AvatarCache *m_avatars = nullptr;
     mutable QSet<QUrl> m_requestedPictures;
+    //! Where each picture not yet arrived was drawn without it, in the table's unscrolled
+    //! coordinates: what its arrival repaints.
+    mutable QHash<QUrl, QRegion> m_waitingPictures;
     mutable QCache<qsizetype, QList<StatsCell>> m_rowCells;
     QList<qsizetype> m_order;
     StatsTableModel *m_model;

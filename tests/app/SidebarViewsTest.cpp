@@ -436,6 +436,69 @@ TEST_F(SidebarViewsTest, SidebarListsTheOrganisationAndReportsTheChosenRow)
     EXPECT_EQ(chosen.last().at(0).value<SidebarItem>(), SidebarItem::forPage(pageids::settings));
 }
 
+TEST_F(SidebarViewsTest, LettersTypedOnTheListMarkTheirRowAtOnceAndOpenItWhenTheyPause)
+{
+    FakeSources sources;
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    sidebar.resize(260, 600);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    // Two rows on screen whose titles begin with the same letter: from the first row, the first
+    // letter finds the first of them, the second letter the other.
+    QList<QModelIndex> shown;
+    QStringList titles;
+    for (QModelIndex at = sidebar.list()->model()->index(0, 0); at.isValid(); at = sidebar.list()->indexBelow(at))
+        if (const SidebarRow *row = sidebar.rowAt(at); row && row->tag && at.data().toString().size() > 1) {
+            shown.append(at);
+            titles.append(at.data().toString());
+        }
+    QModelIndex onTheWay, typed;
+    for (qsizetype a = 1; a < shown.size() && !typed.isValid(); ++a)
+        for (qsizetype b = a + 1; b < shown.size(); ++b)
+            if (titles.at(b).front().toLower() == titles.at(a).front().toLower()
+                && titles.at(b).at(1).toLower() != titles.at(a).at(1).toLower()) {
+                // Nothing before them may begin with the letters.
+                const bool firstOfLetter = std::none_of(titles.begin(), titles.begin() + a, [&](const QString &t) {
+                    return t.front().toLower() == titles.at(a).front().toLower();
+                });
+                const bool firstOfBoth = std::none_of(titles.begin(), titles.begin() + b, [&](const QString &t) {
+                    return t.left(2).toLower() == titles.at(b).left(2).toLower();
+                });
+                if (firstOfLetter && firstOfBoth) {
+                    onTheWay = shown.at(a);
+                    typed = shown.at(b);
+                    break;
+                }
+            }
+    ASSERT_TRUE(typed.isValid()) << qPrintable(titles.join(u','));
+    const QString letters = typed.data().toString().left(2).toLower();
+    sidebar.list()->setCurrentIndex(shown.first());
+    QSignalSpy chosen(&sidebar, &OrgSidebar::selectionChanged);
+    sidebar.list()->setFocus();
+
+    QTest::keyClicks(sidebar.list(), letters.left(1));
+    EXPECT_EQ(sidebar.list()->currentIndex(), onTheWay) << "the first letter finds a row";
+    QTest::keyClicks(sidebar.list(), letters.mid(1));
+    EXPECT_EQ(sidebar.list()->currentIndex(), typed) << "the row found is marked at once";
+    EXPECT_TRUE(chosen.isEmpty()) << "no page opens while the letters come, the one on the way least of all";
+    QTRY_COMPARE(chosen.size(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), *sidebar.rowAt(typed)->tag);
+
+    // Return opens what the letters found without waiting; an arrow opens its row at once.
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClicks(sidebar.list(), letters.left(1));
+    const QModelIndex again = sidebar.list()->currentIndex();
+    ASSERT_NE(again, typed) << "a new search starts after the list's pause";
+    QTest::keyClick(sidebar.list(), Qt::Key_Return);
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).value<SidebarItem>(), *sidebar.rowAt(again)->tag);
+    QTest::keyClick(sidebar.list(), Qt::Key_Up);
+    ASSERT_EQ(chosen.size(), 3) << "a key that is no letter chooses as before";
+    QTest::qWait(OrgSidebar::typeAheadPauseMs + 50);
+    EXPECT_EQ(chosen.size(), 3) << "nothing typed is left to open later";
+}
+
 TEST_F(SidebarViewsTest, AHeldSidebarReadsItsSourcesOnceWhenReleased)
 {
     FakeSources sources;

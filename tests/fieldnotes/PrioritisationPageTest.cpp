@@ -44,6 +44,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <algorithm>
@@ -264,6 +265,132 @@ TEST_F(PrioritisationPageTest, AMatchsLongTitleWrapsAndItsTextsOpenIt)
     QTest::mouseClick(opener, Qt::LeftButton, {}, QPoint(150, 30));
     ASSERT_EQ(m_opened.size(), 1) << "anywhere in the texts opens the match";
     EXPECT_EQ(panel->textField()->toPlainText(), QStringLiteral("Issue")) << "opening keeps the typed text";
+}
+
+TEST_F(PrioritisationPageTest, AKeyThatKeepsAMatchKeepsItsRow)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I7"), 7, 2), record(QStringLiteral("I8"), 8, 3)});
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    QPlainTextEdit *text = panel->textField();
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Issue"));
+    const auto rowOf = [panel](const QString &title) -> QPointer<QWidget> {
+        for (auto *label : panel->findChildren<QLabel *>(QStringLiteral("title")))
+            if (label->text() == title && label->isVisibleTo(panel))
+                return label->parentWidget()->parentWidget();
+        return nullptr;
+    };
+    const QPointer<QWidget> seven = rowOf(QStringLiteral("Issue 7"));
+    const QPointer<QWidget> eight = rowOf(QStringLiteral("Issue 8"));
+    ASSERT_TRUE(seven && eight);
+
+    QTest::keyClick(text, Qt::Key_Space);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seven && eight) << "a key that leaves the query as it was makes no row again";
+    EXPECT_EQ(rowOf(QStringLiteral("Issue 7")), seven);
+
+    QTest::keyClick(text, Qt::Key_7, Qt::NoModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(panel->shownMatches().size(), 1);
+    EXPECT_EQ(panel->shownMatches().first().record.id, QStringLiteral("I7"));
+    EXPECT_TRUE(seven) << "the match that stays keeps its row";
+    EXPECT_EQ(rowOf(QStringLiteral("Issue 7")), seven);
+    EXPECT_FALSE(eight) << "the match that went takes its row with it";
+
+    IssueRecord renamed = record(QStringLiteral("I7"), 7, 2);
+    renamed.title = QStringLiteral("Issue 7 renamed");
+    setIssues({renamed});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(rowOf(QStringLiteral("Issue 7"))) << "a match that shows otherwise gets a row of its own";
+    EXPECT_TRUE(rowOf(QStringLiteral("Issue 7 renamed")));
+}
+
+TEST_F(PrioritisationPageTest, TheMatchRowsAreMadeAFewATurnInTheirOrder)
+{
+    setWorkflowBoard(4);
+    QList<IssueRecord> records;
+    for (int n = 1; n <= maxMatches + 2; ++n) {
+        IssueRecord r = record(QStringLiteral("I%1").arg(n), n, 1);
+        r.createdAt = r.createdAt.addSecs(n * 60);
+        records.append(r);
+    }
+    setIssues(records);
+    auto p = page();
+    p->resize(1200, 900);
+    p->show();
+    FieldCapturePanel *panel = p->capturePanel();
+    const auto shownTitles = [panel] {
+        QList<std::pair<int, QString>> placed;
+        for (auto *label : panel->findChildren<QLabel *>(QStringLiteral("title")))
+            if (label->isVisibleTo(panel))
+                placed.append({label->mapTo(panel, QPoint()).y(), label->text()});
+        std::sort(placed.begin(), placed.end());
+        QStringList titles;
+        for (const auto &[y, title] : placed)
+            titles.append(title);
+        return titles;
+    };
+    panel->textField()->setPlainText(QStringLiteral("Issue"));
+    ASSERT_EQ(panel->shownMatches().size(), maxMatches);
+    EXPECT_EQ(panel->findChildren<QLabel *>(QStringLiteral("title")).size(), FieldCapturePanel::matchRowsPerTurn)
+        << "one turn makes only a few rows";
+    QStringList newestFirst;
+    for (int n = maxMatches + 2; newestFirst.size() < maxMatches; --n)
+        newestFirst.append(QStringLiteral("Issue %1").arg(n));
+    QTRY_COMPARE(shownTitles(), newestFirst);
+}
+
+TEST_F(PrioritisationPageTest, ALargeHistorysMatchesAreWorkedOutAsideAndOnlyTheLastTypedLands)
+{
+    setWorkflowBoard(4);
+    QList<IssueRecord> records;
+    for (int n = 1; n <= int(FieldCapturePanel::matchedAsideFrom); ++n)
+        records.append(record(QStringLiteral("I%1").arg(n), n, 1 + n % 28));
+    setIssues(records);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    QPlainTextEdit *text = panel->textField();
+    text->setFocus();
+    const auto shownIds = [panel] {
+        QStringList ids;
+        for (const CaptureMatch &match : panel->shownMatches())
+            ids.append(match.record.id);
+        return ids;
+    };
+    const auto expectedIds = [this](const QString &query) {
+        QStringList ids;
+        for (const CaptureMatch &match : captureMatches(query, {}, m_issues.history(acme)))
+            ids.append(match.record.id);
+        return ids;
+    };
+
+    QTest::keyClicks(text, QStringLiteral("Issue 12"));
+    EXPECT_TRUE(panel->matchingOut()) << "the keys do not wait for a scan of every issue";
+    QTRY_VERIFY(!panel->matchingOut());
+    EXPECT_EQ(shownIds(), expectedIds(QStringLiteral("Issue 12")));
+    EXPECT_EQ(panel->shownMatches().size(), maxMatches);
+    EXPECT_EQ(panel->matchHeading()->text(), QStringLiteral("Already raised? Add the point to one of these"));
+
+    // Keys typed while the matches are worked out: only the last text's land.
+    QTest::keyClick(text, Qt::Key_3, Qt::NoModifier);
+    QTest::keyClick(text, Qt::Key_4, Qt::NoModifier);
+    QTRY_VERIFY(!panel->matchingOut());
+    EXPECT_EQ(shownIds(), expectedIds(QStringLiteral("Issue 1234")));
+    EXPECT_EQ(shownIds(), QStringList{QStringLiteral("I1234")});
+
+    // Cut to two characters while a scan runs: the matches go at once and the scan's never come.
+    QTest::keyClick(text, Qt::Key_Backspace);
+    ASSERT_TRUE(panel->matchingOut());
+    text->setPlainText(QStringLiteral("Is"));
+    EXPECT_FALSE(panel->matchingOut());
+    EXPECT_TRUE(panel->shownMatches().isEmpty());
+    EXPECT_TRUE(panel->matchHeading()->isHidden());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->shownMatches().isEmpty()) << "the older text's matches never replace the newer";
 }
 
 TEST_F(PrioritisationPageTest, TheLinkPopoverSearchesFromTheFirstCharacterAndShowsThirty)

@@ -3,6 +3,7 @@
 #include "stats/StatsTable.h"
 #include "stats/StatsTableLayout.h"
 #include "stats/StatsTables.h"
+#include "ui/AvatarCache.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <QAccessible>
 #include <QScrollBar>
 #include <QSet>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <cmath>
 
@@ -371,6 +374,66 @@ TEST(StatsTable, ATallTablePaintsOnlyTheRowsOfThePartToPaint)
     EXPECT_TRUE(painted.contains(500));
     EXPECT_LE(painted.size(), 2) << "rows outside the part to paint were painted";
     EXPECT_FALSE(painted.contains(0));
+}
+
+TEST(StatsTable, APictureThatArrivesRepaintsOnlyTheRowsThatDrawIt)
+{
+    // Thirty people, each with a picture of their own that has not arrived; the third twice.
+    const auto pictureOf = [](int i) { return QUrl(QStringLiteral("file:///nowhere/p%1.png").arg(i)); };
+    QList<Row> rows;
+    for (int i = 0; i < 30; ++i)
+        rows.append({QStringLiteral("p%1").arg(i), double(i)});
+    QList<StatsColumn<Row>> columns{
+        {{QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("Who"), std::nullopt, 180, std::nullopt},
+         [](const Row &row) { return StatsSortKey::text(row.name); },
+         [&pictureOf](const Row &row) {
+             const int i = row.name.mid(1).toInt();
+             return StatsCell{PersonCell{Person{row.name, std::nullopt, LazyUrl(pictureOf(i == 20 ? 2 : i))}}, {}};
+         }},
+    };
+    AvatarCache pictures;
+    StatsTable table;
+    table.setAvatars(&pictures);
+    table.setContent(statsTableContent(rows, columns, [](const Row &row) { return row.name; }));
+    table.resize(500, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QCoreApplication::processEvents();
+
+    struct Watch final : QObject
+    {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } watch;
+    table.viewport()->installEventFilter(&watch);
+    QImage face(8, 8, QImage::Format_ARGB32_Premultiplied);
+    face.fill(Qt::red);
+
+    Q_EMIT pictures.loaded(pictureOf(2), face);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(watch.painted.isEmpty()) << "the rows drawing the picture are painted again";
+    const QRegion rowsOfIt = QRegion(table.rowRect(2).adjusted(-2, -2, 2, 2)) + table.rowRect(20).adjusted(-2, -2, 2, 2);
+    const auto describe = [](const QRegion &region) {
+        QString text;
+        for (const QRect &r : region)
+            text += QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        return text;
+    };
+    EXPECT_TRUE((watch.painted - rowsOfIt).isEmpty())
+        << "only the rows that draw it, not the whole table: " << qPrintable(describe(watch.painted)) << " beside "
+        << qPrintable(describe(rowsOfIt));
+    EXPECT_TRUE(watch.painted.intersects(table.rowRect(20))) << "both of its places";
+
+    watch.painted = QRegion();
+    Q_EMIT pictures.loaded(QUrl(QStringLiteral("file:///nowhere/stranger.png")), face);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watch.painted.isEmpty()) << "a picture the table never drew paints nothing";
+    table.viewport()->removeEventFilter(&watch);
 }
 
 TEST(StatsTable, ARowsCellsAreMadeOnceUntilTheContentChanges)

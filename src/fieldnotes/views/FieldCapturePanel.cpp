@@ -34,7 +34,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -45,6 +47,7 @@ namespace fieldnotes {
 FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     : QWidget(parent)
     , m_in(std::move(inputs))
+    , m_matchWork(lcApp(), QStringLiteral("matching a field note to the open issues"))
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -172,6 +175,7 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
             refreshMatches();
     });
     textChanged();
+    refreshMatches();
     refreshNotes();
     m_text->setFocus();
 }
@@ -339,11 +343,12 @@ void FieldCapturePanel::textChanged()
     m_add->setEnabled(!blank);
     m_raise->setEnabled(!blank && bool(m_in.raise));
     const QString query = captureQuery(m_text->toPlainText());
+    // A key that leaves the query as it was leaves the matches too.
     if (query != m_query) {
         m_query = query;
         startSearch(query);
+        refreshMatches();
     }
-    refreshMatches();
 }
 
 void FieldCapturePanel::startSearch(const QString &query)
@@ -353,6 +358,7 @@ void FieldCapturePanel::startSearch(const QString &query)
     m_search.reset();
     if (query.isEmpty()) {
         m_hits.clear();
+        ++m_hitsVersion;
         return;
     }
     if (!m_in.textIndex)
@@ -371,6 +377,7 @@ void FieldCapturePanel::startSearch(const QString &query)
             if (!panel)
                 co_return;
             panel->m_hits = std::move(found);
+            ++panel->m_hitsVersion;
             panel->refreshMatches();
         }(self, m_in.textIndex, m_in.org, query, *m_search),
         lcApp(), QStringLiteral("searching the issue texts for a field note"));
@@ -378,53 +385,151 @@ void FieldCapturePanel::startSearch(const QString &query)
 
 void FieldCapturePanel::refreshMatches()
 {
-    m_matches = captureMatches(m_query, m_hits, m_in.issues.history(m_in.org));
-    clearLayout(m_matchRows);
-    m_matchHeading->setVisible(!m_query.isEmpty());
-    if (m_query.isEmpty())
+    const IssueHistory *history = m_in.issues.history(m_in.org);
+    if (m_query.isEmpty() || !history || history->issues.size() < matchedAsideFrom) {
+        // A result still to come from a worker is older than this one.
+        m_matchWork.invalidate();
+        m_matchingOut = false;
+        showMatches(captureMatches(m_query, m_hits, history));
         return;
-    m_matchHeading->setText(m_matches.isEmpty()
-                                ? QStringLiteral("No open issue matches. Add it as a new point, or raise it as an issue.")
-                                : QStringLiteral("Already raised? Add the point to one of these"));
-    for (const CaptureMatch &match : std::as_const(m_matches)) {
-        auto *row = new QFrame;
-        row->setObjectName(QStringLiteral("match"));
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(8, 8, 8, 8);
-        line->setSpacing(8);
-        // The texts are the open button: the title wraps over at most two lines instead of being
-        // cut to the width of one, and the whole rectangle takes the click.
-        auto *opener = new QWidget;
-        opener->setObjectName(QStringLiteral("open"));
-        opener->setToolTip(QStringLiteral("Open it"));
-        auto *texts = new QVBoxLayout(opener);
-        texts->setContentsMargins(0, 0, 0, 0);
-        texts->setSpacing(2);
-        const IssueRecord record = match.record;
-        onClick(opener, [this, record] { openMatch(record); });
-        kit::Label *title = kit::label(record.title, TextStyle::Callout, ThemeColor::Link)->wrapping();
-        title->setObjectName(QStringLiteral("title"));
-        title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
-        title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        texts->addWidget(title);
-        QString detail = issueText(record.repo, record.number);
-        if (!record.statusChanges.isEmpty())
-            detail += QStringLiteral(" · ") + record.statusChanges.last().status;
-        texts->addWidget(kit::label(detail, TextStyle::Caption, ThemeColor::TextSecondary));
-        if (match.snippet && !match.snippet->isEmpty()) {
-            QLabel *snippet = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
-            snippet->setTextFormat(Qt::RichText);
-            snippet->setText(snippetHtml(highlightedSnippet(*match.snippet)));
-            snippet->setWordWrap(true);
-            texts->addWidget(snippet);
-        }
-        line->addWidget(opener, 1, Qt::AlignTop);
-        auto *add = new QPushButton(QStringLiteral("Add"));
-        add->setToolTip(QStringLiteral("Add the point, linked to this issue"));
-        connect(add, &QPushButton::clicked, this, [this, record] { addPoint(record); });
-        line->addWidget(add, 0, Qt::AlignTop);
-        m_matchRows->addWidget(row);
     }
+    // The worker reads copies: the history's records are shared, never copied, until the store
+    // changes them. Keys typed meanwhile ask again; only the last one asked for lands.
+    const MatchInputs inputs{m_query, m_in.issues.revision(m_in.org), m_hitsVersion};
+    const bool started = m_matchWork.request(
+        this, inputs, [records = *history, query = m_query, hits = m_hits] { return captureMatches(query, hits, &records); },
+        [this] {
+            m_matchingOut = false;
+            if (const QList<CaptureMatch> *landed = m_matchWork.value())
+                showMatches(*landed);
+        });
+    if (started)
+        m_matchingOut = true;
+}
+
+namespace {
+
+//! What a match's row shows: a row showing the same is kept for the next matches.
+QString matchRowKey(const CaptureMatch &match)
+{
+    QString key = match.record.id;
+    key += u'\n';
+    key += match.record.title;
+    key += u'\n';
+    key += issueText(match.record.repo, match.record.number);
+    if (!match.record.statusChanges.isEmpty())
+        key += QStringLiteral(" · ") + match.record.statusChanges.last().status;
+    key += u'\n';
+    key += match.snippet.value_or(QString());
+    return key;
+}
+
+} // namespace
+
+void FieldCapturePanel::showMatches(QList<CaptureMatch> matches)
+{
+    m_matches = std::move(matches);
+    m_matchHeading->setVisible(!m_query.isEmpty());
+    if (!m_query.isEmpty()) {
+        const QString heading = m_matches.isEmpty()
+            ? QStringLiteral("No open issue matches. Add it as a new point, or raise it as an issue.")
+            : QStringLiteral("Already raised? Add the point to one of these");
+        if (m_matchHeading->text() != heading)
+            m_matchHeading->setText(heading);
+    }
+    // Each row is a handful of widgets with wrapped and rich texts: a key that keeps most matches
+    // makes only the new ones.
+    QSet<QString> wanted;
+    if (!m_query.isEmpty())
+        for (const CaptureMatch &match : std::as_const(m_matches))
+            wanted.insert(matchRowKey(match));
+    for (auto row = m_matchRowOf.begin(); row != m_matchRowOf.end();) {
+        if (wanted.contains(row.key())) {
+            ++row;
+            continue;
+        }
+        row.value()->hide();
+        row.value()->deleteLater();
+        row = m_matchRowOf.erase(row);
+    }
+    placeMatchRows();
+}
+
+void FieldCapturePanel::placeMatchRows()
+{
+    while (QLayoutItem *item = m_matchRows->takeAt(0))
+        delete item;
+    // The new rows are made one a turn, in order: all eight with their snippets held the window
+    // past a frame and more on a busy machine.
+    int made = 0;
+    qsizetype placed = 0;
+    if (!m_query.isEmpty())
+        for (const CaptureMatch &match : std::as_const(m_matches)) {
+            const QString key = matchRowKey(match);
+            QWidget *row = m_matchRowOf.value(key);
+            if (!row) {
+                if (made == matchRowsPerTurn)
+                    break;
+                row = makeMatchRow(match);
+                ++made;
+                m_matchRowOf.insert(key, row);
+            }
+            m_matchRows->addWidget(row);
+            row->setVisible(true);
+            ++placed;
+        }
+    // Rows kept for matches further down wait out of sight until those before them are made.
+    for (QWidget *row : std::as_const(m_matchRowOf))
+        if (m_matchRows->indexOf(row) < 0)
+            row->hide();
+    if (placed < (m_query.isEmpty() ? 0 : m_matches.size()) && !m_placingRows) {
+        m_placingRows = true;
+        QTimer::singleShot(0, this, [this] {
+            m_placingRows = false;
+            placeMatchRows();
+        });
+    }
+}
+
+QWidget *FieldCapturePanel::makeMatchRow(const CaptureMatch &match)
+{
+    auto *row = new QFrame;
+    row->setObjectName(QStringLiteral("match"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->setSpacing(8);
+    // The texts are the open button: the title wraps over at most two lines instead of being
+    // cut to the width of one, and the whole rectangle takes the click.
+    auto *opener = new QWidget;
+    opener->setObjectName(QStringLiteral("open"));
+    opener->setToolTip(QStringLiteral("Open it"));
+    auto *texts = new QVBoxLayout(opener);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    const IssueRecord record = match.record;
+    onClick(opener, [this, record] { openMatch(record); });
+    kit::Label *title = kit::label(record.title, TextStyle::Callout, ThemeColor::Link)->wrapping();
+    title->setObjectName(QStringLiteral("title"));
+    title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    texts->addWidget(title);
+    QString detail = issueText(record.repo, record.number);
+    if (!record.statusChanges.isEmpty())
+        detail += QStringLiteral(" · ") + record.statusChanges.last().status;
+    texts->addWidget(kit::label(detail, TextStyle::Caption, ThemeColor::TextSecondary));
+    if (match.snippet && !match.snippet->isEmpty()) {
+        QLabel *snippet = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
+        snippet->setTextFormat(Qt::RichText);
+        snippet->setText(snippetHtml(highlightedSnippet(*match.snippet)));
+        snippet->setWordWrap(true);
+        texts->addWidget(snippet);
+    }
+    line->addWidget(opener, 1, Qt::AlignTop);
+    auto *add = new QPushButton(QStringLiteral("Add"));
+    add->setToolTip(QStringLiteral("Add the point, linked to this issue"));
+    connect(add, &QPushButton::clicked, this, [this, record] { addPoint(record); });
+    line->addWidget(add, 0, Qt::AlignTop);
+    return row;
 }
 
 void FieldCapturePanel::showSetAside()

@@ -83,6 +83,11 @@ class FieldCapturePanel final : public QWidget
 public:
     static inline const QString fromKey = QStringLiteral("fieldNoteFrom");
     static inline const QString defaultFrom = QStringLiteral("Sam");
+    //! From this many issues on, the matches of what is typed are worked out on a worker: a scan of
+    //! every issue's words is more than a key's share of a frame on a busy machine.
+    static constexpr qsizetype matchedAsideFrom = 8000;
+    //! New match rows made in one turn of the event loop.
+    static constexpr int matchRowsPerTurn = 1;
 
     struct Inputs
     {
@@ -116,6 +121,8 @@ public:
     QLabel *matchHeading() const { return m_matchHeading; }
     const QList<CaptureMatch> &shownMatches() const { return m_matches; }
     const QList<IssueTextHit> &hits() const { return m_hits; }
+    //! The matches of what is typed are still being worked out; the last ones show meanwhile.
+    bool matchingOut() const { return m_matchingOut; }
     //! The notes listed under "From the field" and "Dealt with today", in their order.
     const QList<FieldNote> &listedOpen() const { return m_open; }
     const QList<FieldNote> &listedDone() const { return m_done; }
@@ -152,6 +159,12 @@ private:
     void textChanged();
     void startSearch(const QString &query);
     void refreshMatches();
+    //! Shows `matches` under the heading, keeping the row of each match that shows as before.
+    void showMatches(QList<CaptureMatch> matches);
+    //! Lays the matches' rows out in order, making at most matchRowsPerTurn new ones; the rest
+    //! follow on the next turns.
+    void placeMatchRows();
+    QWidget *makeMatchRow(const CaptureMatch &match);
     void refreshNotes();
     //! The stored value that could not be read, in a window of its own, with the choice to let it go.
     void showSetAside();
@@ -177,6 +190,20 @@ private:
     QString m_query;
     QList<IssueTextHit> m_hits;
     QList<CaptureMatch> m_matches;
+    //! What the matches were worked out from: the query, the history's revision and the hits'.
+    struct MatchInputs
+    {
+        QString query;
+        quint64 history = 0;
+        quint64 hits = 0;
+        bool operator==(const MatchInputs &) const = default;
+    };
+    quint64 m_hitsVersion = 0;
+    bool m_matchingOut = false;
+    bool m_placingRows = false;
+    async::LatestResult<MatchInputs, QList<CaptureMatch>> m_matchWork;
+    //! Each match's row by what it shows, for the next matches to keep.
+    QHash<QString, QWidget *> m_matchRowOf;
     QList<FieldNote> m_open;
     QList<FieldNote> m_done;
     QHash<QUuid, QWidget *> m_rows;
