@@ -195,6 +195,13 @@ public:
             if (!guard.ownerAlive())
                 co_return;
         }
+        // Every page has loaded its data: a Refresh and its sync at the larger size (the peak of a
+        // whole day's use is read here, before the window reaches further back than 90 days).
+        if (!frameGuard)
+            co_return;
+        co_await refreshAndSync(frameGuard);
+        if (!guard.ownerAlive())
+            co_return;
         // What reaching further back and a Refresh ask of GitHub, each a row of its own: the
         // points they spend are read from the simulator's log by the rows' times.
         for (const SidebarRow &row : rows) {
@@ -209,11 +216,6 @@ public:
                 break;
             }
         }
-        if (!frameGuard)
-            co_return;
-        co_await refreshAndSync(frameGuard);
-        if (!guard.ownerAlive())
-            co_return;
         write();
         m_application.delegate().quitWithoutAsking();
     }
