@@ -1,5 +1,7 @@
 #include "flow/IssueFlowReport.h"
 
+#include "foundation/Memory.h"
+
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -114,7 +116,8 @@ void IssueFlowReport::start()
     m_watcher.setProperty("generation", QVariant::fromValue(generation));
     m_watcher.setFuture(QtConcurrent::run([issues = *m_issues, window = m_window, team = m_team, config = m_config,
                                            now, calendar = m_calendar] {
-        return std::make_shared<const IssueMetrics>(issues, window, team, config, now, calendar);
+        // Freed on a worker whoever holds them last: a long window's are thousands of issues' spans.
+        return memory::sharedFreedOnWorker<IssueMetrics>(issues, window, team, config, now, calendar);
     }));
 }
 

@@ -3,6 +3,7 @@
 #include "flow/IssueFlowReport.h"
 
 #include "FlowFixtures.h"
+#include "foundation/Memory.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,18 @@ TEST(IssueFlowReport, AMonthIsWorkedOutOnAWorkerToo)
     report.settle();
     ASSERT_TRUE(report.metrics());
     EXPECT_EQ(report.metrics()->completed.size(), 1);
+}
+
+// A long window's numbers are thousands of issues' spans, and the page holds them besides the
+// report: whoever lets go of them last on the main thread, they are freed on a worker.
+TEST(IssueFlowReport, NumbersAreFreedOnAWorkerWhoeverDropsThemLast)
+{
+    const IssueHistory history = oneCompletedIssue();
+    IssueFlowReport report;
+    ready(report);
+    report.setHistory(&history, 1);
+    report.setWindow(MetricsWindow{90});
+    report.settle();
+    ASSERT_TRUE(report.metrics());
+    EXPECT_NE(std::get_deleter<memory::DeleteOnWorker<IssueMetrics>>(report.metrics()), nullptr);
 }
