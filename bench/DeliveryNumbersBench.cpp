@@ -10,6 +10,7 @@
 #include "FloorRatio.h"
 #include "LargeMetricsHistory.h"
 #include "LargeWorld.h"
+#include "MainThreadBusy.h"
 #include "foundation/Json.h"
 #include "metrics/DeliveryReport.h"
 
@@ -136,6 +137,52 @@ void BM_ReportUnchangedInputs(benchmark::State &state)
     });
 }
 
+// A window change's numbers landing, as a page showing them meets it: the main thread's own time
+// from the change (the report copies its inputs and starts its worker) until the new numbers are
+// applied and the ones they replace let go. The worker's computation is not counted; one turn of
+// this must stay within a frame however large the window's numbers.
+void landWindow(benchmark::State &state, const char *what, MetricsWindow from, MetricsWindow to)
+{
+    DeliveryReport report;
+    report.setClock([] { return largemetrics::syncedAt(); });
+    report.setHistory(&g_history, 1);
+    report.setMembers(g_members);
+    report.setGoals(g_goals);
+    report.setWindow(from);
+    report.settle();
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        MainThreadBusy busy;
+        QMetaObject::Connection landed;
+        busy.start();
+        const bool arrived = busy.runUntil([&](std::function<void()> done) {
+            landed = QObject::connect(&report, &DeliveryReport::numbersChanged, std::move(done));
+            report.setWindow(to);
+        });
+        times.push_back(busy.stop());
+        QObject::disconnect(landed);
+        if (!arrived)
+            benchFail(QStringLiteral("the numbers of the new window never landed"));
+        state.PauseTiming();
+        report.setWindow(from);
+        report.settle();
+        floors.push_back(largemetrics::mergeTimesFloor(g_history));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors, what, QStringLiteral("%1 pull requests").arg(g_history.pullRequests.size()));
+}
+
+void BM_WiderWindowLands(benchmark::State &state)
+{
+    landWindow(state, "Window 30 -> 90 days landing on the main thread", MetricsWindow{30}, MetricsWindow{90});
+}
+
+void BM_NarrowerWindowLands(benchmark::State &state)
+{
+    landWindow(state, "Window 90 -> 30 days landing on the main thread", MetricsWindow{90}, MetricsWindow{30});
+}
+
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_Overview30Days)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Overview90Days)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -143,6 +190,8 @@ BENCHMARK(BM_Overview30DaysTeam)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MergeOrder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Overview30DaysNewHistory)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReportUnchangedInputs)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_WiderWindowLands)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NarrowerWindowLands)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

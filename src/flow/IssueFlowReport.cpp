@@ -1,13 +1,32 @@
 #include "flow/IssueFlowReport.h"
 
+#include "foundation/Memory.h"
+
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+IssueFlowFigures::IssueFlowFigures(const IssueMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar)
+    : orderOptions(issueflow::orderOptions(metrics))
+{
+    for (const Granularity granularity : granularity::all)
+        buckets[size_t(granularity)] = metrics.buckets(granularity, now, calendar);
+    for (const IssueMetrics::Grouping grouping : issuegrouping::all)
+        groups[size_t(grouping)] = metrics.groups(grouping);
+}
+
+IssueFlowReport::Result::Result(const QMap<QString, IssueRecord> &issues, const MetricsWindow &window,
+                                const std::optional<Team> &team, const OrgConfig &config, const QDateTime &now,
+                                const IsoCalendar &calendar)
+    : metrics(issues, window, team, config, now, calendar)
+    , figures(metrics, now, calendar)
+{
+}
 
 IssueFlowReport::IssueFlowReport(QObject *parent)
     : QObject(parent)
     , m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
-    connect(&m_watcher, &QFutureWatcher<std::shared_ptr<const IssueMetrics>>::finished, this, [this] {
+    connect(&m_watcher, &QFutureWatcher<std::shared_ptr<const Result>>::finished, this, [this] {
         // settle() took this result already.
         if (!m_running)
             return;
@@ -32,6 +51,7 @@ void IssueFlowReport::setHistory(const IssueHistory *history, quint64 revision)
         ++m_generation;
         m_scheduled = false;
         m_metrics.reset();
+        m_figures.reset();
         Q_EMIT metricsChanged();
         return;
     }
@@ -114,14 +134,17 @@ void IssueFlowReport::start()
     m_watcher.setProperty("generation", QVariant::fromValue(generation));
     m_watcher.setFuture(QtConcurrent::run([issues = *m_issues, window = m_window, team = m_team, config = m_config,
                                            now, calendar = m_calendar] {
-        return std::make_shared<const IssueMetrics>(issues, window, team, config, now, calendar);
+        // Freed on a worker whoever holds them last: a long window's are thousands of issues' spans.
+        return memory::sharedFreedOnWorker<Result>(issues, window, team, config, now, calendar);
     }));
 }
 
-void IssueFlowReport::apply(std::shared_ptr<const IssueMetrics> metrics, quint64 generation)
+void IssueFlowReport::apply(std::shared_ptr<const Result> result, quint64 generation)
 {
     if (generation == m_generation) {
-        m_metrics = std::move(metrics);
+        // Both share the result's life.
+        m_metrics = std::shared_ptr<const IssueMetrics>(result, &result->metrics);
+        m_figures = std::shared_ptr<const IssueFlowFigures>(result, &result->figures);
         Q_EMIT metricsChanged();
     }
     // Inputs changed while it ran: what was asked for meanwhile starts now.

@@ -1,14 +1,31 @@
 #pragma once
 
+#include "flow/IssueFlowTexts.h"
 #include "flow/IssueMetrics.h"
 #include "issues/IssueRecords.h"
 
 #include <QFutureWatcher>
 #include <QObject>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+
+//! What the issue flow page shows of a window's numbers beyond them, worked out on the worker with
+//! them: on a large organisation each takes a good part of a frame, and the page would otherwise
+//! work them all out in the turn the numbers land in.
+struct IssueFlowFigures
+{
+    //! The chart's buckets of each granularity, by its value, to the time the numbers are for.
+    std::array<QList<IssueMetrics::Bucket>, 5> buckets;
+    //! The breakdown's rows of each grouping, by its value.
+    std::array<QList<IssueMetrics::Group>, 3> groups;
+    //! The in-progress list's order choices beyond "Time in progress".
+    QList<issueflow::OrderOption> orderOptions;
+
+    IssueFlowFigures(const IssueMetrics &metrics, const QDateTime &now, const IsoCalendar &calendar);
+};
 
 //! The issue flow numbers of one organisation's window, kept current: it holds the inputs (the
 //! history and its revision, the window, the team, the settings), computes when one of them
@@ -21,11 +38,22 @@ class IssueFlowReport final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(IssueFlowReport)
 public:
+    //! One computation's result: the numbers and their figures, freed together.
+    struct Result
+    {
+        Result(const QMap<QString, IssueRecord> &issues, const MetricsWindow &window, const std::optional<Team> &team,
+               const OrgConfig &config, const QDateTime &now, const IsoCalendar &calendar);
+        IssueMetrics metrics;
+        IssueFlowFigures figures;
+    };
+
     explicit IssueFlowReport(QObject *parent = nullptr);
     ~IssueFlowReport() override;
 
     //! The latest numbers; null before the first result and while there is no history.
     const std::shared_ptr<const IssueMetrics> &metrics() const { return m_metrics; }
+    //! What the page shows of them beyond them; null exactly when metrics() is.
+    const std::shared_ptr<const IssueFlowFigures> &figures() const { return m_figures; }
     bool isComputing() const { return m_scheduled || m_running; }
 
     //! The history to compute from (copied shallowly) and its revision; null clears the numbers.
@@ -53,7 +81,7 @@ Q_SIGNALS:
 private:
     void schedule();
     void start();
-    void apply(std::shared_ptr<const IssueMetrics> metrics, quint64 generation);
+    void apply(std::shared_ptr<const Result> result, quint64 generation);
 
     std::optional<QMap<QString, IssueRecord>> m_issues;
     quint64 m_revision = 0;
@@ -65,8 +93,9 @@ private:
     IsoCalendar m_calendar = IsoCalendar::shared();
 
     std::shared_ptr<const IssueMetrics> m_metrics;
+    std::shared_ptr<const IssueFlowFigures> m_figures;
     bool m_scheduled = false;
     bool m_running = false;
     quint64 m_generation = 0;
-    QFutureWatcher<std::shared_ptr<const IssueMetrics>> m_watcher;
+    QFutureWatcher<std::shared_ptr<const Result>> m_watcher;
 };

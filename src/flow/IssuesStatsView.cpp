@@ -740,16 +740,16 @@ void IssuesStatsView::applyMetrics()
 
 void IssuesStatsView::applyBuckets()
 {
-    const std::shared_ptr<const IssueMetrics> metrics = m_report.metrics();
-    m_openClosed->setBuckets(metrics ? metrics->buckets(m_granularity, QDateTime::currentDateTimeUtc())
-                                     : QList<IssueMetrics::Bucket>{},
+    // Worked out with the numbers, to their time, rather than here at every landing and switch.
+    const std::shared_ptr<const IssueFlowFigures> figures = m_report.figures();
+    m_openClosed->setBuckets(figures ? figures->buckets[size_t(m_granularity)] : QList<IssueMetrics::Bucket>{},
                              m_granularity);
 }
 
 void IssuesStatsView::applyBreakdown()
 {
-    const std::shared_ptr<const IssueMetrics> metrics = m_report.metrics();
-    const QList<IssueMetrics::Group> rows = metrics ? metrics->groups(m_grouping) : QList<IssueMetrics::Group>{};
+    const std::shared_ptr<const IssueFlowFigures> figures = m_report.figures();
+    const QList<IssueMetrics::Group> rows = figures ? figures->groups[size_t(m_grouping)] : QList<IssueMetrics::Group>{};
     QList<double> medians;
     for (const IssueMetrics::Group &row : rows) {
         if (row.cycleTime.median)
@@ -796,7 +796,8 @@ void IssuesStatsView::applyInProgress()
     if (!m_inProgressApplied || m_inProgressFor != metrics) {
         m_order->clear();
         m_order->addItem(QStringLiteral("Time in progress"), QString());
-        const QList<issueflow::OrderOption> options = metrics ? issueflow::orderOptions(*metrics) : QList<issueflow::OrderOption>{};
+        const std::shared_ptr<const IssueFlowFigures> figures = m_report.figures();
+        const QList<issueflow::OrderOption> options = figures ? figures->orderOptions : QList<issueflow::OrderOption>{};
         if (!options.isEmpty())
             m_order->insertSeparator(1);
         for (const issueflow::OrderOption &option : options)

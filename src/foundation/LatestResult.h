@@ -9,11 +9,13 @@
 //     if (const InvestmentBalance *balance = m_balance.value()) …  // the last one, maybe a stale key's
 //
 // The worker is handed values only, never the view; a result whose key is no longer the one asked
-// for last, or whose view has gone, is dropped.
+// for last, or whose view has gone, is dropped. A result landing is moved into place, and the one it
+// replaces freed on a worker, so the turn that applies it costs what the view does with it.
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/AsyncSignals.h"
 #include "foundation/AsyncWork.h"
+#include "foundation/Memory.h"
 
 #include <QFuture>
 #include <QLoggingCategory>
@@ -77,7 +79,12 @@ private:
         co_await std::move(finishing);
         if (!work)
             co_return;
-        self->m_value = computing.result();
+        // Taken rather than copied, and the result it replaces let go of on a worker: a large
+        // organisation's (a balance of thousands of issues, a grid of 200 people) takes longer
+        // than a frame to copy or free here.
+        if (self->m_value)
+            memory::letGoOnWorker(*std::exchange(self->m_value, std::nullopt));
+        self->m_value.emplace(computing.takeResult());
         self->m_valueKey = std::move(key);
         if (ready)
             ready();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -56,7 +59,38 @@ template <class... T>
 void letGoOnWorker(T &&...values)
 {
     auto held = std::make_tuple(std::forward<T>(values)...);
-    (void)QtConcurrent::run([held = std::move(held)]() mutable { held = {}; });
+    (void)QtConcurrent::run([held = std::move(held)]() mutable { [[maybe_unused]] const auto freed = std::move(held); });
+}
+
+//! Whether this is the thread the application's event loop runs on.
+inline bool onMainThread()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+//! The deleter of sharedFreedOnWorker(): what the main thread lets go of is deleted on a worker,
+//! anything else at once.
+template <class T>
+struct DeleteOnWorker
+{
+    void operator()(const T *held) const
+    {
+        if (onMainThread())
+            (void)QtConcurrent::run([held] { delete held; });
+        else
+            delete held;
+    }
+};
+
+//! A `T` made of `args`, shared, and let go of on a worker if its last holder drops it on the main
+//! thread: a result several pages hold (a window's delivery numbers) has no one owner that could
+//! hand it to a worker, and the last of them to let go would otherwise free thousands of records
+//! in its turn.
+template <class T, class... Args>
+std::shared_ptr<const T> sharedFreedOnWorker(Args &&...args)
+{
+    return std::shared_ptr<const T>(new T(std::forward<Args>(args)...), DeleteOnWorker<T>{});
 }
 
 } // namespace memory

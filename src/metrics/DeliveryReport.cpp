@@ -1,5 +1,6 @@
 #include "metrics/DeliveryReport.h"
 
+#include "foundation/Memory.h"
 #include "metrics/GoalEvaluation.h"
 #include "metrics/MetricsStore.h"
 
@@ -147,9 +148,11 @@ void DeliveryReport::start()
     m_awaitingResult = true;
     m_running = QtConcurrent::run([order = m_order, history = *m_history, revision = m_historyRevision,
                                    inputs = m_inputs, goals = m_goals, now = m_clock(), calendar = m_calendar] {
+        // Both are let go of on a worker whoever holds them last: on a large history each is many
+        // thousands of records, longer than a frame to free on the main thread.
         const std::shared_ptr<const MergeOrder> ordered
-            = order ? order : std::make_shared<const MergeOrder>(history, revision);
-        return Outcome{std::make_shared<const DeliveryNumbers>(computeDeliveryNumbers(*ordered, inputs, goals, now, calendar)),
+            = order ? order : memory::sharedFreedOnWorker<MergeOrder>(history, revision);
+        return Outcome{memory::sharedFreedOnWorker<DeliveryNumbers>(computeDeliveryNumbers(*ordered, inputs, goals, now, calendar)),
                        ordered};
     });
     // A watcher rather than a continuation with the report as its context: Qt 6.4 runs such a

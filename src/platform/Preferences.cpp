@@ -198,14 +198,25 @@ QString Preferences::fileName() const
 
 bool Preferences::contains(const QString &key) const
 {
-    return !key.isEmpty() && m_settings->contains(encodeKey(key));
+    return !key.isEmpty() && known(encodeKey(key)).has_value();
 }
 
 QVariant Preferences::value(const QString &key, const QVariant &defaultValue) const
 {
     if (key.isEmpty())
         return defaultValue;
-    return m_settings->value(encodeKey(key), defaultValue);
+    return known(encodeKey(key)).value_or(defaultValue);
+}
+
+const std::optional<QVariant> &Preferences::known(const QString &stored) const
+{
+    const auto found = m_known.constFind(stored);
+    if (found != m_known.cend())
+        return *found;
+    std::optional<QVariant> read;
+    if (m_settings->contains(stored))
+        read = m_settings->value(stored);
+    return *m_known.insert(stored, std::move(read));
 }
 
 void Preferences::setValue(const QString &key, const QVariant &value)
@@ -217,14 +228,15 @@ void Preferences::setValue(const QString &key, const QVariant &value)
         return;
     }
     const QString stored = encodeKey(key);
-    if (m_settings->contains(stored)) {
+    if (const std::optional<QVariant> &held = known(stored)) {
         // Compare in the new value's type: what came back from the file may be its text form.
         bool ok = false;
-        const QVariant old = convert(m_settings->value(stored), value.metaType(), &ok);
+        const QVariant old = convert(*held, value.metaType(), &ok);
         if (ok && old == value)
             return;
     }
     m_settings->setValue(stored, value);
+    m_known.insert(stored, value);
     m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();
     Q_EMIT changed(key);
@@ -235,6 +247,7 @@ void Preferences::remove(const QString &key)
     if (!contains(key))
         return;
     m_settings->remove(encodeKey(key));
+    m_known.insert(encodeKey(key), std::nullopt);
     m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();
     Q_EMIT changed(key);
@@ -272,6 +285,8 @@ bool Preferences::sync()
         m_settings = std::move(fresh);
     }
     m_settings->sync();
+    // A sync also reads what others wrote to the file meanwhile.
+    m_known.clear();
     const bool written = m_settings->status() == QSettings::NoError;
     tookWrite(written, m_changeCount, m_settings->fileName());
     return written;

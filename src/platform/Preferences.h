@@ -151,6 +151,12 @@ private:
     //! Opens the domain's settings object (again, after a failed write).
     std::function<std::unique_ptr<QSettings>()> m_open;
     std::unique_ptr<QSettings> m_settings;
+    //! What each stored key read or was set to (nothing: absent), so that reading a key again never
+    //! takes the lock Qt's settings share per file: a write in the background holds it while the
+    //! file is written, and a page reading its metrics window would wait for the disk.
+    mutable QHash<QString, std::optional<QVariant>> m_known;
+    //! The stored value of `stored`, from m_known or read once from the settings.
+    const std::optional<QVariant> &known(const QString &stored) const;
     //! Keys changed since the last write that succeeded, each with the number of its last change: a
     //! write in the background saves only the changes made before it started.
     QHash<QString, quint64> m_unsavedKeys;

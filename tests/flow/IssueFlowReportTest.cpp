@@ -3,6 +3,7 @@
 #include "flow/IssueFlowReport.h"
 
 #include "FlowFixtures.h"
+#include "foundation/Memory.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,55 @@ TEST(IssueFlowReport, AMonthIsWorkedOutOnAWorkerToo)
     report.settle();
     ASSERT_TRUE(report.metrics());
     EXPECT_EQ(report.metrics()->completed.size(), 1);
+}
+
+//! The report's numbers of the last 90 days of `history`, worked out.
+void settledOver90Days(IssueFlowReport &report, const IssueHistory &history)
+{
+    ready(report);
+    report.setHistory(&history, 1);
+    report.setWindow(MetricsWindow{90});
+    report.settle();
+}
+
+// A long window's numbers are thousands of issues' spans, and the page holds them besides the
+// report: whoever lets go of them last on the main thread, they are freed on a worker.
+TEST(IssueFlowReport, NumbersAreFreedOnAWorkerWhoeverDropsThemLast)
+{
+    const IssueHistory history = oneCompletedIssue();
+    IssueFlowReport report;
+    settledOver90Days(report, history);
+    ASSERT_TRUE(report.metrics());
+    // The figures share the numbers' life; both go when the last holder of either lets go.
+    ASSERT_TRUE(report.figures());
+    const auto deleterOf = [](const auto &shared) {
+        return std::get_deleter<memory::DeleteOnWorker<IssueFlowReport::Result>>(shared);
+    };
+    EXPECT_NE(deleterOf(report.metrics()), nullptr);
+    EXPECT_NE(deleterOf(report.figures()), nullptr);
+}
+
+// The chart's buckets, the breakdown's rows and the order choices the page shows are worked out
+// with the numbers, on the worker, for every granularity and grouping the page can switch to.
+TEST(IssueFlowReport, WorksOutWhatThePageShowsWithTheNumbers)
+{
+    const IssueHistory history = oneCompletedIssue();
+    IssueFlowReport report;
+    settledOver90Days(report, history);
+    ASSERT_TRUE(report.metrics());
+    ASSERT_TRUE(report.figures());
+    const IssueMetrics &metrics = *report.metrics();
+    const IssueFlowFigures &figures = *report.figures();
+    for (const Granularity granularity : granularity::all) {
+        const QList<IssueMetrics::Bucket> expected = metrics.buckets(granularity, at("2025-05-20T10:00:00Z"), IsoCalendar{QTimeZone::utc()});
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(figures.buckets[size_t(granularity)], expected) << granularity::rawValue(granularity).toStdString();
+    }
+    for (const IssueMetrics::Grouping grouping : issuegrouping::all)
+        EXPECT_EQ(figures.groups[size_t(grouping)], metrics.groups(grouping)) << issuegrouping::rawValue(grouping).toStdString();
+    EXPECT_EQ(figures.orderOptions, issueflow::orderOptions(metrics));
+
+    report.setHistory(nullptr, 0);
+    EXPECT_FALSE(report.metrics());
+    EXPECT_FALSE(report.figures());
 }

@@ -4,10 +4,14 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <unistd.h>
@@ -128,3 +132,46 @@ TEST(Memory, AConfiguredHeapMapsABlockOfAFewMegabytesAloneAfterALargerOneWasFree
 }
 
 #endif
+
+namespace {
+
+//! Says on which thread it was destroyed.
+struct FreedOn
+{
+    explicit FreedOn(std::shared_ptr<std::atomic<QThread *>> where) : thread(std::move(where)) {}
+    FreedOn(const FreedOn &) = delete;
+    FreedOn &operator=(const FreedOn &) = delete;
+    ~FreedOn() { thread->store(QThread::currentThread()); }
+
+    std::shared_ptr<std::atomic<QThread *>> thread;
+};
+
+} // namespace
+
+// A result several holders share has no one owner to hand it to a worker: whichever drops it last
+// on the main thread, it is freed on a worker; dropped last on a worker, it is freed there at once.
+TEST(Memory, ASharedResultDroppedLastOnTheMainThreadIsFreedOnAWorker)
+{
+    const auto freedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+    std::shared_ptr<const FreedOn> first = memory::sharedFreedOnWorker<FreedOn>(freedOn);
+    std::shared_ptr<const FreedOn> second = first;
+    first.reset();
+    EXPECT_EQ(freedOn->load(), nullptr) << "freed while still held";
+    second.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return freedOn->load() != nullptr; }, 10000));
+    EXPECT_NE(freedOn->load(), QThread::currentThread());
+
+    const auto freedThere = std::make_shared<std::atomic<QThread *>>(nullptr);
+    std::shared_ptr<const FreedOn> onWorker = memory::sharedFreedOnWorker<FreedOn>(freedThere);
+    QThread *worker = nullptr;
+    QThread *freedBy = nullptr;
+    // Waited for without waitForFinished(), which may run a task not yet started on this thread.
+    const QFuture<void> dropping = QtConcurrent::run([&worker, &freedBy, &freedThere, &onWorker] {
+        worker = QThread::currentThread();
+        onWorker.reset();
+        freedBy = freedThere->load(); // at once, within this task
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&dropping] { return dropping.isFinished(); }, 10000));
+    EXPECT_NE(worker, QThread::currentThread());
+    EXPECT_EQ(freedBy, worker);
+}

@@ -2,6 +2,7 @@
 // for an unchanged one, and a result whose inputs changed meanwhile never shown.
 #include "metrics/DeliveryReport.h"
 
+#include "foundation/Memory.h"
 #include "metrics/DeliveryFixtures.h"
 #include "support/QtPrinters.h"
 
@@ -139,6 +140,25 @@ TEST_F(DeliveryReportTest, RecomputeTakesTheTimeAgain)
     report.settle();
     EXPECT_EQ(report.numbers()->now, now);
     EXPECT_EQ(report.numbers()->metrics.merged.size(), 1) << "10 March has left the 30 days";
+}
+
+} // namespace
+
+namespace {
+
+// A large window's numbers are many thousands of records, and pages hold them besides the report:
+// whoever lets go of them last on the main thread, they are freed on a worker, not in its turn.
+TEST_F(DeliveryReportTest, NumbersAreFreedOnAWorkerWhoeverDropsThemLast)
+{
+    report.setHistory(&history, 1);
+    drain();
+    ASSERT_NE(report.numbers(), nullptr);
+    EXPECT_NE(std::get_deleter<memory::DeleteOnWorker<DeliveryNumbers>>(report.numbers()), nullptr);
+    report.settle();
+    report.setWindow(MetricsWindow{7});
+    report.settle();
+    EXPECT_NE(std::get_deleter<memory::DeleteOnWorker<DeliveryNumbers>>(report.numbers()), nullptr)
+        << "settled on the main thread";
 }
 
 } // namespace

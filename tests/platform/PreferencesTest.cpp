@@ -561,3 +561,37 @@ TEST(Preferences, InTheBackgroundAWriteThatFailsIsSaidAndTheNextOneWritesTheChan
     EXPECT_TRUE(text.contains("fieldNotes=a note")) << "the change that failed, written by the next write";
     EXPECT_TRUE(text.contains("later=2"));
 }
+
+// A key is read from the settings once and then from what this object read or set: Qt's settings
+// share one cache per file under a lock that a write in the background holds while the file is
+// written, and a page reading a key then waited for the disk. What others put in the shared cache
+// or the file shows after this object's next sync.
+TEST(Preferences, AKeyIsReadFromTheSettingsOnceAndAgainAfterASync)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("orvik/dovrin.ini"));
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    preferences.setValue(QStringLiteral("window"), 30);
+    ASSERT_TRUE(preferences.sync());
+    EXPECT_EQ(preferences.intValue(QStringLiteral("window")), 30);
+    EXPECT_EQ(preferences.intValue(QStringLiteral("absent"), 7), 7);
+
+    {
+        // Another settings object of this process over the same file: it shares Qt's cache.
+        QSettings other(file, QSettings::IniFormat);
+        other.setValue(QStringLiteral("window"), 90);
+        other.setValue(QStringLiteral("absent"), 1);
+        other.sync();
+    }
+    EXPECT_EQ(preferences.intValue(QStringLiteral("window")), 30) << "read again from the shared settings";
+    EXPECT_FALSE(preferences.contains(QStringLiteral("absent"))) << "read again from the shared settings";
+
+    ASSERT_TRUE(preferences.sync());
+    EXPECT_EQ(preferences.intValue(QStringLiteral("window")), 90);
+    EXPECT_TRUE(preferences.contains(QStringLiteral("absent")));
+
+    preferences.remove(QStringLiteral("absent"));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("absent")));
+    EXPECT_EQ(preferences.intValue(QStringLiteral("absent"), 7), 7);
+}
