@@ -7,16 +7,20 @@
 // at a loopback port where nothing answers. Every start is therefore offline and finds only its
 // caches, as after a restart on a train.
 //
-// Beside the snapshot, the data folder gets the large world's biggest board, fetched as the
-// project store fetches it, and an issue history of the large world's shape written by the issue
-// store, so that a page switch meets the board page, the issues on no board and the epics with
-// what a large organisation fills them with.
+// Beside the snapshot, the data folder gets what a used one holds: every board of the large world,
+// fetched as the project store fetches them, an issue history of the large world's shape written
+// by the issue store, and an Actions and a delivery history of a large organisation written as
+// their stores write them (made here rather than fetched, so the folder stays quick to make). A
+// start then finds as much on disk as after weeks of use, and a page switch meets the board page,
+// the issues on no board and the epics with what a large organisation fills them with.
 //
 // BM_ColdStart launches the bare window and Dovrin in turn; each notes how long after its launch it
 // first painted (Dovrin: the organisation from its cache) and quits. The figures are the medians;
 // ratio_vs_bare is Dovrin's over the bare window's.
+#include "LargeActionsHistory.h"
 #include "LargeBoard.h"
 #include "LargeIssueHistory.h"
+#include "LargeMetricsHistory.h"
 #include "LargeWorld.h"
 #include "PictureServer.h"
 #include "shell/Pages.h"
@@ -28,6 +32,9 @@
 #include "app/PageTable.h"
 #include "shell/Navigation.h"
 #include "app/DetailKinds.h"
+#include "actions/ActionsHistory.h"
+#include "actions/ActionsStore.h"
+#include "metrics/MetricsStore.h"
 #include "boards/BoardItems.h"
 #include "issues/IssueLists.h"
 #include "issues/IssueStore.h"
@@ -35,6 +42,8 @@
 #include "workload/WorkloadPages.h"
 #include "ui/AvatarCache.h"
 #include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
 #include "github/TokenKeychain.h"
@@ -129,13 +138,30 @@ void seedCaches()
 //! The large world's biggest board, once its cache is written.
 qint64 g_boardNumber = 0;
 
-//! Writes the large organisation's issue history through the issue store and fetches its biggest
-//! board into the project store's cache.
-void seedIssuesAndBoard()
+//! Workflow runs a used folder's Actions history holds: a large organisation's over the window
+//! and the one before it, as the page walk on the large world leaves (8 MB).
+constexpr qint64 seededRuns = 18000;
+
+//! Writes the large organisation's issue history through the issue store, fetches every board into
+//! the project store's cache (the biggest is remembered), and writes an Actions and a delivery
+//! history in the stores' own form at their paths.
+void seedHistoriesAndBoards()
 {
     if (const std::optional<QString> error = largehistory::writeCache(orgLogin))
         benchFail(QStringLiteral("the issue history could not be written: %1").arg(*error));
     g_boardNumber = fetchLargestBoard().number;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ActionsHistory actions = largeactions::make(orgLogin, seededRuns, now);
+    actions.syncedAt = now;
+    QDir().mkpath(ActionsStore::defaultFolder());
+    const QString actionsPath = files::cacheFilePath(ActionsStore::defaultFolder(), orgLogin);
+    files::writeAtomically(actionsPath, actionscache::encode(actions));
+    QDir().mkpath(MetricsStore::cacheFolder());
+    files::writeAtomically(MetricsStore::cachePath(orgLogin), json::encode(largemetrics::make(orgLogin)));
+    std::printf("Actions history: %lld bytes, %lld runs; delivery history: %lld bytes\n",
+                static_cast<long long>(QFileInfo(actionsPath).size()), static_cast<long long>(actions.runs.size()),
+                static_cast<long long>(QFileInfo(MetricsStore::cachePath(orgLogin)).size()));
+    std::fflush(stdout);
 }
 
 //! Points the API at a loopback port nobody listens on: every request fails at once.
@@ -559,7 +585,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     seedCaches();
-    seedIssuesAndBoard();
+    seedHistoriesAndBoards();
     goOffline();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -66,6 +66,12 @@ void ActionsStore::load(const QString &org)
     readCacheNow(org, actionscache::decode, u"Actions");
 }
 
+QCoro::Task<> ActionsStore::read(QString org)
+{
+    auto reading = readCacheSoon(org, actionscache::decode, QStringLiteral("Actions"));
+    co_await std::move(reading);
+}
+
 void ActionsStore::save(const ActionsHistory &history)
 {
     if (holds(history.orgLogin))
@@ -230,8 +236,13 @@ QCoro::Task<std::vector<ActionsStore::RepoResult>> ActionsStore::fetchPlan(GitHu
 
 QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos, bool force, CancellationToken token)
 {
-    load(org);
     const async::Guard guard = this->guard();
+    // A large history's file takes longer than a frame to decode: read on a worker, and the sync
+    // goes on from what it held, so nothing kept is written over.
+    auto reading = read(org);
+    co_await std::move(reading);
+    if (!guard)
+        co_return;
     auto readying = auth().readyApi();
     const std::optional<GitHubAPI> api = co_await std::move(readying);
     if (!api || !guard || isSyncing(org))

@@ -80,6 +80,8 @@ public:
     //! Puts the cached history into the store when it holds none for the organisation. A file that
     //! is missing, unreadable, undecodable or of another version counts as none.
     void load(const QString &org);
+    //! As load(), with the file read and decoded on a worker; ends once it is held (or none is).
+    QCoro::Task<> read(QString org);
     //! Queues a write of the history's cache file (on a worker, the latest state once).
     void save(const ActionsHistory &history);
 

@@ -4,6 +4,7 @@
 #include "boards/ProjectFieldsSections.h"
 #include "flow/FlowFeature.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/FirstFrameGate.h"
 #include "foundation/LaunchClock.h"
 #include "stats/StatsFeature.h"
 #include "timeoff/TimeOffFeature.h"
@@ -154,13 +155,18 @@ QCoro::Task<> Application::start()
     // After that, a change's write syncs the file on a worker: a page switch remembers the page,
     // and the sync to disk can take longer than a frame.
     m_context.preferences().writeInBackground(QThreadPool::globalInstance());
+    // The cached histories the first window's pages ask for are read once it has drawn.
+    firstframegate::hold();
     MainTab *first = m_mainWindows->openMainWindow();
     launchclock::mark("first window shown");
 
     // Windows of an earlier run are not brought back: what they kept would only pile up.
     WindowState::prune(openWindowIds(), m_context.preferences());
     firstpaint::whenPainted(first->window(), trayDelay, &m_context.preferences(),
-                            [&preferences = m_context.preferences()] { preferences.holdWrites(false); });
+                            [&preferences = m_context.preferences()] {
+                                preferences.holdWrites(false);
+                                firstframegate::release();
+                            });
     qCDebug(lcApp) << "started: the first window is open";
 
     // The window is built and drawn before the token is read: a remembered account's content

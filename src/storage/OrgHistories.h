@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/AsyncGuard.h"
+#include "foundation/FirstFrameGate.h"
 #include "storage/CacheWriteQueue.h"
 #include "storage/SharedCacheReads.h"
 #include "storage/StorageSettings.h"
@@ -51,13 +52,20 @@ public:
     void changed(const QString &login) { ++m_revisions[login]; }
 
     //! Reads `login`'s file at `path` unless a value is held (a missing file settles at once,
-    //! without a worker). True when the value read was put: not when the file was missing or
+    //! without a worker), once a launch's first frame is drawn. True when the value read was put: not when the file was missing or
     //! damaged, nor when a value landed (a sync) or `guard` went stale (a clear) meanwhile, both of
     //! which win.
     QCoro::Task<bool> load(QString login, QString path, Read decode, async::Guard guard)
     {
         if (m_values.contains(login) || !QFileInfo::exists(path))
             co_return false;
+        // A launch's first frame is made first (see FirstFrameGate.h).
+        if (firstframegate::isHeld()) {
+            auto opening = firstframegate::opened();
+            co_await std::move(opening);
+            if (!guard.ownerAlive() || !guard || m_values.contains(login))
+                co_return false;
+        }
         auto reading = m_loads.read(login, std::move(path), std::move(decode), guard);
         std::optional<T> loaded = co_await std::move(reading);
         if (!guard.ownerAlive() || !loaded || !guard || m_values.contains(login))

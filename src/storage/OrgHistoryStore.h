@@ -75,6 +75,8 @@ public:
     //! Organisations whose sync is under way.
     const QSet<QString> &syncing() const { return m_syncing; }
     bool isSyncing(const QString &login) const { return m_syncing.contains(login); }
+    //! Whether the organisation's cache file is being read on a worker (its history is none until then).
+    bool isReadingCache(const QString &login) const { return m_reading.contains(login); }
     //! The sentence of each organisation's last failure.
     const QHash<QString, QString> &errors() const { return m_errors; }
     std::optional<QString> error(const QString &login) const { return keyed::valueOf(m_errors, login); }
@@ -191,23 +193,35 @@ protected:
     {
         if (m_histories.contains(login))
             return;
-        std::optional<QByteArray> bytes;
-        try {
-            bytes = files::readIfPresent(cachePath(login));
-        } catch (const AppError &error) {
-            qCInfo(m_category()).noquote() << "The" << name << "cache cannot be read:" << error.message();
-            return;
-        }
-        if (!bytes)
-            return;
-        std::optional<T> read = decode(*bytes);
-        if (!read) {
-            qCInfo(m_category()).noquote() << "The" << name
-                                           << "cache does not decode or is of another version; it is rebuilt";
-            return;
-        }
-        read->orgLogin = login;
-        put(login, std::move(*read));
+        std::optional<T> read = readCacheBytes(m_category, cachePath(login), login, decode, name.toString());
+        if (read)
+            put(login, std::move(*read));
+    }
+
+    //! As readCacheNow(), with the file read and decoded on a worker: a large history takes longer
+    //! than a frame. A history held meanwhile (a sync landed) or a clear wins over what was read.
+    //! True when what it read was put and told. The caller checks that the store is still there.
+    QCoro::Task<bool> readCacheSoon(QString login, std::function<std::optional<T>(const QByteArray &)> decode,
+                                    QString name)
+    {
+        if (m_histories.contains(login))
+            co_return false;
+        const async::Guard alive = guard();
+        ++m_reading[login];
+        auto reading = m_histories.load(
+            login, cachePath(login),
+            [category = m_category, login, decode = std::move(decode), name = std::move(name)](const QString &path) {
+                return readCacheBytes(category, path, login, decode, name);
+            },
+            alive);
+        const bool read = co_await std::move(reading);
+        if (!alive.ownerAlive())
+            co_return false;
+        if (--m_reading[login] <= 0)
+            m_reading.remove(login);
+        if (read)
+            m_onHistory(login);
+        co_return read;
     }
 
     //! Queues a write of the organisation's file (on a worker, the latest state once).
@@ -369,6 +383,30 @@ protected:
 private:
     using Notice = std::function<void(const QString &login)>;
 
+    //! The history in the file at `path`, or none (logged) when it is missing, unreadable or does
+    //! not decode. On any thread.
+    static std::optional<T> readCacheBytes(CacheWriteQueue::Category category, const QString &path, const QString &login,
+                                           const std::function<std::optional<T>(const QByteArray &)> &decode,
+                                           const QString &name)
+    {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = files::readIfPresent(path);
+        } catch (const AppError &error) {
+            qCInfo(category()).noquote() << "The" << name << "cache cannot be read:" << error.message();
+            return std::nullopt;
+        }
+        if (!bytes)
+            return std::nullopt;
+        std::optional<T> read = decode(*bytes);
+        if (!read) {
+            qCInfo(category()).noquote() << "The" << name << "cache does not decode or is of another version; it is rebuilt";
+            return std::nullopt;
+        }
+        read->orgLogin = login;
+        return read;
+    }
+
     template <class S>
     static Notice tell(S *store, void (S::*signal)(const QString &))
     {
@@ -392,6 +430,8 @@ private:
     Notice m_onSyncing = [](const QString &) {};
     OrgHistories<T> m_histories;
     QSet<QString> m_syncing;
+    // The organisations whose file readCacheSoon() is reading, with how many asked.
+    QHash<QString, int> m_reading;
     // Who holds each organisation syncing: a sync cancelled meanwhile must not end the claim of
     // the sync that replaced it.
     QHash<QString, quint64> m_claims;

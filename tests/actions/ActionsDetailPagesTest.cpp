@@ -12,7 +12,10 @@
 #include "actions/views/WorkflowGroups.h"
 #include "actions/views/ActionsFeature.h"
 
+#include "actions/ActionsLogging.h"
+#include "foundation/Async.h"
 #include "foundation/Files.h"
+#include "foundation/FirstFrameGate.h"
 #include "github/AuthStore.h"
 #include "org/OrgConfigStore.h"
 #include "overview/SummaryCards.h"
@@ -34,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <memory>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -140,6 +145,26 @@ protected:
         page.resize(1100, 1800);
         page.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
+
+    //! A shell with the feature registered as the program registers it, over this test's stores.
+    struct FeatureShell
+    {
+        StorageHooks hooks;
+        ManualRefresh refresh;
+        Shell shell;
+    };
+    std::unique_ptr<FeatureShell> featureShell()
+    {
+        auto made = std::make_unique<FeatureShell>();
+        made->shell.provide(m_preferences);
+        made->shell.provide(m_auth);
+        made->shell.provide(m_activity);
+        made->shell.provide(m_configs);
+        made->shell.provide(made->hooks);
+        made->shell.provide(made->refresh);
+        actionsviews::registerFeature(made->shell);
+        return made;
     }
 
     const WorkflowStats &workflow() const { return *m_metrics->workflow(QStringLiteral("acme/api#7")); }
@@ -714,16 +739,8 @@ TEST_F(ActionsDetailPagesTest, TheRepositoryPageChartsSitSideBySideWhenTheyFitAn
 
 TEST_F(ActionsDetailPagesTest, TheShellMakesEachPageOrSaysWhatIsNotInTheWindow)
 {
-    Shell shell;
-    shell.provide(m_preferences);
-    shell.provide(m_auth);
-    shell.provide(m_activity);
-    shell.provide(m_configs);
-    StorageHooks hooks;
-    shell.provide(hooks);
-    ManualRefresh refresh;
-    shell.provide(refresh);
-    actionsviews::registerFeature(shell);
+    const std::unique_ptr<FeatureShell> made = featureShell();
+    Shell &shell = made->shell;
     ActionsStore &store = shell.get<ActionsStore>();
     // The overview's CI card is told when the store changes.
     QObject card;
@@ -802,3 +819,60 @@ TEST_F(ActionsDetailPagesTest, TheShellMakesEachPageOrSaysWhatIsNotInTheWindow)
 }
 
 } // namespace
+
+TEST_F(ActionsDetailPagesTest, ASyncReadsTheCachedRunsOnAWorkerAndGoesOnFromAllOfThem)
+{
+    // A large history's file takes longer than a frame to decode: the sync asks for it and the
+    // main thread goes on meanwhile; what lands is the whole kept history, told once.
+    ActionsStore reader{m_auth, m_activity, m_preferences, m_folder.path()};
+    QStringList told;
+    QObject::connect(&reader, &ActionsStore::historyChanged, &reader, [&told](const QString &org) { told.append(org); });
+    async::detach(reader.sync(QStringLiteral("acme"), 30, {}, false), lcActions(), QStringLiteral("the test's sync"));
+    EXPECT_EQ(reader.history(QStringLiteral("acme")), nullptr) << "nothing was decoded on this thread";
+    EXPECT_TRUE(reader.isReadingCache(QStringLiteral("acme")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.history(QStringLiteral("acme")) != nullptr; }, 5000));
+    EXPECT_FALSE(reader.isReadingCache(QStringLiteral("acme")));
+    EXPECT_EQ(told, QStringList{QStringLiteral("acme")});
+    EXPECT_EQ(reader.history(QStringLiteral("acme"))->runs, m_store.history(QStringLiteral("acme"))->runs);
+    EXPECT_EQ(reader.history(QStringLiteral("acme"))->jobs, m_store.history(QStringLiteral("acme"))->jobs);
+}
+
+TEST_F(ActionsDetailPagesTest, TheCachedRunsWaitForALaunchsFirstFrameBeforeTheyAreRead)
+{
+    ActionsStore reader{m_auth, m_activity, m_preferences, m_folder.path()};
+    firstframegate::hold();
+    async::detach(reader.read(QStringLiteral("acme")), lcActions(), QStringLiteral("the test's read"));
+    QTest::qWait(100);
+    EXPECT_EQ(reader.history(QStringLiteral("acme")), nullptr) << "held until the first frame is drawn";
+    EXPECT_TRUE(reader.isReadingCache(QStringLiteral("acme")));
+    firstframegate::release();
+    EXPECT_FALSE(firstframegate::isHeld());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.history(QStringLiteral("acme")) != nullptr; }, 5000));
+    EXPECT_EQ(reader.history(QStringLiteral("acme"))->runs.size(), 12);
+}
+
+TEST_F(ActionsDetailPagesTest, TheCardSaysItIsWorkingOutWhileTheCachedRunsAreReadThenShowsThem)
+{
+    const std::unique_ptr<FeatureShell> made = featureShell();
+    Shell &shell = made->shell;
+    ActionsStore &store = shell.get<ActionsStore>();
+    files::makeFolder(store.folder());
+    // The cards read the real clock: runs of the last days.
+    ActionsHistory recent = *m_store.history(QStringLiteral("acme"));
+    const qint64 shift = now.secsTo(QDateTime::currentDateTimeUtc());
+    for (WorkflowRun &r : recent.runs) {
+        r.createdAt = r.createdAt.addSecs(shift);
+        r.startedAt = r.startedAt->addSecs(shift);
+        r.updatedAt = r.updatedAt.addSecs(shift);
+    }
+    files::writeAtomically(store.cachePath(QStringLiteral("acme")), actionscache::encode(recent));
+    const auto ask = [&shell] {
+        return shell.get<SummaryCardReads>().actions(QStringLiteral("acme"), MetricsWindow{30});
+    };
+    const ActionsCardContent reading = ask();
+    EXPECT_EQ(store.history(QStringLiteral("acme")), nullptr);
+    EXPECT_TRUE(reading.hasHistory) << "not \"fetching runs\": they are on this computer";
+    EXPECT_TRUE(reading.workingOut);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ask().tiles.isEmpty(); }, 5000));
+    EXPECT_NE(store.history(QStringLiteral("acme")), nullptr);
+}

@@ -182,6 +182,14 @@ void registerFeature(Shell &shell)
         if (due && !store.isSyncing(org))
             async::detach(store.sync(org, actionssummary::syncDays(window, now), configs.config(org).excludedRepos, false),
                           lcActions(), QStringLiteral("syncing Actions for the CI card"));
+        // The kept runs are on their way from disk: the card says its figures are being worked
+        // out, as it does once they are there, rather than that runs are being fetched.
+        if (!store.history(org) && store.isReadingCache(org)) {
+            ActionsCardContent reading;
+            reading.hasHistory = true;
+            reading.workingOut = true;
+            return reading;
+        }
         return cards.content(org, store.revision(org), store.history(org), store.isSyncing(org), store.error(org), window,
                              OrgFilters(configs.config(org)), now);
     };
