@@ -9,6 +9,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 #include <optional>
 
 namespace {
@@ -139,6 +141,7 @@ void Preferences::startBackgroundWrite()
     // One write at a time: what changes meanwhile waits for the next, started when this one ends.
     if (m_writeUnderWay)
         return;
+    applyStaged();
     m_writeUnderWay = true;
     m_writeQueued = false;
     m_writingUpTo = m_changeCount;
@@ -235,7 +238,7 @@ void Preferences::setValue(const QString &key, const QVariant &value)
         if (ok && old == value)
             return;
     }
-    m_settings->setValue(stored, value);
+    stage(stored, value);
     m_known.insert(stored, value);
     m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();
@@ -246,11 +249,38 @@ void Preferences::remove(const QString &key)
 {
     if (!contains(key))
         return;
-    m_settings->remove(encodeKey(key));
+    stage(encodeKey(key), std::nullopt);
     m_known.insert(encodeKey(key), std::nullopt);
     m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();
     Q_EMIT changed(key);
+}
+
+void Preferences::stage(const QString &stored, const std::optional<QVariant> &value)
+{
+    // While a write runs on a worker it holds the lock Qt's settings share per file for as long as
+    // the disk takes (a busy disk's flush, a tenth of a second and more): a change made meanwhile,
+    // such as a key typed into a field that is kept, waits here rather than on that lock, and goes
+    // into the settings just before the next write starts.
+    if (m_writeUnderWay || !m_staged.isEmpty()) {
+        m_staged.insert(stored, value);
+        return;
+    }
+    if (value)
+        m_settings->setValue(stored, *value);
+    else
+        m_settings->remove(stored);
+}
+
+void Preferences::applyStaged()
+{
+    const QHash<QString, std::optional<QVariant>> staged = std::exchange(m_staged, {});
+    for (auto entry = staged.cbegin(); entry != staged.cend(); ++entry) {
+        if (entry.value())
+            m_settings->setValue(entry.key(), *entry.value());
+        else
+            m_settings->remove(entry.key());
+    }
 }
 
 QStringList Preferences::allKeys() const
@@ -259,7 +289,11 @@ QStringList Preferences::allKeys() const
     const QStringList stored = m_settings->allKeys();
     keys.reserve(stored.size());
     for (const QString &key : stored)
-        keys.append(decodeKey(key));
+        if (!m_staged.contains(key) || m_staged.value(key))
+            keys.append(decodeKey(key));
+    for (auto entry = m_staged.cbegin(); entry != m_staged.cend(); ++entry)
+        if (entry.value() && !stored.contains(entry.key()))
+            keys.append(decodeKey(entry.key()));
     return keys;
 }
 
@@ -269,6 +303,12 @@ QVariantMap Preferences::entries() const
     const QStringList stored = m_settings->allKeys();
     for (const QString &key : stored)
         result.insert(decodeKey(key), m_settings->value(key));
+    for (auto entry = m_staged.cbegin(); entry != m_staged.cend(); ++entry) {
+        if (entry.value())
+            result.insert(decodeKey(entry.key()), *entry.value());
+        else
+            result.remove(decodeKey(entry.key()));
+    }
     return result;
 }
 
@@ -284,6 +324,7 @@ bool Preferences::sync()
         fresh->installEventFilter(this);
         m_settings = std::move(fresh);
     }
+    applyStaged();
     m_settings->sync();
     // A sync also reads what others wrote to the file meanwhile.
     m_known.clear();

@@ -157,6 +157,11 @@ private:
     mutable QHash<QString, std::optional<QVariant>> m_known;
     //! The stored value of `stored`, from m_known or read once from the settings.
     const std::optional<QVariant> &known(const QString &stored) const;
+    //! Changes made while a write ran on a worker (a stored key, its value or nothing: removed),
+    //! put into the settings when the next write starts.
+    QHash<QString, std::optional<QVariant>> m_staged;
+    void stage(const QString &stored, const std::optional<QVariant> &value);
+    void applyStaged();
     //! Keys changed since the last write that succeeded, each with the number of its last change: a
     //! write in the background saves only the changes made before it started.
     QHash<QString, quint64> m_unsavedKeys;

@@ -490,6 +490,49 @@ TEST(Preferences, InTheBackgroundAWriteRunsOnTheWorkerAndChangesMadeMeanwhileFol
     EXPECT_FALSE(preferences.saveError());
 }
 
+// A write on the worker holds the lock Qt's settings share per file for as long as the disk takes:
+// what changes meanwhile stays out of the settings (so this thread never waits on that lock), reads
+// back at once, and goes to disk with the next write.
+TEST(Preferences, InTheBackgroundAChangeMadeWhileAWriteRunsStaysOffTheSettingsUntilTheNextWrite)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("orvik/dovrin.ini"));
+    // Another settings object of this process over the same file sees what is in Qt's shared cache.
+    const auto inSettings = [&file](const QString &key) { return QSettings(file, QSettings::IniFormat).contains(key); };
+    HeldPool held;
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    preferences.writeInBackground(held.pool());
+    preferences.setValue(QStringLiteral("a"), 1);
+    preferences.setValue(QStringLiteral("gone"), 1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(preferences.isWriting());
+
+    preferences.setValue(QStringLiteral("fieldNoteFrom"), QStringLiteral("Sa"));
+    preferences.setValue(QStringLiteral("fieldNoteFrom"), QStringLiteral("Sam"));
+    preferences.remove(QStringLiteral("gone"));
+    EXPECT_FALSE(inSettings(QStringLiteral("fieldNoteFrom"))) << "kept aside while the write runs";
+    EXPECT_TRUE(inSettings(QStringLiteral("gone"))) << "its removal waits too";
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("fieldNoteFrom")), QStringLiteral("Sam"));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("gone")));
+    const QStringList keys = preferences.allKeys();
+    EXPECT_TRUE(keys.contains(QStringLiteral("fieldNoteFrom")));
+    EXPECT_TRUE(keys.contains(QStringLiteral("a")));
+    EXPECT_FALSE(keys.contains(QStringLiteral("gone")));
+    EXPECT_EQ(preferences.entries().value(QStringLiteral("fieldNoteFrom")).toString(), QStringLiteral("Sam"));
+
+    held.letGo();
+    ASSERT_TRUE(writesSettle(preferences));
+    const QSettings onDisk(file, QSettings::IniFormat);
+    EXPECT_EQ(onDisk.value(QStringLiteral("a")).toInt(), 1);
+    EXPECT_EQ(onDisk.value(QStringLiteral("fieldNoteFrom")).toString(), QStringLiteral("Sam"));
+    EXPECT_FALSE(onDisk.contains(QStringLiteral("gone")));
+    EXPECT_TRUE(preferences.isSaved(QStringLiteral("fieldNoteFrom")));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("fieldNoteFrom=Sam")) << "on disk, not only in the cache";
+}
+
 // sync(), and the object going, wait for the write under way and then write what is left.
 TEST(Preferences, InTheBackgroundSyncAndTheObjectGoingWaitForTheWriteUnderWay)
 {
