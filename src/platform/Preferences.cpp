@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSettings>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,6 +15,60 @@
 #include <utility>
 
 #include <optional>
+
+namespace {
+
+// How many changes were made to each settings file through any object of this process, and what
+// each object has seen of them. An object reads each key once and keeps it; one that finds a change
+// made through another object of its file (the start-up move of older preferences makes one beside
+// the program's own) forgets what it read, so the two see each other's changes as the settings do.
+struct FileChanges
+{
+    QMutex mutex;
+    QHash<QString, quint64> changes;
+    QHash<const void *, quint64> seen;
+};
+
+FileChanges &fileChanges()
+{
+    static FileChanges shared;
+    return shared;
+}
+
+//! A change made through `object`: what it has seen moves on with it, unless another object
+//! changed the file since it last looked.
+void noteOwnChange(const void *object, const QString &file)
+{
+    FileChanges &all = fileChanges();
+    const QMutexLocker lock(&all.mutex);
+    quint64 &count = all.changes[file];
+    quint64 &seen = all.seen[object];
+    const bool upToDate = seen == count;
+    ++count;
+    if (upToDate)
+        seen = count;
+}
+
+//! Whether another object changed the file since `object` last looked; it has looked now.
+bool changedElsewhere(const void *object, const QString &file)
+{
+    FileChanges &all = fileChanges();
+    const QMutexLocker lock(&all.mutex);
+    const quint64 count = all.changes.value(file);
+    quint64 &seen = all.seen[object];
+    const bool changed = seen != count;
+    seen = count;
+    return changed;
+}
+
+void forgetObject(const void *object)
+{
+    FileChanges &all = fileChanges();
+    const QMutexLocker lock(&all.mutex);
+    all.seen.remove(object);
+}
+
+} // namespace
 
 namespace {
 
@@ -107,6 +164,7 @@ Preferences::~Preferences()
     finishBackgroundWrite();
     if (m_writeQueued)
         sync();
+    forgetObject(this);
 }
 
 void Preferences::queueWrite()
@@ -213,6 +271,12 @@ QVariant Preferences::value(const QString &key, const QVariant &defaultValue) co
 
 const std::optional<QVariant> &Preferences::known(const QString &stored) const
 {
+    if (changedElsewhere(this, m_settings->fileName())) {
+        // Read again what others may have changed; what waits to go into the settings stays.
+        m_known.clear();
+        for (auto entry = m_staged.cbegin(); entry != m_staged.cend(); ++entry)
+            m_known.insert(entry.key(), entry.value());
+    }
     const auto found = m_known.constFind(stored);
     if (found != m_known.cend())
         return *found;
@@ -239,6 +303,7 @@ void Preferences::setValue(const QString &key, const QVariant &value)
             return;
     }
     stage(stored, value);
+    noteOwnChange(this, m_settings->fileName());
     m_known.insert(stored, value);
     m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();
@@ -250,6 +315,7 @@ void Preferences::remove(const QString &key)
     if (!contains(key))
         return;
     stage(encodeKey(key), std::nullopt);
+    noteOwnChange(this, m_settings->fileName());
     m_known.insert(encodeKey(key), std::nullopt);
     m_unsavedKeys.insert(key, ++m_changeCount);
     queueWrite();

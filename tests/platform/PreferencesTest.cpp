@@ -533,6 +533,23 @@ TEST(Preferences, InTheBackgroundAChangeMadeWhileAWriteRunsStaysOffTheSettingsUn
     EXPECT_TRUE(written.readAll().contains("fieldNoteFrom=Sam")) << "on disk, not only in the cache";
 }
 
+// Two objects of one file in a process (the start-up move of older preferences makes one beside the
+// program's own) read each other's changes, though each keeps what it read.
+TEST(Preferences, TwoObjectsOfOneFileReadEachOthersChanges)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    Preferences first(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    Preferences second(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    EXPECT_FALSE(first.contains(QStringLiteral("movedFromGetdovrin")));
+    second.setValue(QStringLiteral("movedFromGetdovrin"), true);
+    EXPECT_TRUE(first.boolValue(QStringLiteral("movedFromGetdovrin")));
+    first.setValue(QStringLiteral("lookbackDays"), 30);
+    EXPECT_EQ(second.intValue(QStringLiteral("lookbackDays")), 30);
+    second.remove(QStringLiteral("lookbackDays"));
+    EXPECT_FALSE(first.contains(QStringLiteral("lookbackDays")));
+}
+
 // sync(), and the object going, wait for the write under way and then write what is left.
 TEST(Preferences, InTheBackgroundSyncAndTheObjectGoingWaitForTheWriteUnderWay)
 {
