@@ -1,5 +1,6 @@
 #include "actions/ActionsStore.h"
 
+#include "foundation/Dates.h"
 #include "actions/ActionsLogging.h"
 #include "actions/ActionsRequests.h"
 #include "foundation/Files.h"
@@ -160,7 +161,7 @@ QList<ActionsStore::FetchWindow> ActionsStore::fetchWindows(const ActionsHistory
 
 QString ActionsStore::budgetNotice(qint64 done, qint64 of, const QDateTime &resetAt)
 {
-    const QString time = QLocale().toString(resetAt.toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = dates::shortTime(resetAt.toLocalTime().time());
     return QStringLiteral("Stopped at ") + QString::number(done) + QStringLiteral(" of ") + QString::number(of)
         + QStringLiteral(" runs to save the GitHub API budget; the rest are fetched after it resets at ") + time
         + QStringLiteral(".");

@@ -1,4 +1,5 @@
 #include "fieldnotes/Capture.h"
+#include "foundation/Dates.h"
 #include "foundation/CalendarDays.h"
 
 #include "fieldnotes/PrioritisationFigures.h"
@@ -236,7 +237,7 @@ QString raisedText(const QDateTime &raisedAt, const QDateTime &now, const QTimeZ
 {
     const QDateTime local = raisedAt.toTimeZone(zone);
     if (local.date() == now.toTimeZone(zone).date())
-        return locale.toString(local.time(), QLocale::ShortFormat);
+        return dates::shortTime(local.time(), locale);
     return dayAndMonth(local.date(), locale, false);
 }
 

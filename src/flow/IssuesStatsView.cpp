@@ -1,5 +1,6 @@
 #include "flow/IssuesStatsView.h"
 
+#include "foundation/Dates.h"
 #include "flow/IssueFlowChartViews.h"
 #include "github/GitHubHosts.h"
 #include "investments/InvestmentConfig.h"
@@ -344,7 +345,7 @@ QVariant InProgressModel::data(const QModelIndex &index, int role) const
         if (timing.intervals().isEmpty())
             return {};
         return QStringLiteral("In progress since ")
-               + QLocale().toString(timing.intervals().first().start.toLocalTime(), QLocale::ShortFormat);
+               + dates::shortDateTime(timing.intervals().first().start.toLocalTime());
     default:
         return {};
     }

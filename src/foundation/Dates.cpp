@@ -1,5 +1,7 @@
 #include "foundation/Dates.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -344,6 +346,27 @@ QDateTime fromReferenceSeconds(double seconds)
     if (!std::isfinite(seconds) || std::fabs(seconds) > limit)
         return {};
     return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0) + referenceEpochMSecs, Qt::UTC);
+}
+
+namespace {
+
+// The seconds of a short format and what ties them to the minutes ("HH:mm:ss" → "HH:mm").
+QString withoutSeconds(QString format)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?(?![a-zA-Z])"));
+    return format.remove(seconds);
+}
+
+} // namespace
+
+QString shortTime(QTime time, const QLocale &locale)
+{
+    return locale.toString(time, withoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
+}
+
+QString shortDateTime(const QDateTime &local, const QLocale &locale)
+{
+    return locale.toString(local, withoutSeconds(locale.dateTimeFormat(QLocale::ShortFormat)));
 }
 
 } // namespace dates

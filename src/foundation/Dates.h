@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <QTimeZone>
@@ -15,6 +16,13 @@
 //! a month, a day key) takes the time zone as an argument: nothing here reads the machine's zone,
 //! so a computation gives the same answer on every machine and in every test.
 namespace dates {
+
+//! A time of day as hours and minutes in the locale's short form. Some locales' short form (the C
+//! locale's among them) carries seconds, which no time the program shows means.
+QString shortTime(QTime time, const QLocale &locale = QLocale());
+//! A date and time, in the zone it is given in, in the locale's short form, its time as `shortTime`
+//! gives it.
+QString shortDateTime(const QDateTime &local, const QLocale &locale = QLocale());
 
 //! Reads an internet date-time with whole seconds: "2024-03-01T10:00:00Z" or
 //! "2024-03-01T10:00:00+02:00" (RFC 3339 without fractions; 't' and 'z' are accepted in lower case

@@ -1,5 +1,6 @@
 #include "issues/OpenIssuesModel.h"
 
+#include "foundation/Dates.h"
 #include "github/AuthStore.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueWorkflow.h"
@@ -193,7 +194,7 @@ QString OpenIssuesModel::emptyText() const
         const std::optional<RateLimit> &budget = m_auth.rateLimit();
         if (budget && AuthStore::isBudgetLow(budget, QDateTime::currentDateTimeUtc()))
             return QStringLiteral("GitHub's rate limit is spent until %1: the issues load after that.")
-                .arg(QLocale().toString(budget->resetAt.toLocalTime().time(), QLocale::ShortFormat));
+                .arg(dates::shortTime(budget->resetAt.toLocalTime().time()));
         return QStringLiteral("Loading issues.");
     }
     const QString kind = issueKindWord(m_filters.state);

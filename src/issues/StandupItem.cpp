@@ -1,4 +1,5 @@
 #include "issues/StandupItem.h"
+#include "foundation/Dates.h"
 
 #include <QLocale>
 
@@ -198,7 +199,7 @@ QString shortReferenceOf(const QString &repo, qint64 number)
 
 QString shortTime(const QDateTime &at)
 {
-    return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    return dates::shortTime(at.toLocalTime().time());
 }
 
 QString reviewerNames(const QList<WorkLogReview> &reviews)
@@ -218,7 +219,7 @@ QString reviewLines(const QList<WorkLogReview> &reviews)
     for (const WorkLogReview &review : reviews) {
         const QDateTime local = review.submittedAt.toLocalTime();
         lines.append(u'@' + review.author + QStringLiteral(", ") + locale.toString(local.date(), QLocale::ShortFormat) + u' '
-                     + locale.toString(local.time(), QLocale::ShortFormat));
+                     + dates::shortTime(local.time(), locale));
     }
     return lines.join(u'\n');
 }
@@ -229,7 +230,7 @@ QString approvalTime(const QDateTime &approved, const QDateTime &itemAt)
     if (local.date() == itemAt.toLocalTime().date())
         return shortTime(approved);
     const QLocale locale;
-    return locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + u' ' + locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + u' ' + dates::shortTime(local.time(), locale);
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "issues/TimelineListModel.h"
+#include "foundation/Dates.h"
 
 #include <QLocale>
 
 QString timelineTimeText(const QDateTime &at)
 {
-    return QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    return dates::shortTime(at.toLocalTime().time());
 }
 
 QString TimelineRow::personName() const

@@ -1,5 +1,6 @@
 #include "org/SnapshotFetch.h"
 
+#include "foundation/Dates.h"
 #include "foundation/Logging.h"
 
 #include "org/OrgListQuery.h"
@@ -225,7 +226,7 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, OwnerKind o
         run.addStep(issuesStep, QStringLiteral("Open issues"));
     } else {
         const QString detail = QStringLiteral("Changed since ")
-                             + QLocale().toString(changesSince->toTimeZone(clock.zone).time(), QLocale::ShortFormat);
+                             + dates::shortTime(changesSince->toTimeZone(clock.zone).time());
         run.addStep(changedPullRequestsStep, QStringLiteral("Pull requests"), detail);
         run.addStep(changedIssuesStep, QStringLiteral("Issues"), detail);
     }

@@ -1,5 +1,6 @@
 #include "sessions/SessionBrief.h"
 
+#include "foundation/Dates.h"
 #include "foundation/CalendarDays.h"
 #include "issues/IssueFieldValue.h"
 #include "sessions/CodeSession.h"
@@ -23,7 +24,7 @@ QString dateText(const QDateTime &at)
 
 QString dateTimeText(const QDateTime &at)
 {
-    return dateText(at) + QStringLiteral(" at ") + QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    return dateText(at) + QStringLiteral(" at ") + dates::shortTime(at.toLocalTime().time());
 }
 
 QString issueState(const IssueRecord &record)

@@ -1,5 +1,6 @@
 #include "stats/DrillColumns.h"
 
+#include "foundation/Dates.h"
 #include "github/GitHubHosts.h"
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
@@ -349,7 +350,7 @@ TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optiona
             auto *texts = new QVBoxLayout;
             texts->setSpacing(1);
             texts->addWidget(kit::label(row.label, TextStyle::Body, ThemeColor::TextPrimary, this));
-            texts->addWidget(kit::label(locale.toString(row.at->toLocalTime(), QLocale::ShortFormat), TextStyle::Caption,
+            texts->addWidget(kit::label(dates::shortDateTime(row.at->toLocalTime(), locale), TextStyle::Caption,
                                         ThemeColor::TextSecondary, this));
             grid->addLayout(texts, r, 1);
             break;

@@ -1,5 +1,6 @@
 #include "storage/SyncStatus.h"
 
+#include "foundation/Dates.h"
 #include "github/AuthStore.h"
 
 #include <QRegularExpression>
@@ -207,7 +208,7 @@ QString badgeHelpText(const RateLimit &reading, const QDateTime &now, const QLoc
                             locale.toString(reading.limit));
     text += QStringLiteral("Resets in %1, at %2.")
                 .arg(resetText(reading.resetAt, now),
-                     locale.toString(reading.resetAt.toLocalTime().time(), QLocale::ShortFormat));
+                     dates::shortTime(reading.resetAt.toLocalTime().time(), locale));
     if (isBudgetLow(reading, now))
         text += QStringLiteral(" Automatic refreshes wait until then.");
     return text;

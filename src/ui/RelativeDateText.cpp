@@ -1,7 +1,5 @@
 #include "ui/RelativeDateText.h"
 
-#include <QRegularExpression>
-
 #include "foundation/Dates.h"
 
 #include <algorithm>
@@ -197,12 +195,8 @@ QString helpText(const QDateTime &date, const QTimeZone &zone, const QLocale &lo
     if (!date.isValid())
         return {};
     const QDateTime local = date.toTimeZone(zone);
-    // Hours and minutes: some locales' short form (the C locale's among them) carries seconds.
-    static const QRegularExpression seconds(QStringLiteral("[:.]ss"));
-    QString time = locale.timeFormat(QLocale::ShortFormat);
-    time.remove(seconds);
     return locale.toString(local.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(" at ")
-        + locale.toString(local.time(), time);
+        + dates::shortTime(local.time(), locale);
 }
 
 std::chrono::milliseconds refreshInterval(const QDateTime &date, const QDateTime &now)

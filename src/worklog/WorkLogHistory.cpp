@@ -1,4 +1,5 @@
 #include "worklog/WorkLogHistory.h"
+#include "foundation/Dates.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -50,7 +51,7 @@ QString WorkLogEvent::summary() const
                  + pullRequest.title;
     if (kind == Kind::Commit)
         text += dot + QString::number(lines) + QStringLiteral(" lines");
-    return text + dot + QLocale().toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    return text + dot + dates::shortTime(at.toLocalTime().time());
 }
 
 size_t qHash(const WorkLogEvent &event, size_t seed)

@@ -1,4 +1,5 @@
 #include "fieldnotes/Capture.h"
+#include "foundation/Dates.h"
 
 #include "org/OrgConfig.h"
 
@@ -300,8 +301,8 @@ TEST(NoteRows, RaisedTodayShowsTheTimeAndEarlierTheDayAndMonth)
         QDateTime raised;
         QString text;
     } cases[] = {
-        {at(10, 0, 0), british.toString(QTime(0, 0), QLocale::ShortFormat)},
-        {at(10, 14, 5), british.toString(QTime(14, 5), QLocale::ShortFormat)},
+        {at(10, 0, 0), dates::shortTime(QTime(0, 0), british)},
+        {at(10, 14, 5), dates::shortTime(QTime(14, 5), british)},
         {at(9, 23, 59), QStringLiteral("9 Mar")},
         {QDateTime(QDate(2025, 12, 28), QTime(9, 0), utc), QStringLiteral("28 Dec")},
     };

@@ -1,6 +1,7 @@
 // The Prioritisation page and its capture panel offscreen: the "No board" notice, present mode,
 // the figures and lists over a history, the date-field picker, and taking points down.
 #include "fieldnotes/views/PrioritisationPage.h"
+#include "foundation/Dates.h"
 #include "fieldnotes/views/PrioritisationParts.h"
 
 #include "fieldnotes/Capture.h"
@@ -772,7 +773,7 @@ TEST_F(PrioritisationPageTest, AShippedRowShowsItsCategoryItsCloseTimeAndItsAssi
     ASSERT_EQ(rows.size(), 2);
     const PrioritisationIssueRow &shipped = *rows[0];
     EXPECT_EQ(shipped.id, QStringLiteral("I7"));
-    const QString time = QLocale().toString(closedAt.toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = dates::shortTime(closedAt.toLocalTime().time());
     EXPECT_EQ(shipped.caption, QStringLiteral("api#7 \u00b7 New things \u00b7 ") + time);
     const InvestmentConfig investments = investments::effectiveConfig(std::nullopt);
     ASSERT_TRUE(shipped.bar.has_value());
@@ -786,7 +787,7 @@ TEST_F(PrioritisationPageTest, AShippedRowShowsItsCategoryItsCloseTimeAndItsAssi
 
     // Without a category: no category in the line, the bar in the faint secondary colour.
     const PrioritisationIssueRow &plain = *rows[1];
-    EXPECT_EQ(plain.caption, QStringLiteral("api#8 \u00b7 ") + QLocale().toString(bare.closedAt->toLocalTime().time(), QLocale::ShortFormat));
+    EXPECT_EQ(plain.caption, QStringLiteral("api#8 \u00b7 ") + dates::shortTime(bare.closedAt->toLocalTime().time()));
     ASSERT_TRUE(plain.bar.has_value());
     EXPECT_NEAR(plain.bar->alphaF(), theme::color(ThemeColor::TextSecondary).alphaF() * 0.4, 0.01);
     EXPECT_TRUE(plain.people.isEmpty());
@@ -1267,7 +1268,7 @@ TEST_F(PrioritisationPageTest, ANoteRowShowsItsUrgencyStripeAndIsStruckThroughWh
     EXPECT_EQ(shown(QStringLiteral("kind")), QStringLiteral("Bug"));
     EXPECT_EQ(shown(QStringLiteral("customer")), QStringLiteral("Globex"));
     EXPECT_EQ(shown(QStringLiteral("from")), QStringLiteral("from Ana"));
-    EXPECT_EQ(shown(QStringLiteral("raised")), QLocale().toString(note.raisedAt.toLocalTime().time(), QLocale::ShortFormat))
+    EXPECT_EQ(shown(QStringLiteral("raised")), dates::shortTime(note.raisedAt.toLocalTime().time()))
         << "raised today: its time";
     EXPECT_GE(panel->noteRow(note.id)->findChild<QLabel *>(QStringLiteral("customer"))->font().weight(), QFont::Medium);
     QLabel *text = panel->noteRow(note.id)->findChild<QLabel *>(QStringLiteral("noteText"));

@@ -273,4 +273,31 @@ TEST(DatesTest, ReferenceSecondsCountFrom2001InUtc)
     EXPECT_FALSE(dates::fromReferenceSeconds(1e300).isValid());
 }
 
+TEST(DatesTest, ShortTimesShowHoursAndMinutesInEveryLocale)
+{
+    const QTime time(22, 58, 41);
+    const QDateTime local(QDate(2026, 3, 9), time);
+    struct Case
+    {
+        QLocale locale;
+        QString time;
+    };
+    // The C locale's short form is "HH:mm:ss"; English (US) puts a day period after the minutes.
+    const Case cases[] = {
+        {QLocale::c(), QStringLiteral("22:58")},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), QStringLiteral("22:58")},
+        {QLocale(QLocale::German, QLocale::Germany), QStringLiteral("22:58")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(dates::shortTime(time, c.locale), c.time);
+        const QString both = dates::shortDateTime(local, c.locale);
+        EXPECT_TRUE(both.endsWith(c.time)) << both.toStdString();
+        EXPECT_FALSE(both.contains(QStringLiteral(":41"))) << both.toStdString();
+    }
+    const QString us = dates::shortTime(time, QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_TRUE(us.startsWith(QStringLiteral("10:58"))) << us.toStdString();
+    EXPECT_TRUE(us.endsWith(QStringLiteral("PM"))) << us.toStdString();
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "IssueListFixture.h"
+#include "foundation/Dates.h"
 #include "issues/OpenIssuesModel.h"
 #include "storage/SyncStatus.h"
 
@@ -67,7 +68,7 @@ TEST_F(OpenIssuesModelTest, WithoutAHistoryItSaysWhatKeepsIt)
     const QDateTime reset = QDateTime::currentDateTimeUtc().addSecs(1800);
     m_auth.api()->onRateLimit(RateLimit{1, 10, 5000, reset});
     EXPECT_EQ(model->emptyText(), QStringLiteral("GitHub's rate limit is spent until %1: the issues load after that.")
-                                      .arg(QLocale().toString(reset.toLocalTime().time(), QLocale::ShortFormat)));
+                                      .arg(dates::shortTime(reset.toLocalTime().time())));
     EXPECT_GE(results.count(), 1);
 
     m_issues.setError(acme, IssueStore::unfinishedSentence);

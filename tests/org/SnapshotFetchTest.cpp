@@ -1,6 +1,7 @@
 // Fetching an organisation's snapshot as the steps of a sync run, against the simulated GitHub:
 // full and delta fetches, the merge, the fall-back to a full fetch, and failing parts.
 #include "CapturedLog.h"
+#include "foundation/Dates.h"
 #include "FetchTestSupport.h"
 
 #include "org/SnapshotFetch.h"
@@ -162,7 +163,7 @@ TEST_F(SnapshotFetch, ADeltaIsMergedIntoThePreviousSnapshot)
     const OrgSnapshot snapshot = fetch(run, previous, SnapshotPlan{false, since}, clock());
 
     EXPECT_EQ(stepIds(run), (QStringList{QStringLiteral("changed-prs"), QStringLiteral("changed-issues")}));
-    const QString detail = QStringLiteral("Changed since ") + QLocale().toString(since.time(), QLocale::ShortFormat);
+    const QString detail = QStringLiteral("Changed since ") + dates::shortTime(since.time());
     EXPECT_EQ(run.step(QStringLiteral("changed-prs"))->title, QStringLiteral("Pull requests"));
     EXPECT_EQ(run.step(QStringLiteral("changed-prs"))->detail, detail);
     EXPECT_EQ(run.step(QStringLiteral("changed-issues"))->title, QStringLiteral("Issues"));

@@ -1,6 +1,7 @@
 // The activity pane, its rows, the plan and helper sheets, the agents page and its cards,
 // offscreen over a store whose transcripts are read from files the test writes.
 #include "sessions/views/ActivityRow.h"
+#include "foundation/Dates.h"
 #include "sessions/views/AgentsPage.h"
 #include "sessions/views/HelperSheet.h"
 #include "sessions/views/PlanSheet.h"
@@ -168,7 +169,7 @@ TEST(ActivityRowLooks, BodyTimeAndLineLimits)
     EXPECT_EQ(row.bodyLabel()->text().count(u'\n'), 7) << "eight lines";
     EXPECT_TRUE(row.bodyLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     ASSERT_TRUE(row.timeLabel());
-    EXPECT_EQ(row.timeLabel()->text(), QLocale().toString(QTime(9, 5), QLocale::ShortFormat));
+    EXPECT_EQ(row.timeLabel()->text(), dates::shortTime(QTime(9, 5)));
     EXPECT_EQ(ActivityRow::cutText(QStringLiteral("a\nb\nc"), ActivityRow::toolLines), QStringLiteral("a\nb") + QChar(0x2026));
 }
 

@@ -2,6 +2,7 @@
 // and comments, the harness documents about the issue (cut when long, front matter left out), and
 // the working rules of a harness session and of a worktree session.
 #include "sessions/SessionBrief.h"
+#include "foundation/Dates.h"
 
 #include "sessions/CodeSession.h"
 
@@ -164,8 +165,8 @@ TEST_F(SessionBriefTest, DescriptionAndComments)
     SessionBriefInputs inputs;
     inputs.detail = detail;
     const QString brief = sessionBrief(session, inputs);
-    const QString time1 = QLocale().toString(QTime(15, 4), QLocale::ShortFormat);
-    const QString time2 = QLocale().toString(QTime(9, 30), QLocale::ShortFormat);
+    const QString time1 = dates::shortTime(QTime(15, 4));
+    const QString time2 = dates::shortTime(QTime(9, 30));
     EXPECT_TRUE(brief.contains(u"## Description\n\nIt crashes.\n\n## Recent comments (2 of 5)\n\n### @ann, Jan 5, 2026 at "_qs + time1
                                + u"\n\nSeen on iOS.\n\n### someone, Jan 6, 2026 at "_qs + time2 + u"\n\nMe too\n\n## Working here"_qs))
         << brief.toStdString();

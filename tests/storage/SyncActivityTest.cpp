@@ -1,4 +1,5 @@
 #include "foundation/Async.h"
+#include "foundation/Dates.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "github/RateLimit.h"
@@ -589,7 +590,7 @@ TEST(SyncPanelTexts, BudgetBadgeFromARateLimit)
     }
 
     const RateLimit reading{1, 450, 5000, reset};
-    const QString time = english.toString(reset.toLocalTime().time(), QLocale::ShortFormat);
+    const QString time = dates::shortTime(reset.toLocalTime().time(), english);
     EXPECT_EQ(syncstatus::badgeHelpText(reading, now, english),
               QStringLiteral("9% of the GitHub API budget left (450 of 5,000 points). Resets in 42m, at ") + time
                   + QStringLiteral(". Automatic refreshes wait until then."));

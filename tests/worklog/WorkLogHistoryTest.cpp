@@ -2,6 +2,7 @@
 // texts, an event's summary, and the cache file's form (whole seconds, no null members, only the
 // current version read).
 #include "worklog/WorkLogHistory.h"
+#include "foundation/Dates.h"
 
 #include "WorkLogSamples.h"
 
@@ -106,10 +107,10 @@ TEST(WorkLogEvent, SummaryNamesKindPullRequestLinesAndTime)
     const QDateTime at = QDateTime(QDate(2025, 3, 1), QTime(14, 5), Qt::LocalTime);
     pull.commits = {sampleCommit(at, QStringLiteral("pat"), 1, 0)};
     const QList<WorkLogEvent> events = worklog::events(pull);
-    const QString time = QLocale().toString(QTime(14, 5), QLocale::ShortFormat);
+    const QString time = dates::shortTime(QTime(14, 5));
     EXPECT_EQ(events[0].summary(), QStringLiteral("Commit \u00B7 acme/api#7 Fix retries \u00B7 1 lines \u00B7 ") + time);
     EXPECT_EQ(events[1].summary(), QStringLiteral("PR opened \u00B7 acme/api#7 Fix retries \u00B7 ")
-                                       + QLocale().toString(pull.createdAt.toLocalTime().time(), QLocale::ShortFormat));
+                                       + dates::shortTime(pull.createdAt.toLocalTime().time()));
 }
 
 WorkLogHistory sampleHistory()

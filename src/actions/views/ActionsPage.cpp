@@ -1,5 +1,6 @@
 #include "actions/views/ActionsPage.h"
 
+#include "foundation/Dates.h"
 #include "actions/ActionsCharts.h"
 #include "actions/ActionsLogging.h"
 #include "actions/ActionsPages.h"
@@ -124,7 +125,7 @@ StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &local
         return StatsCell{NumberCell{QStringLiteral("-"), true}, QStringLiteral("No runs on the default branch outside PRs")};
     QString help = health->isRed ? QStringLiteral("Failing on the default branch") : QStringLiteral("Passing on the default branch");
     if (health->isRed && health->redSince)
-        help += QStringLiteral(" since ") + locale.toString(health->redSince->toLocalTime(), QLocale::ShortFormat);
+        help += QStringLiteral(" since ") + dates::shortDateTime(health->redSince->toLocalTime(), locale);
     QList<double> recoveries = health->recoveries;
     std::sort(recoveries.begin(), recoveries.end());
     if (const std::optional<double> median

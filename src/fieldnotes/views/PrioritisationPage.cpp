@@ -1,5 +1,6 @@
 #include "fieldnotes/views/PrioritisationPage.h"
 
+#include "foundation/Dates.h"
 #include "fieldnotes/views/PrioritisationParts.h"
 #include "dates/WorkWeek.h"
 #include "harness/HarnessConfig.h"
@@ -449,7 +450,7 @@ PrioritisationIssueRow PrioritisationPage::shippedRow(const Shipped &shipped, bo
     if (shipped.category)
         row.caption += QStringLiteral(" \u00b7 ") + shipped.category->name;
     if (record.closedAt)
-        row.caption += QStringLiteral(" \u00b7 ") + QLocale().toString(record.closedAt->toLocalTime().time(), QLocale::ShortFormat);
+        row.caption += QStringLiteral(" \u00b7 ") + dates::shortTime(record.closedAt->toLocalTime().time());
     for (const QString &login : record.assignees) {
         row.people.append(login);
         row.pictures.append(pictureOf(login).value_or(QUrl()));

@@ -1,4 +1,5 @@
 #include "insights/views/ClosedIssuesList.h"
+#include "foundation/Dates.h"
 #include "github/GitHubHosts.h"
 
 #include "ui/OpaqueViewport.h"
@@ -62,11 +63,11 @@ QStringList wrapped(const QString &text, const QFont &font, int width, int most)
     return textlines::wrapped(text, font, width, most);
 }
 
-//! The time column's width: as wide as the locale's latest time, which may carry seconds or a
-//! day period ("22:58:58", "10:58 PM").
+//! The time column's width: as wide as the locale's latest time, which may carry a day period
+//! ("22:58", "10:58 PM").
 int timeWidth(const QFont &font)
 {
-    return std::max(44, keptext::advance(font, QLocale().toString(QTime(22, 58, 58), QLocale::ShortFormat)) + 1);
+    return std::max(44, keptext::advance(font, dates::shortTime(QTime(22, 58))) + 1);
 }
 
 QString displayName(const Person &person)
@@ -147,7 +148,7 @@ void ClosedIssuesModel::setIssues(const QList<recap::Group> &groups, const QList
         entry.completed = issue.isCompleted();
         if (issue.closedAt)
             entry.when = showsDay ? dayText(days.of(*issue.closedAt))
-                                  : locale.toString(issue.closedAt->toLocalTime().time(), QLocale::ShortFormat);
+                                  : dates::shortTime(issue.closedAt->toLocalTime().time(), locale);
         entry.caption.append(recap::shortReference(issue.repo, issue.number));
         if (issue.issueType)
             entry.caption.append(QStringLiteral("· ") + *issue.issueType);

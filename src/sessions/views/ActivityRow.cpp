@@ -1,5 +1,6 @@
 #include "sessions/views/ActivityRow.h"
 
+#include "foundation/Dates.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
@@ -113,7 +114,7 @@ ActivityRow::ActivityRow(const SessionTranscript::Event &event, QWidget *parent)
     m_title->setFont(medium);
     header->addWidget(m_title);
     if (event.at) {
-        m_time = kit::label(QLocale().toString(event.at->toLocalTime().time(), QLocale::ShortFormat), TextStyle::Caption,
+        m_time = kit::label(dates::shortTime(event.at->toLocalTime().time()), TextStyle::Caption,
                             ThemeColor::TextSecondary, this);
         header->addWidget(m_time);
     }

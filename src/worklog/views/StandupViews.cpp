@@ -1,5 +1,6 @@
 #include "worklog/views/StandupViews.h"
 
+#include "foundation/Dates.h"
 #include "dates/DayOffColors.h"
 #include "issues/StandupTimelineList.h"
 #include "overview/FlowLayout.h"
@@ -330,7 +331,7 @@ bool DayStripView::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         if (const standupstrip::Tick *tick = tickAt(help->pos()))
             QToolTip::showText(help->globalPos(),
-                               QLocale().toString(tick->at.toLocalTime().time(), QLocale::ShortFormat) + u' ' + tick->label, this);
+                               dates::shortTime(tick->at.toLocalTime().time()) + u' ' + tick->label, this);
         else
             QToolTip::hideText();
         return true;
