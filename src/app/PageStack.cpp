@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -199,16 +200,24 @@ void PageStack::prepareItems()
         return;
     }
     const quint64 version = m_dataVersion;
-    (void)QtConcurrent::run([copy = *m_snapshot, before = std::move(before)]() mutable {
-        before.reset();
-        return std::make_shared<const KeptSnapshotItems>(copy);
-    }).then(this, [this, version](std::shared_ptr<const KeptSnapshotItems> made) {
+    // The watcher is the page stack's own, so a page stack closed before the worker is done hears
+    // nothing (a continuation bound to it would run after it is gone), and the index is freed
+    // with the worker's result, on the worker.
+    using Made = std::shared_ptr<const KeptSnapshotItems>;
+    auto *watcher = new QFutureWatcher<Made>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, version] {
+        watcher->deleteLater();
+        Made made = watcher->future().takeResult();
         if (version == m_dataVersion && !m_items)
             m_items = std::move(made);
         else
             // Superseded, or made here meanwhile.
             memory::letGoOnWorker(std::move(made));
     });
+    watcher->setFuture(QtConcurrent::run([copy = *m_snapshot, before = std::move(before)]() mutable {
+        before.reset();
+        return std::make_shared<const KeptSnapshotItems>(copy);
+    }));
 }
 
 const SnapshotItems *PageStack::items()

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -526,6 +527,21 @@ struct ItemsStack
 // of thousands of items on a large organisation): made once per snapshot, on a worker, as the
 // snapshot is set, rather than by every drawer in the click or key that opens it. A new snapshot
 // is indexed anew, and its drawers show its items.
+// A window closed while the worker still indexes its snapshot: the worker's index has nowhere to
+// go and is dropped, and nothing runs for the page stack that is gone.
+TEST(PageStackItemsTest, APageStackClosedWhileItsSnapshotIsIndexedHearsNothingOfIt)
+{
+    const OrgSnapshot snapshot = twoPullRequests();
+    const std::int64_t before = SnapshotItems::made();
+    auto made = std::make_unique<ItemsStack>(false);
+    made->stack.setData(&snapshot, {});
+    made.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(SnapshotItems::made(), before + 1) << "the worker made its index all the same";
+}
+
 TEST(PageStackItemsTest, DrawersShareOneIndexOfTheSnapshotMadeAsItIsSet)
 {
     ItemsStack made(false);
