@@ -7,6 +7,7 @@
 #include "org/OrgSelections.h"
 #include "stats/MetricDrill.h"
 #include "foundation/Memory.h"
+#include "github/RequestLanes.h"
 #include "shell/Registries.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -337,6 +338,13 @@ void PageStack::showPage()
 {
     const QList<DetailSelection> &path = m_model.path();
     const int depth = int(path.size());
+    // Before the page is made: the syncs it starts go out ahead of those of the pages before it.
+    if (!m_frontShown || m_frontSidebar != m_sidebar || m_frontPath != path) {
+        m_frontShown = true;
+        m_frontSidebar = m_sidebar;
+        m_frontPath = path;
+        RequestLanes::shared().pageChanged();
+    }
     if (path.isEmpty() && m_root.keep) {
         QWidget *page = keptPage(m_sidebar);
         m_kept.removeIf([this](const auto &kept) { return kept.first == m_sidebar || kept.second.isNull(); });

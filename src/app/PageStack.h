@@ -188,6 +188,10 @@ private:
     QString m_rootTitle;
     RootPage m_root;
     SidebarItem m_sidebar;
+    //! The page last told to the request lanes as the one in front.
+    bool m_frontShown = false;
+    SidebarItem m_frontSidebar;
+    QList<DetailSelection> m_frontPath;
     std::optional<OpenElsewhereAction> m_openElsewhere;
     openelsewhere::ReviewItem m_review;
 

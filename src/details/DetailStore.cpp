@@ -63,7 +63,9 @@ DetailStore::Dependencies DetailStore::defaultDependencies()
 {
     return Dependencies{
         [](GitHubAPI api, QString id, CancellationToken token) {
-            return fetchItemDetail(std::move(api), std::move(id), RequestContext(std::move(token)));
+            // Asked for by a drawer or a page on screen.
+            return fetchItemDetail(std::move(api), std::move(id),
+                                   RequestContext(std::move(token), std::nullopt, RequestPriority::Front));
         },
         [](const QString &path, const QByteArray &bytes) { files::writeAtomically(path, bytes); },
     };

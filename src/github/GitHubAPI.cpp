@@ -219,6 +219,20 @@ std::optional<qint64> retryAfterSeconds(const QNetworkReply &reply)
 
 } // namespace
 
+RequestPriority RequestContext::priorityIn(const RequestLanes &lanes) const
+{
+    if (priority)
+        return *priority;
+    if (!step || !step->run)
+        return RequestPriority::Sync;
+    const SyncRun &run = *step->run;
+    if (run.kind() == SyncRun::Kind::IssueText)
+        return RequestPriority::Background;
+    if (lanes.frontSince() > 0 && run.ordinal() >= lanes.frontSince())
+        return RequestPriority::Front;
+    return RequestPriority::Sync;
+}
+
 bool GitHubAPI::isMutation(const QString &query)
 {
     return query.trimmed().startsWith(QLatin1StringView("mutation"));
@@ -306,8 +320,13 @@ QCoro::Task<> GitHubAPI::sendGraphQL(GitHubAPI api, QString query, QJsonObject v
                                {QStringLiteral("variables"), variables}};
     const QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
 
+    // A write is the user's own doing: it goes out first.
+    const RequestPriority priority = mutation ? RequestPriority::Front : ctx.priorityIn(RequestLanes::shared());
+    auto entering = RequestLanes::shared().enter(priority, ctx.cancel);
+    RequestLanes::Lane lane = co_await std::move(entering);
     const ReplyHandle reply(network::shared().post(request, body));
     co_await awaitTransfer(reply.get(), ctx.cancel);
+    lane.release();
 
     const bool http = isHttpResponse(*reply);
     const qint64 status = statusOf(*reply);
@@ -359,9 +378,13 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTGet(GitHubAPI api, QString path, QMap
     const QNetworkRequest request = restRequest(api, restUrl(checkedRoot(api), path, query));
     const QString asked = QStringLiteral("GET /") + path;
     int retries = 0;
+    const RequestPriority priority = ctx.priorityIn(RequestLanes::shared());
     for (;;) {
+        auto entering = RequestLanes::shared().enter(priority, ctx.cancel);
+        RequestLanes::Lane lane = co_await std::move(entering);
         ReplyHandle reply(network::shared().get(request));
         co_await awaitTransfer(reply.get(), ctx.cancel);
+        lane.release();
         if (!isHttpResponse(*reply))
             failRequest(asked, *reply, 0, reply->readAll());
         const qint64 status = statusOf(*reply);
@@ -398,8 +421,11 @@ QCoro::Task<QByteArray> GitHubAPI::sendRESTPost(GitHubAPI api, QString path, QBy
     assertMainThread();
     QNetworkRequest request = restRequest(api, restUrl(checkedRoot(api), path, {}));
     request.setRawHeader("Content-Type", "application/json");
+    auto entering = RequestLanes::shared().enter(RequestPriority::Front, ctx.cancel);
+    RequestLanes::Lane lane = co_await std::move(entering);
     const ReplyHandle reply(network::shared().post(request, jsonBody));
     co_await awaitTransfer(reply.get(), ctx.cancel);
+    lane.release();
     const QString asked = QStringLiteral("POST /") + path;
     if (!isHttpResponse(*reply))
         failRequest(asked, *reply, 0, reply->readAll());

@@ -5,6 +5,7 @@
 #include "github/APIError.h"
 #include "github/Connections.h"
 #include "github/RateLimit.h"
+#include "github/RequestLanes.h"
 #include "sync/SyncRun.h"
 
 #include <QByteArray>
@@ -29,19 +30,28 @@
 #include <type_traits>
 #include <utility>
 
-//! What a request carries from the task that sends it: the token that cancels it, and the sync
-//! step its GraphQL cost is charged to (none outside every step: then nothing is charged).
+//! What a request carries from the task that sends it: the token that cancels it, the sync
+//! step its GraphQL cost is charged to (none outside every step: then nothing is charged), and
+//! how soon it should go out when the lanes are full (none: as priority() works it out).
 struct RequestContext
 {
     RequestContext() = default;
-    RequestContext(CancellationToken cancelToken, std::optional<SyncContext::Step> chargedStep = std::nullopt)
+    RequestContext(CancellationToken cancelToken, std::optional<SyncContext::Step> chargedStep = std::nullopt,
+                   std::optional<RequestPriority> urgency = std::nullopt)
         : cancel(std::move(cancelToken))
         , step(std::move(chargedStep))
+        , priority(urgency)
     {
     }
 
+    //! The priority given, else: the issue text index's runs are background; a run begun since
+    //! the page in front last changed (`lanes`' frontSince) is that page's, so front; anything
+    //! else is a sync.
+    RequestPriority priorityIn(const RequestLanes &lanes) const;
+
     CancellationToken cancel;
     std::optional<SyncContext::Step> step;
+    std::optional<RequestPriority> priority;
 };
 
 //! The application's only road to GitHub: the user's token and three optional callbacks through

@@ -297,7 +297,9 @@ QCoro::Task<IssueTextSync::Search> IssueTextSync::searchChanged(GitHubAPI api, Q
         const qint64 span = window.from.secsTo(end);
         const bool narrowable = span >= 2 * narrowestWindowSeconds && searches + 2 + windows.size() <= maxSearches;
         const QString search = issuetextqueries::changedIssuesSearch(org, owner, window.from, window.to);
-        auto searching = m_dependencies.searchIds(api, search, RequestContext(token), narrowable);
+        // Only the text index waits for it.
+        auto searching = m_dependencies.searchIds(api, search, RequestContext(token, std::nullopt, RequestPriority::Background),
+                                                  narrowable);
         ++searches;
         const ChangedIssueIds result = co_await std::move(searching);
         if (!result.complete && narrowable) {

@@ -94,11 +94,22 @@ QList<SyncRun::Kind> SyncRun::allKinds()
     return kinds;
 }
 
+namespace {
+// Runs are made on the main thread only.
+quint64 g_runsMade = 0;
+} // namespace
+
+quint64 SyncRun::nextOrdinal()
+{
+    return g_runsMade + 1;
+}
+
 SyncRun::SyncRun(Kind kind, QObject *parent)
     : QObject(parent)
     , m_id(QUuid::createUuid())
     , m_kind(kind)
     , m_startedAt(QDateTime::currentDateTimeUtc())
+    , m_ordinal(++g_runsMade)
 {
 }
 

@@ -164,6 +164,11 @@ public:
     const QUuid &id() const { return m_id; }
     Kind kind() const { return m_kind; }
     const QDateTime &startedAt() const { return m_startedAt; }
+    //! Runs are numbered as they are made, from 1, so that which began first is known even
+    //! within one millisecond.
+    quint64 ordinal() const { return m_ordinal; }
+    //! The number the next run made will have.
+    static quint64 nextOrdinal();
     //! When the run was finished; none while it is under way.
     const std::optional<QDateTime> &finishedAt() const { return m_finishedAt; }
     bool isFinished() const { return m_finishedAt.has_value(); }
@@ -288,6 +293,7 @@ private:
     QUuid m_id;
     Kind m_kind;
     QDateTime m_startedAt;
+    quint64 m_ordinal;
     std::optional<QDateTime> m_finishedAt;
     std::optional<QString> m_failure;
     QList<SyncStep> m_steps;

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -343,6 +345,44 @@ TEST_F(SimGraphQL, CancellingDuringTheTransferEndsCancelled)
     CancellationToken cancelled;
     cancelled.cancel();
     EXPECT_TRUE(endsCancelled(api().graphQLRetrying<ProfileReply>(profileQuery, {}, {cancelled})));
+}
+
+// What a query asked for, left unread.
+struct Unread
+{
+};
+
+void fromJson(const json::Value &, Unread &) {}
+
+TEST_F(SimGraphQL, APagesRequestGoesOutAheadOfTheBackFillsNextPagesAsTheSimulatorLogsThem)
+{
+    // Each back-fill page takes a while to answer, so the ones after the first few wait for a lane.
+    const QString fillQuery = QStringLiteral("query { fill: viewer { login } }");
+    const QString pageQuery = QStringLiteral("query { page: viewer { login } }");
+    addFault({{QStringLiteral("delayMs"), 400}, {QStringLiteral("match"), QStringLiteral("fill: viewer")}});
+    const RequestContext fill({}, std::nullopt, RequestPriority::Background);
+    std::vector<QCoro::Task<Unread>> fills;
+    for (int page = 0; page < 8; ++page)
+        fills.push_back(api().graphQL<Unread>(fillQuery, {}, fill));
+    auto asked = api().graphQL<Unread>(pageQuery, {}, RequestContext({}, std::nullopt, RequestPriority::Front));
+    async::runToCompletion(std::move(asked));
+    for (QCoro::Task<Unread> &page : fills)
+        async::runToCompletion(std::move(page));
+
+    QList<QJsonObject> log = requests();
+    std::stable_sort(log.begin(), log.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QStringLiteral("at")).toDouble() < b.value(QStringLiteral("at")).toDouble();
+    });
+    QStringList order;
+    for (const QJsonObject &entry : std::as_const(log))
+        order.append(entry.value(QStringLiteral("document")).toString().contains(QStringLiteral("fill:"))
+                         ? QStringLiteral("fill")
+                         : QStringLiteral("page"));
+    // Background work has RequestLanes::defaultBackgroundLanes lanes; the page's request goes out
+    // beside those, before any later back-fill page.
+    ASSERT_EQ(order.size(), 9);
+    EXPECT_EQ(order.count(QStringLiteral("page")), 1);
+    EXPECT_LE(order.indexOf(QStringLiteral("page")), RequestLanes::defaultBackgroundLanes) << order.join(u' ').toStdString();
 }
 
 TEST_F(SimGraphQL, CancellingDuringARetryWaitSendsNothingMore)
