@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 #include <utility>
 
@@ -24,9 +25,15 @@ FilterSearchField::FilterSearchField(const QString &prompt, QWidget *parent)
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_clear->setVisible(!text.isEmpty());
+        if (m_settle) {
+            m_settle->start();
+            return;
+        }
         Q_EMIT textEdited(text);
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
+        if (m_settle)
+            m_settle->stop();
         m_field->clear();
         m_clear->setVisible(false);
         Q_EMIT textEdited(QString());
@@ -40,9 +47,27 @@ QString FilterSearchField::text() const
 
 void FilterSearchField::setText(const QString &text)
 {
+    if (editPending())
+        return;
     if (m_field->text() != text)
         m_field->setText(text);
     m_clear->setVisible(!text.isEmpty());
+}
+
+void FilterSearchField::followKeysSoon()
+{
+    if (m_settle)
+        return;
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(keysSettle);
+    // What the field holds when the run of keys ends, whatever each key made of it.
+    connect(m_settle, &QTimer::timeout, this, [this] { Q_EMIT textEdited(m_field->text()); });
+}
+
+bool FilterSearchField::editPending() const
+{
+    return m_settle && m_settle->isActive();
 }
 
 void FilterSearchField::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #include "shell/DetailSelection.h"
 #include "foundation/Async.h"
 #include "issues/OpenIssuesPage.h"
+#include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
 #include "boards/BulkWriteSheet.h"
 #include "workload/OffBoardModel.h"
@@ -40,6 +41,10 @@ public:
 
 private:
     std::function<std::optional<QUrl>(const QString &)> m_avatarOf;
+    //! What every paint of a row asks again, worked out once: the date's words until they may
+    //! change, and each login's picture address.
+    relative::KeptDateTexts m_dateTexts;
+    mutable QHash<QString, std::optional<QUrl>> m_avatarUrls;
 };
 
 //! The issues on no board, or not on the board picked beside the filter bar, with a selection bar
