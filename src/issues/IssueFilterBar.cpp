@@ -24,11 +24,11 @@ FilterSearchField::FilterSearchField(const QString &prompt, QWidget *parent)
     m_field->setFixedWidth(200);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_clear->setVisible(!text.isEmpty());
         if (m_settle) {
             m_settle->start();
             return;
         }
+        m_clear->setVisible(!text.isEmpty());
         Q_EMIT textEdited(text);
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
@@ -61,8 +61,13 @@ void FilterSearchField::followKeysSoon()
     m_settle = new QTimer(this);
     m_settle->setSingleShot(true);
     m_settle->setInterval(keysSettle);
-    // What the field holds when the run of keys ends, whatever each key made of it.
-    connect(m_settle, &QTimer::timeout, this, [this] { Q_EMIT textEdited(m_field->text()); });
+    // What the field holds when the run of keys ends, whatever each key made of it. The clear
+    // button comes with it: showing it makes the capsule taller, which moves the list below.
+    connect(m_settle, &QTimer::timeout, this, [this] {
+        const QString text = m_field->text();
+        m_clear->setVisible(!text.isEmpty());
+        Q_EMIT textEdited(text);
+    });
 }
 
 bool FilterSearchField::editPending() const

@@ -43,8 +43,8 @@ public:
 
     //! Reports a typed edit in a turn of its own, keysSettle after the last key of a run: the key's
     //! turn draws the letter alone, and the list that filters on the edit is worked out and drawn
-    //! after it. For lists whose refilter and repaint take longer than a frame. The clear button
-    //! still reports at once.
+    //! after it, and the clear button shows or hides with it. For lists whose refilter and repaint
+    //! take longer than a frame. The clear button still reports at once.
     void followKeysSoon();
     //! Whether a typed edit waits to be reported.
     bool editPending() const;

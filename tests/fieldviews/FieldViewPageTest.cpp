@@ -2335,11 +2335,15 @@ TEST_F(FieldViewPageTest, KeysTypedIntoTheSearchOfAShownOutlineAreDrawnBeforeThe
     const QStringList before = numbers(p->pageIssues());
     ASSERT_GT(before.size(), 1);
 
+    const auto *clear = p->searchField()->parentWidget()->findChild<QToolButton *>();
+    ASSERT_NE(clear, nullptr);
     QTest::keyClicks(p->searchField(), QStringLiteral("#4"));
     EXPECT_EQ(p->searchField()->text(), QStringLiteral("#4"));
     EXPECT_EQ(numbers(p->pageIssues()), before) << "the keys' turns draw the letters alone";
+    EXPECT_TRUE(clear->isHidden()) << "the clear button, which makes the capsule taller, comes with the issues";
     EXPECT_TRUE(p->searchPending());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p->searchPending(); }));
+    EXPECT_FALSE(clear->isHidden());
     EXPECT_EQ(numbers(p->pageIssues()), QStringList { "4" });
     EXPECT_EQ(topGroups(p->outline()), (QStringList { "bug=1/1", "ui=1/1" }));
 

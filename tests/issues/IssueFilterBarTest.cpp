@@ -171,10 +171,11 @@ TEST(FilterSearchFieldTest, AFieldThatFollowsKeysSoonReportsARunOfKeysOnceAfterT
     search.followKeysSoon();
     QSignalSpy edits(&search, &FilterSearchField::textEdited);
 
-    // The keys' turns show the letters and the clear button; the edit waits for the keys to stop.
+    // The keys' turns show the letters; the edit, and the clear button that makes the capsule
+    // taller, wait for the keys to stop.
     QTest::keyClicks(search.field(), u"fix"_qs);
     EXPECT_EQ(search.field()->text(), u"fix"_qs);
-    EXPECT_FALSE(search.clearButton()->isHidden());
+    EXPECT_TRUE(search.clearButton()->isHidden());
     EXPECT_TRUE(edits.isEmpty());
     EXPECT_TRUE(search.editPending());
     // What the list shows meanwhile does not take the typed letters back.
@@ -183,6 +184,7 @@ TEST(FilterSearchFieldTest, AFieldThatFollowsKeysSoonReportsARunOfKeysOnceAfterT
     ASSERT_TRUE(edits.wait(1000));
     ASSERT_EQ(edits.size(), 1) << "three keys, one edit";
     EXPECT_EQ(edits.first().first().toString(), u"fix"_qs);
+    EXPECT_FALSE(search.clearButton()->isHidden());
     EXPECT_FALSE(search.editPending());
 
     // Backspace is a key like any other; the clear button reports at once and drops what waits.

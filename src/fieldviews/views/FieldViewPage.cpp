@@ -195,16 +195,22 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     // The field tells a key's edit before the change it makes.
     connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchTyped = true; });
     connect(m_search, &QLineEdit::textChanged, this, [this, clearSearch](const QString &text) {
-        clearSearch->setVisible(!text.isEmpty());
-        const bool typed = std::exchange(m_searchTyped, false);
         // Every layout on screen draws what the letter changes (a board every card it brings): the
         // letter is drawn in its own turn, the issues in the next, so that typing keeps to a frame.
-        if ((typed && isVisible()) || (m_view && m_view->layout == FieldViewLayout::board && m_boardView->isVisible())) {
+        // The clear button comes with the issues: showing it makes the capsule taller.
+        if (std::exchange(m_searchTyped, false) && isVisible()) {
+            m_searchSoon.start();
+            return;
+        }
+        clearSearch->setVisible(!text.isEmpty());
+        if (m_view && m_view->layout == FieldViewLayout::board && m_boardView->isVisible()) {
             m_searchSoon.start();
             return;
         }
         render(Redraw::search);
     });
+    connect(&m_searchSoon, &QTimer::timeout, clearSearch,
+            [this, clearSearch] { clearSearch->setVisible(!m_search->text().isEmpty()); });
     searchRow->addWidget(capsule);
     m_chipRow = new QHBoxLayout;
     m_chipRow->setSpacing(8);
