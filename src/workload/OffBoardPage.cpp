@@ -107,6 +107,7 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     kit::flatScrollBars(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->installEventFilter(this);
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
@@ -303,8 +304,23 @@ void OffBoardPage::summaryChanged()
 
 void OffBoardPage::selectionChanged()
 {
-    selectionBarChanged();
+    // The selection bar coming or going lays the page out again and draws the whole list: an
+    // arrow key's turn draws the moved selection, the bar follows in the next.
+    if (m_keyOnList && m_selectionBar->isHidden() == !m_model->selection().isEmpty())
+        kit::later(this, [this] { selectionBarChanged(); });
+    else
+        selectionBarChanged();
     rowsChanged();
+}
+
+bool OffBoardPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the list moves its selection; over once the key's turn is.
+    if (watched == m_list && event->type() == QEvent::KeyPress && !m_keyOnList) {
+        m_keyOnList = true;
+        kit::later(this, [this] { m_keyOnList = false; });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OffBoardPage::selectionBarChanged()

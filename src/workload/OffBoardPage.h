@@ -89,6 +89,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void summaryChanged();
@@ -114,6 +115,8 @@ private:
     CancellationToken m_sync;
     //! Set while the view's selection is brought in line with the model's.
     bool m_syncingSelection = false;
+    //! Set from a key pressed on the list until the end of its turn.
+    bool m_keyOnList = false;
 
     OffBoardModel *m_model = nullptr;
     IssueFilterBar *m_bar = nullptr;
