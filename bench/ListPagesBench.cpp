@@ -3,7 +3,7 @@
 // Recap's first visit to a period with its closed issues and a change of grouping; the Epics page's
 // first visit, a key typed into its search, the "Closed too" toggle and scrolling its list to the
 // end; a key typed into the "Not on a board" search, a press of its state switch, and End then Home
-// on its list. Each interaction is
+// on its list; a key typed into the "All issues" search. Each interaction is
 // run as the event loop would run it, one turn at a time until the page has settled and painted;
 // the benchmark's time is the whole interaction, and `worst_turn_ms` the longest single turn, which
 // is what holds the window (a frame is 16 ms; an interaction should hold it at most 50 ms). Beside
@@ -22,6 +22,7 @@
 #include "insights/views/ClosedIndexKeeper.h"
 #include "insights/views/RecapPage.h"
 #include "issues/IssueFilterBar.h"
+#include "issues/OpenIssuesPage.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
@@ -296,28 +297,64 @@ const SearchKey firstKey{"Not on a board, the first key typed into the search", 
 const SearchKey narrowingKey{"Not on a board, a key typed after \"lo\"", QStringLiteral("lo"), Qt::Key_G,
                              QStringLiteral("g")};
 
+//! One key typed into `search`, then taken back with Backspace, a loop each: the key's own turn
+//! (the key and what it posted, the window drawing what it left to draw: the letter) as
+//! `key_turn_ms`, and the longest of the turns after it, once the list has followed the search, as
+//! `worst_turn_ms`. A frame is 16 ms; the list's turn should hold the window at most 50 ms.
+template <typename Filters>
+void searchKeyTurns(benchmark::State &state, QWidget &page, FilterSearchField &search, const SearchKey &key,
+                    Filters filters)
+{
+    QWidget *field = search.field();
+    field->setFocus();
+    for (const QChar c : key.before)
+        pressKey(field, Qt::Key(c.toUpper().unicode()), QString(c));
+    const auto followed = [&search] { return !search.editPending(); };
+    settleTurns(page, followed);
+    if (filters().search != key.before)
+        benchFail(QStringLiteral("the keys never reached the search"));
+    bool typed = false;
+    std::vector<double> keyTurns;
+    timedTurns(state, key.what, [&] {
+        typed = !typed;
+        const auto start = std::chrono::steady_clock::now();
+        typed ? pressKey(field, key.key, key.text) : pressKey(field, Qt::Key_Backspace, QString());
+        QCoreApplication::sendPostedEvents();
+        keyTurns.push_back(floorratio::secondsSince(start));
+        return settleTurns(page, followed);
+    });
+    if (filters().search != key.before && filters().search != key.before + key.text)
+        benchFail(QStringLiteral("the keys never reached the search"));
+    state.counters["key_turn_ms"] = floorratio::median(keyTurns) * 1e3;
+}
+
 // One key typed into the search, then taken back with Backspace: the list narrows and widens again,
 // with the three menus' counts. The first key of a search changes the most rows.
 void BM_OffBoardSearchKey(benchmark::State &state, const SearchKey &key)
 {
     Stores stores;
     std::unique_ptr<OffBoardPage> page = shownOffBoard(stores);
-    QWidget *field = page->filterBar()->searchField()->field();
-    field->setFocus();
-    for (const QChar c : key.before)
-        pressKey(field, Qt::Key(c.toUpper().unicode()), QString(c));
-    settleTurns(*page);
-    if (page->model().filters().search != key.before)
-        benchFail(QStringLiteral("the keys never reached the search"));
-    bool typed = false;
-    timedTurns(state, key.what, [&] {
-        typed = !typed;
-        return turnsOf([&] { typed ? pressKey(field, key.key, key.text) : pressKey(field, Qt::Key_Backspace, QString()); },
-                       [&]() -> QWidget & { return *page; });
-    });
-    if (page->model().filters().search != key.before && page->model().filters().search != key.before + key.text)
-        benchFail(QStringLiteral("the keys never reached the search"));
+    searchKeyTurns(state, *page, *page->filterBar()->searchField(), key, [&] { return page->model().filters(); });
     state.counters["rows"] = double(page->model().rowCount());
+}
+
+// --- All issues ----------------------------------------------------------------------------------
+
+const SearchKey allIssuesKey{"All issues, the first key typed into the search", QString(), Qt::Key_L, QStringLiteral("l")};
+
+// The same on the "All issues" page, whose pool is every open issue of the history.
+void BM_AllIssuesSearchKey(benchmark::State &state)
+{
+    Stores stores;
+    OpenIssuesPage page(stores.issues, stores.configs, stores.hidden, stores.orgs, stores.auth, stores.preferences,
+                        stores.avatars, acme, std::nullopt, OpenIssuesPage::Navigate(), OpenIssuesPage::StartSync());
+    page.resize(1280, 800);
+    page.show();
+    settleTurns(page, [&page] { return page.model().hasHistory() && page.model().rowCount() > 0; });
+    if (page.model().rowCount() == 0)
+        benchFail(QStringLiteral("the All issues page lists no issue"));
+    searchKeyTurns(state, page, *page.filterBar()->searchField(), allIssuesKey, [&] { return page.model().filters(); });
+    state.counters["rows"] = double(page.model().rowCount());
 }
 
 // The state switch pressed: Open, Closed, All and round again.
@@ -355,6 +392,7 @@ BENCHMARK(BM_EpicsClosedToggle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EpicsScroll)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK_CAPTURE(BM_OffBoardSearchKey, first, firstKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_OffBoardSearchKey, narrowing, narrowingKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AllIssuesSearchKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OffBoardStatePress)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OffBoardEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -70,17 +70,6 @@ ItemRowDelegate::ItemRowDelegate(QAbstractItemView *view, AvatarCache &avatars)
 {
 }
 
-QString ItemRowDelegate::dateText(const QDateTime &date, const QDateTime &now) const
-{
-    const auto found = m_dateTexts.constFind(date.toMSecsSinceEpoch());
-    if (found != m_dateTexts.cend() && found->madeAt <= now
-        && found->madeAt.msecsTo(now) < relative::refreshInterval(date, found->madeAt).count())
-        return found->text;
-    QString text = relative::dateText(date, now, QTimeZone::systemTimeZone());
-    m_dateTexts.insert(date.toMSecsSinceEpoch(), DateText{text, now});
-    return text;
-}
-
 ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const ItemRowContent &content, bool withHelp) const
 {
     using Kind = Layout::Kind;
@@ -139,7 +128,7 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     text(QStringLiteral("\u00b7"));
     text(content.state);
     if (content.date.isValid())
-        text(dateText(content.date, relative::now()),
+        text(m_dateTexts.text(content.date, relative::now()),
              withHelp ? relative::helpText(content.date, QTimeZone::systemTimeZone(), QLocale()) : QString());
     if (content.stale)
         mark(*content.stale);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "details/DetailColumns.h"
+#include "ui/RelativeDateText.h"
 #include "workload/ItemRowsModel.h"
 
 #include <QDateTime>
@@ -56,18 +57,11 @@ private:
     struct Layout;
     //! `withHelp`: the parts' help texts too (for the pointer and readers), which a paint leaves out.
     Layout layout(const QRect &rowRect, const ItemRowContent &content, bool withHelp) const;
-    //! The relative text of `date` seen from `now`, worked out again only once it may have changed
-    //! (as a RelativeDate view refreshes its own): a repaint of the rows after a scroll or a key
-    //! reads what the last one made.
-    QString dateText(const QDateTime &date, const QDateTime &now) const;
 
-    struct DateText
-    {
-        QString text;
-        QDateTime madeAt;
-    };
     RowPictures *m_pictures;
-    mutable QHash<qint64, DateText> m_dateTexts;
+    //! Worked out again only once a text may have changed (as a RelativeDate view refreshes its
+    //! own): a repaint of the rows after a scroll or a key reads what the last one made.
+    relative::KeptDateTexts m_dateTexts;
 };
 
 //! A titled list of a column's issues and pull requests: its heading with the number of rows, and

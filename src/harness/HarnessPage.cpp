@@ -186,6 +186,8 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     bar->setContentsMargins(14, 8, 14, 8);
     bar->setSpacing(8);
     m_search = new FilterSearchField(QStringLiteral("Title, summary, path or issue"), m_listArea);
+    // The table is filtered and drawn again in a turn after the key's, which draws the letter.
+    m_search->followKeysSoon();
     connect(m_search, &FilterSearchField::textEdited, this, [this](const QString &text) {
         m_filters.search = text;
         refresh();

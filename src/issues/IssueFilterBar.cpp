@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 #include <utility>
 
@@ -23,10 +24,16 @@ FilterSearchField::FilterSearchField(const QString &prompt, QWidget *parent)
     m_field->setFixedWidth(200);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_settle) {
+            m_settle->start();
+            return;
+        }
         m_clear->setVisible(!text.isEmpty());
         Q_EMIT textEdited(text);
     });
     connect(m_clear, &QToolButton::clicked, this, [this] {
+        if (m_settle)
+            m_settle->stop();
         m_field->clear();
         m_clear->setVisible(false);
         Q_EMIT textEdited(QString());
@@ -40,9 +47,32 @@ QString FilterSearchField::text() const
 
 void FilterSearchField::setText(const QString &text)
 {
+    if (editPending())
+        return;
     if (m_field->text() != text)
         m_field->setText(text);
     m_clear->setVisible(!text.isEmpty());
+}
+
+void FilterSearchField::followKeysSoon()
+{
+    if (m_settle)
+        return;
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(keysSettle);
+    // What the field holds when the run of keys ends, whatever each key made of it. The clear
+    // button comes with it: showing it makes the capsule taller, which moves the list below.
+    connect(m_settle, &QTimer::timeout, this, [this] {
+        const QString text = m_field->text();
+        m_clear->setVisible(!text.isEmpty());
+        Q_EMIT textEdited(text);
+    });
+}
+
+bool FilterSearchField::editPending() const
+{
+    return m_settle && m_settle->isActive();
 }
 
 void FilterSearchField::paintEvent(QPaintEvent *)

@@ -7,10 +7,12 @@
 #include <QWidget>
 
 #include <array>
+#include <chrono>
 #include <functional>
 
 class QAbstractButton;
 class QButtonGroup;
+class QTimer;
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -20,17 +22,32 @@ class LinkButton;
 }
 
 //! A search field: a magnifier, a borderless field showing `prompt` while empty, and a clear button
-//! while there is text; on a capsule. Reports each edit of the user.
+//! while there is text; on a capsule. Reports each edit of the user, at once unless it follows keys
+//! soon (followKeysSoon).
 class FilterSearchField final : public QWidget
 {
     Q_OBJECT
 
 public:
+    //! How long after a key its edit is reported, for a field that follows keys soon: long enough
+    //! that a burst of keys (typed fast, or waiting behind a busy turn) is reported once, short
+    //! enough that the list seems to follow each letter.
+    static constexpr std::chrono::milliseconds keysSettle{40};
+
     explicit FilterSearchField(const QString &prompt, QWidget *parent = nullptr);
 
     QString text() const;
-    //! Shows `text` without reporting it.
+    //! Shows `text` without reporting it. While a typed edit waits to be reported, the field keeps
+    //! what was typed: the edit comes next and wins.
     void setText(const QString &text);
+
+    //! Reports a typed edit in a turn of its own, keysSettle after the last key of a run: the key's
+    //! turn draws the letter alone, and the list that filters on the edit is worked out and drawn
+    //! after it, and the clear button shows or hides with it. For lists whose refilter and repaint
+    //! take longer than a frame. The clear button still reports at once.
+    void followKeysSoon();
+    //! Whether a typed edit waits to be reported.
+    bool editPending() const;
 
     QLineEdit *field() const { return m_field; }
     QToolButton *clearButton() const { return m_clear; }
@@ -44,6 +61,8 @@ protected:
 private:
     QLineEdit *m_field = nullptr;
     QToolButton *m_clear = nullptr;
+    //! Set while typed edits follow soon.
+    QTimer *m_settle = nullptr;
 };
 
 //! A pull-down menu of tickable options with their counts, named by the picked values. Holds no

@@ -18,6 +18,7 @@
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/RelativeDateText.h"
@@ -148,6 +149,8 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bar = new IssueFilterBar(true, nullptr, this);
+    // A letter changes most of the thousands of rows: the list follows in a turn after the key's.
+    m_bar->searchField()->followKeysSoon();
     column->addWidget(m_bar);
     column->addWidget(kit::divider(Qt::Horizontal, this));
 
@@ -169,12 +172,25 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
     m_list->setModel(m_model);
     pagescroll::reachEndsByKey(m_list);
     m_delegate = new IssueRowDelegate(m_list, avatars, [this](const QString &login) -> std::optional<QUrl> {
+        // Asked for at every paint of every row: the addresses are looked up once per snapshot.
+        if (const quint64 revision = m_orgs.snapshotRevision(m_org); revision != m_avatarsRevision) {
+            m_avatarUrls.clear();
+            m_avatarsRevision = revision;
+        }
+        if (const auto kept = m_avatarUrls.constFind(login); kept != m_avatarUrls.cend())
+            return *kept;
+        std::optional<QUrl> url;
         if (const OrgSnapshot *snapshot = m_orgs.snapshot(m_org)) {
             for (const Person &person : snapshot->members)
-                if (person.login == login && person.avatarUrl)
-                    return person.avatarUrl;
+                if (person.login == login && person.avatarUrl) {
+                    url = person.avatarUrl;
+                    break;
+                }
         }
-        return github::loginAvatarUrl(m_preferences, login);
+        if (!url)
+            url = github::loginAvatarUrl(m_preferences, login);
+        m_avatarUrls.insert(login, url);
+        return url;
     });
         m_list->setItemDelegate(m_delegate);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -192,8 +208,16 @@ OpenIssuesPage::OpenIssuesPage(IssueStore &issues, OrgConfigStore &configs, Hidd
     connect(m_bar, &IssueFilterBar::filtersEdited, m_model, &OpenIssuesModel::setFilters);
     connect(m_model, &OpenIssuesModel::resultChanged, this, &OpenIssuesPage::resultChanged);
     // A click or Return opens; the current row moving (as focus puts it on the first) does not.
+    // Return's turn draws the chosen row; the detail it opens is made in the next.
     connect(m_list, &QListView::clicked, this, &OpenIssuesPage::open);
-    connect(m_list, &QListView::activated, this, &OpenIssuesPage::open);
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        kit::later(this, [this, reference = m_model->referenceAt(index)] {
+            if (m_navigate)
+                m_navigate(IssueReferenceSelection{reference});
+        });
+    });
     resultChanged();
 }
 

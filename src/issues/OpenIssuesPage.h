@@ -6,7 +6,9 @@
 #include "issues/OpenIssuesModel.h"
 #include "ui/RowList.h"
 
+#include <QHash>
 #include <QStyledItemDelegate>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -127,6 +129,9 @@ private:
     QListView *m_list = nullptr;
     IssueRowDelegate *m_delegate = nullptr;
     kit::Label *m_footer = nullptr;
+    //! The assignees' picture addresses, by login, as the snapshot of this revision gives them.
+    QHash<QString, std::optional<QUrl>> m_avatarUrls;
+    quint64 m_avatarsRevision = 0;
 };
 
 namespace issueviews {

@@ -25,6 +25,7 @@
 #include "pullrequests/TableCellDelegate.h"
 #include "sessions/SessionStore.h"
 #include "ui/HeaderColumns.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
 #include "ui/PageScrollArea.h"
@@ -114,6 +115,8 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
     m_search = new FilterSearchField(QStringLiteral("Title, number, state or person"), bar);
+    // The sections are assembled and drawn again in a turn after the key's, which draws the letter.
+    m_search->followKeysSoon();
     row->addWidget(m_search);
     row->addStretch(1);
     m_sectionsButton = new QToolButton(bar);
@@ -167,8 +170,9 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
         chooser->show();
     });
     connect(m_table, &QTreeView::activated, this, [this](const QModelIndex &index) {
+        // Return's turn draws the chosen row; the detail it opens is made in the next.
         if (const InboxRow *item = m_model->row(index))
-            openRows({item->id});
+            kit::later(this, [this, id = item->id] { openRows({id}); });
     });
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &point) {
         const QModelIndex index = m_table->indexAt(point);

@@ -47,6 +47,8 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
     m_search = new FilterSearchField(QStringLiteral("Title, number, person or repo"), bar);
+    // The table is filtered and drawn again in a turn after the key's, which draws the letter.
+    m_search->followKeysSoon();
     row->addWidget(m_search);
     for (PullRequestFilters::Key key : PullRequestFilters::allKeys) {
         auto *menu = new FilterMenu(bar);

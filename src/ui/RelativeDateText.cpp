@@ -240,6 +240,17 @@ void DateTexts::setNow(const QDateTime &now)
     m_texts.clear();
 }
 
+QString KeptDateTexts::text(const QDateTime &date, const QDateTime &now) const
+{
+    const auto found = m_texts.constFind(date.toMSecsSinceEpoch());
+    if (found != m_texts.cend() && found->madeAt <= now
+        && found->madeAt.msecsTo(now) < refreshInterval(date, found->madeAt).count())
+        return found->text;
+    QString text = dateText(date, now, QTimeZone::systemTimeZone());
+    m_texts.insert(date.toMSecsSinceEpoch(), Kept{text, now});
+    return text;
+}
+
 QString DateTexts::text(const QDateTime &date) const
 {
     if (!date.isValid())

@@ -52,6 +52,23 @@ private:
     mutable QHash<qint64, QString> m_texts;
 };
 
+//! The texts of dates as dateText() gives them in the system's zone, seen from a "now" that moves
+//! (the clock at each paint), each kept until it may read otherwise (refreshInterval): a list
+//! painted again, or a row seen again, reads the calendar for none of them.
+class KeptDateTexts final
+{
+public:
+    QString text(const QDateTime &date, const QDateTime &now) const;
+
+private:
+    struct Kept
+    {
+        QString text;
+        QDateTime madeAt;
+    };
+    mutable QHash<qint64, Kept> m_texts;
+};
+
 //! The current time the views count from: the clock, unless a test has pinned it.
 QDateTime now();
 

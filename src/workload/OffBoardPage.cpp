@@ -8,6 +8,7 @@
 #include "metrics/MetricsWindow.h"
 #include "platform/OpenUrl.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/RelativeDateText.h"
@@ -38,16 +39,22 @@ RowContent OffBoardRowDelegate::content(const QModelIndex &index) const
 {
     RowContent row;
     const auto *model = qobject_cast<const OffBoardModel *>(index.model());
-    const std::optional<OffBoardRow> issue = model ? model->rowAt(index) : std::nullopt;
+    // The record itself rather than the model's whole row, whose reference parses the address.
+    const IssueRecord *issue = model ? model->recordAt(index) : nullptr;
     if (!issue)
         return row;
-    row.title = issue->reference.title;
-    row.detail = issue->detailPrefix + u' ' + relative::dateText(issue->date, relative::now(), QTimeZone::systemTimeZone())
-                 + issue->detailSuffix;
+    row.title = issue->title;
+    row.detail = offboard::detailPrefix(*issue) + u' '
+        + m_dateTexts.text(issue->closedAt ? *issue->closedAt : issue->createdAt, relative::now())
+        + offboard::detailSuffix(*issue);
     // The pictures stand beside the title, not in the middle of its two lines.
     row.alignTop = true;
-    for (const QString &login : issue->assignees)
-        row.faces.append({login, std::nullopt, m_avatarOf ? m_avatarOf(login) : std::nullopt});
+    for (const QString &login : issue->assignees) {
+        auto url = m_avatarUrls.constFind(login);
+        if (url == m_avatarUrls.cend())
+            url = m_avatarUrls.insert(login, m_avatarOf ? m_avatarOf(login) : std::nullopt);
+        row.faces.append({login, std::nullopt, *url});
+    }
     return row;
 }
 
@@ -77,6 +84,8 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     m_picker->setToolTip(QStringLiteral("Issues on no board, or not on one board"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_bar = new IssueFilterBar(true, m_picker, this);
+    // A letter changes most of the thousands of rows: the list follows in a turn after the key's.
+    m_bar->searchField()->followKeysSoon();
     column->addWidget(m_bar);
     column->addWidget(kit::divider(Qt::Horizontal, this));
 
@@ -98,6 +107,7 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     kit::flatScrollBars(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->installEventFilter(this);
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setModel(m_model);
@@ -155,8 +165,12 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
         const QList<const IssueRecord *> chosen = m_model->selectedIssues();
         if (chosen.size() == 1 && m_navigate) {
             const IssueRecord &issue = *chosen.first();
-            m_navigate(IssueReferenceSelection{IssueReference{m_org, issue.id, issue.number, issue.title, issue.repo,
-                                                              issue.url.toUrl()}});
+            // Return's turn draws the chosen row; the detail it opens is made in the next.
+            kit::later(this, [this, reference = IssueReference{m_org, issue.id, issue.number, issue.title, issue.repo,
+                                                               issue.url.toUrl()}] {
+                if (m_navigate)
+                    m_navigate(IssueReferenceSelection{reference});
+            });
         }
     });
     summaryChanged();
@@ -290,8 +304,23 @@ void OffBoardPage::summaryChanged()
 
 void OffBoardPage::selectionChanged()
 {
-    selectionBarChanged();
+    // The selection bar coming or going lays the page out again and draws the whole list: an
+    // arrow key's turn draws the moved selection, the bar follows in the next.
+    if (m_keyOnList && m_selectionBar->isHidden() == !m_model->selection().isEmpty())
+        kit::later(this, [this] { selectionBarChanged(); });
+    else
+        selectionBarChanged();
     rowsChanged();
+}
+
+bool OffBoardPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the list moves its selection; over once the key's turn is.
+    if (watched == m_list && event->type() == QEvent::KeyPress && !m_keyOnList) {
+        m_keyOnList = true;
+        kit::later(this, [this] { m_keyOnList = false; });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OffBoardPage::selectionBarChanged()

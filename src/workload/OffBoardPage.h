@@ -3,6 +3,7 @@
 #include "shell/DetailSelection.h"
 #include "foundation/Async.h"
 #include "issues/OpenIssuesPage.h"
+#include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
 #include "boards/BulkWriteSheet.h"
 #include "workload/OffBoardModel.h"
@@ -40,6 +41,10 @@ public:
 
 private:
     std::function<std::optional<QUrl>(const QString &)> m_avatarOf;
+    //! What every paint of a row asks again, worked out once: the date's words until they may
+    //! change, and each login's picture address.
+    relative::KeptDateTexts m_dateTexts;
+    mutable QHash<QString, std::optional<QUrl>> m_avatarUrls;
 };
 
 //! The issues on no board, or not on the board picked beside the filter bar, with a selection bar
@@ -84,6 +89,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void summaryChanged();
@@ -109,6 +115,8 @@ private:
     CancellationToken m_sync;
     //! Set while the view's selection is brought in line with the model's.
     bool m_syncingSelection = false;
+    //! Set from a key pressed on the list until the end of its turn.
+    bool m_keyOnList = false;
 
     OffBoardModel *m_model = nullptr;
     IssueFilterBar *m_bar = nullptr;

@@ -258,6 +258,7 @@ TEST_F(MainWindowViewTest, AllIssuesListsTheSyncedIssuesASearchNarrowsThemAndAnI
     const int everyOpen = rows->rowCount();
     const QString title = page->delegate()->content(rows->index(0, 0)).title;
     QTest::keyClicks(page->filterBar()->searchField()->field(), title);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->filterBar()->searchField()->editPending(); }));
     EXPECT_GE(rows->rowCount(), 1);
     EXPECT_LT(rows->rowCount(), everyOpen) << "searching for " << title.toStdString() << " narrows the list";
     ASSERT_EQ(page->delegate()->content(rows->index(0, 0)).title, title);

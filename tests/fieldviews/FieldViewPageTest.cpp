@@ -2324,6 +2324,34 @@ TEST_F(FieldViewPageTest, ChipPicksAreDrawnAtOnceAndStoredOnceInTheNextTurnEvenA
     EXPECT_EQ(stored(view.id)->filters.first().values.names, QSet<QString>{QStringLiteral("bug")});
 }
 
+TEST_F(FieldViewPageTest, KeysTypedIntoTheSearchOfAShownOutlineAreDrawnBeforeTheIssuesFollow)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    p->resize(900, 700);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    const QStringList before = numbers(p->pageIssues());
+    ASSERT_GT(before.size(), 1);
+
+    const auto *clear = p->searchField()->parentWidget()->findChild<QToolButton *>();
+    ASSERT_NE(clear, nullptr);
+    QTest::keyClicks(p->searchField(), QStringLiteral("#4"));
+    EXPECT_EQ(p->searchField()->text(), QStringLiteral("#4"));
+    EXPECT_EQ(numbers(p->pageIssues()), before) << "the keys' turns draw the letters alone";
+    EXPECT_TRUE(clear->isHidden()) << "the clear button, which makes the capsule taller, comes with the issues";
+    EXPECT_TRUE(p->searchPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p->searchPending(); }));
+    EXPECT_FALSE(clear->isHidden());
+    EXPECT_EQ(numbers(p->pageIssues()), QStringList { "4" });
+    EXPECT_EQ(topGroups(p->outline()), (QStringList { "bug=1/1", "ui=1/1" }));
+
+    // Emptied from outside (the clear button), the issues come back at once.
+    p->searchField()->clear();
+    EXPECT_EQ(numbers(p->pageIssues()), before);
+}
+
 TEST_F(FieldViewPageTest, AKeystrokeSearchesTheKeptSelectionAndLeavesTheChipsStanding)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});

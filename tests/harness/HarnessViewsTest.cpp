@@ -244,6 +244,7 @@ TEST_F(HarnessViewsTest, TheFilterBarNarrowsTheTable)
     EXPECT_EQ(page.table()->displayedIDs(), QList<QString>{u"plans/2025-03-01-b.md"_qs});
 
     QTest::keyClicks(page.searchField()->field(), u"gamma"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&page] { return !page.searchField()->editPending(); }));
     EXPECT_EQ(page.filters().search, u"gamma"_qs);
     EXPECT_FALSE(page.table()->isVisibleTo(&page));
     EXPECT_EQ(page.emptyText(), u"Nothing matches."_qs);

@@ -165,6 +165,43 @@ TEST_F(IssueFilterBarTest, TypingSearchesAndClearAllKeepsTheState)
     EXPECT_TRUE(search->clearButton()->isHidden());
 }
 
+TEST(FilterSearchFieldTest, AFieldThatFollowsKeysSoonReportsARunOfKeysOnceAfterTheirTurns)
+{
+    FilterSearchField search(u"Search"_qs);
+    search.followKeysSoon();
+    QSignalSpy edits(&search, &FilterSearchField::textEdited);
+
+    // The keys' turns show the letters; the edit, and the clear button that makes the capsule
+    // taller, wait for the keys to stop.
+    QTest::keyClicks(search.field(), u"fix"_qs);
+    EXPECT_EQ(search.field()->text(), u"fix"_qs);
+    EXPECT_TRUE(search.clearButton()->isHidden());
+    EXPECT_TRUE(edits.isEmpty());
+    EXPECT_TRUE(search.editPending());
+    // What the list shows meanwhile does not take the typed letters back.
+    search.setText(QString());
+    EXPECT_EQ(search.field()->text(), u"fix"_qs);
+    ASSERT_TRUE(edits.wait(1000));
+    ASSERT_EQ(edits.size(), 1) << "three keys, one edit";
+    EXPECT_EQ(edits.first().first().toString(), u"fix"_qs);
+    EXPECT_FALSE(search.clearButton()->isHidden());
+    EXPECT_FALSE(search.editPending());
+
+    // Backspace is a key like any other; the clear button reports at once and drops what waits.
+    QTest::keyClick(search.field(), Qt::Key_Backspace);
+    EXPECT_EQ(edits.size(), 1);
+    QTest::mouseClick(search.clearButton(), Qt::LeftButton);
+    ASSERT_EQ(edits.size(), 2);
+    EXPECT_EQ(edits.last().first().toString(), QString());
+    EXPECT_FALSE(search.editPending());
+    QTest::qWait(int(FilterSearchField::keysSettle.count()) * 3);
+    EXPECT_EQ(edits.size(), 2) << "the key before the clear is not reported after it";
+
+    // Set from outside with nothing waiting, the field shows it.
+    search.setText(u"bug"_qs);
+    EXPECT_EQ(search.field()->text(), u"bug"_qs);
+}
+
 TEST(IssueFilterBarWithoutState, HasNoSwitch)
 {
     auto *leading = new QWidget;

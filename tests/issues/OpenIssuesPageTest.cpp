@@ -37,6 +37,27 @@ protected:
     QList<CancellationToken> m_syncTokens;
 };
 
+TEST_F(OpenIssuesPageTest, ReturnOnTheCurrentRowOpensItsIssueAfterTheKeysTurn)
+{
+    setIssues({record(u"I_1"_qs, 1, 1), record(u"I_2"_qs, 2, 2), record(u"I_3"_qs, 3, 3)});
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    ASSERT_EQ(page->list()->model()->rowCount(), 3);
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->list()->model()->index(0, 0));
+    QTest::keyClick(page->list(), Qt::Key_Down);
+    EXPECT_EQ(page->list()->currentIndex().row(), 1) << "the key moves the current row at once";
+    EXPECT_TRUE(m_opened.isEmpty()) << "moving the current row opens nothing";
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    EXPECT_TRUE(m_opened.isEmpty()) << "the detail is made after the key's turn";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_opened.isEmpty(); }));
+    ASSERT_EQ(m_opened.size(), 1);
+    const auto *opened = m_opened.first().as<IssueReferenceSelection>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->reference.id, page->model().referenceAt(page->list()->model()->index(1, 0)).id);
+}
+
 TEST_F(OpenIssuesPageTest, ComingIntoViewAsksForTheSyncOnce)
 {
     auto page = makePage();
@@ -96,7 +117,12 @@ TEST_F(OpenIssuesPageTest, TypingNarrowsTheListAndAClickOpensTheIssue)
     EXPECT_EQ(page->headerText(), u"12 open issues"_qs);
     EXPECT_EQ(page->footerText(), QString());
 
-    QTest::keyClicks(page->filterBar()->searchField()->field(), u"login"_qs);
+    // The keys' turns draw the letters; the list follows once they stop.
+    FilterSearchField *search = page->filterBar()->searchField();
+    QTest::keyClicks(search->field(), u"login"_qs);
+    EXPECT_EQ(search->field()->text(), u"login"_qs);
+    EXPECT_EQ(page->list()->model()->rowCount(), 12) << "the list waits for the keys to stop";
+    ASSERT_TRUE(QTest::qWaitFor([search] { return !search->editPending(); }));
     EXPECT_EQ(page->list()->model()->rowCount(), 3);
     EXPECT_EQ(page->headerText(), u"3 of 12 open issues"_qs);
     EXPECT_EQ(page->filterBar()->menu(IssueFilters::Key::Label)->options().others,
@@ -122,7 +148,8 @@ TEST_F(OpenIssuesPageTest, TypingNarrowsTheListAndAClickOpensTheIssue)
     EXPECT_EQ(opened->reference.org, acme);
     EXPECT_EQ(opened->reference.title, u"Login fails 12"_qs);
 
-    QTest::keyClicks(page->filterBar()->searchField()->field(), u" nothing"_qs);
+    QTest::keyClicks(search->field(), u" nothing"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([search] { return !search->editPending(); }));
     EXPECT_EQ(page->emptyText(), u"No open issues match."_qs);
 }
 

@@ -117,8 +117,32 @@ TEST_F(InboxPageTest, SignedOutItSaysSoAndSignedInItLists)
     // The search filters the rows at hand, key by key, without working them out again.
     const int builds = m_page->builds();
     QTest::keyClicks(m_page->searchField()->field(), QStringLiteral("change 3"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_page->searchField()->editPending(); }));
     EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (1)")}));
     EXPECT_EQ(m_page->builds(), builds);
+}
+
+TEST_F(InboxPageTest, ReturnOnARowMovedToByKeysOpensItAfterTheKeysTurn)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    m_page->resize(900, 600);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    QTreeView *table = m_page->table();
+    const QModelIndex reviews = m_page->model().index(0, 0);
+    ASSERT_EQ(m_page->model().rowCount(reviews), 2);
+    table->setFocus();
+    table->setCurrentIndex(m_page->model().index(0, 0, reviews));
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_EQ(table->currentIndex(), m_page->model().index(1, 0, reviews)) << "the key moves the current row at once";
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_TRUE(m_opened.isEmpty()) << "the detail is made after the key's turn";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_opened.isEmpty(); }));
+    ASSERT_EQ(m_opened.size(), 1);
+    const InboxRow *chosen = m_page->model().row(m_page->model().index(1, 0, reviews));
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_TRUE(chosen->page.has_value());
+    EXPECT_EQ(m_opened.first(), *chosen->page);
 }
 
 TEST_F(InboxPageTest, TheChooserHidesASectionAndTheFirstRowOpens)

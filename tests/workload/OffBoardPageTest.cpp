@@ -74,6 +74,32 @@ protected:
     OrgBoard m_board;
 };
 
+TEST_F(OffBoardPageTest, AnArrowKeySelectsAtOnceAndTheSelectionBarFollowsInTheNextTurn)
+{
+    auto shown = page();
+    ASSERT_EQ(shown->model().rowCount(), 3);
+    QListView *list = shown->list();
+    list->setFocus();
+    ASSERT_TRUE(shown->selectionBar()->isHidden());
+
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->selectionModel()->selectedIndexes().size(), 1) << "the key selects a row at once";
+    EXPECT_EQ(shown->model().selection().size(), 1);
+    EXPECT_TRUE(shown->selectionBar()->isHidden()) << "the bar, which lays the page out again, waits";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->selectionBar()->isHidden(); }));
+    EXPECT_EQ(shown->selectedText(), QStringLiteral("1 selected"));
+
+    // The next key moves the selection within the bar that stands.
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(shown->selectedText(), QStringLiteral("1 selected"));
+
+    // A click, in a turn after the key's, shows and hides the bar in its own turn, as before.
+    QCoreApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualRect(list->currentIndex()).center());
+    EXPECT_TRUE(shown->selectionBar()->isHidden());
+}
+
 TEST_F(OffBoardPageTest, AddingTwoIssuesWhileGitHubRefusesOneAddsOnlyTheOther)
 {
     auto shown = page();

@@ -100,6 +100,7 @@ TEST_P(OffBoardSelectionTest, TypingOverSelectedRowsKeepsTheSelectionAndShowsOnl
     QLineEdit *field = m_page->filterBar()->searchField()->field();
     field->setFocus();
     QTest::keyClicks(field, c.typed);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_page->filterBar()->searchField()->editPending(); }));
     EXPECT_EQ(m_page->model().filters().search, c.typed);
     EXPECT_EQ(shownIds(), c.shownAfter);
     EXPECT_EQ(viewSelectedIds(), c.viewSelectedAfter);

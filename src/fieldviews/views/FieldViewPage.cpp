@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 QWidget *fieldviewpage::emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets)
 {
@@ -191,16 +192,25 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_search->setFixedWidth(160);
     connect(clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
     // Any character shows the clear button, a space too; the issues follow every keystroke.
+    // The field tells a key's edit before the change it makes.
+    connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchTyped = true; });
     connect(m_search, &QLineEdit::textChanged, this, [this, clearSearch](const QString &text) {
+        // Every layout on screen draws what the letter changes (a board every card it brings): the
+        // letter is drawn in its own turn, the issues in the next, so that typing keeps to a frame.
+        // The clear button comes with the issues: showing it makes the capsule taller.
+        if (std::exchange(m_searchTyped, false) && isVisible()) {
+            m_searchSoon.start();
+            return;
+        }
         clearSearch->setVisible(!text.isEmpty());
-        // A board on screen paints every card the letter brings: the letter is drawn in its own
-        // turn, the board in the next, so that typing keeps to a frame.
         if (m_view && m_view->layout == FieldViewLayout::board && m_boardView->isVisible()) {
             m_searchSoon.start();
             return;
         }
         render(Redraw::search);
     });
+    connect(&m_searchSoon, &QTimer::timeout, clearSearch,
+            [this, clearSearch] { clearSearch->setVisible(!m_search->text().isEmpty()); });
     searchRow->addWidget(capsule);
     m_chipRow = new QHBoxLayout;
     m_chipRow->setSpacing(8);

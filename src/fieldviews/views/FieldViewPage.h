@@ -118,6 +118,8 @@ public:
     QLabel *missingText() const { return m_missingText; }
     UnreadableTeamFilesNotice *teamFileNotice() const { return m_teamFile; }
     QLineEdit *searchField() const { return m_search; }
+    //! Whether a letter typed into the search waits for its turn to filter the issues.
+    bool searchPending() const { return m_searchSoon.isActive(); }
     QString toolbarCount() const;
     QString listHeader() const;
     QString emptyText() const;
@@ -309,6 +311,8 @@ private:
     QTimer m_searchKeysSoon;
     //! A letter typed over a board on screen: the board follows in the next turn.
     QTimer m_searchSoon;
+    //! Set from a key's edit of the search until the change it makes arrives.
+    bool m_searchTyped = false;
     std::optional<KeptSelection> m_kept;
     QList<FieldGroup> m_groups;
     QSet<QString> m_selected;
