@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QThread>
 
 #include <cmath>
 
@@ -480,4 +481,49 @@ TEST(StatsTable, ARowsCellsAreMadeOnceUntilTheContentChanges)
     for (qsizetype position = 0; position < ids.size(); ++position)
         EXPECT_EQ(std::get<TextCell>(table.cell(position, QStringLiteral("name")).content).text, ids[position]);
     EXPECT_TRUE(ids.contains(QStringLiteral("R0")));
+}
+
+// A table whose rows are slow to make draws on screen the rows a paint has time for, and the rest
+// of those in sight in the turns after it, so that a screenful of rows never holds the window at
+// once; a grab draws every row in the one paint.
+TEST(StatsTable, APaintOnScreenDrawsTheRowsItHasTimeForAndTheRestInTheTurnsAfter)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), double(i)});
+    auto asked = std::make_shared<QSet<QString>>();
+    const auto slowly = [&] {
+        QList<StatsColumn<Row>> columns{
+            {{QStringLiteral("name"), QStringLiteral("Name"), QString(), std::nullopt, 180, std::nullopt},
+             [](const Row &row) { return StatsSortKey::text(row.name); },
+             [asked](const Row &row) {
+                 // A row as slow to make as a person's with texts never shaped before on a busy machine.
+                 QThread::msleep(1);
+                 asked->insert(row.name);
+                 return StatsCell{TextCell{row.name}, {}};
+             }},
+        };
+        return statsTableContent(rows, columns, [](const Row &row) { return row.name; });
+    };
+    StatsTable table;
+    table.setContent(content(rows));
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QCoreApplication::processEvents();
+
+    table.setContent(slowly());
+    table.viewport()->repaint();
+    EXPECT_TRUE(asked->contains(QStringLiteral("p00"))) << "the first rows are drawn at once";
+    EXPECT_LT(asked->size(), rows.size()) << "the rest wait for later turns";
+    EXPECT_TRUE(table.hasRowsToPaint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table.hasRowsToPaint(); }, 10'000));
+    EXPECT_EQ(asked->size(), rows.size()) << "every row in sight is drawn in the end";
+
+    asked->clear();
+    table.setContent(slowly());
+    const QPixmap shot = table.viewport()->grab();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(asked->size(), rows.size()) << "a grab draws every row at once";
+    EXPECT_FALSE(table.hasRowsToPaint());
 }
