@@ -762,14 +762,45 @@ bool StatsTable::paintsOnScreen(const QPainter &painter) const
     return store && engine && engine->paintDevice() == store->paintDevice();
 }
 
+void StatsTable::setFaded(bool faded)
+{
+    if (m_faded == faded)
+        return;
+    m_faded = faded;
+    viewport()->update();
+}
+
 void StatsTable::paintEvent(QPaintEvent *event)
 {
     QElapsedTimer spent;
     spent.start();
-    QPainter painter(viewport());
+    QPainter screen(viewport());
     // What this paint covers is drawn now, whatever was left of it before.
     m_deferred -= event->region();
-    const bool budgeted = paintsOnScreen(painter);
+    const bool budgeted = paintsOnScreen(screen);
+    if (!m_faded) {
+        paintRows(screen, event->region(), budgeted, spent);
+        return;
+    }
+    // Faded as a whole, as an opacity effect fades it, but only the part this paint covers: an
+    // effect drew the whole table (every row of a large organisation) into a picture of its size
+    // at every paint.
+    const QRect exposed = event->rect();
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(exposed.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.translate(-exposed.topLeft());
+        paintRows(painter, event->region(), budgeted, spent);
+    }
+    screen.setOpacity(fadedOpacity);
+    screen.drawImage(exposed.topLeft(), layer);
+}
+
+void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budgeted, const QElapsedTimer &spent)
+{
     const ColumnEdges e = edges();
     const double offset = horizontalScrollBar()->value();
     const QList<StatsColumnShape> &columns = m_content.columns;
@@ -784,7 +815,7 @@ void StatsTable::paintEvent(QPaintEvent *event)
     };
 
     // The headings only where they are exposed: a page scrolled down the table repaints its rows.
-    const QRect exposed = event->rect();
+    const QRect exposed = region.boundingRect();
     const bool headingsExposed = exposed.top() < bodyTop();
     if (groupRow > 0 && headingsExposed) {
         const QFont caption = theme::font(TextStyle::Caption, QFont::DemiBold);
@@ -859,7 +890,7 @@ void StatsTable::paintEvent(QPaintEvent *event)
         }
     }
     if (!left.isNull()) {
-        m_deferred |= event->region().intersected(left);
+        m_deferred |= region.intersected(left);
         m_paintRest->start();
     }
     // The column separators down every row painted, once each: the rows' cells stay inside them.

@@ -16,6 +16,7 @@
 
 class AvatarCache;
 class QMenu;
+class QElapsedTimer;
 class QPainter;
 class QTimer;
 
@@ -102,6 +103,11 @@ public:
     //! The column at `point` (viewport coordinates), if any.
     std::optional<qsizetype> columnAt(const QPoint &point) const;
 
+    //! Drawn at half opacity (while what it shows is being brought up to date), as a whole.
+    void setFaded(bool faded);
+    double opacity() const { return m_faded ? fadedOpacity : 1.0; }
+    static constexpr double fadedOpacity = 0.5;
+
     //! Whether rows in sight wait for a later turn to be drawn: a paint on screen draws for a few
     //! milliseconds and leaves the rest of what is in sight to the turns after it.
     bool hasRowsToPaint() const { return !m_deferred.isEmpty(); }
@@ -148,6 +154,7 @@ private:
     //! Whether this paint goes to the window on screen, where rows past the paint's budget may wait
     //! for a later turn (a grab or a render paints every row at once).
     bool paintsOnScreen(const QPainter &painter) const;
+    void paintRows(QPainter &painter, const QRegion &region, bool budgeted, const QElapsedTimer &spent);
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;
@@ -163,6 +170,7 @@ private:
     //! table shapes every text and cuts every picture round in sight, a screenful of work.
     QRegion m_deferred;
     QTimer *m_paintRest = nullptr;
+    bool m_faded = false;
     QList<qsizetype> m_order;
     StatsTableModel *m_model;
 };

@@ -527,3 +527,41 @@ TEST(StatsTable, APaintOnScreenDrawsTheRowsItHasTimeForAndTheRestInTheTurnsAfter
     EXPECT_EQ(asked->size(), rows.size()) << "a grab draws every row at once";
     EXPECT_FALSE(table.hasRowsToPaint());
 }
+
+// Faded while what it shows is brought up to date, the table is drawn at half opacity as a whole,
+// and whole again once it is up to date.
+TEST(StatsTable, AFadedTableDrawsWhatItShowsAtHalfOpacity)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QImage whole = table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(table.opacity(), 1.0);
+
+    table.setFaded(true);
+    EXPECT_EQ(table.opacity(), StatsTable::fadedOpacity);
+    const QImage faded = table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(faded.size(), whole.size());
+    // Every pixel is halfway between the whole table's and the background under it (the corner
+    // above the first column, which has no group).
+    const QRgb background = whole.pixel(2, 2);
+    ASSERT_EQ(faded.pixel(2, 2), background);
+    int drawn = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb was = whole.pixel(x, y);
+            if (was == background)
+                continue;
+            ++drawn;
+            const QRgb now = faded.pixel(x, y);
+            ASSERT_NEAR(qRed(now), (qRed(was) + qRed(background)) / 2.0, 1.5) << x << "," << y;
+            ASSERT_NEAR(qGreen(now), (qGreen(was) + qGreen(background)) / 2.0, 1.5) << x << "," << y;
+            ASSERT_NEAR(qBlue(now), (qBlue(was) + qBlue(background)) / 2.0, 1.5) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 0);
+
+    table.setFaded(false);
+    EXPECT_EQ(table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), whole);
+}
