@@ -7,6 +7,9 @@
 // and the Repositories pages just shown in the walk's window, their end never painted before; and
 // the first End on the People page with everyone's picture to fetch from a loopback server, as a
 // page shown before the pictures came finds them; and the pictures of a page just shown arriving.
+// And the first paint of the page at both window sizes with nothing of it shaped or cut round
+// before (everyone's picture in memory, as the pages before it leave them), and a change of the
+// metrics window on a page just shown: the longest turn of each.
 #include "BaseStores.h"
 #include "FloorRatio.h"
 #include "KeyTurns.h"
@@ -26,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPaintEvent>
+#include <QPixmapCache>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -41,6 +45,8 @@ std::shared_ptr<const OrgMetrics> g_metrics;
 //! The same numbers with everyone's picture at `g_pictures`.
 std::shared_ptr<const OrgMetrics> g_metricsWithPictures;
 std::unique_ptr<PictureServer> g_pictures;
+//! The same people's numbers over the last 90 days, as a change of the metrics window brings them.
+std::shared_ptr<const OrgMetrics> g_widerWithPictures;
 floorratio::Summaries g_summaries;
 
 //! The people page over the large numbers, shown at `size` and settled, beside a bare widget of
@@ -176,8 +182,8 @@ std::unique_ptr<StatsPage> shownLargePage(LargePageStores &world, AvatarCache *a
     page->setMetrics(avatars ? g_metricsWithPictures : g_metrics);
     page->resize(largePageArea);
     page->show();
-    QCoreApplication::sendPostedEvents();
-    page->repaint();
+    // Shown and exposed: an offscreen window not yet exposed paints nothing on a repaint.
+    settleTurns(*page);
     return page;
 }
 
@@ -275,6 +281,125 @@ void BM_PeoplePagePicturesLand(benchmark::State &state)
 
 BENCHMARK(BM_PeoplePagePicturesLand)->Unit(benchmark::kMillisecond)->Iterations(12);
 
+//! Everyone's picture loaded from the loopback server into `avatars`, as the pages a user saw
+//! before leave them in memory.
+void loadEveryPicture(AvatarCache &avatars)
+{
+    QList<QUrl> pictures;
+    for (const QString &login : largemetrics::people()) {
+        pictures.append(QUrl(g_pictures->root() + login));
+        avatars.load(pictures.last());
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (std::any_of(pictures.cbegin(), pictures.cend(), [&](const QUrl &url) { return avatars.isLoading(url); })) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (waited.elapsed() > 20'000)
+            benchFail(QStringLiteral("the pictures never arrived"));
+    }
+}
+
+//! A shown page of `size` and a bare widget of the same size beside it for the floor, with
+//! everyone's picture in memory.
+struct PicturedPages
+{
+    explicit PicturedPages(QSize size)
+        : size(size)
+    {
+        loadEveryPicture(avatars);
+        bare.resize(size);
+        bare.show();
+        settleTurns(bare);
+    }
+
+    //! Made as a sidebar click makes it and shown, not yet laid out or painted.
+    std::unique_ptr<StatsPage> make(std::shared_ptr<const OrgMetrics> metrics)
+    {
+        auto page = std::make_unique<StatsPage>(StatsPage::Inputs{StatsPage::Kind::People, world.metrics, world.stores.configs,
+                                                                  world.stores.preferences, acme, QString(), {}, {}, {}});
+        page->table()->setAvatars(&avatars);
+        page->setMetrics(std::move(metrics));
+        page->resize(size);
+        page->show();
+        return page;
+    }
+
+    QSize size;
+    LargePageStores world;
+    AvatarCache avatars;
+    QWidget bare;
+};
+
+QSize pageAreaOf(const benchmark::State &state)
+{
+    return state.range(0) == 1600 ? largePageArea : pageArea;
+}
+
+//! Times, per iteration, `act` on the page `prepare` made (none: `act` makes it) and every turn
+//! after it until the page is painted, nothing of it left for later: the longest turn
+//! (`worst_turn_ms`, the median of each iteration's longest) and all of them together
+//! (`median_ms`), beside the floor of one repaint of a bare widget of the page's size.
+template <typename Prepare, typename Act>
+void timedUntilPainted(benchmark::State &state, const char *what, Prepare prepare, Act act)
+{
+    PicturedPages pages(pageAreaOf(state));
+    std::vector<double> times, worst, floors;
+    QString rows;
+    for (auto _ : state) {
+        state.PauseTiming();
+        keptext::forget();
+        std::unique_ptr<StatsPage> page = prepare(pages);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        worst.push_back(turnsOf([&] { act(pages, page); }, [&]() -> QWidget & { return *page; },
+                                [&] { return !page->table()->hasRowsToPaint(); }));
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        if (page->state() != QStringLiteral("table"))
+            benchFail(QStringLiteral("the people page shows no table"));
+        rows = QStringLiteral("%1 rows").arg(page->table()->displayedIDs().size());
+        letGoBesideFloor(page, pages.bare, floors);
+        state.ResumeTiming();
+    }
+    const std::string title = std::string(what) + (state.range(0) == 1600 ? " at 1600x1000" : " at 1280x800");
+    g_summaries.report(state, times, floors, title.c_str(), rows);
+    state.counters["worst_turn_ms"] = floorratio::median(worst) * 1e3;
+}
+
+// The people page of the page area a 1280x800 or a 1600x1000 window leaves, with everyone's
+// picture already in memory, made in one turn as a sidebar click makes it, then painted. Nothing
+// of the page was shaped or cut round before (no text kept, no round picture), as its first visit
+// finds it.
+void BM_PeoplePageFirstPaint(benchmark::State &state)
+{
+    timedUntilPainted(
+        state, "People page's first paint, nothing shaped before",
+        [](PicturedPages &) {
+            QPixmapCache::clear();
+            return std::unique_ptr<StatsPage>();
+        },
+        [](PicturedPages &pages, std::unique_ptr<StatsPage> &page) { page = pages.make(g_metricsWithPictures); });
+}
+
+BENCHMARK(BM_PeoplePageFirstPaint)->ArgName("window")->Arg(1280)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// The people page just shown with the last 30 days' numbers, then given the last 90 days' (the
+// metrics window changed and its numbers landed), painted again. The 90 days' texts were never
+// shaped before.
+void BM_PeoplePageWindowChange(benchmark::State &state)
+{
+    timedUntilPainted(
+        state, "People page, the metrics window widened to 90 days",
+        [](PicturedPages &pages) {
+            std::unique_ptr<StatsPage> page = pages.make(g_metricsWithPictures);
+            settleTurns(*page, [&] { return !page->table()->hasRowsToPaint(); });
+            return page;
+        },
+        [](PicturedPages &, std::unique_ptr<StatsPage> &page) { page->setMetrics(g_widerWithPictures); });
+}
+
+BENCHMARK(BM_PeoplePageWindowChange)->ArgName("window")->Arg(1280)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(12);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -296,11 +421,15 @@ int main(int argc, char **argv)
             g_metricsWithPictures = std::make_shared<const OrgMetrics>(
                 computeOrgMetrics(largemetrics::make(acme), DeliveryInputs{MetricsWindow{30}, {}, members, {}, {}, {}},
                                   largemetrics::syncedAt()));
+            g_widerWithPictures = std::make_shared<const OrgMetrics>(
+                computeOrgMetrics(largemetrics::make(acme), DeliveryInputs{MetricsWindow{90}, {}, members, {}, {}, {}},
+                                  largemetrics::syncedAt()));
         },
         [] {
             g_summaries.print();
             g_metrics.reset();
             g_metricsWithPictures.reset();
+            g_widerWithPictures.reset();
             g_pictures.reset();
         });
 }

@@ -207,7 +207,7 @@ bool StatsPage::showsUpdating() const
 
 double StatsPage::tableOpacity() const
 {
-    return kit::fadedOpacity(m_table);
+    return m_table->opacity();
 }
 
 void StatsPage::refresh()
@@ -216,7 +216,7 @@ void StatsPage::refresh()
     m_updating->setVisible(syncing);
     m_caption->setVisible(m_in.kind == Kind::People && m_metrics && m_metrics->isTeamScoped);
     m_progress->setText(progressText());
-    kit::fadeWhile(m_table, syncing);
+    m_table->setFaded(syncing);
     const QString now = state();
     if (now == QStringLiteral("table")) {
         m_stack->setCurrentWidget(m_table);

@@ -17,14 +17,18 @@
 #include "ui/SparkCharts.h"
 
 #include <QAccessible>
+#include <QBackingStore>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEngine>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 
 #include <cmath>
@@ -160,6 +164,14 @@ namespace {
 // Rows whose cells are kept: ten screenfuls of a tall window, every row of most tables.
 constexpr qsizetype kKeptRows = 300;
 
+// A paint on screen draws rows for this long, then leaves the rest of what is in sight to a later
+// turn: the first paint of a table of people (every text shaped, every picture cut round) held
+// the window past a frame on a busy machine. The first rows are always drawn.
+constexpr qint64 kPaintBudgetNs = 8'000'000;
+constexpr qsizetype kRowsBeforeBudget = 4;
+// The rest is drawn after the loop has slept a moment, so input waiting meanwhile goes first.
+constexpr int kRestDelayMs = 2;
+
 } // namespace
 
 StatsTable::StatsTable(QWidget *parent)
@@ -173,6 +185,12 @@ StatsTable::StatsTable(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    m_paintRest = new QTimer(this);
+    m_paintRest->setSingleShot(true);
+    m_paintRest->setTimerType(Qt::PreciseTimer);
+    m_paintRest->setInterval(kRestDelayMs);
+    // Kept until a paint covers it: a table hidden meanwhile draws them when next shown.
+    connect(m_paintRest, &QTimer::timeout, this, [this] { viewport()->update(m_deferred); });
     kit::flatScrollBars(this);
     statsaccessible::install();
     relayout();
@@ -737,9 +755,52 @@ void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRec
     painter.restore();
 }
 
+bool StatsTable::paintsOnScreen(const QPainter &painter) const
+{
+    QBackingStore *store = window()->backingStore();
+    const QPaintEngine *engine = painter.paintEngine();
+    return store && engine && engine->paintDevice() == store->paintDevice();
+}
+
+void StatsTable::setFaded(bool faded)
+{
+    if (m_faded == faded)
+        return;
+    m_faded = faded;
+    viewport()->update();
+}
+
 void StatsTable::paintEvent(QPaintEvent *event)
 {
-    QPainter painter(viewport());
+    QElapsedTimer spent;
+    spent.start();
+    QPainter screen(viewport());
+    // What this paint covers is drawn now, whatever was left of it before.
+    m_deferred -= event->region();
+    const bool budgeted = paintsOnScreen(screen);
+    if (!m_faded) {
+        paintRows(screen, event->region(), budgeted, spent);
+        return;
+    }
+    // Faded as a whole, as an opacity effect fades it, but only the part this paint covers: an
+    // effect drew the whole table (every row of a large organisation) into a picture of its size
+    // at every paint.
+    const QRect exposed = event->rect();
+    const qreal ratio = devicePixelRatioF();
+    QImage layer((QSizeF(exposed.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.translate(-exposed.topLeft());
+        paintRows(painter, event->region(), budgeted, spent);
+    }
+    screen.setOpacity(fadedOpacity);
+    screen.drawImage(exposed.topLeft(), layer);
+}
+
+void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budgeted, const QElapsedTimer &spent)
+{
     const ColumnEdges e = edges();
     const double offset = horizontalScrollBar()->value();
     const QList<StatsColumnShape> &columns = m_content.columns;
@@ -754,7 +815,7 @@ void StatsTable::paintEvent(QPaintEvent *event)
     };
 
     // The headings only where they are exposed: a page scrolled down the table repaints its rows.
-    const QRect exposed = event->rect();
+    const QRect exposed = region.boundingRect();
     const bool headingsExposed = exposed.top() < bodyTop();
     if (groupRow > 0 && headingsExposed) {
         const QFont caption = theme::font(TextStyle::Caption, QFont::DemiBold);
@@ -799,6 +860,7 @@ void StatsTable::paintEvent(QPaintEvent *event)
     const double top = bodyTop();
     const int first = std::max(0, int((exposed.top() - top) / kRowHeight));
     qsizetype last = first - 1;
+    QRect left;
     for (qsizetype position = first; position < m_order.size(); ++position) {
         const QRectF row(-offset, top + kRowHeight * double(position), e.totalWidth, kRowHeight);
         if (row.top() > exposed.bottom())
@@ -811,6 +873,13 @@ void StatsTable::paintEvent(QPaintEvent *event)
             painter.fillPath(path, *fill);
             painter.restore();
         }
+        last = position;
+        // Past the budget, the rows keep their stripes and wait for their cells.
+        if (!left.isNull()
+            || (budgeted && position - first >= kRowsBeforeBudget && spent.nsecsElapsed() >= kPaintBudgetNs)) {
+            left |= row.toAlignedRect();
+            continue;
+        }
         const QList<StatsCell> &cells = rowCells(m_order[position]);
         for (qsizetype c = 0; c < columns.size(); ++c) {
             const QRectF cellRect(e.left[c] - offset + kCellPadding, row.top(), e.width[c] - 2 * kCellPadding, kRowHeight);
@@ -819,7 +888,10 @@ void StatsTable::paintEvent(QPaintEvent *event)
             paintCell(painter, cells.at(c), cellRect);
             painter.restore();
         }
-        last = position;
+    }
+    if (!left.isNull()) {
+        m_deferred |= region.intersected(left);
+        m_paintRest->start();
     }
     // The column separators down every row painted, once each: the rows' cells stay inside them.
     if (last >= first)

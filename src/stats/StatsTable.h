@@ -16,6 +16,9 @@
 
 class AvatarCache;
 class QMenu;
+class QElapsedTimer;
+class QPainter;
+class QTimer;
 
 class StatsTable;
 
@@ -100,6 +103,15 @@ public:
     //! The column at `point` (viewport coordinates), if any.
     std::optional<qsizetype> columnAt(const QPoint &point) const;
 
+    //! Drawn at half opacity (while what it shows is being brought up to date), as a whole.
+    void setFaded(bool faded);
+    double opacity() const { return m_faded ? fadedOpacity : 1.0; }
+    static constexpr double fadedOpacity = 0.5;
+
+    //! Whether rows in sight wait for a later turn to be drawn: a paint on screen draws for a few
+    //! milliseconds and leaves the rest of what is in sight to the turns after it.
+    bool hasRowsToPaint() const { return !m_deferred.isEmpty(); }
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -139,6 +151,10 @@ private:
     //! `url`'s picture was drawn at `place` without it: asked for once, and its arrival repaints
     //! that place.
     void waitForPicture(const QUrl &url, const QRectF &place) const;
+    //! Whether this paint goes to the window on screen, where rows past the paint's budget may wait
+    //! for a later turn (a grab or a render paints every row at once).
+    bool paintsOnScreen(const QPainter &painter) const;
+    void paintRows(QPainter &painter, const QRegion &region, bool budgeted, const QElapsedTimer &spent);
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;
@@ -150,6 +166,11 @@ private:
     //! coordinates: what its arrival repaints.
     mutable QHash<QUrl, QRegion> m_waitingPictures;
     mutable QCache<qsizetype, QList<StatsCell>> m_rowCells;
+    //! The rows in sight left for a later turn (viewport coordinates): a first paint of a large
+    //! table shapes every text and cuts every picture round in sight, a screenful of work.
+    QRegion m_deferred;
+    QTimer *m_paintRest = nullptr;
+    bool m_faded = false;
     QList<qsizetype> m_order;
     StatsTableModel *m_model;
 };

@@ -7,9 +7,13 @@
 #include <unicode/unistr.h>
 
 #include <QDateTime>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <map>
 #include <memory>
 
 namespace standupnotes {
@@ -34,24 +38,75 @@ QString commitsText(qsizetype count)
 
 } // namespace
 
-QString longDate(QDate day, const QLocale &locale)
+namespace {
+
+//! Each locale's formatter of the long date, made once: ICU's pattern generator and formatter
+//! took tens of milliseconds to make, and the Standup page made them for every day it showed.
+//! Shared by every thread under one lock; formatting a date takes microseconds.
+struct LongDateFormats
+{
+    QMutex lock;
+    //! By the locale's BCP 47 name; null where ICU could not make one.
+    std::map<QString, std::unique_ptr<icu::SimpleDateFormat>> formats;
+};
+
+LongDateFormats &longDateFormats()
+{
+    static LongDateFormats formats;
+    return formats;
+}
+
+//! Made for `name`; null where ICU cannot. Called with the lock held.
+std::unique_ptr<icu::SimpleDateFormat> makeLongDateFormat(const QString &name)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.bcp47Name().toUtf8().constData());
+    const icu::Locale icuLocale(name.toUtf8().constData());
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_SUCCESS(status) && generator) {
-        const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"EEEEdMMMM"), status);
-        icu::SimpleDateFormat format(pattern, icuLocale, status);
-        if (U_SUCCESS(status)) {
-            // The day's noon in UTC, formatted in UTC: the calendar day itself, whatever the zone.
-            format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
+    if (!U_SUCCESS(status) || !generator)
+        return nullptr;
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"EEEEdMMMM"), status);
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
+    if (!U_SUCCESS(status))
+        return nullptr;
+    // The day's noon in UTC, formatted in UTC: the calendar day itself, whatever the zone.
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
+    return format;
+}
+
+//! The formatter of `name`, made on first use. Called with the lock held.
+icu::SimpleDateFormat *longDateFormat(LongDateFormats &all, const QString &name)
+{
+    auto found = all.formats.find(name);
+    if (found == all.formats.end())
+        found = all.formats.emplace(name, makeLongDateFormat(name)).first;
+    return found->second.get();
+}
+
+} // namespace
+
+QString longDate(QDate day, const QLocale &locale)
+{
+    LongDateFormats &all = longDateFormats();
+    {
+        const QMutexLocker locked(&all.lock);
+        if (icu::SimpleDateFormat *format = longDateFormat(all, locale.bcp47Name())) {
             const UDate noon = double(QDateTime(day, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
             icu::UnicodeString text;
-            format.format(noon, text);
+            format->format(noon, text);
             return fromIcu(text);
         }
     }
     return locale.toString(day, QStringLiteral("dddd d MMMM"));
+}
+
+void prepareLongDate(const QLocale &locale)
+{
+    // On a worker: the page that first shows a long date then finds its formatter made.
+    (void)QtConcurrent::run([name = locale.bcp47Name()] {
+        LongDateFormats &all = longDateFormats();
+        const QMutexLocker locked(&all.lock);
+        longDateFormat(all, name);
+    });
 }
 
 QString escaped(QStringView text)

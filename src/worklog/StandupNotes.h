@@ -13,6 +13,8 @@ namespace standupnotes {
 //! The locale's best pattern for the full weekday, the day and the full month, no year ("Tuesday,
 //! December 15" in United States English), from ICU's pattern generator.
 QString longDate(QDate day, const QLocale &locale = QLocale());
+//! Makes `locale`'s long-date formatter on a worker, for the first longDate() to find it made.
+void prepareLongDate(const QLocale &locale = QLocale());
 
 //! Markdown's link, emphasis and heading characters written as themselves, so that a title or a
 //! name cannot make a link, a heading or emphasis in the notes.

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QThread>
 
 #include <cmath>
 
@@ -480,4 +481,87 @@ TEST(StatsTable, ARowsCellsAreMadeOnceUntilTheContentChanges)
     for (qsizetype position = 0; position < ids.size(); ++position)
         EXPECT_EQ(std::get<TextCell>(table.cell(position, QStringLiteral("name")).content).text, ids[position]);
     EXPECT_TRUE(ids.contains(QStringLiteral("R0")));
+}
+
+// A table whose rows are slow to make draws on screen the rows a paint has time for, and the rest
+// of those in sight in the turns after it, so that a screenful of rows never holds the window at
+// once; a grab draws every row in the one paint.
+TEST(StatsTable, APaintOnScreenDrawsTheRowsItHasTimeForAndTheRestInTheTurnsAfter)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), double(i)});
+    auto asked = std::make_shared<QSet<QString>>();
+    const auto slowly = [&] {
+        QList<StatsColumn<Row>> columns{
+            {{QStringLiteral("name"), QStringLiteral("Name"), QString(), std::nullopt, 180, std::nullopt},
+             [](const Row &row) { return StatsSortKey::text(row.name); },
+             [asked](const Row &row) {
+                 // A row as slow to make as a person's with texts never shaped before on a busy machine.
+                 QThread::msleep(1);
+                 asked->insert(row.name);
+                 return StatsCell{TextCell{row.name}, {}};
+             }},
+        };
+        return statsTableContent(rows, columns, [](const Row &row) { return row.name; });
+    };
+    StatsTable table;
+    table.setContent(content(rows));
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    QCoreApplication::processEvents();
+
+    table.setContent(slowly());
+    table.viewport()->repaint();
+    EXPECT_TRUE(asked->contains(QStringLiteral("p00"))) << "the first rows are drawn at once";
+    EXPECT_LT(asked->size(), rows.size()) << "the rest wait for later turns";
+    EXPECT_TRUE(table.hasRowsToPaint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table.hasRowsToPaint(); }, 10'000));
+    EXPECT_EQ(asked->size(), rows.size()) << "every row in sight is drawn in the end";
+
+    asked->clear();
+    table.setContent(slowly());
+    const QPixmap shot = table.viewport()->grab();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(asked->size(), rows.size()) << "a grab draws every row at once";
+    EXPECT_FALSE(table.hasRowsToPaint());
+}
+
+// Faded while what it shows is brought up to date, the table is drawn at half opacity as a whole,
+// and whole again once it is up to date.
+TEST(StatsTable, AFadedTableDrawsWhatItShowsAtHalfOpacity)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QImage whole = table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(table.opacity(), 1.0);
+
+    table.setFaded(true);
+    EXPECT_EQ(table.opacity(), StatsTable::fadedOpacity);
+    const QImage faded = table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(faded.size(), whole.size());
+    // Every pixel is halfway between the whole table's and the background under it (the corner
+    // above the first column, which has no group).
+    const QRgb background = whole.pixel(2, 2);
+    ASSERT_EQ(faded.pixel(2, 2), background);
+    int drawn = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb was = whole.pixel(x, y);
+            if (was == background)
+                continue;
+            ++drawn;
+            const QRgb now = faded.pixel(x, y);
+            ASSERT_NEAR(qRed(now), (qRed(was) + qRed(background)) / 2.0, 1.5) << x << "," << y;
+            ASSERT_NEAR(qGreen(now), (qGreen(was) + qGreen(background)) / 2.0, 1.5) << x << "," << y;
+            ASSERT_NEAR(qBlue(now), (qBlue(was) + qBlue(background)) / 2.0, 1.5) << x << "," << y;
+        }
+    EXPECT_GT(drawn, 0);
+
+    table.setFaded(false);
+    EXPECT_EQ(table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), whole);
 }

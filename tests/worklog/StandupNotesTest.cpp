@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace {
 
 const QLocale us(QLocale::English, QLocale::UnitedStates);
@@ -39,6 +41,32 @@ TEST(StandupNotes, TheLongDateIsTheLocalesBestPattern)
     EXPECT_EQ(standupnotes::path(QDate(2026, 12, 15)), QStringLiteral("standups/2026-12-15.md"));
     EXPECT_EQ(standupnotes::message(QDate(2026, 12, 15)), QStringLiteral("Dovrin: standup notes, 2026-12-15"));
     EXPECT_EQ(standupnotes::title(QDate(2026, 12, 15), us), QStringLiteral("Standup notes, Tuesday, December 15"));
+}
+
+// Each locale's formatter is made once and kept: asked again, in turn with another locale, for
+// other days, on another thread, or after it was prepared on a worker, each gives its own text.
+TEST(StandupNotes, EachLocaleKeepsItsOwnLongDateWhereverItIsAsked)
+{
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    standupnotes::prepareLongDate(german);
+    const struct
+    {
+        QLocale locale;
+        QDate day;
+        QString text;
+    } cases[] = {
+        {us, QDate(2026, 12, 15), QStringLiteral("Tuesday, December 15")},
+        {gb, QDate(2026, 12, 15), QStringLiteral("Tuesday, 15 December")},
+        {us, QDate(2027, 1, 4), QStringLiteral("Monday, January 4")},
+        {german, QDate(2026, 12, 15), QStringLiteral("Dienstag, 15. Dezember")},
+        {gb, QDate(2027, 3, 1), QStringLiteral("Monday, 1 March")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(standupnotes::longDate(c.day, c.locale), c.text) << qPrintable(c.locale.bcp47Name());
+        EXPECT_EQ(QtConcurrent::run([&] { return standupnotes::longDate(c.day, c.locale); }).result(), c.text)
+            << qPrintable(c.locale.bcp47Name()) << " on a worker";
+    }
 }
 
 TEST(StandupNotes, ReferencesAndEscaping)

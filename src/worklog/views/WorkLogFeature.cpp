@@ -22,6 +22,7 @@
 #include "storage/SyncRefresh.h"
 #include "workload/PeopleItems.h"
 #include "workload/WorkloadCache.h"
+#include "worklog/StandupNotes.h"
 #include "worklog/WorkLogLogging.h"
 #include "worklog/WorkLogStore.h"
 #include "worklog/views/ActivityPage.h"
@@ -54,6 +55,9 @@ void registerFeature(Shell &shell)
     WorkLogStore &store = shell.adopt(std::make_unique<WorkLogStore>(
         auth, shell.get<SyncActivity>(), QString(),
         [accounts](const QString &org) { return accounts ? accounts->ownerKind(org) : OwnerKind::Organisation; }));
+
+    // The Standup page names its day in the locale's long form, whose formatter is slow to make.
+    standupnotes::prepareLongDate();
 
     shell.get<StorageHooks>().registerCache(
         &store, CacheEntry{.id = QStringLiteral("WorkLog"),
