@@ -367,8 +367,8 @@ protected:
 
     std::optional<FieldView> stored(const QUuid &id) const { return fieldviews::find(m_configs, acme, id); }
 
-    //! The turns after a chip's pick: the page drawn from it in the next, the pick stored once
-    //! that has painted.
+    //! The turns after a chip's pick: the page drawn from it, the pick stored once that has
+    //! painted.
     static void pickLands()
     {
         QCoreApplication::sendPostedEvents();
@@ -1592,10 +1592,14 @@ protected:
                                         [&text](QAction *action) { return action->text() == text; });
         ASSERT_NE(found, actions.cend()) << text.toStdString();
         (*found)->trigger();
-        if (stored)
+        if (stored) {
             pickLands();
-        else
-            QCoreApplication::sendPostedEvents();
+            return;
+        }
+        // Only until the page is drawn from the pick: the turns after it are the caller's.
+        const QList<IssueRecord> before = page->pageIssues();
+        for (int turn = 0; turn < 200 && page->pageIssues().constData() == before.constData(); ++turn)
+            QCoreApplication::processEvents();
     }
 
     //! A grid of Label by Assignee over I1 (ann and bob, "bug"), I2 (ann, "ui") and I3 (bob, "docs").
@@ -1923,7 +1927,7 @@ TEST_F(FieldLayoutsPageTest, TheGridsHeaderMeasuresEachTextOnceThroughPicksThatB
                                         [&step](QAction *action) { return action->text() == step.entry; });
         ASSERT_NE(found, actions.cend()) << step.what;
         (*found)->trigger();
-        QCoreApplication::sendPostedEvents();
+        pickLands();
         ASSERT_EQ(p->gridModel()->columnCount(), step.columns) << step.what;
         style.count = 0;
         const QSize hint = header->sizeHint();
@@ -2323,10 +2327,12 @@ TEST_F(FieldViewPageTest, AChipPickShowsOnItsChipAtOnceIsDrawnInTheNextTurnAndSt
         }
         EXPECT_TRUE(p->quickChips().at(3)->text().startsWith(QStringLiteral("Label: ")))
             << each.what << ": the chip shows the pick in the key's turn";
-        EXPECT_EQ(p->pageIssues().size(), 5) << each.what << ": the page is drawn in the next turn";
+        EXPECT_EQ(p->pageIssues().size(), 5) << each.what << ": the page is drawn in a later turn";
         EXPECT_EQ(heard.count(), 0) << each.what << ": neither drawn nor stored in the key's turn";
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what << ": drawn in the next turn";
+        EXPECT_EQ(p->pageIssues().size(), 5) << each.what << ": nor with the paint the key left";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what << ": drawn in a turn of its own";
         EXPECT_EQ(heard.count(), 0) << each.what << ": stored once that has painted";
         pickLands();
         EXPECT_EQ(heard.count(), 1) << each.what << ": stored once";

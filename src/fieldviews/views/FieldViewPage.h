@@ -185,7 +185,7 @@ public:
     //! Stores a change made by the toolbar's menus or the filter chips: they are kept over a
     //! layout switch, so the change keeps the layout the view has now.
     void saveFromBars(FieldView view);
-    //! The same for a filter chip's pick: shown on its chip at once, drawn in the next turn and
+    //! The same for a filter chip's pick: shown on its chip at once, drawn in a turn of its own and
     //! stored once that has painted.
     void pickFromChips(FieldView view);
     void editView();
@@ -308,8 +308,10 @@ private:
     std::optional<BarsDrawn> m_barsDrawn;
     //! A chip's pick drawn but not yet stored, and whether its storing is on its way.
     std::optional<FieldView> m_picked;
-    bool m_drawingPick = false;
-    //! A timer rather than a queued call: it fires after the turn that paints the pick.
+    //! Timers rather than queued calls: a call queued now runs with the paint the key left, and
+    //! what it draws is painted with it; a timer fires in a turn of its own. The store's fires
+    //! after the turn that paints the pick.
+    QTimer m_drawPickSoon;
     QTimer m_storePickSoon;
     QTimer m_searchKeysSoon;
     //! A letter typed over a board on screen: the board follows in the next turn.

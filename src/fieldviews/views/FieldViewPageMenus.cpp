@@ -347,22 +347,17 @@ void FieldViewPage::pickFromChips(FieldView view)
     if (!m_view)
         return;
     // The key's turn shows the pick on its chip (the menu ticks its entry itself); the page is
-    // drawn from it in the next turn, and it is stored in a turn after that drawing has painted,
+    // drawn from it in a later turn, which paints in the one after, and it is stored once that has
+    // painted,
     // where the team's files stage the change and the window's other readers hear of it. Picks in
     // one turn are drawn and stored once.
     view.layout = m_view->layout;
     m_picked = std::move(view);
     setChipTexts(*m_picked);
-    if (m_drawingPick)
-        return;
-    m_drawingPick = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_drawingPick = false;
-        if (!m_picked)
-            return;
-        render();
-        m_storePickSoon.start();
-    }, Qt::QueuedConnection);
+    // A pick stored is a pick drawn: the store waits for this one's drawing.
+    m_storePickSoon.stop();
+    if (!m_drawPickSoon.isActive())
+        m_drawPickSoon.start();
 }
 
 void FieldViewPage::storePick()
