@@ -414,6 +414,12 @@ void chipPickAsTheWalkPicks(benchmark::State &state, const FieldView &view, qsiz
     loopturns::Watch watch([](QObject *receiver, QEvent *event) {
         return event->type() == QEvent::KeyPress && qobject_cast<QMenu *>(receiver);
     });
+    // The click's turn, and the longest turn before the menu is open.
+    std::vector<double> clickTurns;
+    std::vector<double> openingTurns;
+    loopturns::Watch clicks([](QObject *receiver, QEvent *event) {
+        return event->type() == QEvent::MouseButtonPress && kit::isFilterChip(qobject_cast<QWidget *>(receiver));
+    });
     const auto post = [](QWidget *target, QEvent::Type type, Qt::MouseButtons buttons) {
         const QPointF at(target->rect().center());
         QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapTo(target->window(), at), target->mapToGlobal(at),
@@ -431,6 +437,8 @@ void chipPickAsTheWalkPicks(benchmark::State &state, const FieldView &view, qsiz
                 state.SkipWithError("no such chip");
                 return;
             }
+            clicks.marked = &clickTurns;
+            clicks.others = &openingTurns;
             post(button, QEvent::MouseButtonPress, Qt::LeftButton);
             post(button, QEvent::MouseButtonRelease, Qt::NoButton);
             QEventLoop loop;
@@ -458,6 +466,8 @@ void chipPickAsTheWalkPicks(benchmark::State &state, const FieldView &view, qsiz
                         return;
                     }
                     text = entry->text();
+                    clicks.marked = nullptr;
+                    clicks.others = nullptr;
                     menu->setActiveAction(entry);
                     watch.marked = &keyTurns;
                     watch.others = &afterTurns;
@@ -487,9 +497,16 @@ void chipPickAsTheWalkPicks(benchmark::State &state, const FieldView &view, qsiz
     state.counters["key turn cpu median ms"] = sorted.empty() ? 0 : 1000.0 * sorted.at(sorted.size() / 2);
     state.counters["key turn cpu worst ms"] = sorted.empty() ? 0 : 1000.0 * sorted.back();
     state.counters["worst turn after the key cpu ms"] = 1000.0 * worstAfter;
-    std::printf("%s: key's turn median %.2f ms, worst %.2f ms; worst turn after it %.2f ms (main thread's processor time)\n", what,
+    double worstOpening = 0;
+    for (double seconds : clickTurns)
+        worstOpening = std::max(worstOpening, seconds);
+    for (double seconds : openingTurns)
+        worstOpening = std::max(worstOpening, seconds);
+    state.counters["worst turn opening the menu cpu ms"] = 1000.0 * worstOpening;
+    std::printf("%s: key's turn median %.2f ms, worst %.2f ms; worst turn after it %.2f ms; worst turn opening the menu %.2f ms "
+                "(main thread's processor time)\n", what,
                 sorted.empty() ? 0.0 : 1000.0 * sorted.at(sorted.size() / 2), sorted.empty() ? 0.0 : 1000.0 * sorted.back(),
-                1000.0 * worstAfter);
+                1000.0 * worstAfter, 1000.0 * worstOpening);
 }
 
 void BM_ChipPickBoardAsTheWalkPicks(benchmark::State &state)
