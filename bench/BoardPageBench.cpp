@@ -16,6 +16,7 @@
 // is given, so the page reads the cache and asks GitHub for nothing. The issue history is not
 // loaded: the insights show their table of statuses without the times.
 #include "FloorRatio.h"
+#include "LoopTurns.h"
 #include "KeyTurns.h"
 #include "LargeBoard.h"
 #include "LargeWorld.h"
@@ -34,6 +35,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -317,6 +320,66 @@ void BM_BoardEndAndHome(benchmark::State &state)
                            QStringLiteral("%1 items").arg(g_file.items));
 }
 
+// End pressed once on a page that has not been scrolled, as the page walk presses it: posted to the
+// layout's viewport and run by the window's own event loop, until the page has settled. Timed per
+// turn of the loop as the stall watchdog counts turns, in the main thread's processor time: the
+// key's turn, and the longest turn after it. With the main thread in a quarter of a processor, the
+// key's turn is to stay within a frame (4 ms here) and every other turn within 50 ms (12 ms here).
+void endPressedAsTheWalkPresses(benchmark::State &state, Mode mode, std::optional<QString> groupBy, const char *what)
+{
+    std::vector<double> keyTurns;
+    std::vector<double> afterTurns;
+    double worstAfter = 0;
+    for (auto _ : state) {
+        std::unique_ptr<ProjectBoardView> page = openPage();
+        inMode(mode, groupBy)(*page);
+        QAbstractScrollArea *area = paneScroller(*page);
+        if (!area || area->verticalScrollBar()->maximum() <= 0) {
+            state.SkipWithError("the layout does not scroll");
+            return;
+        }
+        {
+            QWidget *viewport = area->viewport();
+            loopturns::Watch watch([viewport](QObject *receiver, QEvent *event) {
+                return event->type() == QEvent::KeyPress && receiver == viewport;
+            });
+            watch.marked = &keyTurns;
+            watch.others = &afterTurns;
+            QCoreApplication::postEvent(viewport, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
+            QCoreApplication::postEvent(viewport, new QKeyEvent(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier));
+            QEventLoop loop;
+            QTimer::singleShot(400, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (area->verticalScrollBar()->value() != area->verticalScrollBar()->maximum())
+            state.SkipWithError("End left the bar short of its end");
+        for (double seconds : afterTurns)
+            worstAfter = std::max(worstAfter, seconds);
+        afterTurns.clear();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::sort(keyTurns.begin(), keyTurns.end());
+    const double median = keyTurns.empty() ? 0 : 1000.0 * keyTurns.at(keyTurns.size() / 2);
+    const double worst = keyTurns.empty() ? 0 : 1000.0 * keyTurns.back();
+    state.counters["key turn cpu median ms"] = median;
+    state.counters["key turn cpu worst ms"] = worst;
+    state.counters["worst turn after the key cpu ms"] = 1000.0 * worstAfter;
+    std::printf("%s: key's turn median %.2f ms, worst %.2f ms; worst turn after it %.2f ms (main thread's processor time)\n",
+                what, median, worst, 1000.0 * worstAfter);
+}
+
+void BM_BoardEndAsTheWalkPresses(benchmark::State &state)
+{
+    endPressedAsTheWalkPresses(state, Mode::Board, std::nullopt, "Board layout, End pressed once as the walk presses it");
+}
+
+void BM_TableByStatusEndAsTheWalkPresses(benchmark::State &state)
+{
+    endPressedAsTheWalkPresses(state, Mode::Table, QStringLiteral("Status"),
+                               "Table grouped by Status, End pressed once as the walk presses it");
+}
+
 // A first visit: the page is made on a store that holds nothing of the board yet, and shown; the
 // time runs from the store's announcement that the board and its items are there (heard before
 // the page hears it) until the page has drawn them and painted.
@@ -388,6 +451,8 @@ void BM_ColumnOfCards(benchmark::State &state)
 }
 
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BoardEndAsTheWalkPresses)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TableByStatusEndAsTheWalkPresses)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstVisitItemsLand)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ColumnOfCards)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TableToBoard)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -14,6 +14,7 @@
 // window's own, not a repaint of all of it. "open" is the click's turn: the menu made, laid out and
 // first drawn.
 #include "FloorRatio.h"
+#include "LoopTurns.h"
 #include "fieldviews/FieldViewFixtures.h"
 #include "LargeIssueHistory.h"
 #include "LargeWorld.h"
@@ -44,8 +45,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -394,9 +398,132 @@ void BM_ChipPickBoardAnotherValueEachRound(benchmark::State &state)
     chipPick(state, boardView, 0, "Field view board, another Assignee each round picked with Return, and undone", true);
 }
 
+//! A chip's pick as the page walk makes it, through the window's own event loop: a click posted
+//! on the chip, and once its menu is open an entry made current and Return posted to the menu, then
+//! the page left to settle; each round ticks a value and unticks it. Timed per turn of the loop as
+//! the stall watchdog counts turns, in the main thread's processor time: the turn that delivers
+//! the key, and the longest of the turns that follow it until the page has settled. With the
+//! main thread in a quarter of a processor, the key's turn is to stay within a frame (4 ms here)
+//! and every other turn within 50 ms (12 ms here).
+void chipPickAsTheWalkPicks(benchmark::State &state, const FieldView &view, qsizetype chip, const char *what)
+{
+    Shown shown(view);
+    std::vector<double> keyTurns;
+    std::vector<double> afterTurns;
+    double worstAfter = 0;
+    loopturns::Watch watch([](QObject *receiver, QEvent *event) {
+        return event->type() == QEvent::KeyPress && qobject_cast<QMenu *>(receiver);
+    });
+    // The click's turn, and the longest turn before the menu is open.
+    std::vector<double> clickTurns;
+    std::vector<double> openingTurns;
+    loopturns::Watch clicks([](QObject *receiver, QEvent *event) {
+        return event->type() == QEvent::MouseButtonPress && kit::isFilterChip(qobject_cast<QWidget *>(receiver));
+    });
+    const auto post = [](QWidget *target, QEvent::Type type, Qt::MouseButtons buttons) {
+        const QPointF at(target->rect().center());
+        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapTo(target->window(), at), target->mapToGlobal(at),
+                                                            Qt::LeftButton, buttons, Qt::NoModifier));
+    };
+    for (auto _ : state) {
+        QString text;
+        for (const bool tick : {true, false}) {
+            QList<QToolButton *> chips;
+            for (QToolButton *found : shown.page->findChildren<QToolButton *>())
+                if (kit::isFilterChip(found))
+                    chips.append(found);
+            QToolButton *button = chips.value(chip);
+            if (!button) {
+                state.SkipWithError("no such chip");
+                return;
+            }
+            clicks.marked = &clickTurns;
+            clicks.others = &openingTurns;
+            post(button, QEvent::MouseButtonPress, Qt::LeftButton);
+            post(button, QEvent::MouseButtonRelease, Qt::NoButton);
+            QEventLoop loop;
+            QTimer poll;
+            poll.setInterval(10);
+            int phase = 0;
+            int waited = 0;
+            bool failed = false;
+            QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+                ++waited;
+                if (phase == 0) {
+                    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                    if (!menu) {
+                        if (waited > 300) {
+                            failed = true;
+                            loop.quit();
+                        }
+                        return;
+                    }
+                    QAction *entry = tick ? entryOf(menu, false) : entryOf(menu, true, text);
+                    if (!entry) {
+                        failed = true;
+                        menu->close();
+                        loop.quit();
+                        return;
+                    }
+                    text = entry->text();
+                    clicks.marked = nullptr;
+                    clicks.others = nullptr;
+                    menu->setActiveAction(entry);
+                    watch.marked = &keyTurns;
+                    watch.others = &afterTurns;
+                    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+                    QCoreApplication::postEvent(menu, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+                    phase = 1;
+                    waited = 0;
+                } else if (waited >= 40 && !QApplication::activePopupWidget()) {
+                    loop.quit();
+                }
+            });
+            poll.start();
+            loop.exec();
+            watch.marked = nullptr;
+            watch.others = nullptr;
+            for (double seconds : afterTurns)
+                worstAfter = std::max(worstAfter, seconds);
+            afterTurns.clear();
+            if (failed) {
+                state.SkipWithError(tick ? "the chip's menu did not open with a value to tick" : "the ticked value is gone");
+                return;
+            }
+        }
+    }
+    std::vector<double> sorted = keyTurns;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["key turn cpu median ms"] = sorted.empty() ? 0 : 1000.0 * sorted.at(sorted.size() / 2);
+    state.counters["key turn cpu worst ms"] = sorted.empty() ? 0 : 1000.0 * sorted.back();
+    state.counters["worst turn after the key cpu ms"] = 1000.0 * worstAfter;
+    double worstOpening = 0;
+    for (double seconds : clickTurns)
+        worstOpening = std::max(worstOpening, seconds);
+    for (double seconds : openingTurns)
+        worstOpening = std::max(worstOpening, seconds);
+    state.counters["worst turn opening the menu cpu ms"] = 1000.0 * worstOpening;
+    std::printf("%s: key's turn median %.2f ms, worst %.2f ms; worst turn after it %.2f ms; worst turn opening the menu %.2f ms "
+                "(main thread's processor time)\n", what,
+                sorted.empty() ? 0.0 : 1000.0 * sorted.at(sorted.size() / 2), sorted.empty() ? 0.0 : 1000.0 * sorted.back(),
+                1000.0 * worstAfter, 1000.0 * worstOpening);
+}
+
+void BM_ChipPickBoardAsTheWalkPicks(benchmark::State &state)
+{
+    chipPickAsTheWalkPicks(state, boardView, 0, "Field view board, an Assignee chip's entry picked as the walk picks it");
+}
+
+void BM_ChipPickGridAsTheWalkPicks(benchmark::State &state)
+{
+    chipPickAsTheWalkPicks(state, gridView, 1, "Field view grid, a Repository chip's entry picked as the walk picks it");
+}
+
 BENCHMARK(BM_ChipPickGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChipPickBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChipPickBoardAnotherValueEachRound)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ChipPickBoardAsTheWalkPicks)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ChipPickGridAsTheWalkPicks)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

@@ -405,24 +405,84 @@ TEST_F(BoardLayoutViewsTest, EndTakesABoardTallerThanTheWindowToItsLastLane)
     ASSERT_NE(scroll, nullptr);
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the board is taller than the window";
 
-    // The key as a reader presses it in the board, the window's size as it is.
+    // The key as a reader presses it in the board, the window's size as it is: its own turn
+    // only takes the bar to the end; the lanes in sight there are made one a turn after it.
     QTest::keyClick(scroll->viewport(), Qt::Key_End);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
+    EXPECT_EQ(stack->widget(lanes - 1), nullptr) << "no lane is made in the key's turn";
+    const qsizetype madeByTheKey = stack->made();
+    QCoreApplication::processEvents();
+    EXPECT_LE(stack->made(), madeByTheKey + 1) << "one lane a turn";
+    for (int turn = 0; turn < 20 && !stack->widget(lanes - 1); ++turn)
+        QCoreApplication::processEvents();
     QWidget *last = stack->widget(lanes - 1);
-    ASSERT_NE(last, nullptr) << "End makes the last lane";
+    ASSERT_NE(last, nullptr) << "the turns after End make the last lane";
     const auto bottomInSight = [&] {
         const int bottom = last->mapTo(scroll->viewport(), QPoint(0, last->height())).y();
         return bottom > 0 && bottom <= scroll->viewport()->height();
     };
-    EXPECT_TRUE(bottomInSight()) << "the last lane's end is in sight at once";
-    // It stays there once the lanes made have been laid out.
-    settle();
-    EXPECT_TRUE(bottomInSight());
+    // It stays there once every lane in sight has been made and laid out.
+    for (int turn = 0; turn < 20; ++turn)
+        settle();
+    EXPECT_TRUE(bottomInSight()) << "the last lane's end is in sight";
     EXPECT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->maximum());
 
     QTest::keyClick(scroll->viewport(), Qt::Key_Home);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     QTest::keyClick(scroll->viewport(), Qt::Key_PageDown);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+// Entries a scroll brings into sight are made in the turns after it, one a turn and those in sight
+// first; entries given anew are made whole before the first paint.
+TEST(LazyStackTest, AScrollMakesItsEntriesOneATurnAfterItInSightFirst)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(300, 200);
+    auto *stack = new LazyStack(&area);
+    stack->setReach(100);
+    QList<qsizetype> made;
+    QList<LazyStack::Entry> entries;
+    for (qsizetype i = 0; i < 40; ++i)
+        entries.append({QSize(100, 50), [&made, i](QWidget *parent) {
+                            made.append(i);
+                            auto *entry = new QWidget(parent);
+                            entry->setFixedHeight(50);
+                            return entry;
+                        }});
+    stack->setEntries(entries);
+    area.show();
+    settle();
+    const qsizetype atFirst = made.size();
+    EXPECT_GT(atFirst, 0);
+    for (qsizetype i = 0; i < atFirst; ++i)
+        EXPECT_NE(stack->widget(i), nullptr) << "entry " << i << " made before the first paint";
+
+    made.clear();
+    QScrollBar *bar = area.verticalScrollBar();
+    bar->setValue(20 * 50);
+    EXPECT_TRUE(made.isEmpty()) << "the scroll's own turn makes nothing";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(made.size(), 1) << "one a turn";
+    EXPECT_EQ(made.first(), 20) << "in sight first";
+    for (int turn = 0; turn < 40; ++turn)
+        QCoreApplication::processEvents();
+    // No margins or spacing: entry i stands at 50 i.
+    const int top = bar->value();
+    for (qsizetype i = 0; i < stack->count(); ++i) {
+        const int y = int(i * 50);
+        if (y + 50 > top && y < top + area.viewport()->height()) {
+            EXPECT_NE(stack->widget(i), nullptr) << "entry " << i << " in sight, made once settled";
+        }
+    }
+    EXPECT_EQ(std::count(made.cbegin(), made.cend(), 20), 1) << "each made once";
+
+    // Given anew, the entries in sight are made at once again.
+    made.clear();
+    stack->setEntries(entries);
+    EXPECT_FALSE(made.isEmpty());
+    EXPECT_NE(stack->widget(20), nullptr);
 }
 
 TEST_F(BoardLayoutViewsTest, APageOutOfSightLetsGoOfItsLayoutsAndMakesThemAgainWhenShown)

@@ -367,6 +367,15 @@ protected:
 
     std::optional<FieldView> stored(const QUuid &id) const { return fieldviews::find(m_configs, acme, id); }
 
+    //! The turns after a chip's pick: the page drawn from it, the pick stored once that has
+    //! painted.
+    static void pickLands()
+    {
+        QCoreApplication::sendPostedEvents();
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+
     //! Labelled issues: 1 and 2 "bug", 3 "ui", 4 both, 5 none.
     void labelledIssues()
     {
@@ -968,6 +977,7 @@ TEST_F(FieldViewPageTest, QuickChipsCountOverTheViewWithoutTheirOwnFilterAndIgno
     EXPECT_FALSE(p->clearAllButton()->isVisibleTo(p.get()));
 
     labelChip->menu()->actions().at(0)->trigger(); // bug
+    pickLands();
     EXPECT_EQ(p->pageIssues().size(), 2);
     labelChip = p->quickChips().at(3);
     EXPECT_EQ(labelChip->text(), QStringLiteral("Label: bug"));
@@ -1570,7 +1580,9 @@ protected:
     }
 
     //! Picks the Label chip's entry `text` as its menu does; stored in the turn after the pick.
-    static void tickLabel(FieldViewPage *page, const QString &text)
+    //! Ticks or unticks the label `text` in the Label chip's menu; the page drawn from it, and
+    //! the pick stored unless only the drawing's turn is to run (`stored` false).
+    static void tickLabel(FieldViewPage *page, const QString &text, bool stored = true)
     {
         QToolButton *labels = page->quickChips().at(3);
         ASSERT_TRUE(labels->text().startsWith(QStringLiteral("Label")));
@@ -1580,7 +1592,14 @@ protected:
                                         [&text](QAction *action) { return action->text() == text; });
         ASSERT_NE(found, actions.cend()) << text.toStdString();
         (*found)->trigger();
-        QCoreApplication::sendPostedEvents();
+        if (stored) {
+            pickLands();
+            return;
+        }
+        // Only until the page is drawn from the pick: the turns after it are the caller's.
+        const QList<IssueRecord> before = page->pageIssues();
+        for (int turn = 0; turn < 200 && page->pageIssues().constData() == before.constData(); ++turn)
+            QCoreApplication::processEvents();
     }
 
     //! A grid of Label by Assignee over I1 (ann and bob, "bug"), I2 (ann, "ui") and I3 (bob, "docs").
@@ -1820,7 +1839,7 @@ TEST_F(FieldLayoutsPageTest, AChipPickChangesTheGridsRowsInPlaceAndResetsItOnlyF
                                         [&text](QAction *action) { return action->text() == text; });
         ASSERT_NE(found, actions.cend()) << text.toStdString();
         (*found)->trigger();
-        QCoreApplication::sendPostedEvents();
+        pickLands();
     };
     const QList<QStringList> all{{"bug", "1", "1", "1"}, {"docs", "", "1", "1"}, {"ui", "1", "", "1"}, {"Total", "2", "2", "3"}};
     ASSERT_EQ(cells(), all);
@@ -1908,7 +1927,7 @@ TEST_F(FieldLayoutsPageTest, TheGridsHeaderMeasuresEachTextOnceThroughPicksThatB
                                         [&step](QAction *action) { return action->text() == step.entry; });
         ASSERT_NE(found, actions.cend()) << step.what;
         (*found)->trigger();
-        QCoreApplication::sendPostedEvents();
+        pickLands();
         ASSERT_EQ(p->gridModel()->columnCount(), step.columns) << step.what;
         style.count = 0;
         const QSize hint = header->sizeHint();
@@ -2246,8 +2265,8 @@ TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
     ASSERT_EQ(actionTexts(labels), (QStringList{"bug (3)", "ui (2)", "No value (1)"}));
 
     labels->actions().at(0)->trigger(); // bug
-    EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"})) << "drawn in the key's turn";
-    QCoreApplication::sendPostedEvents(); // the next turn stores it
+    EXPECT_EQ(chips.at(3)->text(), QStringLiteral("Label: bug")) << "the chip shows the pick in the key's turn";
+    pickLands();
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
     ASSERT_TRUE(stored(view.id));
     ASSERT_EQ(stored(view.id)->filters.size(), 2) << "the other filter stays";
@@ -2274,7 +2293,7 @@ TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
 }
 
-TEST_F(FieldViewPageTest, ChipPicksAreDrawnAtOnceAndStoredOnceInTheNextTurnEvenAsThePageGoes)
+TEST_F(FieldViewPageTest, AChipPickShowsOnItsChipAtOnceIsDrawnInTheNextTurnAndStoredOnceEvenAsThePageGoes)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});
     labelledIssues();
@@ -2306,9 +2325,16 @@ TEST_F(FieldViewPageTest, ChipPicksAreDrawnAtOnceAndStoredOnceInTheNextTurnEvenA
             pick(text);
             ASSERT_FALSE(HasFatalFailure()) << each.what;
         }
-        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what << ": drawn in the key's turn";
-        EXPECT_EQ(heard.count(), 0) << each.what << ": stored in the next turn";
+        EXPECT_TRUE(p->quickChips().at(3)->text().startsWith(QStringLiteral("Label: ")))
+            << each.what << ": the chip shows the pick in the key's turn";
+        EXPECT_EQ(p->pageIssues().size(), 5) << each.what << ": the page is drawn in a later turn";
+        EXPECT_EQ(heard.count(), 0) << each.what << ": neither drawn nor stored in the key's turn";
         QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(p->pageIssues().size(), 5) << each.what << ": nor with the paint the key left";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(numbers(p->pageIssues()), each.shown) << each.what << ": drawn in a turn of its own";
+        EXPECT_EQ(heard.count(), 0) << each.what << ": stored once that has painted";
+        pickLands();
         EXPECT_EQ(heard.count(), 1) << each.what << ": stored once";
         ASSERT_EQ(stored(view.id)->filters.size(), 1) << each.what;
         EXPECT_EQ(stored(view.id)->filters.first().values.names, each.kept) << each.what;
@@ -2759,7 +2785,7 @@ TEST_F(FieldLayoutsPageTest, AChipThatDropsALaneKeepsTheCellsOfTheLanesThatStay)
     const QPointer<QWidget> content = board->widget();
 
     const auto pick = [&p](const QString &text) {
-        tickLabel(p.get(), text);
+        tickLabel(p.get(), text, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
     pick(QStringLiteral("bug (2)"));
@@ -2780,7 +2806,7 @@ TEST_F(FieldLayoutsPageTest, AChipThatDropsALaneKeepsTheCellsOfTheLanesThatStay)
     const int ui = laneOf(QStringLiteral("ui"));
     EXPECT_EQ(board->cell(bug, 0), bugTodo.data());
     EXPECT_EQ(board->cell(bug, 1)->cards().rowCount(), 1);
-    EXPECT_FALSE(board->isLaneMade(ui)) << "the pick's own turn only paints: the lane is made in the next";
+    EXPECT_FALSE(board->isLaneMade(ui)) << "the pick's drawing only paints: the lane is made in the next turn";
     EXPECT_EQ(board->laneHeader(ui), (QStringList { "ui", "Label", "1" }));
     for (int turn = 0; turn < 8 && !board->isLaneMade(ui); ++turn)
         QCoreApplication::processEvents();

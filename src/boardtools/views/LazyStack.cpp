@@ -13,7 +13,10 @@ LazyStack::LazyStack(QScrollArea *area)
 {
     setObjectName(QStringLiteral("LazyStack"));
     area->setWidget(this);
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+    m_makeSoon.setSingleShot(true);
+    m_makeSoon.setInterval(0);
+    connect(&m_makeSoon, &QTimer::timeout, this, &LazyStack::makeOne);
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(false); });
     // End (the bar sent to its maximum) goes to the true end: the bar's maximum is where the
     // entries' expected sizes put it, and the last entries, made, may be taller.
     connect(area->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
@@ -34,22 +37,51 @@ bool LazyStack::make(Slot &slot)
 
 void LazyStack::reachEnd()
 {
-    // The entries a view of the end shows, made from the last one up, then placed.
-    const int seen = std::max(m_area->viewport()->height(), 1) + m_reach;
-    int height = 0;
-    for (qsizetype i = m_entries.size() - 1; i >= 0 && height < seen; --i) {
-        Slot &slot = m_entries[i];
-        if (!slot.widget)
-            make(slot);
-        height += entrySize(slot).height() + m_spacing;
-    }
-    place();
+    // The end as the entries' expected sizes put it; the entries in sight there are made in the
+    // turns after, and the bar follows the end as their own sizes move it.
+    m_followEnd = true;
+    place(false);
     // The area takes the stack's new size now rather than at its next layout, and the bar, which
     // is moving to its maximum, moves to the new one.
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_area, &request);
     QScrollBar *bar = m_area->verticalScrollBar();
     bar->setSliderPosition(bar->maximum());
+}
+
+void LazyStack::makeOne()
+{
+    QScrollBar *bar = m_area->verticalScrollBar();
+    const bool follow = m_followEnd && bar->value() >= bar->maximum();
+    const int top = bar->value();
+    const int bottom = top + std::max(m_area->viewport()->height(), 1);
+    const auto [reachTop, reachBottom] = reach();
+    int y = m_margins.top();
+    Slot *inSight = nullptr;
+    Slot *inReach = nullptr;
+    for (Slot &slot : m_entries) {
+        const int height = entrySize(slot).height();
+        if (!slot.widget && slot.entry.make) {
+            if (y + height > top && y < bottom) {
+                inSight = &slot;
+                break;
+            }
+            if (!inReach && y + height >= reachTop && y <= reachBottom)
+                inReach = &slot;
+        }
+        y += height + m_spacing;
+    }
+    Slot *next = inSight ? inSight : inReach;
+    m_followEnd = follow && next;
+    if (!next)
+        return;
+    make(*next);
+    place(false);
+    if (m_followEnd) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_area, &request);
+        bar->setValue(bar->maximum());
+    }
 }
 
 void LazyStack::setMargins(QMargins margins)
@@ -75,6 +107,9 @@ void LazyStack::setEntries(QList<Entry> entries)
     m_entries.reserve(entries.size());
     for (Entry &entry : entries)
         m_entries.append(Slot{std::move(entry), {}});
+    // New entries are drawn whole: those in sight are made before the first paint.
+    m_makeSoon.stop();
+    m_followEnd = false;
     place();
 }
 
@@ -118,24 +153,35 @@ QSize LazyStack::entrySize(const Slot &slot) const
     return {least, std::max(height, slot.widget->minimumHeight())};
 }
 
-void LazyStack::place()
+std::pair<int, int> LazyStack::reach() const
+{
+    // What is in sight, in the stack's points; before the area is laid out, a window's height.
+    const int seen = std::max(m_area->viewport()->height(), window()->height());
+    const int value = m_area->verticalScrollBar()->value();
+    return {value - m_reach, value + seen + m_reach};
+}
+
+void LazyStack::place(bool makeNow)
 {
     if (m_placing)
         return;
     m_placing = true;
     m_scheduled = false;
-    // What is in sight, in the stack's points; before the area is laid out, a window's height.
-    const int seen = std::max(m_area->viewport()->height(), window()->height());
-    const int top = m_area->verticalScrollBar()->value() - m_reach;
-    const int bottom = m_area->verticalScrollBar()->value() + seen + m_reach;
+    const auto [top, bottom] = reach();
     const int available = std::max(0, width() - m_margins.left() - m_margins.right());
     int y = m_margins.top();
     int widest = 0;
+    bool later = false;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         Slot &slot = m_entries[i];
         QSize size = entrySize(slot);
-        if (!slot.widget && y + size.height() >= top && y <= bottom && make(slot))
-            size = entrySize(slot);
+        if (!slot.widget && slot.entry.make && y + size.height() >= top && y <= bottom) {
+            // While entries are being made one a turn, every placing leaves them to that.
+            if (!makeNow || m_makeSoon.isActive())
+                later = true;
+            else if (make(slot))
+                size = entrySize(slot);
+        }
         if (slot.widget)
             slot.widget->setGeometry(m_margins.left(), y, std::max(available, size.width()), size.height());
         widest = std::max(widest, size.width());
@@ -148,6 +194,8 @@ void LazyStack::place()
         updateGeometry();
     }
     m_placing = false;
+    if (later)
+        m_makeSoon.start();
 }
 
 void LazyStack::schedulePlace()

@@ -86,6 +86,17 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     connect(&m_searchKeysSoon, &QTimer::timeout, this, &FieldViewPage::makeSearchKeys);
     m_searchSoon.setSingleShot(true);
     m_searchSoon.setInterval(0);
+    m_drawPickSoon.setSingleShot(true);
+    m_drawPickSoon.setInterval(0);
+    connect(&m_drawPickSoon, &QTimer::timeout, this, [this] {
+        if (!m_picked)
+            return;
+        render();
+        m_storePickSoon.start();
+    });
+    m_storePickSoon.setSingleShot(true);
+    m_storePickSoon.setInterval(0);
+    connect(&m_storePickSoon, &QTimer::timeout, this, &FieldViewPage::storePick);
     connect(&m_searchSoon, &QTimer::timeout, this, [this] { render(Redraw::search); });
 
     // 0: the view is gone, or the views it was among did not read.

@@ -187,7 +187,8 @@ public:
     //! Stores a change made by the toolbar's menus or the filter chips: they are kept over a
     //! layout switch, so the change keeps the layout the view has now.
     void saveFromBars(FieldView view);
-    //! The same for a filter chip's pick: drawn at once, stored in the next turn.
+    //! The same for a filter chip's pick: shown on its chip at once, drawn in a turn of its own and
+    //! stored once that has painted.
     void pickFromChips(FieldView view);
     void editView();
     FieldViewEditor *editor() const { return m_editor; }
@@ -270,6 +271,8 @@ private:
     void rebuildFilterBar();
     //! Makes the menu of the quick chip at `at` from the view, unless it was made since it changed.
     void fillChipMenu(qsizetype at);
+    //! The quick chips' texts, help and colour for `view`.
+    void setChipTexts(const FieldView &view);
     //! The chip menu's "Clear" at its end, which drops the key's filter.
     void addChipClear(QMenu *menu, const FieldKey &key);
     //! Stores the chip's pick not yet stored, if any.
@@ -307,7 +310,11 @@ private:
     std::optional<BarsDrawn> m_barsDrawn;
     //! A chip's pick drawn but not yet stored, and whether its storing is on its way.
     std::optional<FieldView> m_picked;
-    bool m_storingPick = false;
+    //! Timers rather than queued calls: a call queued now runs with the paint the key left, and
+    //! what it draws is painted with it; a timer fires in a turn of its own. The store's fires
+    //! after the turn that paints the pick.
+    QTimer m_drawPickSoon;
+    QTimer m_storePickSoon;
     QTimer m_searchKeysSoon;
     //! A letter typed over a board on screen: the board follows in the next turn.
     QTimer m_searchSoon;

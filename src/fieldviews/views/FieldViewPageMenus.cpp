@@ -197,20 +197,12 @@ void FieldViewPage::rebuildFilterBar()
             auto *menu = new QMenu(chip);
             connect(menu, &QMenu::aboutToShow, this, [this, at] { fillChipMenu(at); });
             chip->setMenu(menu);
+            kit::popUpMenuOnPress(chip);
             m_chipRow->insertWidget(int(at), chip);
             m_quickChips.append(chip);
         }
     }
-    for (qsizetype at = 0; at < keys.size(); ++at) {
-        QToolButton *chip = m_quickChips.at(at);
-        const FieldKey &key = keys.at(at);
-        chip->setText(kit::outsideName(fieldviewpage::quickFilterLabel(view, key, nameOf, viewer)));
-        chip->setToolTip(fieldviewpage::quickFilterHelp(view, key, nameOf, viewer));
-        if (!fieldviewpage::selectedValues(view, key).isEmpty())
-            kit::setTextColor(chip, ThemeColor::Accent);
-        else
-            chip->setPalette(QPalette());
-    }
+    setChipTexts(view);
     m_staleChipMenus = QList<bool>(keys.size(), true);
 
     const QList<FieldFilter> others = fieldviewpage::otherFilters(view);
@@ -245,6 +237,24 @@ void FieldViewPage::rebuildFilterBar()
         m_otherChipsDrawn = others;
     }
     m_clearAll->setVisible(!view.filters.isEmpty());
+}
+
+void FieldViewPage::setChipTexts(const FieldView &view)
+{
+    const std::optional<QString> viewer =
+        m_in.auth.viewer() ? std::optional<QString>(m_in.auth.viewer()->login) : std::nullopt;
+    const fieldviewpage::NameOf nameOf = [this](const QString &login) { return assigneeName(login); };
+    const QList<FieldKey> keys = fieldviewpage::quickFilterKeys();
+    for (qsizetype at = 0; at < keys.size() && at < m_quickChips.size(); ++at) {
+        QToolButton *chip = m_quickChips.at(at);
+        const FieldKey &key = keys.at(at);
+        chip->setText(kit::outsideName(fieldviewpage::quickFilterLabel(view, key, nameOf, viewer)));
+        chip->setToolTip(fieldviewpage::quickFilterHelp(view, key, nameOf, viewer));
+        if (!fieldviewpage::selectedValues(view, key).isEmpty())
+            kit::setTextColor(chip, ThemeColor::Accent);
+        else
+            chip->setPalette(QPalette());
+    }
 }
 
 void FieldViewPage::fillChipMenu(qsizetype at)
@@ -314,8 +324,9 @@ void FieldViewPage::fillChipMenu(qsizetype at)
         connect(action, &QAction::triggered, this, [this, key, name = entry.name] {
             if (!m_view)
                 return;
-            const bool on = fieldviewpage::selectedValues(*m_view, key).contains(name);
-            pickFromChips(fieldviewpage::withFilterValue(*m_view, key, name, !on));
+            const FieldView &current = m_picked ? *m_picked : *m_view;
+            const bool on = fieldviewpage::selectedValues(current, key).contains(name);
+            pickFromChips(fieldviewpage::withFilterValue(current, key, name, !on));
         });
     }
     if (!selected.isEmpty())
@@ -327,7 +338,7 @@ void FieldViewPage::addChipClear(QMenu *menu, const FieldKey &key)
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Clear")), &QAction::triggered, this, [this, key] {
         if (m_view)
-            pickFromChips(fieldviewpage::withoutFilterOn(*m_view, key));
+            pickFromChips(fieldviewpage::withoutFilterOn(m_picked ? *m_picked : *m_view, key));
     });
 }
 
@@ -335,18 +346,18 @@ void FieldViewPage::pickFromChips(FieldView view)
 {
     if (!m_view)
         return;
-    // Drawn in the key's turn; stored in the next, where the team's files stage the change and
-    // the window's other readers hear of it. Picks in one turn are stored once.
+    // The key's turn shows the pick on its chip (the menu ticks its entry itself); the page is
+    // drawn from it in a later turn, which paints in the one after, and it is stored once that has
+    // painted,
+    // where the team's files stage the change and the window's other readers hear of it. Picks in
+    // one turn are drawn and stored once.
     view.layout = m_view->layout;
     m_picked = std::move(view);
-    render();
-    if (m_storingPick)
-        return;
-    m_storingPick = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_storingPick = false;
-        storePick();
-    }, Qt::QueuedConnection);
+    setChipTexts(*m_picked);
+    // A pick stored is a pick drawn: the store waits for this one's drawing.
+    m_storePickSoon.stop();
+    if (!m_drawPickSoon.isActive())
+        m_drawPickSoon.start();
 }
 
 void FieldViewPage::storePick()
