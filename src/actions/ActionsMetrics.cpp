@@ -1,5 +1,7 @@
 #include "actions/ActionsMetrics.h"
 
+#include "foundation/Memory.h"
+
 #include "metrics/DurationFormat.h"
 #include "metrics/GoalEvaluation.h"
 #include "org/RepoProject.h"
@@ -714,6 +716,19 @@ StackedRunTime ActionsMetrics::repoStackedRunTime(const QString &repo, Granulari
 ActionsTrend ActionsTrend::of(const ActionsMetrics &metrics, Granularity granularity)
 {
     return {metrics.stackedRunTime(granularity), actionsBuckets(metrics.windowRuns, granularity, metrics.windowStart, metrics.now)};
+}
+
+void ActionsMetricsCache::forget(const QString &org)
+{
+    if (org.isEmpty()) {
+        memory::letGoOnWorker(std::exchange(m_entries, {}));
+        return;
+    }
+    const auto held = m_entries.find(org);
+    if (held == m_entries.end())
+        return;
+    memory::letGoOnWorker(std::move(*held));
+    m_entries.erase(held);
 }
 
 std::shared_ptr<const ActionsMetrics> ActionsMetricsCache::metrics(const QString &org, const ActionsHistory &history,

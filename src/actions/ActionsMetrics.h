@@ -325,6 +325,9 @@ class ActionsMetricsCache final
 public:
     std::shared_ptr<const ActionsMetrics> metrics(const QString &org, const ActionsHistory &history, quint64 revision,
                                                   const MetricsWindow &window, const OrgFilters &filters, const QDateTime &now);
+    //! Lets go of the organisation's figures (none: every organisation's), on a worker: once its history has moved on none of
+    //! them is handed out again, and a window's are tens of megabytes on a large organisation.
+    void forget(const QString &org);
     //! How often the metrics were worked out.
     int computations() const { return m_computations; }
 

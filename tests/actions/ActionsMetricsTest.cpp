@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QLocale>
 
 namespace {
@@ -519,6 +521,30 @@ TEST(ActionsMetricsCacheTest, TheMetricsAreWorkedOutOncePerRevisionWindowFilters
     // Another organisation is kept apart.
     cache.metrics(QStringLiteral("globex"), history, 2, MetricsWindow{7}, withoutApi, now.addSecs(60));
     EXPECT_EQ(cache.computations(), expected + 1);
+}
+
+// Figures of a history that moved on are never handed out again: forgotten, they go at once
+// (on a worker) instead of staying until the next page asks.
+TEST(ActionsMetricsCacheTest, ForgottenFiguresAreLetGoOfAndWorkedOutAgain)
+{
+    const QDateTime now = at("2025-03-10T12:00:00Z");
+    ActionsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    history.runs.insert(1, make({.id = 1, .created = now.addDays(-1)}));
+    ActionsMetricsCache cache;
+    for (const QString &forgotten : {QStringLiteral("acme"), QString()}) {
+        std::weak_ptr<const ActionsMetrics> held = cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now);
+        const auto other = cache.metrics(QStringLiteral("globex"), history, 1, MetricsWindow{30}, {}, now);
+        ASSERT_FALSE(held.expired()) << "kept by the cache";
+        cache.forget(forgotten);
+        EXPECT_TRUE(QTest::qWaitFor([&held] { return held.expired(); }, 10000)) << forgotten.toStdString();
+        const int before = cache.computations();
+        EXPECT_TRUE(cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now));
+        EXPECT_EQ(cache.computations(), before + 1) << "worked out again";
+        const bool globexKept = cache.metrics(QStringLiteral("globex"), history, 1, MetricsWindow{30}, {}, now) == other;
+        EXPECT_EQ(globexKept, !forgotten.isEmpty()) << "another organisation's stay unless every one is forgotten";
+        cache.forget(QString());
+    }
 }
 
 TEST(ActionsMetricsCacheTest, AWindowChangedAndChangedBackFindsItsFiguresUntilTheHistoryMovesOn)
