@@ -10,10 +10,13 @@
 
 #include "actions/ActionsMetrics.h"
 #include "actions/ActionsStore.h"
+#include "storage/OrgHistories.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
+#include <QThreadPool>
+
 
 namespace {
 
@@ -132,6 +135,26 @@ void BM_ActionsSyncPlan(benchmark::State &state)
         QStringLiteral("%1 runs, %2 repositories").arg(g_history.runs.size()).arg(g_history.repositories.size()));
 }
 
+// What the main thread spends when a sync's history is put in place of the one held, neither
+// sharing the other's runs: a history put was copied in and the one it replaced freed in that turn
+// (tens of milliseconds on this size); now it is moved in and the old one freed on a worker.
+void BM_ActionsHistoryPutInPlace(benchmark::State &state)
+{
+    OrgHistories<ActionsHistory> histories;
+    const QString org = QStringLiteral("acme");
+    for (auto _ : state) {
+        state.PauseTiming();
+        histories.put(org, largeactions::make(org, 50000, kNow));
+        ActionsHistory synced = largeactions::make(org, 50000, kNow);
+        QThreadPool::globalInstance()->waitForDone();
+        state.ResumeTiming();
+        histories.put(org, std::move(synced));
+        benchmark::DoNotOptimize(histories.find(org));
+    }
+    state.SetLabel("main thread, 50,000 runs replaced");
+}
+
+BENCHMARK(BM_ActionsHistoryPutInPlace)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ActionsPageNumbers)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActionsTrendOfAGranularity)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ActionsJobStats)->Unit(benchmark::kMillisecond)->MinTime(1.0);

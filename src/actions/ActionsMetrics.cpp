@@ -1,5 +1,7 @@
 #include "actions/ActionsMetrics.h"
 
+#include "foundation/Memory.h"
+
 #include "metrics/DurationFormat.h"
 #include "metrics/GoalEvaluation.h"
 #include "org/RepoProject.h"
@@ -240,11 +242,12 @@ std::optional<BranchHealth> BranchHealth::of(std::span<const WorkflowRun *const>
     }
     health.isRed = considered.last()->outcome() == RunOutcome::Failure;
     health.redSince = redStart;
-    health.recent.reserve(considered.size());
+    health.recent.reserve(std::min(considered.size(), recentKept));
     for (auto it = considered.crbegin(); it != considered.crend(); ++it) {
         if ((*it)->createdAt >= windowStart)
             health.counts.add((*it)->outcome());
-        health.recent.append(**it);
+        if (health.recent.size() < recentKept)
+            health.recent.append(**it);
     }
     return health;
 }
@@ -651,11 +654,10 @@ ActionsMetrics ActionsMetrics::compute(const ActionsHistory &history, const Metr
         byEvent[run.event].append(run);
     }
     metrics.repoCount = repos.size();
+    // Each branch's counts are of its runs in the window, as the organisation's are.
     for (const WorkflowStats &workflow : std::as_const(metrics.workflows))
         if (workflow.defaultBranch)
-            for (const WorkflowRun &run : workflow.defaultBranch->recent)
-                if (run.createdAt >= current.start)
-                    metrics.defaultBranchCounts.add(run.outcome());
+            metrics.defaultBranchCounts += workflow.defaultBranch->counts;
     for (auto it = byEvent.cbegin(); it != byEvent.cend(); ++it)
         metrics.events.append(EventStats::of(it.key(), *it));
     std::stable_sort(metrics.events.begin(), metrics.events.end(), [](const EventStats &a, const EventStats &b) {
@@ -714,6 +716,19 @@ StackedRunTime ActionsMetrics::repoStackedRunTime(const QString &repo, Granulari
 ActionsTrend ActionsTrend::of(const ActionsMetrics &metrics, Granularity granularity)
 {
     return {metrics.stackedRunTime(granularity), actionsBuckets(metrics.windowRuns, granularity, metrics.windowStart, metrics.now)};
+}
+
+void ActionsMetricsCache::forget(const QString &org)
+{
+    if (org.isEmpty()) {
+        memory::letGoOnWorker(std::exchange(m_entries, {}));
+        return;
+    }
+    const auto held = m_entries.find(org);
+    if (held == m_entries.end())
+        return;
+    memory::letGoOnWorker(std::move(*held));
+    m_entries.erase(held);
 }
 
 std::shared_ptr<const ActionsMetrics> ActionsMetricsCache::metrics(const QString &org, const ActionsHistory &history,

@@ -29,6 +29,15 @@ struct OutcomeCounts
     qint64 running = 0;
 
     void add(RunOutcome outcome);
+    OutcomeCounts &operator+=(const OutcomeCounts &other)
+    {
+        succeeded += other.succeeded;
+        failed += other.failed;
+        cancelled += other.cancelled;
+        skipped += other.skipped;
+        running += other.running;
+        return *this;
+    }
     qint64 total() const { return succeeded + failed + cancelled + skipped + running; }
     //! Passed or failed: the only ones any rate counts.
     qint64 decided() const { return succeeded + failed; }
@@ -119,8 +128,11 @@ struct BranchHealth
     std::optional<QDateTime> redSince;
     QList<double> recoveries;
     OutcomeCounts counts;
-    //! Every considered default-branch run, newest first.
+    //! The newest considered default-branch runs, newest first, at most recentKept: the strip shows
+    //! no more, and a copy of every run on the branch made each window's figures tens of
+    //! megabytes larger on a large organisation.
     QList<WorkflowRun> recent;
+    static constexpr qsizetype recentKept = 60;
 
     //! None when no run on the branch passed or failed outside pull requests.
     static std::optional<BranchHealth> of(std::span<const WorkflowRun> runs, const QString &branch,
@@ -313,6 +325,9 @@ class ActionsMetricsCache final
 public:
     std::shared_ptr<const ActionsMetrics> metrics(const QString &org, const ActionsHistory &history, quint64 revision,
                                                   const MetricsWindow &window, const OrgFilters &filters, const QDateTime &now);
+    //! Lets go of the organisation's figures (none: every organisation's), on a worker: once its history has moved on none of
+    //! them is handed out again, and a window's are tens of megabytes on a large organisation.
+    void forget(const QString &org);
     //! How often the metrics were worked out.
     int computations() const { return m_computations; }
 

@@ -209,7 +209,7 @@ BranchSection branchSection(const BranchHealth &health, const QDateTime &now, co
     const std::optional<double> median = interpolatedPercentile(recoveries, 0.5);
     section.backToGreen = median ? formatDuration(*median, locale) + QStringLiteral(" median, first failure to next success")
                                  : QStringLiteral("-");
-    section.strip = health.recent.mid(0, 60);
+    section.strip = health.recent.mid(0, BranchHealth::recentKept);
     return section;
 }
 

@@ -292,11 +292,24 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
                 setSyncing(org, false);
             co_return;
         }
-        std::vector<PlanEntry> plan;
-        const QHash<QString, QDateTime> oldestUnfinished = oldestUnfinishedRuns(history);
-        for (const ActionsRepository &repository : std::as_const(listed))
-            if (!excludedRepos.contains(repository.name))
-                plan.push_back({repository, fetchWindows(history, repository.name, since, now, &oldestUnfinished)});
+        // Worked out on a worker over a copy that shares the runs: finding the runs not finished yet
+        // reads every run held, longer than a frame on a large organisation.
+        QFuture<std::vector<PlanEntry>> planning
+            = QtConcurrent::run([history, listed = std::move(listed), excludedRepos, since, now] {
+                  std::vector<PlanEntry> entries;
+                  const QHash<QString, QDateTime> oldestUnfinished = oldestUnfinishedRuns(history);
+                  for (const ActionsRepository &repository : listed)
+                      if (!excludedRepos.contains(repository.name))
+                          entries.push_back({repository, fetchWindows(history, repository.name, since, now, &oldestUnfinished)});
+                  return entries;
+              });
+        std::vector<PlanEntry> plan = co_await std::move(planning);
+        if (!guard) {
+            run->finish();
+            if (guard.ownerAlive())
+                setSyncing(org, false);
+            co_return;
+        }
 
         auto fetching = run->performStep(
             runsStep, work,

@@ -1,5 +1,7 @@
 #include "issues/IssueSync.h"
 
+#include "foundation/Memory.h"
+
 #include "foundation/AsyncWork.h"
 #include "foundation/IsoCalendar.h"
 #include "github/AuthStore.h"
@@ -408,7 +410,7 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
                     records += search.result.items.size();
                 return std::optional<qint64>(records);
             });
-        const QList<FetchedSearch> fetched = co_await std::move(fetching);
+        QList<FetchedSearch> fetched = co_await std::move(fetching);
         if (!guard) {
             // Signed out or cleared meanwhile: nothing of the old account is written back.
             run->finish();
@@ -449,6 +451,9 @@ QCoro::Task<> IssueStore::sync(QString org, int days, bool force, CancellationTo
         if (revision(org) != mergedFrom)
             merged = issuesync::mergeChanges(held(), org, plan, outcomes, now);
         landMerge(std::move(merged));
+        // What the searches brought is in the history now; the records only they still hold (those
+        // the merge replaced) are freed on a worker, not when this sync ends on the main thread.
+        memory::letGoOnWorker(std::move(fetched), std::move(outcomes), std::exchange(*finished, {}));
         setError(org, std::nullopt);
         setSyncing(org, false);
         Q_EMIT historySynced(org);

@@ -10,6 +10,9 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <utility>
@@ -337,8 +340,13 @@ QCoro::Task<OrgSnapshot> fetchSnapshot(GitHubAPI api, QString login, OwnerKind o
         co_return co_await std::move(full);
     }
 
-    SnapshotChanges changes{std::move(changedPullRequests->items), std::move(changedIssues->items), false};
-    SnapshotLists lists = applyingChanges(*previous, changes, cutoff);
+    // Merged on a worker over a copy that shares the lists: a large organisation's thousand pull
+    // requests and issues, indexed and sorted again, take longer than a frame, and the reply that
+    // brought the last page would hold the window for them.
+    QFuture<SnapshotLists> applying = QtConcurrent::run(
+        [held = *previous, changes = SnapshotChanges{std::move(changedPullRequests->items), std::move(changedIssues->items), false},
+         cutoff] { return applyingChanges(held, changes, cutoff); });
+    SnapshotLists lists = co_await std::move(applying);
     snapshot.fullFetchedAt = previous->fullFetchedAt;
     snapshot.openPullRequests = std::move(lists.openPullRequests);
     snapshot.mergedPullRequests = std::move(lists.mergedPullRequests);

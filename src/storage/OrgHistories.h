@@ -2,6 +2,7 @@
 
 #include "foundation/AsyncGuard.h"
 #include "foundation/FirstFrameGate.h"
+#include "foundation/Memory.h"
 #include "storage/CacheWriteQueue.h"
 #include "storage/SharedCacheReads.h"
 #include "storage/StorageSettings.h"
@@ -13,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <optional>
+#include <utility>
 
 //! What a store keeps of each organisation's cache file: the decoded values by login, a revision
 //! per login that every change bumps, and the shared reads that fill them from disk. The base of
@@ -45,8 +47,19 @@ public:
     //! Holds `value` for `login` in place of what was there.
     void put(const QString &login, T value)
     {
-        m_values.insert(login, std::move(value));
+        replace(login, std::move(value));
         changed(login);
+    }
+
+    //! put() without moving the revision on. What was there is freed on a worker: a large
+    //! organisation's history is thousands of records, longer than a frame to free here. Moved in,
+    //! never copied (QHash::insert would copy it).
+    void replace(const QString &login, T value)
+    {
+        if (const auto it = m_values.find(login); it != m_values.end())
+            memory::letGoOnWorker(std::exchange(*it, std::move(value)));
+        else
+            m_values.emplace(login, std::move(value));
     }
 
     void changed(const QString &login) { ++m_revisions[login]; }

@@ -301,8 +301,8 @@ protected:
     //! when none is held.
     void putUntold(const QString &login, T history)
     {
-        if (T *held = m_histories.findToChange(login))
-            *held = std::move(history);
+        if (m_histories.contains(login))
+            m_histories.replace(login, std::move(history));
         else
             put(login, std::move(history));
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QLocale>
 
 namespace {
@@ -203,6 +205,40 @@ TEST(ActionsMetricsTest, DefaultBranchHealthWalksFailuresToTheirFix)
     EXPECT_TRUE(health->isRed);
     EXPECT_EQ(health->redSince, day.addSecs(13 * 3600));
     EXPECT_EQ(BranchHealth::of(QList{runs[5], runs[6]}, QStringLiteral("main"), day), std::nullopt);
+}
+
+// A branch's whole history is walked for its state and counts, but only its newest runs are kept
+// for the strip: a copy of every run made each window's figures far larger than they need be.
+TEST(ActionsMetricsTest, DefaultBranchHealthKeepsOnlyItsNewestRunsButCountsThemAll)
+{
+    const QDateTime day = at("2025-03-10T00:00:00Z");
+    const qsizetype total = BranchHealth::recentKept * 3;
+    QList<WorkflowRun> runs;
+    for (qsizetype i = 0; i < total; ++i)
+        runs.append(make({.id = i + 1, .conclusion = i % 2 ? "failure" : "success", .created = day.addSecs(i * 60)}));
+    const QDateTime windowStart = day.addSecs(10 * 60); // the first ten before the window
+    const std::optional<BranchHealth> health = BranchHealth::of(runs, QStringLiteral("main"), windowStart);
+    ASSERT_TRUE(health.has_value());
+    ASSERT_EQ(health->recent.size(), BranchHealth::recentKept);
+    EXPECT_EQ(health->recent.first().id, total) << "newest first";
+    EXPECT_EQ(health->recent.last().id, total - BranchHealth::recentKept + 1);
+    EXPECT_EQ(health->counts.total(), total - 10) << "every run in the window is counted";
+    EXPECT_TRUE(health->isRed);
+    EXPECT_EQ(health->recoveries.size(), (total - 10) / 2) << "every fix in the window";
+
+    ActionsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    ActionsRepository repository;
+    repository.name = QStringLiteral("acme/api");
+    repository.defaultBranch = QStringLiteral("main");
+    repository.coveredFrom = day.addDays(-400);
+    history.repositories.insert(repository.name, repository);
+    for (const WorkflowRun &run : std::as_const(runs))
+        history.runs.insert(run.id, run);
+    const ActionsMetrics metrics = ActionsMetrics::compute(history, MetricsWindow{30}, {}, day.addSecs(total * 60));
+    ASSERT_EQ(metrics.workflows.size(), 1);
+    EXPECT_EQ(metrics.defaultBranchCounts, metrics.workflows.first().defaultBranch->counts);
+    EXPECT_EQ(metrics.defaultBranchCounts.total(), total) << "the window's default-branch runs, all of them";
 }
 
 WorkflowStats workflowWith(const char *id, qsizetype runs)
@@ -485,6 +521,30 @@ TEST(ActionsMetricsCacheTest, TheMetricsAreWorkedOutOncePerRevisionWindowFilters
     // Another organisation is kept apart.
     cache.metrics(QStringLiteral("globex"), history, 2, MetricsWindow{7}, withoutApi, now.addSecs(60));
     EXPECT_EQ(cache.computations(), expected + 1);
+}
+
+// Figures of a history that moved on are never handed out again: forgotten, they go at once
+// (on a worker) instead of staying until the next page asks.
+TEST(ActionsMetricsCacheTest, ForgottenFiguresAreLetGoOfAndWorkedOutAgain)
+{
+    const QDateTime now = at("2025-03-10T12:00:00Z");
+    ActionsHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    history.runs.insert(1, make({.id = 1, .created = now.addDays(-1)}));
+    ActionsMetricsCache cache;
+    for (const QString &forgotten : {QStringLiteral("acme"), QString()}) {
+        std::weak_ptr<const ActionsMetrics> held = cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now);
+        const auto other = cache.metrics(QStringLiteral("globex"), history, 1, MetricsWindow{30}, {}, now);
+        ASSERT_FALSE(held.expired()) << "kept by the cache";
+        cache.forget(forgotten);
+        EXPECT_TRUE(QTest::qWaitFor([&held] { return held.expired(); }, 10000)) << forgotten.toStdString();
+        const int before = cache.computations();
+        EXPECT_TRUE(cache.metrics(QStringLiteral("acme"), history, 1, MetricsWindow{30}, {}, now));
+        EXPECT_EQ(cache.computations(), before + 1) << "worked out again";
+        const bool globexKept = cache.metrics(QStringLiteral("globex"), history, 1, MetricsWindow{30}, {}, now) == other;
+        EXPECT_EQ(globexKept, !forgotten.isEmpty()) << "another organisation's stay unless every one is forgotten";
+        cache.forget(QString());
+    }
 }
 
 TEST(ActionsMetricsCacheTest, AWindowChangedAndChangedBackFindsItsFiguresUntilTheHistoryMovesOn)

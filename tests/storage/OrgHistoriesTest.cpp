@@ -12,6 +12,11 @@
 #include <QDir>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -94,6 +99,61 @@ TEST_F(OrgHistoriesTest, AValuePutOrAClearWhileTheFileIsReadWins)
     }));
     EXPECT_TRUE(m_histories.isEmpty()) << "a read that began before the clear is dropped";
     EXPECT_FALSE(m_histories.clear()) << "nothing was held";
+}
+
+//! A history that counts its copies and says on which thread the one that held its marker went.
+struct Tracked
+{
+    struct Marker
+    {
+        std::shared_ptr<std::atomic<QThread *>> freedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+        ~Marker() { freedOn->store(QThread::currentThread()); }
+    };
+
+    std::shared_ptr<Marker> marker = std::make_shared<Marker>();
+    std::shared_ptr<std::atomic<int>> copies;
+
+    explicit Tracked(std::shared_ptr<std::atomic<int>> counter) : copies(std::move(counter)) {}
+    Tracked() = default;
+    Tracked(const Tracked &other) : marker(std::make_shared<Marker>()), copies(other.copies)
+    {
+        if (copies)
+            ++*copies;
+    }
+    Tracked &operator=(const Tracked &other)
+    {
+        marker = std::make_shared<Marker>();
+        copies = other.copies;
+        if (copies)
+            ++*copies;
+        return *this;
+    }
+    Tracked(Tracked &&) = default;
+    Tracked &operator=(Tracked &&) = default;
+};
+
+// A history of a large organisation is thousands of records: putting one is a move, never a copy,
+// and the one it replaces is freed on a worker rather than in the turn that applies the new one.
+TEST(OrgHistoriesPut, AValuePutIsMovedInAndTheOneItReplacesIsFreedOnAWorker)
+{
+    OrgHistories<Tracked> histories;
+    const auto copies = std::make_shared<std::atomic<int>>(0);
+    histories.put(acme, Tracked(copies));
+    const std::shared_ptr<std::atomic<QThread *>> first = histories.find(acme)->marker->freedOn;
+    histories.put(acme, Tracked(copies));
+    EXPECT_EQ(copies->load(), 0) << "a value put is moved in";
+    EXPECT_EQ(histories.revision(acme), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->load() != nullptr; }, 10000)) << "the replaced value is freed";
+    EXPECT_NE(first->load(), QThread::currentThread()) << "the replaced value is freed on a worker";
+    EXPECT_EQ(histories.find(acme)->marker->freedOn->load(), nullptr) << "the value put stays held";
+
+    // In place of one held without moving the revision on (a sync that brought nothing new).
+    const std::shared_ptr<std::atomic<QThread *>> second = histories.find(acme)->marker->freedOn;
+    histories.replace(acme, Tracked(copies));
+    EXPECT_EQ(copies->load(), 0);
+    EXPECT_EQ(histories.revision(acme), 2u) << "a replacement keeps the revision";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->load() != nullptr; }, 10000));
+    EXPECT_NE(second->load(), QThread::currentThread());
 }
 
 } // namespace

@@ -86,6 +86,9 @@ void registerPages(Shell &shell)
 {
     DetailPageRegistry &pages = shell.detailPages();
     auto kept = std::make_shared<ActionsMetricsCache>();
+    // The drill-down pages' figures of a history that moved on are never handed out again.
+    QObject::connect(&shell.get<ActionsStore>(), &ActionsStore::historyChanged, &shell.get<ActionsStore>(),
+                     [kept](const QString &org) { kept->forget(org); });
     pages.add<WorkflowSelection>([&shell, kept](const WorkflowSelection &selection, const DetailEnvironment &environment,
                                           QWidget *parent) -> QWidget * {
         const auto metrics = windowMetrics(shell, *kept, environment);
