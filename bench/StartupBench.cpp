@@ -417,6 +417,9 @@ void loadMemberPictures(AppContext &stores)
         benchFail(QStringLiteral("no member has a picture"));
     if (!server)
         server = std::make_unique<PictureServer>(quint16(urls.first().port()));
+    // The windows of the benchmarks before asked for them while nothing served them: those
+    // failures would keep the cache from asking again for a while.
+    stores.avatars().clear();
     for (const QUrl &url : std::as_const(urls))
         stores.avatars().load(url);
     QElapsedTimer waited;
