@@ -775,8 +775,9 @@ void StatsTable::paintEvent(QPaintEvent *event)
     QElapsedTimer spent;
     spent.start();
     QPainter screen(viewport());
-    // What this paint covers is drawn now, whatever was left of it before.
-    m_deferred -= event->region();
+    // What this paint covers is drawn now, whatever was left of it before; what was left outside
+    // the viewport as it is now (a table made shorter meanwhile) no paint will ever cover.
+    m_deferred = (m_deferred - event->region()).intersected(viewport()->rect());
     const bool budgeted = paintsOnScreen(screen);
     if (!m_faded) {
         paintRows(screen, event->region(), budgeted, spent);
@@ -865,6 +866,10 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
         const QRectF row(-offset, top + kRowHeight * double(position), e.totalWidth, kRowHeight);
         if (row.top() > exposed.bottom())
             break;
+        last = position;
+        // A row between the parts to paint (two rows a picture landed in, say) is not drawn.
+        if (!region.intersects(row.toAlignedRect()))
+            continue;
         if (const auto fill = rowFill(position)) {
             QPainterPath path;
             path.addRoundedRect(row, kRowRadius, kRowRadius);
@@ -873,7 +878,6 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
             painter.fillPath(path, *fill);
             painter.restore();
         }
-        last = position;
         // Past the budget, the rows keep their stripes and wait for their cells.
         if (!left.isNull()
             || (budgeted && position - first >= kRowsBeforeBudget && spent.nsecsElapsed() >= kPaintBudgetNs)) {

@@ -400,6 +400,8 @@ TEST(StatsTable, APictureThatArrivesRepaintsOnlyTheRowsThatDrawIt)
     table.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
     QCoreApplication::processEvents();
+    // Every row drawn once (on a slow machine some wait for the turns after the first paint).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !table.hasRowsToPaint(); }));
 
     struct Watch final : QObject
     {
@@ -526,6 +528,14 @@ TEST(StatsTable, APaintOnScreenDrawsTheRowsItHasTimeForAndTheRestInTheTurnsAfter
     EXPECT_FALSE(shot.isNull());
     EXPECT_EQ(asked->size(), rows.size()) << "a grab draws every row at once";
     EXPECT_FALSE(table.hasRowsToPaint());
+
+    // Rows left for later below the end of a table that has since become shorter wait for no
+    // paint.
+    table.setContent(slowly());
+    table.viewport()->repaint();
+    ASSERT_TRUE(table.hasRowsToPaint());
+    table.setContent(content(rows.first(5)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !table.hasRowsToPaint(); }, 5'000)) << "nothing left out of sight";
 }
 
 // Faded while what it shows is brought up to date, the table is drawn at half opacity as a whole,
