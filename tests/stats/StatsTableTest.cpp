@@ -459,6 +459,9 @@ TEST(StatsTable, ARowsCellsAreMadeOnceUntilTheContentChanges)
     table.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
     table.viewport()->repaint();
+    // On a slow machine a paint leaves some rows to the turns after it.
+    const auto allPainted = [&] { return QTest::qWaitFor([&] { return !table.hasRowsToPaint(); }); };
+    ASSERT_TRUE(allPainted());
     const int columns = int(table.content().columns.size());
     ASSERT_EQ(made, columns * int(rows.size()));
 
@@ -478,6 +481,7 @@ TEST(StatsTable, ARowsCellsAreMadeOnceUntilTheContentChanges)
     made = 0;
     table.setContent(counted(content(renamed), made));
     table.viewport()->repaint();
+    ASSERT_TRUE(allPainted());
     EXPECT_EQ(made, columns * int(rows.size()));
     const QList<QString> ids = table.displayedIDs();
     for (qsizetype position = 0; position < ids.size(); ++position)
