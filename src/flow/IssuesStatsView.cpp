@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
@@ -467,7 +468,13 @@ IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
     listHeader->addWidget(m_order);
     m_direction = new QToolButton(m_sections);
     listHeader->addWidget(m_direction);
-    connect(m_search, &QLineEdit::textChanged, this, &IssuesStatsView::applyInProgress);
+    // The key's turn draws the letter alone; the list is filtered and drawn again in a turn of its
+    // own once a run of keys has settled (a burst is filtered once), as the long lists' searches do.
+    m_searchSettle = new QTimer(this);
+    m_searchSettle->setSingleShot(true);
+    m_searchSettle->setInterval(searchSettle);
+    connect(m_searchSettle, &QTimer::timeout, this, &IssuesStatsView::applyInProgress);
+    connect(m_search, &QLineEdit::textChanged, m_searchSettle, qOverload<>(&QTimer::start));
     connect(m_order, &QComboBox::activated, this, [this](int index) {
         m_orderKey = m_order->itemData(index).toString();
         storeOrder();
@@ -786,8 +793,15 @@ QString IssuesStatsView::inProgressEmptyText() const
     return m_listEmpty->isHidden() ? QString() : m_listEmpty->text();
 }
 
+bool IssuesStatsView::searchPending() const
+{
+    return m_searchSettle->isActive();
+}
+
 void IssuesStatsView::applyInProgress()
 {
+    // Whatever asks for the list now (the order, new figures) takes the search as it stands.
+    m_searchSettle->stop();
     const std::shared_ptr<const IssueMetrics> metrics = m_report.metrics();
     const QList<IssueTiming> all = metrics ? metrics->inProgress : QList<IssueTiming>{};
     m_inProgressCount->setText(QString::number(all.size()));

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ class QComboBox;
 class QLineEdit;
 class QListView;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
 class StatsTable;
 class WipChart;
@@ -91,6 +93,9 @@ public:
         std::function<std::optional<Person>(const QString &login)> member = {};
     };
 
+    //! How long after the last key of a run the in-progress search filters the list.
+    static constexpr std::chrono::milliseconds searchSettle{40};
+
     explicit IssuesStatsView(Inputs inputs, QWidget *parent = nullptr);
     ~IssuesStatsView() override;
 
@@ -108,6 +113,8 @@ public:
     InProgressModel &inProgress() { return m_inProgressModel; }
     QListView *inProgressList() const { return m_list; }
     QLineEdit *searchField() const { return m_search; }
+    //! Whether a change of the search waits to filter the list.
+    bool searchPending() const;
     QComboBox *orderPicker() const { return m_order; }
     QToolButton *directionButton() const { return m_direction; }
     QButtonGroup *granularityPicker() const { return m_granularityGroup; }
@@ -166,6 +173,8 @@ private:
     StatsTable *m_breakdown = nullptr;
     kit::Label *m_inProgressCount = nullptr;
     QLineEdit *m_search = nullptr;
+    //! Runs the search's filter keysSettle after the last key of a run, in a turn of its own.
+    QTimer *m_searchSettle = nullptr;
     QComboBox *m_order = nullptr;
     QToolButton *m_direction = nullptr;
     QButtonGroup *m_granularityGroup = nullptr;

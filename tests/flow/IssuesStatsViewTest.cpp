@@ -118,9 +118,16 @@ TEST_F(IssuesStatsViewTest, ShowsTilesChartsInProgressAndBreakdownForTheHistory)
     EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I3"));
     EXPECT_EQ(m_preferences.boolValue(QStringLiteral("inProgressDescending.acme")), true);
     EXPECT_FALSE(m_preferences.boolValue(QStringLiteral("inProgressDescending.other")));
+    // The keys' turns leave the list; it is filtered once the run of keys has settled.
+    QSignalSpy filtered(&page->inProgress(), &QAbstractItemModel::modelReset);
     QTest::keyClicks(page->searchField(), QStringLiteral("speed"));
+    EXPECT_TRUE(page->searchPending());
+    EXPECT_EQ(page->inProgress().rows().size(), 2);
+    QTRY_VERIFY(!page->searchPending());
     ASSERT_EQ(page->inProgress().rows().size(), 1);
+    EXPECT_EQ(filtered.count(), 1) << "five keys, one filtering";
     page->searchField()->setText(QStringLiteral("zzz"));
+    QTRY_VERIFY(!page->searchPending());
     EXPECT_EQ(page->inProgressEmptyText(), QStringLiteral("Nothing in progress matches."));
     EXPECT_EQ(page->orderPicker()->count(), 1); // no board fields: time in progress only
 
@@ -384,6 +391,7 @@ TEST_F(IssuesStatsViewTest, ShowingThePageAgainOrdersTheListAgainOnlyWhenItsOrde
 
     // A key in the search orders the list again but leaves the picker's choices as they are.
     QTest::keyClicks(page->searchField(), QStringLiteral("x"));
+    QTRY_VERIFY(!page->searchPending());
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(pickerRows.count(), 0);
     EXPECT_EQ(page->orderPicker()->count(), 1);
