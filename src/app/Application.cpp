@@ -216,8 +216,8 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
 {
     // Each feature adds its pages, settings sections, stores, refreshes and slices of the
     // organisation settings from its own folder, one line each. The organisation settings come
-    // first: a feature's section there replaces the stand-in of the same id. The slices of features
-    // that have no registration of their own yet come next.
+    // first: a feature's section there replaces the stand-in of the same id. The slices that a
+    // feature's registration does not add itself come next.
     Shell &shell = context.shell();
     orgsettings::registerFeature(shell);
     settingshistory::registerFeature(shell);

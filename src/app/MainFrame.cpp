@@ -590,8 +590,8 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
                                         navigation::describe(m_selection)
                                             + QStringLiteral(" cannot be shown in this version."),
                                         parent);
-    // The people page comes with the workload; until then the root names its page, sums up the
-    // snapshot and lists the organisation's people.
+    // Without the workload's people page (a build of the frame alone) the root names its page,
+    // sums up the snapshot and lists the organisation's people.
     auto *page = new SnapshotPeoplePage(
         [this](const QString &login) {
             if (m_stack)

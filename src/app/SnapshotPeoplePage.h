@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-//! The people page until the workload brings its own: the page's title, the organisation (or team)
+//! The people page of a build without the workload's own: the page's title, the organisation (or team)
 //! with a summary of its snapshot, and the first of its people, each opening the person's page. Its
 //! object name is "rootPage"; each person's button is named "person:<login>".
 //!

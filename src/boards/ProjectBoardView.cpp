@@ -231,7 +231,7 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     m_area->insertWidget(ItemsFailedPage,
                          kit::centredColumn(m_area, {kit::label(QStringLiteral("Couldn't load the items"), TextStyle::Headline),
                                           m_itemsError, m_itemsTryAgain}));
-    // Time in status comes with the board insights; until then the choice says so.
+    // The time-in-status layout comes from the board tools; a build without them says so.
     m_area->insertWidget(InsightsPage,
                          kit::centredColumn(m_area, {kit::label(QStringLiteral("Insights are not available yet."), TextStyle::Body,
                                                      ThemeColor::TextSecondary)}));
