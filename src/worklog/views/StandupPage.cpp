@@ -14,6 +14,7 @@
 #include "org/OrgSelections.h"
 #include "platform/Clipboard.h"
 #include "platform/Preferences.h"
+#include "platform/Symbols.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
 #include "insights/Recap.h"
@@ -106,7 +107,7 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
     toolbar->setContentsMargins(20, 8, 20, 8);
     layout->addLayout(toolbar);
     toolbar->addStretch();
-    m_notes = new QPushButton(QStringLiteral("Notes"), this);
+    m_notes = new QPushButton(Symbols::icon(u"note.text"), QStringLiteral("Notes"), this);
     m_notes->setToolTip(QStringLiteral("The day as notes, per person, to copy, rewrite with Claude, or commit to the harness"));
     toolbar->addWidget(m_notes);
     m_layouts = new QButtonGroup(this);
@@ -123,7 +124,7 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
         pickerRow->addWidget(button);
     }
     toolbar->addWidget(picker);
-    m_commits = new QPushButton(QStringLiteral("Commits"), this);
+    m_commits = new QPushButton(Symbols::icon(u"list.bullet.indent"), QStringLiteral("Commits"), this);
     m_commits->setObjectName(QStringLiteral("standupShowCommits"));
     m_commits->setCheckable(true);
     m_commits->setChecked(m_stores.preferences.boolValue(showCommitsKey));
@@ -132,13 +133,13 @@ StandupPage::StandupPage(WorkLogPages::Stores stores, PageEnvironment environmen
         m_stores.preferences.setValue(showCommitsKey, on);
         rebuild();
     });
-    m_earlier = new QPushButton(QStringLiteral("Earlier"), this);
+    m_earlier = new QPushButton(Symbols::icon(u"chevron.left"), QStringLiteral("Earlier"), this);
     m_earlier->setToolTip(QStringLiteral("The working day before"));
     m_defaultDay = new QPushButton(this);
     m_defaultDay->setToolTip(QStringLiteral("The last working day, which the standup looks back on"));
     m_today = new QPushButton(QStringLiteral("Today"), this);
     m_today->setToolTip(QStringLiteral("Today so far"));
-    m_later = new QPushButton(QStringLiteral("Later"), this);
+    m_later = new QPushButton(Symbols::icon(u"chevron.right"), QStringLiteral("Later"), this);
     m_later->setToolTip(QStringLiteral("The next working day, up to today"));
     for (QPushButton *button : {m_earlier, m_defaultDay, m_today, m_later})
         toolbar->addWidget(button);
