@@ -146,13 +146,33 @@ QString SessionStore::sessionFolder(const QUuid &id)
 
 void SessionStore::writeBrief(const QUuid &id, const QString &brief)
 {
+    m_running->unwrittenBriefs.insert(id, outsidetext::withoutControls(brief));
+    if (const std::optional<QString> problem = writeKeptBrief(id))
+        qCWarning(lcSessions) << "cannot write the session's brief, kept for its start:" << *problem;
+}
+
+std::optional<QString> SessionStore::writeKeptBrief(const QUuid &id)
+{
+    const auto kept = m_running->unwrittenBriefs.constFind(id);
+    if (kept == m_running->unwrittenBriefs.cend())
+        return std::nullopt;
     const QString folder = sessionFolder(id);
     try {
         files::makeFolder(folder);
-        files::writeAtomically(folder + QStringLiteral("/brief.md"), outsidetext::withoutControls(brief).toUtf8());
+        files::writeAtomically(folder + QStringLiteral("/brief.md"), kept->toUtf8());
     } catch (const FileError &error) {
-        qCWarning(lcSessions) << "cannot write the session's brief:" << error.message();
+        return error.message();
     }
+    m_running->unwrittenBriefs.erase(kept);
+    return std::nullopt;
+}
+
+QString SessionStore::briefText(const QUuid &id) const
+{
+    if (const auto kept = m_running->unwrittenBriefs.constFind(id); kept != m_running->unwrittenBriefs.cend())
+        return *kept;
+    const std::optional<QByteArray> bytes = files::readIfPresent(sessionFolder(id) + QStringLiteral("/brief.md"));
+    return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
 SessionStore::SessionStore(Preferences &preferences, HarnessStore *harness, QObject *parent)
