@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "github/AuthStore.h"
 #include "github/GitHubHosts.h"
 #include "boards/ProjectFieldsSections.h"
 #include "flow/FlowFeature.h"
@@ -18,7 +19,9 @@
 #include "app/MenuBarExtra.h"
 #include "app/TabbedMainWindow.h"
 #include "boards/BoardPages.h"
+#include "boardtools/OptionsSetAgain.h"
 #include "boardtools/views/BoardHygieneView.h"
+#include "boardtools/views/OptionsSetAgainBanner.h"
 #include "fieldnotes/views/PrioritisationPage.h"
 #include "claude/ClaudeFeature.h"
 #include "dates/DatesViews.h"
@@ -125,6 +128,7 @@ QCoro::Task<> Application::start()
     connect(&m_context.updater(), &Updater::checkFinished, this,
             [](const UpdateCheck &result) { updatealert::show(result, QApplication::activeWindow()); });
 
+    m_setAgain = std::make_unique<OptionsSetAgainResume>(m_context.projects(), m_context.issues(), m_context.auth());
     m_mainWindows = std::make_unique<MainWindowGroup>(m_context);
     m_mainWindows->openItemWindow = [this](const navigation::OpenTarget &target) {
         const auto *issue = target.selection.as<IssueReferenceSelection>();
@@ -144,7 +148,10 @@ QCoro::Task<> Application::start()
         }
         (target.kind == navigation::OpenTarget::Kind::PullRequestWindow ? *m_pullRequests : *m_issues).open(target.key);
     };
-    m_mainWindows->decorate = [this](TabbedMainWindow &window) { commands::install(window, *this); };
+    m_mainWindows->decorate = [this](TabbedMainWindow &window) {
+        commands::install(window, *this);
+        window.addBanner(new OptionsSetAgainBanner(*m_setAgain, &window));
+    };
     m_mainWindows->confirmClosingLast = [this] { return m_delegate->shouldTerminate(); };
     m_mainWindows->openSettings = [this] { openSettings(); };
 
@@ -183,6 +190,13 @@ QCoro::Task<> Application::start()
     if (!alive)
         co_return;
     QApplication::setWindowIcon(QIcon(logoPath));
+    // An options write an earlier run left half done is finished now that GitHub can be reached,
+    // or once the user signs in.
+    m_setAgain->start();
+    connect(&m_context.auth(), &AuthStore::signedInChanged, m_setAgain.get(), [resume = m_setAgain.get()](bool signedIn) {
+        if (signedIn && resume->canRetry())
+            resume->start();
+    });
     m_menuBarExtra = std::make_unique<MenuBarExtra>(commands::trayMenu(*this), m_context.preferences());
     // The tray counts the sessions waiting on the user and the review watcher's work, and a click
     // opens the panel of both.

@@ -15,6 +15,7 @@ class KeyedWindowGroup;
 class MainWindowGroup;
 class MenuBarExtra;
 class Notifications;
+class OptionsSetAgainResume;
 class SessionsWindow;
 class SettingsWindow;
 
@@ -79,6 +80,7 @@ private:
     AppContext m_context;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<Notifications> m_notifications;
+    std::unique_ptr<OptionsSetAgainResume> m_setAgain;
     std::unique_ptr<MainWindowGroup> m_mainWindows;
     std::unique_ptr<KeyedWindowGroup> m_pullRequests;
     std::unique_ptr<KeyedWindowGroup> m_issues;

@@ -22,6 +22,7 @@ TabbedMainWindow::TabbedMainWindow(UserDatabase *database, QWidget *parent)
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
+    m_column = column;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (database)
@@ -45,6 +46,11 @@ TabbedMainWindow::TabbedMainWindow(UserDatabase *database, QWidget *parent)
     });
     column->addWidget(m_tabs, 1);
     setCentralWidget(central);
+}
+
+void TabbedMainWindow::addBanner(QWidget *banner)
+{
+    m_column->insertWidget(m_column->indexOf(m_tabs), banner);
 }
 
 int TabbedMainWindow::tabCount() const

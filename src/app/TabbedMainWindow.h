@@ -7,6 +7,7 @@
 class MainTab;
 class QMenu;
 class QTabWidget;
+class QVBoxLayout;
 class UserDatabase;
 
 //! A platform window that holds one or more main windows as tabs, the way a browser does: the tab
@@ -22,6 +23,8 @@ public:
     explicit TabbedMainWindow(UserDatabase *database = nullptr, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
+    //! Puts `banner` above the tabs, under those already there.
+    void addBanner(QWidget *banner);
     int tabCount() const;
     MainTab *tab(int index) const;
     MainTab *currentTab() const;
@@ -54,4 +57,5 @@ private:
     void updateTitles();
 
     QTabWidget *m_tabs = nullptr;
+    QVBoxLayout *m_column = nullptr;
 };

@@ -1,13 +1,18 @@
 #include "boardtools/BoardFieldsEditor.h"
 
+#include "boardtools/OptionsSetAgain.h"
+
 #include "boards/BoardQueries.h"
 #include "boards/BoardWrites.h"
 #include "boards/ProjectItems.h"
 #include "boards/ProjectStore.h"
 #include "foundation/Errors.h"
+#include "foundation/Files.h"
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "issues/IssueStore.h"
+
+#include <QUuid>
 
 namespace {
 
@@ -44,16 +49,7 @@ QList<std::pair<QString, QString>> boardfields::itemsToSetAgain(const QList<Boar
     return again;
 }
 
-namespace {
-
-QString errorText(const std::exception &error)
-{
-    if (const auto *app = dynamic_cast<const AppError *>(&error))
-        return app->message();
-    return QString::fromUtf8(error.what());
-}
-
-} // namespace
+using boardfields::errorText;
 
 BoardFieldsEditor::BoardFieldsEditor(ProjectStore &projects, IssueStore &issues, AuthStore &auth, QString org, qint64 number,
                                      QObject *parent)
@@ -288,62 +284,6 @@ QList<FieldOptionInput> BoardFieldsEditor::inputs(const BoardField &boardField)
     return out;
 }
 
-QCoro::Task<BoardFieldsEditor::SetAgainOutcome> BoardFieldsEditor::setValuesAgain(ProjectStore &projects, GitHubAPI api,
-                                                                                 QString org, qint64 number, QString fieldId,
-                                                                                 QList<HeldOption> held)
-{
-    SetAgainOutcome outcome;
-    const auto failOne = [&outcome](const HeldOption &item, const QString &sentence) {
-        ++outcome.failed;
-        if (outcome.first.isEmpty())
-            outcome.first = sentence;
-        if (item.issueId)
-            outcome.clearedIssues.append(*item.issueId);
-    };
-    const BoardCache *cache = projects.cache(org, number);
-    const BoardField *written = nullptr;
-    if (cache)
-        for (const BoardField &candidate : cache->board.boardFields)
-            if (candidate.id == fieldId)
-                written = &candidate;
-    if (!cache || !written) {
-        for (const HeldOption &item : held)
-            failOne(item, QStringLiteral("The board could not be read again."));
-        co_return outcome;
-    }
-    ProjectField target;
-    target.id = written->id;
-    target.name = written->name;
-    target.kind = ProjectField::Kind::SingleSelect;
-    QHash<QString, std::pair<QString, qint64>> optionIds;
-    for (qsizetype i = 0; i < written->options.size(); ++i) {
-        const BoardOption &option = written->options.at(i);
-        target.options.append(ProjectFieldOption{option.id, option.name, std::nullopt});
-        if (!optionIds.contains(option.name))
-            optionIds.insert(option.name, {option.id, i});
-    }
-    const QString boardId = cache->board.id;
-    const QString fieldName = written->name;
-    // Row by row: one refusal does not stop the rest. The board's cached items follow each row.
-    for (const HeldOption &item : held) {
-        const auto option = optionIds.constFind(item.name);
-        if (option == optionIds.constEnd()) {
-            failOne(item, QStringLiteral("The board has no option named ") + item.name + u'.');
-            projects.recordFieldWrite(org, number, item.itemId, fieldName, std::nullopt);
-            continue;
-        }
-        try {
-            auto setting = boardwrites::setFieldValue(api, boardId, item.itemId, target, ProjectFieldValue::option(option->first));
-            co_await std::move(setting);
-            projects.recordFieldWrite(org, number, item.itemId, fieldName, IssueFieldValue::option(item.name, option->second));
-        } catch (const std::exception &error) {
-            failOne(item, errorText(error));
-            projects.recordFieldWrite(org, number, item.itemId, fieldName, std::nullopt);
-        }
-    }
-    co_return outcome;
-}
-
 QCoro::Task<> BoardFieldsEditor::write(bool deleting)
 {
     const std::optional<GitHubAPI> api = m_auth.api();
@@ -369,7 +309,7 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
     enum class Done : quint8 { Deleted, Updated, Created };
     Done done = Done::Created;
     std::optional<QList<FieldOptionInput>> sentOptions;
-    QList<HeldOption> toSetAgain;
+    SetAgainJob toSetAgain;
     try {
         if (deleting && boardField) {
             auto deletingField = boardfields::deleteProjectField(*api, boardField->id);
@@ -390,10 +330,32 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
                 for (const BoardItem &item : items.items)
                     issueOf.insert(item.id, item.contentID);
                 for (const auto &[itemId, name] : boardfields::itemsToSetAgain(items.items, *boardField, draft))
-                    toSetAgain.append({itemId, issueOf.value(itemId), name});
+                    toSetAgain.items.append({itemId, issueOf.value(itemId), name});
+                toSetAgain.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                toSetAgain.org = org;
+                toSetAgain.number = number;
+                toSetAgain.boardTitle = shownBoard.title;
+                toSetAgain.fieldId = boardField->id;
+                toSetAgain.fieldName = draft.name;
+                // On disk before the update is sent: from then on only this list says which option
+                // each item held, and a stop must not cost the board its values.
+                try {
+                    setagain::keep(toSetAgain);
+                } catch (const FileError &error) {
+                    throw AppError(QStringLiteral("Nothing was written: the items to set again afterwards could not be "
+                                                  "kept on disk first. ")
+                                   + error.message());
+                }
             }
             auto updating = boardfields::updateProjectField(*api, boardField->id, newName, sentOptions);
-            co_await std::move(updating);
+            try {
+                co_await std::move(updating);
+            } catch (...) {
+                // GitHub holds the options as they were: nothing is to be set again.
+                if (!toSetAgain.id.isEmpty())
+                    setagain::forget(toSetAgain.id);
+                throw;
+            }
             done = Done::Updated;
         } else {
             auto creating = boardfields::createProjectField(*api, shownBoard.id, draft.name, draft.dataType, inputs(draft));
@@ -451,14 +413,14 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
     co_await std::move(reloading);
 
     QString afterMessage;
-    if (!toSetAgain.isEmpty()) {
+    if (!toSetAgain.items.isEmpty()) {
         // This runs whether or not the editor is still there: GitHub cleared the field on every
         // item, and only this puts the values back.
-        auto again = setValuesAgain(projects, *api, org, number, boardField->id, toSetAgain);
-        const SetAgainOutcome outcome = co_await std::move(again);
+        auto again = setagain::setValuesAgain(projects, *api, toSetAgain);
+        const setagain::Outcome outcome = co_await std::move(again);
         if (outcome.failed > 0) {
             afterMessage = QStringLiteral("The field was written, but ") + QString::number(outcome.failed) + QStringLiteral(" of ")
-                           + QString::number(toSetAgain.size()) + QStringLiteral(" items did not get their option again: ")
+                           + QString::number(toSetAgain.items.size()) + QStringLiteral(" items did not get their option again: ")
                            + outcome.first;
             qCWarning(lcApp).noquote() << afterMessage;
         }

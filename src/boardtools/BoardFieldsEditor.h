@@ -111,25 +111,6 @@ private:
     void setStage(Stage stage);
     //! Reads the board's items for the review numbered `review` and counts those the write sets again.
     QCoro::Task<> countItemsToSetAgain(quint64 review);
-    //! One board item that held a kept option before an options update, and the option's new name.
-    struct HeldOption
-    {
-        QString itemId;
-        std::optional<QString> issueId;
-        QString name;
-    };
-    struct SetAgainOutcome
-    {
-        int failed = 0;
-        QString first;
-        //! The issues whose item did not get its option back: GitHub holds no value for them.
-        QStringList clearedIssues;
-    };
-    //! The items holding one of the field's kept options get their option again: GitHub made new
-    //! options. Works from the stores alone, since the editor may be gone by then.
-    static QCoro::Task<SetAgainOutcome> setValuesAgain(ProjectStore &projects, GitHubAPI api, QString org, qint64 number,
-                                                       QString fieldId, QList<HeldOption> held);
-
     ProjectStore &m_projects;
     IssueStore &m_issues;
     AuthStore &m_auth;

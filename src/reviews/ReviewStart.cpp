@@ -36,7 +36,7 @@ CodeSession startReview(SessionStore &store, const PullRequestReference &referen
     session.isReviewer = true;
     session.reviewOf = reference;
 
-    SessionStore::writeBrief(session.id, reviewBrief(reference));
+    store.writeBrief(session.id, reviewBrief(reference));
     store.addSession(session);
     store.openTab(session.id);
     return session;

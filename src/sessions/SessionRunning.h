@@ -25,6 +25,8 @@ struct SessionRunning
     QHash<QUuid, QString> messageSecrets;
     //! Why the last launch of a session could not start its terminal, until the next launch.
     QHash<QUuid, QString> launchProblems;
+    //! The briefs the disk refused, as they were to be written, until a launch writes them.
+    QHash<QUuid, QString> unwrittenBriefs;
 
     bool polling = false;
     // Cancelled when the store goes, so the polling loop's sleep ends then rather than a tick later.

@@ -49,6 +49,88 @@ QString unreadableSessionsSentence(qsizetype count)
         .arg(count);
 }
 
+// The list's elements, each as its own text, as far as the list is whole: a list cut short (a
+// crash, a full disk) still gives every session before the cut. Empty when it is no list at all.
+QList<QByteArray> wholeElements(const QByteArray &list)
+{
+    QList<QByteArray> elements;
+    qsizetype at = 0;
+    const auto skipSpace = [&] {
+        while (at < list.size() && QChar::isSpace(uchar(list.at(at))))
+            ++at;
+    };
+    skipSpace();
+    if (at >= list.size() || list.at(at) != '[')
+        return elements;
+    ++at;
+    while (at < list.size()) {
+        skipSpace();
+        const qsizetype from = at;
+        int depth = 0;
+        bool inString = false;
+        for (; at < list.size(); ++at) {
+            const char c = list.at(at);
+            if (inString) {
+                if (c == '\\')
+                    ++at;
+                else if (c == '"')
+                    inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        if (at >= list.size()) {
+            // The list's end is missing: its last element counts only when it is whole.
+            if (depth == 0 && !inString && at > from)
+                elements.append(list.mid(from).trimmed());
+            break;
+        }
+        if (at > from)
+            elements.append(list.mid(from, at - from).trimmed());
+        if (list.at(at) == ']')
+            break;
+        ++at;
+    }
+    return elements;
+}
+
+// Where a list that could not be read is kept: the copy made of these very bytes at an earlier
+// launch, or the first name no earlier copy took.
+QString asidePath(const QByteArray &bytes)
+{
+    const QString folder = SessionStore::sessionsDirectory();
+    QString aside = folder + QStringLiteral("/Sessions.unreadable.json");
+    for (int n = 2; QFileInfo::exists(aside); ++n) {
+        if (files::readIfPresent(aside) == bytes)
+            break;
+        aside = folder + QStringLiteral("/Sessions.unreadable-%1.json").arg(n);
+    }
+    return aside;
+}
+
+QString damagedListSentence(qsizetype read, const QString &aside, bool keptAlready)
+{
+    QString sentence = read == 0 ? QStringLiteral("The session list couldn't be read, and no session in it could be.")
+                       : read == 1
+                           ? QStringLiteral("The session list couldn't be read whole. The one session in it that could be read is "
+                                            "kept and shown here; the others are left out.")
+                           : QStringLiteral("The session list couldn't be read whole. The %1 sessions in it that could be read "
+                                            "are kept and shown here; the others are left out.")
+                                 .arg(read);
+    sentence += keptAlready ? QStringLiteral(" The list as it was is kept in %1.").arg(QDir::toNativeSeparators(aside))
+                            : QStringLiteral(" The list as it was will be kept in %1 before a new list is written.")
+                                  .arg(QDir::toNativeSeparators(aside));
+    return sentence;
+}
+
 } // namespace
 
 QString SessionStore::sessionsDirectory()
@@ -64,13 +146,33 @@ QString SessionStore::sessionFolder(const QUuid &id)
 
 void SessionStore::writeBrief(const QUuid &id, const QString &brief)
 {
+    m_running->unwrittenBriefs.insert(id, outsidetext::withoutControls(brief));
+    if (const std::optional<QString> problem = writeKeptBrief(id))
+        qCWarning(lcSessions) << "cannot write the session's brief, kept for its start:" << *problem;
+}
+
+std::optional<QString> SessionStore::writeKeptBrief(const QUuid &id)
+{
+    const auto kept = m_running->unwrittenBriefs.constFind(id);
+    if (kept == m_running->unwrittenBriefs.cend())
+        return std::nullopt;
     const QString folder = sessionFolder(id);
     try {
         files::makeFolder(folder);
-        files::writeAtomically(folder + QStringLiteral("/brief.md"), outsidetext::withoutControls(brief).toUtf8());
+        files::writeAtomically(folder + QStringLiteral("/brief.md"), kept->toUtf8());
     } catch (const FileError &error) {
-        qCWarning(lcSessions) << "cannot write the session's brief:" << error.message();
+        return error.message();
     }
+    m_running->unwrittenBriefs.erase(kept);
+    return std::nullopt;
+}
+
+QString SessionStore::briefText(const QUuid &id) const
+{
+    if (const auto kept = m_running->unwrittenBriefs.constFind(id); kept != m_running->unwrittenBriefs.cend())
+        return *kept;
+    const std::optional<QByteArray> bytes = files::readIfPresent(sessionFolder(id) + QStringLiteral("/brief.md"));
+    return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
 SessionStore::SessionStore(Preferences &preferences, HarnessStore *harness, QObject *parent)
@@ -116,28 +218,52 @@ void SessionStore::load()
     if (!bytes)
         return;
     QList<CodeSession> loaded;
+    // One at a time: a session this version cannot read costs only itself.
+    const auto take = [&](const json::Value &element) {
+        try {
+            loaded.append(element.as<CodeSession>());
+        } catch (const json::DecodeError &error) {
+            qCWarning(lcSessions) << "a session of the list cannot be read, kept aside:" << error.message();
+            m_unreadable.append(element.rawJson());
+        }
+    };
     try {
         const json::Document document = json::parse(*bytes);
         const json::Value root = document.root();
         if (!root.isArray())
             root.fail(QStringLiteral("expected a list of sessions"));
-        // One at a time: a session this version cannot read costs only itself.
-        for (const json::Value &element : root.elements()) {
-            try {
-                loaded.append(element.as<CodeSession>());
-            } catch (const json::DecodeError &error) {
-                qCWarning(lcSessions) << "a session of the list cannot be read, kept aside:" << error.message();
-                m_unreadable.append(element.rawJson());
-            }
-        }
+        for (const json::Value &element : root.elements())
+            take(element);
     } catch (const json::DecodeError &error) {
         qCWarning(lcSessions) << "the session list cannot be read, set aside:" << error.message();
-        m_unreadableFile = *bytes;
-        m_loadProblem = QStringLiteral("The session list couldn't be read. It will be kept as "
-                                       "Sessions.unreadable.json beside the new list.");
-        return;
+        // What is still whole of it is kept: a damaged list costs only the sessions it lost.
+        loaded.clear();
+        m_unreadable.clear();
+        for (const QByteArray &text : wholeElements(*bytes)) {
+            try {
+                const json::Document element = json::parse(text);
+                take(element.root());
+            } catch (const json::DecodeError &) {
+                // Not even JSON: it stays in the copy of the list alone, never in the new list.
+            }
+        }
+        // Copied aside now, so that the window can say where it is; a disk that refuses the copy
+        // gets it again before the new list is written.
+        const QString aside = asidePath(*bytes);
+        bool kept = QFileInfo::exists(aside);
+        if (!kept) {
+            try {
+                files::makeFolder(sessionsDirectory());
+                files::writeAtomically(aside, *bytes);
+                kept = true;
+            } catch (const FileError &failure) {
+                qCWarning(lcSessions) << "cannot keep the unreadable session list:" << failure.message();
+                m_unreadableFile = *bytes;
+            }
+        }
+        m_loadProblem = damagedListSentence(loaded.size(), aside, kept);
     }
-    if (!m_unreadable.isEmpty())
+    if (!m_loadProblem && !m_unreadable.isEmpty())
         m_loadProblem = unreadableSessionsSentence(m_unreadable.size());
 
     for (CodeSession &session : loaded) {
@@ -196,13 +322,9 @@ void SessionStore::saveSessions()
     if (m_unreadableFile) {
         // The list that could not be read goes beside the new one, under a name no earlier one
         // took, before the new list is written: seldom, so here.
-        const QString folder = sessionsDirectory();
-        files::makeFolder(folder);
-        QString aside = folder + QStringLiteral("/Sessions.unreadable.json");
-        for (int n = 2; QFileInfo::exists(aside); ++n)
-            aside = folder + QStringLiteral("/Sessions.unreadable-%1.json").arg(n);
         try {
-            files::writeAtomically(aside, *m_unreadableFile);
+            files::makeFolder(sessionsDirectory());
+            files::writeAtomically(asidePath(*m_unreadableFile), *m_unreadableFile);
             m_unreadableFile.reset();
             setAsideError(std::nullopt);
         } catch (const FileError &error) {

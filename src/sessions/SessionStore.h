@@ -75,8 +75,10 @@ public:
     //! The folder of one session in sessionsDirectory().
     static QString sessionFolder(const QUuid &id);
     //! Writes the session's "brief.md" (its folder made first) without the control characters
-    //! and escape sequences GitHub's text may hold: claude shows what it reads. A failure is logged.
-    static void writeBrief(const QUuid &id, const QString &brief);
+    //! and escape sequences GitHub's text may hold: claude shows what it reads. A brief the disk
+    //! refuses is logged and kept, and written again as the session starts (Try Again, Restart):
+    //! the session needs it to start, and it cannot be made again from the file.
+    void writeBrief(const QUuid &id, const QString &brief);
 
     //! Loads the session list and the tabs (see the class note). `harness` may be null in tests;
     //! the store only keeps it for the operations that record sessions.
@@ -366,6 +368,12 @@ private:
     // A file that was not a list at all, kept once beside the new one at the next save.
     std::optional<QByteArray> m_unreadableFile;
     std::optional<QString> m_loadProblem;
+    //! The brief of the session as written, or as kept when the disk refused it; empty for none.
+    QString briefText(const QUuid &id) const;
+    //! Writes the brief the disk refused before; why it could not be written, none when it was
+    //! (or nothing waited).
+    std::optional<QString> writeKeptBrief(const QUuid &id);
+
     // Why the unreadable list could not be kept aside (then the new list is not written either).
     std::optional<QString> m_asideError;
     QList<QUuid> m_tabs;

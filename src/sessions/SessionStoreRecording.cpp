@@ -48,12 +48,6 @@ SessionRecord recordOf(const CodeSession &session, const std::optional<QString> 
     return record;
 }
 
-QString readBrief(const QUuid &id)
-{
-    const std::optional<QByteArray> bytes = files::readIfPresent(SessionStore::sessionFolder(id) + QStringLiteral("/brief.md"));
-    return bytes ? QString::fromUtf8(*bytes) : QString();
-}
-
 HarnessConfig defaultBranchOf(const QString &repo)
 {
     return HarnessConfig{repo, std::nullopt, std::nullopt, {}};
@@ -86,7 +80,8 @@ QCoro::Task<> SessionStore::recordInHarness(QUuid id, std::optional<QString> sta
         co_return;
     const CodeSession session = *stored;
     const QString folder = SessionRecord::folderPath(session.issue);
-    const QString brief = readBrief(id);
+    // The brief the disk refused is recorded as it was to be written, not as an empty file.
+    const QString brief = briefText(id);
     const QByteArray record = recordOf(session, startedBy).jsonText();
     const HarnessChange change{
         QStringLiteral("Dovrin: session on ") + reference(session.issue) + QStringLiteral("\n\n") + session.issue.title

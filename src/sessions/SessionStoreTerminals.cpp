@@ -120,8 +120,10 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
         const QString remoteFolder = QStringLiteral("\"$HOME\"/.dovrin/sessions/") + session.folderName();
         std::optional<QString> brief;
         if (!session.harnessFolder) {
-            if (const std::optional<QByteArray> bytes = files::readIfPresent(folder + QStringLiteral("/brief.md")))
-                brief = QString::fromUtf8(*bytes);
+            // Sent from here: a brief this computer's disk refused goes as it was to be written.
+            (void)writeKeptBrief(session.id);
+            if (const QString text = briefText(session.id); !text.isEmpty())
+                brief = text;
         }
         const QString base = sessions::shellQuotedPath(
             session.harnessPath ? *session.harnessPath
@@ -136,8 +138,15 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
         // The harness script clones into the root itself, so only the folder above it is made.
         QDir().mkpath(session.harnessPath ? QFileInfo(root).absolutePath() : root);
         const QString folderText = claude::shellQuote(folder);
-        std::optional<QString> problem =
-            writeText(folder + QStringLiteral("/settings.json"), sessions::hookSettingsJSON(folderText, settings.webUrl, secret));
+        // The brief first: the script copies it into the session's checkout, and one the disk
+        // refused when the session was made is written only now.
+        std::optional<QString> problem = writeKeptBrief(session.id);
+        QString failed = QStringLiteral("its brief");
+        if (!problem) {
+            failed = QStringLiteral("its start script");
+            problem = writeText(folder + QStringLiteral("/settings.json"),
+                                sessions::hookSettingsJSON(folderText, settings.webUrl, secret));
+        }
         const QString rootText = claude::shellQuote(root);
         if (!problem)
             problem = writeText(folder + QStringLiteral("/start.sh"),
@@ -147,8 +156,8 @@ void SessionStore::startInTerminal(const CodeSession &session, sessions::Session
             // Running a script that is not there (or one of an earlier launch, without this
             // launch's secret) would only end in bash's own complaint: the pane says why instead.
             qCWarning(lcSessions) << "cannot write the session's start files:" << *problem;
-            setLaunchProblem(session.id, QStringLiteral("This session couldn't start: its start script couldn't be written. ")
-                                             + *problem);
+            setLaunchProblem(session.id, QStringLiteral("This session couldn't start: ") + failed
+                                             + QStringLiteral(" couldn't be written. ") + *problem);
             applyState(SessionState::failed, session.id);
             Q_EMIT terminalsChanged(session.id);
             return;
@@ -241,6 +250,7 @@ void SessionStore::forgetRunning(const QUuid &id)
     }
     m_running->messageSecrets.remove(id);
     m_running->launchProblems.remove(id);
+    m_running->unwrittenBriefs.remove(id);
     m_running->readers.remove(id);
     m_running->transcriptFiles.remove(id);
     m_running->lastChanged.remove(id);

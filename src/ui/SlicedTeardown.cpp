@@ -68,9 +68,10 @@ void SlicedTeardown::adopt(QWidget *widget)
         widget->setAttribute(Qt::WA_WState_ExplicitShowHide);
         widget->setAttribute(Qt::WA_WState_Hidden);
     }
+    // Watched before the move, so that the move's own events already pass only through here.
+    widget->installEventFilter(this);
     // A child window (a popup, a sheet) stays one: it is hidden either way.
     widget->setParent(m_holder, widget->windowFlags() & Qt::Window ? widget->windowFlags() : Qt::WindowFlags());
-    widget->installEventFilter(this);
     m_waiting.append(widget);
 }
 
@@ -126,6 +127,10 @@ bool SlicedTeardown::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Polish:
         return true;
     default:
-        return QObject::eventFilter(watched, event);
+        // The widget alone takes the rest (its layout has seen it already): the other filters on it
+        // belong to the page too, and may read a widget of it already deleted, as one on a table's
+        // viewport reads the table, which goes before the viewport it held.
+        static_cast<QObject *>(watched)->event(event);
+        return true;
     }
 }

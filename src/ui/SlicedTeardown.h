@@ -18,7 +18,9 @@ class QWidget;
 //! with the other objects it owns (its models, timers, helpers), so its own code and what is
 //! connected to it go first and never meet a child that is already deleted; the children, still
 //! whole, follow. A widget whose parent has gone takes no timers, queued calls, layout or repaint
-//! requests any more: they would run the code of a page that is going.
+//! requests any more: they would run the code of a page that is going. Once taken into the holder,
+//! a widget's events reach the widget alone, never the event filters others put on it: those may
+//! read a widget already deleted (a filter on a table's viewport reads the table, which goes first).
 //!
 //! What it still holds when it is destroyed goes at once. Main thread only.
 class SlicedTeardown final : public QObject

@@ -4,13 +4,22 @@
 // done signed out.
 #include "boardtools/BoardFieldsEditor.h"
 
+#include "boardtools/OptionsSetAgain.h"
+#include "boardtools/views/OptionsSetAgainBanner.h"
 #include "boards/BoardQueries.h"
 #include "boards/ProjectStore.h"
+#include "foundation/Files.h"
+#include "foundation/FilesTesting.h"
 #include "issues/IssueListFixture.h"
+#include "ui/Banner.h"
 #include "GitHubSim.h"
 
+#include <QFile>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -349,6 +358,155 @@ TEST_F(BoardFieldsEditorTest, SignedOutNothingHappens)
     async::runToCompletion(editor.write(false));
     EXPECT_EQ(editor.stage().kind, Kind::Reviewing);
     EXPECT_EQ(m_projects.cache(acme, 1)->board.fieldById(textField().id)->name, textField().name);
+}
+
+} // namespace
+
+namespace {
+
+// The items to set again are on disk from before the options update is sent until the last of
+// them has its option back, so that a stop in between leaves a record of what each item held.
+TEST_F(BoardFieldsEditorTest, AnOptionsWriteKeepsTheItemsToSetAgainOnDiskUntilEachHasItsOption)
+{
+    const qsizetype withStatus = boardOptionsHeld(QStringLiteral("Status")).size();
+    ASSERT_GT(withStatus, 1);
+    // Every request held back a little: the write is long enough to be looked at midway.
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 40}}));
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    draftRenameOfFirstOption(editor);
+    QCoro::Task<> writing = editor.write(false);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !setagain::waiting().isEmpty(); }, waitMs));
+    const SetAgainJob kept = setagain::waiting().constFirst();
+    EXPECT_EQ(kept.org, acme);
+    EXPECT_EQ(kept.number, 1);
+    EXPECT_EQ(kept.fieldId, status().id);
+    EXPECT_EQ(kept.fieldName, status().name);
+    EXPECT_EQ(kept.items.size(), withStatus) << "kept whole before the first item is set again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !setagain::waiting().isEmpty() && setagain::waiting().constFirst().items.size() < withStatus; },
+                                waitMs));
+    EXPECT_GT(setagain::waiting().constFirst().items.size(), 0);
+    async::runToCompletion(std::move(writing));
+    EXPECT_EQ(editor.stage().kind, Kind::Editing) << editor.stage().message.toStdString();
+    EXPECT_TRUE(setagain::waiting().isEmpty());
+    EXPECT_FALSE(QFile::exists(setagain::journalPath()));
+    EXPECT_EQ(boardOptionsHeld(QStringLiteral("Status")).size(), withStatus);
+}
+
+// A disk that cannot keep the list stops the write before GitHub clears anything.
+TEST_F(BoardFieldsEditorTest, AnOptionsWriteWhoseListTheDiskRefusesSendsNothing)
+{
+    const QString first = status().options.first().name;
+    const qsizetype held = boardOptionsHeld(QStringLiteral("Status")).count(first);
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    draftRenameOfFirstOption(editor);
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        async::runToCompletion(editor.write(false));
+    }
+    EXPECT_EQ(editor.stage().kind, Kind::Failed);
+    EXPECT_TRUE(editor.stage().message.startsWith(u"Nothing was written: the items to set again afterwards could not be kept "
+                                                  "on disk first. "_qs))
+        << editor.stage().message.toStdString();
+    EXPECT_EQ(boardOptionsHeld(QStringLiteral("Status")).count(first), held) << "the options were not sent";
+    EXPECT_EQ(editor.draft()->options.first().name, u"Queued") << "the draft is kept for another try";
+}
+
+// The options update went through and the application stopped before any item was set again:
+// the next start sets every item it kept again, and the window says so.
+TEST_F(BoardFieldsEditorTest, AWriteStoppedMidwayIsFinishedAtTheNextStartAndSaid)
+{
+    const QString first = status().options.first().name;
+    const qsizetype held = boardOptionsHeld(QStringLiteral("Status")).count(first);
+    const qsizetype withStatus = boardOptionsHeld(QStringLiteral("Status")).size();
+    ASSERT_GT(held, 0);
+    const QString issueId = issueHolding(first);
+    setIssues({onBoard(issueId, 1, first)});
+
+    // What the stopped run had done: the list kept, the update sent, nothing set again.
+    const GitHubAPI api(m_sim.issueToken());
+    FieldDraft draft = FieldDraft::fromField(status());
+    draft.options.first().name = QStringLiteral("Queued");
+    const BoardItems items = async::runToCompletion(
+        boardqueries::fetchBoardItems(api, acme, OwnerKind::Organisation, 1, QString()));
+    SetAgainJob job{QStringLiteral("stopped"), acme, 1, m_projects.cache(acme, 1)->board.title, status().id, status().name, {}};
+    for (const auto &[itemId, name] : boardfields::itemsToSetAgain(items.items, status(), draft))
+        for (const BoardItem &item : items.items)
+            if (item.id == itemId)
+                job.items.append({itemId, item.contentID, name});
+    ASSERT_EQ(job.items.size(), withStatus);
+    setagain::keep(job);
+    async::runToCompletion(boardfields::updateProjectField(api, status().id, std::nullopt, BoardFieldsEditor::inputs(draft)));
+    ASSERT_TRUE(boardOptionsHeld(QStringLiteral("Status")).isEmpty()) << "GitHub cleared every item";
+
+    OptionsSetAgainResume resume(m_projects, m_issues, m_auth);
+    OptionsSetAgainBanner banner(resume);
+    EXPECT_EQ(banner.banner(), nullptr);
+    resume.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resume.message() && !resume.isRunning(); }, waitMs));
+    const QStringList names = boardOptionsHeld(QStringLiteral("Status"));
+    EXPECT_EQ(names.size(), withStatus);
+    EXPECT_EQ(names.count(QStringLiteral("Queued")), held);
+    EXPECT_TRUE(setagain::waiting().isEmpty());
+    const QString said = QStringLiteral("Dovrin was stopped while it set the options of Status on ")
+                         + m_projects.cache(acme, 1)->board.title + QStringLiteral(" again: it is set again on the ")
+                         + QString::number(withStatus) + QStringLiteral(" items that were left.");
+    EXPECT_EQ(*resume.message(), said);
+    EXPECT_FALSE(resume.canRetry());
+    ASSERT_NE(banner.banner(), nullptr);
+    EXPECT_EQ(banner.banner()->message(), said);
+    EXPECT_EQ(banner.banner()->retryButton(), nullptr);
+    // Nothing left: a later start says nothing.
+    OptionsSetAgainResume later(m_projects, m_issues, m_auth);
+    later.start();
+    EXPECT_FALSE(later.message());
+}
+
+// Signed out at the start, the items wait: the window says how many and offers to finish.
+TEST_F(BoardFieldsEditorTest, AStoppedWriteThatCannotBeFinishedYetSaysWhatIsLeft)
+{
+    const SetAgainJob job{QStringLiteral("left"), acme, 1, QStringLiteral("Roadmap"), status().id, status().name,
+                          {{QStringLiteral("PVTI_1"), std::nullopt, QStringLiteral("Todo")},
+                           {QStringLiteral("PVTI_2"), QStringLiteral("I_2"), QStringLiteral("Todo")}}};
+    setagain::keep(job);
+    m_auth.setToken(std::nullopt);
+    OptionsSetAgainResume resume(m_projects, m_issues, m_auth);
+    OptionsSetAgainBanner banner(resume);
+    resume.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resume.message() && !resume.isRunning(); }, waitMs));
+    EXPECT_EQ(*resume.message(), QStringLiteral("Dovrin was stopped while it set the options of Status on Roadmap again: 2 items "
+                                                "are still without their option. Sign in, then Retry."));
+    EXPECT_TRUE(resume.canRetry());
+    ASSERT_NE(banner.banner(), nullptr);
+    EXPECT_NE(banner.banner()->retryButton(), nullptr);
+    EXPECT_EQ(setagain::waiting(), QList<SetAgainJob>{job}) << "nothing is forgotten";
+}
+
+// The list on disk: one job per write, replaced as it shrinks, gone with its last item; a damaged
+// file reads as nothing waiting.
+TEST(OptionsSetAgainJournal, KeptReplacedAndForgotten)
+{
+    const SetAgainJob a{QStringLiteral("a"), QStringLiteral("acme"), 1, QStringLiteral("Board"), QStringLiteral("F1"),
+                        QStringLiteral("Size"), {{QStringLiteral("I1"), QStringLiteral("ISSUE_1"), QStringLiteral("XL big")},
+                                                 {QStringLiteral("I2"), std::nullopt, QStringLiteral("S")}}};
+    SetAgainJob b = a;
+    b.id = QStringLiteral("b");
+    setagain::keep(a);
+    setagain::keep(b);
+    EXPECT_EQ(setagain::waiting(), (QList<SetAgainJob>{a, b}));
+    SetAgainJob shorter = a;
+    shorter.items.removeFirst();
+    setagain::keep(shorter);
+    EXPECT_EQ(setagain::waiting(), (QList<SetAgainJob>{b, shorter}));
+    shorter.items.clear();
+    setagain::keep(shorter);
+    EXPECT_EQ(setagain::waiting(), QList<SetAgainJob>{b});
+    setagain::forget(b.id);
+    EXPECT_TRUE(setagain::waiting().isEmpty());
+    EXPECT_FALSE(QFile::exists(setagain::journalPath()));
+    EXPECT_TRUE(setagain::journalPath().startsWith(files::dataFolder() + u"/dev.orvik.dovrin/"_qs));
+
+    files::writeAtomically(setagain::journalPath(), "[{\"id\":\"a\",");
+    EXPECT_TRUE(setagain::waiting().isEmpty());
 }
 
 } // namespace

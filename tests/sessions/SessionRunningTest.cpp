@@ -424,6 +424,41 @@ TEST_F(SessionRunningTest, AStartScriptTheDiskRefusedIsSaidAndNotRun)
     EXPECT_TRUE(readText(SessionStore::sessionFolder(id) + QStringLiteral("/start.sh")).startsWith(u"# Written by Dovrin"_qs));
 }
 
+// A session made on a full disk has no brief on disk, and nothing could make it again from the
+// file: the store keeps it, and the launch (the first, Try Again, Restart) writes it before the
+// script that copies it, or says that it could not.
+TEST_F(SessionRunningTest, ABriefTheDiskRefusedIsWrittenByTheNextLaunch)
+{
+    const CodeSession s = *store->session(id);
+    const QString briefFile = SessionStore::sessionFolder(id) + QStringLiteral("/brief.md");
+    const QString brief = QStringLiteral("# acme/api#1: Fix login\n\nThe sign-in page loops.\n");
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        store->writeBrief(id, brief);
+        ASSERT_FALSE(QFile::exists(briefFile));
+        ASSERT_NE(store->ensureTerminal(s), nullptr);
+    }
+    EXPECT_TRUE(made[0]->starts.isEmpty());
+    EXPECT_EQ(store->state(id), SessionState::failed);
+    ASSERT_TRUE(store->launchProblem(id));
+    EXPECT_TRUE(store->launchProblem(id)->startsWith(u"This session couldn't start: its brief couldn't be written. "_qs))
+        << store->launchProblem(id)->toStdString();
+    EXPECT_FALSE(QFile::exists(briefFile));
+
+    // Room again: Try Again writes the brief it kept, then starts the script.
+    store->ensureTerminal(s);
+    ASSERT_EQ(made[0]->starts.size(), 1);
+    EXPECT_FALSE(store->launchProblem(id));
+    EXPECT_EQ(readText(briefFile), brief);
+
+    // Written once: a Restart after the brief was rewritten by hand leaves it as it is.
+    files::writeAtomically(briefFile, "# edited\n");
+    made[0]->end();
+    store->ensureTerminal(s);
+    EXPECT_EQ(made[0]->starts.size(), 2);
+    EXPECT_EQ(readText(briefFile), QStringLiteral("# edited\n"));
+}
+
 TEST_F(SessionRunningTest, ALaunchLeavesTheSessionFolderAndItsFilesToTheUserAlone)
 {
     // A permissive umask, as some systems have: the store's own modes must not depend on it.

@@ -1,5 +1,7 @@
 #include "sessions/views/SessionSidebarRows.h"
 
+#include "foundation/Files.h"
+#include "foundation/Json.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
 #include "sessions/SessionStore.h"
@@ -84,6 +86,29 @@ TEST_F(SessionSidebarRowsTest, AnOrganisationWithoutSessionsShowsNoGroup)
     EXPECT_TRUE(rows().isEmpty());
     store.addSession(add(QStringLiteral("Elsewhere"), 1, 12, QStringLiteral("other")));
     EXPECT_TRUE(rows().isEmpty()) << "a session of another organisation is never listed";
+}
+
+// A session list that could not be read whole leaves sessions out of the sidebar: a row says so
+// there, its help the sentence that says what was kept and where the list as it was is.
+TEST_F(SessionSidebarRowsTest, AListThatCouldNotBeReadWholeIsSaidUnderTheSessionsItKept)
+{
+    const QByteArray cut = "[" + json::encode(add(QStringLiteral("Kept issue"), 1)) + ","
+                           + json::encode(add(QStringLiteral("Lost issue"), 2)).left(40);
+    files::writeAtomically(SessionStore::sessionsFile(), cut);
+    const SessionStore damaged(preferences, nullptr);
+    const QList<SidebarRow> shown = sessionsidebar::rows(damaged, preferences, QStringLiteral("acme"));
+    EXPECT_EQ(titles(shown), (QStringList{"Working on issues", "Couldn't read the session list"}));
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(titles(shown[0].children), QStringList{"Kept issue"});
+    EXPECT_EQ(shown[1].kind, SidebarRow::Kind::Error);
+    EXPECT_TRUE(shown[1].action.isEmpty()) << "nothing to open";
+    ASSERT_TRUE(damaged.loadProblem());
+    EXPECT_EQ(shown[1].help, *damaged.loadProblem());
+    EXPECT_TRUE(shown[1].help.contains(SessionStore::sessionsDirectory() + u"/Sessions.unreadable.json"_qs))
+        << shown[1].help.toStdString();
+    // Said in every organisation: the sessions lost may have been any one's.
+    EXPECT_EQ(titles(sessionsidebar::rows(damaged, preferences, QStringLiteral("other"))),
+              QStringList{"Couldn't read the session list"});
 }
 
 TEST_F(SessionSidebarRowsTest, GroupsInOrderWithTheirMembersAndEmptyGroupsLeftOut)

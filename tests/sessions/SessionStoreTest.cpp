@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -183,6 +184,93 @@ TEST_F(SessionStoreTest, AListThatIsNoListIsSetAsideBeforeTheNextSave)
     SessionStore second(preferences, nullptr);
     second.saveSessions();
     EXPECT_EQ(files::readFile(SessionStore::sessionsDirectory() + u"/Sessions.unreadable-2.json"_qs), QByteArray(R"({"not":"a list"})"));
+}
+
+// A list cut short (a crash, a full disk) costs only what was cut: every session before the cut is
+// read, and the window says what was lost and where the list as it was is kept. The copy is made
+// once, however often the application starts before the list is written again.
+TEST_F(SessionStoreTest, AListCutShortKeepsEverySessionBeforeTheCutAndSaysWhereTheListIs)
+{
+    CodeSession quoted = session(2);
+    quoted.issue.title = QStringLiteral("Handle \"]\" and \\ in titles, {braces} too");
+    const QByteArray whole = "[" + json::encode(session(1)) + ",\n " + json::encode(quoted) + "," + json::encode(session(3)) + "]";
+    const qsizetype third = whole.lastIndexOf("{\"");
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        qsizetype read;
+    };
+    const QList<Case> cases = {
+        {"cut in the third session", whole.left(third + 40), 2},
+        {"cut after a comma", whole.left(third), 2},
+        {"cut before the closing bracket", whole.left(whole.size() - 1), 3},
+        {"cut in the second session's title", whole.left(whole.indexOf("\\\\ in")), 1},
+        {"cut in the first", whole.left(20), 0},
+    };
+    const QString aside = SessionStore::sessionsDirectory() + u"/Sessions.unreadable.json"_qs;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(aside);
+        writeList(c.bytes);
+        {
+            SessionStore store(preferences, nullptr);
+            EXPECT_EQ(store.sessions().size(), c.read);
+            for (int n = 1; n <= c.read; ++n)
+                EXPECT_EQ(*store.session(uuid(n)), n == 2 ? quoted : session(n));
+            ASSERT_TRUE(store.loadProblem());
+            EXPECT_TRUE(store.loadProblem()->endsWith(u"The list as it was is kept in "_qs + aside + u'.'))
+                << store.loadProblem()->toStdString();
+            EXPECT_EQ(files::readFile(aside), c.bytes);
+        }
+        // Started again before anything was saved: the same copy, named again.
+        SessionStore again(preferences, nullptr);
+        EXPECT_EQ(again.sessions().size(), c.read);
+        EXPECT_TRUE(again.loadProblem()->contains(aside));
+        EXPECT_FALSE(QFile::exists(SessionStore::sessionsDirectory() + u"/Sessions.unreadable-2.json"_qs));
+    }
+    EXPECT_EQ(SessionStore(preferences, nullptr).loadProblem(),
+              QStringLiteral("The session list couldn't be read, and no session in it could be. The list as it was is "
+                             "kept in %1.").arg(aside));
+
+    // The next save writes the sessions read, and the list stays whole from then on.
+    QFile::remove(aside);
+    writeList(cases[0].bytes);
+    {
+        SessionStore store(preferences, nullptr);
+        EXPECT_EQ(store.loadProblem(),
+                  QStringLiteral("The session list couldn't be read whole. The 2 sessions in it that could be read are kept "
+                                 "and shown here; the others are left out. The list as it was is kept in %1.").arg(aside));
+        store.addSession(session(4));
+        async::runToCompletion(store.saved());
+    }
+    SessionStore after(preferences, nullptr);
+    EXPECT_EQ(after.sessions().size(), 3);
+    EXPECT_FALSE(after.loadProblem());
+    EXPECT_EQ(files::readFile(aside), cases[0].bytes);
+}
+
+// A copy the disk refuses at the start is made before the new list is written, and the sentence
+// says so rather than name a file that is not there.
+TEST_F(SessionStoreTest, ACutListTheDiskCannotCopyAtTheStartIsCopiedBeforeTheNextSave)
+{
+    const QByteArray cut = "[" + json::encode(session(1)) + "," + json::encode(session(2)).left(30);
+    writeList(cut);
+    const QString aside = SessionStore::sessionsDirectory() + u"/Sessions.unreadable.json"_qs;
+    std::optional<SessionStore> store;
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        store.emplace(preferences, nullptr);
+    }
+    EXPECT_EQ(store->sessions().size(), 1);
+    ASSERT_TRUE(store->loadProblem());
+    EXPECT_TRUE(store->loadProblem()->endsWith(u"The list as it was will be kept in "_qs + aside + u" before a new list is written."_qs))
+        << store->loadProblem()->toStdString();
+    EXPECT_FALSE(QFile::exists(aside));
+    store->addSession(session(3));
+    EXPECT_EQ(files::readFile(aside), cut);
+    async::runToCompletion(store->saved());
+    EXPECT_EQ(SessionStore(preferences, nullptr).sessions().size(), 2);
 }
 
 // A full disk refuses the list: the store says why until a write goes through, and writes the list

@@ -11,7 +11,10 @@
 #include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -29,6 +32,33 @@ protected:
             ++hides;
         return QObject::eventFilter(object, event);
     }
+};
+
+//! A filter a page puts on one of its widgets that reads another of them, `owner`, at each event (as
+//! the bars drawn over a table's viewport read the table): counts the events it was handed once the
+//! owner had gone, each of which would have read a deleted widget.
+class OwnerReadingFilter final : public QObject
+{
+public:
+    OwnerReadingFilter(QWidget *watched, QWidget *owner, int &afterOwnerWent, QObject *parent)
+        : QObject(parent)
+        , m_owner(owner)
+        , m_afterOwnerWent(afterOwnerWent)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        if (!m_owner)
+            ++m_afterOwnerWent;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+    int &m_afterOwnerWent;
 };
 
 class SlicedTeardownTest : public testing::Test
@@ -118,6 +148,55 @@ TEST_F(SlicedTeardownTest, AChildWindowOfAPageStaysHiddenAndGoesWithIt)
     }
     ASSERT_TRUE(teardown.isIdle());
     EXPECT_TRUE(watched.isNull());
+}
+
+// The filters a page puts on its own widgets see nothing of the teardown: a table goes before the
+// viewport it held, a section before its rows, and a filter reading the one at the other's events
+// would read a deleted widget.
+TEST_F(SlicedTeardownTest, AFilterThePageSetOnOneOfItsWidgetsSeesNoEventOnceTheWidgetItReadsIsGone)
+{
+    struct Case
+    {
+        const char *name;
+        // Makes the filter in the page, counting into `seen`.
+        std::function<QObject *(QWidget *page, int &seen)> make;
+    };
+    const QList<Case> cases = {
+        {"bars over a table's viewport, filtering the viewport",
+         [](QWidget *page, int &seen) -> QObject * {
+             auto *table = new QTableView(page);
+             page->layout()->addWidget(table);
+             // Drawn over the viewport, as the allowance bars are: a child of it.
+             auto *bars = new QWidget(table->viewport());
+             return new OwnerReadingFilter(table->viewport(), table, seen, bars);
+         }},
+        {"a row filtered by its section's parent",
+         [](QWidget *page, int &seen) -> QObject * {
+             auto *body = new QWidget(page);
+             page->layout()->addWidget(body);
+             auto *section = new QWidget(body);
+             auto *row = new QWidget(section);
+             new QLabel(QStringLiteral("cell"), row);
+             return new OwnerReadingFilter(row, body, seen, row);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *page = new QWidget(&m_window);
+        new QVBoxLayout(page);
+        m_window.layout()->addWidget(page);
+        int seen = 0;
+        const QPointer<QObject> filter(c.make(page, seen));
+        page->show();
+        QCoreApplication::processEvents();
+        SlicedTeardown teardown(&m_window);
+        teardown.letGo(page);
+        for (int turn = 0; turn < 1000 && !teardown.isIdle(); ++turn)
+            runTurn();
+        ASSERT_TRUE(teardown.isIdle());
+        EXPECT_TRUE(filter.isNull());
+        EXPECT_EQ(seen, 0) << "the page's filter was handed events after the widget it reads was deleted";
+    }
 }
 
 } // namespace

@@ -140,6 +140,16 @@ QList<SidebarRow> rows(const SessionStore &store, const Preferences &preferences
     if (!planning.isEmpty())
         list.append(group(store, QStringLiteral("Planning"), QStringLiteral("list.bullet.clipboard"),
                           planningExpandedKey, preferences.boolValue(planningExpandedKey, true), planning));
+    // Sessions the list lost would otherwise just be missing here: the row says so, and where the
+    // list as it was is kept.
+    if (const std::optional<QString> problem = store.loadProblem()) {
+        SidebarRow row;
+        row.kind = SidebarRow::Kind::Error;
+        row.title = QStringLiteral("Couldn't read the session list");
+        row.symbol = QStringLiteral("exclamationmark.triangle");
+        row.help = *problem;
+        list.append(std::move(row));
+    }
     return list;
 }
 
