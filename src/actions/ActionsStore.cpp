@@ -1,6 +1,7 @@
 #include "actions/ActionsStore.h"
 
 #include "foundation/Dates.h"
+#include "foundation/AsyncSignals.h"
 #include "actions/ActionsLogging.h"
 #include "actions/ActionsRequests.h"
 #include "foundation/Files.h"
@@ -465,9 +466,19 @@ QCoro::Task<> ActionsStore::loadRunJobs(QString org, WorkflowRun run, Cancellati
 
 QCoro::Task<> ActionsStore::fetchJobs(QString org, QList<WorkflowRun> runs, QString key, CancellationToken token)
 {
+    // A page made again while its fetch runs (new titles remake it) cancels that fetch and asks
+    // at once with the same key: the new ask waits for the old one to end and then fetches what
+    // is still pending, instead of leaving the runs after the first batch for another opening.
+    const async::Guard alive(this);
+    while (alive && m_loadingJobs.contains(key) && !token.isCancelled()) {
+        async::Emission ended(this, &ActionsStore::jobsStateChanged, token);
+        co_await ended;
+    }
+    if (!alive || token.isCancelled())
+        co_return;
     const std::optional<GitHubAPI> api = auth().api();
     const ActionsHistory *held = history(org);
-    if (!api || !held || m_loadingJobs.contains(key))
+    if (!api || !held)
         co_return;
     QList<WorkflowRun> pending;
     for (WorkflowRun &run : runs)

@@ -100,6 +100,8 @@ public:
     QCoro::Task<> loadRunJobs(QString org, WorkflowRun run, CancellationToken token = {});
     //! The jobs of `runs` whose jobs may still change, in batches of 40 with four requests in
     //! flight, stopping with a notice while the REST budget is at 299 or less before its reset.
+    //! With a fetch under the same key under way, it waits for that one to end (or for `token`)
+    //! and then fetches what is still pending.
     QCoro::Task<> fetchJobs(QString org, QList<WorkflowRun> runs, QString key, CancellationToken token = {});
     static QString runJobsKey(qint64 runID) { return QStringLiteral("run-") + QString::number(runID); }
 

@@ -14,6 +14,11 @@ std::optional<double> rateOf(qint64 part, qint64 whole)
     return whole > 0 ? std::optional(double(part) / double(whole)) : std::nullopt;
 }
 
+bool neverFetched(const ActionsRepository &repository)
+{
+    return repository.coveredFrom >= actionsdates::distantFuture();
+}
+
 } // namespace
 
 QString windowPhrase(const MetricsWindow &window)
@@ -30,18 +35,26 @@ QString periodLabel(const QDateTime &start, Granularity granularity, const QLoca
     return locale.toString(date, QLocale::ShortFormat);
 }
 
+std::optional<QString> missingNote(const ActionsHistory &history, const OrgFilters &filters, const QLocale &locale)
+{
+    QStringList missing;
+    for (const ActionsRepository &repository : history.repositories)
+        if (!filters.excludedRepos.contains(repository.name) && neverFetched(repository))
+            missing.append(repository.name);
+    if (missing.isEmpty())
+        return std::nullopt;
+    // A repository whose runs were never fetched is in no figure at all: said, never silent.
+    missing.sort();
+    return QStringLiteral("Missing: ") + locale.createSeparatedList(missing) + QStringLiteral(", whose runs could not be fetched.");
+}
+
 std::optional<QString> coverageNote(const ActionsHistory &history, const ActionsMetrics &metrics, const OrgFilters &filters,
                                     const QLocale &locale)
 {
     std::optional<QDateTime> from;
-    QStringList missing;
     for (const ActionsRepository &repository : history.repositories) {
-        if (filters.excludedRepos.contains(repository.name))
+        if (filters.excludedRepos.contains(repository.name) || neverFetched(repository))
             continue;
-        if (repository.coveredFrom >= actionsdates::distantFuture()) {
-            missing.append(repository.name);
-            continue;
-        }
         if (!from || repository.coveredFrom > *from)
             from = repository.coveredFrom;
     }
@@ -55,12 +68,8 @@ std::optional<QString> coverageNote(const ActionsHistory &history, const Actions
                          + QStringLiteral(" days: the runs held begin on ") + periodLabel(*from, Granularity::Day, locale)
                          + u'.');
     }
-    if (!missing.isEmpty()) {
-        // A repository whose runs were never fetched is in no figure at all: said, never silent.
-        missing.sort();
-        sentences.append(QStringLiteral("Missing: ") + locale.createSeparatedList(missing)
-                         + QStringLiteral(", whose runs could not be fetched."));
-    }
+    if (const std::optional<QString> missing = missingNote(history, filters, locale))
+        sentences.append(*missing);
     if (sentences.isEmpty())
         return std::nullopt;
     return sentences.join(u' ');

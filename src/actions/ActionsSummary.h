@@ -30,6 +30,9 @@ QList<StatTile> summaryTiles(const ActionsMetrics &metrics, const QDateTime &now
 //! the whole window. Repositories that `filters` leave out do not count.
 std::optional<QString> coverageNote(const ActionsHistory &history, const ActionsMetrics &metrics, const OrgFilters &filters,
                                     const QLocale &locale = QLocale());
+//! The repositories part of coverageNote() alone: what a window without runs still says, since a
+//! repository never fetched may be why it has none.
+std::optional<QString> missingNote(const ActionsHistory &history, const OrgFilters &filters, const QLocale &locale = QLocale());
 
 //! The overview's CI card of an organisation's history (none: not fetched yet).
 ActionsCardContent cardContent(const ActionsHistory *history, bool syncing, const std::optional<QString> &error,

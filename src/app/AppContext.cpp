@@ -252,6 +252,10 @@ void AppContext::reportUnsaved()
     QObject::connect(team, &TeamDataStore::saveErrorChanged, activity, [activity, team](const QString &org) {
         activity->setUnsaved(QStringLiteral("Team data changes of ") + org, team->saveError(org));
     });
+    DetailStore *details = m_details.get();
+    QObject::connect(details, &DetailStore::cacheWriteEnded, activity, [activity, details] {
+        activity->setUnsaved(QStringLiteral("Details cache"), details->cacheError());
+    });
     SessionStore *sessions = m_sessions.get();
     QObject::connect(sessions, &SessionStore::saveErrorChanged, activity, [activity, sessions] {
         activity->setUnsaved(QStringLiteral("Session list"), sessions->saveError());

@@ -117,12 +117,13 @@ IssueMetrics::IssueMetrics(const QMap<QString, IssueRecord> &issues, const Metri
         scopeCreep = creepSum / double(creepCount);
 
     // Each day's sample, 12 hours in; a timing counts once on a day however many of its spans
-    // reach the sample.
+    // reach the sample. Today's midday may lie ahead: its sample is taken now, so the last point
+    // shows what is in progress rather than dropping to the few spans that end in the future.
     wip = wipDays(windowStart, windowEnd, calendar);
     QList<QDateTime> samples;
     samples.reserve(wip.size());
     for (const DayCount &day : std::as_const(wip))
-        samples.append(day.day.addSecs(43200).toUTC());
+        samples.append(std::min(day.day.addSecs(43200).toUTC(), utcNow));
     for (const IssueTiming &timing : std::as_const(all)) {
         qsizetype counted = -1;
         for (const IssueTiming::Span &span : timing.intervals()) {

@@ -157,18 +157,37 @@ QString showingOf(qint64 shown, qint64 matched, const QLocale &locale)
     return QStringLiteral("Showing %1 of %2").arg(locale.toString(shown), locale.toString(matched));
 }
 
-QStringList snapshotShortfalls(const OrgSnapshot &snapshot, const QLocale &locale)
+namespace {
+
+void addShortfall(QStringList &lines, const std::optional<qint64> &matched, qsizetype shown, const QString &what,
+                  const QLocale &locale)
+{
+    if (matched)
+        lines.push_back(showingOf(shown, *matched, locale) + u' ' + what);
+}
+
+} // namespace
+
+QStringList pullRequestShortfalls(const OrgSnapshot &snapshot, const QLocale &locale)
 {
     QStringList lines;
-    const auto add = [&](const std::optional<qint64> &matched, qsizetype shown, const QString &what) {
-        if (matched)
-            lines.push_back(showingOf(shown, *matched, locale) + u' ' + what);
-    };
-    add(snapshot.openPullRequestsMatched, snapshot.openPullRequests.size(), QStringLiteral("open pull requests"));
-    add(snapshot.mergedPullRequestsMatched, snapshot.mergedPullRequests.size(),
-        QStringLiteral("pull requests merged in the last %1 days").arg(locale.toString(snapshot.lookbackDays)));
-    add(snapshot.issuesMatched, snapshot.issues.size(), QStringLiteral("open issues"));
+    addShortfall(lines, snapshot.openPullRequestsMatched, snapshot.openPullRequests.size(), QStringLiteral("open pull requests"),
+                 locale);
+    addShortfall(lines, snapshot.mergedPullRequestsMatched, snapshot.mergedPullRequests.size(),
+                 QStringLiteral("pull requests merged in the last %1 days").arg(locale.toString(snapshot.lookbackDays)), locale);
     return lines;
+}
+
+QStringList snapshotShortfalls(const OrgSnapshot &snapshot, const QLocale &locale)
+{
+    QStringList lines = pullRequestShortfalls(snapshot, locale);
+    addShortfall(lines, snapshot.issuesMatched, snapshot.issues.size(), QStringLiteral("open issues"), locale);
+    return lines;
+}
+
+QString searchLimitNotice(const QString &shortfall, const QLocale &locale)
+{
+    return shortfall + QStringLiteral(". GitHub's search returns at most %1.").arg(locale.toString(orgqueries::searchLimit));
 }
 
 SnapshotLists applyingChanges(const OrgSnapshot &previous, const SnapshotChanges &changes, const QDateTime &cutoff)

@@ -63,6 +63,11 @@ QString showingOf(qint64 shown, qint64 matched, const QLocale &locale = {});
 //! open pull requests, merged pull requests, open issues: "Showing 1,000 of 8,144 open issues".
 //! Empty for a complete snapshot.
 QStringList snapshotShortfalls(const OrgSnapshot &snapshot, const QLocale &locale = {});
+//! The sentences of snapshotShortfalls() for the pull request lists alone, open then merged.
+QStringList pullRequestShortfalls(const OrgSnapshot &snapshot, const QLocale &locale = {});
+//! A shortfall as the pages show it: "Showing 1,000 of 1,501 open pull requests. GitHub's search
+//! returns at most 1,000."
+QString searchLimitNotice(const QString &shortfall, const QLocale &locale = {});
 
 //! Where a fetch reads the present and the user's time zone from. Tests pin both.
 struct SnapshotClock

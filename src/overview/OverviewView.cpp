@@ -11,6 +11,7 @@
 #include "workload/WorkloadCache.h"
 #include "metrics/WeeklyCycleTimeChart.h"
 #include "metrics/WeeklyThroughputChart.h"
+#include "org/SnapshotFetch.h"
 #include "org/SnapshotQueries.h"
 #include "ui/ChartPalette.h"
 #include "overview/OverviewSections.h"
@@ -296,6 +297,10 @@ void OverviewView::buildOverviewPart(QVBoxLayout *stack)
         if (m_environment.navigate)
             m_environment.navigate(WorkflowSelection{id});
     });
+    connect(m_actions, &ActionsSummaryCard::retryRequested, this, [this] {
+        if (m_environment.reads.retryActions)
+            m_environment.reads.retryActions(m_model->org(), m_model->window());
+    });
     m_ciHeader = addSection(stack, QString(), m_actions);
     linkHeader(m_ciHeader, QStringLiteral("CI"), actionsPage);
 }
@@ -396,9 +401,7 @@ void OverviewView::apply()
             delete item;
         }
         for (const QString &shortfall : content.shortfalls) {
-            auto *banner = new Banner(shortfall + QStringLiteral(". GitHub's search returns at most %1.")
-                                                      .arg(QLocale().toString(orgqueries::searchLimit)),
-                                      QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
+            auto *banner = new Banner(searchLimitNotice(shortfall), QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
                                       {}, m_attention->parentWidget());
             banner->setObjectName(QStringLiteral("snapshotShortfall"));
             m_shortfalls->addWidget(banner);

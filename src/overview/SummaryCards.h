@@ -78,6 +78,8 @@ struct SummaryCardReads
     //! sync stored runs, started, ended or failed), so the card does not wait for another reason
     //! to be drawn again.
     std::function<void(QObject *context, std::function<void(const QString &org)> changed)> watchActions;
+    //! The CI card's retry: the organisation's Actions sync for the window again, forced.
+    std::function<void(const QString &org, const MetricsWindow &window)> retryActions;
     //! Calls `changed`, while `receiver` lives, whenever the investments read may give something
     //! else (a sync, a change of settings).
     std::function<void(QObject *receiver, const std::function<void()> &changed)> watchInvestments;

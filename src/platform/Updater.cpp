@@ -52,6 +52,40 @@ UpdateCheck failure(const QString &version, QString message)
 
 } // namespace
 
+UpdateCheck readUpdateFeed(const QByteArray &body, const QString &version)
+{
+    UpdateCheck result;
+    try {
+        if (body.size() > largestFeed)
+            throw json::DecodeError(QString(), QStringLiteral("the document is too large"));
+        const UpdateFeed decoded = json::decode<UpdateFeed>(body);
+        const QVersionNumber latest = QVersionNumber::fromString(decoded.version.trimmed());
+        if (latest.isNull())
+            throw json::DecodeError(QStringLiteral("version"), QStringLiteral("not a version number"));
+        result.currentVersion = version;
+        result.latestVersion = latest.toString();
+        result.notes = decoded.notes.value_or(QString());
+        if (decoded.url && isWebAddress(*decoded.url))
+            result.downloadUrl = *decoded.url;
+        if (QVersionNumber::compare(latest, QVersionNumber::fromString(version)) > 0) {
+            result.outcome = UpdateCheck::Outcome::Available;
+            // Nothing is installed from here: a Linux build comes from its package.
+            result.message = QStringLiteral("Dovrin %1 is available; you have %2. This build can't install "
+                                            "updates itself")
+                                 .arg(result.latestVersion, version);
+            result.message += result.downloadUrl.isEmpty()
+                ? QStringLiteral(": update it the way you installed it.")
+                : QStringLiteral(": download it from %1.").arg(result.downloadUrl.toDisplayString());
+        } else {
+            result.outcome = UpdateCheck::Outcome::UpToDate;
+            result.message = QStringLiteral("Dovrin %1 is the latest version.").arg(version);
+        }
+    } catch (const json::DecodeError &error) {
+        result = failure(version, QStringLiteral("Couldn't read the update feed: %1.").arg(error.message()));
+    }
+    return result;
+}
+
 Updater::Updater(QString version, Preferences &preferences, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
@@ -114,35 +148,7 @@ QCoro::Task<UpdateCheck> Updater::checkForUpdates()
     } else if (status < 200 || status >= 300) {
         result = failure(version, QStringLiteral("The update feed answered with HTTP status %1.").arg(status));
     } else {
-        const QByteArray body = reply->read(largestFeed + 1);
-        try {
-            if (body.size() > largestFeed)
-                throw json::DecodeError(QString(), QStringLiteral("the document is too large"));
-            const UpdateFeed decoded = json::decode<UpdateFeed>(body);
-            const QVersionNumber latest = QVersionNumber::fromString(decoded.version.trimmed());
-            if (latest.isNull())
-                throw json::DecodeError(QStringLiteral("version"), QStringLiteral("not a version number"));
-            result.currentVersion = version;
-            result.latestVersion = latest.toString();
-            result.notes = decoded.notes.value_or(QString());
-            if (decoded.url && isWebAddress(*decoded.url))
-                result.downloadUrl = *decoded.url;
-            if (QVersionNumber::compare(latest, QVersionNumber::fromString(version)) > 0) {
-                result.outcome = UpdateCheck::Outcome::Available;
-                // Nothing is installed from here: a Linux build comes from its package.
-                result.message = QStringLiteral("Dovrin %1 is available; you have %2. This build can't install "
-                                                "updates itself")
-                                     .arg(result.latestVersion, version);
-                result.message += result.downloadUrl.isEmpty()
-                    ? QStringLiteral(": update it the way you installed it.")
-                    : QStringLiteral(": download it from %1.").arg(result.downloadUrl.toDisplayString());
-            } else {
-                result.outcome = UpdateCheck::Outcome::UpToDate;
-                result.message = QStringLiteral("Dovrin %1 is the latest version.").arg(version);
-            }
-        } catch (const json::DecodeError &error) {
-            result = failure(version, QStringLiteral("Couldn't read the update feed: %1.").arg(error.message()));
-        }
+        result = readUpdateFeed(reply->read(largestFeed + 1), version);
     }
 
     if (result.outcome == UpdateCheck::Outcome::Failed)

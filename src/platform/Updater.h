@@ -31,6 +31,10 @@ struct UpdateCheck
 
 Q_DECLARE_METATYPE(UpdateCheck)
 
+//! What a feed document (the body of the feed's answer, at most 1 MiB of it read) says against
+//! `version`: available, up to date, or a failure whose message says what was wrong with it.
+UpdateCheck readUpdateFeed(const QByteArray &body, const QString &version);
+
 //! Dovrin's small software updater: it reads an update feed and says whether a newer version
 //! exists. It does not install anything: a Linux build is installed by its package, so a newer
 //! version is reported with where to download it.

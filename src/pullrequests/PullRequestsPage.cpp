@@ -4,10 +4,12 @@
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "org/OrgSelections.h"
+#include "org/SnapshotFetch.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "pullrequests/TableCellDelegate.h"
 #include "storage/HiddenStore.h"
+#include "ui/Banner.h"
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
@@ -97,6 +99,10 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
     });
     column->addWidget(bar);
     column->addWidget(kit::divider(Qt::Horizontal, this));
+    m_notices = new QVBoxLayout;
+    m_notices->setContentsMargins(12, 0, 12, 0);
+    m_notices->setSpacing(6);
+    column->addLayout(m_notices);
 
     m_body = new QStackedWidget(this);
     m_model = new PullRequestTableModel(this);
@@ -184,7 +190,31 @@ void PullRequestsPage::setWorkload(const Workload &workload)
     auto next = std::make_shared<Workload>(workload);
     m_index.update(next->openPullRequests(), next->mergedPullRequests(), next);
     m_workload = std::move(next);
+    // A list GitHub's search cut short is said here too, as the overview says it: the counts in
+    // the sections are of what came, not of every pull request.
+    QStringList notices;
+    for (const QString &shortfall : pullRequestShortfalls(m_workload->source()))
+        notices.append(searchLimitNotice(shortfall));
+    showSearchNotices(notices);
     rebuild();
+}
+
+void PullRequestsPage::showSearchNotices(const QStringList &notices)
+{
+    if (notices == m_shownNotices)
+        return;
+    while (QLayoutItem *item = m_notices->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString &notice : notices) {
+        auto *banner = new Banner(notice, QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange), {}, this);
+        banner->setObjectName(QStringLiteral("searchLimitNotice"));
+        m_notices->addWidget(banner);
+        banner->show();
+    }
+    m_notices->setContentsMargins(12, notices.isEmpty() ? 0 : 8, 12, notices.isEmpty() ? 0 : 8);
+    m_shownNotices = notices;
 }
 
 void PullRequestsPage::applyFilters(const PullRequestFilters &filters)

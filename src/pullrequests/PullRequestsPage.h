@@ -25,6 +25,7 @@ class QAbstractButton;
 class QMenu;
 class QStackedWidget;
 class QTreeView;
+class QVBoxLayout;
 class ReviewBadges;
 class Workload;
 
@@ -86,11 +87,15 @@ public:
     HeaderColumns &headerColumns() const { return *m_headerColumns; }
     //! Where the people's pictures come from; none: placeholders. Not owned.
     void setAvatars(AvatarCache *avatars);
+    //! The notices above the table of lists GitHub's search returned cut short ("Showing 1,000 of
+    //! 1,501 open pull requests. GitHub's search returns at most 1,000."); empty when none is.
+    QStringList searchNotices() const { return m_shownNotices; }
 
 private:
     void rebuild();
     void refreshBar(const PullRequestTableContent &content, const PullRequestFilters &filters);
     void selectionChanged();
+    void showSearchNotices(const QStringList &notices);
 
     AuthStore &m_auth;
     HiddenStore &m_hidden;
@@ -108,6 +113,8 @@ private:
     std::array<FilterMenu *, 4> m_menus{};
     kit::LinkButton *m_clearAll = nullptr;
     QButtonGroup *m_states = nullptr;
+    QVBoxLayout *m_notices = nullptr;
+    QStringList m_shownNotices;
     QStackedWidget *m_body = nullptr;
     QTreeView *m_table = nullptr;
     kit::Label *m_empty = nullptr;

@@ -430,6 +430,37 @@ TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching
     EXPECT_EQ(page->message(), QStringLiteral("Fetching workflow runs for last year, repo by repo."));
 }
 
+// A repository whose runs could never be fetched is named in every window, the ones without runs
+// too: it may be why they have none.
+TEST_F(ActionsPageTest, AWindowWithoutRunsStillNamesTheRepositoryNeverFetched)
+{
+    ActionsHistory history = *m_store.history(QStringLiteral("acme"));
+    history.repositories.insert(QStringLiteral("acme/docs"), {QStringLiteral("acme/docs"), std::nullopt,
+                                                              actionsdates::distantFuture(), actionsdates::distantPast()});
+    m_store.clearCache();
+    files::makeFolder(m_folder.path());
+    files::writeAtomically(m_store.cachePath(QStringLiteral("acme")), actionscache::encode(history));
+    m_store.load(QStringLiteral("acme"));
+    const QString missing = QStringLiteral("Missing: acme/docs, whose runs could not be fetched.");
+
+    m_preferences.setValue(metricsWindowSetting.name(), -6);
+    const auto page = makePage();
+    EXPECT_EQ(page->message(), QStringLiteral("No workflow runs in last year."));
+    EXPECT_EQ(page->coverage(), missing);
+
+    m_preferences.setValue(metricsWindowSetting.name(), 30);
+    QSignalSpy spy(page.get(), &ActionsPage::metricsChanged);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(page->tiles()->isVisible());
+    EXPECT_EQ(page->coverage(), missing) << "with runs, the same words";
+
+    // Left out in the settings, it is named no more.
+    m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/docs"));
+    m_preferences.setValue(metricsWindowSetting.name(), -6);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() == QStringLiteral("No workflow runs in last year.") && page->coverage().isEmpty(); }, 5000))
+        << page->coverage().toStdString();
+}
+
 TEST_F(ActionsPageTest, TheRepositoriesTableHasItsEightColumnsARedMarkAndItsRowItems)
 {
     const auto page = makePage();

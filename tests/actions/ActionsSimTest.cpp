@@ -2,6 +2,7 @@
 // owner forms (which the simulator checks against GitHub's schema), runs by creation range with
 // the split of dense ranges, a run's jobs of every attempt, and the store's sync, tolerated
 // failures, job batches and the notice of a low REST budget.
+#include "actions/ActionsLogging.h"
 #include "actions/ActionsRequests.h"
 #include "actions/ActionsStore.h"
 #include "actions/ActionsSummary.h"
@@ -27,6 +28,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -324,6 +326,56 @@ TEST_F(ActionsSimTest, JobsAreFetchedOnceForAFinishedRunAndALowBudgetStopsWithAN
     EXPECT_TRUE(notice->startsWith(u"Stopped at 0 of ")) << notice->toStdString();
     EXPECT_FALSE(m_store.isLoadingJobs(workflow));
     EXPECT_EQ(m_store.jobProgress(workflow), std::nullopt);
+}
+
+// A page made again while its jobs load cancels its fetch in the second batch and asks again
+// at once: the second ask waits for the first to end and fetches every run the first left.
+TEST_F(ActionsSimTest, AFetchAskedAgainWhileTheCancelledOneEndsFetchesTheRest)
+{
+    sync(30, true);
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    QList<WorkflowRun> runs;
+    for (const WorkflowRun &r : history->runs)
+        if (r.isCompleted() && runs.size() < 60)
+            runs.append(r);
+    ASSERT_GT(runs.size(), 45) << "more than one batch";
+    const QString key = QStringLiteral("workflow");
+    CancellationToken first;
+    async::detach(m_store.fetchJobs(QStringLiteral("acme"), runs, key, first), lcActions(), QStringLiteral("the first fetch"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto progress = m_store.jobProgress(key);
+        return progress && progress->done >= 40;
+    }, 30000));
+    ASSERT_TRUE(m_store.isLoadingJobs(key)) << "the second batch is under way";
+    first.cancel();
+    async::runToCompletion(m_store.fetchJobs(QStringLiteral("acme"), runs, key));
+
+    history = m_store.history(QStringLiteral("acme"));
+    qsizetype held = 0;
+    for (const WorkflowRun &r : runs)
+        held += history->hasFinalJobs(r) ? 1 : 0;
+    EXPECT_EQ(held, runs.size());
+    EXPECT_FALSE(m_store.isLoadingJobs(key));
+    EXPECT_EQ(m_store.error(QStringLiteral("acme")), std::nullopt) << "a cancelled fetch records nothing";
+
+    // A caller that gives up while it waits ends with nothing fetched.
+    CancellationToken waiting;
+    QList<WorkflowRun> again = runs;
+    for (WorkflowRun &r : again)
+        ++r.attempt;
+    CancellationToken running;
+    async::detach(m_store.fetchJobs(QStringLiteral("acme"), again, key, running), lcActions(), QStringLiteral("a re-run's fetch"));
+    ASSERT_TRUE(m_store.isLoadingJobs(key));
+    bool ended = false;
+    async::detach([](ActionsStore &store, QList<WorkflowRun> list, QString k, CancellationToken t, bool &flag) -> QCoro::Task<> {
+        co_await store.fetchJobs(QStringLiteral("acme"), std::move(list), std::move(k), std::move(t));
+        flag = true;
+    }(m_store, again, key, waiting, ended), lcActions(), QStringLiteral("a waiting fetch"));
+    waiting.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000)) << "it stopped waiting";
+    EXPECT_TRUE(m_store.isLoadingJobs(key)) << "the running one goes on";
+    running.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_store.isLoadingJobs(key); }, 10000));
 }
 
 TEST_F(ActionsSimTest, ARunThatIsGoneIsSkippedAndTheRestOfItsBatchIsKept)

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/DetailKinds.h"
 #include "boards/ProjectStore.h"
+#include "details/DetailStore.h"
 #include "details/PersonViews.h"
 #include "org/OrgSettingsPage.h"
 #include "org/OrgSettingsSections.h"
@@ -493,6 +494,47 @@ TEST_F(ApplicationTest, ASessionListTheDiskRefusedIsNamedForTheFooter)
     sessions.retrySave();
     async::runToCompletion(sessions.saved());
     EXPECT_FALSE(activity.unsaved().contains(QStringLiteral("Session list")));
+}
+
+// The disk refusing the session list and the details cache at once: the footer names both.
+TEST_F(ApplicationTest, ADetailsCacheTheDiskRefusedIsNamedBesideTheSessionList)
+{
+    GitHubSim *sim = startedSimulator();
+    ASSERT_NE(sim, nullptr);
+    Application app;
+    async::runToCompletion(app.start());
+    MainFrame *frame = signInOnSimulator(app, *sim);
+    ASSERT_NE(frame, nullptr);
+    const OrgSnapshot *snapshot = app.context().orgs().snapshot(frame->org());
+    ASSERT_TRUE(snapshot && !snapshot->openPullRequests.isEmpty());
+    const QString pull = snapshot->openPullRequests.first().id;
+    DetailStore &details = app.context().details();
+    SessionStore &sessions = app.context().sessions();
+    SyncActivity &activity = app.context().activity();
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue.org = frame->org();
+    session.repo = snapshot->openPullRequests.first().repo;
+    session.branch = QStringLiteral("1-fix");
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    {
+        const files::testing::ScopedWriteFault full({files::testing::WriteStep::Sync, ENOSPC});
+        async::runToCompletion(details.load(pull, std::nullopt, true));
+        ASSERT_NE(details.detail(pull), nullptr) << details.error(pull).value_or(QString()).toStdString();
+        async::runToCompletion(details.cacheWritten());
+        sessions.addSession(session);
+        async::runToCompletion(sessions.saved());
+    }
+    ASSERT_TRUE(details.cacheError().has_value());
+    EXPECT_TRUE(activity.unsaved().contains(QStringLiteral("Session list")));
+    ASSERT_TRUE(activity.unsaved().contains(QStringLiteral("Details cache")));
+    EXPECT_EQ(activity.unsaved().value(QStringLiteral("Details cache")), *details.cacheError());
+
+    // Written on the next change, it leaves the list.
+    async::runToCompletion(details.load(pull, std::nullopt, true));
+    async::runToCompletion(details.cacheWritten());
+    EXPECT_EQ(details.cacheError(), std::nullopt);
+    EXPECT_FALSE(activity.unsaved().contains(QStringLiteral("Details cache")));
 }
 
 TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)

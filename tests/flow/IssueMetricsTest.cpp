@@ -127,14 +127,33 @@ TEST(IssueMetrics, WorkInProgressIsSampledAtMiddayAndRunningClocksStopNow)
                            move("2025-05-03T12:00:00Z", QStringLiteral("Done"))};
     const IssueMetrics metrics = metricsOf({early, ended});
     ASSERT_EQ(metrics.wip.size(), 31);
-    // Every day up to yesterday counts the early one; today's sample (12:00) lies after now (10:00).
-    for (qsizetype i = 0; i + 1 < metrics.wip.size(); ++i) {
+    // Every day counts the early one: today's midday (12:00) lies after now (10:00), so today is
+    // sampled now, while its clock still runs.
+    for (qsizetype i = 0; i < metrics.wip.size(); ++i) {
         const QDate day = metrics.wip[i].day.date();
         const bool endedCounts = day >= QDate(2025, 5, 1) && day <= QDate(2025, 5, 3);
         EXPECT_EQ(metrics.wip[i].count, 1 + (endedCounts ? 1 : 0)) << day.toString(Qt::ISODate).toStdString();
     }
-    EXPECT_EQ(metrics.wip.last().count, 0);
+    EXPECT_EQ(metrics.wip.last().count, qsizetype(metrics.inProgress.size())) << "today's point says what the page says";
     EXPECT_EQ(ids(metrics.inProgress), QStringList{QStringLiteral("I1")});
+}
+
+TEST(IssueMetrics, TodaysSampleTakenNowCountsWhatRunsNowAndNotWhatEndedThisMorning)
+{
+    // Now is 10:00: one ended at 09:00 today, one started at 09:30, one runs on since yesterday.
+    IssueRecord endedToday = issue(QStringLiteral("I1"), "2025-04-01T00:00:00Z");
+    endedToday.statusChanges = {move("2025-05-19T12:00:00Z", QStringLiteral("In Progress")),
+                                move("2025-05-20T09:00:00Z", QStringLiteral("Done"))};
+    IssueRecord startedToday = issue(QStringLiteral("I2"), "2025-04-01T00:00:00Z");
+    startedToday.statusChanges = {move("2025-05-20T09:30:00Z", QStringLiteral("In Progress"))};
+    IssueRecord running = issue(QStringLiteral("I3"), "2025-04-01T00:00:00Z");
+    running.statusChanges = {move("2025-05-19T12:00:00Z", QStringLiteral("In Progress"))};
+    const IssueMetrics metrics = metricsOf({endedToday, startedToday, running});
+    ASSERT_EQ(metrics.wip.size(), 31);
+    EXPECT_EQ(metrics.wip.last().day, at("2025-05-20T00:00:00Z"));
+    EXPECT_EQ(metrics.wip.last().count, 2);
+    EXPECT_EQ(metrics.wip.last().count, qsizetype(metrics.inProgress.size()));
+    EXPECT_EQ(metrics.wip[metrics.wip.size() - 2].count, 2) << "yesterday's midday saw the two that had started then";
 }
 
 TEST(IssueMetrics, LastMonthSamplesThroughTheFirstDayOfThisMonth)

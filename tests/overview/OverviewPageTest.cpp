@@ -7,6 +7,8 @@
 #include "GitHubSim.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
+#include "actions/ActionsStore.h"
+#include "actions/views/ActionsFeature.h"
 #include "investments/views/InvestmentsFeature.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsSettings.h"
@@ -26,6 +28,7 @@
 #include "storage/HiddenStore.h"
 #include "storage/SyncRefresh.h"
 #include "workload/WorkloadCache.h"
+#include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
 
@@ -69,6 +72,15 @@ protected:
         auto syncing = m_context.metrics().sync(acme, MetricsWindow{30}.fetchDays(m_now), true);
         async::runToCompletion(std::move(syncing));
         ASSERT_NE(m_context.metrics().history(acme), nullptr) << m_context.metrics().error(acme).value_or(QString()).toStdString();
+    }
+
+    //! A window's frame on the organisation, shown at the size the tests use.
+    std::unique_ptr<MainFrame> showFrame(WindowNavigation &navigation)
+    {
+        auto frame = std::make_unique<MainFrame>(m_context, navigation);
+        frame->resize(1200, 900);
+        frame->show();
+        return frame;
     }
 
     OverviewView *shownPage(MainFrame &frame)
@@ -325,6 +337,40 @@ TEST_F(OverviewPageTest, TheInvestmentsCardSyncsTheIssuesWhileItShows)
     EXPECT_TRUE(QTest::qWaitFor([&] { return issues.syncing().isEmpty(); }, 5000)) << "stopped with its window";
     EXPECT_EQ(issues.error(acme), IssueStore::unfinishedSentence);
     GitHubSim::shared().clearFaults();
+}
+
+// The CI card's banner retries the Actions sync itself: GitHub failed, recovered, and the card
+// asks again when told to, rather than wait out its ten minutes.
+TEST_F(OverviewPageTest, TheCiCardsRetryFetchesTheRunsAgain)
+{
+    actionsviews::registerFeature(m_context.shell());
+    ActionsStore &actions = m_context.shell().get<ActionsStore>();
+    GitHubSim &sim = GitHubSim::shared();
+    ASSERT_TRUE(sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 100000},
+                                         {QStringLiteral("path"), QStringLiteral("/repos/")}}));
+    WindowNavigation navigation(acme);
+    const std::unique_ptr<MainFrame> frame = showFrame(navigation);
+    OverviewView *page = shownPage(*frame);
+    ASSERT_NE(page, nullptr);
+    const auto banner = [page]() -> Banner * {
+        Banner *shown = page->actionsCard()->findChild<Banner *>(QStringLiteral("cardError"));
+        return shown && shown->isVisibleTo(page->actionsCard()) ? shown : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner() != nullptr; }, 30000)) << page->actionsCard()->message().toStdString();
+    EXPECT_TRUE(banner()->message().startsWith(u"Couldn't load workflow runs: ")) << banner()->message().toStdString();
+    ASSERT_TRUE(sim.clearFaults());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !actions.isSyncing(acme); }, 10000));
+
+    const qsizetype logged = sim.requestLog().size();
+    ASSERT_NE(banner()->retryButton(), nullptr);
+    banner()->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return actions.history(acme) && !actions.isSyncing(acme); }, 30000))
+        << actions.error(acme).value_or(QString()).toStdString();
+    const QList<QJsonObject> log = sim.requestLog();
+    EXPECT_TRUE(std::any_of(log.cbegin() + logged, log.cend(), [](const QJsonObject &entry) {
+        return entry.value(QStringLiteral("path")).toString().endsWith(u"/actions/runs");
+    })) << "the retry asked GitHub for the runs";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner() == nullptr; }, 10000)) << "the banner went with the error";
 }
 
 TEST_F(OverviewPageTest, ThePullRequestFlowShowsTilesStagesAndFollowsTheWindow)

@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "ui/Banner.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,36 @@ protected:
     QList<QUrl> m_urls;
     std::unique_ptr<PullRequestsPage> m_page;
 };
+
+// A list GitHub's search cut short says so above the table, in the overview's words, and the
+// notice goes when a later snapshot came whole.
+TEST_F(PullRequestsPageTest, AListTheSearchCutShortSaysSoAboveTheTable)
+{
+    EXPECT_TRUE(m_page->searchNotices().isEmpty());
+    EXPECT_TRUE(m_page->findChildren<Banner *>(QStringLiteral("searchLimitNotice")).isEmpty());
+
+    OrgSnapshot cut = m_snapshot;
+    cut.openPullRequestsMatched = 1501;
+    m_page->setWorkload(Workload(cut, std::nullopt, WorkloadOptions{}));
+    const QString open = QStringLiteral("Showing 2 of %1 open pull requests. GitHub's search returns at most %2.")
+                             .arg(QLocale().toString(1501), QLocale().toString(1000));
+    EXPECT_EQ(m_page->searchNotices(), QStringList{open});
+    const QList<Banner *> banners = m_page->findChildren<Banner *>(QStringLiteral("searchLimitNotice"));
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_EQ(banners.first()->message(), open);
+    EXPECT_TRUE(banners.first()->isVisibleTo(m_page.get()));
+    EXPECT_EQ(sectionTitles().first(), QStringLiteral("Open (2)"));
+
+    cut.mergedPullRequestsMatched = 1200;
+    m_page->setWorkload(Workload(cut, std::nullopt, WorkloadOptions{}));
+    ASSERT_EQ(m_page->searchNotices().size(), 2);
+    EXPECT_TRUE(m_page->searchNotices()[1].startsWith(u"Showing 1 of ")) << m_page->searchNotices()[1].toStdString();
+    EXPECT_TRUE(m_page->searchNotices()[1].contains(u"pull requests merged in the last 14 days."));
+
+    m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
+    EXPECT_TRUE(m_page->searchNotices().isEmpty());
+    EXPECT_TRUE(m_page->findChildren<Banner *>(QStringLiteral("searchLimitNotice")).isEmpty());
+}
 
 TEST_F(PullRequestsPageTest, TheStateSwitchAndAMenuNarrowTheTable)
 {

@@ -226,6 +226,28 @@ TEST(WorkloadTest, OwnersReviewersAndInFlightCounts)
     EXPECT_EQ(ids(work.linkedPullRequests(i1)), QStringList{QStringLiteral("PR1")});
 }
 
+// The people's waiting lists agree with the review numbers, which leave drafts out: a draft counts
+// for its owners, never as a review waiting on someone.
+TEST(WorkloadTest, ADraftIsNoReviewWaitingOnTheReviewersAskedOfIt)
+{
+    OrgSnapshot snapshot;
+    snapshot.members = {person(QStringLiteral("ana")), person(QStringLiteral("bo"))};
+    PullRequest ready = pull(QStringLiteral("PR1"), QStringLiteral("ana"), {}, {person(QStringLiteral("bo"))});
+    PullRequest draft = pull(QStringLiteral("PR2"), QStringLiteral("ana"), {}, {person(QStringLiteral("bo"))});
+    draft.isDraft = true;
+    snapshot.openPullRequests = {ready, draft};
+
+    const Workload work(snapshot, std::nullopt, {});
+    const std::optional<PersonLoad> bo = work.personLoad(QStringLiteral("bo"));
+    ASSERT_TRUE(bo.has_value());
+    EXPECT_EQ(ids(bo->reviewRequests), QStringList{QStringLiteral("PR1")});
+    EXPECT_EQ(bo->count(PersonFilter::Waiting), 1);
+    EXPECT_EQ(bo->inFlightCount(), 1);
+    const std::optional<PersonLoad> ana = work.personLoad(QStringLiteral("ana"));
+    ASSERT_TRUE(ana.has_value());
+    EXPECT_EQ(ids(ana->pullRequests), (QStringList{QStringLiteral("PR1"), QStringLiteral("PR2")})) << "the author keeps both";
+}
+
 TEST(WorkloadTest, DraftsLeftOutNoLongerMarkTheirIssuesInProgress)
 {
     OrgSnapshot snapshot;

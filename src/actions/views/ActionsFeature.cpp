@@ -197,6 +197,13 @@ void registerFeature(Shell &shell)
                              OrgFilters(configs.config(org)), now);
     };
 
+    // Not tied to the card: a retry runs to its end even when the card goes.
+    reads->retryActions = [&store, &configs](const QString &org, const MetricsWindow &window) {
+        async::detach(store.sync(org, actionssummary::syncDays(window, QDateTime::currentDateTimeUtc()),
+                                 configs.config(org).excludedRepos, true),
+                      lcActions(), QStringLiteral("retrying the Actions sync for the CI card"));
+    };
+
     reads->watchActions = [&auth, &store, &cards, asks](QObject *context, std::function<void(const QString &)> changed) {
         for (const auto signal : {&ActionsStore::historyChanged, &ActionsStore::syncingChanged, &ActionsStore::errorChanged})
             QObject::connect(&store, signal, context, changed);

@@ -710,8 +710,14 @@ bool ActionsPage::showState()
     m_message->setVisible(!message.isEmpty());
     m_tiles->setVisible(hasRuns);
     m_sections->setVisible(hasRuns);
-    if (!hasRuns)
-        m_coverage->hide();
+    if (!hasRuns) {
+        // No runs may be because a repository's runs could never be fetched: the page says so.
+        const std::optional<QString> missing
+            = history && m_metrics ? actionssummary::missingNote(*history, OrgFilters(m_configs.config(m_environment.org)))
+                                   : std::nullopt;
+        m_coverage->setText(missing.value_or(QString()));
+        m_coverage->setVisible(missing.has_value());
+    }
     // The summary dims while a sync runs; an opacity effect, as a window's opacity holds only for
     // top-level windows.
     const double opacity = isUpdating() ? 0.5 : 1;

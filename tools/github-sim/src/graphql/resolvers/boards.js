@@ -2,6 +2,7 @@
 // ProjectV2 boards: fields, options, iterations, views, items and their field values.
 
 const { page, webUrl } = require('./util');
+const { filterItems } = require('../../projectFilter');
 
 function boardPath(b) {
   return `${b.owner.__typename === 'Organization' ? 'orgs' : 'users'}/${b.owner.login}/projects/${b.number}`;
@@ -66,7 +67,8 @@ module.exports = {
     field: (b, { name }) => b.fields.find((f) => f.name === name) || null,
     views: (b, args) => page(b.views, args),
     view: (b, { number }) => b.views.find((v) => v.number === number) || null,
-    items: (b, args) => page(b.items, args),
+    // GitHub filters the items by `query`, a view's filter text, before it pages them.
+    items: (b, args, ctx) => page(filterItems(b, b.items, args.query, ctx.world.now, { viewer: ctx.viewerLogin }), args),
     repositories: (b, args) => page([...new Set(b.items.map((it) => it.content.repo))], args),
     teams: (b, args) => page([], args),
     fullDatabaseId: (b) => String(b.databaseId),
