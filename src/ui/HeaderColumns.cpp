@@ -3,6 +3,7 @@
 #include "ui/ColumnChoice.h"
 
 #include <QEvent>
+#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -135,8 +136,9 @@ void HeaderColumns::apply(const QList<int> &columns)
 
 bool HeaderColumns::eventFilter(QObject *watched, QEvent *event)
 {
+    // Seen before the header lays out its viewport: the new width is the event's.
     if (watched == m_header && event->type() == QEvent::Resize)
-        fitToWidth();
+        fitToWidth(static_cast<QResizeEvent *>(event)->size().width());
     return QObject::eventFilter(watched, event);
 }
 
@@ -158,11 +160,11 @@ QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList
     return widths;
 }
 
-void HeaderColumns::fitToWidth()
+void HeaderColumns::fitToWidth(std::optional<int> width)
 {
     if (!m_header || m_userSized)
         return;
-    const int available = m_header->viewport()->width();
+    const int available = width.value_or(m_header->viewport()->width());
     if (available <= 0)
         return;
     QList<int> columns;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QHeaderView;
 class QMenu;
@@ -62,8 +63,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    //! Fits the shown columns to the header's width, until the user sizes one by hand.
-    void fitToWidth();
+    //! Fits the shown columns to the header's width (`width` when given), until the user sizes
+    //! one by hand.
+    void fitToWidth(std::optional<int> width = std::nullopt);
     void apply(const QList<int> &columns);
     void store() const;
 

@@ -722,6 +722,7 @@ TEST_F(SidebarViewsTest, NamesCutToTheWidthKeepTheirEndsAndShowWholeOnHover)
     };
     const auto hover = [list](const QModelIndex &row) {
         QToolTip::hideText();
+        QTest::qWait(400);
         const QPoint at = list->visualRect(row).center();
         QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list->viewport(), &event);

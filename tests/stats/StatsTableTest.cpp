@@ -589,12 +589,13 @@ TEST(StatsTable, ScrolledSidewaysItsFirstColumnStaysInViewAndTheOthersPassUnderI
     table.show();
     ASSERT_GT(table.horizontalScrollBar()->maximum(), 0);
     const QRect name = table.headingRect(QStringLiteral("name"));
+    const QRect merged = table.headingRect(QStringLiteral("merged"));
     const QImage before = table.viewport()->grab().toImage();
 
     table.horizontalScrollBar()->setValue(table.horizontalScrollBar()->maximum());
     const int scrolled = table.horizontalScrollBar()->value();
     EXPECT_EQ(table.headingRect(QStringLiteral("name")), name);
-    EXPECT_EQ(table.headingRect(QStringLiteral("merged")).left(), name.right() + 1 - scrolled);
+    EXPECT_EQ(table.headingRect(QStringLiteral("merged")), merged.translated(-scrolled, 0));
 
     const int strip = name.width() - 2;
     const QImage after = table.viewport()->grab().toImage();
