@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -192,6 +194,25 @@ public:
         const QSize size = QStyledItemDelegate::sizeHint(option, index);
         m_sizes.insert(key, size);
         return size;
+    }
+
+    //! Whether the row's text at `index` was cut to fit when last drawn.
+    bool isCut(const QModelIndex &index) const
+    {
+        const auto kept = m_texts.constFind(Key{rowNumber(index), index.column()});
+        return kept != m_texts.cend() && kept->width >= 0 && kept->text.text() != kept->whole.text();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        // A name cut to the sidebar's width shows whole on hover; a row with help of its own shows
+        // that instead.
+        if (event->type() == QEvent::ToolTip && index.data(Qt::ToolTipRole).toString().isEmpty() && isCut(index)) {
+            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -399,7 +420,10 @@ OrgSidebar::OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth,
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setTextElideMode(Qt::ElideRight);
+    // Cut in the middle: boards, repositories and people often share the start of their names
+    // ("Engineering Roadmap 2025", "Engineering Roadmap 2026"), and it is the end that tells them
+    // apart.
+    m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->setUniformRowHeights(false);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     kit::keepSelectionOnRightClick(m_list);

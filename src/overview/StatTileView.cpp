@@ -241,7 +241,7 @@ int TileGrid::heightForWidth(int width) const
 {
     if (m_tiles.isEmpty())
         return 0;
-    const int columns = flowgeometry::columnCount(width, tileMinimumWidth, gap);
+    const int columns = columnsAt(width);
     int height = 0;
     for (qsizetype row = 0; row * columns < m_tiles.size(); ++row) {
         int rowHeight = 0;
@@ -269,10 +269,18 @@ void TileGrid::resizeEvent(QResizeEvent *event)
     layOut();
 }
 
+int TileGrid::columnsAt(int width) const
+{
+    // No more columns than tiles: an empty column would only narrow the tiles there are and cut
+    // their details.
+    const int fit = flowgeometry::columnCount(width, tileMinimumWidth, gap);
+    return m_tiles.isEmpty() ? fit : std::min(fit, int(m_tiles.size()));
+}
+
 void TileGrid::layOut()
 {
     const int width = this->width();
-    m_columns = flowgeometry::columnCount(width, tileMinimumWidth, gap);
+    m_columns = columnsAt(width);
     const double columnWidth = (width - double(gap) * (m_columns - 1)) / m_columns;
     int y = 0;
     for (qsizetype row = 0; row * m_columns < m_tiles.size(); ++row) {

@@ -69,8 +69,8 @@ private:
     kit::Label *m_detail = nullptr;
 };
 
-//! Tiles in as many equal columns as fit at 190 points with 12 between them (at least one), filled
-//! row by row. New tiles update the views in place.
+//! Tiles in as many equal columns as fit at 190 points with 12 between them (at least one, at most
+//! one per tile), filled row by row. New tiles update the views in place.
 class TileGrid final : public QWidget
 {
     Q_OBJECT
@@ -88,6 +88,8 @@ public:
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    //! How many columns the tiles stand in at `width`.
+    int columnsAt(int width) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -246,7 +246,14 @@ void StatsTable::setAvatars(AvatarCache *avatars)
                 viewport()->update();
                 return;
             }
-            viewport()->update(place->translated(-horizontalScrollBar()->value(), 0));
+            QRegion shown = place->translated(-horizontalScrollBar()->value(), 0);
+            // A picture of the first column stands still while the rest scrolls: its rows' first
+            // cells are drawn again too.
+            if (const double edge = frozenEdge(edges()); edge > 0) {
+                for (const QRect &waited : *place)
+                    shown += QRect(0, waited.top(), int(std::ceil(edge)), waited.height());
+            }
+            viewport()->update(shown);
             m_waitingPictures.erase(place);
         });
 }
@@ -349,7 +356,7 @@ QRect StatsTable::headingRect(const QString &columnID) const
     const int offset = horizontalScrollBar()->value();
     for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
         if (m_content.columns[c].id == columnID)
-            return QRectF(e.left[c] - offset, groupRowHeight(), e.width[c], kHeadingHeight).toRect();
+            return QRectF(e.left[c] - shiftOf(c, offset), groupRowHeight(), e.width[c], kHeadingHeight).toRect();
     }
     return {};
 }
@@ -358,9 +365,38 @@ QRect StatsTable::rowRect(qsizetype position) const
 {
     if (position < 0 || position >= m_order.size())
         return {};
-    const ColumnEdges e = edges();
-    return QRectF(-horizontalScrollBar()->value(), bodyTop() + kRowHeight * double(position), e.totalWidth, kRowHeight)
-        .toRect();
+    return rowBand(edges(), bodyTop() + kRowHeight * double(position)).toRect();
+}
+
+double StatsTable::shiftOf(qsizetype column, double offset)
+{
+    return column == 0 ? 0 : offset;
+}
+
+double StatsTable::frozenEdge(const ColumnEdges &e) const
+{
+    if (horizontalScrollBar()->value() <= 0 || e.left.isEmpty())
+        return 0;
+    return e.left[0] + e.width[0];
+}
+
+QRectF StatsTable::rowBand(const ColumnEdges &e, double top) const
+{
+    const double offset = horizontalScrollBar()->value();
+    // Scrolled sideways, the row starts under the first column, which stays in place.
+    if (frozenEdge(e) > 0)
+        return {0, top, e.totalWidth - offset, kRowHeight};
+    return {-offset, top, e.totalWidth, kRowHeight};
+}
+
+QRectF StatsTable::cellClip(const ColumnEdges &e, qsizetype column, double top, double height) const
+{
+    const QRectF whole(e.left[column] - shiftOf(column, horizontalScrollBar()->value()), top, e.width[column], height);
+    const double edge = frozenEdge(e);
+    if (column == 0 || edge <= 0)
+        return whole;
+    // The other columns pass under the first one rather than over it.
+    return whole.intersected(QRectF(edge, top, std::max(0.0, whole.right() - edge), height));
 }
 
 QList<QRect> StatsTable::groupHeadingRects() const
@@ -440,8 +476,8 @@ std::optional<qsizetype> StatsTable::positionAt(const QPoint &point) const
     if (position >= m_order.size())
         return std::nullopt;
     const ColumnEdges e = edges();
-    const double x = point.x() + horizontalScrollBar()->value();
-    if (x < 0 || x >= e.totalWidth)
+    const QRectF band = rowBand(e, 0);
+    if (point.x() < band.left() || point.x() >= band.right())
         return std::nullopt;
     return position;
 }
@@ -449,9 +485,9 @@ std::optional<qsizetype> StatsTable::positionAt(const QPoint &point) const
 std::optional<qsizetype> StatsTable::columnAt(const QPoint &point) const
 {
     const ColumnEdges e = edges();
-    const double x = point.x() + horizontalScrollBar()->value();
     for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
-        if (x >= e.left[c] && x < e.left[c] + e.width[c])
+        const QRectF clip = cellClip(e, c, 0, 1);
+        if (point.x() >= clip.left() && point.x() < clip.right())
             return c;
     }
     return std::nullopt;
@@ -807,12 +843,18 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
     const QList<StatsColumnShape> &columns = m_content.columns;
     const double groupRow = groupRowHeight();
     const QColor separator = theme::color(ThemeColor::Separator);
+    // Scrolled sideways, the first column (the row's name) stays in view and the others pass
+    // under it, with a line down its edge.
+    const double edge = frozenEdge(e);
 
     const auto drawSeparators = [&](double top, double height) {
         for (double left : e.separators) {
             const double x = left + kGroupGap / 2 - offset;
-            painter.fillRect(QRectF(x - 0.5, top, 1, height), separator);
+            if (x >= edge)
+                painter.fillRect(QRectF(x - 0.5, top, 1, height), separator);
         }
+        if (edge > 0)
+            painter.fillRect(QRectF(edge - 0.5, top, 1, height), separator);
     };
 
     // The headings only where they are exposed: a page scrolled down the table repaints its rows.
@@ -826,9 +868,11 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
             const qsizetype last = run.startIndex + run.count - 1;
             const double left = e.left[run.startIndex] - offset + kCellPadding;
             const double right = e.left[last] + e.width[last] - offset - kCellPadding;
+            painter.save();
+            if (edge > 0)
+                painter.setClipRect(QRectF(edge, 0, std::max(0.0, e.totalWidth - offset - edge), groupRow));
             drawText(painter, QRectF(left, 4, right - left, 16), run.title->toUpper(), caption,
                      theme::color(ThemeColor::TextSecondary));
-            painter.save();
             painter.setRenderHint(QPainter::Antialiasing);
             fillCapsule(painter, QRectF(left, 24, right - left, 2), theme::color(ThemeColor::TextQuaternary));
             painter.restore();
@@ -840,9 +884,9 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
         const QFont heading = theme::font(TextStyle::Callout, QFont::Medium);
         for (qsizetype c = 0; c < columns.size(); ++c) {
             const bool sorted = m_sort && m_sort->columnID == columns[c].id;
-            const QRectF cellRect(e.left[c] - offset, groupRow, e.width[c], kHeadingHeight);
+            const QRectF cellRect(e.left[c] - shiftOf(c, offset), groupRow, e.width[c], kHeadingHeight);
             painter.save();
-            painter.setClipRect(cellRect);
+            painter.setClipRect(cellClip(e, c, groupRow, kHeadingHeight));
             painter.setFont(heading);
             painter.setPen(theme::color(sorted ? ThemeColor::TextPrimary : ThemeColor::TextSecondary));
             keptext::draw(painter, cellRect.adjusted(kCellPadding, 0, -(kCellPadding + kSortSlot), 0),
@@ -853,7 +897,8 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
             painter.restore();
         }
         drawSeparators(groupRow, kHeadingHeight);
-        painter.fillRect(QRectF(-offset, groupRow + kHeadingHeight, e.totalWidth, 1), separator);
+        const QRectF band = rowBand(e, groupRow + kHeadingHeight);
+        painter.fillRect(QRectF(band.left(), band.top(), band.width(), 1), separator);
     }
 
     // Only the rows in the part to paint: a page that scrolls a table of thousands of rows shows
@@ -863,7 +908,7 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
     qsizetype last = first - 1;
     QRect left;
     for (qsizetype position = first; position < m_order.size(); ++position) {
-        const QRectF row(-offset, top + kRowHeight * double(position), e.totalWidth, kRowHeight);
+        const QRectF row = rowBand(e, top + kRowHeight * double(position));
         if (row.top() > exposed.bottom())
             break;
         last = position;
@@ -886,9 +931,12 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
         }
         const QList<StatsCell> &cells = rowCells(m_order[position]);
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            const QRectF cellRect(e.left[c] - offset + kCellPadding, row.top(), e.width[c] - 2 * kCellPadding, kRowHeight);
+            const QRectF clip = cellClip(e, c, row.top(), kRowHeight);
+            if (clip.isEmpty())
+                continue;
+            const QRectF cellRect(e.left[c] - shiftOf(c, offset) + kCellPadding, row.top(), e.width[c] - 2 * kCellPadding, kRowHeight);
             painter.save();
-            painter.setClipRect(QRectF(e.left[c] - offset, row.top(), e.width[c], kRowHeight));
+            painter.setClipRect(clip);
             paintCell(painter, cells.at(c), cellRect);
             painter.restore();
         }

@@ -155,6 +155,15 @@ private:
     //! for a later turn (a grab or a render paints every row at once).
     bool paintsOnScreen(const QPainter &painter) const;
     void paintRows(QPainter &painter, const QRegion &region, bool budgeted, const QElapsedTimer &spent);
+    //! How far column `column` is moved left by a sideways scroll of `offset`: the first column
+    //! stays in view.
+    static double shiftOf(qsizetype column, double offset);
+    //! The right edge of the first column while the table is scrolled sideways, else 0.
+    double frozenEdge(const stats::ColumnEdges &e) const;
+    //! A row's rectangle at `top` (viewport coordinates), as scrolled now.
+    QRectF rowBand(const stats::ColumnEdges &e, double top) const;
+    //! What of column `column` shows between `top` and `top + height` (viewport coordinates).
+    QRectF cellClip(const stats::ColumnEdges &e, qsizetype column, double top, double height) const;
 
     StatsTableContent m_content;
     std::optional<StatsSort> m_sort;

@@ -75,7 +75,8 @@ TeamCommitSheet::TeamCommitSheet(TeamDataStore &team, const OrgConfigStore &conf
     m_list->setMinimumHeight(100);
     m_list->setMaximumHeight(280);
     layout->addWidget(m_list);
-    m_headline = kit::label(QString(), TextStyle::Monospaced, ThemeColor::TextSecondary, this)->selectable();
+    // Up to 72 characters of even width: wider than the sheet, so it wraps rather than being cut.
+    m_headline = kit::label(QString(), TextStyle::Monospaced, ThemeColor::TextSecondary, this)->selectable()->wrapping();
     layout->addWidget(m_headline);
     m_error = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
     layout->addWidget(m_error);

@@ -14,8 +14,11 @@ QWidget *kit::centredColumn(QWidget *parent, const QList<QWidget *> &widgets)
         // Text that wraps takes the column's width and the height its lines need there: aligned,
         // it would be given its own narrower hint's width and the height of the full width's
         // lines, and lose the lines that do not fit. Its lines are centred instead.
-        if (widget->hasHeightForWidth()) {
-            if (auto *label = qobject_cast<QLabel *>(widget))
+        // A wrapping label made empty (a failure's sentence, set when it comes) does not say so
+        // yet: QLabel asks for height for width only once it has held a text.
+        auto *label = qobject_cast<QLabel *>(widget);
+        if (widget->hasHeightForWidth() || (label && label->wordWrap())) {
+            if (label)
                 label->setAlignment(Qt::AlignHCenter | (label->alignment() & Qt::AlignVertical_Mask));
             column->addWidget(widget);
             continue;

@@ -2,8 +2,15 @@
 
 #include "ui/ColumnChoice.h"
 
+#include <QEvent>
+#include <QResizeEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,7 +39,11 @@ HeaderColumns::HeaderColumns(QHeaderView *header, QList<Column> columns, Storage
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         if (logical >= 0 && logical < m_columns.size() && size > 0 && size < m_columns[logical].minimum)
             m_header->resizeSection(logical, m_columns[logical].minimum);
+        // A column the user drags to a width keeps it: the columns are not fitted again.
+        else if (!m_fitting && size > 0 && (QGuiApplication::mouseButtons() & Qt::LeftButton))
+            m_userSized = true;
     });
+    header->installEventFilter(this);
     m_sort = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
         if (logical >= 0 && logical < m_columns.size() && !m_columns[logical].sorts) {
@@ -64,6 +75,7 @@ void HeaderColumns::setShown(const QList<int> &columns)
 {
     apply(columns);
     store();
+    fitToWidth();
 }
 
 void HeaderColumns::setVisible(int column, bool visible)
@@ -76,6 +88,7 @@ void HeaderColumns::setVisible(int column, bool visible)
     if (visible && m_header->sectionSize(column) < m_columns[column].minimum)
         m_header->resizeSection(column, std::max(m_columns[column].ideal, m_columns[column].minimum));
     store();
+    fitToWidth();
 }
 
 std::unique_ptr<QMenu> HeaderColumns::menu() const
@@ -119,6 +132,49 @@ void HeaderColumns::apply(const QList<int> &columns)
     for (int place = 0; place < order.size(); ++place)
         m_header->moveSection(m_header->visualIndex(order[place]), place);
     m_applying = false;
+}
+
+bool HeaderColumns::eventFilter(QObject *watched, QEvent *event)
+{
+    // Seen before the header lays out its viewport: the new width is the event's.
+    if (watched == m_header && event->type() == QEvent::Resize)
+        fitToWidth(static_cast<QResizeEvent *>(event)->size().width());
+    return QObject::eventFilter(watched, event);
+}
+
+QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available)
+{
+    int least = 0;
+    int ideal = 0;
+    for (int column : shown) {
+        least += columns[column].minimum;
+        ideal += std::max(columns[column].ideal, columns[column].minimum);
+    }
+    // Each column gives up the same part of what it has above its minimum.
+    const double share = ideal > least ? std::clamp(double(available - least) / double(ideal - least), 0.0, 1.0) : 1.0;
+    QList<int> widths;
+    for (int column : shown) {
+        const int minimum = columns[column].minimum;
+        widths.append(minimum + int(std::floor(double(std::max(columns[column].ideal, minimum) - minimum) * share)));
+    }
+    return widths;
+}
+
+void HeaderColumns::fitToWidth(std::optional<int> width)
+{
+    if (!m_header || m_userSized)
+        return;
+    const int available = width.value_or(m_header->viewport()->width());
+    if (available <= 0)
+        return;
+    QList<int> columns;
+    for (int column : shown())
+        if (column < m_columns.size())
+            columns.append(column);
+    const QList<int> widths = fittedWidths(m_columns, columns, available);
+    const QScopedValueRollback fitting(m_fitting, true);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        m_header->resizeSection(columns[i], widths[i]);
 }
 
 void HeaderColumns::store() const

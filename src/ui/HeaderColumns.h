@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QHeaderView;
 class QMenu;
@@ -53,7 +54,18 @@ public:
     //! last shown one cannot be unticked.
     std::unique_ptr<QMenu> menu() const;
 
+    //! The widths of the `shown` columns in a table `available` wide: their ideal widths where
+    //! those fit, else each column narrowed by the same part of its room above its minimum, and
+    //! never below that minimum.
+    static QList<int> fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    //! Fits the shown columns to the header's width (`width` when given), until the user sizes
+    //! one by hand.
+    void fitToWidth(std::optional<int> width = std::nullopt);
     void apply(const QList<int> &columns);
     void store() const;
 
@@ -61,6 +73,8 @@ private:
     QList<Column> m_columns;
     Storage m_storage;
     bool m_applying = false;
+    bool m_fitting = false;
+    bool m_userSized = false;
     //! The sort the header showed last by a column that sorts (none: -1).
     std::pair<int, Qt::SortOrder> m_sort{-1, Qt::AscendingOrder};
 };

@@ -43,6 +43,8 @@
 #include <QStyledItemDelegate>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QFontMetrics>
 #include <QTest>
 #include <QStyleOption>
@@ -97,7 +99,7 @@ public:
     }
     int inboxAttention(const QString &, const QString &) const override { return 0; }
     std::optional<int> notOnBoardCount(const QString &) const override { return 4; }
-    QList<SidebarBoard> boards(const QString &) const override { return {{7, QStringLiteral("Roadmap")}}; }
+    QList<SidebarBoard> boards(const QString &) const override { return boardsValue; }
     void loadBoards(const QString &org) override { boardLoads.append(org); }
     int harnessCount(const QString &, HarnessKind) const override { return 0; }
     int waitingOnYou(const QString &) const override { return 0; }
@@ -106,6 +108,7 @@ public:
     void announce(const QString &org) { Q_EMIT changed(org); }
 
     QList<SidebarRow> agents;
+    QList<SidebarBoard> boardsValue{{7, QStringLiteral("Roadmap")}};
 };
 
 class SidebarViewsTest : public testing::Test
@@ -693,6 +696,48 @@ TEST_F(SidebarViewsTest, RowsCutToTheirWidthFollowResizesAndRenames)
     sources.workloadValue = workloadNamed(longName);
     sources.announce(QStringLiteral("acme"));
     EXPECT_EQ(drawnRow(QStringLiteral("lee")), wide);
+}
+
+// Boards whose names share their start are cut in the middle, so that their ends tell them apart,
+// and a cut name shows whole on hover; one that fits has no hover text.
+TEST_F(SidebarViewsTest, NamesCutToTheWidthKeepTheirEndsAndShowWholeOnHover)
+{
+    FakeSources sources;
+    const QString first = QStringLiteral("Engineering Roadmap and Delivery Planning 2025");
+    const QString second = QStringLiteral("Engineering Roadmap and Delivery Planning 2026");
+    sources.boardsValue = {{1, first}, {2, second}, {3, QStringLiteral("Bugs")}};
+    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
+    sidebar.setSelectedOrg(QStringLiteral("acme"));
+    sidebar.resize(220, 700);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QTreeView *list = sidebar.list();
+    const QModelIndex projects = sidebar.indexOf(SidebarItem::forPage(pageids::projects));
+    ASSERT_TRUE(projects.isValid());
+    list->expand(projects);
+    QCoreApplication::processEvents();
+    const auto drawn = [list](const QModelIndex &row) {
+        const QRect rect = list->visualRect(row);
+        return list->viewport()->grab(QRect(0, rect.top(), list->viewport()->width(), rect.height())).toImage();
+    };
+    const auto hover = [list](const QModelIndex &row) {
+        QToolTip::hideText();
+        QTest::qWait(400);
+        const QPoint at = list->visualRect(row).center();
+        QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const QModelIndex one = sidebar.indexOf(boarditems::item(1));
+    const QModelIndex two = sidebar.indexOf(boarditems::item(2));
+    const QModelIndex bugs = sidebar.indexOf(boarditems::item(3));
+    ASSERT_TRUE(one.isValid() && two.isValid() && bugs.isValid());
+    ASSERT_LT(list->visualRect(one).width(), QFontMetrics(list->font()).horizontalAdvance(first)) << "too narrow for the names";
+    EXPECT_NE(drawn(one), drawn(two)) << "the two cut names are told apart";
+    EXPECT_EQ(hover(one), first);
+    EXPECT_EQ(hover(two), second);
+    EXPECT_EQ(hover(bugs), QString());
+    QToolTip::hideText();
 }
 
 TEST_F(SidebarViewsTest, TheCountsColumnFitsTheWidestCountOfEveryRowOnScreenOrNot)

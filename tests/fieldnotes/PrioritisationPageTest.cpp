@@ -910,9 +910,11 @@ TEST_F(PrioritisationPageTest, ThePresentToggleKeepsTheListsAsTheyAre)
     EXPECT_EQ(p->triageView(), triage);
     EXPECT_EQ(p->committedView(), committed);
     EXPECT_EQ(signals, 0) << "nothing in the lists changed";
-    EXPECT_EQ(p->tileValue(2)->font().pointSizeF(), theme::font(TextStyle::LargeTitle).pointSizeF()) << "the summary is larger";
+    EXPECT_EQ(p->tileValue(2)->font().pixelSize(), 44) << "the summary is larger";
+    EXPECT_EQ(p->tileValue(2)->font().weight(), QFont::DemiBold);
     p->presentToggle()->click();
-    EXPECT_EQ(p->tileValue(2)->font().pointSizeF(), theme::font(TextStyle::Title).pointSizeF());
+    EXPECT_EQ(p->tileValue(2)->font().pixelSize(), 30);
+    EXPECT_EQ(p->tileValue(2)->font().weight(), QFont::DemiBold);
     EXPECT_EQ(signals, 0);
 }
 
@@ -1451,6 +1453,54 @@ TEST_F(PrioritisationPageTest, TheSixTilesShareTheRowEqually)
         EXPECT_NEAR(last->geometry().right() - first->geometry().left(), row->contentsRect().width() - 14 - 14, 2)
             << "the row is filled";
     }
+}
+
+// In the page a 1280 by 800 or a 1600 by 1000 window leaves, working or presenting, every tile's
+// caption and count show whole: where six in a row would cut them, they stand in rows of three.
+TEST_F(PrioritisationPageTest, EveryTileCaptionShowsWholeAtTheWidthsOfALaptopsWindow)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    auto p = page();
+    for (const bool present : {false, true}) {
+        if (p->presenting() != present)
+            p->presentToggle()->click();
+        for (const QSize size : {QSize(1040, 740), QSize(1360, 940)}) {
+            SCOPED_TRACE(std::to_string(size.width()) + (present ? " presenting" : ""));
+            p->resize(size);
+            p->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 6; ++i) {
+                QLabel *caption = p->tileCaption(i);
+                ASSERT_FALSE(caption->text().isEmpty());
+                EXPECT_GE(caption->contentsRect().width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+                    << caption->text().toStdString();
+                QLabel *value = p->tileValue(i);
+                EXPECT_GE(value->contentsRect().width(), value->fontMetrics().horizontalAdvance(value->text()));
+            }
+        }
+    }
+    if (p->presenting())
+        p->presentToggle()->click();
+}
+
+TEST(PrioritisationTiles, StandAllInOneRowHalfInARowOrTwoInARow)
+{
+    const QList<int> needed{90, 120, 100, 150, 80, 110};
+    const struct
+    {
+        int width;
+        int perRow;
+    } cases[] = {
+        {6 * 150 + 5 * 12, 6},
+        {6 * 150 + 5 * 12 - 1, 3},
+        {3 * 150 + 2 * 12, 3},
+        {3 * 150 + 2 * 12 - 1, 2},
+        {100, 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PrioritisationPage::tilesPerRow(c.width, needed, 12), c.perRow) << c.width;
 }
 
 // A 1280 by 800 window leaves the page 1040 by 740: nothing of it is wider than that, and both

@@ -140,17 +140,23 @@ TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
 TEST(TileGridTest, ColumnsFollowTheWidthAndTilesUpdateInPlace)
 {
     TileGrid grid;
-    grid.setTiles({tile("a", drill("a")), tile("b", drill("b")), tile("c"), tile("d")});
+    grid.setTiles({tile("a", drill("a")), tile("b", drill("b")), tile("c"), tile("d"), tile("e"), tile("f")});
     grid.show();
     struct Case
     {
         int width;
         int columns;
     };
-    for (const Case c : {Case{391, 1}, Case{392, 2}, Case{593, 2}, Case{594, 3}, Case{1000, 5}}) {
+    for (const Case c : {Case{391, 1}, Case{392, 2}, Case{593, 2}, Case{594, 3}, Case{1000, 5}, Case{1400, 6}, Case{2000, 6}}) {
         grid.resize(c.width, 400);
         EXPECT_EQ(grid.columns(), c.columns) << c.width;
     }
+    // Four tiles where five columns fit share the row among themselves, with no empty column.
+    grid.setTiles({tile("a", drill("a")), tile("b", drill("b")), tile("c"), tile("d")});
+    grid.resize(1000, 400);
+    EXPECT_EQ(grid.columns(), 4);
+    EXPECT_EQ(grid.tiles()[3]->geometry().right() + 1, 1000) << "the last tile reaches the grid's edge";
+    EXPECT_EQ(grid.heightForWidth(1000), grid.tiles()[0]->sizeHint().height()) << "one row";
     grid.resize(392, 400);
     EXPECT_EQ(grid.tiles()[0]->geometry().width(), 190);
     EXPECT_EQ(grid.tiles()[1]->geometry().x(), 202);

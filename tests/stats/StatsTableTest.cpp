@@ -579,3 +579,41 @@ TEST(StatsTable, AFadedTableDrawsWhatItShowsAtHalfOpacity)
     table.setFaded(false);
     EXPECT_EQ(table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), whole);
 }
+
+TEST(StatsTable, ScrolledSidewaysItsFirstColumnStaysInViewAndTheOthersPassUnderIt)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    // Narrower than its two columns (180 and 76 at least), so it scrolls.
+    table.resize(200, table.sizeHint().height());
+    table.show();
+    ASSERT_GT(table.horizontalScrollBar()->maximum(), 0);
+    const QRect name = table.headingRect(QStringLiteral("name"));
+    const QRect merged = table.headingRect(QStringLiteral("merged"));
+    const QImage before = table.viewport()->grab().toImage();
+
+    table.horizontalScrollBar()->setValue(table.horizontalScrollBar()->maximum());
+    const int scrolled = table.horizontalScrollBar()->value();
+    EXPECT_EQ(table.headingRect(QStringLiteral("name")), name);
+    EXPECT_EQ(table.headingRect(QStringLiteral("merged")), merged.translated(-scrolled, 0));
+
+    const int strip = name.width() - 2;
+    const QImage after = table.viewport()->grab().toImage();
+    ASSERT_EQ(after.size(), before.size());
+    int differing = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < strip * after.devicePixelRatio(); ++x)
+            differing += after.pixel(x, y) != before.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0) << "the first column is drawn where it was before the scroll";
+
+    // Where the scrolled column would lie under the first one, the first one is what is hit.
+    const int bodyY = table.rowRect(0).center().y();
+    EXPECT_EQ(table.columnAt(QPoint(name.right() - 4, bodyY)), 0);
+    EXPECT_EQ(table.columnAt(QPoint(name.right() + 4, bodyY)), 1);
+    EXPECT_EQ(table.columnAt(QPoint(name.right() - 4, name.center().y())), 0);
+    QSignalSpy clicked(&table, &StatsTable::rowClicked);
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(10, table.rowRect(2).center().y()));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.first().first().toString(), QStringLiteral("r3"));
+}

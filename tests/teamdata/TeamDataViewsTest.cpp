@@ -217,6 +217,12 @@ TEST_F(TeamDataViewsTest, TheCommitSheetShowsTheChangesAndClosesOnlyOnSuccess)
 
     m_auth.setToken(std::nullopt);
     sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    // The headline shows whole inside the sheet, on as many lines as it needs.
+    QLabel *headline = sheet.headline();
+    EXPECT_LE(headline->mapTo(&sheet, QPoint(headline->width(), 0)).x(), sheet.width());
+    EXPECT_GE(headline->height(), headline->heightForWidth(headline->width())) << "no line of it is cut off";
+    EXPECT_GT(headline->heightForWidth(headline->width()), headline->fontMetrics().lineSpacing()) << "it wraps";
     sheet.commitButton()->click();
     waitForCommit();
     EXPECT_EQ(sheet.errorLine()->text(), u"Couldn't commit: Your GitHub session has expired. Sign in again."_qs);

@@ -2,6 +2,7 @@
 // that their colours follow the appearance.
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/CentredColumn.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
 
@@ -11,6 +12,7 @@
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -665,4 +667,22 @@ TEST(KitSearch, AClickAnywhereOnTheCapsuleFocusesItsFieldAndTheKeysThatFollowGoT
         EXPECT_TRUE(before->text().isEmpty()) << click.where;
     }
     EXPECT_FALSE(clear->hasFocus());
+}
+
+// A failure's sentence set after the page is made takes the column's width and as many lines as
+// it needs there, not the one line of a label that was empty when it was placed.
+TEST(Kit, ACentredColumnsWrappingLabelMadeEmptyShowsEveryLineOfItsLaterText)
+{
+    auto *sentence = kit::label(QString(), TextStyle::Body)->wrapping();
+    std::unique_ptr<QWidget> page(kit::centredColumn(nullptr, {kit::label(QStringLiteral("Couldn't load the items"), TextStyle::Headline),
+                                                                sentence, new QPushButton(QStringLiteral("Try Again"))}));
+    page->resize(160, 400);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    sentence->setText(QStringLiteral("GitHub timed out. Try again in a moment."));
+    QCoreApplication::processEvents();
+    const int inside = page->contentsRect().width() - page->layout()->contentsMargins().left() - page->layout()->contentsMargins().right();
+    EXPECT_EQ(sentence->width(), inside) << "the column's width";
+    EXPECT_GT(sentence->heightForWidth(sentence->width()), sentence->fontMetrics().lineSpacing()) << "more than one line there";
+    EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width())) << "every line shows";
 }

@@ -267,6 +267,30 @@ TEST(ThreadsViewTest, TheReviewsAPersonGaveOpenWhatTheyReviewedAndBarsAndCellsHa
     EXPECT_FALSE(view.menuAt(QPointF(ThreadsView::nameWidth + 250, view.laneTop(0) + 20))) << "empty lane space has no menu";
 }
 
+// A band's label too long for the band ends in "…" and shows whole on hover; one that fits has no
+// hover text of its own.
+TEST(ThreadsViewTest, ABandsLabelIsCutWithAnEllipsisAndShowsWholeOnHover)
+{
+    const ThreadLanes lanes = ThreadLanes::make({}, {person(QStringLiteral("pat"))}, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+    ASSERT_EQ(lanes.lanes.size(), 1);
+    const TimelineMark boxing{QStringLiteral("Boxing Day (substitute day)"), TimelineMark::Tint::BankHoliday, std::nullopt};
+    const TimelineMark leave{QStringLiteral("Off"), TimelineMark::Tint::Holiday, std::nullopt};
+    const QList<threadbands::Band> bands{{QStringLiteral("bank"), utc(2025, 3, 3), utc(2025, 3, 4), boxing},
+                                         {QStringLiteral("off"), utc(2025, 3, 1), utc(2025, 3, 2), leave}};
+    ThreadsView view;
+    view.setContent(days(3), WorkLogScale::Days, {{lanes.lanes.first(), bands, {false, false, false}}}, zone);
+    view.resize(ThreadsView::nameWidth + 240, 300);
+    const QRectF bank = view.bandRect(0, bands[0]);
+    ASSERT_LT(bank.width(), 100.0);
+    const QString shown = view.shownBandLabel(bands[0], bank.width());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Box"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << shown.toStdString();
+    EXPECT_EQ(view.helpAt(bank.center()), boxing.label);
+    const QRectF off = view.bandRect(0, bands[1]);
+    EXPECT_EQ(view.shownBandLabel(bands[1], off.width()), leave.label);
+    EXPECT_EQ(view.helpAt(off.center()), QString());
+}
+
 TEST(PunchcardsViewTest, EachCardAsksForItsPersonsPicture)
 {
     AvatarCache avatars;

@@ -46,6 +46,8 @@
 #include "ui/ShownRebuild.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -60,6 +62,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace fieldnotes {
@@ -85,6 +88,37 @@ protected:
         painter.drawText(room, int(alignment()) | Qt::TextSingleLine, shown);
     }
 };
+
+//! Calls `then` each time the watched widget is resized.
+class OnResize final : public QObject
+{
+public:
+    OnResize(QWidget *watched, std::function<void()> then)
+        : QObject(watched)
+        , m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_then();
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+//! A tile's count: 30 pixels, semibold (44 when presenting).
+QFont tileValueFont(bool present)
+{
+    QFont font = theme::font(TextStyle::Title, QFont::DemiBold);
+    font.setPixelSize(present ? 44 : 30);
+    return font;
+}
 
 inline const PageId prioritisationPage{QStringLiteral("Prioritisation")};
 //! The list rows made anew in one turn of the event loop: a few milliseconds' worth. A rebuild,
@@ -499,9 +533,11 @@ void PrioritisationPage::makeContent()
     };
 
     // The six tiles share the row equally whatever their texts: a title too long for its share
-    // wraps and a caption is cut, so that the row never makes the page wider than its window.
-    m_tileRow = new QHBoxLayout;
-    m_tileRow->setSpacing(12);
+    // wraps, and where a caption would be cut they stand in two rows of three (arrangeTiles), so
+    // that the row never makes the page wider than its window.
+    m_tileRow = new QGridLayout;
+    m_tileRow->setHorizontalSpacing(12);
+    m_tileRow->setVerticalSpacing(12);
     for (const OverviewTile &tile : overviewTiles(PrioritisationFigures{})) {
         Tile made;
         made.box = new QFrame;
@@ -512,6 +548,7 @@ void PrioritisationPage::makeContent()
         made.title = kit::label(tile.title, TextStyle::Callout, ThemeColor::TextSecondary)->wrapping();
         column->addWidget(made.title);
         made.value = kit::label(QString(), TextStyle::Title, tile.color);
+        made.value->setFont(tileValueFont(false));
         column->addWidget(made.value);
         made.caption = new CutLine;
         kit::setTextStyle(made.caption, TextStyle::Caption, ThemeColor::TextSecondary);
@@ -520,9 +557,10 @@ void PrioritisationPage::makeContent()
         m_tiles.append(made);
         m_tileValues.append(made.value);
         m_tileCaptions.append(made.caption);
-        m_tileRow->addWidget(made.box, 1);
     }
     m_list->addLayout(m_tileRow);
+    arrangeTiles();
+    new OnResize(m_list->parentWidget(), [this] { arrangeTiles(); });
 
     auto *cards = new QHBoxLayout;
     cards->setSpacing(16);
@@ -612,11 +650,13 @@ void PrioritisationPage::showSummary(bool present)
         kit::setTextStyle(shown.title, present ? TextStyle::Headline : TextStyle::Callout, ThemeColor::TextSecondary);
         shown.value->setText(QString::number(tile.value));
         kit::setTextStyle(shown.value, present ? TextStyle::LargeTitle : TextStyle::Title, tile.color);
+        shown.value->setFont(tileValueFont(present));
         shown.caption->setText(tile.caption);
         kit::setTextStyle(shown.caption, present ? TextStyle::Callout : TextStyle::Caption, ThemeColor::TextSecondary);
         const int inset = present ? 16 : 12;
         shown.box->layout()->setContentsMargins(inset, inset, inset, inset);
     }
+    arrangeTiles();
 
     const auto fill = [this, present](ShippedCard &card, const QString &title, const QList<Shipped> &shipped,
                                       const QString &subtitle) -> PrioritisationIssueList * {
@@ -811,6 +851,48 @@ void PrioritisationPage::showWork(PrioritisationWork work, std::optional<MadeLis
 
     showSummary(presenting());
     showLists(m_work.dateField, m_work.hasHistory);
+}
+
+int PrioritisationPage::tilesPerRow(int width, const QList<int> &needed, int spacing)
+{
+    const int most = needed.isEmpty() ? 0 : *std::max_element(needed.cbegin(), needed.cend());
+    const int count = int(needed.size());
+    for (const int perRow : {count, (count + 1) / 2, 2}) {
+        if (perRow < 1)
+            continue;
+        if ((width - (perRow - 1) * spacing) / perRow >= most)
+            return perRow;
+    }
+    return std::min(count, 2);
+}
+
+void PrioritisationPage::arrangeTiles()
+{
+    QWidget *content = m_list->parentWidget();
+    if (!content || m_tiles.isEmpty())
+        return;
+    const QMargins margins = m_list->contentsMargins();
+    const int width = content->contentsRect().width() - margins.left() - margins.right();
+    // What each tile needs for its caption and count on one line, inside its inset and frame.
+    QList<int> needed;
+    for (const Tile &tile : std::as_const(m_tiles)) {
+        const QMargins inset = tile.box->layout()->contentsMargins();
+        const int text = std::max(tile.caption->fontMetrics().horizontalAdvance(tile.caption->text()),
+                                  tile.value->fontMetrics().horizontalAdvance(tile.value->text()));
+        needed.append(text + inset.left() + inset.right() + 2 * tile.box->frameWidth());
+    }
+    const int perRow = tilesPerRow(width, needed, m_tileRow->horizontalSpacing());
+    if (perRow == m_tilesPerRow)
+        return;
+    m_tilesPerRow = perRow;
+    for (const Tile &tile : std::as_const(m_tiles))
+        m_tileRow->removeWidget(tile.box);
+    for (int column = 0; column < m_tileRow->columnCount(); ++column)
+        m_tileRow->setColumnStretch(column, 0);
+    for (qsizetype i = 0; i < m_tiles.size(); ++i)
+        m_tileRow->addWidget(m_tiles.at(i).box, int(i) / perRow, int(i) % perRow);
+    for (int column = 0; column < perRow; ++column)
+        m_tileRow->setColumnStretch(column, 1);
 }
 
 void PrioritisationPage::showFirstWorking()

@@ -36,6 +36,7 @@ class QButtonGroup;
 class QComboBox;
 class QDialog;
 class QFrame;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -284,6 +285,9 @@ public:
     PrioritisationIssueRow shippedRow(const Shipped &shipped, bool present) const;
     QLabel *tileValue(int index) const { return m_tileValues.value(index); }
     QLabel *tileCaption(int index) const { return m_tileCaptions.value(index); }
+    //! How many of the tiles needing `needed` widths stand in a row `width` wide, `spacing`
+    //! apart: all of them, half of them, or two.
+    static int tilesPerRow(int width, const QList<int> &needed, int spacing);
     QPushButton *triageButton() const { return m_triageButton; }
     QLabel *triageEmpty() const { return m_triageEmpty; }
     QLabel *committedEmpty() const { return m_committedEmpty; }
@@ -386,6 +390,9 @@ private:
     void showMode(bool present, bool hasBoard);
     //! The tiles and shipped cards from the figures, at the sizes of the mode.
     void showSummary(bool present);
+    //! Puts the six tiles in one row when each one's share of the width holds its caption and
+    //! count whole, else in rows of three, or of two.
+    void arrangeTiles();
     //! The two lists, their headers and empty texts from the lists worked out last.
     void showLists(const QString &field, bool hasHistory);
     //! Shows `work`: the summary, the date choices and both lists (whose issues `lists` holds,
@@ -424,7 +431,9 @@ private:
     FieldCapturePanel *m_panel = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_pickerLabel = nullptr;
-    QHBoxLayout *m_tileRow = nullptr;
+    QGridLayout *m_tileRow = nullptr;
+    //! How many tiles stand in each row of m_tileRow; 0 before they are placed.
+    int m_tilesPerRow = 0;
     QList<Tile> m_tiles;
     QList<QLabel *> m_tileValues;
     QList<QLabel *> m_tileCaptions;

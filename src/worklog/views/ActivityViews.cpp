@@ -219,17 +219,16 @@ void ThreadsView::paintEvent(QPaintEvent *event)
             const double left = x.position(m_columns[c].start);
             painter.fillRect(QRectF(nameWidth + left, top, x.position(m_columns[c].end) - left, height), shade);
         }
+        const QFont bandText = bandFont();
         for (const threadbands::Band &band : lane.bands) {
-            const double left = x.position(band.from);
-            const QRectF rect(nameWidth + left, top, std::max(1.0, x.position(band.to) - left), height);
+            const QRectF rect = bandRect(l, band);
             QColor tint = band.mark.tint ? dayOffColor(*band.mark.tint) : colors.color(QPalette::Mid);
             QColor fill = tint;
             fill.setAlphaF(0.16);
             painter.fillRect(rect, fill);
             painter.setPen(tint);
-            QFont small = theme::scaled(font(), 0.75);
-            painter.setFont(small);
-            painter.drawText(rect.adjusted(3, 1, -1, 0), Qt::AlignLeft | Qt::AlignTop, band.mark.label);
+            painter.setFont(bandText);
+            painter.drawText(labelRect(rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownBandLabel(band, rect.width()));
         }
         // The bars.
         for (const ThreadLanes::Bar &bar : lane.lane.bars) {
@@ -377,7 +376,40 @@ QString ThreadsView::helpAt(QPointF point) const
     // A review the person gave: its summary.
     if (const WorkLogEvent *review = givenReviewAt(point))
         return review->summary();
+    // A band whose label is cut to its width: the whole label. The band drawn last is on top.
+    if (const int l = laneAt(point.y()); l >= 0 && point.x() >= nameWidth) {
+        const QList<threadbands::Band> &bands = m_lanes[l].bands;
+        for (auto band = bands.crbegin(); band != bands.crend(); ++band) {
+            const QRectF rect = bandRect(l, *band);
+            if (rect.contains(point))
+                return shownBandLabel(*band, rect.width()) == band->mark.label ? QString() : band->mark.label;
+        }
+    }
     return {};
+}
+
+QFont ThreadsView::bandFont() const
+{
+    return theme::scaled(font(), 0.75);
+}
+
+QRectF ThreadsView::bandRect(int lane, const threadbands::Band &band) const
+{
+    const XScale x = scale();
+    const double left = x.position(band.from);
+    return {nameWidth + left, double(laneTop(lane)), std::max(1.0, x.position(band.to) - left),
+            double(threadbands::laneHeight(m_lanes[lane].lane.rowCount))};
+}
+
+QRectF ThreadsView::labelRect(const QRectF &band)
+{
+    return band.adjusted(3, 1, -1, 0);
+}
+
+QString ThreadsView::shownBandLabel(const threadbands::Band &band, double width) const
+{
+    const int room = std::max(0, int(labelRect(QRectF(0, 0, width, 1)).width()));
+    return QFontMetrics(bandFont()).elidedText(band.mark.label, Qt::ElideRight, room);
 }
 
 void ThreadsView::mouseMoveEvent(QMouseEvent *event)

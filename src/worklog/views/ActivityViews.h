@@ -94,8 +94,13 @@ public:
     std::unique_ptr<QMenu> menuAt(QPointF point);
     //! "3 PRs · 1 review" of a lane; empty when it has neither.
     static QString laneSummary(const ThreadLanes::Lane &lane);
-    //! What shows under the pointer at a point: a bar's help or a given review's summary.
+    //! What shows under the pointer at a point: a bar's help, a given review's summary, or the
+    //! whole label of a band that is cut.
     QString helpAt(QPointF point) const;
+    //! Where a band of a lane is drawn.
+    QRectF bandRect(int lane, const threadbands::Band &band) const;
+    //! A band's label as drawn in a band `width` wide: from its start, ending in "…" when cut.
+    QString shownBandLabel(const threadbands::Band &band, double width) const;
     //! The top of a lane; of the legend for the lane past the last.
     int laneTop(int lane) const;
     //! The lane at a height; -1 above the first and below the last.
@@ -114,6 +119,9 @@ protected:
 
 private:
     QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
+    QFont bandFont() const;
+    //! Where a band's label stands inside the band.
+    static QRectF labelRect(const QRectF &band);
     void paintLegend(QPainter &painter, double top);
 
     QList<WorkLogColumn> m_columns;

@@ -1,0 +1,109 @@
+// A table's frozen first column offscreen: scrolled sideways, the names stay in view and answer
+// clicks, sorts and the vertical scroll as the table does.
+#include "ui/FrozenColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
+
+namespace {
+
+struct Table
+{
+    QStandardItemModel model{40, 5};
+    QTreeView view;
+    QTreeView *frozen = nullptr;
+
+    Table()
+    {
+        for (int row = 0; row < model.rowCount(); ++row)
+            for (int column = 0; column < model.columnCount(); ++column)
+                model.setItem(row, column, new QStandardItem(QStringLiteral("r%1c%2").arg(row, 2, 10, QLatin1Char('0')).arg(column)));
+        view.setModel(&model);
+        view.setRootIsDecorated(false);
+        view.setUniformRowHeights(true);
+        view.setSelectionBehavior(QAbstractItemView::SelectRows);
+        view.setSortingEnabled(true);
+        view.header()->setSortIndicator(-1, Qt::AscendingOrder);
+        view.header()->setStretchLastSection(false);
+        for (int column = 0; column < model.columnCount(); ++column)
+            view.setColumnWidth(column, 150);
+        frozen = kit::freezeFirstColumn(&view);
+        view.resize(400, 300);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    void scrollSideways(int to)
+    {
+        view.horizontalScrollBar()->setValue(to);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST(FrozenColumn, ShowsOnlyWhileTheTableIsScrolledSideways)
+{
+    Table table;
+    ASSERT_GT(table.view.horizontalScrollBar()->maximum(), 0) << "five columns of 150 are wider than 400";
+    EXPECT_FALSE(table.frozen->isVisible()) << "at the left end the table shows its first column itself";
+
+    table.scrollSideways(table.view.horizontalScrollBar()->maximum());
+    ASSERT_TRUE(table.frozen->isVisible());
+    const QRect over = table.frozen->geometry();
+    EXPECT_EQ(over.left(), table.view.viewport()->geometry().left());
+    EXPECT_EQ(over.width(), 150);
+    EXPECT_EQ(over.bottom(), table.view.viewport()->geometry().bottom());
+    for (int column = 1; column < table.model.columnCount(); ++column)
+        EXPECT_TRUE(table.frozen->isColumnHidden(column)) << column;
+    // The names are where they were before the scroll.
+    const QModelIndex third = table.model.index(3, 0);
+    EXPECT_EQ(table.frozen->indexAt(QPoint(10, table.view.visualRect(third).center().y())), third);
+
+    table.scrollSideways(0);
+    EXPECT_FALSE(table.frozen->isVisible());
+}
+
+TEST(FrozenColumn, FollowsTheTablesVerticalScrollAndItsFirstColumnsWidth)
+{
+    Table table;
+    table.scrollSideways(100);
+    table.view.verticalScrollBar()->setValue(table.view.verticalScrollBar()->maximum());
+    EXPECT_EQ(table.frozen->verticalScrollBar()->value(), table.view.verticalScrollBar()->value());
+    const QModelIndex last = table.model.index(table.model.rowCount() - 1, 0);
+    EXPECT_EQ(table.frozen->visualRect(last).top(), table.view.visualRect(last).top());
+
+    table.view.setColumnWidth(0, 120);
+    EXPECT_EQ(table.frozen->width(), 120);
+    // Another column moved first becomes the one kept in view.
+    table.view.header()->moveSection(table.view.header()->visualIndex(2), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(table.frozen->isColumnHidden(2));
+    EXPECT_TRUE(table.frozen->isColumnHidden(0));
+}
+
+TEST(FrozenColumn, ClicksAndSortsOnItAreTheTables)
+{
+    Table table;
+    table.scrollSideways(table.view.horizontalScrollBar()->maximum());
+    QSignalSpy clicked(&table.view, &QAbstractItemView::clicked);
+    const QModelIndex fifth = table.model.index(5, 0);
+    QTest::mouseClick(table.frozen->viewport(), Qt::LeftButton, {}, table.frozen->visualRect(fifth).center());
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.first().first().toModelIndex(), fifth);
+    EXPECT_TRUE(table.view.selectionModel()->isRowSelected(5, {}));
+
+    const QRect heading(table.frozen->header()->sectionViewportPosition(0), 0, 150, table.frozen->header()->height());
+    QTest::mouseClick(table.frozen->header()->viewport(), Qt::LeftButton, {}, heading.center());
+    EXPECT_EQ(table.view.header()->sortIndicatorSection(), 0);
+    EXPECT_EQ(table.view.header()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QTest::mouseClick(table.frozen->header()->viewport(), Qt::LeftButton, {}, heading.center());
+    EXPECT_EQ(table.view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(table.model.index(0, 0).data().toString(), QStringLiteral("r39c0")) << "the table sorted itself";
+}
