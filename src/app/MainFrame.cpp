@@ -645,6 +645,10 @@ PageEnvironment MainFrame::pageEnvironment(std::function<void(const DetailSelect
         openelsewhere::addItems(menu, m_openElsewhere, destination, reviewItem());
     };
     environment.openElsewhere = m_openElsewhere;
+    environment.openAsPage = [this](const DetailSelection &page) {
+        if (m_stack)
+            m_stack->model().openAsPage(0, page);
+    };
     environment.followSelection = [stack = QPointer<PageStack>(m_stack)](
                                       QObject *context, std::function<void(const std::optional<DetailSelection> &)> follow) {
         if (!stack)

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/KeyWindowFilter.h"
 #include "app/Application.h"
 #include "app/FirstPaint.h"
 #include "app/PageWalk.h"
@@ -137,6 +138,8 @@ int main(int argc, char **argv)
     preloadImageSupport();
     applyTheme(app);
     kit::guardWheel(app);
+    KeyWindowFilter keyWindows;
+    app.installNativeEventFilter(&keyWindows);
     firstpaint::watchIfAsked();
     // The turns of the main thread longer than a frame, when the environment asks for them.
     stallwatch::startIfAsked();

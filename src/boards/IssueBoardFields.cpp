@@ -284,9 +284,14 @@ QCoro::Task<> IssueBoardFields::add(OrgProject board)
     if (!api || m_membershipBusy)
         co_return;
     const QString issueId = m_issueId;
-    auto adding = changeMembership(*api, [api = *api, board, issueId]() -> QCoro::Task<> {
+    // The cached issue follows what GitHub confirmed, so that the lists of issues on and off
+    // boards agree with this sheet without waiting for the next sync.
+    IssueStore &issues = m_issues;
+    const QString org = m_org;
+    auto adding = changeMembership(*api, [api = *api, board, issueId, &issues, org]() -> QCoro::Task<> {
         auto sending = boardwrites::addToBoard(api, board.id, issueId);
         co_await std::move(sending);
+        issues.addToProject(org, issueId, board.number, board.title);
     }, QStringLiteral("Couldn't add to ") + board.title);
     co_await std::move(adding);
 }
@@ -298,9 +303,13 @@ QCoro::Task<> IssueBoardFields::remove(QString itemId)
     if (!api || !found || m_membershipBusy)
         co_return;
     const ProjectItem board = *found;
-    auto removing = changeMembership(*api, [api = *api, board]() -> QCoro::Task<> {
+    IssueStore &issues = m_issues;
+    const QString org = m_org;
+    const QString issueId = m_issueId;
+    auto removing = changeMembership(*api, [api = *api, board, &issues, org, issueId]() -> QCoro::Task<> {
         auto sending = boardwrites::removeFromBoard(api, board.projectID, board.id);
         co_await std::move(sending);
+        issues.removeFromProject(org, issueId, board.projectNumber);
     }, QStringLiteral("Couldn't remove from ") + board.projectTitle);
     co_await std::move(removing);
 }

@@ -87,9 +87,10 @@ public:
     QCoro::Task<> load();
     //! Writes the board's changed fields, one at a time, stopping at the first failure.
     QCoro::Task<> save(QString itemId);
-    //! Puts the issue on `board`, then loads again.
+    //! Puts the issue on `board`, gives the cached issue an entry for it, then loads again.
     QCoro::Task<> add(OrgProject board);
-    //! Takes the issue off the board of `itemId`, then loads again.
+    //! Takes the issue off the board of `itemId` and its cached entries for that board, then loads
+    //! again.
     QCoro::Task<> remove(QString itemId);
 
 Q_SIGNALS:

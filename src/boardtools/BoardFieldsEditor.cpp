@@ -383,7 +383,8 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
                 continue;
             for (const BoardOption &was : boardField->options)
                 if (was.id == *option.id && !renames.contains(was.name))
-                    renames.insert(was.name, {option.name, i});
+                    // The name GitHub was sent, and so holds, not the one typed with its spaces.
+                    renames.insert(was.name, {trimmedSpacesAndTabs(option.name), i});
         }
         const QString oldName = boardField->name;
         const QString newName = draft.name;

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -31,6 +32,48 @@ QString longDate(const QDateTime &day, const QTimeZone &zone)
 {
     return QLocale().toString(dates::localDate(day, zone), QLocale::LongFormat);
 }
+
+//! The working-days field: any whole number may be typed, and once typed it becomes the nearest
+//! of the field's bounds, rather than keys being refused past the maximum and a number below the
+//! minimum falling back to what was there before.
+class WorkingDaysBox final : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state == QValidator::Invalid && wholeNumber(input))
+            return QValidator::Intermediate;
+        return state;
+    }
+
+    void fixup(QString &input) const override
+    {
+        if (!wholeNumber(input))
+            return QSpinBox::fixup(input);
+        bool fits = false;
+        const qlonglong typed = locale().toLongLong(typedDigits(input), &fits);
+        // Too many digits for a number at all is still past the maximum.
+        const qlonglong nearest = fits ? std::clamp<qlonglong>(typed, minimum(), maximum()) : maximum();
+        input = textFromValue(int(nearest));
+    }
+
+private:
+    QString typedDigits(const QString &input) const
+    {
+        QString text = input.trimmed();
+        text.remove(locale().groupSeparator());
+        return text;
+    }
+    bool wholeNumber(const QString &input) const
+    {
+        const QString text = typedDigits(input);
+        return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+    }
+};
 
 } // namespace
 
@@ -91,7 +134,7 @@ AbsenceSheet::AbsenceSheet(PeopleDatesStore &store, OrgConfigStore &configs, Ban
     m_length->setCurrentIndex(int(initial));
     m_form->addRow(QStringLiteral("Length"), m_length);
 
-    m_days = new QSpinBox;
+    m_days = new WorkingDaysBox;
     // The field keeps to 2…260: a number typed outside becomes the nearest bound.
     m_days->setRange(2, 260);
     m_days->setValue(5);
@@ -187,6 +230,9 @@ QDateTime AbsenceSheet::backOn() const
 
 void AbsenceSheet::refresh()
 {
+    // Rows come and go with the length: the sheet keeps to their height instead of spreading the
+    // space they leave over the rest.
+    const auto fit = qScopeGuard([this] { adjustSize(); });
     const QString name = settingsrows::displayName(person());
     m_title->setText((isNew() ? QStringLiteral("Add time off for ") : QStringLiteral("Edit time off for ")) + name);
     m_confirm->setText(isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
@@ -236,8 +282,27 @@ QCoro::Task<> AbsenceSheet::load()
         if (!alive || key != m_loadKey)
             co_return;
     }
-    if (!m_countedDays && !peopledates::isOneDay(m_absence, m_zone))
-        m_days->setValue(peopledates::workingDaysOf(m_absence, calendar(), m_zone));
+    if (!m_countedDays && !peopledates::isOneDay(m_absence, m_zone)) {
+        m_countedDays = true;
+        const WorkingCalendar working = calendar();
+        if (isNew() && peopledates::countedWorkingDays(m_absence, working, m_zone) < 2) {
+            // New days picked with fewer than two working days among them: the shortest longer
+            // absence would run past the last day picked and book days that were not. It is the
+            // one day that counts, or, when none does, the first (which the sheet warns of).
+            QDate first = dates::localDate(m_absence.start, m_zone);
+            const QDate last = dates::localDate(m_absence.end, m_zone);
+            for (QDate d = first; d <= last; d = d.addDays(1)) {
+                if (working.isWorkingDay(dates::startOfDay(d, m_zone), m_zone)) {
+                    first = d;
+                    break;
+                }
+            }
+            m_length->setCurrentIndex(int(AbsenceLength::FullDay));
+            m_start->setDate(first);
+        } else {
+            m_days->setValue(peopledates::workingDaysOf(m_absence, working, m_zone));
+        }
+    }
     m_countedDays = true;
     refresh();
 }

@@ -263,13 +263,17 @@ QDateTime backOn(const QDateTime &last, const WorkingCalendar &calendar, const Q
     return dates::startOfDay(day, zone);
 }
 
-int workingDaysOf(const Absence &absence, const WorkingCalendar &calendar, const QTimeZone &zone)
+int countedWorkingDays(const Absence &absence, const WorkingCalendar &calendar, const QTimeZone &zone)
 {
     PersonDates only;
     only.absences.append(absence);
     const auto [from, to] = interval(absence, zone);
-    const double days = total(daysOff(only, from, to, calendar, zone));
-    return std::max(2, int(std::lround(days)));
+    return int(std::lround(total(daysOff(only, from, to, calendar, zone))));
+}
+
+int workingDaysOf(const Absence &absence, const WorkingCalendar &calendar, const QTimeZone &zone)
+{
+    return std::max(2, countedWorkingDays(absence, calendar, zone));
 }
 
 } // namespace peopledates

@@ -85,8 +85,10 @@ std::optional<BankHolidayRegion> effectiveRegion(const PersonDates &dates, const
 QDateTime lastDayAfter(const QDateTime &first, int workingDays, const WorkingCalendar &calendar, const QTimeZone &zone);
 //! The first working day after `last`, walking at most 60 days.
 QDateTime backOn(const QDateTime &last, const WorkingCalendar &calendar, const QTimeZone &zone);
-//! The working days an absence covers, counted as the absence sheet counts a stored one: its days
-//! off over its interval, rounded to a whole number, at least 2.
+//! The working days an absence covers: its days off over its interval, rounded to a whole number.
+int countedWorkingDays(const Absence &absence, const WorkingCalendar &calendar, const QTimeZone &zone);
+//! The working days of a stored absence as the absence sheet takes them: countedWorkingDays(), at
+//! least 2.
 int workingDaysOf(const Absence &absence, const WorkingCalendar &calendar, const QTimeZone &zone);
 
 } // namespace peopledates

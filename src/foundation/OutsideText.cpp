@@ -40,15 +40,24 @@ qsizetype afterSequence(QStringView text, qsizetype from)
     return text.size();
 }
 
+bool turnsDirection(char16_t u)
+{
+    return (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
 } // namespace
 
-QString withoutControls(QStringView text)
+QString withoutControls(QStringView text, Directions directions)
 {
     QString clean;
     clean.reserve(text.size());
     qsizetype i = 0;
     while (i < text.size()) {
         const char16_t u = text[i].unicode();
+        if (directions == Directions::Drop && turnsDirection(u)) {
+            ++i;
+            continue;
+        }
         if (u == u'\t' || u == u'\n' || !isControl(u)) {
             clean.append(text[i]);
             ++i;

@@ -121,7 +121,7 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
     , m_creation(std::move(creation))
 {
     setObjectName(QStringLiteral("draftIssuesSheet"));
-    setWindowTitle(QStringLiteral("Issues for ") + model.document().title);
+    setWindowTitle(QStringLiteral("Issues for ") + kit::outsideName(model.document().title));
     resize(720, 640);
     auto *column = new QVBoxLayout(this);
     column->addWidget(kit::label(QStringLiteral("Issues for ") + model.document().title, TextStyle::Headline,

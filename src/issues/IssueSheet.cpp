@@ -220,6 +220,9 @@ void IssueSheet::rebuild()
     m_position = nullptr;
     m_openAsPage = nullptr;
     m_cells.clear();
+    m_cellGrid = nullptr;
+    m_cellBoxes.clear();
+    m_placedColumns = 0;
     m_peopleNames.clear();
     m_pullRows.clear();
 
@@ -398,8 +401,8 @@ QWidget *IssueSheet::buildHeader(const IssueRecord *record)
         cellsLayout->setContentsMargins(0, 0, 0, 0);
         cellsLayout->setHorizontalSpacing(16);
         cellsLayout->setVerticalSpacing(10);
-        const int available = std::max(width() - 2 * margin, cellMinimumWidth);
-        const int columns = std::max(1, (available + 16) / (cellMinimumWidth + 16));
+        m_cellGrid = cellsLayout;
+        m_cellBoxes.clear();
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
             const issuesheet::Cell &cell = m_cells.at(i);
             auto *box = new QWidget(grid);
@@ -415,11 +418,52 @@ QWidget *IssueSheet::buildHeader(const IssueRecord *record)
                 value->setMaximumHeight(2 * value->fontMetrics().lineSpacing());
                 lines->addWidget(value);
             }
-            cellsLayout->addWidget(box, int(i / columns), int(i % columns), Qt::AlignTop | Qt::AlignLeft);
+            m_cellBoxes.append(box);
         }
+        placeCells();
         stack->addWidget(grid);
     }
     return header;
+}
+
+int IssueSheet::cellColumns() const
+{
+    const int available = std::max(width() - 2 * margin, cellMinimumWidth);
+    return std::max(1, (available + 16) / (cellMinimumWidth + 16));
+}
+
+void IssueSheet::placeCells()
+{
+    // Made before the sheet is given its width, and again whenever that changes: the columns
+    // follow the width.
+    if (!m_cellGrid)
+        return;
+    const int columns = cellColumns();
+    if (columns == m_placedColumns)
+        return;
+    m_placedColumns = columns;
+    for (QWidget *box : std::as_const(m_cellBoxes))
+        m_cellGrid->removeWidget(box);
+    for (qsizetype i = 0; i < m_cellBoxes.size(); ++i)
+        m_cellGrid->addWidget(m_cellBoxes.at(i), int(i / columns), int(i % columns), Qt::AlignTop | Qt::AlignLeft);
+}
+
+void IssueSheet::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeCells();
+}
+
+bool IssueSheet::event(QEvent *event)
+{
+    // The window's Escape (the page stack's: close a drawer, go back) is a shortcut, which would
+    // take the key before the sheet saw it: while the sheet has focus, Escape closes the sheet.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QWidget *IssueSheet::personRow(const QString &login, QWidget *parent)

@@ -78,8 +78,13 @@ public:
     //! The side column's "Investment" section; null without the investments feature.
     QWidget *investmentSection() const { return m_investment; }
 
+    //! How many columns the field grid has at the sheet's width.
+    int cellColumns() const;
+
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -94,6 +99,7 @@ private:
     QWidget *buildHeader(const IssueRecord *record);
     QWidget *buildPullRequests(const IssueRecord &record, QWidget *parent);
     QWidget *personRow(const QString &login, QWidget *parent);
+    void placeCells();
     void updateChevrons();
     void loadDetail();
     void close();
@@ -123,6 +129,9 @@ private:
     QPushButton *m_openAsPage = nullptr;
     QPushButton *m_openInWindow = nullptr;
     QList<issuesheet::Cell> m_cells;
+    QGridLayout *m_cellGrid = nullptr;
+    QList<QWidget *> m_cellBoxes;
+    int m_placedColumns = 0;
     QList<kit::Label *> m_peopleNames;
     IssueTimelineSection *m_timeline = nullptr;
     QList<QWidget *> m_pullRows;

@@ -292,6 +292,17 @@ void IssueStore::addToProject(const QString &org, const QString &issueID, qint64
     historyUpdated(org);
 }
 
+void IssueStore::removeFromProject(const QString &org, const QString &issueID, qint64 projectNumber)
+{
+    IssueRecord *record = recordFor(org, issueID);
+    if (!record)
+        return;
+    const qsizetype removed = record->projectFields.removeIf(
+        [projectNumber](const IssueProjectFields &fields) { return fields.projectNumber == projectNumber; });
+    if (removed > 0)
+        historyUpdated(org);
+}
+
 void IssueStore::updateProjectFieldValues(const QString &org, qint64 projectNumber,
                                           const std::function<void(IssueFieldValues &)> &change)
 {

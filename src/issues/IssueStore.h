@@ -166,6 +166,8 @@ public:
     //! Gives the issue an empty entry for the board when it has none; otherwise changes nothing and
     //! writes nothing.
     void addToProject(const QString &org, const QString &issueID, qint64 projectNumber, const QString &projectTitle);
+    //! Takes every entry for the board off the issue; with none, changes nothing and writes nothing.
+    void removeFromProject(const QString &org, const QString &issueID, qint64 projectNumber);
     //! Applies `change` to the values of every record's first entry for the board (a field deleted
     //! or renamed on the board). Writes even when no record is on the board.
     void updateProjectFieldValues(const QString &org, qint64 projectNumber,

@@ -32,7 +32,7 @@ PullRequestWindow::PullRequestWindow(OrgStore &orgs, DetailStore &details, Avata
 {
     setObjectName(QStringLiteral("pullRequestWindow"));
     if (const std::optional<QString> title = pullrequestwindow::title(m_reference, m_embedded)) {
-        setWindowTitle(*title + QStringLiteral(" \u2014 ") + pullrequestwindow::subtitle(m_reference));
+        setWindowTitle(*title + QStringLiteral(" \u2014 ") + kit::outsideName(pullrequestwindow::subtitle(m_reference)));
         setProperty("windowSubtitle", pullrequestwindow::subtitle(m_reference));
     }
     auto *outer = new QVBoxLayout(this);

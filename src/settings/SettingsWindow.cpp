@@ -7,6 +7,7 @@
 #include "shell/Shell.h"
 
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +40,11 @@ SettingsWindow::SettingsWindow(const SettingsSectionRegistry &sections, QWidget 
     for (const SettingsSection &section : sections.entries())
         m_tabs->addTab(scrolling(section.make()), Symbols::icon(section.symbol), section.title);
     resize(600, 640);
+    // Closed as every other window is, and as a dialog is with Escape.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        auto *close = new QShortcut(keys, this, this, &QWidget::close, Qt::WindowShortcut);
+        close->setObjectName(QStringLiteral("closeWindowShortcut"));
+    }
 }
 
 SettingsWindow::~SettingsWindow() = default;

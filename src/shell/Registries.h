@@ -35,6 +35,9 @@ struct PageEnvironment
     std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
     //! How the page's rows open their detail in another tab or window; none: they don't offer to.
     std::optional<OpenElsewhereAction> openElsewhere = std::nullopt;
+    //! Pushes a detail as a page of its own, where `navigate` would open it beside the page (an
+    //! issue in a drawer); unset where the window has no page stack.
+    std::function<void(const DetailSelection &)> openAsPage = {};
     //! What the window's page stack shows beside the page (the first page opened on it; none at
     //! the page itself). Calls `follow` with it now and after every change, while `context`
     //! lives, whatever opened it (the page's own row, a link elsewhere, the back button, a

@@ -1,5 +1,7 @@
 #include "ui/OutsideName.h"
 
+#include "foundation/OutsideText.h"
+
 #include <QList>
 #include <QStringView>
 
@@ -35,11 +37,19 @@ bool turnsDirection(char32_t c)
 
 QString name(const QString &name, qsizetype maxLength)
 {
+    // Controls and escape sequences go as they go on the way to a terminal: a window title or a
+    // line carrying them hands them to whatever prints it. Line breaks among them stay, to become
+    // spaces below.
+    QString breaksKept = name;
+    for (QChar &c : breaksKept)
+        if (c != u'\n' && c.direction() == QChar::DirB)
+            c = u'\n';
+    const QString clean = outsidetext::withoutControls(breaksKept, outsidetext::Directions::Keep);
     QString shown;
-    shown.reserve(std::min(name.size(), maxLength) + 3);
+    shown.reserve(std::min(clean.size(), maxLength) + 3);
     bool turns = false;
     qsizetype kept = 0;
-    for (const char32_t c : QStringView(name).toUcs4()) {
+    for (const char32_t c : QStringView(clean).toUcs4()) {
         const QChar::Direction direction = QChar::direction(c);
         turns = turns || turnsDirection(c);
         // Isolate marks could end ours early; line breaks have no place in a one-line name.

@@ -15,7 +15,8 @@ inline constexpr qsizetype nameLength = 60;
 inline constexpr qsizetype wholeName = std::numeric_limits<qsizetype>::max();
 
 //! A name that comes from outside (an organisation's or a repository's name, a login, a title from
-//! GitHub) made ready to stand in Dovrin's own text: on one line, cut to `maxLength` characters
+//! GitHub) made ready to stand in Dovrin's own text: without control characters or escape
+//! sequences (outsidetext::withoutControls), on one line, cut to `maxLength` characters
 //! with "…", and, when it holds anything that can change the direction of text (right-to-left
 //! letters, direction controls), inside the isolates FSI … PDI, so that a right-to-left override
 //! in it cannot reverse the text around it. Its own isolate marks are dropped so that none can

@@ -307,6 +307,36 @@ TEST_F(IssueBoardFieldsTest, AddingAndRemovingBoardsReloadsAndKeepsEditsNotSaved
     EXPECT_TRUE(fields->addable().contains(other));
 }
 
+TEST_F(IssueBoardFieldsTest, AddingAndRemovingABoardPatchesTheCachedIssue)
+{
+    // The lists of issues on and off boards read the cached record: it follows each confirmed
+    // change at once, and a refused one leaves it alone.
+    auto fields = fieldsOf(m_offBoard);
+    run(fields->load());
+    ASSERT_FALSE(fields->addable().isEmpty());
+    const OrgProject board = fields->addable().first();
+    ASSERT_TRUE(record(m_offBoard).projectFields.isEmpty());
+
+    run(fields->add(board));
+    ASSERT_FALSE(fields->membershipError());
+    const IssueProjectFields *entry = record(m_offBoard).fieldsInProject(board.number);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->projectTitle, board.title);
+
+    const QString addedId = onBoard(*fields, board.id).id;
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("refuse"), QStringLiteral("deleteProjectV2Item")},
+                                           {QStringLiteral("match"), QStringLiteral("deleteProjectV2Item")}}));
+    run(fields->remove(addedId));
+    ASSERT_TRUE(fields->membershipError());
+    EXPECT_NE(record(m_offBoard).fieldsInProject(board.number), nullptr) << "GitHub kept it on the board";
+    m_sim.clearFaults();
+
+    run(fields->remove(onBoard(*fields, board.id).id));
+    ASSERT_FALSE(fields->membershipError());
+    EXPECT_EQ(record(m_offBoard).fieldsInProject(board.number), nullptr);
+    EXPECT_TRUE(record(m_offBoard).projectFields.isEmpty());
+}
+
 TEST_F(IssueBoardFieldsTest, AnEditMadeWhileSavingStillCountsAfterwards)
 {
     auto fields = fieldsOf(m_onBoard);

@@ -183,11 +183,12 @@ TEST_F(BoardFieldsEditorTest, AnOptionRenameIsWrittenAndEveryItemGetsItsOptionAg
     EXPECT_EQ(names.count(first), 0);
     const IssueFieldValue *value = cachedValue(QStringLiteral("I1"), QStringLiteral("Status"));
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(*value, IssueFieldValue::option(QStringLiteral(" Queued "), 1));
+    EXPECT_EQ(*value, IssueFieldValue::option(QStringLiteral("Queued"), 1)) << "the name GitHub holds, without the spaces typed";
     // The written field is picked again, fresh from the reloaded board.
     EXPECT_EQ(editor.selected(), status().id);
     EXPECT_EQ(editor.draft()->options.at(1).name, u"Queued");
     EXPECT_FALSE(editor.hasChanges());
+    EXPECT_EQ(editor.usageCounts().value(QStringLiteral("Queued")), 1) << "the cached issue is counted under the written name";
 }
 
 TEST_F(BoardFieldsEditorTest, AnOptionsWriteWhoseEditorGoesMidwayStillSetsEveryItemAgain)

@@ -150,6 +150,101 @@ TEST_F(DatesViewsTest, TheAbsenceSheetWarnsOfDaysThatDoNotCountAndCancelWritesNo
     EXPECT_TRUE(m_store->personDates(acme, mara.login).isEmpty());
 }
 
+TEST_F(DatesViewsTest, TypedWorkingDaysBecomeTheNearestBound)
+{
+    struct Case
+    {
+        const char *typed;
+        int days;
+    };
+    for (const Case &c : {Case{"999", 260}, Case{"0", 2}, Case{"12", 12}, Case{"99999999999", 260}}) {
+        SCOPED_TRACE(c.typed);
+        Absence fresh = newAbsence(day(2025, 6, 2));
+        AbsenceSheet sheet(*m_store, *m_configs, *m_holidays, acme, fresh, mara);
+        sheet.lengthChoice()->setCurrentIndex(int(AbsenceLength::Longer));
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        sheet.workingDays()->setFocus();
+        sheet.workingDays()->selectAll();
+        QTest::keyClicks(sheet.workingDays(), QString::fromLatin1(c.typed));
+        // Return ends the typing and, as the default key, adds.
+        QTest::keyClick(sheet.workingDays(), Qt::Key_Return);
+        EXPECT_EQ(sheet.workingDays()->value(), c.days);
+        EXPECT_EQ(sheet.workingDays()->text(), QLocale().toString(c.days));
+        const QList<Absence> saved = m_store->personDates(acme, mara.login).absences;
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0].end, peopledates::lastDayAfter(day(2025, 6, 2), c.days, sheet.calendar(), m_zone));
+        m_store->update(acme, mara.login, [](PersonDates &dates) { dates.absences.clear(); });
+    }
+}
+
+TEST_F(DatesViewsTest, TheSheetKeepsToTheHeightOfTheRowsItShows)
+{
+    AbsenceSheet sheet(*m_store, *m_configs, *m_holidays, acme, newAbsence(day(2025, 6, 2)), mara);
+    sheet.show();
+    QCoreApplication::processEvents();
+    const int fullDay = sheet.height();
+    const int titleHeight = sheet.title()->height();
+    sheet.lengthChoice()->setCurrentIndex(int(AbsenceLength::Longer));
+    QCoreApplication::processEvents();
+    EXPECT_GT(sheet.height(), fullDay) << "three more rows";
+    sheet.lengthChoice()->setCurrentIndex(int(AbsenceLength::FullDay));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.height(), fullDay);
+    EXPECT_EQ(sheet.title()->height(), titleHeight) << "the title keeps its own height";
+    EXPECT_EQ(sheet.width(), 480);
+}
+
+TEST_F(DatesViewsTest, NewDaysWithFewerThanTwoWorkingDaysAreNotStretchedPastTheirLastDay)
+{
+    // Monday to Friday; 2025-06-06 is a Friday.
+    struct Case
+    {
+        const char *name;
+        QDate first;
+        QDate last;
+        bool isNew;
+        AbsenceLength length;
+        QDate savedFirst;
+        QDate savedLast;
+    };
+    const QList<Case> cases{
+        {"Friday and Saturday: the Friday", QDate(2025, 6, 6), QDate(2025, 6, 7), true, AbsenceLength::FullDay,
+         QDate(2025, 6, 6), QDate(2025, 6, 6)},
+        {"Saturday to Monday: the Monday", QDate(2025, 6, 7), QDate(2025, 6, 9), true, AbsenceLength::FullDay,
+         QDate(2025, 6, 9), QDate(2025, 6, 9)},
+        {"a weekend: its first day, which won't count", QDate(2025, 6, 7), QDate(2025, 6, 8), true,
+         AbsenceLength::FullDay, QDate(2025, 6, 7), QDate(2025, 6, 7)},
+        {"two working days stay a longer absence", QDate(2025, 6, 6), QDate(2025, 6, 9), true, AbsenceLength::Longer,
+         QDate(2025, 6, 6), QDate(2025, 6, 9)},
+        {"an edited one takes at least two working days", QDate(2025, 6, 7), QDate(2025, 6, 9), false,
+         AbsenceLength::Longer, QDate(2025, 6, 7), QDate(2025, 6, 10)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_store->update(acme, mara.login, [](PersonDates &dates) { dates.absences.clear(); });
+        Absence picked = newAbsence(day(c.first.year(), c.first.month(), c.first.day()));
+        picked.end = day(c.last.year(), c.last.month(), c.last.day());
+        if (!c.isNew)
+            m_store->saveAbsence(acme, mara.login, picked);
+        AbsenceSheet sheet(*m_store, *m_configs, *m_holidays, acme, picked, mara);
+        sheet.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(AbsenceLength(sheet.lengthChoice()->currentIndex()), c.length);
+        EXPECT_EQ(sheet.firstDay()->date(), c.savedFirst);
+        if (c.length == AbsenceLength::FullDay) {
+            EXPECT_EQ(sheet.warning()->isHidden(), c.savedFirst.dayOfWeek() <= 5);
+        }
+        sheet.save();
+        const QList<Absence> saved = m_store->personDates(acme, mara.login).absences;
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(saved[0].id, picked.id);
+        EXPECT_EQ(dates::localDate(saved[0].start, m_zone), c.savedFirst);
+        EXPECT_EQ(dates::localDate(saved[0].end, m_zone), c.savedLast);
+    }
+}
+
 TEST_F(DatesViewsTest, TheWorkWeekSectionWritesTheHourRuleAndResets)
 {
     WorkWeekSection section(*m_configs, *m_holidays, acme);

@@ -8,6 +8,7 @@
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
 #include "fieldviews/views/FieldViewsLanding.h"
+#include "issues/ItemSelections.h"
 #include "fieldviews/views/FieldFillInSheet.h"
 #include "investments/InvestmentConfig.h"
 #include "fieldviews/views/FieldLayoutViews.h"
@@ -3378,4 +3379,42 @@ TEST_F(FieldLayoutsPageTest, OnlyWhatTheViewsOwnBoardDefinesDrawsThePageAgain)
     cache(changed);
     EXPECT_EQ(p->boardView()->columnHeader(2), (QStringList{"Blocked", "0"}));
     EXPECT_EQ(p->boardView()->columnHeader(0), (QStringList{"Todo", "1"}));
+}
+
+TEST(FieldViewSheetActions, TheSheetsButtonsOpenAPageAndAWindowAsTheWindowDoes)
+{
+    QList<DetailSelection> navigated;
+    QList<DetailSelection> pages;
+    QList<std::pair<DetailSelection, OpenPlacement>> elsewhere;
+    PageEnvironment environment;
+    environment.org = QStringLiteral("acme");
+    environment.navigate = [&](const DetailSelection &s) { navigated.append(s); };
+    environment.openAsPage = [&](const DetailSelection &s) { pages.append(s); };
+    environment.openElsewhere = OpenElsewhereAction{[&](const DetailSelection &s, OpenPlacement p) { elsewhere.append({s, p}); }, {}};
+    bool closed = false;
+    IssueViews::SheetActions given;
+    given.close = [&] { closed = true; };
+    given.isWide = true;
+
+    const IssueViews::SheetActions actions = fieldviewsviews::sheetActions(given, environment);
+    const IssueReference issue{QStringLiteral("acme"), QStringLiteral("I_1"), 1, QStringLiteral("One"), QStringLiteral("acme/api"),
+                               QUrl(QStringLiteral("https://github.com/acme/api/issues/1"))};
+    ASSERT_TRUE(actions.openAsPage);
+    actions.openAsPage(IssueReferenceSelection{issue});
+    EXPECT_EQ(pages.size(), 1);
+    EXPECT_TRUE(navigated.isEmpty()) << "a page, not a drawer";
+    ASSERT_TRUE(actions.openWindow);
+    actions.openWindow(issue);
+    ASSERT_EQ(elsewhere.size(), 1);
+    EXPECT_EQ(elsewhere[0].second, OpenPlacement::Window);
+    EXPECT_EQ(elsewhere[0].first, DetailSelection(IssueReferenceSelection{issue}));
+    ASSERT_TRUE(actions.navigate);
+    actions.close();
+    EXPECT_TRUE(closed) << "what the page gave is kept";
+    EXPECT_TRUE(actions.isWide);
+
+    // A window without a page stack or other windows offers neither.
+    const IssueViews::SheetActions bare = fieldviewsviews::sheetActions(given, PageEnvironment{});
+    EXPECT_FALSE(bare.openAsPage);
+    EXPECT_FALSE(bare.openWindow);
 }

@@ -44,3 +44,23 @@ TEST(OutsideText, ControlsAndWholeEscapeSequencesGoPrintableTextStays)
     for (const Case &c : cases)
         EXPECT_EQ(outsidetext::withoutControls(c.text), c.clean) << c.name;
 }
+
+TEST(OutsideText, DirectionControlsGoUnlessKept)
+{
+    const QString rlo(QChar(0x202E));
+    const QList<Case> cases{
+        {"an override", QStringLiteral("Fix ") + rlo + QStringLiteral("nigol"), QStringLiteral("Fix nigol")},
+        {"embeddings and their end", QString(QChar(0x202A)) + QStringLiteral("a") + QChar(0x202B) + QStringLiteral("b")
+                                         + QChar(0x202C) + QChar(0x202D),
+         QStringLiteral("ab")},
+        {"isolates", QString(QChar(0x2066)) + QStringLiteral("a") + QChar(0x2067) + QChar(0x2068) + QStringLiteral("b")
+                         + QChar(0x2069),
+         QStringLiteral("ab")},
+        {"right-to-left letters and the marks stay", QStringLiteral("\u05D0\u05D1 \u200F\u200E"),
+         QStringLiteral("\u05D0\u05D1 \u200F\u200E")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(outsidetext::withoutControls(c.text), c.clean) << c.name;
+    const QString turned = QStringLiteral("\x1b[2J") + rlo + QStringLiteral("x\x07");
+    EXPECT_EQ(outsidetext::withoutControls(turned, outsidetext::Directions::Keep), rlo + QStringLiteral("x"));
+}

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
@@ -128,6 +130,65 @@ TEST_F(IssueSheetTest, WithoutAPositionTheKeysStillStep)
     QTest::mouseClick(view->doneButton(), Qt::LeftButton);
     EXPECT_EQ(m_calls.last(), u"close"_qs);
     EXPECT_EQ(view->doneButton()->toolTip(), u"Close (Esc)"_qs);
+}
+
+TEST_F(IssueSheetTest, EscapeClosesTheSheetBeforeTheWindowsEscapeShortcut)
+{
+    // Beside a page of a main window, whose page stack goes back or closes a drawer on Escape.
+    const IssueRecord only = record(u"I_1"_qs, 1, 1);
+    setIssues({only});
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    int windowEscapes = 0;
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, &window, [&] { ++windowEscapes; });
+    auto view = sheet(referenceTo(only));
+    view->setParent(&window);
+    column->addWidget(view.get());
+    window.resize(1100, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(view->hasFocus());
+
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_calls, QStringList{u"close"_qs});
+    EXPECT_EQ(windowEscapes, 0);
+    view->clearFocus();
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(windowEscapes, 1) << "without the sheet's focus, Escape is the window's";
+    EXPECT_EQ(m_calls.size(), 1);
+}
+
+TEST_F(IssueSheetTest, TheFieldGridTakesAsManyColumnsAsItsWidthHolds)
+{
+    IssueRecord issue = record(u"I_1"_qs, 1, 1);
+    issue.assignees = {u"ana"_qs};
+    issue.issueType = u"Bug"_qs;
+    issue.author = u"bo"_qs;
+    setIssues({issue});
+    auto view = sheet(referenceTo(issue));
+    present(*view);
+    const QWidget *grid = view->findChild<QWidget *>(u"issueSheetFields"_qs);
+    ASSERT_NE(grid, nullptr);
+    const QList<QWidget *> cells = grid->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_GE(cells.size(), 4);
+    const auto rows = [&cells] {
+        QSet<int> tops;
+        for (const QWidget *cell : cells)
+            tops.insert(cell->y());
+        return tops.size();
+    };
+    // 1100 points less the margins hold seven columns of 130 with their gaps: one row.
+    EXPECT_EQ(view->cellColumns(), 7);
+    EXPECT_EQ(rows(), 1);
+    view->resize(450, 800);
+    ASSERT_EQ(view->width(), 450);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->cellColumns(), 2);
+    EXPECT_EQ(rows(), int((cells.size() + 1) / 2));
 }
 
 TEST_F(IssueSheetTest, OpeningElsewhereClosesFirst)

@@ -103,6 +103,15 @@ TEST(ReviewHelperPrompt, NamesTheFolderAndTheBriefOfEitherKindOfParent)
                              "Read the brief, then write tests for what it's changing. Don't edit its files except to add tests."));
 }
 
+TEST_F(SessionAgentsTest, AHelpersPromptCarriesTheTitleWithoutControlsOrOverrides)
+{
+    CodeSession parent = parentSession(false);
+    parent.issue.title = QStringLiteral("\x1b]0;owned\x07" "Fix \x1b[31mlo\u202Egin\x1b[0m\x1b[2J\x1b]52;c;aGk=\x07\x07");
+    EXPECT_EQ(sessionagents::defaultHelperPrompt(parent),
+              QStringLiteral("You're helping on acme/api#12, \"Fix login\". Another agent is implementing it in this worktree. "
+                             "Read the brief, then write tests for what it's changing. Don't edit its files except to add tests."));
+}
+
 TEST_F(SessionAgentsTest, AHelperSharesItsParentsPlaceAndGetsACopyOfTheBrief)
 {
     CodeSession parent = parentSession(true);

@@ -162,6 +162,18 @@ TEST_F(SessionsWindowTest, TitlesFollowTheOverviewAndTheSelectedSession)
     EXPECT_EQ(window.titles().subtitle, u"Every session");
 }
 
+TEST_F(SessionsWindowTest, AnIssueTitlesControlsNeverReachTheWindowTitle)
+{
+    const CodeSession hostile
+        = add(7, QStringLiteral("\x1b]0;owned\x07" "Fix \x1b[31mlogin\x1b[0m\x1b[2J\x1b]52;c;aGk=\x07 now\x07"));
+    store.openTab(hostile.id);
+    SessionsWindow window(environment());
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("acme/api#7 — Fix login now"));
+    for (const QChar c : window.windowTitle())
+        EXPECT_FALSE(c.category() == QChar::Other_Control) << int(c.unicode());
+}
+
 TEST_F(SessionsWindowTest, ASelectedIdWithoutASessionShowsThePlaceholder)
 {
     const CodeSession fix = add(12, QStringLiteral("Fix login"));

@@ -216,6 +216,22 @@ TEST_F(SettingsWindowTest, AFeaturesSectionJoinsInTheOrderItRegistered)
     EXPECT_EQ(window.currentSection(), QStringLiteral("Sessions")) << "an unknown title changes nothing";
 }
 
+TEST_F(SettingsWindowTest, CtrlWAndEscapeCloseTheWindow)
+{
+    SettingsSectionRegistry sections;
+    settings::registerSections(sections, auth, storageModel, preferences);
+    SettingsWindow window(sections);
+    for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_W), QKeyCombination(Qt::Key_Escape)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QWidget *focused = window.focusWidget() ? window.focusWidget() : &window;
+        QTest::keyClick(focused, keys.key(), keys.keyboardModifiers());
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
 TEST_F(SettingsWindowTest, TheGeneralPageEndsWithThePartsFeaturesAdded)
 {
     // A part with margins of its own, as a feature's section has; a second one; the first again

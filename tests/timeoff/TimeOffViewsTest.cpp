@@ -38,6 +38,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -727,6 +728,49 @@ TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
     // Escape where the days were clicked clears the pick; so does a change of scale.
     QTest::keyClick(view.canvas(), Qt::Key_Escape);
     EXPECT_FALSE(view.pick().range());
+}
+
+TEST_F(TimeOffViewsTest, APickedFridayAndSaturdayBookNoDayAfterThem)
+{
+    // The pick holds one working day for a Monday-to-Friday week and none for a Monday-to-Wednesday
+    // one: either way nothing past the Saturday is booked.
+    struct Case
+    {
+        const char *name;
+        QList<int> days;
+        bool warns;
+    };
+    for (const Case &c : {Case{"Monday to Friday", {2, 3, 4, 5, 6}, false}, Case{"Monday to Wednesday", {2, 3, 4}, true}}) {
+        SCOPED_TRACE(c.name);
+        m_store.update(acme, ann.login, [&c](PersonDates &dates) {
+            dates.absences.clear();
+            WorkWeek week;
+            week.days = QSet<int>(c.days.cbegin(), c.days.cend());
+            peopledates::setWorkWeek(dates, week);
+        });
+        TimeOffCalendarView view(calendarEnvironment(), acme, {bob, ann});
+        view.resize(1000, 800);
+        view.show();
+        ASSERT_EQ(view.scale(), CalendarScale::Month);
+        const QDate gridStart = dates::localDate(view.frame().range.first, m_zone);
+        const QDate friday = gridStart.addDays(11);
+        ASSERT_EQ(friday.dayOfWeek(), 5);
+        click(view.canvas(), view.canvas()->dayRect(day(friday)));
+        click(view.canvas(), view.canvas()->dayRect(day(friday.addDays(1))), Qt::ShiftModifier);
+        EXPECT_EQ(view.addButton()->text(), QStringLiteral("+ Add Time Off (2 days)"));
+
+        view.addButton()->click();
+        auto *sheet = qobject_cast<AbsenceSheet *>(view.openSheet());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->lengthChoice()->currentText(), u"Full day");
+        EXPECT_EQ(sheet->firstDay()->date(), friday);
+        EXPECT_EQ(sheet->warning()->isHidden(), !c.warns);
+        sheet->save();
+        const QList<Absence> saved = m_store.personDates(acme, ann.login).absences;
+        ASSERT_EQ(saved.size(), 1);
+        EXPECT_EQ(dates::localDate(saved[0].start, m_zone), friday);
+        EXPECT_EQ(dates::localDate(saved[0].end, m_zone), friday);
+    }
 }
 
 TEST_F(TimeOffViewsTest, EscapeClearsThePickedDaysBeforeTheWindowsEscapeShortcut)

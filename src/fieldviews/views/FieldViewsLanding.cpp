@@ -242,6 +242,18 @@ inline const SidebarItemKind fieldViewKind{QStringLiteral("Field view")};
 
 } // namespace
 
+IssueViews::SheetActions sheetActions(IssueViews::SheetActions actions, const PageEnvironment &environment)
+{
+    actions.navigate = environment.navigate;
+    // Navigate would put the issue in a drawer beside the page; "Open as Page" means a page.
+    actions.openAsPage = environment.openAsPage;
+    if (environment.openElsewhere && environment.openElsewhere->open)
+        actions.openWindow = [open = environment.openElsewhere->open](const IssueReference &issue) {
+            open(IssueReferenceSelection{issue}, OpenPlacement::Window);
+        };
+    return actions;
+}
+
 void registerFeature(Shell &shell)
 {
     shell.pages().add({viewsPage,
@@ -259,10 +271,10 @@ void registerFeature(Shell &shell)
                                std::function<QWidget *(const IssueReference &, const IssueViews::SheetActions &, QWidget *)>
                                    makeInspector;
                                if (shell.get<IssueViews>().makeSheet)
-                                   makeInspector = [&shell, navigate](const IssueReference &reference,
-                                                                      IssueViews::SheetActions actions, QWidget *panelParent) {
-                                       actions.navigate = navigate;
-                                       return shell.get<IssueViews>().makeSheet(reference, actions, panelParent);
+                                   makeInspector = [&shell, environment](const IssueReference &reference,
+                                                                         IssueViews::SheetActions actions, QWidget *panelParent) {
+                                       return shell.get<IssueViews>().makeSheet(reference, sheetActions(std::move(actions), environment),
+                                                                                panelParent);
                                    };
                                std::function<void(const IssueRecord &)> openWindow;
                                if (environment.openElsewhere && environment.openElsewhere->open)

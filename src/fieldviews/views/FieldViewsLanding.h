@@ -1,6 +1,8 @@
 #pragma once
 
 #include "fieldviews/FieldView.h"
+#include "issues/IssueViews.h"
+#include "shell/Registries.h"
 
 #include <QList>
 #include <QPointer>
@@ -82,6 +84,11 @@ private:
 };
 
 namespace fieldviewsviews {
+
+//! The opening buttons of the issue sheet beside a view's list, from the window's page
+//! environment: navigate for links inside it, open-as-page to push the issue as a page, and the
+//! window's open-elsewhere for "Open in Window".
+IssueViews::SheetActions sheetActions(IssueViews::SheetActions actions, const PageEnvironment &environment);
 
 //! The Views page: the landing, or the page of the view its sidebar item names.
 void registerFeature(Shell &shell);
