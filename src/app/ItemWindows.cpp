@@ -1,6 +1,7 @@
 #include "app/ItemWindows.h"
 
 #include "platform/Theme.h"
+#include "ui/ScreenFit.h"
 
 #include <QLabel>
 #include <QShortcut>
@@ -12,7 +13,7 @@ PlaceholderWindow::PlaceholderWindow(const QString &title, const QString &what, 
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
-    resize(size);
+    screenfit::fitWindow(this, size);
     auto *column = new QVBoxLayout(this);
     auto *label = new QLabel(m_text, this);
     label->setObjectName(QStringLiteral("placeholder"));
@@ -51,7 +52,8 @@ QWidget *KeyedWindowGroup::open(const QString &key, const Content &content)
         window = content();
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->resize(m_size);
+        // The group's size, or the screen's where that is smaller (an issue window on a laptop).
+        screenfit::fitWindow(window, m_size);
         m_windows.insert(key, window);
     }
     if (!window) {

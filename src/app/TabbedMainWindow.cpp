@@ -4,6 +4,7 @@
 #include "app/RenameTabDialog.h"
 #include "app/StorageBanners.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -18,7 +19,7 @@ TabbedMainWindow::TabbedMainWindow(UserDatabase *database, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Dovrin"));
     setWindowIcon(QIcon(QStringLiteral(":/images/logo.svg")));
-    resize(1280, 800);
+    screenfit::fitWindow(this, QSize(1280, 800));
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);

@@ -7,6 +7,7 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/RowList.h"
+#include "ui/ScreenFit.h"
 #include "ui/Spinner.h"
 
 #include <QHBoxLayout>
@@ -272,7 +273,8 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
 {
     setWindowTitle(QStringLiteral("Triage"));
     setMinimumSize(1100, 460);
-    resize(1320, 620);
+    // On a screen narrower than the sheet it takes the screen; its table scrolls inside.
+    screenfit::fitWindow(this, QSize(1320, 620));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -30,6 +30,7 @@
 #include "ui/Kit.h"
 #include "workload/Workload.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScreenFit.h"
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 
@@ -168,8 +169,7 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     connect(m_sectionsButton, &QToolButton::clicked, this, [this] {
         QWidget *chooser = sectionChooser();
         refreshChooser();
-        chooser->move(m_sectionsButton->mapToGlobal(QPoint(0, m_sectionsButton->height())));
-        chooser->show();
+        screenfit::showPopover(chooser, m_sectionsButton, screenfit::Edge::Leading);
     });
     connect(m_table, &QTreeView::activated, this, [this](const QModelIndex &index) {
         // Return's turn draws the chosen row; the detail it opens is made in the next.

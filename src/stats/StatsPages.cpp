@@ -9,6 +9,7 @@
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScreenFit.h"
 #include "ui/Spinner.h"
 
 #include <QFrame>
@@ -45,6 +46,7 @@ void ColumnGuideButton::toggle()
     delete m_popover;
     m_popover = new QFrame(this, Qt::Popup);
     m_popover->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_popover->setFrameShape(QFrame::StyledPanel);
     m_popover->setFixedWidth(400);
     kit::setTextStyle(m_popover, TextStyle::Callout, ThemeColor::TextPrimary);
     auto *column = new QVBoxLayout(m_popover);
@@ -78,6 +80,7 @@ void ColumnGuideButton::toggle()
     QPoint at = m_popover->pos();
     at.setX(std::max(frame.left(), std::min(at.x(), frame.right() + 1 - m_popover->frameGeometry().width())));
     m_popover->move(at);
+    screenfit::keepOnScreen(m_popover);
 }
 
 StatsPage::StatsPage(Inputs inputs, QWidget *parent)

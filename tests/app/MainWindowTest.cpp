@@ -12,6 +12,7 @@
 #include "app/TabbedMainWindow.h"
 #include "foundation/Files.h"
 #include "storage/UserDatabase.h"
+#include "ui/ScreenFit.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ TEST(MainWindow, IsTitledDovrinWithTheApplicationIconAndItsSize)
 {
     TabbedMainWindow window;
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Dovrin"));
-    EXPECT_EQ(window.size(), QSize(1280, 800));
+    EXPECT_EQ(window.size(), screenfit::boundedSize(QSize(1280, 800), screenfit::availableArea(&window)))
+        << "1280 by 800, or as much of it as the screen holds";
     EXPECT_EQ(window.tabCount(), 0);
     EXPECT_TRUE(window.tabs()->tabBarAutoHide()) << "the tab bar appears with the second tab";
     const QIcon icon = window.windowIcon();
@@ -140,7 +142,8 @@ TEST(KeyedWindows, OneWindowPerKey)
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Issue"));
-    EXPECT_EQ(first->size(), QSize(1080, 960));
+    EXPECT_EQ(first->size(), screenfit::boundedSize(QSize(1080, 960), screenfit::availableArea(first)))
+        << "the group's size, or as much of it as the screen holds";
     auto *placeholder = qobject_cast<PlaceholderWindow *>(first);
     ASSERT_NE(placeholder, nullptr);
     EXPECT_TRUE(placeholder->text().contains(QStringLiteral("acme/app#4")));
@@ -176,7 +179,7 @@ TEST(KeyedWindows, ANewKeyShowsWhatItsContentBuildsAtTheGroupsSize)
     EXPECT_TRUE(window->isWindow());
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("acme/app#4"));
-    EXPECT_EQ(window->size(), QSize(1080, 960));
+    EXPECT_EQ(window->size(), screenfit::boundedSize(QSize(1080, 960), screenfit::availableArea(window)));
     EXPECT_EQ(issues.open(QStringLiteral("acme/app#4"), content), window);
     EXPECT_EQ(built, 1) << "an open key is raised, not built again";
 

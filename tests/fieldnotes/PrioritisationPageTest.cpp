@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -412,6 +413,12 @@ TEST_F(PrioritisationPageTest, TheLinkPopoverSearchesFromTheFirstCharacterAndSho
     auto *search = popover->findChild<QLineEdit *>();
     auto *results = popover->findChild<QListWidget *>(QStringLiteral("results"));
     ASSERT_TRUE(search && results);
+    // A dialog draws no edge: the popover's is the framed panel that fills it.
+    auto *edge = popover->findChild<QFrame *>(QStringLiteral("popoverFrame"));
+    ASSERT_TRUE(edge);
+    EXPECT_EQ(edge->frameShape(), QFrame::StyledPanel);
+    EXPECT_GT(edge->frameWidth(), 0);
+    EXPECT_TRUE(edge->isAncestorOf(results));
     const auto shown = [results] {
         QStringList ids;
         for (int i = 0; i < results->count(); ++i)
@@ -1392,26 +1399,6 @@ TEST_F(PrioritisationPageTest, TheLinkPopoverOpensUnderItsControlOnTheScreen)
         EXPECT_TRUE(parts.titleShown.endsWith(u'\u2026')) << width;
     }
     EXPECT_GE(linkRowWidth(QStringLiteral("#7"), repo, metrics), metrics.horizontalAdvance(repo) + 120);
-}
-
-// Where a popup lands for a control: under it, trailing edges lined up, moved onto the screen.
-TEST(LinkPopoverPlace, UnderTheControlAndOnTheScreen)
-{
-    const QRect screen(0, 0, 1280, 800);
-    const QSize size(484, 380);
-    const struct
-    {
-        QRect anchor;
-        QPoint at;
-    } cases[] = {
-        {QRect(1000, 100, 24, 24), QPoint(1024 - 484, 124)},
-        {QRect(1256, 100, 24, 24), QPoint(1280 - 484, 124)},
-        {QRect(10, 100, 24, 24), QPoint(0, 124)},
-        {QRect(1000, 700, 24, 24), QPoint(540, 700 - 380)},
-        {QRect(1300, 100, 24, 24), QPoint(1280 - 484, 124)},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(popoverPosition(c.anchor, size, screen), c.at) << c.anchor.x() << "," << c.anchor.y();
 }
 
 // The field notes' banners wrap in the narrow panel rather than being cut.

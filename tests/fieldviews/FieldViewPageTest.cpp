@@ -794,8 +794,9 @@ TEST_F(FieldViewsLandingTest, TheEmptyStatesSentenceShowsWholeAtEveryWidth)
 {
     auto l = landing();
     QLabel *sentence = nullptr;
+    // The empty state's; the views-did-not-read panel, not shown, says it too.
     for (QLabel *label : l->findChildren<QLabel *>())
-        if (label->text().startsWith(QStringLiteral("Group issues by any board fields")))
+        if (!sentence && label->isVisibleTo(l.get()) && label->text().startsWith(QStringLiteral("Group issues by any board fields")))
             sentence = label;
     ASSERT_TRUE(sentence);
     // The page's width in windows of 1280 and 1600 points beside the sidebar, and a narrow one.
@@ -822,8 +823,26 @@ TEST_F(FieldViewsLandingTest, AViewsFileThatDidNotReadIsSaidAndASaveKeepsTheDraf
     EXPECT_FALSE(l->teamFileNotice()->isHidden());
     EXPECT_TRUE(l->teamFileNotice()->message()->text().startsWith(sentence)) << l->teamFileNotice()->message()->text().toStdString();
     EXPECT_TRUE(l->readFailure()->isHidden()) << "the stored settings themselves read";
+    // Below the notice, a panel that says what the page is for and drafts a view from the defaults.
+    l->resize(900, 600);
+    l->show();
+    auto *panel = l->findChild<QWidget *>(QStringLiteral("unreadableViews"));
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    QStringList said;
+    for (QLabel *label : panel->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            said.append(label->text());
+    EXPECT_TRUE(said.contains(QStringLiteral("No views to show"))) << said.join(u'|').toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("No views yet")));
+    QPushButton *newHere = nullptr;
+    for (QPushButton *button : panel->findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("New View"))
+            newHere = button;
+    ASSERT_TRUE(newHere);
+    EXPECT_TRUE(newHere->isVisible());
 
-    l->newView();
+    newHere->click();
     QPointer<FieldViewEditor> editor = l->editor();
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->refusedText().isEmpty()) << "nothing refused yet";

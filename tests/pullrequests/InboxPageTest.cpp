@@ -18,6 +18,7 @@
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
 #include "support/QtPrinters.h"
+#include "ui/ScreenFit.h"
 #include "ui/HeaderColumns.h"
 #include "workload/Workload.h"
 
@@ -534,3 +535,21 @@ TEST_F(InboxPageTest, YourIssuesAreWorkedOutFromTheHistoryOncePerChangeOfIt)
 }
 
 } // namespace
+
+TEST_F(InboxPageTest, TheSectionsPopoverStaysOnTheScreenAtItsTrailingEdge)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    const QRect area = screenfit::availableArea(m_page.get());
+    ASSERT_TRUE(area.isValid());
+    // The page fills the screen, so its Sections button stands near the screen's trailing edge.
+    m_page->setGeometry(area);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    m_page->sectionsButton()->click();
+    QWidget *chooser = m_page->sectionChooser();
+    ASSERT_TRUE(chooser->isVisible());
+    EXPECT_TRUE(area.contains(chooser->frameGeometry()))
+        << chooser->frameGeometry().x() << "+" << chooser->frameGeometry().width() << " on " << area.width();
+    EXPECT_GE(chooser->y(), m_page->sectionsButton()->mapToGlobal(QPoint(0, 0)).y()) << "under its button";
+    chooser->close();
+}

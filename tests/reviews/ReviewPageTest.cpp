@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QUrl>
 
@@ -56,7 +57,7 @@ protected:
                 return StubServer::Reply::json(200, R"({"id":9,"html_url":"https://github.com/acme/api/pull/42#pullrequestreview-9"})");
             }
             if (target.contains("/files"))
-                return StubServer::Reply::json(200, filesJson);
+                return StubServer::Reply::json(200, m_filesJson);
             return StubServer::Reply::json(200, pullJson);
         });
         m_session.id = QUuid::createUuid();
@@ -99,6 +100,7 @@ protected:
     }
 
     StubServer m_stub;
+    QByteArray m_filesJson = filesJson;
     int m_posts = 0;
     Preferences m_preferences;
     SessionStore m_store{m_preferences, nullptr};
@@ -444,5 +446,32 @@ TEST_F(ReviewPageTest, TheFileListNeverScrollsSidewaysOverItsBadges)
         const QRect place = list->visualRect(list->model()->index(row, 0));
         EXPECT_LE(place.right(), list->viewport()->rect().right()) << row;
         EXPECT_GE(place.width(), list->viewport()->width() - 2) << "every row takes the list's width: " << row;
+    }
+}
+
+TEST_F(ReviewPageTest, TheHeadersActionsNeverLieOverItsTitlesAndOneFileIsOneFile)
+{
+    m_filesJson = R"([{"filename":"src/io.c","status":"modified","additions":2,"deletions":1,"patch":"@@ -10,2 +10,3 @@\n-old\n+new"}])";
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    EXPECT_TRUE(shown->countsLabel()->text().contains(QStringLiteral("1 file"))) << shown->countsLabel()->text().toStdString();
+    EXPECT_FALSE(shown->countsLabel()->text().contains(QStringLiteral("1 files")));
+
+    auto *actions = shown->findChild<QWidget *>(QStringLiteral("reviewActions"));
+    ASSERT_TRUE(actions);
+    // A wide window, one of 900 points and a narrow one.
+    for (const int width : {1400, 900, 640}) {
+        shown->resize(width, 700);
+        // The header's height follows its new arrangement once the layout has run.
+        QLabel *counts = shown->countsLabel();
+        EXPECT_TRUE(QTest::qWaitFor([counts] { return counts->height() >= counts->heightForWidth(counts->width()); }, 1000))
+            << width << ": the counts' line is cut, " << counts->height() << " of " << counts->heightForWidth(counts->width());
+        const auto inPage = [&shown](const QWidget *widget) {
+            return QRect(widget->mapTo(shown.get(), QPoint(0, 0)), widget->size());
+        };
+        const QRect titles = inPage(shown->titleLabel()).united(inPage(shown->countsLabel()));
+        const QRect buttons = inPage(actions);
+        EXPECT_FALSE(titles.intersects(buttons)) << width;
+        EXPECT_LE(inPage(shown->postButton()).right(), width) << width << ": Post Review within the page";
     }
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QListView>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -276,4 +277,22 @@ TEST_F(HarnessCheckoutSectionTest, OneSectionPerHarnessOnlyTheFirstAsksAboutReco
     settle();
     for (int i = 0; i + 1 < 3; ++i)
         EXPECT_LE(none.rowGeometry(i).box.bottom(), none.rowGeometry(i + 1).box.top());
+
+    // Each box's title is drawn at its own box, not all of them over the first's.
+    const QImage drawn = none.grab().toImage();
+    const int band = none.fontMetrics().height();
+    auto *list = none.findChild<QListView *>();
+    ASSERT_TRUE(list);
+    const QPoint offset = list->viewport()->mapTo(&none, QPoint(0, 0));
+    const auto textPixels = [&drawn](const QRect &area) {
+        int dark = 0;
+        for (int y = std::max(0, area.top()); y <= std::min(drawn.height() - 1, area.bottom()); ++y)
+            for (int x = std::max(0, area.left()); x <= std::min(drawn.width() - 1, area.right()); ++x)
+                dark += qGray(drawn.pixel(x, y)) < 90 ? 1 : 0;
+        return dark;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const QRect box = none.rowGeometry(i).box;
+        EXPECT_GT(textPixels(QRect(box.left(), box.top(), box.width(), band).translated(offset)), 10) << "row " << i << "'s title";
+    }
 }

@@ -226,3 +226,28 @@ TEST_F(SessionOverviewTest, ACardsCostIsMoneyInTheUsersLocale)
     }
     QLocale::setDefault(before);
 }
+
+TEST_F(SessionOverviewTest, FewerCardsThanColumnsKeepTheWidthOfAFullRow)
+{
+    SessionOverview overview(SessionsEnvironment{store, preferences});
+    overview.resize(1600, 600);
+    overview.show();
+    for (int n = 1; n <= 3; ++n)
+        store.addSession(made(n));
+    ASSERT_TRUE(waitUntil([&] { return overview.cards().size() == 3; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(overview.columnCount(), 5);
+    // Five columns of at least 300 points share the row, whether or not a card fills each.
+    for (SessionCard *card : overview.cards()) {
+        EXPECT_GE(card->width(), 300);
+        EXPECT_LT(card->width(), 320) << "a card does not stretch over the empty columns";
+    }
+    EXPECT_LT(overview.cards().at(0)->x(), overview.cards().at(1)->x());
+
+    // A narrower window: four columns, the three cards still in a quarter of the row each.
+    overview.resize(1400, 600);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(overview.columnCount(), 4);
+    for (SessionCard *card : overview.cards())
+        EXPECT_LT(card->width(), 1400 / 4);
+}

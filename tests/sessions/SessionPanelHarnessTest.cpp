@@ -14,6 +14,8 @@
 #include "storage/UserDatabase.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTest>
 
@@ -158,3 +160,27 @@ TEST_F(SessionPanelHarnessTest, APlanningSessionHasNoHarnessDocumentSection)
 }
 
 } // namespace
+
+TEST_F(SessionPanelHarnessTest, AVeryLongIssueTitleWrapsInsideThePanelAndKeepsItsButtonsInSight)
+{
+    // One word of 20,000 letters, and the same length in words: neither may widen the panel.
+    qint64 number = 20;
+    for (const QString &title : {QString(20000, u'x'), QStringLiteral("word ").repeated(4000)}) {
+        const CodeSession session = makeSession(++number, title, QDateTime::currentDateTimeUtc());
+        store.addSession(session);
+        SessionPanel panel(environment(), session);
+        panel.resize(400, 700);
+        panel.show();
+        QCoreApplication::processEvents();
+        auto *scroll = panel.findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << "no sideways scroll";
+        auto *shown = panel.findChild<QLabel *>(QStringLiteral("issueTitle"));
+        ASSERT_TRUE(shown);
+        EXPECT_LE(shown->width(), scroll->viewport()->width());
+        EXPECT_GT(shown->height(), 10 * shown->fontMetrics().lineSpacing()) << "on as many lines as it needs";
+        ASSERT_TRUE(panel.endButton());
+        const QRect end(panel.endButton()->mapTo(scroll->viewport(), QPoint(0, 0)), panel.endButton()->size());
+        EXPECT_LE(end.right(), scroll->viewport()->width()) << "End is within the panel's width";
+    }
+}

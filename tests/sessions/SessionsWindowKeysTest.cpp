@@ -8,8 +8,10 @@
 #include "support/KeyEcho.h"
 #include "support/QtPrinters.h"
 #include "MadeSession.h"
+#include "ui/ScreenFit.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -171,4 +173,25 @@ TEST_F(SessionsWindowKeysTest, ClosingTheLastTabFromTheTerminalClosesTheWindow)
     EXPECT_FALSE(window.isVisible());
     // The session goes on.
     EXPECT_NE(store.session(ids['a']), nullptr);
+}
+
+TEST_F(SessionsWindowKeysTest, OnAScreenShorterThanTheWindowTheComposerStaysInSight)
+{
+    reset();
+    SessionsWindow window(environment());
+    const QRect area = screenfit::availableArea(&window);
+    ASSERT_TRUE(area.isValid());
+    window.move(area.topLeft());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.frameGeometry().width(), area.width());
+    EXPECT_LE(window.frameGeometry().height(), area.height());
+    QPushButton *send = nullptr;
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        if (button->text() == QStringLiteral("Send") && button->isVisible())
+            send = button;
+    ASSERT_TRUE(send) << "the selected session's composer shows";
+    const QRect shown(send->mapTo(&window, QPoint(0, 0)), send->size());
+    EXPECT_TRUE(window.rect().contains(shown)) << "Send lies inside the window, not past the screen's edge";
 }

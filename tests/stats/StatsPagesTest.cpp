@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QMenu>
 #include <QPromise>
 #include <QTest>
@@ -167,6 +168,10 @@ TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
     const QRect guide = people->guideButton()->popover()->frameGeometry();
     EXPECT_GE(guide.left(), frame.left());
     EXPECT_LE(guide.right(), frame.right());
+    QFrame *popover = people->guideButton()->popover();
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->frameShape(), QFrame::StyledPanel) << "a popover shows its edge";
+    EXPECT_GT(popover->frameWidth(), 0);
 }
 
 TEST_F(StatsPagesTest, ALargeTeamsLastRowIsReachedInASmallWindowWhichTheTableNeverGrows)

@@ -14,6 +14,7 @@
 #include "ui/ChartPalette.h"
 #include "platform/Symbols.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -24,6 +25,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -805,7 +807,14 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note, QWidget *anch
     auto *popover = new QDialog(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("linkIssuePopover"));
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    auto *stack = new QVBoxLayout(popover);
+    // A dialog draws no frame of its own: the popover's edge is a framed panel filling it.
+    auto *outer = new QVBoxLayout(popover);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panelFrame = new QFrame(popover);
+    panelFrame->setObjectName(QStringLiteral("popoverFrame"));
+    panelFrame->setFrameShape(QFrame::StyledPanel);
+    outer->addWidget(panelFrame);
+    auto *stack = new QVBoxLayout(panelFrame);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(8);
     auto *search = new QLineEdit;
@@ -822,11 +831,7 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note, QWidget *anch
     // Below the control that opened it, its trailing edge on the control's, and kept on the screen.
     const QPointer<QWidget> under(anchor);
     const auto place = [popover, under, this] {
-        QWidget *at = under ? under.data() : this;
-        const QRect anchorRect(at->mapToGlobal(QPoint(0, 0)), at->size());
-        const QScreen *screen = at->screen();
-        popover->move(popoverPosition(anchorRect, popover->frameGeometry().size(),
-                                      screen ? screen->availableGeometry() : QRect()));
+        screenfit::placePopover(popover, under ? under.data() : this);
     };
     const auto fill = [this, results, search, popover, place] {
         results->clear();
@@ -846,8 +851,8 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note, QWidget *anch
         // no wider than the screen.
         const int bar = results->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, results);
         int width = std::max(results->width(), needed + 12 + bar + 2 * results->frameWidth());
-        if (const QScreen *screen = results->screen())
-            width = std::min(width, screen->availableGeometry().width() - 48);
+        if (const QRect area = screenfit::availableArea(results); area.isValid())
+            width = std::min(width, area.width() - 48);
         if (width > results->width()) {
             results->setFixedWidth(width);
             popover->adjustSize();
@@ -871,7 +876,6 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note, QWidget *anch
     connect(results, &QListWidget::itemClicked, popover, pick);
     connect(results, &QListWidget::itemActivated, popover, pick);
     fill();
-    popover->adjustSize();
     place();
     popover->show();
     // The frame is known once shown.

@@ -84,16 +84,4 @@ int linkRowWidth(const QString &number, const QString &repo, const QFontMetrics 
     return metrics.horizontalAdvance(number) + linkGap + linkTitleAtLeast + linkGap + metrics.horizontalAdvance(repo);
 }
 
-QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &screen)
-{
-    QPoint at(anchor.right() + 1 - size.width(), anchor.bottom() + 1);
-    if (!screen.isValid())
-        return at;
-    if (at.y() + size.height() > screen.bottom() + 1 && anchor.top() - size.height() >= screen.top())
-        at.setY(anchor.top() - size.height());
-    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
-    return at;
-}
-
 } // namespace fieldnotes

@@ -46,9 +46,4 @@ LinkRowParts linkRowParts(const QRect &rect, const QString &number, const QStrin
 //! How wide a row must be for `number` and `repo` to show whole beside a title of a useful width.
 int linkRowWidth(const QString &number, const QString &repo, const QFontMetrics &metrics);
 
-//! Where a popup of `size` opens for a control at `anchor` (global coordinates): under it, their
-//! trailing edges lined up; over it when there is no room below; moved as little as needed to lie
-//! on `screen` (no screen: where it falls).
-QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &screen);
-
 } // namespace fieldnotes

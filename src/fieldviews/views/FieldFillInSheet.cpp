@@ -14,6 +14,7 @@
 #include "ui/MarkdownText.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDateText.h"
+#include "ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,7 +255,7 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
     // Without fields the set-up comes first, when the board is known to offer them.
     if (m_request.fields.isEmpty() && m_board) {
         m_stack->setCurrentIndex(0);
-        setFixedSize(440, 520);
+        screenfit::fixWindowSize(this, QSize(440, 520));
     } else
         showWalk();
 }
@@ -322,7 +323,8 @@ QString FieldFillInSheet::stage() const
 void FieldFillInSheet::showWalk()
 {
     m_stack->setCurrentIndex(1);
-    setFixedSize(720, m_request.fields.size() < 2 ? 620 : 720);
+    // On a short screen the sheet takes the screen's height; the issue card scrolls inside.
+    screenfit::fixWindowSize(this, QSize(720, m_request.fields.size() < 2 ? 620 : 720));
     renderWalk();
 }
 

@@ -59,21 +59,29 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
     layout->addWidget(m_readFailure);
     layout->addWidget(m_stack, 1);
 
-    auto *emptyTitle = kit::label(QStringLiteral("No views yet"), TextStyle::Title3);
-    auto *emptyText = kit::label(QStringLiteral("Group issues by any board fields and attributes, as an outline, a board, "
-                                                "a table, a grid or by age, and set fields on many at once."),
-                                 TextStyle::Body, ThemeColor::TextSecondary);
-    emptyText->setWordWrap(true);
-    emptyText->setAlignment(Qt::AlignHCenter);
-    auto *emptyNew = new QPushButton(QStringLiteral("New View"));
-    connect(emptyNew, &QPushButton::clicked, this, [this] { newView(); });
-    m_stack->addWidget(fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {emptyTitle, emptyText, emptyNew}));
+    // The empty state, and the same in the words of a views file that did not read: a new view can
+    // still be drafted from the defaults.
+    const auto emptyState = [this](const QString &title) {
+        auto *emptyTitle = kit::label(title, TextStyle::Title3);
+        auto *emptyText = kit::label(QStringLiteral("Group issues by any board fields and attributes, as an outline, a "
+                                                    "board, a table, a grid or by age, and set fields on many at once."),
+                                     TextStyle::Body, ThemeColor::TextSecondary);
+        emptyText->setWordWrap(true);
+        emptyText->setAlignment(Qt::AlignHCenter);
+        auto *emptyNew = new QPushButton(QStringLiteral("New View"));
+        connect(emptyNew, &QPushButton::clicked, this, [this] { newView(); });
+        return fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {emptyTitle, emptyText, emptyNew});
+    };
+    m_stack->addWidget(emptyState(QStringLiteral("No views yet")));
 
     m_list = new QWidget(m_stack);
     new QVBoxLayout(m_list);
     m_stack->addWidget(m_list);
-    // Not "No views yet" while the notice above says the views did not read.
-    m_stack->addWidget(new QWidget(m_stack));
+    // Not "No views yet" while the notice above says the views did not read: what the team keeps
+    // may hold views this computer cannot show.
+    QWidget *unreadable = emptyState(QStringLiteral("No views to show"));
+    unreadable->setObjectName(QStringLiteral("unreadableViews"));
+    m_stack->addWidget(unreadable);
 
     // The views are heard by following them: a view's own change is not told to the whole window.
     // Whether they read is told to every reader of the settings.

@@ -35,6 +35,7 @@
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"
 #include "ui/PinnedHeader.h"
+#include "ui/ScreenFit.h"
 #include "ui/Spinner.h"
 
 #include <QComboBox>
@@ -341,9 +342,7 @@ RecapPage::RecapPage(Stores stores, std::function<NotesSheet::Services()> servic
         auto *layout = new QVBoxLayout(popup);
         layout->setContentsMargins(14, 14, 14, 14);
         layout->addWidget(new RecapCadenceEditor(m_stores.configs, m_org, popup));
-        popup->adjustSize();
-        popup->move(m_cadence->mapToGlobal(QPoint(0, m_cadence->height())));
-        popup->show();
+        screenfit::showPopover(popup, m_cadence, screenfit::Edge::Leading);
     });
     toolbar->addWidget(m_cadence);
     toolbar->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -52,11 +53,9 @@ ScorecardEntryPopover::ScorecardEntryPopover(const QString &title, const QString
     connect(m_field, &QLineEdit::returnPressed, this, &ScorecardEntryPopover::save);
 }
 
-void ScorecardEntryPopover::showAt(const QPoint &globalTopLeft)
+void ScorecardEntryPopover::showAt(const QRect &cell)
 {
-    adjustSize();
-    move(globalTopLeft);
-    show();
+    screenfit::showPopoverAt(this, cell, screenfit::Edge::Leading);
     m_field->setFocus(Qt::PopupFocusReason);
     m_field->selectAll();
 }

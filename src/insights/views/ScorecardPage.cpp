@@ -452,7 +452,7 @@ void ScorecardPage::cellClicked(ScorecardTableModel *model, QTableView *table, c
             [this, measurable, chosen](std::optional<double> value) { enterValue(measurable, chosen, value); });
     // Anchored under the cell.
     const QRect cell = table->visualRect(index);
-    m_entry->showAt(table->viewport()->mapToGlobal(cell.bottomLeft()));
+    m_entry->showAt(QRect(table->viewport()->mapToGlobal(cell.topLeft()), cell.size()));
 }
 
 namespace scorecardpage {

@@ -101,7 +101,8 @@ class ScorecardEntryPopover final : public QFrame
 public:
     ScorecardEntryPopover(const QString &title, const QString &unit, std::optional<double> current,
                           QWidget *parent = nullptr);
-    void showAt(const QPoint &globalTopLeft);
+    //! Under the cell at `cell` (global coordinates), or over it where the screen has no room below.
+    void showAt(const QRect &cell);
 
     QString title() const;
     QString unit() const;

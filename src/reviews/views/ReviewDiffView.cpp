@@ -5,6 +5,7 @@
 #include "reviews/views/ReviewCards.h"
 #include "sessions/SessionStore.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -268,8 +269,7 @@ void ReviewDiffView::openEditor(int row)
         if (items[i].kind == ReviewDiffModel::ItemKind::row && items[i].row == row)
             item = int(i);
     const QRect at = m_list->visualRect(m_model->index(item));
-    popup->move(m_list->viewport()->mapToGlobal(at.bottomLeft()));
-    popup->show();
+    screenfit::showPopoverAt(popup, QRect(m_list->viewport()->mapToGlobal(at.topLeft()), at.size()), screenfit::Edge::Leading);
 }
 
 } // namespace reviews

@@ -183,8 +183,8 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(14, 14, 14, 14);
     headerColumn->setSpacing(10);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(10);
+    m_top = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_top->setSpacing(10);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
     m_title = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, header)->wrapping();
@@ -199,7 +199,7 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
             m_inputs.environment.openUrl(QUrl(link));
     });
     titles->addWidget(m_title);
-    m_counts = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, header);
+    m_counts = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, header)->wrapping();
     m_counts->setObjectName(QStringLiteral("reviewCounts"));
     m_counts->setTextFormat(Qt::RichText);
     m_counts->setToolTip(QStringLiteral("Open the pull request on GitHub"));
@@ -208,37 +208,45 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
             m_inputs.environment.openUrl(QUrl(link));
     });
     titles->addWidget(m_counts);
-    top->addLayout(titles, 1);
-    m_statusSpinner = new Spinner(10, header);
-    top->addWidget(m_statusSpinner);
-    m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, header);
+    m_top->addLayout(titles, 1);
+    // The status and the actions stand beside the titles, or under them where the page is too
+    // narrow for both (arrangeHeader).
+    m_actions = new QWidget(header);
+    m_actions->setObjectName(QStringLiteral("reviewActions"));
+    auto *actionRow = new QHBoxLayout(m_actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(10);
+    m_top->addWidget(m_actions, 0, Qt::AlignLeft);
+    m_statusSpinner = new Spinner(10, m_actions);
+    actionRow->addWidget(m_statusSpinner);
+    m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_actions);
     m_status->setObjectName(QStringLiteral("reviewerStatus"));
     m_status->setMaximumWidth(260);
-    top->addWidget(m_status);
-    m_toggle = new QToolButton(header);
+    actionRow->addWidget(m_status);
+    m_toggle = new QToolButton(m_actions);
     m_toggle->setText(QStringLiteral("Conversation"));
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    top->addWidget(m_toggle);
-    m_openOnGitHub = bordered(QStringLiteral("Open on GitHub"), QStringLiteral("arrow.up.right.square"), header);
-    top->addWidget(m_openOnGitHub);
-    m_again = bordered(QStringLiteral("Review Again"), {}, header);
+    actionRow->addWidget(m_toggle);
+    m_openOnGitHub = bordered(QStringLiteral("Open on GitHub"), QStringLiteral("arrow.up.right.square"), m_actions);
+    actionRow->addWidget(m_openOnGitHub);
+    m_again = bordered(QStringLiteral("Review Again"), {}, m_actions);
     m_again->setToolTip(QStringLiteral("Ask claude to review the PR again, as it is now"));
-    top->addWidget(m_again);
-    m_posted = bordered(QString(), {}, header);
+    actionRow->addWidget(m_again);
+    m_posted = bordered(QString(), {}, m_actions);
     m_posted->setObjectName(QStringLiteral("postedLink"));
     m_posted->setFlat(true);
     m_posted->setToolTip(QStringLiteral("Open the review on GitHub"));
-    top->addWidget(m_posted);
-    m_finish = bordered(QStringLiteral("Finish"), {}, header);
+    actionRow->addWidget(m_posted);
+    m_finish = bordered(QStringLiteral("Finish"), {}, m_actions);
     m_finish->setToolTip(QStringLiteral("End the reviewer and keep the review in your history"));
-    top->addWidget(m_finish);
-    m_resume = bordered(QStringLiteral("Resume"), {}, header);
+    actionRow->addWidget(m_finish);
+    m_resume = bordered(QStringLiteral("Resume"), {}, m_actions);
     m_resume->setToolTip(QStringLiteral("Take it out of the history and pick the conversation back up"));
-    top->addWidget(m_resume);
-    m_post = bordered(QStringLiteral("Post Review"), {}, header);
+    actionRow->addWidget(m_resume);
+    m_post = bordered(QStringLiteral("Post Review"), {}, m_actions);
     m_post->setDefault(true);
-    top->addWidget(m_post);
-    headerColumn->addLayout(top);
+    actionRow->addWidget(m_post);
+    headerColumn->addLayout(m_top);
 
     m_verdictRow = new QWidget(header);
     auto *verdictRow = new QHBoxLayout(m_verdictRow);
@@ -522,6 +530,27 @@ void ReviewPage::showDetail()
     m_detailStack->setCurrentWidget(made);
 }
 
+void ReviewPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrangeHeader();
+}
+
+void ReviewPage::arrangeHeader()
+{
+    // Beside the titles while they keep a useful width; under them otherwise, so that the two never
+    // lie over each other in a narrow window.
+    const int titleRoom = 280;
+    const int room = width() - 2 * 14;
+    const bool beside = room >= titleRoom + m_top->spacing() + m_actions->sizeHint().width();
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_top->direction() != direction) {
+        m_top->setDirection(direction);
+        // Laid out again now, not a turn later, so that the header's new height is taken at once.
+        layout()->activate();
+    }
+}
+
 void ReviewPage::refresh()
 {
     SessionStore &store = m_inputs.environment.store;
@@ -541,7 +570,8 @@ void ReviewPage::refresh()
             parts.append(QStringLiteral("by ") + m_pullRequest->author->toHtmlEscaped());
         parts.append(QStringLiteral("<span style=\"color:rgb(12,163,12)\">+%1</span>").arg(m_pullRequest->additions));
         parts.append(QStringLiteral("<span style=\"color:rgb(208,59,59)\">-%1</span>").arg(m_pullRequest->deletions));
-        parts.append(QString::number(m_pullRequest->files.size()) + QStringLiteral(" files"));
+        parts.append(m_pullRequest->files.size() == 1 ? QStringLiteral("1 file")
+                                                      : QString::number(m_pullRequest->files.size()) + QStringLiteral(" files"));
         if (m_pullRequest->state != u"open")
             parts.append(QStringLiteral("<span style=\"color:%1\">%2</span>")
                              .arg(css(color(Tint::purple)), capitalisedWords(m_pullRequest->state).toHtmlEscaped()));
@@ -589,6 +619,7 @@ void ReviewPage::refresh()
     }
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
+    arrangeHeader();
 
     // The file list, and the selection it shows.
     m_fileStack->setCurrentIndex(m_pullRequest ? 1 : 0);

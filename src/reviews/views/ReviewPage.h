@@ -14,6 +14,7 @@
 #include <optional>
 
 class NotSentNote;
+class QBoxLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -99,8 +100,12 @@ public:
     //! Opens the post sheet (what "Post Review" does).
     void openPostSheet();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     const CodeSession &session() const;
+    void arrangeHeader();
     void refresh();
     void refreshSoon();
     void showDetail();
@@ -121,6 +126,8 @@ private:
 
     QLabel *m_title = nullptr;
     QLabel *m_counts = nullptr;
+    QBoxLayout *m_top = nullptr;
+    QWidget *m_actions = nullptr;
     QLabel *m_status = nullptr;
     QWidget *m_statusSpinner = nullptr;
     QToolButton *m_toggle = nullptr;

@@ -14,6 +14,7 @@
 #include "sessions/views/SessionOpenFile.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QApplication>
 #include <QListView>
@@ -342,8 +343,8 @@ void DiffPane::openCommentEditor(int row)
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_editor, &QObject::destroyed, this, [this] { m_commenting.reset(); });
     const QRect rowRect = m_list->visualRect(m_model->index(row));
-    m_editor->move(m_list->viewport()->mapToGlobal(rowRect.bottomLeft()));
-    m_editor->show();
+    screenfit::showPopoverAt(m_editor, QRect(m_list->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size()),
+                             screenfit::Edge::Leading);
     m_editor->textArea()->setFocus();
 }
 

@@ -323,8 +323,13 @@ void HarnessCheckoutDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     QStyle *style = view()->style();
     painter->save();
 
-    const QStyleOptionGroupBox box = groupBoxOption(view(), g.box, row->title);
+    // Styles place a group box's title at the top of the widget whatever the option's rectangle:
+    // each row's box is drawn at the origin and moved to its place, or every title would stand at
+    // the top of the list, over the first.
+    painter->translate(g.box.topLeft());
+    const QStyleOptionGroupBox box = groupBoxOption(view(), QRect(QPoint(0, 0), g.box.size()), row->title);
     style->drawComplexControl(QStyle::CC_GroupBox, &box, painter, view());
+    painter->translate(-g.box.topLeft());
 
     const QColor primary = theme::color(ThemeColor::TextPrimary);
     const QColor secondary = theme::color(ThemeColor::TextSecondary);

@@ -143,6 +143,17 @@ void SessionOverview::layOut()
     m_columns = std::max(1, (width + 12) / (300 + 12));
     for (SessionCard *card : std::as_const(m_cards))
         m_grid->removeWidget(card);
+    for (QSpacerItem *filler : std::as_const(m_fillers)) {
+        m_grid->removeItem(filler);
+        delete filler;
+    }
+    m_fillers.clear();
+    // Every column of the row takes its share, also those no card fills: a few cards keep the
+    // width they have in a full row instead of stretching over the empty columns.
+    for (qsizetype c = m_cards.size(); c < m_columns; ++c) {
+        m_fillers.append(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+        m_grid->addItem(m_fillers.last(), 0, int(c));
+    }
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         m_grid->addWidget(m_cards.at(i), int(i / m_columns), int(i % m_columns));
         m_cards.at(i)->show();

@@ -46,6 +46,8 @@ private:
     QWidget *m_gridHolder = nullptr;
     QGridLayout *m_grid = nullptr;
     QList<SessionCard *> m_cards;
+    //! Empty items in the first row's columns that no card fills.
+    QList<class QSpacerItem *> m_fillers;
     int m_columns = 1;
     bool m_pending = false;
 };

@@ -10,6 +10,7 @@
 #include "sessions/views/PathLabel.h"
 #include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionTabBar.h"
+#include "ui/ClampedText.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
@@ -24,6 +25,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include <limits>
 
 using namespace sessionviews;
 
@@ -49,7 +52,10 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     page->addWidget(m_planning);
     if (!session.isPlanning()) {
         const settingsform::Section issue = settingsform::section(QStringLiteral("Issue"), page);
-        QLabel *title = kit::label(session.issue.title, TextStyle::Headline, ThemeColor::TextPrimary)->wrapping();
+        // On as many lines as it needs, a word wider than the panel broken inside it: a very long
+        // title must not widen the panel and push its buttons out of sight.
+        auto *title = new ClampedText(session.issue.title, std::numeric_limits<int>::max() / 2);
+        kit::setTextStyle(title, TextStyle::Headline, ThemeColor::TextPrimary);
         title->setObjectName(QStringLiteral("issueTitle"));
         issue.form->addRow(title);
         auto *row = new QWidget;

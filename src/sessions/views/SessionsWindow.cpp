@@ -8,6 +8,7 @@
 #include "sessions/views/SessionTabBar.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 #include "ui/SettingsForm.h"
 
 #include <QEvent>
@@ -48,8 +49,9 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
     , m_environment(environment)
 {
     setObjectName(QStringLiteral("sessionsWindow"));
-    resize(1280, 820);
     setMinimumSize(900, 480);
+    // A laptop's screen can be shorter than the window's usual height: it then takes the screen.
+    screenfit::fitWindow(this, QSize(1280, 820));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

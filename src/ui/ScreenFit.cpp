@@ -1,0 +1,180 @@
+#include "ui/ScreenFit.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace screenfit {
+
+QRect availableArea(const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QPoint popoverPosition(const QRect &anchor, const QSize &size, const QRect &screen, Edge edge)
+{
+    QPoint at(edge == Edge::Trailing ? anchor.right() + 1 - size.width() : anchor.left(), anchor.bottom() + 1);
+    if (!screen.isValid())
+        return at;
+    if (at.y() + size.height() > screen.bottom() + 1 && anchor.top() - size.height() >= screen.top())
+        at.setY(anchor.top() - size.height());
+    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return at;
+}
+
+QSize boundedSize(const QSize &wanted, const QRect &area)
+{
+    if (!area.isValid())
+        return wanted;
+    return wanted.boundedTo(area.size());
+}
+
+namespace {
+
+//! The window's frame beyond its client area (none before a window manager has framed it).
+QSize frameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {std::max(0, frame.width() - client.width()), std::max(0, frame.height() - client.height())};
+}
+
+QRect clientArea(const QWidget *window)
+{
+    const QRect area = availableArea(window);
+    if (!area.isValid())
+        return area;
+    const QSize frame = frameMargins(window);
+    return QRect(area.topLeft(), area.size() - frame);
+}
+
+//! Fits a window again once it has been shown, when its frame is known: a frame that makes it
+//! larger than its screen takes its room from the window.
+class RefitOnShow final : public QObject
+{
+public:
+    RefitOnShow(QWidget *window, QSize wanted, bool fixed)
+        : QObject(window)
+        , m_wanted(wanted)
+        , m_fixed(fixed)
+    {
+        setObjectName(QString::fromLatin1(name));
+        window->installEventFilter(this);
+    }
+
+    //! Its name among the window's children, so that fitting the window again replaces it.
+    static constexpr const char *name = "screenfitRefitOnShow";
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *window = static_cast<QWidget *>(watched);
+            // The frame is set on the window's next turn.
+            QTimer::singleShot(0, window, [window, wanted = m_wanted, fixed = m_fixed] {
+                const QSize size = boundedSize(wanted, clientArea(window));
+                if (fixed)
+                    window->setFixedSize(size);
+                else if (window->width() > size.width() || window->height() > size.height()) {
+                    window->setMinimumSize(boundedSize(window->minimumSize(), clientArea(window)));
+                    window->resize(window->size().boundedTo(size));
+                }
+                keepOnScreen(window);
+            });
+        }
+        return false;
+    }
+
+private:
+    QSize m_wanted;
+    bool m_fixed;
+};
+
+void refitOnShow(QWidget *window, const QSize &wanted, bool fixed)
+{
+    delete window->findChild<QObject *>(QString::fromLatin1(RefitOnShow::name), Qt::FindDirectChildrenOnly);
+    new RefitOnShow(window, wanted, fixed);
+}
+
+} // namespace
+
+void fitWindow(QWidget *window, const QSize &wanted)
+{
+    const QRect area = clientArea(window);
+    window->setMinimumSize(boundedSize(window->minimumSize(), area));
+    window->resize(boundedSize(wanted, area));
+    refitOnShow(window, wanted, false);
+    if (window->isVisible())
+        keepOnScreen(window);
+}
+
+void fixWindowSize(QWidget *window, const QSize &size)
+{
+    window->setFixedSize(boundedSize(size, clientArea(window)));
+    refitOnShow(window, size, true);
+    if (window->isVisible())
+        keepOnScreen(window);
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QRect area = availableArea(window);
+    if (!area.isValid())
+        return;
+    const QRect frame = window->frameGeometry();
+    QPoint at = frame.topLeft();
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        window->move(at);
+}
+
+void placePopover(QWidget *popover, const QWidget *anchor, Edge edge)
+{
+    placePopoverAt(popover, QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()), edge);
+}
+
+void placePopoverAt(QWidget *popover, const QRect &anchor, Edge edge)
+{
+    const QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    const QRect area = screen ? screen->availableGeometry() : availableArea(popover);
+    popover->adjustSize();
+    const QSize size = boundedSize(popover->size(), area);
+    if (size != popover->size())
+        popover->resize(size);
+    popover->move(popoverPosition(anchor, popover->frameGeometry().size().expandedTo(size), area, edge));
+}
+
+void showPopover(QWidget *popover, const QWidget *anchor, Edge edge)
+{
+    showPopoverAt(popover, QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()), edge);
+}
+
+void showPopoverAt(QWidget *popover, const QRect &anchor, Edge edge)
+{
+    placePopoverAt(popover, anchor, edge);
+    popover->show();
+    // A frame, where the platform gives a popup one, is known once shown.
+    placePopoverAt(popover, anchor, edge);
+}
+
+QScrollArea *scrollingBody(QWidget *content, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace screenfit

@@ -1,0 +1,151 @@
+// Windows, sheets and popovers kept whole on the screen: where a popover lands for its control,
+// sizes bounded by the screen's available area, and windows and popovers placed offscreen.
+#include "ui/ScreenFit.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace screenfit;
+
+namespace {
+
+//! Content that would like to be taller than any screen, and can do with little.
+class Tall final : public QWidget
+{
+public:
+    QSize sizeHint() const override { return {320, 4000}; }
+    QSize minimumSizeHint() const override { return {320, 40}; }
+};
+
+} // namespace
+
+// Where a popup lands for a control: under it, trailing edges lined up, moved onto the screen.
+TEST(ScreenFit, APopoverOpensUnderItsControlAndOnTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(484, 380);
+    const struct
+    {
+        QRect anchor;
+        QPoint at;
+    } cases[] = {
+        {QRect(1000, 100, 24, 24), QPoint(1024 - 484, 124)},
+        {QRect(1256, 100, 24, 24), QPoint(1280 - 484, 124)},
+        {QRect(10, 100, 24, 24), QPoint(0, 124)},
+        {QRect(1000, 700, 24, 24), QPoint(540, 700 - 380)},
+        {QRect(1300, 100, 24, 24), QPoint(1280 - 484, 124)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(popoverPosition(c.anchor, size, screen), c.at) << c.anchor.x() << "," << c.anchor.y();
+    // A screen that does not start at the origin (a second one to the right).
+    EXPECT_EQ(popoverPosition(QRect(2860, 40, 24, 24), QSize(320, 300), QRect(1280, 0, 1600, 1000)), QPoint(2880 - 320, 64));
+    EXPECT_EQ(popoverPosition(QRect(1290, 40, 24, 24), QSize(320, 300), QRect(1280, 0, 1600, 1000)), QPoint(1280, 64));
+    // Leading edges lined up: under the control while it fits, else moved back onto the screen.
+    EXPECT_EQ(popoverPosition(QRect(100, 40, 24, 24), QSize(320, 300), screen, Edge::Leading), QPoint(100, 64));
+    EXPECT_EQ(popoverPosition(QRect(1494 - 320, 40, 24, 24), QSize(320, 300), QRect(0, 0, 1600, 1000), Edge::Leading),
+              QPoint(1174, 64));
+    EXPECT_EQ(popoverPosition(QRect(1494, 40, 80, 24), QSize(320, 300), QRect(0, 0, 1600, 1000), Edge::Leading),
+              QPoint(1600 - 320, 64));
+    // No screen: where it falls.
+    EXPECT_EQ(popoverPosition(QRect(1300, 100, 24, 24), size, QRect()), QPoint(1324 - 484, 124));
+}
+
+TEST(ScreenFit, ASizeIsBoundedByTheAvailableArea)
+{
+    const struct
+    {
+        QSize wanted;
+        QRect area;
+        QSize fitted;
+    } cases[] = {
+        {QSize(1320, 620), QRect(0, 0, 1280, 800), QSize(1280, 620)},
+        {QSize(1280, 820), QRect(0, 0, 1280, 800), QSize(1280, 800)},
+        {QSize(720, 720), QRect(0, 24, 1280, 776), QSize(720, 720)},
+        {QSize(1600, 1200), QRect(0, 0, 1280, 800), QSize(1280, 800)},
+        {QSize(1600, 1200), QRect(), QSize(1600, 1200)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(boundedSize(c.wanted, c.area), c.fitted) << c.wanted.width() << "x" << c.wanted.height();
+}
+
+TEST(ScreenFit, AWindowTooLargeForItsScreenTakesTheScreenAndNoMore)
+{
+    QWidget probe;
+    const QRect area = availableArea(&probe);
+    ASSERT_TRUE(area.isValid());
+
+    QWidget window;
+    window.setMinimumSize(area.width() + 100, 200);
+    fitWindow(&window, area.size() + QSize(300, 300));
+    EXPECT_EQ(window.size(), area.size());
+    EXPECT_LE(window.minimumWidth(), area.width()) << "a minimum wider than the screen would push it past the edge";
+    EXPECT_EQ(window.minimumHeight(), 200) << "a minimum that fits is kept";
+
+    QWidget small;
+    fitWindow(&small, QSize(300, 200));
+    EXPECT_EQ(small.size(), QSize(300, 200)) << "a window that fits keeps the size asked for";
+
+    QWidget fixed;
+    fixWindowSize(&fixed, QSize(300, area.height() + 50));
+    EXPECT_EQ(fixed.minimumSize(), QSize(300, area.height()));
+    EXPECT_EQ(fixed.maximumSize(), fixed.minimumSize());
+
+    // Once shown and framed, the frame is taken from the window's room.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_LE(window.frameGeometry().width(), area.width());
+    EXPECT_LE(window.frameGeometry().height(), area.height());
+    window.move(area.right() - 50, area.bottom() - 50);
+    keepOnScreen(&window);
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << "moved back inside the screen";
+}
+
+TEST(ScreenFit, APopoverIsSizedToItsContentAndKeptOnTheScreen)
+{
+    QWidget window;
+    const QRect area = availableArea(&window);
+    window.setGeometry(area);
+    auto *anchor = new QWidget(&window);
+    anchor->setGeometry(area.width() - 30, 10, 24, 24);
+    window.show();
+
+    QWidget popover(&window, Qt::Popup);
+    auto *column = new QVBoxLayout(&popover);
+    auto *content = new QLabel(QStringLiteral("Sections"));
+    content->setMinimumSize(320, 200);
+    column->addWidget(content);
+    placePopover(&popover, anchor);
+    EXPECT_GE(popover.width(), 320) << "sized to what it holds";
+    EXPECT_EQ(popover.y(), anchor->mapToGlobal(QPoint(0, 0)).y() + 24) << "under its control";
+    EXPECT_LE(popover.x() + popover.width(), area.right() + 1) << "its trailing edge on the screen";
+
+    // Content that would like more than the screen's height: the popover is the screen's height.
+    content->setMinimumSize(320, 100);
+    auto *tall = new Tall;
+    column->addWidget(tall);
+    showPopover(&popover, anchor);
+    EXPECT_LE(popover.frameGeometry().height(), area.height());
+    EXPECT_TRUE(area.contains(popover.frameGeometry())) << "shown, its frame known, and still on the screen";
+    popover.close();
+}
+
+TEST(ScreenFit, ASheetsBodyScrollsInside)
+{
+    auto *content = new QWidget;
+    content->setMinimumHeight(900);
+    QScrollArea *body = scrollingBody(content);
+    EXPECT_TRUE(body->widgetResizable());
+    EXPECT_EQ(body->widget(), content);
+    EXPECT_EQ(body->frameShape(), QFrame::NoFrame);
+    body->resize(400, 300);
+    body->show();
+    EXPECT_LT(body->minimumSizeHint().height(), content->minimumHeight()) << "the body may be shorter than what it holds";
+    delete body;
+}
