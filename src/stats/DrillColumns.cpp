@@ -53,8 +53,10 @@ public:
         if (!itemOf(index))
             return RowDelegate::sizeHint(option, index);
         const bool caption = !index.data(DrillRowsModel::CaptionRole).toString().isEmpty();
-        return {option.rect.width(),
-                ItemRowDelegate::rowHeight() + (caption ? QFontMetrics(theme::font(TextStyle::Caption)).height() + 4 : 0)};
+        // No width of its own: the row takes the list's, whatever it was when first measured (a
+        // list measured before its scroll bar showed scrolled sideways, its pictures past the edge).
+        Q_UNUSED(option);
+        return {0, ItemRowDelegate::rowHeight() + (caption ? QFontMetrics(theme::font(TextStyle::Caption)).height() + 4 : 0)};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -268,6 +270,10 @@ MetricColumn::MetricColumn(AvatarCache &avatars, std::function<void(const drills
     pagescroll::reachEndsByKey(m_list);
     m_list->setItemDelegate(new DrillRowDelegate(m_list, avatars));
     m_list->setFrameShape(QFrame::NoFrame);
+    // Rows are as wide as the list and laid out again when it narrows: their texts are cut with
+    // "…" rather than scrolled out of sight.
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     kit::flatScrollBars(m_list);
     column->addWidget(m_list, 1);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {

@@ -273,3 +273,35 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     EXPECT_GT(darkest(shot, markBand(shownRow)), 240) << "no mark on a shown row";
     EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
 }
+
+// Rows of open items (their pictures at the trailing edge) are as wide as the list, however wide it
+// was when they were first measured: none runs past its edge, and the list never scrolls sideways.
+TEST_F(StatsPagesTest, ADrillsItemRowsStayInsideTheListAsItNarrows)
+{
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    QList<drills::Row> rows;
+    for (int i = 0; i < 30; ++i) {
+        drills::Row row{drills::Row::Leads::PullRequest, QStringLiteral("PR_%1").arg(i), QStringLiteral("Refactor API tokens"), {}, {}, {}};
+        ItemRowContent item;
+        item.id = row.target;
+        item.title = row.title;
+        item.reference = QStringLiteral("web#%1").arg(i);
+        row.item = item;
+        rows.append(row);
+    }
+    column.setContent(drills::Content{QStringLiteral("amara-t"), std::nullopt, {drills::Section{QStringLiteral("Waiting on them now"), rows}}});
+    column.resize(900, 400);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    for (const int width : {900, 600, 420}) {
+        column.resize(width, 400);
+        QCoreApplication::processEvents();
+        QListView *list = column.list();
+        ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << "more rows than fit";
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << width;
+        const QRect last = list->visualRect(column.model().index(column.model().rowCount() - 1, 0));
+        EXPECT_LE(last.right(), list->viewport()->width() - 1) << width;
+        EXPECT_GE(last.right(), list->viewport()->width() - 2) << "as wide as the list at " << width;
+    }
+}
