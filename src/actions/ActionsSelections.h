@@ -21,6 +21,7 @@ struct ActionsRepositorySelection
     QString name;
 
     static constexpr bool opensInDrawer = false;
+    static constexpr bool countsByWindow = true;
     QString describe() const { return describeAs(QStringLiteral("Actions of"), name); }
     QString title(const PageTitles &) const { return pagetitles::lastPiece(name); }
 
@@ -37,6 +38,7 @@ struct WorkflowSelection
     QString key;
 
     static constexpr bool opensInDrawer = false;
+    static constexpr bool countsByWindow = true;
     QString describe() const { return describeAs(QStringLiteral("Workflow"), key); }
     QString title(const PageTitles &titles) const { return titles.workflowNames.value(key, QStringLiteral("Workflow")); }
 
@@ -70,6 +72,7 @@ struct WorkflowJobSelection
     QString job;
 
     static constexpr bool opensInDrawer = false;
+    static constexpr bool countsByWindow = true;
     QString describe() const { return describeAs(QStringLiteral("Workflow job"), workflow + u' ' + job); }
     QString title(const PageTitles &) const { return job; }
 

@@ -807,8 +807,14 @@ QCoro::Task<> MainFrame::runWindowSync(QPointer<MainFrame> self, QString org, qi
 
 void MainFrame::renderToolbar()
 {
-    const bool atRoot = m_stack && m_stack->model().path().isEmpty();
-    m_toolbar->setVisible(atRoot && WorkloadFrame::showsWindowPicker(m_selection));
+    // At the root, the sidebar's page decides; over a pushed page, the page on top does.
+    if (!m_stack) {
+        m_toolbar->hide();
+        return;
+    }
+    const QList<DetailSelection> &path = m_stack->model().path();
+    m_toolbar->setVisible(path.isEmpty() ? WorkloadFrame::showsWindowPicker(m_selection)
+                                         : path.constLast().countsByWindow());
 }
 
 void MainFrame::loadHarnesses()

@@ -7,7 +7,6 @@
 #include "foundation/Logging.h"
 #include "foundation/LaunchClock.h"
 #include "github/AuthStore.h"
-#include "github/KeptSentences.h"
 #include "github/PersonalAccounts.h"
 #include "org/OrgListQuery.h"
 #include "platform/Preferences.h"
@@ -310,7 +309,7 @@ QCoro::Task<> OrgStore::loadOrganisations(CancellationToken token)
     if (!api)
         co_return;
     const async::Work work(this, m_generation, lcOrg(), QStringLiteral("OrgStore (%1)").arg(orgsErrorKey),
-                           github::keptSentences(m_auth));
+                           sentences());
     setLoadingOrgs(true);
     // However the load ends, unless the store has gone meanwhile.
     const auto loaded = qScopeGuard([this, guard = work.guard()] {
@@ -645,10 +644,39 @@ void OrgStore::clearCache()
     m_preferences.remove(orgsKey);
 }
 
+async::SentenceFilter OrgStore::sentences()
+{
+    // Not a coroutine itself: the filter may go before the sentence is known, its arguments not.
+    return [self = QPointer<OrgStore>(this)](std::exception_ptr failure, std::optional<QString> sentence) {
+        return keptSentence(self, std::move(failure), std::move(sentence));
+    };
+}
+
+QCoro::Task<std::optional<QString>> OrgStore::keptSentence(QPointer<OrgStore> self, std::exception_ptr failure,
+                                                           std::optional<QString> sentence)
+{
+    if (!self)
+        co_return std::nullopt;
+    const QPointer<AuthStore> auth(&self->m_auth);
+    const bool refused = APIError::refusesToken(failure);
+    QCoro::Task<std::optional<QString>> keeping = auth->sentenceToKeep(std::move(failure), std::move(sentence));
+    std::optional<QString> kept = co_await std::move(keeping);
+    // GitHub refused the token again when asked: the account is signed out for good and what was
+    // fetched with it goes too, the remembered user and organisation list included.
+    if (refused && self && auth && !auth->token()) {
+        QCoro::Task<> signingOut = auth->signOut();
+        co_await std::move(signingOut);
+        if (self)
+            self->clearCache();
+        co_return std::nullopt;
+    }
+    co_return kept;
+}
+
 QCoro::Task<> OrgStore::recordError(std::exception_ptr error, QString key)
 {
     const async::Work routing(this, m_generation, lcOrg(), QStringLiteral("OrgStore (%1)").arg(key),
-                              github::keptSentences(m_auth));
+                              sentences());
     auto failing = routing.fail(std::move(error), [this, key](const QString &sentence) { setError(key, sentence); });
     co_await std::move(failing);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncWork.h"
 #include "github/GitHubAPI.h"
 #include "github/PersonalAccounts.h"
 #include "org/OrgRecords.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -197,8 +199,8 @@ public:
     void clearCache();
 
     //! The store's one error path: the failure is logged; a refused token is asked about again
-    //! (AuthStore::confirmRefusedToken): confirmed, the session has expired and nothing is
-    //! recorded, the caches staying for the account's return; not confirmed, "GitHub returned
+    //! (AuthStore::confirmRefusedToken): confirmed, the user is signed out (AuthStore::signOut),
+    //! then the store is cleared (clearCache()) and nothing is recorded; not confirmed, "GitHub returned
     //! HTTP 401" goes under `key`. Any other error's sentence goes under `key` (the generic
     //! sentence for one that is no AppError). Cancellation is never recorded.
     QCoro::Task<> recordError(std::exception_ptr error, QString key);
@@ -246,6 +248,11 @@ Q_SIGNALS:
     void loadingOrgsChanged(bool loading);
 
 private:
+    //! The sentence filter of the store's work: AuthStore::sentenceToKeep(), and after a refusal
+    //! GitHub confirmed, the sign-out and clearing recordError() describes.
+    async::SentenceFilter sentences();
+    static QCoro::Task<std::optional<QString>> keptSentence(QPointer<OrgStore> self, std::exception_ptr failure,
+                                                            std::optional<QString> sentence);
     QDateTime now() const;
     void setOrgs(QList<Organisation> orgs);
     void setStarred(QSet<QString> starred);

@@ -3,11 +3,13 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -216,9 +218,20 @@ void TrayPanel::rebuild()
         column->addWidget(block);
     }
     if (m_content.error) {
-        auto *error = kit::label(*m_content.error, TextStyle::Caption, ThemeColor::Red, list)->wrapping();
+        auto *line = new QWidget(list);
+        line->setObjectName(QStringLiteral("trayErrorLine"));
+        auto *row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(4);
+        auto *symbol = new QLabel(line);
+        symbol->setObjectName(QStringLiteral("trayErrorSymbol"));
+        const int size = QFontMetrics(theme::font(TextStyle::Caption)).height();
+        symbol->setPixmap(tinted(QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red), size));
+        row->addWidget(symbol, 0, Qt::AlignTop);
+        auto *error = kit::label(*m_content.error, TextStyle::Caption, ThemeColor::Red, line)->wrapping();
         error->setObjectName(QStringLiteral("trayError"));
-        column->addWidget(error);
+        row->addWidget(error, 1);
+        column->addWidget(line);
     }
     column->addStretch(1);
     m_scroll->setWidget(list);

@@ -8,9 +8,9 @@
 #include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
-#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "storage/StorageSettings.h"
+#include "ui/Avatar.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
 
@@ -44,7 +44,7 @@ QCheckBox *toggle(const QString &title, const Setting<bool> &setting, Preference
 } // namespace
 
 GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences,
-                                 const GeneralSettingsParts *parts, QWidget *parent)
+                                 AvatarCache &avatars, const GeneralSettingsParts *parts, QWidget *parent)
     : QWidget(parent)
     , m_auth(auth)
     , m_storage(storage)
@@ -70,10 +70,8 @@ GeneralSettings::GeneralSettings(AuthStore &auth, StorageSettings &storage, Pref
         auto *whoRow = new QHBoxLayout(who);
         whoRow->setContentsMargins(0, 0, 0, 0);
         whoRow->setSpacing(theme::spacing::compact);
-        m_avatar = new QLabel;
-        m_avatar->setFixedSize(avatarSize, avatarSize);
-        m_avatar->setPixmap(Symbols::pixmap(u"person.crop.circle", theme::color(ThemeColor::TextTertiary),
-                                            QSize(avatarSize, avatarSize), devicePixelRatioF()));
+        m_avatar = new Avatar(std::nullopt, avatarSize, avatars);
+        m_avatar->setObjectName(QStringLiteral("viewerAvatar"));
         m_login = new QLabel;
         m_login->setObjectName(QStringLiteral("viewerLogin"));
         m_login->setTextFormat(Qt::PlainText);
@@ -176,6 +174,7 @@ void GeneralSettings::updateAccount()
     m_notSignedIn->setVisible(!viewer);
     m_signedIn->setVisible(viewer.has_value());
     m_login->setText(viewer ? viewer->login : QString());
+    m_avatar->setUrl(viewer ? viewer->avatarUrl : std::nullopt);
 }
 
 void GeneralSettings::signOut()

@@ -7,6 +7,8 @@
 #include <array>
 
 class AuthStore;
+class Avatar;
+class AvatarCache;
 class Preferences;
 class QCheckBox;
 class QComboBox;
@@ -27,10 +29,10 @@ public:
     //! The job-limit choices, in the order the picker lists them; 0 is every run.
     static inline constexpr std::array jobRunLimits{ 0, 500, 200, 100, 50, 20 };
 
-    //! Reads the viewer from `auth`; signs out through `storage` (the organisation cache goes too);
-    //! reads and writes its settings in `preferences`; places below its own sections what features
-    //! added to `parts` (none when null).
-    GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences,
+    //! Reads the viewer from `auth` and shows their picture through `avatars`; signs out through
+    //! `storage` (the organisation cache goes too); reads and writes its settings in `preferences`;
+    //! places below its own sections what features added to `parts` (none when null).
+    GeneralSettings(AuthStore &auth, StorageSettings &storage, Preferences &preferences, AvatarCache &avatars,
                     const GeneralSettingsParts *parts = nullptr, QWidget *parent = nullptr);
     ~GeneralSettings() override;
 
@@ -44,7 +46,7 @@ private:
     Preferences &m_preferences;
     QWidget *m_signedIn = nullptr;
     QLabel *m_notSignedIn = nullptr;
-    QLabel *m_avatar = nullptr;
+    Avatar *m_avatar = nullptr;
     QLabel *m_login = nullptr;
     QPushButton *m_signOut = nullptr;
     QSpinBox *m_lookback = nullptr;

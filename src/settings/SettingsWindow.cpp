@@ -5,6 +5,7 @@
 #include "settings/SettingsServer.h"
 #include "settings/SettingsStorage.h"
 #include "shell/Shell.h"
+#include "ui/AvatarCache.h"
 
 #include <QScrollArea>
 #include <QShortcut>
@@ -67,10 +68,12 @@ QString SettingsWindow::currentSection() const
 namespace settings {
 
 void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
-                      Preferences &preferences, Updater *updater, const GeneralSettingsParts *parts)
+                      Preferences &preferences, AvatarCache &avatars, Updater *updater,
+                      const GeneralSettingsParts *parts)
 {
-    sections.add({QStringLiteral("General"), QStringLiteral("gearshape"), [&auth, &storage, &preferences, parts] {
-                      return new GeneralSettings(auth, storage, preferences, parts);
+    sections.add({QStringLiteral("General"), QStringLiteral("gearshape"),
+                  [&auth, &storage, &preferences, &avatars, parts] {
+                      return new GeneralSettings(auth, storage, preferences, avatars, parts);
                   }});
     sections.add({QStringLiteral("Storage"), QStringLiteral("internaldrive"),
                   [&storage] { return new StorageSettingsView(storage); }});
@@ -82,7 +85,7 @@ void registerFeature(Shell &shell)
 {
     GeneralSettingsParts &parts = shell.adopt(std::make_unique<GeneralSettingsParts>());
     registerSections(shell.settingsSections(), shell.get<AuthStore>(), shell.get<StorageSettings>(),
-                     shell.get<Preferences>(), shell.find<Updater>(), &parts);
+                     shell.get<Preferences>(), shell.get<AvatarCache>(), shell.find<Updater>(), &parts);
 }
 
 } // namespace settings

@@ -7,6 +7,7 @@
 
 class Preferences;
 class AuthStore;
+class AvatarCache;
 class QTabWidget;
 class StorageSettings;
 class Shell;
@@ -41,9 +42,11 @@ namespace settings {
 //! Registers the window's own sections: "General" (the account, sign-out and the general
 //! preferences), "Storage" (caches and your data) and "Server" (where GitHub is, the update feed,
 //! kept in `preferences`; `updater`, when given, adds "Check for Updates…"). The General page
-//! also shows what features added to `parts`. Every reference must outlive the windows.
+//! also shows what features added to `parts`, and the viewer's picture through `avatars`. Every
+//! reference must outlive the windows.
 void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,
-                      Preferences &preferences, Updater *updater = nullptr, const GeneralSettingsParts *parts = nullptr);
+                      Preferences &preferences, AvatarCache &avatars, Updater *updater = nullptr,
+                      const GeneralSettingsParts *parts = nullptr);
 //! The same over the stores the shell provides (the updater where one was provided), and provides
 //! the General page's `GeneralSettingsParts` for the features registered after it.
 void registerFeature(Shell &shell);

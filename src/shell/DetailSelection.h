@@ -42,6 +42,7 @@ struct Kind
     std::optional<QString> (*title)(const void *, const PageTitles &);
     std::optional<OwnWindow> (*ownWindow)(const void *);
     bool opensInDrawer;
+    bool countsByWindow;
 };
 
 template<Value T>
@@ -62,6 +63,12 @@ inline constexpr Kind kindOf{
             return std::nullopt;
     },
     bool(T::opensInDrawer),
+    [] {
+        if constexpr (requires { T::countsByWindow; })
+            return bool(T::countsByWindow);
+        else
+            return false;
+    }(),
 };
 
 } // namespace detailselection
@@ -103,6 +110,9 @@ public:
 
     QString describe() const { return m_kind ? m_kind->describe(m_value.get()) : QString(); }
     bool opensInDrawer() const { return m_kind && m_kind->opensInDrawer; }
+    //! Whether its page counts by the window's delivery window, so the toolbar offers the window
+    //! picker over it (a kind says so with `static constexpr bool countsByWindow = true`).
+    bool countsByWindow() const { return m_kind && m_kind->countsByWindow; }
     //! The page's title from the window's lookups; none when the kind gives no title of its own.
     std::optional<QString> title(const PageTitles &titles) const
     {

@@ -97,6 +97,7 @@ struct MetricDrillSelection
     MetricDrill drill;
 
     static constexpr bool opensInDrawer = false;
+    static constexpr bool countsByWindow = true;
     QString describe() const { return describeAs(QStringLiteral("Metric"), drill.title()); }
     //! A person's numbers are titled by the person's name where the organisation knows it.
     QString title(const PageTitles &titles) const

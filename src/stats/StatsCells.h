@@ -67,6 +67,9 @@ struct TextCell
     std::optional<QColor> trailingSymbolColor = std::nullopt;
     //! The colour of `trailing` (a change against the period before that is for the worse).
     ThemeColor trailingColor = ThemeColor::TextSecondary;
+    //! The help shown while the pointer rests on `trailing` (what a change is measured against);
+    //! the cell's own tooltip shows over the rest of it.
+    QString trailingToolTip = {};
     //! A second line under the text, in the caption size and the secondary colour, cut at its end
     //! (a document's summary); the text then takes the upper line.
     QString detail = {};

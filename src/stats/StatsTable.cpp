@@ -531,7 +531,7 @@ bool StatsTable::viewportEvent(QEvent *event)
             if (point.y() >= groupRowHeight() && point.y() < groupRowHeight() + kHeadingHeight)
                 text = m_content.columns[*column].help;
             else if (const auto position = positionAt(point))
-                text = rowCells(m_order[*position]).at(*column).tooltip;
+                text = tooltipAt(rowCells(m_order[*position]).at(*column), *column, point.x());
         }
         if (text.isEmpty())
             QToolTip::hideText();
@@ -540,6 +540,24 @@ bool StatsTable::viewportEvent(QEvent *event)
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) const
+{
+    const auto *text = std::get_if<TextCell>(&cell.content);
+    if (!text || text->trailing.isEmpty() || text->trailingToolTip.isEmpty())
+        return cell.tooltip;
+    // Where paintCell() draws the trailing text: after the text, past any dot and symbol before it.
+    const ColumnEdges e = edges();
+    double left = e.left[column] - horizontalScrollBar()->value() + kCellPadding;
+    if (text->dot)
+        left += 14;
+    if (text->symbol)
+        left += 24;
+    const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : theme::font(TextStyle::Body);
+    const double start = left + keptext::exactAdvance(font, text->text) + 6;
+    const double end = start + keptext::exactAdvance(theme::font(TextStyle::Body), text->trailing);
+    return x >= start && x < end ? text->trailingToolTip : cell.tooltip;
 }
 
 void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const

@@ -131,6 +131,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
+    //! The help of `cell` in `column` at the viewport's `x`: its trailing text's own over that text.
+    QString tooltipAt(const StatsCell &cell, qsizetype column, int x) const;
     bool hasGroups() const;
     int groupRowHeight() const;
     int bodyTop() const;

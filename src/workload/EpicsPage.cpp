@@ -57,22 +57,18 @@ RowContent EpicRowDelegate::content(const QModelIndex &index) const
     if (!epic)
         return row;
     if (epic->kind == EpicRow::Kind::SubIssue) {
-        row.title = (epic->closed ? QStringLiteral("      ✓ ") : QStringLiteral("      ○ ")) + epic->reference.title;
-        QStringList detail;
-        if (!epic->status.isEmpty())
-            detail.append(epic->status);
-        detail.append(u'#' + QString::number(epic->reference.number));
-        row.detail = QStringLiteral("      ") + detail.join(QStringLiteral(" · "));
+        // The board status and number stand at the row's end (partsOf).
+        row.symbol = epic->closed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle");
+        row.symbolColor = theme::color(epic->closed ? ThemeColor::Purple : ThemeColor::Green);
+        row.title = epic->reference.title;
         return row;
     }
-    row.leading = RowControl::button(EpicsModel::ExpandedRole, !epic->expanded,
-                                     epic->expanded ? QStringLiteral("▾") : QStringLiteral("▸"));
-    row.leading->flat = true;
+    row.leading = RowControl::symbolButton(EpicsModel::ExpandedRole, !epic->expanded,
+                                           epic->expanded ? QStringLiteral("chevron.down")
+                                                          : QStringLiteral("chevron.right"),
+                                           {});
+    // "Closed" follows the title as a word of its own (partsOf), not as a capsule too.
     row.title = epic->reference.title;
-    if (epic->closed) {
-        row.pill = QStringLiteral("Closed");
-        row.pillColor = theme::color(ThemeColor::Purple);
-    }
     row.detail = epic->detailPrefix + movedText(epic->lastMoved);
     return row;
 }
@@ -106,6 +102,8 @@ constexpr int symbolGap = 3;
 constexpr int barWidth = 120;
 constexpr int barHeight = 4;
 constexpr int stackSpacing = 3;
+constexpr int subIssueIndent = 30;
+constexpr int subIssueSpacing = 8;
 
 QFont partFont(EpicRowDelegate::Part::Kind kind)
 {
@@ -115,7 +113,13 @@ QFont partFont(EpicRowDelegate::Part::Kind kind)
     case Kind::Quiet:
         return theme::font(TextStyle::Caption);
     case Kind::Plans:
+    case Kind::Status:
         return theme::font(TextStyle::Body);
+    case Kind::Number: {
+        QFont digits = theme::font(TextStyle::Monospaced);
+        digits.setPixelSize(theme::textSize(TextStyle::Body));
+        return digits;
+    }
     case Kind::Count: {
         QFont digits = theme::font(TextStyle::Monospaced);
         digits.setPixelSize(theme::textSize(TextStyle::Callout));
@@ -142,6 +146,14 @@ QList<EpicRowDelegate::Part> EpicRowDelegate::partsOf(const EpicRow &row)
 {
     QList<Part> parts;
     using Kind = Part::Kind;
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    if (row.kind == EpicRow::Kind::SubIssue) {
+        // A closed sub-issue keeps the status it was left in.
+        if (!row.status.isEmpty())
+            parts.push_back({Kind::Status, row.status, {}, secondary, {}, {}, 0});
+        parts.push_back({Kind::Number, u'#' + QString::number(row.reference.number), {}, secondary, {}, {}, 0});
+        return parts;
+    }
     // After the title.
     if (row.closed)
         parts.push_back({Kind::Closed, QStringLiteral("Closed"), {}, theme::color(ThemeColor::Purple), {}, {}, 0});
@@ -150,7 +162,6 @@ QList<EpicRowDelegate::Part> EpicRowDelegate::partsOf(const EpicRow &row)
         parts.push_back({Kind::Quiet, QStringLiteral("Quiet"), QStringLiteral("moon.zzz"), theme::color(ThemeColor::Orange),
                          QStringLiteral("Nothing has moved for two weeks"), {}, 0});
     // At the row's end.
-    const QColor secondary = theme::color(ThemeColor::TextSecondary);
     if (row.plans > 0)
         parts.push_back({Kind::Plans, QString::number(row.plans), QStringLiteral("list.bullet.clipboard"), secondary,
                          QStringLiteral("Plans and requirements about it"), {}, 0});
@@ -169,10 +180,21 @@ QList<EpicRowDelegate::Part> EpicRowDelegate::parts(const QRect &rowRect, const 
 {
     const auto *model = qobject_cast<const EpicsModel *>(index.model());
     const EpicRow *epic = model ? model->rowAt(index) : nullptr;
-    if (!epic || epic->kind != EpicRow::Kind::Epic)
+    if (!epic)
         return {};
     QList<Part> parts = partsOf(*epic);
     using Kind = Part::Kind;
+    if (epic->kind == EpicRow::Kind::SubIssue) {
+        const QRect inner = rowRect.adjusted(rowInset, 0, -rowInset, 0);
+        int right = inner.right() + 1;
+        for (qsizetype i = parts.size() - 1; i >= 0; --i) {
+            const int width = partWidth(parts.at(i));
+            const int height = QFontMetrics(partFont(parts.at(i).kind)).height();
+            parts[i].rect = QRect(right - width, inner.center().y() - height / 2, width, height);
+            right -= width + subIssueSpacing;
+        }
+        return parts;
+    }
     const qsizetype trailingFrom
         = std::count_if(parts.cbegin(), parts.cend(), [](const Part &part) { return part.kind == Kind::Closed || part.kind == Kind::Quiet; });
 
@@ -211,7 +233,9 @@ int EpicRowDelegate::trailingWidth(const QList<Part> &parts) const
 {
     int width = 0;
     for (const Part &part : parts) {
-        if (part.kind == Part::Kind::Closed || part.kind == Part::Kind::Quiet)
+        if (part.kind == Part::Kind::Status || part.kind == Part::Kind::Number)
+            width += partWidth(part) + subIssueSpacing;
+        else if (part.kind == Part::Kind::Closed || part.kind == Part::Kind::Quiet)
             width += partWidth(part) + titleSpacing;
         else if (part.kind != Part::Kind::Count)
             width += partWidth(part) + partSpacing;
@@ -224,9 +248,12 @@ void EpicRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QList<Part> shown = parts(option.rect, index);
     if (shown.isEmpty())
         return RowDelegate::paint(painter, option, index);
-    // The title and detail give way to what the row shows after them.
+    // The title and detail give way to what the row shows after them; a sub-issue stands indented
+    // under its epic.
     QStyleOptionViewItem narrowed = option;
     narrowed.rect.setRight(option.rect.right() - trailingWidth(shown));
+    if (shown.constFirst().kind == Part::Kind::Status || shown.constFirst().kind == Part::Kind::Number)
+        narrowed.rect.setLeft(option.rect.left() + subIssueIndent);
     RowDelegate::paint(painter, narrowed, index);
 
     painter->save();
@@ -282,7 +309,8 @@ QSize EpicRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
                       row->pullRequestLine,
                       row->inProgress,
                       row->closedCount,
-                      row->childCount};
+                      row->childCount,
+                      row->status};
     if (const auto kept = m_sizes.constFind(row->rowKey); kept != m_sizes.cend() && kept->shape == shape)
         return kept->size;
     ++m_measured;
@@ -297,6 +325,8 @@ QSize EpicRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     if (row->kind == EpicRow::Kind::Epic) {
         const int stack = QFontMetrics(partFont(Part::Kind::Count)).height() + stackSpacing + barHeight + 2 * stackSpacing;
         size = {size.width() + trailingWidth(partsOf(*row)), std::max(size.height(), stack)};
+    } else {
+        size.setWidth(size.width() + subIssueIndent + trailingWidth(partsOf(*row)));
     }
     m_sizes.insert(row->rowKey, {shape, size});
     return size;

@@ -35,7 +35,7 @@ public:
     //! What an epic's row shows beside its title and detail line, and where.
     struct Part
     {
-        enum class Kind { Closed, Quiet, Plans, PullRequests, InProgress, Count, Progress };
+        enum class Kind { Closed, Quiet, Plans, PullRequests, InProgress, Count, Progress, Status, Number };
         Kind kind = Kind::Closed;
         QString text;
         //! A symbol before the text; empty for none.
@@ -52,8 +52,8 @@ public:
     //! How many rows were measured (tests prove a row is measured once while what sizes it stays
     //! the same).
     int measured() const { return m_measured; }
-    //! The parts of the epic row of `index` drawn in `rowRect`, as drawn now; none for a
-    //! sub-issue's row.
+    //! The parts of the row of `index` drawn in `rowRect`, as drawn now: an epic's beside its title
+    //! and at its end, a sub-issue's board status and number at its end.
     QList<Part> parts(const QRect &rowRect, const QModelIndex &index) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -84,6 +84,7 @@ private:
         int inProgress = 0;
         int closedCount = 0;
         int childCount = 0;
+        QString status;
         friend bool operator==(const Shape &, const Shape &) = default;
     };
     struct Kept

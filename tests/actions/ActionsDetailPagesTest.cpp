@@ -395,6 +395,9 @@ TEST(WorkflowsTableContent, ColumnsCellsAndTooltipsFollowEachWorkflow)
         EXPECT_EQ(time.trailing, QString::fromLatin1(mode.trailing));
         if (mode.hasPrevious) {
             EXPECT_EQ(time.trailingColor, ThemeColor::Red) << "more run time is worse";
+            EXPECT_EQ(time.trailingToolTip, QStringLiteral("Change on the period before"));
+        } else {
+            EXPECT_TRUE(time.trailingToolTip.isEmpty()) << "no change, no help for it";
         }
     }
 }

@@ -1068,6 +1068,41 @@ TEST_F(MainWindowViewTest, TheToolbarsWindowPickerSyncsTheDeliveryHistoryOfItsWi
     EXPECT_FALSE(pickerShown());
 }
 
+TEST_F(MainWindowViewTest, APushedPageThatCountsByTheWindowHasThePickerToo)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    // A person's own page has no picker of its own.
+    frame.setSelection(peopleitems::person(QStringLiteral("nobody-here")));
+    const auto pickerShown = [&] { return frame.windowPicker()->isVisibleTo(&frame); };
+    const struct
+    {
+        const char *page;
+        DetailSelection selection;
+        bool picker;
+    } cases[] = {
+        {"a metric", MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/app"))}, true},
+        {"a repository's Actions", ActionsRepositorySelection{QStringLiteral("acme/app")}, true},
+        {"a workflow", WorkflowSelection{QStringLiteral("acme/app#7")}, true},
+        {"a workflow's job", WorkflowJobSelection{QStringLiteral("acme/app#7"), QStringLiteral("build")}, true},
+        {"a workflow run", WorkflowRunSelection{42}, false},
+        {"a repository", RepositorySelection{QStringLiteral("acme/app")}, false},
+        {"a person", PersonSelection{QStringLiteral("nobody-here")}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        frame.pageStack()->model().navigate(0, c.selection);
+        EXPECT_EQ(pickerShown(), c.picker);
+        frame.pageStack()->model().back();
+        EXPECT_FALSE(pickerShown()) << "back on the person's page";
+    }
+    // The page on top decides, whatever lies under it.
+    frame.pageStack()->model().navigate(0, RepositorySelection{QStringLiteral("acme/app")});
+    frame.pageStack()->model().navigate(1, MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/app"))});
+    EXPECT_TRUE(pickerShown());
+}
+
 TEST_F(MainWindowViewTest, TheManualRefreshAsksForTheWindowTheFrameShows)
 {
     fetchAcme();

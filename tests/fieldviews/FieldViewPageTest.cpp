@@ -12,6 +12,7 @@
 #include "fieldviews/views/FieldFillInSheet.h"
 #include "investments/InvestmentConfig.h"
 #include "fieldviews/views/FieldLayoutViews.h"
+#include "fieldviews/views/FieldOutline.h"
 
 #include "boards/BoardLayout.h"
 #include "boards/BoardModel.h"
@@ -50,6 +51,10 @@
 #include <QLabel>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QThread>
 
 #include <QAction>
@@ -58,6 +63,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -175,6 +181,35 @@ TEST(FieldViewPageRules, FlagHelpHasALinePerFlagInOrder)
     EXPECT_EQ(fieldviewpage::flagHelpText({IssueSignals::Flag::quiet, IssueSignals::Flag::mergedNotDone}),
               QStringLiteral("Quiet in progress: In progress, with nothing on its PRs for five days\n"
                              "PR merged, not done: Every linked PR has merged but the issue isn't done"));
+}
+
+TEST(FieldViewPageRules, AnIssueRowsAttentionMarkStandsBeforeItsAssignees)
+{
+    QStandardItemModel model;
+    auto *item = new QStandardItem(QStringLiteral("Faster sync"));
+    item->setData(QStringLiteral("issue"), FieldOutlineModel::KindRole);
+    item->setData(QStringLiteral("Quiet: nothing moved"), FieldOutlineModel::FlagsHelpRole);
+    item->setData(QStringList{QStringLiteral("ana")}, FieldOutlineModel::AssigneesRole);
+    model.appendRow(item);
+    QListView view;
+    std::unique_ptr<QStyledItemDelegate> delegate(makeFieldRowDelegate(nullptr));
+    view.setModel(&model);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.rect = QRect(0, 0, 600, 60);
+    const auto helpAt = [&](int x) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, QPoint(x, 10), view.mapToGlobal(QPoint(x, 10)));
+        return delegate->helpEvent(&help, &view, option, model.index(0, 0)) ? QToolTip::text() : QString();
+    };
+    // The row ends 8 points in: the picture takes its last 18, the mark the 14 that end 10 before.
+    const int end = 600 - 8;
+    EXPECT_EQ(helpAt(end - 9), QString()) << "the assignee's picture is at the end";
+    EXPECT_EQ(helpAt(end - 18 - 10 - 7), QStringLiteral("Quiet: nothing moved"));
+
+    // Without assignees the mark is at the end.
+    item->setData(QStringList{}, FieldOutlineModel::AssigneesRole);
+    EXPECT_EQ(helpAt(end - 7), QStringLiteral("Quiet: nothing moved"));
 }
 
 TEST(FieldViewPageRules, DetailLineShowsStatusOnlyWithItsTime)
@@ -684,7 +719,7 @@ TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSe
     EXPECT_EQ(p->writeSheet()->titleText(), QStringLiteral("Change 1 issue on the board?")) << "no board cached";
     EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("Status to Done")));
     p->writeSheetClosed();
-    EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
+    EXPECT_TRUE(p->selected().isEmpty()) << "nothing was written, and the selection is emptied all the same";
     EXPECT_TRUE(p->writing().isEmpty());
 }
 
@@ -1235,6 +1270,8 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     ASSERT_EQ(p->writing().size(), 1);
     EXPECT_EQ(p->writing().first().issue.id, QStringLiteral("I2"));
     p->writeSheetClosed();
+    EXPECT_TRUE(p->selected().isEmpty()) << "closed without writing, the selection is emptied all the same";
+    EXPECT_TRUE(p->writing().isEmpty());
 
     // The no-value group of Status offers its Fill In.
     const QModelIndex noStatus = p->outline().index(1, 0);
@@ -1293,6 +1330,17 @@ TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
     ASSERT_EQ(sheet->fieldSwitches().size(), 2) << "a field without options is not offered";
     EXPECT_EQ(sheet->fieldSwitches().at(0)->text(), QStringLiteral("Status\n2 missing"));
     EXPECT_FALSE(sheet->startButton()->isEnabled());
+    // Both answers of "Issues" in sight, the missing ones chosen; choosing one clears the other.
+    const QList<QRadioButton *> choices = sheet->issuesChoices();
+    ASSERT_EQ(choices.size(), 2);
+    EXPECT_EQ(choices.at(0)->text(), QStringLiteral("Missing any of these"));
+    EXPECT_EQ(choices.at(1)->text(), QStringLiteral("Every issue in the view"));
+    EXPECT_TRUE(choices.at(0)->isChecked());
+    EXPECT_TRUE(choices.at(0)->isVisibleTo(sheet) && choices.at(1)->isVisibleTo(sheet));
+    choices.at(1)->click();
+    EXPECT_FALSE(choices.at(0)->isChecked());
+    choices.at(0)->click();
+    EXPECT_FALSE(choices.at(1)->isChecked());
     sheet->fieldSwitches().at(1)->setChecked(true);
     sheet->fieldSwitches().at(0)->setChecked(true);
     EXPECT_EQ(sheet->picked(), (QStringList{"Priority", "Status"}));
@@ -1726,7 +1774,7 @@ TEST_F(FieldLayoutsPageTest, BoardShowsOptionColumnsAndADropOpensTheWriteSheet)
     ASSERT_EQ(p->writeSheet()->run().phase(), BulkWrite::Phase::Finished);
     EXPECT_EQ(p->writeSheet()->run().error(0), QStringLiteral("Not signed in, or the board hasn't loaded"));
     p->writeSheetClosed();
-    EXPECT_EQ(p->selected().size(), 1) << "nothing was written: the selection stays";
+    EXPECT_TRUE(p->selected().isEmpty()) << "nothing was written, and the selection is emptied all the same";
 }
 
 TEST_F(FieldLayoutsPageTest, ARedrawDuringADragKeepsTheDraggedCellUntilTheDragEnds)

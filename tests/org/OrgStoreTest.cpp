@@ -776,7 +776,7 @@ TEST_F(OrgStoreTest, ErrorsAreKeptPerOrganisation)
     EXPECT_EQ(store->error(QStringLiteral("beta")), std::nullopt);
 }
 
-TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenEndsTheSessionAndKeepsTheCaches)
+TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenSignsOutAndClearsTheStore)
 {
     if (!inKeyring())
         GTEST_SKIP() << "ending the session deletes the keychain item: run through ctest";
@@ -806,16 +806,19 @@ TEST_F(OrgStoreTest, AConfirmedRefusalFinishesTheRunThenEndsTheSessionAndKeepsTh
     EXPECT_EQ(failureAtSignOut, APIError::unauthorized().message());
     EXPECT_EQ(m_auth.token(), std::nullopt);
     EXPECT_FALSE(m_auth.isSignedIn());
-    EXPECT_EQ(m_auth.expiredLogin(), QStringLiteral("mara"));
-    // Kept for the account's return: the list, the snapshot and its file, and no error to show
-    // beside the sign-in screen's own sentence.
-    EXPECT_EQ(loginsOf(store->orgs()), QStringList { QStringLiteral("acme") });
-    EXPECT_NE(store->snapshot(QStringLiteral("beta")), nullptr);
+    // Signed out as the user's own Sign Out does: the remembered user goes too.
+    EXPECT_EQ(m_auth.viewer(), std::nullopt);
+    EXPECT_EQ(m_auth.expiredLogin(), std::nullopt);
+    EXPECT_FALSE(m_preferences.contains(AuthStore::viewerKey));
+    // Then the store is cleared, on disk as well; no error beside the sign-in screen's sentence.
+    EXPECT_TRUE(store->orgs().isEmpty());
+    EXPECT_EQ(store->snapshot(QStringLiteral("beta")), nullptr);
     EXPECT_TRUE(store->errors().isEmpty());
-    EXPECT_TRUE(m_preferences.contains(OrgStore::orgsKey));
-    EXPECT_TRUE(QFileInfo::exists(OrgStore::snapshotPath(u"beta")));
+    EXPECT_FALSE(m_preferences.contains(OrgStore::orgsKey));
+    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotPath(u"beta")));
+    EXPECT_TRUE(m_activity.runs().isEmpty());
     EXPECT_TRUE(store->refreshing().isEmpty());
-    EXPECT_EQ(store->starred(), QSet<QString> { QStringLiteral("acme") });
+    EXPECT_EQ(store->starred(), QSet<QString> { QStringLiteral("acme") }) << "stars are the user's, not the cache's";
 }
 
 TEST_F(OrgStoreTest, OneRefusalThatGitHubDoesNotConfirmKeepsTheUserSignedIn)
@@ -1114,21 +1117,29 @@ TEST_F(OrgStoreTest, AnOrganisationBehindSamlFailsTheRefreshAndKeepsTheEarlierCa
     EXPECT_EQ(files::readFile(OrgStore::snapshotPath(u"acme")), cachedBefore);
 }
 
-TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubEndsTheSessionAndKeepsTheList)
+TEST_F(OrgStoreTest, RevokedTokenAgainstTheSimulatedGitHubSignsOutAndClearsTheList)
 {
     if (!inKeyring())
         GTEST_SKIP() << "ending the session deletes the keychain item: run through ctest";
     GitHubSim &sim = GitHubSim::shared();
     sim.useForApplication();
     m_auth.setToken(QStringLiteral("not-a-token-the-simulator-issued"));
+    m_auth.saveViewer(Viewer { QStringLiteral("mara"), std::nullopt, std::nullopt });
     m_preferences.setValue(OrgStore::orgsKey, json::encode(QList<Organisation> { org("acme") }));
+    writeCache(QStringLiteral("beta"), snapshotOf(QStringLiteral("beta"), QDateTime::currentDateTimeUtc()));
     OrgStore store(m_auth, m_activity, *m_database, m_preferences, m_accounts);
+    ASSERT_EQ(loginsOf(store.orgs()), QStringList { QStringLiteral("acme") });
 
+    // The list load's refusal, confirmed when asked again: signed out, and the store cleared.
     async::runToCompletion(store.loadOrganisations());
     EXPECT_EQ(m_auth.token(), std::nullopt);
-    EXPECT_EQ(loginsOf(store.orgs()), QStringList { QStringLiteral("acme") });
+    EXPECT_EQ(m_auth.viewer(), std::nullopt);
+    EXPECT_FALSE(m_preferences.contains(AuthStore::viewerKey));
+    EXPECT_TRUE(store.orgs().isEmpty());
     EXPECT_TRUE(store.errors().isEmpty());
-    EXPECT_TRUE(m_preferences.contains(OrgStore::orgsKey));
+    EXPECT_FALSE(m_preferences.contains(OrgStore::orgsKey));
+    EXPECT_FALSE(QFileInfo::exists(OrgStore::snapshotPath(u"beta")));
+    EXPECT_FALSE(store.isLoadingOrgs());
 }
 // --- Work that outlives its moment ---------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "pullrequests/TrayPanel.h"
 
 #include "foundation/Async.h"
+#include "github/APIError.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessStore.h"
 #include "platform/Preferences.h"
@@ -13,6 +14,7 @@
 #include "ui/Kit.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -51,8 +53,14 @@ struct Setting
     HarnessStore harnesses{auth};
     SessionStore sessions{preferences, &harnesses};
     WatchItems items;
+    //! When set, a check fails with this network failure.
+    std::optional<QString> failure;
     ReviewWatcher watcher{preferences, [] { return std::optional(GitHubAPI(QStringLiteral("token"))); },
-                          [this](GitHubAPI) -> QCoro::Task<WatchItems> { co_return WatchItems(items); }};
+                          [this](GitHubAPI) -> QCoro::Task<WatchItems> {
+                              if (failure)
+                                  throw APIError::network(*failure);
+                              co_return WatchItems(items);
+                          }};
 };
 
 TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
@@ -95,6 +103,32 @@ TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
     dismiss->click();
     EXPECT_TRUE(panel.content().allClear);
     EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("Nothing waiting · checked ")));
+}
+
+TEST(TrayPanelViewTest, AFailedCheckAddsTheErrorLineWithItsWarningSymbolFirst)
+{
+    Setting setting;
+    setting.items.reviewRequests = {request(QStringLiteral("PR_7"))};
+    async::runToCompletion(setting.watcher.checkNow());
+    TrayPanel panel(setting.watcher, setting.sessions, TrayPanel::Actions{});
+    panel.resize(360, 480);
+    panel.show();
+    EXPECT_EQ(panel.findChild<QWidget *>(QStringLiteral("trayErrorLine")), nullptr);
+
+    setting.failure = QStringLiteral("offline");
+    async::runToCompletion(setting.watcher.checkNow());
+    QCoreApplication::processEvents();
+    auto *line = panel.findChild<QWidget *>(QStringLiteral("trayErrorLine"));
+    ASSERT_NE(line, nullptr);
+    auto *symbol = line->findChild<QLabel *>(QStringLiteral("trayErrorSymbol"));
+    auto *text = line->findChild<QLabel *>(QStringLiteral("trayError"));
+    ASSERT_TRUE(symbol && text);
+    EXPECT_EQ(text->text(), setting.watcher.error().value_or(QString()));
+    EXPECT_TRUE(text->text().contains(QStringLiteral("offline")));
+    EXPECT_FALSE(symbol->pixmap().isNull());
+    EXPECT_LT(symbol->geometry().right(), text->geometry().left()) << "the symbol comes before the text";
+    // The lists of the last good check stay above it.
+    EXPECT_EQ(panel.content().sections.size(), 1);
 }
 
 TEST(TrayPanelViewTest, ALongTitleKeepsTheRowsButtonsInsideThePanel)

@@ -13,6 +13,8 @@
 #include "settings/SettingsStorage.h"
 
 #include "support/QtPrinters.h"
+#include "ui/Avatar.h"
+#include "ui/AvatarCache.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +149,7 @@ protected:
     std::unique_ptr<SettingsWindow> make(Updater *updater = nullptr)
     {
         SettingsSectionRegistry sections;
-        settings::registerSections(sections, auth, storageModel, preferences, updater);
+        settings::registerSections(sections, auth, storageModel, preferences, avatars, updater);
         return std::make_unique<SettingsWindow>(sections);
     }
     GeneralSettings *general() { return window->section<GeneralSettings>(); }
@@ -173,6 +175,7 @@ protected:
     AuthStore auth{preferences};
     StorageHooks hooks;
     StorageSettings storageModel{auth, hooks};
+    AvatarCache avatars;
     std::unique_ptr<SettingsWindow> window;
 };
 
@@ -200,7 +203,7 @@ TEST_F(SettingsWindowTest, PagesAreGeneralStorageAndServer)
 TEST_F(SettingsWindowTest, AFeaturesSectionJoinsInTheOrderItRegistered)
 {
     SettingsSectionRegistry sections;
-    settings::registerSections(sections, auth, storageModel, preferences);
+    settings::registerSections(sections, auth, storageModel, preferences, avatars);
     sections.add({QStringLiteral("Sessions"), QStringLiteral("terminal"), [] {
                       auto *page = new QWidget;
                       page->setObjectName(QStringLiteral("sessionsSection"));
@@ -250,7 +253,7 @@ TEST_F(SettingsWindowTest, TheGeneralPageEndsWithThePartsFeaturesAdded)
     parts.add({QStringLiteral("prompts"), part(QStringLiteral("prompts"))});
     parts.add({QStringLiteral("none"), [] { return static_cast<QWidget *>(nullptr); }});
     SettingsSectionRegistry sections;
-    settings::registerSections(sections, auth, storageModel, preferences, nullptr, &parts);
+    settings::registerSections(sections, auth, storageModel, preferences, avatars, nullptr, &parts);
     window = std::make_unique<SettingsWindow>(sections);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -350,6 +353,25 @@ TEST_F(SettingsWindowTest, AccountFollowsTheViewer)
     EXPECT_TRUE(child<QLabel>(general(), QStringLiteral("notSignedIn"))->isHidden());
     EXPECT_EQ(text(general(), QStringLiteral("viewerLogin")), QStringLiteral("octo-lead"));
     EXPECT_TRUE(child<QPushButton>(general(), QStringLiteral("signOut"))->isVisibleTo(general()));
+}
+
+TEST_F(SettingsWindowTest, SignedInAsShowsTheViewersPictureAtEighteenPoints)
+{
+    open();
+    const auto *avatar = child<Avatar>(general(), QStringLiteral("viewerAvatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->url(), std::nullopt);
+
+    const QUrl picture(QStringLiteral("http://127.0.0.1:9/u/octo-lead.png"));
+    auth.saveViewer(Viewer{ QStringLiteral("octo-lead"), std::nullopt, picture });
+    EXPECT_EQ(avatar->url(), std::optional<QUrl>(picture));
+    EXPECT_EQ(avatar->diameter(), 18);
+    EXPECT_TRUE(avatars.isLoading(picture) || avatars.isResting(picture));
+
+    // Another account shows its own picture; one without a picture shows the placeholder.
+    auth.saveViewer(Viewer{ QStringLiteral("other"), std::nullopt, std::nullopt });
+    EXPECT_EQ(avatar->url(), std::nullopt);
+    EXPECT_FALSE(avatar->isShowingImage());
 }
 
 // Signing out goes through the keychain.

@@ -4,10 +4,13 @@
 #include "stats/StatsTableLayout.h"
 #include "stats/StatsTables.h"
 #include "ui/AvatarCache.h"
+#include "platform/Theme.h"
 
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -113,6 +116,36 @@ TEST(StatsTable, ARowClickSaysWhichRowInTheOrderShown)
     ASSERT_EQ(clicked.size(), 1);
     EXPECT_EQ(clicked.first().first().toString(), QStringLiteral("r2"));
     EXPECT_EQ(table.cell(0, QStringLiteral("merged")).content, (decltype(StatsCell::content){NumberCell{QStringLiteral("3"), false}}));
+}
+
+TEST(StatsTable, ATrailingTextShowsItsOwnHelpAndTheRestOfTheCellTheCells)
+{
+    QList<StatsColumn<Row>> columns{
+        {{QStringLiteral("time"), QStringLiteral("Run time"), QStringLiteral("Summed"), std::nullopt, 220, std::nullopt},
+         [](const Row &row) { return StatsSortKey::number(row.merged); },
+         [](const Row &row) {
+             TextCell text{row.name};
+             text.trailing = QStringLiteral("+20%");
+             text.trailingToolTip = QStringLiteral("Change on the period before");
+             return StatsCell{text, QStringLiteral("the whole cell")};
+         }},
+    };
+    StatsTable table;
+    table.setContent(statsTableContent(QList<Row>{{QStringLiteral("10m"), 1}}, columns, [](const Row &row) { return row.name; }));
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QRect row = table.rowRect(0);
+    const QFont body = theme::font(TextStyle::Body);
+    const int valueEnd = table.headingRect(QStringLiteral("time")).left() + 10 + QFontMetrics(body).horizontalAdvance(u"10m"_qs);
+    const auto helpAt = [&](int x) {
+        const QPoint point(x, row.center().y());
+        QHelpEvent help(QEvent::ToolTip, point, table.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(table.viewport(), &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(helpAt(valueEnd + 6 + QFontMetrics(body).horizontalAdvance(u"+2"_qs)), QStringLiteral("Change on the period before"));
+    EXPECT_EQ(helpAt(table.headingRect(QStringLiteral("time")).left() + 12), QStringLiteral("the whole cell"));
 }
 
 TEST(StatsTable, StripesFollowTheShownOrderAndTheSelectedRowIsTinted)

@@ -215,6 +215,84 @@ TEST_F(EpicsPageTest, AnEpicRowShowsItsProgressBarQuietLabelAndTheirHelp)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Nothing has moved for two weeks"));
 }
 
+TEST_F(EpicsPageTest, ASubIssueRowShowsItsStateInColourAndItsStatusAndNumberAtTheEnd)
+{
+    IssueRecord parent = closed(record(QStringLiteral("E1"), 10, 1), 6);
+    IssueRecord open = record(QStringLiteral("A"), 58, 2);
+    open.parentID = parent.id;
+    open.statusChanges = {IssueStatusChange{utc(2025, 3, 4, 9), QStringLiteral("New"), 1, std::nullopt}};
+    IssueRecord done = closed(record(QStringLiteral("B"), 12, 2), 5);
+    done.parentID = parent.id;
+    done.statusChanges = {IssueStatusChange{utc(2025, 3, 4, 9), QStringLiteral("Done"), 1, std::nullopt}};
+    IssueRecord unmoved = record(QStringLiteral("C"), 7, 2);
+    unmoved.parentID = parent.id;
+    setIssues({parent, open, done, unmoved});
+    EpicsPage page(m_issues, m_configs, nullptr, m_preferences, m_avatars, acme, QString(), nullptr, nullptr);
+    page.resize(900, 400);
+    page.show();
+    page.closedToggle()->setChecked(true);
+    page.model().settle();
+    ASSERT_EQ(page.model().rowCount(), 1);
+
+    // A closed epic says so once: the word after its title, no capsule before it.
+    const QModelIndex epic = page.model().index(0);
+    const RowContent epicRow = page.delegate()->content(epic);
+    EXPECT_TRUE(epicRow.pill.isEmpty());
+    ASSERT_TRUE(epicRow.leading.has_value());
+    EXPECT_EQ(epicRow.leading->symbol, QStringLiteral("chevron.right"));
+    int closedWords = 0;
+    for (const EpicRowDelegate::Part &part : page.delegate()->parts(page.list()->visualRect(epic), epic))
+        closedWords += part.text == u"Closed" ? 1 : 0;
+    EXPECT_EQ(closedWords, 1);
+
+    page.model().setData(epic, true, EpicsModel::ExpandedRole);
+    ASSERT_EQ(page.model().rowCount(), 4);
+    EXPECT_EQ(page.delegate()->content(page.model().index(0)).leading->symbol, QStringLiteral("chevron.down"));
+    using Kind = EpicRowDelegate::Part::Kind;
+    const struct
+    {
+        QString title;
+        QString symbol;
+        QColor color;
+        QList<Kind> kinds;
+        QStringList texts;
+    } cases[] = {
+        // Open ones first, by number; then the closed one, which keeps its last status.
+        {u"Issue 7"_qs, u"circle"_qs, theme::color(ThemeColor::Green), {Kind::Number}, {u"#7"_qs}},
+        {u"Issue 58"_qs, u"circle"_qs, theme::color(ThemeColor::Green), {Kind::Status, Kind::Number}, {u"New"_qs, u"#58"_qs}},
+        {u"Issue 12"_qs, u"checkmark.circle.fill"_qs, theme::color(ThemeColor::Purple), {Kind::Status, Kind::Number},
+         {u"Done"_qs, u"#12"_qs}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto &c = cases[i];
+        SCOPED_TRACE(c.title.toStdString());
+        const QModelIndex index = page.model().index(i + 1);
+        const RowContent row = page.delegate()->content(index);
+        EXPECT_EQ(row.title, c.title);
+        EXPECT_TRUE(row.detail.isEmpty()) << "one line";
+        EXPECT_EQ(row.symbol, c.symbol);
+        EXPECT_EQ(row.symbolColor, c.color);
+        const QRect rowRect = page.list()->visualRect(index);
+        const QList<EpicRowDelegate::Part> parts = page.delegate()->parts(rowRect, index);
+        QList<Kind> kinds;
+        QStringList texts;
+        for (const EpicRowDelegate::Part &part : parts) {
+            kinds.append(part.kind);
+            texts.append(part.text);
+            EXPECT_EQ(part.color, theme::color(ThemeColor::TextSecondary));
+        }
+        EXPECT_EQ(kinds, c.kinds);
+        EXPECT_EQ(texts, c.texts);
+        // At the trailing side, the number last.
+        ASSERT_FALSE(parts.isEmpty());
+        EXPECT_GT(parts.constFirst().rect.left(), rowRect.center().x());
+        EXPECT_GE(parts.constLast().rect.right(), rowRect.right() - 20);
+        if (parts.size() == 2) {
+            EXPECT_LT(parts.at(0).rect.right(), parts.at(1).rect.left());
+        }
+    }
+}
+
 TEST_F(EpicsPageTest, ARowIsMeasuredOnceWhileWhatSizesItStaysTheSame)
 {
     // Thirty epics with a sub-issue each; every third is closed.

@@ -146,6 +146,7 @@ StatsCell change(const QString &value, const std::optional<StatChange> &change)
         cell.trailingColor = change->isWorse == true    ? ThemeColor::Red
                              : change->isWorse == false ? ThemeColor::Green
                                                         : ThemeColor::TextSecondary;
+        cell.trailingToolTip = QStringLiteral("Change on the period before");
     }
     return StatsCell{cell, {}};
 }

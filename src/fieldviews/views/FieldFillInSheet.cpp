@@ -17,7 +17,8 @@
 #include "ui/ScreenFit.h"
 
 #include <QCheckBox>
-#include <QComboBox>
+#include <QButtonGroup>
+#include <QRadioButton>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -262,6 +263,15 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
 
 FieldFillInSheet::~FieldFillInSheet() = default;
 
+QList<QRadioButton *> FieldFillInSheet::issuesChoices() const
+{
+    QList<QRadioButton *> out;
+    for (int id : {0, 1})
+        if (auto *choice = m_everyIssue ? qobject_cast<QRadioButton *>(m_everyIssue->button(id)) : nullptr)
+            out.append(choice);
+    return out;
+}
+
 void FieldFillInSheet::buildSetup()
 {
     auto *setup = new QWidget(m_stack);
@@ -284,13 +294,24 @@ void FieldFillInSheet::buildSetup()
             m_switches.append(toggle);
         }
     }
-    m_everyIssue = new QComboBox(setup);
-    m_everyIssue->setAccessibleName(QStringLiteral("Issues"));
-    m_everyIssue->addItem(QStringLiteral("Missing any of these"));
-    m_everyIssue->addItem(QStringLiteral("Every issue in the view"));
-    auto *picker = new QFormLayout;
-    picker->addRow(QStringLiteral("Issues"), m_everyIssue);
-    form->addLayout(picker);
+    // An inline choice: both answers in sight, one ticked.
+    auto *issues = new QWidget(setup);
+    issues->setObjectName(QStringLiteral("issuesPicker"));
+    issues->setAccessibleName(QStringLiteral("Issues"));
+    auto *choices = new QVBoxLayout(issues);
+    choices->setContentsMargins(0, 8, 0, 0);
+    choices->setSpacing(4);
+    choices->addWidget(kit::label(QStringLiteral("Issues"), TextStyle::Body, ThemeColor::TextPrimary, issues));
+    m_everyIssue = new QButtonGroup(issues);
+    const std::pair<QString, bool> answers[] = {{QStringLiteral("Missing any of these"), false},
+                                                {QStringLiteral("Every issue in the view"), true}};
+    for (const auto &[title, every] : answers) {
+        auto *choice = new QRadioButton(title, issues);
+        choice->setChecked(!every);
+        m_everyIssue->addButton(choice, every ? 1 : 0);
+        choices->addWidget(choice);
+    }
+    form->addWidget(issues);
     form->addStretch();
     column->addLayout(form, 1);
     column->addWidget(kit::divider());
@@ -306,7 +327,7 @@ void FieldFillInSheet::buildSetup()
     connect(m_start, &QPushButton::clicked, this, [this] {
         if (m_picked.isEmpty() || !m_board)
             return;
-        m_request = fieldfillin::start(m_picked, m_everyIssue->currentIndex() == 1, m_request.issues, m_board->number);
+        m_request = fieldfillin::start(m_picked, m_everyIssue->checkedId() == 1, m_request.issues, m_board->number);
         m_walk = std::make_unique<fieldfillin::Walk>(m_request, m_board);
         showWalk();
     });

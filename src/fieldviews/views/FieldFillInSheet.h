@@ -12,7 +12,8 @@ class AvatarCache;
 class DetailStore;
 class MarkdownText;
 class QCheckBox;
-class QComboBox;
+class QButtonGroup;
+class QRadioButton;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,7 +41,8 @@ public:
 
     // The set-up.
     QList<QCheckBox *> fieldSwitches() const { return m_switches; }
-    QComboBox *issuesPicker() const { return m_everyIssue; }
+    //! The "Issues" choices, in order: "Missing any of these", then "Every issue in the view".
+    QList<QRadioButton *> issuesChoices() const;
     QPushButton *startButton() const { return m_start; }
     const QStringList &picked() const { return m_picked; }
 
@@ -95,7 +97,8 @@ private:
 
     QStackedWidget *m_stack = nullptr;
     QList<QCheckBox *> m_switches;
-    QComboBox *m_everyIssue = nullptr;
+    //! The choice's id is whether every issue is walked (1) or those missing a picked field (0).
+    QButtonGroup *m_everyIssue = nullptr;
     QPushButton *m_start = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_counter = nullptr;

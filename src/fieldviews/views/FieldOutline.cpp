@@ -65,6 +65,7 @@ public:
         QRect detail;
         QList<QRect> chips;
         QRect badge;
+        QRect avatars;
     };
 
     static IssueRowParts issueRowParts(const QStyleOptionViewItem &option, const QRect &r, const QModelIndex &index)
@@ -74,14 +75,18 @@ public:
         const int detailLine = QFontMetrics(theme::font(TextStyle::Caption)).height();
         const QFontMetrics chipMetrics(theme::font(TextStyle::Caption2));
         const int chipLine = chipMetrics.height() + 4; // 2 above and below
+        // From the trailing edge: the assignees, then the attention mark before them.
         int right = r.right();
-        if (!index.data(FieldOutlineModel::FlagsHelpRole).toString().isEmpty()) {
-            parts.badge = QRect(right - 14, r.top() + 2, 14, 14);
-            right -= 22;
-        }
         const qsizetype assignees = index.data(FieldOutlineModel::AssigneesRole).toStringList().size();
-        if (assignees > 0)
-            right -= int(std::ceil(fieldlayoutviews::avatarsWidth(assignees, 18))) + 10;
+        if (assignees > 0) {
+            const int width = int(std::ceil(fieldlayoutviews::avatarsWidth(assignees, 18)));
+            parts.avatars = QRect(right + 1 - width, r.top(), width, 18);
+            right -= width + 10;
+        }
+        if (!index.data(FieldOutlineModel::FlagsHelpRole).toString().isEmpty()) {
+            parts.badge = QRect(right + 1 - 14, r.top() + 2, 14, 14);
+            right -= 14 + 10;
+        }
         parts.title = QRect(r.left(), r.top(), right - r.left(), line);
         parts.detail = QRect(r.left(), parts.title.bottom() + 1 + 3, r.width(), detailLine);
         const QStringList chips = index.data(FieldOutlineModel::ChipsRole).toStringList();
@@ -202,11 +207,8 @@ public:
             if (!parts.badge.isNull())
                 Symbols::icon(u"exclamationmark.triangle.fill", chart::amber()).paint(painter, parts.badge);
             const QStringList assignees = index.data(FieldOutlineModel::AssigneesRole).toStringList();
-            if (!assignees.isEmpty()) {
-                const int w = int(std::ceil(fieldlayoutviews::avatarsWidth(assignees.size(), 18)));
-                const int right = parts.badge.isNull() ? r.right() : parts.badge.left() - 8;
-                fieldlayoutviews::paintAvatars(painter, QRectF(right - w, r.top(), w, 18), assignees, 18, m_avatars);
-            }
+            if (!parts.avatars.isNull())
+                fieldlayoutviews::paintAvatars(painter, QRectF(parts.avatars), assignees, 18, m_avatars);
             painter->setFont(opt.font);
             painter->setPen(fieldlayoutviews::titleColor(opt.state));
             painter->drawText(parts.title, Qt::AlignVCenter,

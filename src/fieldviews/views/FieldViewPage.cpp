@@ -1019,9 +1019,8 @@ void FieldViewPage::writeSheetClosed()
         }
         return;
     }
-    // The selection has done its work only once something was written.
-    if (written > 0)
-        setSelected({});
+    // Written or not, the selection was what the sheet was for: a cancelled write starts afresh.
+    setSelected({});
 }
 
 void FieldViewPage::showEvent(QShowEvent *event)

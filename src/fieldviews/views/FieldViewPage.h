@@ -202,7 +202,8 @@ public:
     FieldFillInSheet *fillInSheet() const { return m_fillInSheet; }
     BulkWriteSheet *writeSheet() const { return m_sheet; }
     const QList<FieldChange> &writing() const { return m_writing; }
-    //! What the sheet's close does: the changes are dropped, and the selection once written.
+    //! What the sheet's close does: the changes are dropped, and the selection with them (written or
+    //! not); from the fill-in, nothing written returns to its walk.
     void writeSheetClosed();
 
 protected:

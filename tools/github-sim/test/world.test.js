@@ -79,6 +79,10 @@ test('items carry what the application reads', () => {
     for (const child of epic.subIssues) assert.equal(child.parent, epic);
     assert.equal(epic.timeline.filter((e) => e.__typename === 'SubIssueAddedEvent').length, epic.subIssues.length);
   }
+  // Some sub-issues are worked on through pull requests, open ones and merged ones.
+  const subIssuePulls = i.filter((x) => x.parent).flatMap((x) => x.closedBy);
+  assert.ok(subIssuePulls.some((pr) => pr.state === 'OPEN'));
+  assert.ok(subIssuePulls.some((pr) => pr.state === 'MERGED'));
   // Numbers are per repository, shared by issues and pull requests, without gaps.
   for (const repo of demo.repos.values()) {
     const numbers = repo.issues.concat(repo.pulls).map((x) => x.number).sort((a, b) => a - b);

@@ -535,6 +535,36 @@ function generateEpics(world, repos, org, activity, epicsRng) {
   }
 }
 
+// Some sub-issues of the epics are worked on through pull requests: an open sub-issue gets an open
+// pull request of its repository, a closed one the merged pull request that closed it. A stream
+// of its own keeps the rest of the world the same.
+function linkPullsToSubIssues(world, repos, linksRng) {
+  for (const repo of repos) {
+    const rng = linksRng.fork(repo.nameWithOwner);
+    const free = repo.pulls.filter((pr) => !pr.authorIsBot && pr.closingIssues.length === 0);
+    for (const epic of repo.issues.filter((i) => i.subIssues.length)) {
+      if (!rng.chance(0.7)) continue;
+      for (const child of epic.subIssues) {
+        if (child.closedBy.length || child.repo !== repo || !rng.chance(0.5)) continue;
+        const fits = child.state === 'OPEN'
+          ? (pr) => pr.state === 'OPEN' && pr.createdAt > child.createdAt
+          : (pr) => pr.state === 'MERGED' && pr.mergedAt > child.createdAt && pr.mergedAt <= child.closedAt;
+        const candidates = free.filter(fits);
+        if (!candidates.length) continue;
+        const pr = rng.pick(candidates);
+        free.splice(free.indexOf(pr), 1);
+        pr.closingIssues.push(child);
+        child.closedBy.push(pr);
+        // The merge is what closed it.
+        if (child.state === 'CLOSED') {
+          child.timeline = child.timeline.filter((e) => e.__typename !== 'ReopenedEvent' && e.__typename !== 'ClosedEvent');
+          closeIssue(world, rng, child, pr.mergedAt, 'COMPLETED');
+        }
+      }
+    }
+  }
+}
+
 // Numbers are per repository and shared by issues and pull requests, in order of creation.
 function numberItems(repo) {
   const all = repo.issues.concat(repo.pulls).sort((a, b) => a.createdAt - b.createdAt || (a.id < b.id ? -1 : 1));
@@ -560,6 +590,6 @@ function finishItem(item) {
 
 module.exports = {
   workTime, slugify, generatePeople, generateTeams, generateRepos, generateIssueTypes, generateIssues,
-  generatePulls, linkPullsToIssues, generateEpics, numberItems, finishItem, makeRepo, makeUser, addEvent,
+  generatePulls, linkPullsToIssues, generateEpics, linkPullsToSubIssues, numberItems, finishItem, makeRepo, makeUser, addEvent,
   repoPicker, reviewDecision,
 };

@@ -131,6 +131,7 @@ function buildWorld({ seed = 1, preset = 'demo', now = Date.now(), teamDates = f
   const allRepos = [...world.repos.values()];
   gen.linkPullsToIssues(world, allRepos, root.fork('links'));
   gen.generateEpics(world, orgRepos, org, activity, root.fork('epics'));
+  gen.linkPullsToSubIssues(world, orgRepos, root.fork('epicPulls'));
   for (const repo of allRepos) gen.numberItems(repo);
   generateBoards(world, org, p.boards, activity, root.fork('boards'));
   for (const item of world.issues) {
