@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 QToolButton *madeMark(QWidget *parent);
@@ -80,8 +82,8 @@ DraftIssuesSheet::Row draftEditors(const DraftIssue &draft, const QStringList &r
     const auto fit = [body] {
         const int lines = std::clamp(int(body->document()->size().height()), 2, 8);
         const QMargins margins = body->contentsMargins();
-        body->setFixedHeight(lines * body->fontMetrics().lineSpacing() + int(2 * body->document()->documentMargin())
-                             + margins.top() + margins.bottom());
+        body->setFixedHeight(lines * body->fontMetrics().lineSpacing() + int(std::ceil(2 * body->document()->documentMargin()))
+                             + 2 * body->frameWidth() + margins.top() + margins.bottom() + 2);
     };
     QObject::connect(body->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, body, fit);
     fit();
