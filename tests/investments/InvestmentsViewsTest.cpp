@@ -13,6 +13,7 @@
 #include "stats/MetricDrill.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartView.h"
+#include "ui/Kit.h"
 #include "ui/SegmentedPicker.h"
 
 #include <QAbstractButton>
@@ -612,7 +613,12 @@ TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrol
     QStringList shown;
     for (const QLabel *label : pinned->findChildren<QLabel *>())
         shown.append(label->text());
-    EXPECT_TRUE(shown.contains(QStringLiteral("Keeping the lights on \u00b7 completed 27"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Keeping the lights on \u00b7 completed"))) << shown.join(u'|').toStdString();
+    const auto *count = pinned->findChild<kit::Label *>(QStringLiteral("investmentListCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("27"));
+    EXPECT_EQ(count->color(), ThemeColor::TextSecondary);
+    EXPECT_EQ(count->font().weight(), QFont::Normal);
 
     // Building the column again (closing the list) leaves no header behind over the viewport.
     page->showShare(std::nullopt);

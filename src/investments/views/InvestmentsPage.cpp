@@ -390,6 +390,7 @@ struct InvestmentsPage::Filled
     QWidget *byLabel = nullptr;
     QPushButton *showUncategorised = nullptr;
     kit::Label *listTitle = nullptr;
+    kit::Label *listCount = nullptr;
     QPushButton *assignShown = nullptr;
     InvestmentIssueList *list = nullptr;
     // What the buttons and the chart act on, of the balance filled in last.
@@ -663,6 +664,11 @@ void InvestmentsPage::build(const Sections &sections)
         header->setSpacing(12);
         filled.listTitle = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, m_body);
         header->addWidget(filled.listTitle);
+        // The count beside the title, plain and secondary.
+        filled.listCount = kit::label(QString(), TextStyle::Title3, ThemeColor::TextSecondary, m_body);
+        filled.listCount->setObjectName(QStringLiteral("investmentListCount"));
+        filled.listCount->setFont(theme::font(TextStyle::Title3, QFont::Normal));
+        header->addWidget(filled.listCount);
         header->addStretch(1);
         filled.assignShown = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
         filled.assignShown->setObjectName(QStringLiteral("investmentAssignShown"));
@@ -774,8 +780,8 @@ void InvestmentsPage::fill(const InvestmentBalance &balance, const QList<Investm
             if (share.key != *filled.sections.list)
                 continue;
             filled.listed = share;
-            filled.listTitle->setText(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope) + u' '
-                                      + QString::number(share.issues.size()));
+            filled.listTitle->setText(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope));
+            filled.listCount->setText(QString::number(share.issues.size()));
             filled.assignShown->setEnabled(!share.issues.isEmpty());
             filled.list->setIssues(m_environment.org, investmentlists::ordered(share.issues),
                                    itemrows::LoginPictures(m_snapshot ? m_snapshot() : nullptr, github::webUrl(m_preferences)));
