@@ -444,11 +444,46 @@ QWidget *HarnessDocumentPage::referenceList(const QList<HarnessReference> &refer
         if (info && info->isPullRequest)
             second += QStringLiteral(" · pull request");
         rows->append(text + QStringLiteral(" — ") + second);
-        auto *button = new QPushButton(kit::buttonText(QStringLiteral("\u25CF ") + text + u'\n' + second), list);
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        // A dot in the state's colour, "#12" and the title, and the repository under them.
+        auto *button = new HarnessRowButton(list);
+        button->setObjectName(QStringLiteral("harnessReferenceRow"));
+        button->setAccessibleName(text);
         button->setToolTip(info && !info->title.isEmpty() ? info->title : harnessrefs::referenceKey(*repo, reference.number));
-        kit::setTextColor(button, info ? info->color : ThemeColor::TextTertiary);
+        QHBoxLayout *line = button->row();
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QColor state = theme::color(info ? info->color : ThemeColor::TextSecondary);
+        if (!info)
+            state.setAlphaF(0.4f);
+        auto *dotBox = new QWidget(button);
+        auto *dotColumn = new QVBoxLayout(dotBox);
+        dotColumn->setContentsMargins(0, 0, 0, 0);
+        auto *dot = new kit::SymbolView(QStringLiteral("circle.fill"), state, 8, dotBox);
+        dot->setObjectName(QStringLiteral("harnessReferenceDot"));
+        dotColumn->addWidget(dot, 0, Qt::AlignCenter);
+        dotBox->setFixedSize(8, QFontMetrics(theme::font(TextStyle::Body)).height());
+        line->addWidget(dotBox, 0, Qt::AlignTop);
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        auto *first = new QHBoxLayout;
+        first->setSpacing(0);
+        auto *number = kit::label(u'#' + QString::number(reference.number) + QStringLiteral("  "), TextStyle::Body,
+                                  ThemeColor::TextSecondary, button);
+        number->setAttribute(Qt::WA_TransparentForMouseEvents);
+        first->addWidget(number, 0, Qt::AlignTop);
+        if (info && !info->title.isEmpty()) {
+            auto *title = kit::label(info->title, TextStyle::Body, ThemeColor::TextPrimary, button)->wrapping();
+            // Two lines at most.
+            title->setMaximumHeight(2 * title->fontMetrics().lineSpacing());
+            title->setAttribute(Qt::WA_TransparentForMouseEvents);
+            first->addWidget(title, 1, Qt::AlignTop);
+        } else {
+            first->addStretch(1);
+        }
+        lines->addLayout(first);
+        auto *where = kit::label(second, TextStyle::Caption, ThemeColor::TextSecondary, button);
+        where->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(where);
+        line->addLayout(lines, 1);
         connect(button, &QPushButton::clicked, this, [this, repo = *repo, number = reference.number] {
             if (m_openIssue)
                 m_openIssue(repo, number);

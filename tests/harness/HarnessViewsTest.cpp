@@ -342,6 +342,24 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)
         return std::nullopt;
     });
     EXPECT_EQ(page.mentionRows(), QStringList{u"#9  Speed up — acme/app · pull request"_qs});
+    // A row: a dot in its state's colour (faint while nothing is known), "#9" secondary, the
+    // title, and the repository in the caption size under them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<kit::SymbolView *> dots;
+    for (QPushButton *row : page.findChildren<QPushButton *>(u"harnessReferenceRow"_qs))
+        dots.append(row->findChild<kit::SymbolView *>(u"harnessReferenceDot"_qs));
+    ASSERT_EQ(dots.size(), 2);
+    QColor faint = theme::color(ThemeColor::TextSecondary);
+    faint.setAlphaF(0.4f);
+    QList<QColor> tints{dots[0]->tint(), dots[1]->tint()};
+    EXPECT_TRUE(tints.contains(theme::color(ThemeColor::Purple)));
+    EXPECT_TRUE(tints.contains(faint));
+    QStringList captions;
+    for (const kit::Label *label : page.findChildren<kit::Label *>())
+        if (label->parentWidget() && label->parentWidget()->objectName() == u"harnessReferenceRow" && label->color() == ThemeColor::TextSecondary
+            && QFontInfo(label->font()).pixelSize() == QFontInfo(theme::font(TextStyle::Caption)).pixelSize())
+            captions.append(label->text());
+    EXPECT_TRUE(captions.contains(u"acme/app · pull request"_qs)) << captions.join(u'|').toStdString();
 
     // Links: another document of the harness opens its page; one outside it goes nowhere.
     page.openLink(QUrl(u"../findings/slow.md"_qs));
