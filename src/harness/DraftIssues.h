@@ -103,6 +103,7 @@ public:
                      QObject *parent = nullptr);
 
     const HarnessDocument &document() const { return m_document; }
+    const HarnessIndex &index() const { return m_index; }
     const QStringList &repos() const { return m_repos; }
     const QList<DraftIssue> &drafts() const { return m_drafts; }
     const std::optional<DraftIssue> &newParent() const { return m_newParent; }

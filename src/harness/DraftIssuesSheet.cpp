@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,7 +176,8 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
     const QList<HarnessReference> subjects = model.document().subjectReferences();
     if (!subjects.isEmpty()) {
         const HarnessReference &subject = subjects.first();
-        const QString repo = subject.repo.value_or(QString());
+        // A reference without its repository is of the one the harness names most.
+        const QString repo = subject.repo ? *subject.repo : model.index().primaryRepository().value_or(QString());
         m_toggle = new QCheckBox(QStringLiteral("Under %1#%2, the issue it's about").arg(repo).arg(subject.number), form);
         m_toggle->setChecked(model.useExistingParent());
         connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) { m_model.setUseExistingParent(on); });
@@ -284,8 +286,18 @@ void DraftIssuesSheet::rebuild()
         m_shownIds = ids;
         m_shownParent = showsParent;
     }
-    for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i)
+    for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i) {
         showOutcome(m_rowWidgets[i].made, m_rowWidgets[i].outcome, drafts[i]);
+        // A draft left out is drawn at half strength; it can be taken back in.
+        QWidget *editors = m_rowWidgets[i].editors;
+        if (drafts[i].include)
+            editors->setGraphicsEffect(nullptr);
+        else if (!editors->graphicsEffect()) {
+            auto *faded = new QGraphicsOpacityEffect(editors);
+            faded->setOpacity(0.5);
+            editors->setGraphicsEffect(faded);
+        }
+    }
     if (m_parentWidgets.outcome && parent)
         showOutcome(m_parentWidgets.made, m_parentWidgets.outcome, *parent);
     m_noParent->setVisible(!m_toggle && !parent);

@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -206,6 +207,31 @@ TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
     const int most = body->height();
     body->setPlainText(u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16"_qs);
     EXPECT_EQ(body->height(), most) << "no more than eight lines";
+
+    // A draft left out is drawn at half strength, and at full strength again when taken back in.
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+    include->click();
+    ASSERT_FALSE(model.drafts()[0].include);
+    auto *faded = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+    ASSERT_NE(faded, nullptr);
+    EXPECT_EQ(faded->opacity(), 0.5);
+    for (const QLineEdit *edit : sheet.findChildren<QLineEdit *>(u"draftTitle"_qs)) {
+        if (!edit->parentWidget()->findChild<QCheckBox *>(u"draftInclude"_qs)) {
+            EXPECT_EQ(edit->parentWidget()->graphicsEffect(), nullptr) << "the parent's row is never faded";
+        }
+    }
+    include->click();
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+}
+
+TEST(DraftIssues, TheParentToggleNamesTheHarnessesRepositoryForABareReference)
+{
+    const HarnessDocument doc = document(u"summary: Cache\nissues:\n  - PRD-4"_qs, u"# Cache\nSee acme/app#9 and acme/app#10.\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/app"_qs}, QUrl());
+    ASSERT_EQ(model.index().primaryRepository(), std::optional(u"acme/app"_qs));
+    DraftIssuesSheet sheet(model, {});
+    ASSERT_NE(sheet.parentToggle(), nullptr);
+    EXPECT_EQ(sheet.parentToggle()->text(), u"Under acme/app#4, the issue it's about"_qs);
 }
 
 TEST(DraftIssues, TheConfirmationSaysHowManyAndWhereTheyGo)
