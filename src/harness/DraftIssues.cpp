@@ -1,4 +1,5 @@
 #include "harness/DraftIssues.h"
+#include "shell/PageTitles.h"
 
 #include "claude/ClaudeReply.h"
 #include "claude/ClaudeRunner.h"
@@ -85,6 +86,18 @@ QString buildDraftPrompt(const HarnessDocument &document, const QStringList &rep
                          "\n\nThe ")
         + kind + QStringLiteral(":\n\n") + firstCharacters(document.text, 40000);
     return prompt;
+}
+
+QList<RepoChoice> repoChoices(const QString &repo, const QStringList &repos)
+{
+    QStringList all = repos;
+    if (!repos.contains(repo))
+        all.prepend(repo);
+    QList<RepoChoice> choices;
+    choices.reserve(all.size());
+    for (const QString &each : std::as_const(all))
+        choices.append({pagetitles::lastPiece(each), each});
+    return choices;
 }
 
 std::optional<DraftReply> decodeDraftReply(const QString &reply)

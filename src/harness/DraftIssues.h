@@ -73,6 +73,18 @@ QStringList labelList(const QString &labels);
 //! first, without those the settings leave out.
 QStringList offeredRepos(const IssueHistory *history, const OrgConfig &config);
 
+//! One choice of a draft's repository picker: what it shows (the repository's name alone) and
+//! what choosing it writes (owner and name).
+struct RepoChoice
+{
+    QString label;
+    QString repo;
+    friend bool operator==(const RepoChoice &, const RepoChoice &) = default;
+};
+//! The choices for a draft going to `repo`: `repos` in their order, with `repo` first when they
+//! lack it, so that a draft always finds its own repository (one Claude named, or none yet).
+QList<RepoChoice> repoChoices(const QString &repo, const QStringList &repos);
+
 } // namespace draftissues
 
 //! The state of drafting issues from one harness document: the drafts and the new parent, what
@@ -91,6 +103,7 @@ public:
                      QObject *parent = nullptr);
 
     const HarnessDocument &document() const { return m_document; }
+    const HarnessIndex &index() const { return m_index; }
     const QStringList &repos() const { return m_repos; }
     const QList<DraftIssue> &drafts() const { return m_drafts; }
     const std::optional<DraftIssue> &newParent() const { return m_newParent; }

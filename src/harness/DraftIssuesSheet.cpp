@@ -10,25 +10,36 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
-// The editors of one draft, writing each edit back through `write`.
-QWidget *draftEditors(const DraftIssue &draft, const QStringList &repos, bool isParent,
-                      std::function<void(std::function<void(DraftIssue &)>)> write, QWidget *parent)
+QToolButton *madeMark(QWidget *parent);
+
+// The editors of one draft, writing each edit back through `write`: its first line (the include
+// box, the title, the repository and the made mark), the description, the labels and, under them,
+// what went wrong.
+DraftIssuesSheet::Row draftEditors(const DraftIssue &draft, const QStringList &repos, bool isParent,
+                                   std::function<void(std::function<void(DraftIssue &)>)> write, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
+    DraftIssuesSheet::Row row;
+    auto *box = row.editors = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 6, 0, 6);
+    QList<QWidget *> editors;
     auto *line = new QHBoxLayout;
     if (!isParent) {
         auto *include = new QCheckBox(box);
@@ -36,43 +47,70 @@ QWidget *draftEditors(const DraftIssue &draft, const QStringList &repos, bool is
         include->setChecked(draft.include);
         QObject::connect(include, &QCheckBox::toggled, box, [write](bool on) { write([on](DraftIssue &d) { d.include = on; }); });
         line->addWidget(include);
+        editors.append(include);
     }
-    auto *repo = new QComboBox(box);
-    repo->setObjectName(QStringLiteral("draftRepo"));
-    repo->addItems(repos);
-    if (!repos.contains(draft.repo))
-        repo->addItem(draft.repo);
-    repo->setCurrentText(draft.repo);
-    QObject::connect(repo, &QComboBox::currentTextChanged, box, [write](const QString &text) {
-        write([text](DraftIssue &d) { d.repo = text; });
-    });
-    line->addWidget(repo);
     auto *title = new QLineEdit(draft.title, box);
     title->setObjectName(QStringLiteral("draftTitle"));
-    title->setPlaceholderText(isParent ? QStringLiteral("Parent issue title") : QStringLiteral("Title"));
+    title->setPlaceholderText(QStringLiteral("Title"));
+    title->setFont(theme::font(TextStyle::Body, QFont::Medium));
     QObject::connect(title, &QLineEdit::textEdited, box, [write](const QString &text) {
         write([text](DraftIssue &d) { d.title = text; });
     });
     line->addWidget(title, 1);
+    editors.append(title);
+    // The names alone, each choice writing the whole owner and name: two repositories of one
+    // name under different owners look alike and still go apart.
+    auto *repo = new QComboBox(box);
+    repo->setObjectName(QStringLiteral("draftRepo"));
+    repo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const draftissues::RepoChoice &choice : draftissues::repoChoices(draft.repo, repos))
+        repo->addItem(choice.label, choice.repo);
+    repo->setCurrentIndex(std::max(0, repo->findData(draft.repo)));
+    QObject::connect(repo, &QComboBox::currentIndexChanged, box, [write, repo](int index) {
+        write([chosen = repo->itemData(index).toString()](DraftIssue &d) { d.repo = chosen; });
+    });
+    line->addWidget(repo);
+    editors.append(repo);
+    row.made = madeMark(box);
+    line->addWidget(row.made);
     column->addLayout(line);
-    if (!isParent) {
-        auto *labels = new QLineEdit(draft.labels, box);
-        labels->setObjectName(QStringLiteral("draftLabels"));
-        labels->setPlaceholderText(QStringLiteral("Labels, separated by commas"));
-        QObject::connect(labels, &QLineEdit::textEdited, box, [write](const QString &text) {
-            write([text](DraftIssue &d) { d.labels = text; });
-        });
-        column->addWidget(labels);
-    }
+
     auto *body = new QPlainTextEdit(draft.body, box);
     body->setObjectName(QStringLiteral("draftBody"));
-    body->setFixedHeight(90);
+    body->setPlaceholderText(QStringLiteral("Description"));
+    kit::setTextStyle(body, TextStyle::Body, ThemeColor::TextSecondary);
+    // It grows with its text from two lines to eight, then scrolls.
+    const auto fit = [body] {
+        const int lines = std::clamp(int(body->document()->size().height()), 2, 8);
+        const QMargins margins = body->contentsMargins();
+        body->setFixedHeight(lines * body->fontMetrics().lineSpacing() + int(std::ceil(2 * body->document()->documentMargin()))
+                             + 2 * body->frameWidth() + margins.top() + margins.bottom() + 2);
+    };
+    QObject::connect(body->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, body, fit);
+    fit();
     QObject::connect(body, &QPlainTextEdit::textChanged, box, [write, body] {
         write([text = body->toPlainText()](DraftIssue &d) { d.body = text; });
     });
     column->addWidget(body);
-    box->setEnabled(!draft.made);
-    return box;
+    editors.append(body);
+
+    auto *labels = new QLineEdit(draft.labels, box);
+    labels->setObjectName(QStringLiteral("draftLabels"));
+    labels->setPlaceholderText(QStringLiteral("Labels"));
+    labels->setFont(theme::font(TextStyle::Caption));
+    QObject::connect(labels, &QLineEdit::textEdited, box, [write](const QString &text) {
+        write([text](DraftIssue &d) { d.labels = text; });
+    });
+    column->addWidget(labels);
+    editors.append(labels);
+
+    row.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, box)->wrapping();
+    column->addWidget(row.outcome);
+    // A made draft is read-only; its mark still opens the issue made.
+    for (QWidget *editor : std::as_const(editors))
+        editor->setEnabled(!draft.made);
+    row.madeWhenShown = draft.made.has_value();
+    return row;
 }
 
 // What went wrong with the draft, in red under its fields; the made mark says the rest.
@@ -138,7 +176,8 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
     const QList<HarnessReference> subjects = model.document().subjectReferences();
     if (!subjects.isEmpty()) {
         const HarnessReference &subject = subjects.first();
-        const QString repo = subject.repo.value_or(QString());
+        // A reference without its repository is of the one the harness names most.
+        const QString repo = subject.repo ? *subject.repo : model.index().primaryRepository().value_or(QString());
         m_toggle = new QCheckBox(QStringLiteral("Under %1#%2, the issue it's about").arg(repo).arg(subject.number), form);
         m_toggle->setChecked(model.useExistingParent());
         connect(m_toggle, &QCheckBox::toggled, this, [this](bool on) { m_model.setUseExistingParent(on); });
@@ -205,7 +244,7 @@ void DraftIssuesSheet::rebuild()
     // place leaves them (and the focus) as they are.
     bool remake = ids != m_shownIds || showsParent != m_shownParent;
     for (qsizetype i = 0; !remake && i < drafts.size(); ++i)
-        remake = m_rowWidgets[i].editors->isEnabled() == drafts[i].made.has_value();
+        remake = m_rowWidgets[i].madeWhenShown != drafts[i].made.has_value();
     if (remake) {
         for (QWidget *box : {m_rows, m_parentRow}) {
             QLayout *layout = box->layout();
@@ -229,13 +268,8 @@ void DraftIssuesSheet::rebuild()
                     }
                 }
             };
-            Row row;
-            row.editors = draftEditors(drafts[i], m_model.repos(), false, write, m_rows);
-            row.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, m_rows)->wrapping();
-            row.made = madeMark(m_rows);
+            Row row = draftEditors(drafts[i], m_model.repos(), false, write, m_rows);
             m_rows->layout()->addWidget(row.editors);
-            m_rows->layout()->addWidget(row.made);
-            m_rows->layout()->addWidget(row.outcome);
             m_rowWidgets.append(row);
         }
         m_parentWidgets = {};
@@ -246,18 +280,24 @@ void DraftIssuesSheet::rebuild()
                     m_model.setNewParent(edited);
                 }
             };
-            m_parentWidgets.editors = draftEditors(*parent, m_model.repos(), true, write, m_parentRow);
-            m_parentWidgets.outcome = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, m_parentRow);
-            m_parentWidgets.made = madeMark(m_parentRow);
+            m_parentWidgets = draftEditors(*parent, m_model.repos(), true, write, m_parentRow);
             m_parentRow->layout()->addWidget(m_parentWidgets.editors);
-            m_parentRow->layout()->addWidget(m_parentWidgets.made);
-            m_parentRow->layout()->addWidget(m_parentWidgets.outcome);
         }
         m_shownIds = ids;
         m_shownParent = showsParent;
     }
-    for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i)
+    for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i) {
         showOutcome(m_rowWidgets[i].made, m_rowWidgets[i].outcome, drafts[i]);
+        // A draft left out is drawn at half strength; it can be taken back in.
+        QWidget *editors = m_rowWidgets[i].editors;
+        if (drafts[i].include)
+            editors->setGraphicsEffect(nullptr);
+        else if (!editors->graphicsEffect()) {
+            auto *faded = new QGraphicsOpacityEffect(editors);
+            faded->setOpacity(0.5);
+            editors->setGraphicsEffect(faded);
+        }
+    }
     if (m_parentWidgets.outcome && parent)
         showOutcome(m_parentWidgets.made, m_parentWidgets.outcome, *parent);
     m_noParent->setVisible(!m_toggle && !parent);

@@ -41,6 +41,16 @@ public:
     //! Makes the issues without asking first, as "Create Issues" in the confirmation does.
     void createConfirmed();
 
+    //! The widgets of one draft's row.
+    struct Row
+    {
+        QWidget *editors = nullptr;
+        class QToolButton *made = nullptr;
+        QLabel *outcome = nullptr;
+        //! Whether the draft was made when the row was built (its editors then read-only).
+        bool madeWhenShown = false;
+    };
+
 private:
     void rebuild();
     void confirm();
@@ -60,12 +70,6 @@ private:
     //! The draft rows are made again only when the list's shape changes, not at every keystroke.
     QList<QUuid> m_shownIds;
     bool m_shownParent = false;
-    struct Row
-    {
-        QWidget *editors = nullptr;
-        class QToolButton *made = nullptr;
-        QLabel *outcome = nullptr;
-    };
     QList<Row> m_rowWidgets;
     Row m_parentWidgets;
 };

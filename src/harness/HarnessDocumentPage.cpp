@@ -9,12 +9,18 @@
 #include "org/OrgConfigStore.h"
 #include "platform/OpenUrl.h"
 #include "platform/Preferences.h"
+#include "harness/HarnessRows.h"
+#include "platform/Symbols.h"
+#include "ui/Avatar.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
+#include "ui/Pill.h"
 #include "ui/MarkdownText.h"
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
-#include <QFontDatabase>
+#include <QGridLayout>
+#include <QProgressBar>
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -34,6 +40,12 @@ namespace {
 //! The user-wide reading size of every document page.
 const QString readingSizeKey = QStringLiteral("harnessReadingSize");
 
+//! The monospaced family at the size of a text style.
+QFont monospaced(TextStyle style)
+{
+    return QFont(theme::monospacedFamily(), theme::textSize(style));
+}
+
 } // namespace
 
 HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const HarnessDocument &document,
@@ -43,6 +55,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     , m_index(index)
     , m_document(document)
     , m_openIssue(std::move(openIssue))
+    , m_webRoot(webRoot)
 {
     setObjectName(QStringLiteral("detailPage"));
     setProperty("selectionTitle", document.title);
@@ -124,24 +137,35 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     m_columns->addWidget(m_columnDivider);
     m_columns->addWidget(m_sideColumn);
 
-    // The facts, one line each.
-    m_facts = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable();
+    // The facts, a labelled row each.
+    m_facts = new QWidget(content);
+    m_facts->setObjectName(QStringLiteral("harnessFacts"));
+    auto *facts = new QGridLayout(m_facts);
+    facts->setContentsMargins(0, 0, 0, 8);
+    facts->setHorizontalSpacing(12);
+    facts->setVerticalSpacing(8);
+    facts->setColumnStretch(1, 1);
     side->addWidget(m_facts);
     refreshFacts();
 
-    // The reading size, shared by every document page.
-    auto *toolbar = new QHBoxLayout;
+    // The reading size, shared by every document page: two icons side by side.
+    m_toolbar = new QWidget(content);
+    m_toolbar->setObjectName(QStringLiteral("harnessToolbar"));
+    auto *toolbar = new QHBoxLayout(m_toolbar);
+    toolbar->setContentsMargins(0, 0, 0, 0);
     toolbar->setSpacing(8);
-    reading->addLayout(toolbar);
-    const auto sizeButton = [content](const QString &title, const QString &help) {
+    reading->addWidget(m_toolbar);
+    const auto sizeButton = [content](const QString &title, const QString &symbol, const QString &help) {
         auto *button = new QToolButton(content);
-        button->setText(title);
+        button->setAccessibleName(title);
+        button->setIcon(Symbols::icon(symbol, theme::color(ThemeColor::TextPrimary)));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setToolTip(help);
         button->setAutoRaise(true);
         return button;
     };
-    m_smaller = sizeButton(QStringLiteral("Smaller"), QStringLiteral("Make the text smaller"));
-    m_bigger = sizeButton(QStringLiteral("Bigger"), QStringLiteral("Make the text bigger"));
+    m_smaller = sizeButton(QStringLiteral("Smaller"), QStringLiteral("textformat.size.smaller"), QStringLiteral("Make the text smaller"));
+    m_bigger = sizeButton(QStringLiteral("Bigger"), QStringLiteral("textformat.size.larger"), QStringLiteral("Make the text bigger"));
     connect(m_smaller, &QToolButton::clicked, this, [this] { setReadingSize(std::max(m_size - 1, smallestReadingSize)); });
     connect(m_bigger, &QToolButton::clicked, this, [this] { setReadingSize(std::min(m_size + 1, biggestReadingSize)); });
 
@@ -232,10 +256,12 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     }
     if (document.touches && !document.touches->isEmpty()) {
         side->addWidget(sideHeading(QStringLiteral("Touches  %1").arg(document.touches->size()), content));
+        // One line each, cut in the middle: a path's ends say the most.
         for (const QString &touched : *document.touches) {
-            QLabel *line = kit::label(touched, TextStyle::Callout, ThemeColor::TextPrimary, content);
-            line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-            line->setToolTip(touched);
+            auto *line = new PathLabel(content);
+            line->setObjectName(QStringLiteral("harnessTouched"));
+            line->setFont(monospaced(TextStyle::Callout));
+            line->setText(touched);
             side->addWidget(line);
         }
     }
@@ -247,9 +273,13 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     side->addWidget(m_mentionsBox);
 
     side->addWidget(sideHeading(QStringLiteral("File"), content));
-    side->addWidget(kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable());
+    kit::Label *file = kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable();
+    file->setObjectName(QStringLiteral("harnessFilePath"));
+    file->setFont(monospaced(TextStyle::Caption));
+    side->addWidget(file);
     if (const std::optional<QUrl> url = index.documentURL(document, webRoot)) {
         auto *onGitHub = new kit::LinkButton(QStringLiteral("Open on GitHub"), content);
+        onGitHub->setIcon(Symbols::icon(QStringLiteral("arrow.up.right.square"), theme::color(ThemeColor::Link)));
         connect(onGitHub, &QPushButton::clicked, this, [url = *url] { desktop::openUrl(url); });
         side->addWidget(onGitHub, 0, Qt::AlignLeft);
     }
@@ -290,13 +320,14 @@ void HarnessDocumentPage::setWidth(int width)
         m_sideColumn->setMinimumWidth(0);
         m_sideColumn->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    // The facts head the side panel, or the single column.
+    // The facts head the side panel, or follow the toolbar in the single column.
     auto *target = qobject_cast<QVBoxLayout *>((two ? m_sideColumn : m_readingColumn)->layout());
-    if (m_facts->parentWidget() != (two ? m_sideColumn : m_readingColumn) || target->indexOf(m_facts) != 0) {
+    const int place = two ? 0 : target->indexOf(m_toolbar) + 1;
+    if (m_facts->parentWidget() != (two ? m_sideColumn : m_readingColumn) || target->indexOf(m_facts) != place) {
         if (QLayout *from = m_facts->parentWidget()->layout())
             from->removeWidget(m_facts);
         m_facts->setParent(two ? m_sideColumn : m_readingColumn);
-        target->insertWidget(0, m_facts);
+        target->insertWidget(two ? 0 : target->indexOf(m_toolbar) + 1, m_facts);
         m_facts->show();
     }
 }
@@ -413,11 +444,46 @@ QWidget *HarnessDocumentPage::referenceList(const QList<HarnessReference> &refer
         if (info && info->isPullRequest)
             second += QStringLiteral(" · pull request");
         rows->append(text + QStringLiteral(" — ") + second);
-        auto *button = new QPushButton(kit::buttonText(QStringLiteral("\u25CF ") + text + u'\n' + second), list);
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        // A dot in the state's colour, "#12" and the title, and the repository under them.
+        auto *button = new HarnessRowButton(list);
+        button->setObjectName(QStringLiteral("harnessReferenceRow"));
+        button->setAccessibleName(text);
         button->setToolTip(info && !info->title.isEmpty() ? info->title : harnessrefs::referenceKey(*repo, reference.number));
-        kit::setTextColor(button, info ? info->color : ThemeColor::TextTertiary);
+        QHBoxLayout *line = button->row();
+        line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QColor state = theme::color(info ? info->color : ThemeColor::TextSecondary);
+        if (!info)
+            state.setAlphaF(0.4f);
+        auto *dotBox = new QWidget(button);
+        auto *dotColumn = new QVBoxLayout(dotBox);
+        dotColumn->setContentsMargins(0, 0, 0, 0);
+        auto *dot = new kit::SymbolView(QStringLiteral("circle.fill"), state, 8, dotBox);
+        dot->setObjectName(QStringLiteral("harnessReferenceDot"));
+        dotColumn->addWidget(dot, 0, Qt::AlignCenter);
+        dotBox->setFixedSize(8, QFontMetrics(theme::font(TextStyle::Body)).height());
+        line->addWidget(dotBox, 0, Qt::AlignTop);
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        auto *first = new QHBoxLayout;
+        first->setSpacing(0);
+        auto *number = kit::label(u'#' + QString::number(reference.number) + QStringLiteral("  "), TextStyle::Body,
+                                  ThemeColor::TextSecondary, button);
+        number->setAttribute(Qt::WA_TransparentForMouseEvents);
+        first->addWidget(number, 0, Qt::AlignTop);
+        if (info && !info->title.isEmpty()) {
+            auto *title = kit::label(info->title, TextStyle::Body, ThemeColor::TextPrimary, button)->wrapping();
+            // Two lines at most.
+            title->setMaximumHeight(2 * title->fontMetrics().lineSpacing());
+            title->setAttribute(Qt::WA_TransparentForMouseEvents);
+            first->addWidget(title, 1, Qt::AlignTop);
+        } else {
+            first->addStretch(1);
+        }
+        lines->addLayout(first);
+        auto *where = kit::label(second, TextStyle::Caption, ThemeColor::TextSecondary, button);
+        where->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(where);
+        line->addLayout(lines, 1);
         connect(button, &QPushButton::clicked, this, [this, repo = *repo, number = reference.number] {
             if (m_openIssue)
                 m_openIssue(repo, number);
@@ -490,29 +556,16 @@ QWidget *HarnessDocumentPage::documentLink(const QString &path, QWidget *parent)
     if (!target) {
         m_linkRows.append(path);
         QLabel *line = kit::label(path, TextStyle::Callout, ThemeColor::TextSecondary, parent);
-        line->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        line->setFont(monospaced(TextStyle::Callout));
         return line;
     }
     const std::optional<QString> status = target->shortStatus();
     m_linkRows.append(target->title + (status ? QStringLiteral(" [") + *status + u']' : QString()) + QStringLiteral(" — ")
                       + target->path);
-    // The document's title, then its short status as a pill.
-    auto *line = new QWidget(parent);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *title = new QPushButton(kit::buttonText(target->title), line);
-    title->setFlat(true);
-    title->setStyleSheet(QStringLiteral("text-align: left;"));
-    title->setToolTip(target->path);
-    connect(title, &QPushButton::clicked, this, [this, targetPath = target->path] {
+    return new HarnessDocumentRowView(*target, [this](const DetailSelection &selection) {
         if (m_navigate)
-            m_navigate(HarnessDocumentSelection{targetPath});
-    });
-    row->addWidget(title);
-    if (status)
-        row->addWidget(kit::label(*status, TextStyle::Caption, ThemeColor::TextSecondary, line));
-    return line;
+            m_navigate(selection);
+    }, parent);
 }
 
 void HarnessDocumentPage::setMembers(const QList<Person> &members)
@@ -523,32 +576,101 @@ void HarnessDocumentPage::setMembers(const QList<Person> &members)
 
 QString HarnessDocumentPage::factsText() const
 {
-    return m_facts->text();
+    return m_factLines.join(u'\n');
+}
+
+void HarnessDocumentPage::setAvatars(AvatarCache *avatars)
+{
+    m_avatars = avatars;
+    refreshFacts();
 }
 
 void HarnessDocumentPage::refreshFacts()
 {
     const HarnessDocument &document = m_document;
-    QStringList facts;
-    facts.append(QStringLiteral("Status: ") + document.statusLabel().value_or(QStringLiteral("No status")));
+    auto *form = static_cast<QGridLayout *>(m_facts->layout());
+    // Nothing in the facts starts this, so they go at once, and no lookup finds the old ones.
+    while (QLayoutItem *item = form->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_factLines.clear();
+    const auto addRow = [this, form](const QString &label, const QString &text, QWidget *value) {
+        const int at = int(m_factLines.size());
+        m_factLines.append(label + QStringLiteral(": ") + text);
+        form->addWidget(kit::label(label, TextStyle::Callout, ThemeColor::TextSecondary, m_facts), at, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        form->addWidget(value, at, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+    const auto row = [this](QWidget *first) {
+        auto *box = new QWidget(m_facts);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        first->setParent(box);
+        line->addWidget(first);
+        return std::pair{box, line};
+    };
+
+    const QString status = document.statusLabel().value_or(QStringLiteral("No status"));
+    auto *pill = new Pill(status, theme::color(ThemeColor::TextSecondary), m_facts);
+    pill->setToolTip(document.status.value_or(QStringLiteral("No status")));
+    addRow(QStringLiteral("Status"), status, pill);
+
     QString kind = harnesstable::singular(document.kind);
     kind[0] = kind[0].toUpper();
-    facts.append(QStringLiteral("Kind: ") + kind);
-    if (document.tasks > 0)
-        facts.append(QStringLiteral("Tasks: %1 of %2").arg(document.tasksDone).arg(document.tasks));
-    if (document.date)
-        facts.append(QStringLiteral("Date: ") + QLocale().toString(dates::calendarDayOf(*document.date), QStringLiteral("MMM d, yyyy")));
-    if (document.owner)
-        facts.append(QStringLiteral("Owner: ") + harnesstable::ownerName(*document.owner, m_members));
-    if (document.branch)
-        facts.append(QStringLiteral("Branch: ") + *document.branch);
+    {
+        auto [box, line] = row(new kit::SymbolView(harnesstable::symbol(document.kind), theme::color(ThemeColor::TextPrimary),
+                                                   theme::textSize(TextStyle::Callout)));
+        line->addWidget(kit::label(kind, TextStyle::Callout, ThemeColor::TextPrimary, box));
+        addRow(QStringLiteral("Kind"), kind, box);
+    }
+    if (document.tasks > 0) {
+        auto *bar = new QProgressBar;
+        bar->setObjectName(QStringLiteral("harnessTasksBar"));
+        bar->setRange(0, int(document.tasks));
+        bar->setValue(int(std::min(document.tasksDone, document.tasks)));
+        bar->setTextVisible(false);
+        bar->setFixedWidth(70);
+        bar->setMaximumHeight(8);
+        auto [box, line] = row(bar);
+        const QString tasks = QStringLiteral("%1 of %2").arg(document.tasksDone).arg(document.tasks);
+        line->addWidget(kit::label(tasks, TextStyle::Callout, ThemeColor::TextPrimary, box));
+        addRow(QStringLiteral("Tasks"), tasks, box);
+    }
+    if (document.date) {
+        const QString date = QLocale().toString(dates::calendarDayOf(*document.date), QStringLiteral("MMM d, yyyy"));
+        addRow(QStringLiteral("Date"), date, kit::label(date, TextStyle::Callout, ThemeColor::TextPrimary, m_facts));
+    }
+    if (document.owner) {
+        // The member with exactly this login, else the login with its picture from GitHub.
+        const Person owner = harnesstable::ownerPerson(*document.owner, m_members, m_webRoot);
+        const QString name = owner.name && !owner.name->isEmpty() ? *owner.name : owner.login;
+        auto *box = new QWidget(m_facts);
+        box->setObjectName(QStringLiteral("harnessOwner"));
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        if (m_avatars)
+            line->addWidget(new Avatar(owner.avatarUrl ? std::optional(owner.avatarUrl->toUrl()) : std::nullopt, 18, *m_avatars, box));
+        line->addWidget(kit::label(name, TextStyle::Callout, ThemeColor::TextPrimary, box));
+        box->setToolTip(*document.owner);
+        addRow(QStringLiteral("Owner"), name, box);
+    }
+    if (document.branch) {
+        auto *branch = new PathLabel(m_facts);
+        branch->setObjectName(QStringLiteral("harnessBranch"));
+        branch->setFont(monospaced(TextStyle::Callout));
+        branch->setText(*document.branch);
+        addRow(QStringLiteral("Branch"), *document.branch, branch);
+    }
     if (document.domains && !document.domains->isEmpty()) {
         QStringList labels;
         for (const QString &domain : *document.domains)
             labels.append(harnesstable::domainLabel(domain));
-        facts.append((labels.size() == 1 ? QStringLiteral("Domain: ") : QStringLiteral("Domains: ")) + labels.join(QStringLiteral(", ")));
+        const QString domains = labels.join(QStringLiteral(", "));
+        addRow(labels.size() == 1 ? QStringLiteral("Domain") : QStringLiteral("Domains"), domains,
+               kit::label(domains, TextStyle::Callout, ThemeColor::TextPrimary, m_facts)->wrapping());
     }
-    m_facts->setText(facts.join(u'\n'));
 }
 
 void HarnessDocumentPage::setPreferences(Preferences *preferences)

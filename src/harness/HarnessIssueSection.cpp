@@ -1,11 +1,15 @@
 #include "harness/HarnessViews.h"
 
+#include "harness/HarnessRows.h"
 #include "harness/HarnessStore.h"
+#include "harness/HarnessTable.h"
 #include "org/OrgConfigStore.h"
 #include "platform/OpenUrl.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -88,13 +92,31 @@ void HarnessIssueSection::rebuild()
         if (document.tasks > 0)
             line += QStringLiteral(" — %1/%2").arg(document.tasksDone).arg(document.tasks);
         m_rows.append(line);
-        auto *button = new QPushButton(kit::buttonText(document.title + u'\n' + second
-                                                       + (document.tasks > 0 ? QStringLiteral("  %1/%2").arg(document.tasksDone).arg(document.tasks)
-                                                                             : QString())),
-                                       m_content);
+        // The kind's symbol, the title over the path, and the task count at the trailing edge.
+        auto *button = new HarnessRowButton(m_content);
         button->setObjectName(QStringLiteral("harnessIssueRow"));
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        button->setAccessibleName(document.title);
+        QHBoxLayout *row = button->row();
+        row->setAlignment(Qt::AlignVCenter);
+        auto *symbol = new kit::SymbolView(harnesstable::symbol(document.kind), theme::color(ThemeColor::TextSecondary), 16, button);
+        symbol->setObjectName(QStringLiteral("harnessIssueRowSymbol"));
+        symbol->setFixedWidth(18);
+        row->addWidget(symbol);
+        auto *lines = new QVBoxLayout;
+        lines->setSpacing(1);
+        auto *title = kit::label(document.title, TextStyle::Body, ThemeColor::TextPrimary, button);
+        title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(title);
+        auto *path = new PathLabel(button);
+        path->setObjectName(QStringLiteral("harnessIssueRowPath"));
+        kit::setTextStyle(path, TextStyle::Caption, ThemeColor::TextSecondary);
+        path->setTextInteractionFlags(Qt::NoTextInteraction);
+        path->setAttribute(Qt::WA_TransparentForMouseEvents);
+        path->setText(second);
+        lines->addWidget(path);
+        row->addLayout(lines, 1);
+        if (document.tasks > 0)
+            row->addWidget(new TaskCount(int(document.tasksDone), int(document.tasks), button));
         const std::optional<QUrl> url = index->documentURL(document, m_web);
         // Its menu: the document on GitHub, when an address can be formed.
         button->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -56,6 +56,7 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                               // The title on its line, the summary under it.
                               StatsCell cell = textCell(d.title, ThemeColor::TextPrimary, d.path);
                               std::get<TextCell>(cell.content).detail = d.summary.value_or(QString());
+                              std::get<TextCell>(cell.content).detailLines = 2;
                               return cell;
                           }});
     columns.append(Column{{QStringLiteral("status"), QStringLiteral("Status"), QStringLiteral("Its front matter status"), 110, 0, {}},
@@ -89,17 +90,32 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                               },
                               [linkable, primaryRepository, titles](const HarnessDocument &d) {
                                   const QList<HarnessReference> subjects = d.subjectReferences();
-                                  if (subjects.isEmpty())
-                                      return linkable ? textCell(QStringLiteral("Not linked"), ThemeColor::Orange) : textCell({});
+                                  if (subjects.isEmpty()) {
+                                      StatsCell cell = linkable ? textCell(QStringLiteral("Not linked"), ThemeColor::Orange) : textCell({});
+                                      std::get<TextCell>(cell.content).caption = true;
+                                      return cell;
+                                  }
+                                  // Each "#N" in its issue's state colour, the titles and dots secondary.
+                                  const QColor secondary = theme::color(ThemeColor::TextSecondary);
                                   QStringList parts;
+                                  QList<std::pair<QString, QColor>> runs;
                                   for (const HarnessReference &subject : subjects) {
+                                      if (!runs.isEmpty())
+                                          runs.append({QStringLiteral(" \u00b7 "), secondary});
                                       QString part = u'#' + QString::number(subject.number);
-                                      if (const IssueLookup::Entry *record =
-                                              titles->record(subject.repo ? subject.repo : primaryRepository, subject.number))
+                                      const IssueLookup::Entry *record =
+                                          titles->record(subject.repo ? subject.repo : primaryRepository, subject.number);
+                                      runs.append({part, record ? theme::color(record->color) : secondary});
+                                      if (record) {
+                                          runs.append({u' ' + record->title, secondary});
                                           part += u' ' + record->title;
+                                      }
                                       parts.append(part);
                                   }
-                                  return textCell(parts.join(QStringLiteral(" \u00b7 ")), ThemeColor::TextSecondary);
+                                  StatsCell cell = textCell(parts.join(QStringLiteral(" \u00b7 ")), ThemeColor::TextSecondary);
+                                  std::get<TextCell>(cell.content).runs = std::move(runs);
+                                  std::get<TextCell>(cell.content).caption = true;
+                                  return cell;
                               }});
     }
     if (kind == HarnessKind::plans) {
@@ -248,6 +264,8 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     connect(retry, &QPushButton::clicked, this, &HarnessPage::panelAction);
     stack->addWidget(m_banner);
     m_table = new StatsTable(content);
+    // A summary takes up to two lines under its title; its row grows to hold them.
+    m_table->setRowsGrow(true);
     stack->addWidget(m_table);
     connect(m_table, &StatsTable::sortChanged, this, [this](const StatsSort &sort) { m_table->setSort(sort); });
     connect(m_table, &StatsTable::rowClicked, this, [this](const QString &path) {

@@ -84,6 +84,18 @@ QString singular(HarnessKind kind)
     return {};
 }
 
+QString symbol(HarnessKind kind)
+{
+    switch (kind) {
+    case HarnessKind::plans: return QStringLiteral("list.bullet.clipboard");
+    case HarnessKind::requirements: return QStringLiteral("doc.text");
+    case HarnessKind::findings: return QStringLiteral("magnifyingglass");
+    case HarnessKind::skills: return QStringLiteral("wand.and.stars");
+    case HarnessKind::prompts: return QStringLiteral("text.bubble");
+    }
+    return {};
+}
+
 QString domainLabel(const QString &domain)
 {
     if (domain.size() <= 3)
@@ -216,6 +228,18 @@ QString ownerName(const QString &owner, const QList<Person> &members)
             return member.name && !member.name->isEmpty() ? *member.name : member.login;
     }
     return owner;
+}
+
+Person ownerPerson(const QString &owner, const QList<Person> &members, const QUrl &webRoot)
+{
+    for (const Person &member : members) {
+        if (member.login == owner)
+            return member;
+    }
+    QString root = webRoot.toString();
+    while (root.endsWith(u'/'))
+        root.chop(1);
+    return Person{owner, std::nullopt, QUrl(root + u'/' + owner + QStringLiteral(".png?size=64"))};
 }
 
 QString optionTitle(const QString &key, const QString &value, const QList<Person> &members)

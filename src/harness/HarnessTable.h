@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -44,6 +45,8 @@ namespace harnesstable {
 bool isLinkable(HarnessKind kind);
 //! "plan", "requirement", …
 QString singular(HarnessKind kind);
+//! The symbol a kind's documents are drawn with: "list.bullet.clipboard" for plans, …
+QString symbol(HarnessKind kind);
 
 //! "data-platform" shows as "Data platform"; three characters or fewer are upper-cased ("API").
 QString domainLabel(const QString &domain);
@@ -85,6 +88,9 @@ QString emptyText(HarnessKind kind, const HarnessFilters &filters, const QString
 
 //! The owner's display name: the member with exactly that login's name, else the login.
 QString ownerName(const QString &owner, const QList<Person> &members);
+//! The owner as a person: the member with exactly that login, else the login alone with its
+//! picture on GitHub's web host ("/", the login and ".png?size=64").
+Person ownerPerson(const QString &owner, const QList<Person> &members, const QUrl &webRoot);
 
 //! The harness repository a listed path belongs to: its qualifier, else `firstHarness`.
 QString harnessOf(const QString &path, const QString &firstHarness);

@@ -177,7 +177,7 @@ void registerViews(Shell &context)
     };
     // Issue references GitHub resolved, for the signed-in account.
     HarnessReferenceCache &references = context.adopt(std::make_unique<HarnessReferenceCache>(context.get<AuthStore>()));
-    const auto makeDocumentPage = [&context, &configs, &issues, &preferences, &references, &orgs](
+    const auto makeDocumentPage = [&context, &configs, &issues, &preferences, &references, &orgs, &avatars](
                                       const QString &org, const std::function<void(const DetailSelection &)> &navigate,
                                       const std::shared_ptr<const HarnessIndex> &index, const HarnessDocument *document,
                                       QWidget *parent) -> HarnessDocumentPage * {
@@ -261,6 +261,7 @@ void registerViews(Shell &context)
             const OrgSnapshot *snapshot = orgs.snapshot(org);
             return snapshot ? snapshot->members : QList<Person>();
         };
+        page->setAvatars(&avatars);
         page->setMembers(members());
         QObject::connect(&orgs, &OrgStore::snapshotChanged, page, [page, members, org](const QString &login) {
             if (login.isEmpty() || login == org)

@@ -212,8 +212,13 @@ public:
 
     //! The organisation's members, for the owner's name; without them the owner shows as written.
     void setMembers(const QList<Person> &members);
-    //! The facts under the title, one "Label: value" line each.
+    //! The facts, one "Label: value" line each.
     QString factsText() const;
+    //! Where the owner's picture comes from; unset: the owner's row shows the name alone.
+    void setAvatars(AvatarCache *avatars);
+    //! The form of facts, and the row of the contents menu and the text size.
+    QWidget *factsForm() const { return m_facts; }
+    QWidget *toolbar() const { return m_toolbar; }
     //! Where the reading size is kept ("harnessReadingSize", shared by every document page).
     void setPreferences(Preferences *preferences);
     double readingSize() const { return m_size; }
@@ -280,7 +285,11 @@ private:
     QStringList m_mentionRows;
     QStringList m_linkRows;
     QList<Person> m_members;
-    QLabel *m_facts = nullptr;
+    QUrl m_webRoot;
+    AvatarCache *m_avatars = nullptr;
+    QWidget *m_facts = nullptr;
+    QStringList m_factLines;
+    QWidget *m_toolbar = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_issuesHeading = nullptr;
     QLabel *m_mentionsHeading = nullptr;

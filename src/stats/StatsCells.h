@@ -73,9 +73,16 @@ struct TextCell
     //! A second line under the text, in the caption size and the secondary colour, cut at its end
     //! (a document's summary); the text then takes the upper line.
     QString detail = {};
+    //! The lines the detail may wrap onto; past one, a table whose rows grow gives its row the room.
+    int detailLines = 1;
     //! Drawn as a tag: the text in the semibold caption size and its colour on a capsule of that
     //! colour at 15% (a document's status).
     bool pill = false;
+    //! The text drawn in parts one after another, each in its own colour (issue references in the
+    //! colours of their states); `text` is then their whole, for sorting out and screen readers.
+    QList<std::pair<QString, QColor>> runs = {};
+    //! In the caption size rather than the body's.
+    bool caption = false;
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };

@@ -28,6 +28,7 @@
 #include <QPainterPath>
 #include <QPaintEngine>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 
@@ -220,6 +221,7 @@ void StatsTable::setSort(std::optional<StatsSort> sort)
     m_sort = std::move(sort);
     m_waitingPictures.clear();
     m_order = displayOrder(m_content, m_sort);
+    m_rowTops.clear();
     contentChanged();
     viewport()->update();
 }
@@ -336,7 +338,80 @@ int StatsTable::bodyTop() const
 
 int StatsTable::contentHeight() const
 {
-    return bodyTop() + int(kRowHeight) * int(m_order.size());
+    return bodyTop() + int(std::ceil(rowTop(m_order.size())));
+}
+
+void StatsTable::setRowsGrow(bool grow)
+{
+    if (m_rowsGrow == grow)
+        return;
+    m_rowsGrow = grow;
+    relayout();
+}
+
+QStringList StatsTable::detailLines(const QString &detail, double width, int most)
+{
+    const QFont caption = theme::font(TextStyle::Caption);
+    QStringList lines;
+    if (detail.isEmpty() || most < 1)
+        return lines;
+    QTextLayout layout(detail, caption);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        if (int(lines.size()) == most - 1) {
+            // The last line allowed takes the rest, cut at its end.
+            lines.append(QFontMetricsF(caption).elidedText(detail.mid(line.textStart()).simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(detail.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+double StatsTable::neededHeight(qsizetype row, const ColumnEdges &e) const
+{
+    double needed = kRowHeight;
+    const QList<StatsCell> &cells = rowCells(row);
+    for (qsizetype c = 0; c < cells.size() && c < e.width.size(); ++c) {
+        const auto *text = std::get_if<TextCell>(&cells.at(c).content);
+        if (!text || text->detail.isEmpty() || text->detailLines < 2)
+            continue;
+        const qsizetype lines = detailLines(text->detail, e.width[c] - 2 * kCellPadding, text->detailLines).size();
+        // One line of detail fits the usual height.
+        if (lines < 2)
+            continue;
+        const double upper = QFontMetricsF(theme::font(TextStyle::Body)).height();
+        const double lower = QFontMetricsF(theme::font(TextStyle::Caption)).height() * double(lines);
+        // Padded 4 above and below, as a row of one detail line is within the usual height.
+        needed = std::max(needed, std::ceil(upper + kDetailGap + lower + 8));
+    }
+    return needed;
+}
+
+double StatsTable::rowTop(qsizetype position) const
+{
+    if (!m_rowsGrow)
+        return kRowHeight * double(position);
+    const int width = contentsRect().width();
+    if (m_rowTops.size() != m_order.size() + 1 || m_rowTopsWidth != width) {
+        const ColumnEdges e = columnEdges(m_content.columns, width);
+        m_rowTops.resize(m_order.size() + 1);
+        double top = 0;
+        for (qsizetype at = 0; at < m_order.size(); ++at) {
+            m_rowTops[at] = top;
+            top += neededHeight(m_order[at], e);
+        }
+        m_rowTops[m_order.size()] = top;
+        m_rowTopsWidth = width;
+    }
+    return m_rowTops.at(std::clamp<qsizetype>(position, 0, m_order.size()));
+}
+
+double StatsTable::rowHeight(qsizetype position) const
+{
+    return rowTop(position + 1) - rowTop(position);
 }
 
 int StatsTable::heightFor(const QList<StatsColumnShape> &columns, qsizetype rows, int width)
@@ -365,7 +440,7 @@ QRect StatsTable::rowRect(qsizetype position) const
 {
     if (position < 0 || position >= m_order.size())
         return {};
-    return rowBand(edges(), bodyTop() + kRowHeight * double(position)).toRect();
+    return rowBand(edges(), bodyTop() + rowTop(position), rowHeight(position)).toRect();
 }
 
 double StatsTable::shiftOf(qsizetype column, double offset)
@@ -380,13 +455,13 @@ double StatsTable::frozenEdge(const ColumnEdges &e) const
     return e.left[0] + e.width[0];
 }
 
-QRectF StatsTable::rowBand(const ColumnEdges &e, double top) const
+QRectF StatsTable::rowBand(const ColumnEdges &e, double top, double height) const
 {
     const double offset = horizontalScrollBar()->value();
     // Scrolled sideways, the row starts under the first column, which stays in place.
     if (frozenEdge(e) > 0)
-        return {0, top, e.totalWidth - offset, kRowHeight};
-    return {-offset, top, e.totalWidth, kRowHeight};
+        return {0, top, e.totalWidth - offset, height};
+    return {-offset, top, e.totalWidth, height};
 }
 
 QRectF StatsTable::cellClip(const ColumnEdges &e, qsizetype column, double top, double height) const
@@ -441,6 +516,7 @@ void StatsTable::relayout()
     // The rows move or change: the next paint says again where pictures are awaited.
     m_waitingPictures.clear();
     m_order = displayOrder(m_content, m_sort);
+    m_rowTops.clear();
     fitToWidth();
     updateGeometry();
     viewport()->update();
@@ -472,11 +548,25 @@ std::optional<qsizetype> StatsTable::positionAt(const QPoint &point) const
 {
     if (point.y() < bodyTop())
         return std::nullopt;
-    const auto position = qsizetype((point.y() - bodyTop()) / kRowHeight);
+    qsizetype position = qsizetype((point.y() - bodyTop()) / kRowHeight);
+    if (m_rowsGrow) {
+        // The first row whose bottom is below the point.
+        const double y = point.y() - bodyTop();
+        qsizetype low = 0;
+        qsizetype high = m_order.size();
+        while (low < high) {
+            const qsizetype mid = (low + high) / 2;
+            if (rowTop(mid + 1) <= y)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        position = low;
+    }
     if (position >= m_order.size())
         return std::nullopt;
     const ColumnEdges e = edges();
-    const QRectF band = rowBand(e, 0);
+    const QRectF band = rowBand(e, 0, kRowHeight);
     if (point.x() < band.left() || point.x() >= band.right())
         return std::nullopt;
     return position;
@@ -579,7 +669,21 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             painter.drawPixmap(QPointF(textRect.left() + 1, rect.center().y() - 7), picture);
             textRect.setLeft(textRect.left() + 24);
         }
-        const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : body;
+        const QFont font = text->caption      ? theme::font(TextStyle::Caption)
+                           : text->emphasised ? theme::font(TextStyle::Body, QFont::Medium)
+                                              : body;
+        if (!text->runs.isEmpty()) {
+            // Side by side; the run that reaches the edge is cut there, and the rest are not drawn.
+            double x = textRect.left();
+            for (const auto &[part, color] : text->runs) {
+                const double room = textRect.right() - x;
+                if (room <= 0)
+                    break;
+                drawText(painter, QRectF(x, textRect.top(), room, textRect.height()), part, font, color);
+                x += keptext::exactAdvance(font, part);
+            }
+            return;
+        }
         if (text->pill) {
             Pill::paint(painter, textRect, text->text, theme::color(text->color));
             return;
@@ -587,12 +691,15 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         if (!text->detail.isEmpty()) {
             // Two lines centred in the row: the text, and under it the detail, each cut at its end.
             const QFont caption = theme::font(TextStyle::Caption);
+            const QStringList lines = text->detailLines > 1 ? detailLines(text->detail, textRect.width(), text->detailLines)
+                                                            : QStringList{text->detail};
             const double upper = QFontMetricsF(font).height();
-            const double lower = QFontMetricsF(caption).height();
-            const double top = rect.center().y() - (upper + kDetailGap + lower) / 2;
+            const double line = QFontMetricsF(caption).height();
+            const double top = rect.center().y() - (upper + kDetailGap + line * double(lines.size())) / 2;
             drawText(painter, QRectF(textRect.left(), top, textRect.width(), upper), text->text, font, theme::color(text->color));
-            drawText(painter, QRectF(textRect.left(), top + upper + kDetailGap, textRect.width(), lower), text->detail, caption,
-                     theme::color(ThemeColor::TextSecondary));
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                drawText(painter, QRectF(textRect.left(), top + upper + kDetailGap + line * double(i), textRect.width(), line),
+                         lines.at(i), caption, theme::color(ThemeColor::TextSecondary));
             return;
         }
         drawText(painter, textRect, text->text, font, theme::color(text->color));
@@ -915,18 +1022,24 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
             painter.restore();
         }
         drawSeparators(groupRow, kHeadingHeight);
-        const QRectF band = rowBand(e, groupRow + kHeadingHeight);
+        const QRectF band = rowBand(e, groupRow + kHeadingHeight, kRowHeight);
         painter.fillRect(QRectF(band.left(), band.top(), band.width(), 1), separator);
     }
 
     // Only the rows in the part to paint: a page that scrolls a table of thousands of rows shows
     // a screenful of them.
     const double top = bodyTop();
-    const int first = std::max(0, int((exposed.top() - top) / kRowHeight));
+    int first = std::max(0, int((exposed.top() - top) / kRowHeight));
+    if (m_rowsGrow) {
+        if (const auto at = positionAt(QPoint(0, std::max(exposed.top(), int(top)))))
+            first = int(*at);
+        else
+            first = int(m_order.size());
+    }
     qsizetype last = first - 1;
     QRect left;
     for (qsizetype position = first; position < m_order.size(); ++position) {
-        const QRectF row = rowBand(e, top + kRowHeight * double(position));
+        const QRectF row = rowBand(e, top + rowTop(position), rowHeight(position));
         if (row.top() > exposed.bottom())
             break;
         last = position;
@@ -949,10 +1062,10 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
         }
         const QList<StatsCell> &cells = rowCells(m_order[position]);
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            const QRectF clip = cellClip(e, c, row.top(), kRowHeight);
+            const QRectF clip = cellClip(e, c, row.top(), row.height());
             if (clip.isEmpty())
                 continue;
-            const QRectF cellRect(e.left[c] - shiftOf(c, offset) + kCellPadding, row.top(), e.width[c] - 2 * kCellPadding, kRowHeight);
+            const QRectF cellRect(e.left[c] - shiftOf(c, offset) + kCellPadding, row.top(), e.width[c] - 2 * kCellPadding, row.height());
             painter.save();
             painter.setClipRect(clip);
             paintCell(painter, cells.at(c), cellRect);
@@ -965,5 +1078,5 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
     }
     // The column separators down every row painted, once each: the rows' cells stay inside them.
     if (last >= first)
-        drawSeparators(top + kRowHeight * double(first), kRowHeight * double(last - first + 1));
+        drawSeparators(top + rowTop(first), rowTop(last + 1) - rowTop(first));
 }

@@ -53,6 +53,9 @@ class StatsTable final : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
+    //! Paints a task gauge (the ring and "done/total") at the leading edge of `rect`, as its cells
+    //! show one; a view of one document's tasks draws with it too.
+    static void paintGauge(QPainter &painter, const GaugeCell &cell, const QRectF &rect);
     explicit StatsTable(QWidget *parent = nullptr);
 
     void setContent(StatsTableContent content);
@@ -103,6 +106,12 @@ public:
     //! The column at `point` (viewport coordinates), if any.
     std::optional<qsizetype> columnAt(const QPoint &point) const;
 
+    //! Lets a row grow past the usual height to hold a detail that wraps onto more than one line
+    //! (see TextCell::detailLines); off, every row is as tall as the others.
+    void setRowsGrow(bool grow);
+    //! The lines a detail takes in `width`, at most `most`, the last cut at its end.
+    static QStringList detailLines(const QString &detail, double width, int most);
+
     //! Drawn at half opacity (while what it shows is being brought up to date), as a whole.
     void setFaded(bool faded);
     double opacity() const { return m_faded ? fadedOpacity : 1.0; }
@@ -149,7 +158,6 @@ private:
     void paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const;
     static void paintSpark(QPainter &painter, const SparkCell &cell, const QRectF &rect);
     void paintFieldForm(QPainter &painter, const FieldFormCell &cell, const QRectF &rect) const;
-    static void paintGauge(QPainter &painter, const GaugeCell &cell, const QRectF &rect);
     //! `url`'s picture was drawn at `place` without it: asked for once, and its arrival repaints
     //! that place.
     void waitForPicture(const QUrl &url, const QRectF &place) const;
@@ -163,7 +171,7 @@ private:
     //! The right edge of the first column while the table is scrolled sideways, else 0.
     double frozenEdge(const stats::ColumnEdges &e) const;
     //! A row's rectangle at `top` (viewport coordinates), as scrolled now.
-    QRectF rowBand(const stats::ColumnEdges &e, double top) const;
+    QRectF rowBand(const stats::ColumnEdges &e, double top, double height) const;
     //! What of column `column` shows between `top` and `top + height` (viewport coordinates).
     QRectF cellClip(const stats::ColumnEdges &e, qsizetype column, double top, double height) const;
 
@@ -184,4 +192,14 @@ private:
     bool m_faded = false;
     QList<qsizetype> m_order;
     StatsTableModel *m_model;
+    bool m_rowsGrow = false;
+    //! With growing rows: the top of each shown row from the body's top, and the bottom of the
+    //! last, for the order and width they were worked out for.
+    mutable QList<double> m_rowTops;
+    mutable int m_rowTopsWidth = -1;
+    //! Where the shown row at `position` starts below the body's top, and how tall it is.
+    double rowTop(qsizetype position) const;
+    double rowHeight(qsizetype position) const;
+    //! The height the row of content row `row` needs at these column widths.
+    double neededHeight(qsizetype row, const stats::ColumnEdges &edges) const;
 };

@@ -318,6 +318,44 @@ bool viewApplied(const ProjectBoardView &page)
     return QTest::qWaitFor([&page] { return page.model().viewID().has_value(); }, waitMs);
 }
 
+TEST_F(BoardLayoutViewsTest, ACardKeepsTheChipOfItsLanesField)
+{
+    auto p = page();
+    ASSERT_TRUE(viewApplied(*p));
+    p->layoutButtons().at(1)->click();
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    columns->stack()->setReach(100);
+    const Board &board = *p->model().board();
+    const QString columnBy = p->model().columnBy().value_or(QStringLiteral("Status"));
+    // A shown field other than the card's own parts that some item has a value for makes the lanes.
+    std::optional<QString> laneField;
+    for (const QString &field : BoardPaneKey::of(p->model()).visibleFields) {
+        if (field.compare(u"title", Qt::CaseInsensitive) == 0 || field.compare(u"assignees", Qt::CaseInsensitive) == 0
+            || field.compare(columnBy, Qt::CaseInsensitive) == 0)
+            continue;
+        for (const BoardItem &item : p->model().items()->items)
+            if (!std::holds_alternative<std::monostate>(boardcells::fieldCell(board, item, field)))
+                laneField = field;
+        if (laneField)
+            break;
+    }
+    ASSERT_TRUE(laneField.has_value()) << "the board's view shows no field that could make lanes";
+    p->model().setGroupBy(laneField);
+    settle();
+    qsizetype withValue = 0;
+    for (BoardCardList *list : columns->cardLists())
+        for (int row = 0; row < list->cards().rowCount(); ++row) {
+            const BoardCardData &card = list->cards().card(row);
+            const bool hasValue = !std::holds_alternative<std::monostate>(boardcells::fieldCell(board, card.item, *laneField));
+            const bool chipped = std::any_of(card.chips.begin(), card.chips.end(),
+                                             [&](const auto &chip) { return chip.first == *laneField; });
+            EXPECT_EQ(chipped, hasValue) << card.item.title.toStdString();
+            withValue += hasValue ? 1 : 0;
+        }
+    EXPECT_GT(withValue, 0);
+}
+
 TEST_F(BoardLayoutViewsTest, AKeyTypedIntoTheFilterDrawsNoLayoutAgain)
 {
     auto p = page();

@@ -27,6 +27,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -130,6 +132,106 @@ TEST(DraftIssues, TheReplyBecomesDraftsAndAParent)
     under.applyReply(reply);
     EXPECT_FALSE(under.newParent().has_value()) << "the document's issue is the parent";
     EXPECT_EQ(under.drafts()[0].repo, QString());
+}
+
+TEST(DraftIssues, ARowsRepositoryChoicesShowNamesAndKeepTheDraftsOwn)
+{
+    using Choices = QList<draftissues::RepoChoice>;
+    const QStringList repos{u"acme/api"_qs, u"beta/api"_qs};
+    const struct
+    {
+        QString repo;
+        QStringList repos;
+        Choices expected;
+    } cases[] = {
+        {u"beta/api"_qs, repos, {{u"api"_qs, u"acme/api"_qs}, {u"api"_qs, u"beta/api"_qs}}},
+        {u"acme/web"_qs, repos, {{u"web"_qs, u"acme/web"_qs}, {u"api"_qs, u"acme/api"_qs}, {u"api"_qs, u"beta/api"_qs}}},
+        {u"ACME/api"_qs, {u"acme/api"_qs}, {{u"api"_qs, u"ACME/api"_qs}, {u"api"_qs, u"acme/api"_qs}}},
+        {QString(), {u"acme/api"_qs}, {{QString(), QString()}, {u"api"_qs, u"acme/api"_qs}}},
+        {u"a/b/c"_qs, {}, {{u"c"_qs, u"a/b/c"_qs}}},
+        {u"acme/"_qs, {}, {{u"acme"_qs, u"acme/"_qs}}},
+        {u"solo"_qs, {}, {{u"solo"_qs, u"solo"_qs}}},
+        {u"/"_qs, {}, {{u"/"_qs, u"/"_qs}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(draftissues::repoChoices(c.repo, c.repos), c.expected) << c.repo.toStdString();
+}
+
+TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
+{
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/api"_qs, u"beta/api"_qs}, QUrl());
+    model.applyReply({DraftReply::Item{u"Parent"_qs, u"P"_qs, {}, {}}, {{u"One"_qs, u"1"_qs, u"beta/api"_qs, {}}}});
+    DraftIssuesSheet sheet(model, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    // The parent's row and the draft's both carry title, description and labels; only the
+    // draft's has the include box.
+    EXPECT_EQ(sheet.findChildren<QLineEdit *>(u"draftTitle"_qs).size(), 2);
+    EXPECT_EQ(sheet.findChildren<QPlainTextEdit *>(u"draftBody"_qs).size(), 2);
+    EXPECT_EQ(sheet.findChildren<QLineEdit *>(u"draftLabels"_qs).size(), 2);
+    ASSERT_EQ(sheet.findChildren<QCheckBox *>(u"draftInclude"_qs).size(), 1);
+
+    QComboBox *repo = sheet.findChildren<QComboBox *>(u"draftRepo"_qs).last();
+    ASSERT_EQ(repo->count(), 2);
+    EXPECT_EQ(repo->itemText(0), u"api"_qs);
+    EXPECT_EQ(repo->itemText(1), u"api"_qs);
+    EXPECT_EQ(repo->currentData().toString(), u"beta/api"_qs);
+    repo->setCurrentIndex(0);
+    EXPECT_EQ(model.drafts()[0].repo, u"acme/api"_qs) << "the whole owner and name";
+
+    // First line: the include box, the title, the repository, the made mark; then the
+    // description and the labels, top to bottom.
+    QWidget *row = repo->parentWidget();
+    auto *title = row->findChild<QLineEdit *>(u"draftTitle"_qs);
+    auto *include = row->findChild<QCheckBox *>(u"draftInclude"_qs);
+    auto *mark = row->findChild<QToolButton *>(u"draftMade"_qs);
+    auto *body = row->findChild<QPlainTextEdit *>(u"draftBody"_qs);
+    auto *labels = row->findChild<QLineEdit *>(u"draftLabels"_qs);
+    ASSERT_TRUE(title && include && mark && body && labels);
+    EXPECT_LT(include->geometry().center().x(), title->geometry().center().x());
+    EXPECT_LT(title->geometry().center().x(), repo->geometry().center().x());
+    EXPECT_LT(title->geometry().bottom(), body->geometry().top());
+    EXPECT_LT(body->geometry().bottom(), labels->geometry().top());
+    EXPECT_EQ(QFontInfo(body->font()).pixelSize(), QFontInfo(title->font()).pixelSize());
+    EXPECT_LT(QFontInfo(labels->font()).pixelSize(), QFontInfo(title->font()).pixelSize()) << "labels in the caption font";
+    EXPECT_EQ(title->font().weight(), QFont::Medium);
+
+    // The description grows with its text, from two lines up to eight.
+    const int two = body->height();
+    body->setPlainText(u"1\n2\n3\n4\n5"_qs);
+    EXPECT_GT(body->height(), two);
+    const int five = body->height();
+    body->setPlainText(u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"_qs);
+    EXPECT_GT(body->height(), five);
+    const int most = body->height();
+    body->setPlainText(u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16"_qs);
+    EXPECT_EQ(body->height(), most) << "no more than eight lines";
+
+    // A draft left out is drawn at half strength, and at full strength again when taken back in.
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+    include->click();
+    ASSERT_FALSE(model.drafts()[0].include);
+    auto *faded = qobject_cast<QGraphicsOpacityEffect *>(row->graphicsEffect());
+    ASSERT_NE(faded, nullptr);
+    EXPECT_EQ(faded->opacity(), 0.5);
+    for (const QLineEdit *edit : sheet.findChildren<QLineEdit *>(u"draftTitle"_qs)) {
+        if (!edit->parentWidget()->findChild<QCheckBox *>(u"draftInclude"_qs)) {
+            EXPECT_EQ(edit->parentWidget()->graphicsEffect(), nullptr) << "the parent's row is never faded";
+        }
+    }
+    include->click();
+    EXPECT_EQ(row->graphicsEffect(), nullptr);
+}
+
+TEST(DraftIssues, TheParentToggleNamesTheHarnessesRepositoryForABareReference)
+{
+    const HarnessDocument doc = document(u"summary: Cache\nissues:\n  - PRD-4"_qs, u"# Cache\nSee acme/app#9 and acme/app#10.\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/app"_qs}, QUrl());
+    ASSERT_EQ(model.index().primaryRepository(), std::optional(u"acme/app"_qs));
+    DraftIssuesSheet sheet(model, {});
+    ASSERT_NE(sheet.parentToggle(), nullptr);
+    EXPECT_EQ(sheet.parentToggle()->text(), u"Under acme/app#4, the issue it's about"_qs);
 }
 
 TEST(DraftIssues, TheConfirmationSaysHowManyAndWhereTheyGo)

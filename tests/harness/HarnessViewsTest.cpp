@@ -9,6 +9,11 @@
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
+#include "harness/HarnessRows.h"
+#include "ui/Avatar.h"
+#include "ui/Kit.h"
+#include "ui/PathLabel.h"
+#include "ui/Pill.h"
 #include "harness/HarnessDocumentEditor.h"
 #include "harness/HarnessEditors.h"
 #include "harness/IssueLookup.h"
@@ -32,6 +37,8 @@
 #include "stats/StatsTable.h"
 
 #include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
 #include <QLayout>
 #include <QPushButton>
 #include <QCheckBox>
@@ -335,6 +342,24 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)
         return std::nullopt;
     });
     EXPECT_EQ(page.mentionRows(), QStringList{u"#9  Speed up — acme/app · pull request"_qs});
+    // A row: a dot in its state's colour (faint while nothing is known), "#9" secondary, the
+    // title, and the repository in the caption size under them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<kit::SymbolView *> dots;
+    for (QPushButton *row : page.findChildren<QPushButton *>(u"harnessReferenceRow"_qs))
+        dots.append(row->findChild<kit::SymbolView *>(u"harnessReferenceDot"_qs));
+    ASSERT_EQ(dots.size(), 2);
+    QColor faint = theme::color(ThemeColor::TextSecondary);
+    faint.setAlphaF(0.4f);
+    QList<QColor> tints{dots[0]->tint(), dots[1]->tint()};
+    EXPECT_TRUE(tints.contains(theme::color(ThemeColor::Purple)));
+    EXPECT_TRUE(tints.contains(faint));
+    QStringList captions;
+    for (const kit::Label *label : page.findChildren<kit::Label *>())
+        if (label->parentWidget() && label->parentWidget()->objectName() == u"harnessReferenceRow" && label->color() == ThemeColor::TextSecondary
+            && QFontInfo(label->font()).pixelSize() == QFontInfo(theme::font(TextStyle::Caption)).pixelSize())
+            captions.append(label->text());
+    EXPECT_TRUE(captions.contains(u"acme/app · pull request"_qs)) << captions.join(u'|').toStdString();
 
     // Links: another document of the harness opens its page; one outside it goes nowhere.
     page.openLink(QUrl(u"../findings/slow.md"_qs));
@@ -362,7 +387,24 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
                                 [&opened](const DetailSelection &selection) { opened = selection; }, QUrl(u"https://github.com"_qs));
     EXPECT_EQ(section.heading(), u"Plans and requirements  2"_qs);
     EXPECT_EQ(section.rows(), (QStringList{u"Beta — plans/b.md — 1/2"_qs, u"Alpha — plans/a.md · mentions it"_qs}));
-    section.rowButtons().at(1)->click();
+    // A row: the kind's symbol, the title over the path in the caption size (cut in the middle),
+    // and the task count at the trailing edge when the document has checkboxes.
+    const QList<QPushButton *> buttons = section.rowButtons();
+    ASSERT_EQ(buttons.size(), 2);
+    for (QPushButton *button : buttons) {
+        ASSERT_NE(button->findChild<kit::SymbolView *>(), nullptr);
+        EXPECT_EQ(button->findChild<kit::SymbolView *>()->symbol(), u"list.bullet.clipboard"_qs);
+    }
+    auto *path = buttons.at(1)->findChild<PathLabel *>(u"harnessIssueRowPath"_qs);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->path(), u"plans/a.md · mentions it"_qs);
+    EXPECT_EQ(QFontInfo(path->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Caption)).pixelSize());
+    auto *tasks = buttons.at(0)->findChild<TaskCount *>();
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(std::pair(tasks->done(), tasks->total()), std::pair(1, 2));
+    EXPECT_EQ(tasks->toolTip(), u"1 of 2 tasks ticked off"_qs);
+    EXPECT_EQ(buttons.at(1)->findChild<TaskCount *>(), nullptr) << "no checkboxes, no count";
+    buttons.at(1)->click();
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/a.md"_qs}));
 
@@ -720,6 +762,42 @@ TEST_F(HarnessViewsTest, TheIssueLookupFindsRecordsAndColoursThemByState)
     issues.removeAll();
 }
 
+// The Issues cell in the caption size: each "#N" in its issue's state colour with the title after it,
+// one the history lacks a bare secondary "#N".
+TEST_F(HarnessViewsTest, TheIssuesCellColoursEachReferenceByItsIssuesState)
+{
+    write(indexWith({{u"plans/2025-02-01-a.md"_qs,
+                      u"---\nsummary: First\nissues: [acme/app#5, acme/app#7, acme/app#99]\n---\n# Alpha\n"_qs}},
+                    u"c5"_qs));
+    IssueHistory history;
+    history.orgLogin = acme;
+    for (const IssueRecord &record : {issueRecord(u"I_5"_qs, u"acme/app"_qs, 5, u"Open one"_qs),
+                                      issueRecord(u"I_7"_qs, u"acme/app"_qs, 7, u"Done one"_qs, u"COMPLETED"_qs)})
+        history.issues.insert(record.id, record);
+    SyncActivity activity;
+    PersonalAccounts accounts{m_preferences};
+    IssueStore issues(m_auth, activity, m_preferences, accounts);
+    issues.setHistory(history);
+    HarnessStore store(m_auth);
+    HarnessPage page(store, m_configs, m_avatars, acme, HarnessKind::plans, {});
+    page.setSources(&issues, nullptr);
+    page.resize(1200, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto issuesCell = [&page] { return std::get<TextCell>(page.table()->cell(0, u"issues"_qs).content); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return issuesCell().runs.size() == 7; }, 5000)) << issuesCell().text.toStdString();
+    const TextCell cell = issuesCell();
+    EXPECT_TRUE(cell.caption);
+    EXPECT_EQ(cell.text, u"#5 Open one \u00b7 #7 Done one \u00b7 #99"_qs);
+    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    const QList<std::pair<QString, QColor>> expected{
+        {u"#5"_qs, theme::color(ThemeColor::Green)}, {u" Open one"_qs, secondary}, {u" \u00b7 "_qs, secondary},
+        {u"#7"_qs, theme::color(ThemeColor::Purple)}, {u" Done one"_qs, secondary}, {u" \u00b7 "_qs, secondary},
+        {u"#99"_qs, secondary}};
+    EXPECT_EQ(cell.runs, expected);
+    issues.removeAll();
+}
+
 TEST_F(HarnessViewsTest, APageGetsTheIssueLookupOfANewHistoryFromAWorkerAndTheLastOneMeanwhile)
 {
     IssueHistory history;
@@ -913,12 +991,18 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsItsFactsAndSideSections)
     HarnessDocumentPage page(index, *index.documentAtPath(u"plans/2025-04-01-cache.md"_qs), QUrl(u"https://github.com"_qs), {});
     std::optional<DetailSelection> opened;
     page.setNavigate([&opened](const DetailSelection &selection) { opened = selection; });
-    QPushButton *requirement = nullptr;
-    for (QPushButton *button : page.findChildren<QPushButton *>()) {
-        if (button->text() == u"Speed")
-            requirement = button;
+    // Its row: the kind's symbol, the title and the status as a pill; the path for help.
+    HarnessDocumentRowView *requirement = nullptr;
+    for (HarnessDocumentRowView *row : page.findChildren<HarnessDocumentRowView *>()) {
+        if (row->path() == u"requirements/speed.md")
+            requirement = row;
     }
     ASSERT_NE(requirement, nullptr);
+    EXPECT_EQ(requirement->toolTip(), u"requirements/speed.md"_qs);
+    ASSERT_NE(requirement->findChild<kit::SymbolView *>(), nullptr);
+    EXPECT_EQ(requirement->findChild<kit::SymbolView *>()->symbol(), u"doc.text"_qs);
+    ASSERT_NE(requirement->findChild<Pill *>(), nullptr);
+    EXPECT_EQ(requirement->findChild<Pill *>()->text(), u"Agreed"_qs);
     requirement->click();
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"requirements/speed.md"_qs}));
@@ -932,13 +1016,9 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsItsFactsAndSideSections)
     EXPECT_EQ(windows, 1);
 
     // Two columns from 900 points, the side panel 340 wide with the facts on top; below, one
-    // column with the facts first. The first layout is the wide one.
+    // column with the toolbar first and the facts under it. The first layout is the wide one.
     EXPECT_TRUE(page.twoColumns());
-    const QLabel *facts = nullptr;
-    for (const QLabel *label : page.findChildren<QLabel *>()) {
-        if (label->text().startsWith(u"Status: "))
-            facts = label;
-    }
+    QWidget *facts = page.factsForm();
     ASSERT_NE(facts, nullptr);
     for (const int width : {899, 900, 640, 1400}) {
         SCOPED_TRACE(width);
@@ -948,11 +1028,76 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsItsFactsAndSideSections)
         EXPECT_EQ(page.twoColumns(), width >= 900);
         const QWidget *column = width >= 900 ? page.sideColumn() : page.readingColumn();
         EXPECT_EQ(facts->parentWidget(), column);
-        EXPECT_EQ(column->layout()->indexOf(const_cast<QLabel *>(facts)), 0);
+        if (width >= 900) {
+            EXPECT_EQ(column->layout()->indexOf(facts), 0);
+        } else {
+            EXPECT_EQ(column->layout()->indexOf(page.toolbar()), 0);
+            EXPECT_EQ(column->layout()->indexOf(facts), 1);
+        }
         if (width >= 900) {
             EXPECT_EQ(page.sideColumn()->width(), 340);
         }
     }
+}
+
+// The facts as a form of labelled rows: the status as a pill, the kind with its symbol, a bar of
+// the tasks, the owner's picture beside the name, the branch in monospace cut in the middle; the
+// text size as two icons; the file's path and the touched paths in monospace.
+TEST_F(HarnessViewsTest, TheDocumentPagesFactsAreLabelledRows)
+{
+    const HarnessIndex index = indexWith(
+        {{u"plans/2025-04-01-cache.md"_qs,
+          u"---\nsummary: Cache pages\nstatus: in-progress\nowner: zed\nbranch: feature/a-very-long-branch-name-for-the-cache-work\n"
+          u"touches: [src/app/cache/deep/folder/within/another/folder/and/yet/another/cache.cpp]\n---\n# Cache\n- [x] one\n- [x] two\n- [ ] three\n- [ ] four\n- [ ] five\n"_qs}},
+        u"c9"_qs);
+    HarnessDocumentPage page(index, *index.documentAtPath(u"plans/2025-04-01-cache.md"_qs), QUrl(u"https://github.com"_qs), {});
+    page.setAvatars(&m_avatars);
+    // Wide: the facts and the touched paths in the side panel, 340 points across.
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.factsText().split(u'\n'),
+              (QStringList{u"Status: In progress"_qs, u"Kind: Plan"_qs, u"Tasks: 2 of 5"_qs, u"Date: Apr 1, 2025"_qs,
+                           u"Owner: zed"_qs, u"Branch: feature/a-very-long-branch-name-for-the-cache-work"_qs}));
+    QWidget *facts = page.factsForm();
+    auto *pill = facts->findChild<Pill *>();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->toolTip(), u"in-progress"_qs);
+    ASSERT_NE(facts->findChild<kit::SymbolView *>(), nullptr);
+    EXPECT_EQ(facts->findChild<kit::SymbolView *>()->symbol(), u"list.bullet.clipboard"_qs);
+    auto *bar = facts->findChild<QProgressBar *>(u"harnessTasksBar"_qs);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->width(), 70);
+    EXPECT_EQ(std::pair(bar->value(), bar->maximum()), std::pair(2, 5));
+    // Not a member: the login, and its picture from the web host.
+    auto *owner = facts->findChild<QWidget *>(u"harnessOwner"_qs);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner->toolTip(), u"zed"_qs);
+    auto *avatar = owner->findChild<Avatar *>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->diameter(), 18);
+    EXPECT_EQ(avatar->url(), std::optional(QUrl(u"https://github.com/zed.png?size=64"_qs)));
+    auto *branch = facts->findChild<PathLabel *>(u"harnessBranch"_qs);
+    ASSERT_NE(branch, nullptr);
+    EXPECT_TRUE(theme::isMonospaced(branch->font()));
+    EXPECT_TRUE(branch->text().contains(u'\u2026')) << branch->text().toStdString();
+    EXPECT_TRUE(branch->text().startsWith(u"feat"_qs) && branch->text().endsWith(u"work"_qs)) << "cut in the middle";
+
+    for (QToolButton *button : {page.smallerButton(), page.biggerButton()}) {
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    EXPECT_EQ(page.smallerButton()->accessibleName(), u"Smaller"_qs);
+
+    auto *file = page.findChild<QLabel *>(u"harnessFilePath"_qs);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(theme::isMonospaced(file->font()));
+    auto *touched = page.findChild<PathLabel *>(u"harnessTouched"_qs);
+    ASSERT_NE(touched, nullptr);
+    EXPECT_TRUE(theme::isMonospaced(touched->font()));
+    EXPECT_EQ(touched->path(), u"src/app/cache/deep/folder/within/another/folder/and/yet/another/cache.cpp"_qs);
+    EXPECT_TRUE(touched->text().contains(u'\u2026')) << touched->text().toStdString();
+    EXPECT_TRUE(touched->text().startsWith(u"src/"_qs) && touched->text().endsWith(u"cache.cpp"_qs)) << "cut in the middle";
 }
 
 // The reading size: steps of one point between 11 and 20, kept for every document page.
@@ -1187,6 +1332,44 @@ TEST_F(HarnessViewsTest, ARowShowsItsTitleOverItsSummaryAndItsStatusAsATag)
         items.append(action->isSeparator() ? u"-"_qs : action->text());
     EXPECT_EQ(items, (QStringList{u"Open in New Tab"_qs, u"Open in New Window"_qs, u"-"_qs, u"Open on GitHub"_qs}));
     EXPECT_EQ(offered, QList<DetailSelection>{DetailSelection(HarnessDocumentSelection{u"plans/2025-02-01-a.md"_qs})});
+}
+
+// A summary runs onto a second line under its title, and its row grows to hold it; a short one
+// keeps the usual height, and a click lands on the row drawn there.
+TEST_F(HarnessViewsTest, ARowWithALongSummaryGrowsToTwoLines)
+{
+    const QString longSummary = u"A summary long enough to need a second line in a title column of three hundred points, "
+                                "and more words again so that even a wide column wraps it, and then some more so that "
+                                "a third line would be needed, which is cut"_qs;
+    write(indexWith({{u"plans/2025-02-01-a.md"_qs, u"---\nsummary: "_qs + longSummary + u"\n---\n# Alpha\n"_qs},
+                     {u"plans/2025-01-01-b.md"_qs, u"---\nsummary: Short\n---\n# Beta\n"_qs}},
+                    u"c6"_qs));
+    HarnessStore store(m_auth);
+    std::optional<DetailSelection> opened;
+    HarnessPage page(store, m_configs, m_avatars, acme, HarnessKind::plans,
+                     [&opened](const DetailSelection &selection) { opened = selection; });
+    page.resize(1000, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    StatsTable *table = page.table();
+    ASSERT_EQ(table->displayedIDs(), (QList<QString>{u"plans/2025-02-01-a.md"_qs, u"plans/2025-01-01-b.md"_qs}));
+    EXPECT_EQ(std::get<TextCell>(table->cell(0, u"title"_qs).content).detailLines, 2);
+    const QRect tall = table->rowRect(0);
+    const QRect usual = table->rowRect(1);
+    EXPECT_EQ(usual.height(), 36);
+    EXPECT_GT(tall.height(), usual.height());
+    EXPECT_EQ(usual.top(), tall.bottom() + 1) << "the next row starts under the grown one";
+    const double width = table->edges().width.at(0) - 20;
+    const QStringList lines = StatsTable::detailLines(longSummary, width, 2);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(u'\u2026')) << "the rest cut at the second line's end";
+    EXPECT_EQ(StatsTable::detailLines(u"Short"_qs, width, 2), QStringList{u"Short"_qs});
+
+    EXPECT_EQ(table->positionAt(QPoint(40, tall.bottom() - 2)), std::optional<qsizetype>(0));
+    EXPECT_EQ(table->positionAt(QPoint(40, usual.top() + 2)), std::optional<qsizetype>(1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(40, usual.center().y()));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/2025-01-01-b.md"_qs}));
 }
 
 // The document page's own host actions: in a drawer (a close action) "Open as Page", "Open in

@@ -13,7 +13,10 @@
 #include "stats/MetricDrill.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartView.h"
+#include "ui/Kit.h"
+#include "ui/SegmentedPicker.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -54,6 +57,31 @@ IssueRecord issueOf(const char *id, QStringList labels, std::optional<QDateTime>
     if (closed)
         record.stateReason = QStringLiteral("COMPLETED");
     return record;
+}
+
+//! Clicks the segment at `index` of the page's segmented picker `name`.
+void choose(QWidget &page, const QString &name, int index)
+{
+    auto *picker = page.findChild<SegmentedPicker *>(name);
+    ASSERT_NE(picker, nullptr) << name.toStdString();
+    ASSERT_NE(picker->segment(index), nullptr) << index;
+    picker->segment(index)->click();
+}
+
+//! A count list as it reads: its title, then "name  count" per row, a line each; each row 280 wide.
+QString tallyText(const QWidget *list)
+{
+    if (!list)
+        return QStringLiteral("(no list)");
+    QStringList lines;
+    if (const auto *title = list->findChild<QLabel *>(QStringLiteral("investmentTallyTitle")))
+        lines.append(title->text());
+    for (const QWidget *row : list->findChildren<QWidget *>(QStringLiteral("investmentTallyRow"))) {
+        EXPECT_EQ(row->width(), 280);
+        lines.append(row->findChild<QLabel *>(QStringLiteral("investmentTallyName"))->text() + QStringLiteral("  ")
+                     + row->findChild<QLabel *>(QStringLiteral("investmentTallyCount"))->text());
+    }
+    return lines.join(u'\n');
 }
 
 TEST(InvestmentsCardTest, WhatTheCardShowsForEachStateOfTheHistory)
@@ -510,9 +538,9 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
     EXPECT_TRUE(rows[4].startsWith(QStringLiteral("Uncategorised  1"))) << rows[4].toStdString();
     EXPECT_NE(page->findChild<ChartView *>(QStringLiteral("investmentChart")), nullptr);
     // The uncategorised issue, where it comes from, and its list on demand.
-    auto *byRepository = page->findChild<QLabel *>(QStringLiteral("investmentByRepository"));
+    auto *byRepository = page->findChild<QWidget *>(QStringLiteral("investmentByRepository"));
     ASSERT_NE(byRepository, nullptr);
-    EXPECT_EQ(byRepository->text(), QStringLiteral("By repository\napi  1"));
+    EXPECT_EQ(tallyText(byRepository), QStringLiteral("By repository\napi  1"));
     page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -522,7 +550,7 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->text(), QStringLiteral("Hide Issues"));
 
     // A scope without completed work has no chart.
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(2);
+    choose(*page, QStringLiteral("investmentScope"), 2);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(page->scope(), InvestmentBalance::Scope::Backlog);
     EXPECT_EQ(page->findChild<ChartView *>(QStringLiteral("investmentChart")), nullptr);
@@ -585,7 +613,12 @@ TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrol
     QStringList shown;
     for (const QLabel *label : pinned->findChildren<QLabel *>())
         shown.append(label->text());
-    EXPECT_TRUE(shown.contains(QStringLiteral("Keeping the lights on \u00b7 completed 27"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Keeping the lights on \u00b7 completed"))) << shown.join(u'|').toStdString();
+    const auto *count = pinned->findChild<kit::Label *>(QStringLiteral("investmentListCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("27"));
+    EXPECT_EQ(count->color(), ThemeColor::TextSecondary);
+    EXPECT_EQ(count->font().weight(), QFont::Normal);
 
     // Building the column again (closing the list) leaves no header behind over the viewport.
     page->showShare(std::nullopt);
@@ -601,9 +634,9 @@ TEST_F(InvestmentsPageViewTest, ChangingThePresetFitsThePeriod)
 {
     setIssues({});
     auto page = makePage(QStringLiteral("All time"));
-    auto *period = page->findChild<QComboBox *>(QStringLiteral("investmentPeriod"));
-    ASSERT_EQ(period->count(), 4);
-    period->setCurrentIndex(3);
+    auto *period = page->findChild<SegmentedPicker *>(QStringLiteral("investmentPeriod"));
+    ASSERT_EQ(period->labels(), (QStringList{"Week", "Month", "Quarter", "Year"}));
+    choose(*page, QStringLiteral("investmentPeriod"), 3);
     EXPECT_EQ(page->period(), Granularity::Year);
     page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
     EXPECT_EQ(page->rangePreset(), InvestmentRange::Last30);
@@ -617,7 +650,7 @@ TEST_F(InvestmentsPageViewTest, AssignToCategoriesHandsTheShareToTheTriageOpenIs
     auto page = makePage();
     ASSERT_TRUE(settled(*page));
     // Everything, so that the open issue is in the uncategorised share beside the closed ones.
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
+    choose(*page, QStringLiteral("investmentScope"), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<QList<IssueRecord>> opened;
     page->setTriageOpener([&opened](const QList<IssueRecord> &queue) { opened.append(queue); });
@@ -689,9 +722,9 @@ TEST_F(InvestmentsPageViewTest, WorksOutTheBalanceOncePerChangeAndKeepsItForTheR
 
     // Redraws that change neither the history, the settings nor the range and period: another scope,
     // a share's list, a period picked on the chart, a hover and a resize.
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
+    choose(*page, QStringLiteral("investmentScope"), 3);
     page->showShare(InvestmentBalance::Key::uncategorised());
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(0);
+    choose(*page, QStringLiteral("investmentScope"), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *view = page->findChild<ChartView *>(QStringLiteral("investmentChart"));
     ASSERT_NE(view, nullptr);
@@ -707,8 +740,8 @@ TEST_F(InvestmentsPageViewTest, WorksOutTheBalanceOncePerChangeAndKeepsItForTheR
     EXPECT_FALSE(page->computing());
 
     // Another period, new settings and a new history are each worked out again.
-    auto *period = page->findChild<QComboBox *>(QStringLiteral("investmentPeriod"));
-    period->setCurrentIndex(period->findData(int(Granularity::Month)));
+    ASSERT_EQ(page->findChild<SegmentedPicker *>(QStringLiteral("investmentPeriod"))->labels().value(1), QStringLiteral("Month"));
+    choose(*page, QStringLiteral("investmentPeriod"), 1);
     ASSERT_TRUE(settled(*page));
     EXPECT_EQ(calls->load(), 2);
     m_configs.updateSlice<InvestmentSettings>(acme, [](InvestmentSettings &settings) {
@@ -738,7 +771,7 @@ TEST_F(InvestmentsPageViewTest, ANewBalanceForTheSameSectionsFillsTheWidgetsInPl
         const QList<QPushButton *> rows = page->findChildren<QPushButton *>(QStringLiteral("investmentShareRow"));
         return QList<QPointer<QWidget>>{page->findChild<QLabel *>(QStringLiteral("investmentSummary")),
                                         page->findChild<ChartView *>(QStringLiteral("investmentChart")),
-                                        page->findChild<QLabel *>(QStringLiteral("investmentByRepository")),
+                                        page->findChild<QWidget *>(QStringLiteral("investmentByRepository")),
                                         rows.isEmpty() ? nullptr : rows.first()};
     };
     const QList<QPointer<QWidget>> made = widgets();
@@ -762,12 +795,12 @@ TEST_F(InvestmentsPageViewTest, ANewBalanceForTheSameSectionsFillsTheWidgetsInPl
     EXPECT_EQ(rowsAfter.size(), rowsBefore.size());
     EXPECT_NE(rowsAfter, rowsBefore);
     EXPECT_TRUE(rowsAfter.constLast().startsWith(QStringLiteral("Uncategorised  1 issue  25%"))) << rowsAfter.constLast().toStdString();
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentByRepository"))->text(), QStringLiteral("By repository\napi  1"));
+    EXPECT_EQ(tallyText(page->findChild<QWidget *>(QStringLiteral("investmentByRepository"))), QStringLiteral("By repository\napi  1"));
 
     // Without uncategorised issues their section goes: the page is made anew, and says the same.
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5))});
     ASSERT_TRUE(settled(*page));
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentByRepository")), nullptr);
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("investmentByRepository")), nullptr);
     EXPECT_EQ(summary(), QStringLiteral("2 issues completed, Mar 1, 2025 to Mar 31, 2025"));
     EXPECT_EQ(texts(page.get(), QStringLiteral("investmentShareRow")).size(), rowsBefore.size() - 1);
 }
@@ -838,7 +871,7 @@ TEST_F(InvestmentsPageViewTest, TheSummaryNotesTheSharesOffTargetAndSaysWhyIssue
     ASSERT_NE(reason, nullptr);
     EXPECT_EQ(reason->text(), QStringLiteral("2 issues didn't match a rule. 2 have no labels, type or board fields. "
                                              "Add rules in Settings, or assign them here."));
-    EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("investmentByLabel")), nullptr);
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("investmentByLabel")), nullptr);
 
     investments::update(m_configs, acme, [](InvestmentConfig &c) { c.tracking = InvestmentTracking::labels(); });
     page->showShare(std::nullopt);
@@ -886,11 +919,11 @@ TEST_F(InvestmentsPageViewTest, ACustomRangeHasItsDatePickersWhoseEndIsNeverAfte
     page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
     EXPECT_FALSE(from->isVisibleTo(page.get()));
     EXPECT_FALSE(to->isVisibleTo(page.get()));
-    auto *period = page->findChild<QComboBox *>(QStringLiteral("investmentPeriod"));
+    auto *period = page->findChild<SegmentedPicker *>(QStringLiteral("investmentPeriod"));
     EXPECT_TRUE(period->isVisibleTo(page.get()));
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(1);
+    choose(*page, QStringLiteral("investmentScope"), 1);
     EXPECT_FALSE(period->isVisibleTo(page.get()));
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(0);
+    choose(*page, QStringLiteral("investmentScope"), 0);
     EXPECT_TRUE(period->isVisibleTo(page.get()));
 }
 
@@ -913,10 +946,10 @@ TEST_F(InvestmentsPageViewTest, WholeRangeStandsInTheSummaryWhileAPeriodIsPicked
     auto *whole = page->findChild<QPushButton *>(QStringLiteral("investmentWholeRange"));
     ASSERT_NE(whole, nullptr);
     // In progress shows no period: no button.
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(1);
+    choose(*page, QStringLiteral("investmentScope"), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(page->findChild<QPushButton *>(QStringLiteral("investmentWholeRange")), nullptr);
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(0);
+    choose(*page, QStringLiteral("investmentScope"), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     whole = page->findChild<QPushButton *>(QStringLiteral("investmentWholeRange"));
     ASSERT_NE(whole, nullptr);
@@ -939,7 +972,7 @@ TEST_F(InvestmentsPageViewTest, AnIssueRowShowsItsSecondLineAndItsAssigneesPictu
     setIssues({done, open});
     auto page = makePage();
     ASSERT_TRUE(settled(*page));
-    page->findChild<QComboBox *>(QStringLiteral("investmentScope"))->setCurrentIndex(3);
+    choose(*page, QStringLiteral("investmentScope"), 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(openShare(*page, QStringLiteral("Keeping the lights on")));
     auto *list = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
@@ -957,17 +990,18 @@ TEST_F(InvestmentsPageViewTest, AnIssueRowShowsItsSecondLineAndItsAssigneesPictu
         return std::pair{texts, helps};
     };
     // Open first: "· open", no date, its one label, nobody on it.
+    const auto content = [list](int row) { return *list->issues().contentAt(list->model()->index(row, 0)); };
     const auto [openTexts, openHelps] = shown(0);
-    EXPECT_EQ(openTexts, (QStringList{"Issue I2", "acme/api#2", "\u00b7", "open", "bug"}));
+    EXPECT_EQ(openTexts, (QStringList{"Issue I2", "acme/api#2", "\u00b7", "open", "\u00b7 bug"}));
     const auto [doneTexts, doneHelps] = shown(1);
-    ASSERT_GE(doneTexts.size(), 10);
+    ASSERT_EQ(doneTexts.size(), 9);
     EXPECT_EQ(doneTexts.mid(0, 5), (QStringList{"Issue I1", "acme/api#1", "by bo", "\u00b7", "completed"}));
     EXPECT_FALSE(doneTexts.at(5).isEmpty()) << "when it was completed";
-    EXPECT_EQ(doneTexts.mid(6, 3), (QStringList{"bug", "ui", "docs"})) << "the first three labels";
-    EXPECT_EQ(doneHelps.mid(9), (QStringList{"ana", "cy"})) << "the assignees' pictures";
-    const ItemRowContent *content = list->issues().contentAt(list->model()->index(1, 0));
-    ASSERT_NE(content, nullptr);
-    EXPECT_EQ(content->pictures, (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:1/ana.png?size=64")),
+    EXPECT_EQ(doneTexts.at(6), QStringLiteral("\u00b7 bug, ui, docs")) << "the first three labels, written out";
+    EXPECT_EQ(doneHelps.mid(7), (QStringList{"ana", "cy"})) << "the assignees' pictures";
+    EXPECT_TRUE(content(1).labels.isEmpty()) << "no chips";
+    ASSERT_NE(list->issues().contentAt(list->model()->index(1, 0)), nullptr);
+    EXPECT_EQ(content(1).pictures, (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:1/ana.png?size=64")),
                                               QUrl(QStringLiteral("http://127.0.0.1:1/cy.png?size=64"))}));
     // The row still opens its issue of the page's organisation.
     const IssueReference *reference = list->referenceAt(list->model()->index(1, 0));
@@ -980,9 +1014,9 @@ TEST_F(InvestmentsPageViewTest, AnIssueRowShowsItsSecondLineAndItsAssigneesPictu
 
 namespace {
 
-// A list longer than it shows scrolls; its rows, pictures last, stop at the viewport's edge, not
-// under the scroll bar.
-TEST_F(InvestmentsPageViewTest, ARowOfAListThatScrollsEndsAtTheViewportsEdge)
+// A long list has no scroll box of its own: it is as tall as all its rows and the page scrolls it;
+// its rows, pictures last, stop at the list's edge.
+TEST_F(InvestmentsPageViewTest, ALongListIsScrolledByThePageAndItsRowsEndAtItsEdge)
 {
     m_preferences.setValue(QStringLiteral("githubWebURL"), QStringLiteral("http://127.0.0.1:1"));
     QList<IssueRecord> records;
@@ -993,6 +1027,7 @@ TEST_F(InvestmentsPageViewTest, ARowOfAListThatScrollsEndsAtTheViewportsEdge)
     }
     setIssues(records);
     auto page = makePage();
+    page->resize(900, 600);
     page->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
     ASSERT_TRUE(settled(*page));
@@ -1000,8 +1035,12 @@ TEST_F(InvestmentsPageViewTest, ARowOfAListThatScrollsEndsAtTheViewportsEdge)
     QApplication::processEvents();
     auto *list = page->findChild<InvestmentIssueList *>(QStringLiteral("investmentIssueList"));
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->isVisible(); }, 2000));
-    QApplication::processEvents();
+    ASSERT_EQ(list->model()->rowCount(), 27);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_GE(list->height(), 27 * ItemRowDelegate::rowHeight()) << "every row in the list's own height";
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([scroll] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000)) << "the page scrolls";
     const QRect first = list->visualRect(list->model()->index(0, 0));
     EXPECT_LE(first.right(), list->viewport()->width() - 1);
     QList<QRect> faces;

@@ -18,7 +18,7 @@
 #include "platform/Preferences.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
-#include "sessions/views/PathLabel.h"
+#include "ui/PathLabel.h"
 #include "sessions/views/PromptPickerSections.h"
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppContext.h"
 #include "claude/ClaudeSettings.h"
-#include "sessions/views/PathLabel.h"
+#include "ui/PathLabel.h"
 #include "support/QtPrinters.h"
 
 #include <QCheckBox>

@@ -470,11 +470,10 @@ void BoardColumnsView::showPage(const BoardPageModel &model)
     m_columnBy = model.columnBy().value_or(QStringLiteral("Status"));
     m_swimlaneBy = model.groupBy();
     m_shownFields.clear();
-    // The card shows its title, assignees and column already.
+    // The card shows its title, assignees and column already; the lane's field stays on the card.
     for (const QString &field : std::as_const(m_shownKey->visibleFields))
         if (field.compare(u"title", Qt::CaseInsensitive) != 0 && field.compare(u"assignees", Qt::CaseInsensitive) != 0
-            && field.compare(m_columnBy, Qt::CaseInsensitive) != 0
-            && (!m_swimlaneBy || field.compare(*m_swimlaneBy, Qt::CaseInsensitive) != 0))
+            && field.compare(m_columnBy, Qt::CaseInsensitive) != 0)
             m_shownFields.append(field);
     m_items = BoardPaneItems::of(model);
     // The page works the lanes and their columns out in its board mode; another mode's page is

@@ -26,6 +26,8 @@ InvestmentIssueList::InvestmentIssueList(AvatarCache &avatars, std::function<voi
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As tall as all its rows: the page scrolls them, and paints only those in sight.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -53,9 +55,9 @@ void InvestmentIssueList::setIssues(const QString &org, const QList<IssueRecord>
     m_references.clear();
     for (const IssueRecord &issue : ordered) {
         ItemRowContent row = itemrows::issueRecord(issue, pictures);
-        // The history keeps a label's name only: the chips are drawn in the neutral colour.
-        for (const QString &label : issue.labels.mid(0, itemrows::shownLabels))
-            row.labels.append(IssueLabel{label, QString()});
+        // The labels written out after the state: "· bug, p1, ui".
+        if (!issue.labels.isEmpty())
+            row.tail = QStringLiteral("\u00b7 ") + issue.labels.mid(0, itemrows::shownLabels).join(QStringLiteral(", "));
         rows.append(std::move(row));
         m_references.insert(issue.id, IssueReference{org, issue.id, issue.number, issue.title, issue.repo, issue.url.toUrl()});
     }
@@ -82,6 +84,6 @@ void InvestmentIssueList::resizeEvent(QResizeEvent *event)
 
 void InvestmentIssueList::fitHeight()
 {
-    const int rows = std::min(m_model.rowCount(), visibleRows);
+    const int rows = m_model.rowCount();
     setFixedHeight(std::max(1, rows) * ItemRowDelegate::rowHeight() + 2 * frameWidth());
 }

@@ -17,14 +17,12 @@ class QMenu;
 //! The list view of the issues of the share the investments page shows, in the order given: a share
 //! of thousands of issues is one view whose rows are painted as they scroll into sight. Each row is
 //! the shared issue row: the title over "acme/api#12", "by ana", "· open" or "· completed" and when,
-//! the first three labels, and the assignees' pictures. A click opens the issue, a secondary click
-//! its menu; as tall as its rows up to `visibleRows`, scrolling beyond.
+//! "· " and its first three labels, and the assignees' pictures. A click opens the issue, a secondary
+//! click its menu; as tall as all its rows, which the page around it scrolls.
 class InvestmentIssueList final : public QListView
 {
     Q_OBJECT
 public:
-    static constexpr int visibleRows = 15;
-
     //! Pictures come from `avatars`, which outlives the view.
     InvestmentIssueList(AvatarCache &avatars, std::function<void(const IssueReference &)> open,
                         std::function<void(QMenu &, const IssueReference &)> fillMenu, QWidget *parent = nullptr);
@@ -35,7 +33,7 @@ public:
     ItemRowDelegate *delegate() const { return m_delegate; }
     //! What the row of `index` opens; null off the rows.
     const IssueReference *referenceAt(const QModelIndex &index) const;
-    //! Fits the view's height to its rows (up to visibleRows).
+    //! Fits the view's height to all its rows.
     void fitHeight();
 
 protected:

@@ -20,6 +20,8 @@
 #include "org/OrgConfigStore.h"
 #include "overview/OverviewTexts.h"
 #include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
+#include "shell/Navigation.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
 #include "shell/TeamChoice.h"
@@ -29,6 +31,7 @@
 #include "ui/Kit.h"
 #include "ui/PinnedHeader.h"
 #include "ui/PinnedSections.h"
+#include "ui/SegmentedPicker.h"
 #include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 #include "github/GitHubHosts.h"
@@ -42,6 +45,7 @@
 #include <QPainter>
 #include <QHelpEvent>
 #include <QPushButton>
+#include <QToolButton>
 #include <QToolTip>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -103,6 +107,38 @@ private:
 };
 
 
+//! A count list of the uncategorised issues: its title over its first five rows, each 280 points
+//! wide with the name at the leading edge and the count at the trailing one.
+void fillTally(QWidget *list, const QString &title, const QList<investmentlists::Tally> &tallies)
+{
+    auto *column = static_cast<QVBoxLayout *>(list->layout());
+    investmentviews::clearLayout(column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *heading = kit::label(title, TextStyle::Caption, ThemeColor::TextSecondary, list);
+    heading->setObjectName(QStringLiteral("investmentTallyTitle"));
+    heading->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
+    column->addWidget(heading);
+    for (const investmentlists::Tally &tally : tallies.mid(0, 5)) {
+        auto *row = new QWidget(list);
+        row->setObjectName(QStringLiteral("investmentTallyRow"));
+        row->setFixedWidth(280);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(12);
+        auto *name = kit::label(tally.name, TextStyle::Body, ThemeColor::TextPrimary, row);
+        name->setObjectName(QStringLiteral("investmentTallyName"));
+        line->addWidget(name);
+        line->addStretch(1);
+        line->addSpacing(8);
+        auto *count = kit::label(QString::number(tally.count), TextStyle::Body, ThemeColor::TextSecondary, row);
+        count->setObjectName(QStringLiteral("investmentTallyCount"));
+        // The system font's digits are of one width already, so the counts line up.
+        line->addWidget(count);
+        column->addWidget(row);
+    }
+}
+
 const QString scopeKey = QStringLiteral("investmentScope");
 const QString rangeKey = QStringLiteral("investmentRange");
 const QString fromKey = QStringLiteral("investmentFrom");
@@ -129,12 +165,14 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
     m_range->setObjectName(QStringLiteral("investmentRange"));
     for (const InvestmentRange range : investmentrange::all)
         m_range->addItem(investmentrange::text(range));
-    m_scope = new QComboBox(this);
+    m_scope = new SegmentedPicker(QStringLiteral("Show"), this);
     m_scope->setObjectName(QStringLiteral("investmentScope"));
     m_scope->setToolTip(QStringLiteral("Issues completed in the range, in progress or in the backlog at its end, or all of them"));
+    QStringList scopes;
     for (const InvestmentBalance::Scope scope : investmentscope::all)
-        m_scope->addItem(investmentscope::text(scope));
-    m_period = new QComboBox(this);
+        scopes.append(investmentscope::text(scope));
+    m_scope->setLabels(scopes);
+    m_period = new SegmentedPicker(QStringLiteral("Per"), this);
     m_period->setObjectName(QStringLiteral("investmentPeriod"));
     // A custom range's days, shown only while the range is Custom; the end is never after today.
     const auto datePicker = [this](const QString &name, const QString &title) {
@@ -148,6 +186,9 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
     m_from = datePicker(QStringLiteral("investmentFrom"), QStringLiteral("From"));
     m_toText = kit::label(QStringLiteral("to"), TextStyle::Body, ThemeColor::TextSecondary, this);
     m_to = datePicker(QStringLiteral("investmentTo"), QStringLiteral("To"));
+    // Small controls in the callout font.
+    for (QWidget *control : std::initializer_list<QWidget *>{m_scope, m_range, m_period})
+        control->setFont(theme::font(TextStyle::Callout));
     bar->addWidget(m_scope);
     bar->addWidget(m_range);
     bar->addWidget(m_from);
@@ -187,11 +228,12 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
     m_range->setCurrentIndex(int(investmentrange::all.indexOf(rangePreset())));
     m_scope->setCurrentIndex(int(investmentscope::all.indexOf(scope())));
     const auto fillPeriods = [this] {
-        const QSignalBlocker blocker(m_period);
-        m_period->clear();
-        for (const Granularity g : investmentspage::allowedPeriods(rangePreset()))
-            m_period->addItem(granularity::rawValue(g), int(g));
-        m_period->setCurrentIndex(std::max(0, m_period->findData(int(period()))));
+        m_periods = investmentspage::allowedPeriods(rangePreset());
+        QStringList labels;
+        for (const Granularity g : std::as_const(m_periods))
+            labels.append(granularity::rawValue(g));
+        m_period->setLabels(labels);
+        m_period->setCurrentIndex(std::max(0, int(m_periods.indexOf(period()))));
     };
     fillPeriods();
     m_to->setMaximumDate(QDateTime::currentDateTimeUtc().toTimeZone(IsoCalendar::shared().zone).date());
@@ -212,14 +254,14 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
         fillPeriods();
         rebuild();
     });
-    connect(m_scope, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(m_scope, &SegmentedPicker::chosen, this, [this](int index) {
         setStored(scopeKey, investmentscope::text(investmentscope::all.value(index, InvestmentBalance::Scope::Completed)));
         rebuild();
     });
-    connect(m_period, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index < 0)
+    connect(m_period, &SegmentedPicker::chosen, this, [this](int index) {
+        if (index < 0 || index >= m_periods.size())
             return;
-        setStored(periodKey, granularity::rawValue(Granularity(m_period->itemData(index).toInt())));
+        setStored(periodKey, granularity::rawValue(m_periods.at(index)));
         m_selectedBucket.reset();
         rebuild();
     });
@@ -340,14 +382,15 @@ struct InvestmentsPage::Filled
     kit::Label *offTarget = nullptr;
     QList<InvestmentsPageShareRow *> rows;
     kit::Label *chartTitle = nullptr;
-    QComboBox *chartValues = nullptr;
+    SegmentedPicker *chartValues = nullptr;
     ChartView *chart = nullptr;
     kit::Label *caption = nullptr;
     QLabel *reason = nullptr;
-    QLabel *byRepository = nullptr;
-    QLabel *byLabel = nullptr;
+    QWidget *byRepository = nullptr;
+    QWidget *byLabel = nullptr;
     QPushButton *showUncategorised = nullptr;
     kit::Label *listTitle = nullptr;
+    kit::Label *listCount = nullptr;
     QPushButton *assignShown = nullptr;
     InvestmentIssueList *list = nullptr;
     // What the buttons and the chart act on, of the balance filled in last.
@@ -526,12 +569,13 @@ void InvestmentsPage::build(const Sections &sections)
         filled.chartTitle = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, m_body);
         header->addWidget(filled.chartTitle);
         header->addStretch(1);
-        filled.chartValues = new QComboBox(m_body);
+        filled.chartValues = new SegmentedPicker(QStringLiteral("Show"), m_body);
         filled.chartValues->setObjectName(QStringLiteral("investmentChartValues"));
         filled.chartValues->setToolTip(QStringLiteral("Issues per category, or each category's share of the period"));
-        filled.chartValues->addItems({investmentspage::text(investmentspage::ChartValues::Count),
-                                      investmentspage::text(investmentspage::ChartValues::Share)});
-        connect(filled.chartValues, &QComboBox::currentIndexChanged, this, [this](int index) {
+        filled.chartValues->setFont(theme::font(TextStyle::Body));
+        filled.chartValues->setLabels({investmentspage::text(investmentspage::ChartValues::Count),
+                                       investmentspage::text(investmentspage::ChartValues::Share)});
+        connect(filled.chartValues, &SegmentedPicker::chosen, this, [this](int index) {
             m_preferences.setValue(chartValuesKey, index == 1 ? QStringLiteral("Share") : QStringLiteral("Count"));
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
         });
@@ -578,12 +622,14 @@ void InvestmentsPage::build(const Sections &sections)
         section->addWidget(filled.reason);
         auto *tallies = new QHBoxLayout;
         tallies->setSpacing(40);
-        filled.byRepository = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_body);
+        filled.byRepository = new QWidget(m_body);
         filled.byRepository->setObjectName(QStringLiteral("investmentByRepository"));
+        new QVBoxLayout(filled.byRepository);
         tallies->addWidget(filled.byRepository, 0, Qt::AlignTop);
         if (sections.byLabel) {
-            filled.byLabel = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, m_body);
+            filled.byLabel = new QWidget(m_body);
             filled.byLabel->setObjectName(QStringLiteral("investmentByLabel"));
+            new QVBoxLayout(filled.byLabel);
             tallies->addWidget(filled.byLabel, 0, Qt::AlignTop);
         }
         tallies->addStretch(1);
@@ -618,6 +664,11 @@ void InvestmentsPage::build(const Sections &sections)
         header->setSpacing(12);
         filled.listTitle = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, m_body);
         header->addWidget(filled.listTitle);
+        // The count beside the title, plain and secondary.
+        filled.listCount = kit::label(QString(), TextStyle::Title3, ThemeColor::TextSecondary, m_body);
+        filled.listCount->setObjectName(QStringLiteral("investmentListCount"));
+        filled.listCount->setFont(theme::font(TextStyle::Title3, QFont::Normal));
+        header->addWidget(filled.listCount);
         header->addStretch(1);
         filled.assignShown = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
         filled.assignShown->setObjectName(QStringLiteral("investmentAssignShown"));
@@ -626,9 +677,13 @@ void InvestmentsPage::build(const Sections &sections)
                 startTriage(m_filled->listed);
         });
         header->addWidget(filled.assignShown);
-        auto *close = new QPushButton(QStringLiteral("Close"), m_body);
+        auto *close = new QToolButton(m_body);
+        close->setObjectName(QStringLiteral("investmentCloseList"));
+        close->setIcon(Symbols::icon(QStringLiteral("xmark"), theme::color(ThemeColor::TextSecondary)));
+        close->setAutoRaise(true);
+        close->setAccessibleName(QStringLiteral("Close"));
         close->setToolTip(QStringLiteral("Close the list"));
-        connect(close, &QPushButton::clicked, this, [this] {
+        connect(close, &QToolButton::clicked, this, [this] {
             QMetaObject::invokeMethod(this, [this] { showShare(std::nullopt); }, Qt::QueuedConnection);
         });
         header->addWidget(close);
@@ -639,8 +694,11 @@ void InvestmentsPage::build(const Sections &sections)
         filled.list = new InvestmentIssueList(
             m_avatars,
             [this](const IssueReference &reference) {
+                // Onto the page stack around the page; without one, in the issue's own window.
                 if (m_environment.navigate)
                     m_environment.navigate(IssueReferenceSelection{reference});
+                else if (m_environment.openElsewhere && m_environment.openElsewhere->open)
+                    m_environment.openElsewhere->open(IssueReferenceSelection{reference}, OpenPlacement::Window);
             },
             [this](QMenu &menu, const IssueReference &reference) {
                 if (m_environment.addOpenElsewhere)
@@ -698,10 +756,7 @@ void InvestmentsPage::fill(const InvestmentBalance &balance, const QList<Investm
         filled.period = period();
         filled.asShare = m_preferences.value(chartValuesKey).toString() == QLatin1String("Share");
         filled.chartTitle->setText(QStringLiteral("Completed per ") + granularity::rawValue(filled.period).toLower());
-        {
-            const QSignalBlocker blocker(filled.chartValues);
-            filled.chartValues->setCurrentIndex(filled.asShare ? 1 : 0);
-        }
+        filled.chartValues->setCurrentIndex(filled.asShare ? 1 : 0);
         const std::optional<QDateTime> active = m_hoveredBucket ? m_hoveredBucket : m_selectedBucket;
         filled.chart->setChart(investmentspage::completedChart(balance, filled.period, filled.asShare, active));
         filled.caption->setText(investmentspage::chartCaption(balance, filled.period, filled.asShare, active, now));
@@ -713,15 +768,9 @@ void InvestmentsPage::fill(const InvestmentBalance &balance, const QList<Investm
         filled.uncategorised = uncategorised;
         filled.reason->setText(investmentspage::uncategorisedReason(
             uncategorised.issues.size(), investmentspage::bareCount(uncategorised.issues), investments));
-        const auto tallyText = [](const QString &title, const QList<investmentlists::Tally> &tallies) {
-            QStringList lines;
-            for (const investmentlists::Tally &tally : tallies.mid(0, 5))
-                lines.append(tally.name + QStringLiteral("  ") + QString::number(tally.count));
-            return title + u'\n' + lines.join(u'\n');
-        };
-        filled.byRepository->setText(tallyText(QStringLiteral("By repository"), investmentlists::byRepository(uncategorised.issues)));
+        fillTally(filled.byRepository, QStringLiteral("By repository"), investmentlists::byRepository(uncategorised.issues));
         if (filled.byLabel)
-            filled.byLabel->setText(tallyText(QStringLiteral("By label"), investmentlists::byLabel(uncategorised.issues)));
+            fillTally(filled.byLabel, QStringLiteral("By label"), investmentlists::byLabel(uncategorised.issues));
         filled.showing = m_shown == uncategorised.key;
         filled.showUncategorised->setText(filled.showing ? QStringLiteral("Hide Issues") : QStringLiteral("Show Issues"));
     }
@@ -731,8 +780,8 @@ void InvestmentsPage::fill(const InvestmentBalance &balance, const QList<Investm
             if (share.key != *filled.sections.list)
                 continue;
             filled.listed = share;
-            filled.listTitle->setText(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope) + u' '
-                                      + QString::number(share.issues.size()));
+            filled.listTitle->setText(share.name + QStringLiteral(" \u00b7 ") + investmentspage::scopePhrase(shownScope));
+            filled.listCount->setText(QString::number(share.issues.size()));
             filled.assignShown->setEnabled(!share.issues.isEmpty());
             filled.list->setIssues(m_environment.org, investmentlists::ordered(share.issues),
                                    itemrows::LoginPictures(m_snapshot ? m_snapshot() : nullptr, github::webUrl(m_preferences)));

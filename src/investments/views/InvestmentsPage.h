@@ -294,8 +294,10 @@ private:
     PageEnvironment m_environment;
     std::function<std::optional<Team>()> m_team;
     QComboBox *m_range;
-    QComboBox *m_scope;
-    QComboBox *m_period;
+    class SegmentedPicker *m_scope;
+    class SegmentedPicker *m_period;
+    //! The periods the period picker offers now, in its order.
+    QList<Granularity> m_periods;
     QDateEdit *m_from;
     QLabel *m_toText;
     QDateEdit *m_to;

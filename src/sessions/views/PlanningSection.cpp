@@ -2,7 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
-#include "sessions/views/PathLabel.h"
+#include "ui/PathLabel.h"
 #include "sessions/views/ShareDocumentsSheet.h"
 #include "ui/SettingsForm.h"
 

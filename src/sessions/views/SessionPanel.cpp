@@ -7,7 +7,7 @@
 #include "issues/ItemSelections.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
-#include "sessions/views/PathLabel.h"
+#include "ui/PathLabel.h"
 #include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/ClampedText.h"

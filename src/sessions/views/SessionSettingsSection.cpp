@@ -4,7 +4,7 @@
 #include "platform/TraySetting.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
-#include "sessions/views/PathLabel.h"
+#include "ui/PathLabel.h"
 #include "ui/SettingsForm.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "platform/Symbols.h"
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionStore.h"
-#include "sessions/views/PathLabel.h"
+#include "ui/PathLabel.h"
 #include "ui/Kit.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "sessions/views/PathLabel.h"
+#include "ui/PathLabel.h"
 
 #include "ui/Kit.h"
 
