@@ -222,7 +222,7 @@ TEST_F(SettingsWindowTest, AFeaturesSectionJoinsInTheOrderItRegistered)
 TEST_F(SettingsWindowTest, CtrlWAndEscapeCloseTheWindow)
 {
     SettingsSectionRegistry sections;
-    settings::registerSections(sections, auth, storageModel, preferences);
+    settings::registerSections(sections, auth, storageModel, preferences, avatars);
     SettingsWindow window(sections);
     for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_W), QKeyCombination(Qt::Key_Escape)}) {
         SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
