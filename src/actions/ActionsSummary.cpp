@@ -45,7 +45,8 @@ std::optional<QString> missingNote(const ActionsHistory &history, const OrgFilte
         return std::nullopt;
     // A repository whose runs were never fetched is in no figure at all: said, never silent.
     missing.sort();
-    return QStringLiteral("Missing: ") + locale.createSeparatedList(missing) + QStringLiteral(", whose runs could not be fetched.");
+    return QStringLiteral("Missing: ") + locale.createSeparatedList(missing)
+         + QStringLiteral(", whose runs could not be fetched.");
 }
 
 std::optional<QString> coverageNote(const ActionsHistory &history, const ActionsMetrics &metrics, const OrgFilters &filters,

@@ -401,8 +401,8 @@ void OverviewView::apply()
             delete item;
         }
         for (const QString &shortfall : content.shortfalls) {
-            auto *banner = new Banner(searchLimitNotice(shortfall), QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
-                                      {}, m_attention->parentWidget());
+            auto *banner = new Banner(searchLimitNotice(shortfall), QStringLiteral("exclamationmark.triangle.fill"),
+                                      theme::color(ThemeColor::Orange), {}, m_attention->parentWidget());
             banner->setObjectName(QStringLiteral("snapshotShortfall"));
             m_shortfalls->addWidget(banner);
         }

@@ -210,7 +210,8 @@ void PullRequestsPage::showSearchNotices(const QStringList &notices)
         delete item;
     }
     for (const QString &notice : notices) {
-        auto *banner = new Banner(notice, QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange), {}, this);
+        auto *banner = new Banner(notice, QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
+                                  {}, this);
         banner->setObjectName(QStringLiteral("searchLimitNotice"));
         m_notices->addWidget(banner);
         banner->show();

@@ -457,7 +457,9 @@ TEST_F(ActionsPageTest, AWindowWithoutRunsStillNamesTheRepositoryNeverFetched)
     // Left out in the settings, it is named no more.
     m_configs.toggleExcludedRepo(QStringLiteral("acme"), QStringLiteral("acme/docs"));
     m_preferences.setValue(metricsWindowSetting.name(), -6);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() == QStringLiteral("No workflow runs in last year.") && page->coverage().isEmpty(); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->message() == QStringLiteral("No workflow runs in last year.") && page->coverage().isEmpty(); },
+        5000))
         << page->coverage().toStdString();
 }
 
