@@ -155,6 +155,8 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
             return;
         m_picker->setCode(windowCode());
         m_orgSidebar->setWindowDays(int(windowCode()));
+        if (m_stack)
+            m_stack->windowChanged();
         if (m_shownOnce)
             syncWindow();
     });

@@ -189,6 +189,15 @@ void PageStack::setData(const OrgSnapshot *snapshot, PageTitles titles)
     render();
 }
 
+void PageStack::windowChanged()
+{
+    const QList<DetailSelection> &path = m_model.path();
+    if (path.isEmpty() || !path.constLast().countsByWindow())
+        return;
+    ++m_windowVersion;
+    render();
+}
+
 void PageStack::prepareItems()
 {
     // A drawer or page looks its item and the linked ones up by id in the whole snapshot: indexing
@@ -366,6 +375,7 @@ void PageStack::showPage()
         wanted.selection = path.last();
     wanted.depth = depth;
     wanted.data = m_dataVersion;
+    wanted.window = m_windowVersion;
     if (!m_built || m_builtFor != wanted) {
         // Later, not now (the click that led here may come from inside the old page), and in slices.
         if (m_built)

@@ -74,6 +74,9 @@ public:
     //! stay valid until the next call) and the titles. Call it when either changed: the pages built
     //! from the old ones are built again.
     void setData(const OrgSnapshot *snapshot, PageTitles titles);
+    //! The window's delivery window changed: a pushed page that counts by it is built again for the
+    //! new one (the root page follows the window on its own).
+    void windowChanged();
     //! The window's sidebar selection (sent along when a page is opened elsewhere), the root page's
     //! title and how its page is made. A kept page of the same item is shown again as it is.
     void setRoot(SidebarItem sidebar, QString rootTitle, RootPage root);
@@ -146,6 +149,7 @@ private:
         std::optional<DetailSelection> selection;
         int depth = 0;
         quint64 data = 0;
+        quint64 window = 0;
         friend bool operator==(const BuiltFor &, const BuiltFor &) = default;
     };
 
@@ -182,6 +186,8 @@ private:
     const DeliveryTimelines *m_deliveryTimelines = nullptr;
     // Goes up with every setData(): pages built from older data are built again.
     quint64 m_dataVersion = 0;
+    //! Counts the changes of the delivery window that the page on top was built for.
+    quint64 m_windowVersion = 0;
     //! The snapshot's items, indexed once per setData().
     std::shared_ptr<const KeptSnapshotItems> m_items;
     PageTitles m_titles;

@@ -1101,6 +1101,23 @@ TEST_F(MainWindowViewTest, APushedPageThatCountsByTheWindowHasThePickerToo)
     frame.pageStack()->model().navigate(0, RepositorySelection{QStringLiteral("acme/app")});
     frame.pageStack()->model().navigate(1, MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/app"))});
     EXPECT_TRUE(pickerShown());
+
+    // Another window builds a page that counts by it again, for that window; other pages stay.
+    const auto pick = [&](qint64 code) {
+        for (QAction *entry : frame.windowPicker()->entries())
+            if (entry->data().toLongLong() == code)
+                entry->trigger();
+    };
+    frame.pageStack()->model().navigate(2, WorkflowSelection{QStringLiteral("acme/app#7")});
+    const QPointer<QWidget> workflow = frame.pageStack()->currentPage();
+    ASSERT_NE(workflow, nullptr);
+    pick(90);
+    EXPECT_EQ(frame.windowCode(), 90);
+    EXPECT_NE(frame.pageStack()->currentPage(), workflow.data()) << "made again for the 90 days";
+    frame.pageStack()->model().navigate(3, WorkflowRunSelection{42});
+    const QPointer<QWidget> run = frame.pageStack()->currentPage();
+    pick(7);
+    EXPECT_EQ(frame.pageStack()->currentPage(), run.data()) << "a run is the same in any window";
 }
 
 TEST_F(MainWindowViewTest, TheManualRefreshAsksForTheWindowTheFrameShows)
