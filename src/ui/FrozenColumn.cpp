@@ -51,6 +51,23 @@ public:
         const QRect viewport = m_table->viewport()->geometry();
         const int top = header->isHidden() ? viewport.top() : header->geometry().top();
         m_frozen->setGeometry(viewport.left(), top, std::min(width, viewport.width()), viewport.bottom() + 1 - top);
+        // The groups open and closed as the table has them, their headings across as they are there.
+        QAbstractItemModel *model = m_table->model();
+        bool changed = false;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex group = model->index(row, 0);
+            if (m_frozen->isFirstColumnSpanned(row, {}) != m_table->isFirstColumnSpanned(row, {})) {
+                m_frozen->setFirstColumnSpanned(row, {}, m_table->isFirstColumnSpanned(row, {}));
+                changed = true;
+            }
+            if (m_frozen->isExpanded(group) != m_table->isExpanded(group)) {
+                m_frozen->setExpanded(group, m_table->isExpanded(group));
+                changed = true;
+            }
+        }
+        // Laid out now, so that its scroll range holds the table's position.
+        if (changed)
+            m_frozen->doItemsLayout();
         m_frozen->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value());
         m_frozen->show();
         m_frozen->raise();
@@ -107,6 +124,16 @@ QTreeView *kit::freezeFirstColumn(QTreeView *table)
     QObject::connect(header, &QHeaderView::sectionCountChanged, follower, follow);
     QObject::connect(header, &QHeaderView::geometriesChanged, follower, follow);
     QObject::connect(header, &QHeaderView::sortIndicatorChanged, follower, follow);
+    QObject::connect(table, &QTreeView::expanded, follower, follow);
+    QObject::connect(table, &QTreeView::collapsed, follower, follow);
+    // After the table has taken in the change (and opened its groups again).
+    const auto followSoon = [follower] { QMetaObject::invokeMethod(follower, [follower] { follower->follow(); }, Qt::QueuedConnection); };
+    if (QAbstractItemModel *model = table->model()) {
+        QObject::connect(model, &QAbstractItemModel::modelReset, follower, followSoon);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, follower, followSoon);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, follower, followSoon);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, follower, followSoon);
+    }
     QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, frozen->verticalScrollBar(), &QScrollBar::setValue);
     QObject::connect(frozen->verticalScrollBar(), &QScrollBar::valueChanged, table->verticalScrollBar(), &QScrollBar::setValue);
 

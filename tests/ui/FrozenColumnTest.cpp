@@ -107,3 +107,45 @@ TEST(FrozenColumn, ClicksAndSortsOnItAreTheTables)
     EXPECT_EQ(table.view.header()->sortIndicatorOrder(), Qt::DescendingOrder);
     EXPECT_EQ(table.model.index(0, 0).data().toString(), QStringLiteral("r39c0")) << "the table sorted itself";
 }
+
+// A table of groups: the overlay opens the groups the table has open, so each name stands beside
+// its row, and a group closed in the table closes in the overlay too.
+TEST(FrozenColumn, OpensAndClosesTheGroupsAsTheTableHasThem)
+{
+    QStandardItemModel model(0, 4);
+    for (int group = 0; group < 2; ++group) {
+        QList<QStandardItem *> heading{new QStandardItem(QStringLiteral("Group %1").arg(group))};
+        for (int row = 0; row < 30; ++row) {
+            QList<QStandardItem *> cells;
+            for (int column = 0; column < 4; ++column)
+                cells.append(new QStandardItem(QStringLiteral("g%1r%2c%3").arg(group).arg(row).arg(column)));
+            heading.first()->appendRow(cells);
+        }
+        model.appendRow(heading);
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.header()->setStretchLastSection(false);
+    for (int column = 0; column < 4; ++column)
+        view.setColumnWidth(column, 160);
+    QTreeView *frozen = kit::freezeFirstColumn(&view);
+    view.expandAll();
+    view.setFirstColumnSpanned(0, {}, true);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frozen->isVisible());
+    const QModelIndex group = model.index(1, 0);
+    EXPECT_TRUE(frozen->isExpanded(group));
+    EXPECT_TRUE(frozen->isFirstColumnSpanned(0, {}));
+    const QModelIndex child = model.index(3, 0, group);
+    EXPECT_EQ(frozen->visualRect(child).top(), view.visualRect(child).top());
+    EXPECT_EQ(frozen->indexAt(QPoint(10, view.visualRect(child).center().y())), child);
+
+    view.collapse(group);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frozen->isExpanded(group));
+}
