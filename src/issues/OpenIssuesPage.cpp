@@ -99,9 +99,12 @@ void IssueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     m_shared->paintRow(painter, insetRect(option.rect), content(index), false);
 }
 
-QSize IssueRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize IssueRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-    return {option.rect.width(), ItemRowDelegate::rowHeight()};
+    // No width of its own: the list gives every row its width, whatever it was when the rows were
+    // measured (measured before its scroll bar showed, the list scrolled sideways, the pictures
+    // past its edge).
+    return {0, ItemRowDelegate::rowHeight()};
 }
 
 bool IssueRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,

@@ -24,7 +24,6 @@
 #include "platform/Theme.h"
 #include "pullrequests/TableCellDelegate.h"
 #include "sessions/SessionStore.h"
-#include "ui/FrozenColumn.h"
 #include "ui/HeaderColumns.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
@@ -159,7 +158,6 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList),
                                         {[&preferences] { return preferences.bytesValue(inbox::columnsKey); },
                                          [&preferences](const QByteArray &data) { preferences.setValue(inbox::columnsKey, data); }});
-    kit::freezeFirstColumn(m_table);
     column->addWidget(m_table, 1);
     m_states->addWidget(content);
 

@@ -10,7 +10,6 @@
 #include "pullrequests/TableCellDelegate.h"
 #include "storage/HiddenStore.h"
 #include "ui/Banner.h"
-#include "ui/FrozenColumn.h"
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
@@ -131,7 +130,6 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
                            pullrequesttable::sorts(Column(i))});
     }
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList), {m_columns.read, m_columns.write});
-    kit::freezeFirstColumn(m_table);
     m_body->addWidget(m_table);
     auto *empty = new QWidget(m_body);
     auto *emptyColumn = new QVBoxLayout(empty);

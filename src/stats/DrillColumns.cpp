@@ -53,8 +53,9 @@ public:
         if (!itemOf(index))
             return RowDelegate::sizeHint(option, index);
         const bool caption = !index.data(DrillRowsModel::CaptionRole).toString().isEmpty();
-        // No width of its own: the row takes the list's, whatever it was when first measured (a
-        // list measured before its scroll bar showed scrolled sideways, its pictures past the edge).
+        // No width of its own: the list gives every row its width, whatever it was when the rows
+        // were measured (measured before its scroll bar showed, the list scrolled sideways, the
+        // pictures past its edge).
         Q_UNUSED(option);
         return {0, ItemRowDelegate::rowHeight() + (caption ? QFontMetrics(theme::font(TextStyle::Caption)).height() + 4 : 0)};
     }

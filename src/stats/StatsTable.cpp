@@ -991,8 +991,11 @@ void StatsTable::paintRows(QPainter &painter, const QRegion &region, bool budget
             if (!run.title)
                 continue;
             const qsizetype last = run.startIndex + run.count - 1;
-            const double left = e.left[run.startIndex] - offset + kCellPadding;
             const double right = e.left[last] + e.width[last] - offset - kCellPadding;
+            // A group partly scrolled under the first column keeps its title in view beside it.
+            const double left = std::max(e.left[run.startIndex] - offset, edge) + kCellPadding;
+            if (right <= left)
+                continue;
             painter.save();
             if (edge > 0)
                 painter.setClipRect(QRectF(edge, 0, std::max(0.0, e.totalWidth - offset - edge), groupRow));

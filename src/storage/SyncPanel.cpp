@@ -8,14 +8,11 @@
 #include "storage/SyncStepsModel.h"
 #include "ui/RowList.h"
 
-#include <QAbstractItemView>
 #include <QEasingCurve>
 #include <QFontMetrics>
 #include <QHash>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 #include <QTimerEvent>
@@ -81,7 +78,7 @@ public:
             painter->fillPath(path, fill);
         }
 
-        const QRect inner = innerOf(row);
+        const QRect inner = row.adjusted(rowInsetH, rowInsetV, -rowInsetH, -rowInsetV);
         const QRect iconFrame(inner.left(), inner.top(), iconFrameWidth, inner.height());
         if (running) {
             const QRect spinner(QPoint(iconFrame.center().x() - spinnerSize / 2 + 1, iconFrame.center().y() - spinnerSize / 2 + 1),
@@ -97,16 +94,19 @@ public:
             painter->drawPixmap(box, symbol);
         }
 
+        int right = inner.right() + 1;
         const QString count = index.data(syncsteproles::Count).toString();
         if (!count.isEmpty()) {
             const QFont digits = countFont();
             const int width = QFontMetrics(digits).horizontalAdvance(count);
-            const QRect countRect(inner.right() + 1 - width, inner.top(), width, inner.height());
+            const QRect countRect(right - width, inner.top(), width, inner.height());
             painter->setFont(digits);
             painter->setPen(theme::color(ThemeColor::TextSecondary));
             painter->drawText(countRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count);
+            right = countRect.left() - rowSpacing - minimumGap;
         }
-        const QRect titleRect = titlePlace(row, index);
+        const int left = iconFrame.right() + 1 + rowSpacing;
+        const QRect titleRect(left, inner.top(), std::max(0, right - left), inner.height());
         const QFont title = titleFont();
         painter->setFont(title);
         painter->setPen(theme::color(index.data(syncsteproles::Muted).toBool() ? ThemeColor::TextSecondary
@@ -116,35 +116,7 @@ public:
         painter->restore();
     }
 
-    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        // A title cut to the panel's width shows whole on hover.
-        if (event->type() == QEvent::ToolTip) {
-            QRect row = option.rect;
-            row.setHeight(row.height() - gapBelow(index));
-            const QString title = index.data().toString();
-            if (QFontMetrics(titleFont()).horizontalAdvance(title) > titlePlace(row, index).width()) {
-                QToolTip::showText(event->globalPos(), title, view);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
 private:
-    static QRect innerOf(const QRect &row) { return row.adjusted(rowInsetH, rowInsetV, -rowInsetH, -rowInsetV); }
-    //! Where a step's title stands in its row: between its icon and its count.
-    static QRect titlePlace(const QRect &row, const QModelIndex &index)
-    {
-        const QRect inner = innerOf(row);
-        int right = inner.right() + 1;
-        const QString count = index.data(syncsteproles::Count).toString();
-        if (!count.isEmpty())
-            right -= QFontMetrics(countFont()).horizontalAdvance(count) + rowSpacing + minimumGap;
-        const int left = inner.left() + iconFrameWidth + rowSpacing;
-        return {left, inner.top(), std::max(0, right - left), inner.height()};
-    }
     static QFont titleFont() { return theme::font(TextStyle::Callout); }
     static QFont countFont()
     {

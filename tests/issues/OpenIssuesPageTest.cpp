@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -253,3 +254,25 @@ TEST_F(OpenIssuesPageTest, RowMenuOpensTheIssueElsewhereWhereTheWindowOffersIt)
 }
 
 } // namespace
+
+// More issues than fit: the scroll bar that shows once they are laid out takes room from the rows,
+// which stay as wide as the list, their pictures in view, and the list never scrolls sideways.
+TEST_F(OpenIssuesPageTest, RowsStayAsWideAsTheListBesideItsScrollBar)
+{
+    QList<IssueRecord> records;
+    for (int i = 1; i <= 60; ++i)
+        records.append(record(QStringLiteral("I_%1").arg(i), i, i, {u"mara"_qs}));
+    setIssues(records);
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    for (const int width : {900, 640}) {
+        page->resize(width, 600);
+        QCoreApplication::processEvents();
+        QListView *list = page->list();
+        ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << width;
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        EXPECT_LE(first.right(), list->viewport()->width() - 1) << width;
+    }
+}

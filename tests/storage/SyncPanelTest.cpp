@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -333,6 +335,34 @@ TEST(SyncPanelView, TheRunningHighlightIsAsWideAsTheProgress)
             EXPECT_FALSE(tintedAt(image, plain, std::min(width - 2, int(width * c.fraction) + 3))) << c.name;
         }
     }
+}
+
+// A step's title cut to the panel's width shows whole on hover, with its state beneath it.
+TEST(SyncPanelView, ACutStepTitleShowsWholeOnHover)
+{
+    SyncActivity activity;
+    const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Workload, org);
+    const QString longTitle = QStringLiteral("Descriptions and comments of every issue");
+    run->addStep(QStringLiteral("texts"), longTitle);
+    run->addStep(QStringLiteral("issues"), QStringLiteral("Issues"));
+    run->setStepCount(QStringLiteral("texts"), 218, 218);
+    SyncPanel panel;
+    panel.setRuns(activity.orgRuns(org));
+    showAt(panel, 200);
+    ASSERT_EQ(panel.sections().size(), 1);
+    RowListView *list = panel.sections().first()->list();
+    const auto hover = [list](int row) {
+        QToolTip::hideText();
+        QTest::qWait(400);
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    ASSERT_LT(list->viewport()->width(), QFontMetrics(theme::font(TextStyle::Callout)).horizontalAdvance(longTitle));
+    EXPECT_TRUE(hover(0).startsWith(longTitle + u'\n')) << hover(0).toStdString();
+    EXPECT_TRUE(hover(1).startsWith(QStringLiteral("Issues\n"))) << hover(1).toStdString();
+    QToolTip::hideText();
 }
 
 TEST(SyncPanelView, TheBudgetBadgeShowsWhatIsLeftAndTurnsOrangeWhenLow)
