@@ -60,6 +60,8 @@ public:
             lines += std::max(1, count);
         }
         const int shown = std::clamp(lines, 2, 8);
+        // Line by line scrolling would offer a bar for the last pixel of a text that fits.
+        setVerticalScrollBarPolicy(lines > 8 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         const QMargins margins = contentsMargins();
         setFixedHeight(shown * fontMetrics().lineSpacing() + int(std::ceil(2 * margin)) + 2 * frameWidth() + margins.top() + margins.bottom() + 2);
     }

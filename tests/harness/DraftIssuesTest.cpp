@@ -208,6 +208,7 @@ TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
     const int most = body->height();
     body->setPlainText(u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16"_qs);
     EXPECT_EQ(body->height(), most) << "no more than eight lines";
+    EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "past eight lines it scrolls";
     // One long paragraph counts the lines it wraps onto.
     body->setPlainText(u"word "_qs.repeated(300));
     EXPECT_EQ(body->height(), most) << "wrapped onto eight lines and more";
@@ -216,6 +217,7 @@ TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
     const int least = body->height();
     body->setPlainText(u"one\ntwo"_qs);
     EXPECT_EQ(body->height(), least);
+    EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "a text that fits has no bar";
     EXPECT_LT(least, drafted) << "the drafted text and its note take three lines";
 
     // A draft left out is drawn at half strength, and at full strength again when taken back in.
