@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,6 +28,52 @@
 #include <cmath>
 
 namespace {
+
+// A draft's description: it grows with its text from two lines to eight, then scrolls. The lines
+// are counted as the text wraps at the width the field has, not as it was last laid out.
+class DescriptionEdit final : public QPlainTextEdit
+{
+public:
+    DescriptionEdit(const QString &text, QWidget *parent)
+        : QPlainTextEdit(text, parent)
+    {
+        connect(this, &QPlainTextEdit::textChanged, this, &DescriptionEdit::fit);
+    }
+
+    void fit()
+    {
+        const double margin = document()->documentMargin();
+        const double width = std::max(1.0, viewport()->width() - 2 * margin);
+        int lines = 0;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            QTextLayout layout(block.text(), font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int count = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                ++count;
+            }
+            layout.endLayout();
+            lines += std::max(1, count);
+        }
+        const int shown = std::clamp(lines, 2, 8);
+        // Line by line scrolling would offer a bar for the last pixel of a text that fits.
+        setVerticalScrollBarPolicy(lines > 8 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const QMargins margins = contentsMargins();
+        setFixedHeight(shown * fontMetrics().lineSpacing() + int(std::ceil(2 * margin)) + 2 * frameWidth() + margins.top() + margins.bottom() + 2);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            fit();
+    }
+};
 
 QToolButton *madeMark(QWidget *parent);
 
@@ -75,19 +123,11 @@ DraftIssuesSheet::Row draftEditors(const DraftIssue &draft, const QStringList &r
     line->addWidget(row.made);
     column->addLayout(line);
 
-    auto *body = new QPlainTextEdit(draft.body, box);
+    auto *body = new DescriptionEdit(draft.body, box);
     body->setObjectName(QStringLiteral("draftBody"));
     body->setPlaceholderText(QStringLiteral("Description"));
     kit::setTextStyle(body, TextStyle::Body, ThemeColor::TextSecondary);
-    // It grows with its text from two lines to eight, then scrolls.
-    const auto fit = [body] {
-        const int lines = std::clamp(int(body->document()->size().height()), 2, 8);
-        const QMargins margins = body->contentsMargins();
-        body->setFixedHeight(lines * body->fontMetrics().lineSpacing() + int(std::ceil(2 * body->document()->documentMargin()))
-                             + 2 * body->frameWidth() + margins.top() + margins.bottom() + 2);
-    };
-    QObject::connect(body->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, body, fit);
-    fit();
+    body->fit();
     QObject::connect(body, &QPlainTextEdit::textChanged, box, [write, body] {
         write([text = body->toPlainText()](DraftIssue &d) { d.body = text; });
     });

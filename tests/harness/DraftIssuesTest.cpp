@@ -197,16 +197,28 @@ TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
     EXPECT_LT(QFontInfo(labels->font()).pixelSize(), QFontInfo(title->font()).pixelSize()) << "labels in the caption font";
     EXPECT_EQ(title->font().weight(), QFont::Medium);
 
-    // The description grows with its text, from two lines up to eight.
-    const int two = body->height();
+    // The description grows with its text, from two lines up to eight; the drafted one has three.
+    const int drafted = body->height();
+    EXPECT_EQ(body->toPlainText().count(u'\n'), 2) << "the drafted text, a blank line and the note";
     body->setPlainText(u"1\n2\n3\n4\n5"_qs);
-    EXPECT_GT(body->height(), two);
+    EXPECT_GT(body->height(), drafted);
     const int five = body->height();
     body->setPlainText(u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12"_qs);
     EXPECT_GT(body->height(), five);
     const int most = body->height();
     body->setPlainText(u"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16"_qs);
     EXPECT_EQ(body->height(), most) << "no more than eight lines";
+    EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "past eight lines it scrolls";
+    // One long paragraph counts the lines it wraps onto.
+    body->setPlainText(u"word "_qs.repeated(300));
+    EXPECT_EQ(body->height(), most) << "wrapped onto eight lines and more";
+    // Never under two lines.
+    body->setPlainText(u"one"_qs);
+    const int least = body->height();
+    body->setPlainText(u"one\ntwo"_qs);
+    EXPECT_EQ(body->height(), least);
+    EXPECT_EQ(body->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "a text that fits has no bar";
+    EXPECT_LT(least, drafted) << "the drafted text and its note take three lines";
 
     // A draft left out is drawn at half strength, and at full strength again when taken back in.
     EXPECT_EQ(row->graphicsEffect(), nullptr);
