@@ -48,16 +48,20 @@ void install(TabbedMainWindow &window, Application &app)
                [&app] { app.mainWindows().newTab(); });
     addCommand(file, QStringLiteral("Rename Tab"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), &window,
                [self] { self->renameTab(); });
+    // Closing acts on a press, never on a held key's repeats: those go on into whatever window
+    // takes the focus once this one has closed (an issue window's Ctrl+W held into the main window).
     addCommand(file, QStringLiteral("Close Tab"), QKeySequence(Qt::CTRL | Qt::Key_W), &window,
-               [self] { self->closeTab(self->tabs()->currentIndex()); });
+               [self] { self->closeTab(self->tabs()->currentIndex()); })
+        ->setAutoRepeat(false);
     file->addSeparator();
     addCommand(file, QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), &window,
                [&app] { app.openSettings(); })
         ->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
-    addCommand(file, QStringLiteral("Quit Dovrin"), QKeySequence(Qt::CTRL | Qt::Key_Q), &window,
-               [&app] { app.delegate().requestQuit(); })
-        ->setMenuRole(QAction::QuitRole);
+    QAction *quit = addCommand(file, QStringLiteral("Quit Dovrin"), QKeySequence(Qt::CTRL | Qt::Key_Q), &window,
+                               [&app] { app.delegate().requestQuit(); });
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setAutoRepeat(false);
 
     // The footer of the window's organisation owns Ctrl+R; the menu names it and reaches the same
     // refresh, so that the shortcut is not claimed twice.

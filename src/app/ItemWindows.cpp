@@ -64,6 +64,8 @@ QWidget *KeyedWindowGroup::open(const QString &key, const Content &content)
         // Ctrl+W closes the window in front, as in every other window of a desktop.
         auto *close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window, window, &QWidget::close, Qt::WindowShortcut);
         close->setObjectName(QStringLiteral("closeWindowShortcut"));
+        // Held, the key would repeat into the window that takes the focus next and close it too.
+        close->setAutoRepeat(false);
         window->setProperty(closeShortcutMade, true);
     }
     window->show();

@@ -22,9 +22,9 @@ bool KeyWindowFilter::keeps(bool sent, quintptr target)
 {
     if (!sent)
         return true;
+    // Without a focused window the key would still go to the one the window system last gave
+    // the focus to, not to the one it names: it is kept only for a window not Dovrin's.
     const QWindow *focus = QGuiApplication::focusWindow();
-    if (!focus)
-        return true;
     const QWindowList windows = QGuiApplication::allWindows();
     const auto addressed = std::find_if(windows.cbegin(), windows.cend(), [target](const QWindow *window) {
         return window->handle() && window->winId() == target;
@@ -32,7 +32,7 @@ bool KeyWindowFilter::keeps(bool sent, quintptr target)
     // A window that is not Dovrin's (an embedded program's) is none of ours to judge.
     if (addressed == windows.cend())
         return true;
-    return topLevel(*addressed) == topLevel(focus);
+    return focus && topLevel(*addressed) == topLevel(focus);
 }
 
 bool KeyWindowFilter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

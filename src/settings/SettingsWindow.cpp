@@ -45,6 +45,8 @@ SettingsWindow::SettingsWindow(const SettingsSectionRegistry &sections, QWidget 
     for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
         auto *close = new QShortcut(keys, this, this, &QWidget::close, Qt::WindowShortcut);
         close->setObjectName(QStringLiteral("closeWindowShortcut"));
+        // Held, the key would repeat into the window that takes the focus next.
+        close->setAutoRepeat(false);
     }
 }
 

@@ -788,17 +788,20 @@ TEST_F(ApplicationTest, ScenesAndCommands)
     {
         const char *title;
         QKeySequence shortcut;
+        bool repeats;
     } shortcuts[] = {
-        {"Close Tab", QKeySequence(Qt::CTRL | Qt::Key_W)},
-        {"Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
-        {"Quit Dovrin", QKeySequence(Qt::CTRL | Qt::Key_Q)},
-        {"Next Session Waiting on You", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)},
+        // Held, a closing key would go on into the window that takes the focus next.
+        {"Close Tab", QKeySequence(Qt::CTRL | Qt::Key_W), false},
+        {"Settings…", QKeySequence(Qt::CTRL | Qt::Key_Comma), true},
+        {"Quit Dovrin", QKeySequence(Qt::CTRL | Qt::Key_Q), false},
+        {"Next Session Waiting on You", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J), true},
     };
     for (const auto &s : shortcuts) {
         SCOPED_TRACE(s.title);
         QAction *action = command(*window, QString::fromUtf8(s.title));
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->shortcut(), s.shortcut);
+        EXPECT_EQ(action->autoRepeat(), s.repeats);
     }
     QAction *check = command(*window, QStringLiteral("Check for Updates…"));
     ASSERT_NE(check, nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -69,4 +70,12 @@ TEST(KeyWindowFilter, AKeySentToAWindowBehindIsDropped)
     child.show();
     ASSERT_NE(child.winId(), frontId);
     EXPECT_TRUE(KeyWindowFilter::keeps(true, child.winId()));
+
+    // With no window focused (the focused one just closed) a key sent to one of ours is dropped
+    // too: it would reach whichever window last had the focus.
+    front.close();
+    behind.hide();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::focusWindow() == nullptr; }));
+    EXPECT_FALSE(KeyWindowFilter::keeps(true, behindId));
+    EXPECT_TRUE(KeyWindowFilter::keeps(false, behindId));
 }

@@ -212,6 +212,22 @@ TEST(KeyedWindows, CtrlWClosesTheWindowInFrontAndOnlyIt)
     EXPECT_EQ(issues.count(), 0);
 }
 
+TEST(KeyedWindows, AHeldCtrlWClosesOnlyTheWindowItWasPressedIn)
+{
+    // A held key repeats into the window that takes the focus once the first has closed: only the
+    // press closes.
+    KeyedWindowGroup issues(QStringLiteral("Issue"), QSize(1080, 960));
+    QWidget *window = issues.open(QStringLiteral("acme/app#4"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QPointer<QWidget> closing = window;
+    // Qt's own way, as QTest's key clicks take it, to offer a key to the shortcuts: here a repeat.
+    qt_sendShortcutOverrideEvent(window, 0, Qt::Key_W, Qt::ControlModifier, QStringLiteral("w"), true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(closing && closing->isVisible()) << "a repeat closes nothing";
+    QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); })) << "the press closes it";
+}
+
 TEST(MenuBarExtra, ThePanelOpensBesideTheIconAndOnTheScreen)
 {
     const QRect screen(0, 0, 1600, 1000);

@@ -9,6 +9,7 @@
 #include "insights/views/ClosedIssuesList.h"
 #include "insights/views/NotesSheet.h"
 #include "platform/Theme.h"
+#include "ui/PageScrollArea.h"
 
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
@@ -53,6 +54,8 @@
 #include "dates/PeopleDates.h"
 
 #include <gtest/gtest.h>
+
+#include <QVBoxLayout>
 
 #include <QClipboard>
 #include <QJsonObject>
@@ -734,6 +737,47 @@ TEST_F(WorkLogPagesTest, TheWorkLogsAndThreadsLastRowAndLegendAreReachedInASmall
     EXPECT_FALSE(bottomShown(threads, ThreadsView::legendHeight));
     QTest::keyClick(threadsScroll, Qt::Key_End);
     EXPECT_TRUE(bottomShown(threads, ThreadsView::legendHeight));
+}
+
+TEST_F(WorkLogPagesTest, AScaleButtonClickedKeepsTheFocusAndLeavesThePageKeysToThePage)
+{
+    // Inside the window's column, which hands the page keys of a toolbar button to the page.
+    QWidget column;
+    auto *layout = new QVBoxLayout(&column);
+    auto *page = new ActivityPage(stores(), environment(), &column);
+    layout->addWidget(page);
+    pagescroll::passPageKeys(&column);
+    page->setClock([this] { return m_now; });
+    column.resize(1400, 420);
+    column.show();
+    column.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&column));
+    WorkLogGridView *grid = page->grid();
+    ASSERT_TRUE(waitFor([grid] { return !grid->rows().isEmpty(); })) << "the grid arrives from its worker";
+    QApplication::processEvents();
+    QPushButton *days = nullptr;
+    for (QPushButton *button : page->findChildren<QPushButton *>())
+        if (button->text() == u"Days")
+            days = button;
+    ASSERT_NE(days, nullptr);
+    const QPointer<QPushButton> clicked = days;
+
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::mouseClick(days, Qt::LeftButton);
+        QApplication::processEvents();
+        ASSERT_TRUE(clicked) << "the button outlives its click";
+        ASSERT_TRUE(days->isChecked());
+        ASSERT_EQ(QApplication::focusWidget(), days);
+        QScrollBar *bar = enclosingScrollArea(grid)->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        const int before = bar->value();
+        QTest::keyClick(days, key);
+        if (key == Qt::Key_Home)
+            EXPECT_EQ(bar->value(), 0);
+        else
+            EXPECT_GT(bar->value(), before);
+    }
 }
 
 namespace {

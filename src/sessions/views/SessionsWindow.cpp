@@ -94,8 +94,10 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
         shortcut->setKeys(keys);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, act);
+        return shortcut;
     };
-    command(sessionkeys::closeTab(), &SessionsWindow::closeTab);
+    // A held key repeats into whatever window takes the focus next: closing acts on a press only.
+    command(sessionkeys::closeTab(), &SessionsWindow::closeTab)->setAutoRepeat(false);
     command(sessionkeys::nextTab(), &SessionsWindow::nextTab);
     command(sessionkeys::previousTab(), &SessionsWindow::previousTab);
     command({sessionkeys::nextWaitingSession()}, &SessionsWindow::nextWaitingSession);

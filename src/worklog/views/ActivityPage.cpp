@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QApplication>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolTip>
@@ -630,17 +631,30 @@ void ActivityPage::goToday()
 
 void ActivityPage::rebuildScales()
 {
-    for (QAbstractButton *button : m_scales->buttons()) {
-        m_scales->removeButton(button);
-        delete button;
+    // The buttons stay while the view offers the same scales: a click on one runs this, and the
+    // button must outlive its own click and keep the focus it took (with it, the page keys).
+    const QList<WorkLogScale> offered = activityview::scales(m_view);
+    QList<WorkLogScale> shown;
+    for (QAbstractButton *button : m_scales->buttons())
+        shown.append(WorkLogScale(m_scales->id(button)));
+    if (shown != offered) {
+        const bool hadFocus = m_scaleBar->isAncestorOf(QApplication::focusWidget());
+        for (QAbstractButton *button : m_scales->buttons()) {
+            m_scales->removeButton(button);
+            button->hide();
+            button->deleteLater();
+        }
+        for (WorkLogScale option : offered) {
+            auto *button = new QPushButton(worklogscale::text(option), m_scaleBar);
+            button->setCheckable(true);
+            m_scales->addButton(button, int(option));
+            m_scaleBar->layout()->addWidget(button);
+        }
+        if (QAbstractButton *chosen = m_scales->button(int(scale())); chosen && hadFocus)
+            chosen->setFocus(Qt::OtherFocusReason);
     }
-    for (WorkLogScale option : activityview::scales(m_view)) {
-        auto *button = new QPushButton(worklogscale::text(option), m_scaleBar);
-        button->setCheckable(true);
-        button->setChecked(option == scale());
-        m_scales->addButton(button, int(option));
-        m_scaleBar->layout()->addWidget(button);
-    }
+    for (QAbstractButton *button : m_scales->buttons())
+        button->setChecked(m_scales->id(button) == int(scale()));
 }
 
 void ActivityPage::startSync()
