@@ -351,9 +351,15 @@ QCoro::Task<> BoardFieldsEditor::write(bool deleting)
             try {
                 co_await std::move(updating);
             } catch (...) {
-                // GitHub holds the options as they were: nothing is to be set again.
-                if (!toSetAgain.id.isEmpty())
-                    setagain::forget(toSetAgain.id);
+                // GitHub holds the options as they were: nothing is to be set again. A list the
+                // disk keeps regardless only sets the same options again at the next start.
+                if (!toSetAgain.id.isEmpty()) {
+                    try {
+                        setagain::forget(toSetAgain.id);
+                    } catch (const FileError &error) {
+                        qCWarning(lcApp).noquote() << "cannot drop the options to set again:" << error.message();
+                    }
+                }
                 throw;
             }
             done = Done::Updated;

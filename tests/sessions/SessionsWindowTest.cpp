@@ -589,8 +589,8 @@ TEST_F(SessionsWindowTest, SessionsTheListCouldNotReadAreToldWhereTheSessionsAre
     } cases[] = {
         {"[" + good + R"(,{"id":"broken"}])",
          u"One session in the session list couldn't be read. It's left out here and kept in Sessions.json as it was."_qs},
-        {R"([{"id":"broken)", u"The session list couldn't be read. It will be kept as Sessions.unreadable.json beside "
-                              u"the new list."_qs},
+        {R"([{"id":"broken)", u"The session list couldn't be read, and no session in it could be. The list as it was is "
+                              u"kept in "_qs + SessionStore::sessionsDirectory() + u"/Sessions.unreadable.json."_qs},
     };
     for (const auto &c : cases) {
         files::writeAtomically(SessionStore::sessionsFile(), c.list);
