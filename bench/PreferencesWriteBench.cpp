@@ -90,8 +90,9 @@ void BM_PreferenceChangeWrittenInTheBackground(benchmark::State &state) { change
 BENCHMARK(BM_PreferenceChangeFloorWriteHeld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreferenceChangeWrittenOnTheMainThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreferenceChangeWrittenInTheBackground)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PreferenceFirstReadsFloorWriteHeld)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PreferenceFirstReadsWhileAWriteRuns)->Unit(benchmark::kMicrosecond);
+// The timed part is a few microseconds and each round writes the file: a fixed count of rounds.
+BENCHMARK(BM_PreferenceFirstReadsFloorWriteHeld)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PreferenceFirstReadsWhileAWriteRuns)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 int main(int argc, char **argv)
 {
