@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace {
 
 enum class Written { held, here, background };
@@ -41,7 +43,45 @@ void changeAndTurn(benchmark::State &state, Written written)
     preferences.writeInBackground(nullptr);
 }
 
+// Keys a page reads for the first time (its layout, its widths) right after a change whose write
+// has begun: on a worker, that write holds the lock Qt's settings share per file until the disk has
+// flushed, which a busy disk makes long. The floor reads them with the write held back.
+void firstReadsDuringAWrite(benchmark::State &state, Written written)
+{
+    QTemporaryDir folder;
+    {
+        Preferences seeded(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+        for (int i = 0; i < 200; ++i)
+            seeded.setValue(QStringLiteral("window.%1.selectedTab").arg(i), QStringLiteral("Page Inbox"));
+        seeded.sync();
+    }
+    QThreadPool pool;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto preferences = std::make_unique<Preferences>(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+        if (written == Written::held)
+            preferences->holdWrites(true);
+        else
+            preferences->writeInBackground(&pool);
+        preferences->setValue(QStringLiteral("window.0.selectedTab"), QStringLiteral("Page %1").arg(++n));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        for (int i = 1; i < 200; i += 10)
+            benchmark::DoNotOptimize(preferences->stringValue(QStringLiteral("window.%1.selectedTab").arg(i)));
+        state.PauseTiming();
+        while (preferences->isWriting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        preferences->holdWrites(false);
+        preferences->writeInBackground(nullptr);
+        preferences.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_PreferenceChangeFloorWriteHeld(benchmark::State &state) { changeAndTurn(state, Written::held); }
+void BM_PreferenceFirstReadsFloorWriteHeld(benchmark::State &state) { firstReadsDuringAWrite(state, Written::held); }
+void BM_PreferenceFirstReadsWhileAWriteRuns(benchmark::State &state) { firstReadsDuringAWrite(state, Written::background); }
 void BM_PreferenceChangeWrittenOnTheMainThread(benchmark::State &state) { changeAndTurn(state, Written::here); }
 void BM_PreferenceChangeWrittenInTheBackground(benchmark::State &state) { changeAndTurn(state, Written::background); }
 
@@ -50,6 +90,9 @@ void BM_PreferenceChangeWrittenInTheBackground(benchmark::State &state) { change
 BENCHMARK(BM_PreferenceChangeFloorWriteHeld)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreferenceChangeWrittenOnTheMainThread)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PreferenceChangeWrittenInTheBackground)->Unit(benchmark::kMicrosecond);
+// The timed part is a few microseconds and each round writes the file: a fixed count of rounds.
+BENCHMARK(BM_PreferenceFirstReadsFloorWriteHeld)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_PreferenceFirstReadsWhileAWriteRuns)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 int main(int argc, char **argv)
 {

@@ -5,6 +5,7 @@
 #include "boards/ProjectFieldsSections.h"
 #include "flow/FlowFeature.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/AsyncSignals.h"
 #include "foundation/FirstFrameGate.h"
 #include "foundation/LaunchClock.h"
 #include "stats/StatsFeature.h"
@@ -65,6 +66,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -97,6 +99,25 @@ QCoro::Task<> Application::start()
     auto making = m_context.makeStores();
     co_await std::move(making);
     launchclock::mark("stores made");
+    if (!alive)
+        co_return;
+    // The window is made in a turn of its own: from a used data folder the stores, the features
+    // and the first window with its organisation's page were one turn of well over a frame's
+    // budget, which a busy machine stretched further.
+    {
+        QTimer nextTurn;
+        nextTurn.setSingleShot(true);
+        // A quit meanwhile ends the wait, which no later turn would.
+        CancellationToken quitting;
+        const QMetaObject::Connection onQuit =
+            connect(qApp, &QCoreApplication::aboutToQuit, &nextTurn, [quitting] { quitting.cancel(); });
+        async::Emission turned(&nextTurn, &QTimer::timeout, quitting);
+        nextTurn.start(0);
+        co_await turned;
+        disconnect(onQuit);
+        if (quitting.isCancelled())
+            co_return;
+    }
     if (!alive)
         co_return;
     registerFeatures();

@@ -62,8 +62,9 @@ constexpr int sidebarIdealWidth = 260;
 constexpr int sidebarMaxWidth = 340;
 // How many people the overview lists before it stops.
 constexpr int overviewPeople = 60;
-// How long a first show waits for the organisation's cache to be decoded.
-constexpr std::chrono::milliseconds firstFrameWait{100};
+// How long a first show waits for the organisation's cache to be decoded: a decode a busy machine
+// holds up longer arrives in a turn of its own rather than stretching the window's.
+constexpr std::chrono::milliseconds firstFrameWait{10};
 
 QString plural(qsizetype count, const QString &one, const QString &many)
 {
@@ -184,7 +185,7 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     });
 
     // The first frame shows the organisation rather than a blank page followed by it a moment
-    // later: the cache's decode, under way since start-up, is given a little while to end. It is
+    // later: the cache's decode, under way since start-up, is given a few milliseconds to end. It is
     // waited for here, once the parts that do not show it are made, so that the page and the
     // sidebar's counts are made once, from it, not made empty and then again when it arrives.
     launchclock::mark("window frame made");

@@ -68,6 +68,24 @@ void forgetObject(const void *object)
     all.seen.remove(object);
 }
 
+// In what an object has read, the empty key (no preference has it) marks that every stored key is
+// there: a key it does not hold is absent, said without the settings' lock.
+const QString everyKeyRead;
+
+bool holdsEveryKey(const QHash<QString, std::optional<QVariant>> &known)
+{
+    return known.contains(everyKeyRead);
+}
+
+//! Forgets what was read, after another object changed the file; what waits to go into the
+//! settings stays.
+void forgetReads(QHash<QString, std::optional<QVariant>> &known, const QHash<QString, std::optional<QVariant>> &staged)
+{
+    known.clear();
+    for (auto entry = staged.cbegin(); entry != staged.cend(); ++entry)
+        known.insert(entry.key(), entry.value());
+}
+
 } // namespace
 
 namespace {
@@ -200,6 +218,16 @@ void Preferences::startBackgroundWrite()
     if (m_writeUnderWay)
         return;
     applyStaged();
+    // The worker's write holds the settings' lock for as long as the disk takes, and a busy disk's
+    // flush can take seconds: a page reading a key it never read before would wait that long. So
+    // every key is read now, while nothing holds the lock, and later reads are answered from them.
+    if (!holdsEveryKey(m_known)) {
+        const QStringList stored = m_settings->allKeys();
+        for (const QString &key : stored)
+            if (!m_known.contains(key))
+                m_known.insert(key, m_settings->value(key));
+        m_known.insert(everyKeyRead, std::nullopt);
+    }
     m_writeUnderWay = true;
     m_writeQueued = false;
     m_writingUpTo = m_changeCount;
@@ -271,15 +299,14 @@ QVariant Preferences::value(const QString &key, const QVariant &defaultValue) co
 
 const std::optional<QVariant> &Preferences::known(const QString &stored) const
 {
-    if (changedElsewhere(this, m_settings->fileName())) {
-        // Read again what others may have changed; what waits to go into the settings stays.
-        m_known.clear();
-        for (auto entry = m_staged.cbegin(); entry != m_staged.cend(); ++entry)
-            m_known.insert(entry.key(), entry.value());
-    }
+    // Read again what others may have changed.
+    if (changedElsewhere(this, m_settings->fileName()))
+        forgetReads(m_known, m_staged);
     const auto found = m_known.constFind(stored);
     if (found != m_known.cend())
         return *found;
+    if (holdsEveryKey(m_known))
+        return *m_known.insert(stored, std::nullopt);
     std::optional<QVariant> read;
     if (m_settings->contains(stored))
         read = m_settings->value(stored);
@@ -352,6 +379,14 @@ void Preferences::applyStaged()
 QStringList Preferences::allKeys() const
 {
     QStringList keys;
+    if (changedElsewhere(this, m_settings->fileName()))
+        forgetReads(m_known, m_staged);
+    if (holdsEveryKey(m_known)) {
+        for (auto entry = m_known.cbegin(); entry != m_known.cend(); ++entry)
+            if (entry.value())
+                keys.append(decodeKey(entry.key()));
+        return keys;
+    }
     const QStringList stored = m_settings->allKeys();
     keys.reserve(stored.size());
     for (const QString &key : stored)
@@ -366,6 +401,14 @@ QStringList Preferences::allKeys() const
 QVariantMap Preferences::entries() const
 {
     QVariantMap result;
+    if (changedElsewhere(this, m_settings->fileName()))
+        forgetReads(m_known, m_staged);
+    if (holdsEveryKey(m_known)) {
+        for (auto entry = m_known.cbegin(); entry != m_known.cend(); ++entry)
+            if (entry.value())
+                result.insert(decodeKey(entry.key()), *entry.value());
+        return result;
+    }
     const QStringList stored = m_settings->allKeys();
     for (const QString &key : stored)
         result.insert(decodeKey(key), m_settings->value(key));

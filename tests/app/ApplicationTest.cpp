@@ -54,6 +54,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -350,6 +351,36 @@ TEST_F(ApplicationTest, AHeldTokenReadBeginsWhenTakenAndCountsAsUnderWayUntilThe
     QCoro::Task<> again = context.takeTokenRead();
     EXPECT_TRUE(again.isReady()) << "a read is begun once";
     async::runToCompletion(keychain::remove(tokenKeychainService, tokenKeychainAccount));
+}
+
+// From a used data folder the stores, the features and the first window with its page were one
+// turn of the event loop, several frames long: the window is made in a later turn than the stores.
+TEST_F(ApplicationTest, StartUpMakesTheFirstWindowInATurnAfterTheStores)
+{
+    Application app;
+    QCoro::Task<> starting = app.start();
+    const auto windows = [] {
+        qsizetype count = 0;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            count += qobject_cast<TabbedMainWindow *>(widget) != nullptr;
+        return count;
+    };
+    const auto storesMade = [&app] {
+        const QStringList made = app.context().madeInOrder();
+        return !made.isEmpty() && made.last() == QStringLiteral("StorageSettings");
+    };
+    bool seenStoresWithoutWindow = false;
+    QElapsedTimer waited;
+    waited.start();
+    // One turn of the loop at a time, looking between turns.
+    while (!starting.isReady() && waited.elapsed() < 20000) {
+        if (storesMade() && windows() == 0)
+            seenStoresWithoutWindow = true;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(starting.isReady());
+    EXPECT_TRUE(seenStoresWithoutWindow) << "between the stores and the window the loop turned";
+    EXPECT_EQ(windows(), 1);
 }
 
 TEST_F(ApplicationTest, AnApplicationThatGoesDuringStartUpIsNotTouchedWhenTheKeychainAnswers)

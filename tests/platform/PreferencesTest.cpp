@@ -655,3 +655,55 @@ TEST(Preferences, AKeyIsReadFromTheSettingsOnceAndAgainAfterASync)
     EXPECT_FALSE(preferences.contains(QStringLiteral("absent")));
     EXPECT_EQ(preferences.intValue(QStringLiteral("absent"), 7), 7);
 }
+
+// The write on the worker holds the lock Qt's settings share per file while the disk flushes, which
+// on a busy disk takes seconds: once a write has begun, a key never read before, the list of keys
+// and the entries are answered from what the object read when it began, not from the settings. So
+// what another settings object of the process puts in the shared cache meanwhile shows only after
+// this object's next sync.
+TEST(Preferences, InTheBackgroundKeysNeverReadBeforeAreAnsweredWithoutTheSettings)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("orvik/dovrin.ini"));
+    {
+        QSettings before(file, QSettings::IniFormat);
+        before.setValue(QStringLiteral("window"), 30);
+        before.setValue(QStringLiteral("board%2F1"), QStringLiteral("table"));
+        before.sync();
+    }
+    HeldPool held;
+    Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+    preferences.writeInBackground(held.pool());
+    preferences.setValue(QStringLiteral("a"), 1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(preferences.isWriting());
+    {
+        QSettings other(file, QSettings::IniFormat);
+        other.setValue(QStringLiteral("late"), 1);
+        other.setValue(QStringLiteral("window"), 90);
+    }
+    preferences.remove(QStringLiteral("board/1"));
+
+    // Neither key was read before the write began.
+    EXPECT_EQ(preferences.intValue(QStringLiteral("window")), 30);
+    EXPECT_FALSE(preferences.contains(QStringLiteral("late")));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("board/1")));
+    QStringList keys = preferences.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("a"), QStringLiteral("window")}));
+    const QVariantMap entries = preferences.entries();
+    EXPECT_EQ(entries.value(QStringLiteral("window")).toInt(), 30);
+    EXPECT_EQ(entries.value(QStringLiteral("a")).toInt(), 1);
+    EXPECT_FALSE(entries.contains(QStringLiteral("late")));
+
+    held.letGo();
+    ASSERT_TRUE(writesSettle(preferences));
+    ASSERT_TRUE(preferences.sync());
+    EXPECT_TRUE(preferences.contains(QStringLiteral("late"))) << "read again after the sync";
+    EXPECT_EQ(preferences.intValue(QStringLiteral("window")), 90);
+    EXPECT_FALSE(preferences.contains(QStringLiteral("board/1")));
+    keys = preferences.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("a"), QStringLiteral("late"), QStringLiteral("window")}));
+}
