@@ -33,6 +33,7 @@
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 
+#include <QFrame>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -456,7 +457,9 @@ QWidget *InboxPage::sectionChooser()
 {
     if (m_chooser)
         return m_chooser;
-    m_chooser = new QWidget(nullptr, Qt::Popup);
+    auto *chooser = new QFrame(nullptr, Qt::Popup);
+    chooser->setFrameShape(QFrame::StyledPanel);
+    m_chooser = chooser;
     m_chooser->setObjectName(QStringLiteral("inboxSections"));
     m_chooser->setFixedWidth(320);
     auto *column = new QVBoxLayout(m_chooser);

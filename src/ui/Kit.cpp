@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "ui/OutsideName.h"
+#include "ui/ScreenFit.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -445,8 +446,11 @@ void fitHeight(QWidget *window)
     if (!layout)
         return;
     layout->activate();
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
-                                                   : layout->totalSizeHint().height();
+    int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                             : layout->totalSizeHint().height();
+    // No taller than the screen it is on: a sheet with a long list scrolls it inside instead.
+    if (const QRect area = screenfit::availableArea(window); area.isValid())
+        height = std::min(height, area.height());
     // Below the layout's height its lines would be squeezed together; the layout's own minimum
     // would keep a taller window from shrinking back.
     window->setMinimumHeight(height);

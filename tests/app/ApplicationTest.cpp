@@ -38,6 +38,7 @@
 #include "storage/HiddenStore.h"
 #include "storage/StorageSettings.h"
 #include "storage/SyncFooter.h"
+#include "ui/ScreenFit.h"
 #include "storage/SyncRefresh.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
@@ -769,7 +770,8 @@ TEST_F(ApplicationTest, AWindowsOpenElsewhereActionOpensTabsWindowsAndItemWindow
     ASSERT_NE(issue, nullptr);
     EXPECT_EQ(qobject_cast<PlaceholderWindow *>(issue), nullptr) << "the issue window shows the issue";
     EXPECT_EQ(issue->windowTitle(), QStringLiteral("acme/app#4"));
-    EXPECT_EQ(issue->size(), QSize(1080, 960));
+    EXPECT_EQ(issue->size(), screenfit::boundedSize(QSize(1080, 960), screenfit::availableArea(issue)))
+        << "the issue window's size, or as much of it as the screen holds";
 
     // A detail in a tab: the window's place with the detail on top.
     action->open(RepositorySelection{QStringLiteral("acme/web")}, OpenPlacement::Tab);

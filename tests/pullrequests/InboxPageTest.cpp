@@ -22,6 +22,7 @@
 #include "ui/HeaderColumns.h"
 #include "workload/Workload.h"
 
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -551,5 +552,8 @@ TEST_F(InboxPageTest, TheSectionsPopoverStaysOnTheScreenAtItsTrailingEdge)
     EXPECT_TRUE(area.contains(chooser->frameGeometry()))
         << chooser->frameGeometry().x() << "+" << chooser->frameGeometry().width() << " on " << area.width();
     EXPECT_GE(chooser->y(), m_page->sectionsButton()->mapToGlobal(QPoint(0, 0)).y()) << "under its button";
+    auto *framed = qobject_cast<QFrame *>(chooser);
+    ASSERT_TRUE(framed);
+    EXPECT_EQ(framed->frameShape(), QFrame::StyledPanel) << "a popover shows its edge";
     chooser->close();
 }

@@ -1,5 +1,6 @@
 // Windows, sheets and popovers kept whole on the screen: where a popover lands for its control,
 // sizes bounded by the screen's available area, and windows and popovers placed offscreen.
+#include "ui/Kit.h"
 #include "ui/ScreenFit.h"
 
 #include <QCoreApplication>
@@ -148,4 +149,26 @@ TEST(ScreenFit, ASheetsBodyScrollsInside)
     body->show();
     EXPECT_LT(body->minimumSizeHint().height(), content->minimumHeight()) << "the body may be shorter than what it holds";
     delete body;
+}
+
+TEST(ScreenFit, ASheetFittedToItsContentIsNoTallerThanItsScreen)
+{
+    QWidget sheet;
+    sheet.setFixedWidth(520);
+    auto *column = new QVBoxLayout(&sheet);
+    column->addWidget(new QLabel(QStringLiteral("Share documents")));
+    column->addWidget(new Tall);
+    kit::fitHeight(&sheet);
+    const QRect area = availableArea(&sheet);
+    ASSERT_TRUE(area.isValid());
+    EXPECT_EQ(sheet.height(), area.height()) << "as tall as the screen, not as tall as its content would like";
+
+    // Content that fits keeps the sheet at the content's height.
+    QWidget small;
+    small.setFixedWidth(520);
+    auto *line = new QVBoxLayout(&small);
+    line->addWidget(new QLabel(QStringLiteral("One line")));
+    kit::fitHeight(&small);
+    EXPECT_LT(small.height(), area.height());
+    EXPECT_EQ(small.height(), small.layout()->totalSizeHint().height());
 }
