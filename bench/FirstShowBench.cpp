@@ -28,6 +28,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
 
 #include <benchmark/benchmark.h>
 
@@ -194,6 +197,55 @@ void BM_IssueFlowFirstEnd(benchmark::State &state)
                        QStringLiteral("%1 issues").arg(g_history.issues.size()));
 }
 
+// A search key in the issue flow page's list of issues in progress, the list in sight at the
+// walk's size: the key, then the turns that filter the list, lay it out and paint it once the run
+// of keys has settled, each a turn of the event loop. Keys alternate between a digit and
+// Backspace, so every other one brings the whole list back. What is timed is the longest of those
+// turns (what the next key would wait behind), not the pause before the list follows; beside it,
+// the floor of one pass over the history's titles.
+void BM_IssueFlowSearchKey(benchmark::State &state)
+{
+    Stores stores;
+    stores.preferences.setValue(QStringLiteral("metricsWindowDays"), -6);
+    IssuesStatsView page(IssuesStatsView::Inputs{stores.issues, stores.configs, stores.preferences, stores.avatars,
+                                                 orgLogin, QString(), {}, {}, {}});
+    page.resize(1040, 740);
+    page.show();
+    settleTurns(page, [&page] { return page.report().metrics() != nullptr; });
+    auto *area = page.findChild<PageScrollArea *>();
+    const int all = page.inProgress().rowCount();
+    if (page.state() != QStringLiteral("sections") || !area || all < 50)
+        benchFail(QStringLiteral("the issue flow page shows no long list in progress"));
+    area->ensureWidgetVisible(page.inProgressList(), 0, 0);
+    page.searchField()->setFocus();
+    settleTurns(page);
+    bool typed = false;
+    int narrowed = all;
+    std::vector<double> times;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        typed = !typed;
+        const int key = typed ? Qt::Key_7 : Qt::Key_Backspace;
+        const QString text = typed ? QStringLiteral("7") : QString();
+        const auto start = std::chrono::steady_clock::now();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(page.searchField(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(page.searchField(), &release);
+        const double first = floorratio::secondsSince(start);
+        times.push_back(std::max(first, turnsUntil([&page] { return !page.searchPending(); })));
+        state.PauseTiming();
+        if (typed)
+            narrowed = std::min(narrowed, page.inProgress().rowCount());
+        floors.push_back(floorratio::titleScanFloor(g_history.issues));
+        state.ResumeTiming();
+    }
+    if (narrowed >= all)
+        benchFail(QStringLiteral("the search did not narrow the list"));
+    g_summaries.report(state, times, floors, "Issue flow page, the longest turn of a search key and the list after it",
+                       QStringLiteral("%1 issues in progress").arg(all));
+}
+
 //! The Investments page's environment with a custom range over the large history's last three
 //! months, kept by the page's window.
 PageEnvironment threeMonths(Stores &stores)
@@ -285,6 +337,7 @@ BENCHMARK(BM_InvestmentsNewBalanceLandsInPlace)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_IssueFlowFirstShow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_IssueFlowEndAndHome)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_IssueFlowFirstEnd)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_IssueFlowSearchKey)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

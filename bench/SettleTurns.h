@@ -18,8 +18,8 @@
 #include <vector>
 
 //! Runs the event loop a turn at a time until `done` holds and a few turns in a row found nothing
-//! left to do, then paints `page`; returns the longest turn in seconds (the paint counted as one).
-inline double settleTurns(QWidget &page, const std::function<bool()> &done = {})
+//! left to do; returns the longest turn in seconds. Only what the turns posted is painted.
+inline double turnsUntil(const std::function<bool()> &done = {})
 {
     double worst = 0;
     QElapsedTimer waited;
@@ -37,6 +37,14 @@ inline double settleTurns(QWidget &page, const std::function<bool()> &done = {})
         if (waited.elapsed() > 120000)
             benchFail(QStringLiteral("the page never settled"));
     }
+    return worst;
+}
+
+//! Runs the event loop a turn at a time as turnsUntil does, then paints `page`; returns the longest
+//! turn in seconds (the paint counted as one).
+inline double settleTurns(QWidget &page, const std::function<bool()> &done = {})
+{
+    const double worst = turnsUntil(done);
     const auto start = std::chrono::steady_clock::now();
     page.repaint();
     return std::max(worst, floorratio::secondsSince(start));

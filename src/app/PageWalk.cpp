@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -180,7 +181,12 @@ public:
         flatten(frame->sidebar()->rows());
         int people = 0;
         int repositories = 0;
+        // A walk narrowed to some pages (a pattern on the sidebar's titles), for measuring them
+        // again without the hour the whole walk takes.
+        const QRegularExpression only(qEnvironmentVariable("DOVRIN_PAGE_WALK_ONLY"));
         for (const SidebarRow &row : rows) {
+            if (!only.pattern().isEmpty() && !only.match(row.title).hasMatch())
+                continue;
             // Rows with an action of their own are chosen, not shown (the agents' rows).
             if (!row.tag || !row.action.isEmpty() || row.kind == SidebarRow::Kind::Section || row.kind == SidebarRow::Kind::TeamLabel
                 || row.kind == SidebarRow::Kind::Error)

@@ -1,12 +1,15 @@
 #include "flow/IssueFlowTexts.h"
 
 #include "foundation/Dates.h"
+#include "issues/IssueFilters.h"
 #include "metrics/DurationFormat.h"
-#include "workload/IssueLookup.h"
 
 #include <QMap>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
+#include <vector>
 
 namespace issueflow {
 
@@ -124,54 +127,74 @@ bool valueBefore(const IssueFieldValue &a, const IssueFieldValue &b)
 
 } // namespace
 
+QList<IssueTiming> matchingInProgress(const QList<IssueTiming> &inProgress, const QString &search)
+{
+    // The search is read once, not once a row: the list's own search, with people known by their
+    // logins only.
+    const IssueSearch words(search);
+    if (words.isEmpty())
+        return inProgress;
+    QList<IssueTiming> list;
+    for (const IssueTiming &timing : inProgress) {
+        if (words.matches(timing.record(), {}))
+            list.append(timing);
+    }
+    return list;
+}
+
+QList<IssueTiming> orderedInProgress(const QList<IssueTiming> &inProgress, const QString &key, bool descending,
+                                     const QDateTime &now, const std::function<QString(qint64)> &boardTitleOf)
+{
+    // The rows are sorted as positions over keys read once: a comparison then costs two integers,
+    // not two dates and a copy of each row, which is what keeps a long list's reorder short.
+    const auto instant = [](const QDateTime &at) {
+        return at.isValid() ? at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    };
+    const qint64 nowKey = instant(now);
+    std::vector<qint64> starts;
+    starts.reserve(std::size_t(inProgress.size()));
+    for (const IssueTiming &timing : inProgress)
+        starts.push_back(timing.intervals().isEmpty() ? nowKey : instant(timing.intervals().first().start));
+    std::vector<qsizetype> order(std::size_t(inProgress.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&starts](qsizetype a, qsizetype b) { return starts[std::size_t(a)] < starts[std::size_t(b)]; });
+    if (descending)
+        std::reverse(order.begin(), order.end());
+
+    if (boardField(key)) {
+        std::vector<std::optional<Placement>> placements(std::size_t(inProgress.size()));
+        for (qsizetype i = 0; i < inProgress.size(); ++i)
+            placements[std::size_t(i)] = placement(inProgress[i].record(), key, boardTitleOf);
+        const auto rank = [&placements](qsizetype i) {
+            const std::optional<Placement> &p = placements[std::size_t(i)];
+            return p ? p->rank() : 2;
+        };
+        // Within a rank and value, the time order above holds.
+        std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+            const int rankA = rank(a);
+            const int rankB = rank(b);
+            if (rankA != rankB)
+                return rankA < rankB;
+            if (rankA != 0)
+                return false;
+            const auto &va = std::get<IssueFieldValue>(placements[std::size_t(a)]->where);
+            const auto &vb = std::get<IssueFieldValue>(placements[std::size_t(b)]->where);
+            return descending ? valueBefore(vb, va) : valueBefore(va, vb);
+        });
+    }
+    QList<IssueTiming> sorted;
+    sorted.reserve(inProgress.size());
+    for (const qsizetype i : order)
+        sorted.append(inProgress[i]);
+    return sorted;
+}
+
 QList<IssueTiming> sortedInProgress(const QList<IssueTiming> &inProgress, const QString &search, const QString &key,
                                     bool descending, const QDateTime &now,
                                     const std::function<QString(qint64)> &boardTitleOf)
 {
-    QList<IssueTiming> list;
-    for (const IssueTiming &timing : inProgress) {
-        if (workload::matchesSearch(timing.record(), search))
-            list.append(timing);
-    }
-    const auto startOf = [&now](const IssueTiming &timing) {
-        return timing.intervals().isEmpty() ? now : timing.intervals().first().start;
-    };
-    std::stable_sort(list.begin(), list.end(),
-                     [&](const IssueTiming &a, const IssueTiming &b) { return startOf(a) < startOf(b); });
-    if (descending)
-        std::reverse(list.begin(), list.end());
-    if (!boardField(key))
-        return list;
-
-    struct Placed
-    {
-        qsizetype position;
-        std::optional<Placement> placement;
-    };
-    QList<Placed> placed;
-    placed.reserve(list.size());
-    for (qsizetype i = 0; i < list.size(); ++i)
-        placed.append({i, placement(list[i].record(), key, boardTitleOf)});
-    std::sort(placed.begin(), placed.end(), [descending](const Placed &a, const Placed &b) {
-        const int rankA = a.placement ? a.placement->rank() : 2;
-        const int rankB = b.placement ? b.placement->rank() : 2;
-        if (rankA != rankB)
-            return rankA < rankB;
-        if (rankA == 0) {
-            const auto &va = std::get<IssueFieldValue>(a.placement->where);
-            const auto &vb = std::get<IssueFieldValue>(b.placement->where);
-            if (valueBefore(va, vb))
-                return !descending;
-            if (valueBefore(vb, va))
-                return descending;
-        }
-        return a.position < b.position;
-    });
-    QList<IssueTiming> sorted;
-    sorted.reserve(list.size());
-    for (const Placed &p : placed)
-        sorted.append(list[p.position]);
-    return sorted;
+    return orderedInProgress(matchingInProgress(inProgress, search), key, descending, now, boardTitleOf);
 }
 
 QStringList rowCaption(const IssueTiming &timing)

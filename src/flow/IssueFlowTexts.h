@@ -79,6 +79,14 @@ std::optional<Placement> placement(const IssueRecord &record, const QString &key
 //! The title of board `number` as any issue of the history records it, else "the board".
 QString boardTitle(const QMap<QString, IssueRecord> *issues, qint64 number);
 
+//! The in-progress issues of `inProgress` that match `search`, in the order they come (an ordered
+//! list stays ordered): all of them for an empty search.
+QList<IssueTiming> matchingInProgress(const QList<IssueTiming> &inProgress, const QString &search);
+
+//! `inProgress` as sortedInProgress orders it, with no search.
+QList<IssueTiming> orderedInProgress(const QList<IssueTiming> &inProgress, const QString &key, bool descending,
+                                     const QDateTime &now, const std::function<QString(qint64)> &boardTitle);
+
 //! The in-progress issues that match `search`, by when they entered progress (earliest first, or
 //! reversed when descending), then, under a board-field key, by placement: values in value order
 //! (reversed when descending), then issues without a value, then issues off the board.

@@ -808,7 +808,8 @@ void IssuesStatsView::applyInProgress()
 
     // The order picker's choices come from the figures: made again only when they change, not at
     // every key typed in the search.
-    if (!m_inProgressApplied || m_inProgressFor != metrics) {
+    const bool newFigures = !m_inProgressApplied || m_inProgressFor != metrics;
+    if (newFigures) {
         m_order->clear();
         m_order->addItem(QStringLiteral("Time in progress"), QString());
         const std::shared_ptr<const IssueFlowFigures> figures = m_report.figures();
@@ -830,7 +831,14 @@ void IssuesStatsView::applyInProgress()
         issues = history->issues;
     const auto boardTitle = [issues](qint64 number) { return issueflow::boardTitle(&issues, number); };
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QList<IssueTiming> rows = issueflow::sortedInProgress(all, m_search->text(), m_orderKey, m_descending, now, boardTitle);
+    // A key typed in the search filters the list as last ordered; it is ordered again only when the
+    // figures or the order change.
+    const std::pair<QString, bool> order{m_orderKey, m_descending};
+    if (newFigures || m_orderedAs != order) {
+        m_ordered = issueflow::orderedInProgress(all, m_orderKey, m_descending, now, boardTitle);
+        m_orderedAs = order;
+    }
+    QList<IssueTiming> rows = issueflow::matchingInProgress(m_ordered, m_search->text());
     const bool empty = rows.isEmpty();
     m_listEmpty->setText(all.isEmpty() ? QStringLiteral("Nothing in progress.") : QStringLiteral("Nothing in progress matches."));
     m_listEmpty->setVisible(empty);

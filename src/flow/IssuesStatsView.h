@@ -157,6 +157,10 @@ private:
     //! The figures the in-progress list and the order picker were last made from.
     std::shared_ptr<const IssueMetrics> m_inProgressFor;
     bool m_inProgressApplied = false;
+    //! Every issue in progress of those figures, in the order m_orderedAs names (key, descending):
+    //! a search key only filters it, since what it keeps stays in that order.
+    QList<IssueTiming> m_ordered;
+    std::optional<std::pair<QString, bool>> m_orderedAs;
 
     QStackedLayout *m_stack = nullptr;
     kit::Label *m_loading = nullptr;

@@ -122,6 +122,21 @@ TEST(IssueFlowOrder, BoardFieldOrderPutsValuesThenEmptyThenOffTheBoardWithTimeBr
     EXPECT_EQ(sorted(QStringLiteral("9|Priority"), false), (QStringList{"off", "empty", "p2", "p1", "p1b"}));
     EXPECT_EQ(sorted({}, false, QStringLiteral("nothing-like-it")), QStringList{});
 
+    // A search narrows the list as it was last ordered to what ordering its matches gives, so a
+    // key filters and does not sort again.
+    for (const QString &key : {QString(), QStringLiteral("7|Priority")})
+        for (const bool descending : {false, true})
+            for (const char *search : {"", "p1", "P", "issue p2", "nothing-like-it"}) {
+                const QList<IssueTiming> ordered = issueflow::orderedInProgress(metrics.inProgress, key, descending, kNow, title);
+                EXPECT_EQ(ids(issueflow::matchingInProgress(ordered, QString::fromLatin1(search))),
+                          sorted(key, descending, QString::fromLatin1(search)))
+                    << key.toStdString() << ' ' << descending << ' ' << search;
+            }
+    EXPECT_EQ(ids(issueflow::matchingInProgress(
+                  issueflow::orderedInProgress(metrics.inProgress, QStringLiteral("7|Priority"), true, kNow, title),
+                  QStringLiteral("p1"))),
+              (QStringList{"p1b", "p1"}));
+
     const auto chip = [&](const IssueRecord &record, const QString &key) {
         return issueflow::placement(record, key, title)->chipText();
     };

@@ -362,6 +362,35 @@ TEST_F(IssuesStatsViewTest, TheScatterNamesItsValueAxis)
     EXPECT_EQ(page->cycleScatter()->chartView()->chart().valueAxisTitle, QStringLiteral("Days in progress"));
 }
 
+TEST_F(IssuesStatsViewTest, TurningTheOrderWhileASearchStandsShowsItsMatchesInTheNewOrder)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    IssueRecord older = moving(record(QStringLiteral("I1"), 1, 2), now.addDays(-3));
+    older.title = QStringLiteral("Speed up the build");
+    IssueRecord other = moving(record(QStringLiteral("I2"), 2, 3), now.addDays(-2));
+    IssueRecord newer = moving(record(QStringLiteral("I3"), 3, 4), now.addDays(-1));
+    newer.title = QStringLiteral("Speed up search");
+    setIssues({older, other, newer});
+    auto page = makePage();
+    page->report().settle();
+    const auto shown = [&page] {
+        QStringList ids;
+        for (const IssueTiming &timing : page->inProgress().rows())
+            ids.append(timing.id());
+        return ids;
+    };
+    EXPECT_EQ(shown(), (QStringList{"I1", "I2", "I3"}));
+    // The direction takes the search as it stands, before the keys' pause is over.
+    page->searchField()->setText(QStringLiteral("speed"));
+    page->directionButton()->click();
+    EXPECT_EQ(shown(), (QStringList{"I3", "I1"}));
+    page->directionButton()->click();
+    EXPECT_EQ(shown(), (QStringList{"I1", "I3"}));
+    page->searchField()->setText(QString());
+    page->directionButton()->click();
+    EXPECT_EQ(shown(), (QStringList{"I3", "I2", "I1"}));
+}
+
 TEST_F(IssuesStatsViewTest, ShowingThePageAgainOrdersTheListAgainOnlyWhenItsOrderChanged)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
