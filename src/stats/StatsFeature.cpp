@@ -320,7 +320,10 @@ void registerFeature(Shell &shell)
     shell.adopt(std::make_unique<DeliveryTimelines>(DeliveryTimelines{
         [&shell](const QString &org, const QString &windowId, const TeamChoice *team, const QString &id,
                  QWidget *parent) -> QWidget * {
-            return new DeliveryTimelineHolder(shell, settledNumbers(shell, org, windowId, team), org, id, parent);
+            // The holder shows the timeline once the window's numbers land: the column opens without
+            // waiting for a worker that a busy machine may hold back.
+            return new DeliveryTimelineHolder(shell, shell.get<WindowNumbersShare>().numbers(org, windowId, team), org,
+                                              id, parent);
         }}));
 }
 

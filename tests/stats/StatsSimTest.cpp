@@ -303,7 +303,16 @@ TEST_F(StatsSimTest, TheItemColumnOfAMergedPullRequestShowsItsStageTimeline)
     for (const Case &c : {Case{&merged, true}, Case{&open, false}}) {
         SCOPED_TRACE(c.pull->state.toStdString());
         auto *column = new PullRequestColumn(*c.pull, items, environment, &parent);
-        auto *timeline = column->deliveryTimeline() ? column->deliveryTimeline()->findChild<TimelineSection *>() : nullptr;
+        const auto timelineOf = [column] {
+            return column->deliveryTimeline() ? column->deliveryTimeline()->findChild<TimelineSection *>() : nullptr;
+        };
+        if (c.timeline) {
+            // The column opens before the window's numbers are worked out; the timeline follows.
+            ASSERT_NE(column->deliveryTimeline(), nullptr);
+            EXPECT_EQ(timelineOf(), nullptr);
+            EXPECT_TRUE(waitFor([&] { return timelineOf() != nullptr; }));
+        }
+        auto *timeline = timelineOf();
         EXPECT_EQ(timeline != nullptr, c.timeline);
         if (timeline) {
             EXPECT_EQ(timeline->rows().last().label, QStringLiteral("Merged"));
