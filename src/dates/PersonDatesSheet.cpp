@@ -287,8 +287,10 @@ RowContent TimeOffDelegate::content(const QModelIndex &index) const
     RowContent content;
     if (!row)
         return content;
-    content.pill = row->requested ? QStringLiteral("Requested") : peopledates::kindLabel(row->absence.kind);
-    content.pillColor = dayOffColor(row->tint);
+    // The kind's colour: a dot once booked, a ring while it is only requested.
+    content.symbol = row->requested ? QStringLiteral("circle") : QStringLiteral("circle.fill");
+    content.symbolSize = 8;
+    content.symbolColor = dayOffColor(row->tint);
     content.title = row->title;
     content.detail = row->detail;
     if (row->requested) {
@@ -297,7 +299,8 @@ RowContent TimeOffDelegate::content(const QModelIndex &index) const
         content.trailing.append(approve);
     }
     content.trailing.append(RowControl::button(TimeOffModel::EditRole, true, QStringLiteral("Edit")));
-    content.trailing.append(RowControl::button(TimeOffModel::RemoveRole, true, QStringLiteral("Remove")));
+    content.trailing.append(
+        RowControl::symbolButton(TimeOffModel::RemoveRole, true, QStringLiteral("minus.circle"), QStringLiteral("Remove")));
     return content;
 }
 
