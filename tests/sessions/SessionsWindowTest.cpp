@@ -415,6 +415,31 @@ TEST_F(SessionsWindowTest, StaleIsThreeDaysWithoutActivity)
     EXPECT_FALSE(isStale(session, false, std::nullopt, now));
 }
 
+TEST_F(SessionsWindowTest, ATabsCloseButtonGoesOnceItsMenuClosesWithThePointerElsewhere)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    const CodeSession search = add(13, QStringLiteral("Speed up search"));
+    store.openTab(fix.id);
+    store.openTab(search.id);
+    store.setSelectedTab(fix.id);
+    SessionTabBar bar(environment());
+    bar.show();
+    SessionTabItem *other = bar.items().at(1);
+    QEnterEvent enter(QPointF(5, 5), other->mapTo(other->window(), QPointF(5, 5)), other->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(other, &enter);
+    ASSERT_TRUE(other->closeButton()->isVisible()) << "shown while the pointer is over the tab";
+
+    // The menu takes the pointer: no leave reaches the tab, and the pointer ends up elsewhere.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), other->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(other, &request);
+    auto *menu = other->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    QCursor::setPos(other->mapToGlobal(QPoint(other->geometry().width() + 300, other->geometry().height() + 300)));
+    menu->hide();
+    EXPECT_FALSE(other->closeButton()->isVisible()) << "not left behind on a tab the pointer has left";
+    EXPECT_TRUE(bar.items().at(0)->closeButton()->isVisible()) << "the selected tab keeps its own";
+}
+
 TEST_F(SessionsWindowTest, TabItemsShowStateNumberKindAndWaiting)
 {
     const CodeSession fix = add(12, QStringLiteral("Fix login"));
