@@ -283,11 +283,10 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     EXPECT_EQ(sections.sickThisYear()->text(), u"0 days");
     EXPECT_TRUE(sections.timeOffFooter()->text().startsWith(u"Kept only in Dovrin on this computer"));
     EXPECT_FALSE(sections.timeOffFooter()->text().contains(u"Mac"));
-    // It says only what Dovrin has: no pages that aren't there yet.
+    // It names the pages that show the days off.
     EXPECT_TRUE(sections.timeOffFooter()->text().endsWith(
-        u" Days count only their working days, so weekends, days outside their pattern and bank holidays are skipped."));
-    for (const char16_t *missing : {u"work log", u"threads", u"punchcards"})
-        EXPECT_FALSE(sections.timeOffFooter()->text().contains(QStringView(missing))) << QStringView(missing).toString().toStdString();
+        u" Days count only their working days, so weekends, days outside their pattern and bank holidays are skipped."
+        u" Days off show on the work log and threads, and are counted on the punchcards."));
     EXPECT_EQ(sections.regionPicker()->countryChoice()->itemText(0), u"The org's (GB)")
         << "no own region: the organisation's applies, named by its code before the country list loads";
 
