@@ -33,10 +33,19 @@ QWidget *bubble(const AskConversations::Message &message)
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(theme::spacing::medium, theme::spacing::medium, theme::spacing::medium,
                                theme::spacing::medium);
-    if (message.fromYou)
-        layout->addWidget(kit::label(message.text)->wrapping()->selectable());
-    else
+    if (message.fromYou) {
+        QLabel *text = kit::label(message.text)->wrapping()->selectable();
+        layout->addWidget(text);
+        // A wrapped label asks for a guessed width, which broke even a short question over two
+        // lines: the bubble grows to the text's own width and wraps only where the room ends.
+        int natural = 0;
+        for (const QString &line : message.text.split(u'\n'))
+            natural = std::max(natural, text->fontMetrics().horizontalAdvance(line));
+        const QMargins margins = layout->contentsMargins();
+        frame->setMaximumWidth(natural + margins.left() + margins.right() + 2);
+    } else {
         layout->addWidget(new MarkdownText(message.text));
+    }
 
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
@@ -44,7 +53,7 @@ QWidget *bubble(const AskConversations::Message &message)
     if (message.fromYou) {
         rowLayout->addSpacing(80);
         rowLayout->addStretch();
-        rowLayout->addWidget(frame);
+        rowLayout->addWidget(frame, 1);
     } else {
         rowLayout->addWidget(frame, 1);
         rowLayout->addSpacing(40);

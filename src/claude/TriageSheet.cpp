@@ -10,6 +10,8 @@
 #include "ui/ScreenFit.h"
 #include "ui/Spinner.h"
 
+#include <cmath>
+
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -88,9 +90,14 @@ public:
     int issueWidth(const TriageRow &row) const
     {
         const QFontMetrics metrics(m_view->font());
-        return metrics.horizontalAdvance(number(row)) + theme::spacing::standard
-            + std::min(titleWidth, metrics.horizontalAdvance(row.title))
+        return metrics.horizontalAdvance(number(row)) + theme::spacing::standard + titleAdvance(row.title)
             + (row.why ? theme::spacing::standard + symbolSize : 0);
+    }
+
+    //! The title as the row in `rowRect` shows it: whole, or cut with "…" past its room.
+    QString shownTitle(const QRect &rowRect, const TriageRow &row) const
+    {
+        return QFontMetrics(m_view->font()).elidedText(row.title, Qt::ElideRight, titleRect(cellsOf(rowRect), row).width());
     }
 
     //! Where the chip of `column` is drawn in the row drawn in `rowRect`; empty without one.
@@ -127,12 +134,9 @@ public:
         QRect text(cells.left(), cells.top(), metrics.horizontalAdvance(number(*row)), cells.height());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number(*row));
-        const int titleLeft = text.right() + 1 + theme::spacing::standard;
-        const int titleRight = cells.left() + m_issueWidth - (row->why ? theme::spacing::standard + symbolSize : 0);
-        const QRect title(titleLeft, cells.top(), std::min(titleWidth, std::max(0, titleRight - titleLeft)), cells.height());
         painter->setPen(theme::color(ThemeColor::TextPrimary));
-        painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          metrics.elidedText(row->title, Qt::ElideRight, title.width()));
+        painter->drawText(titleRect(cells, *row), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          shownTitle(option.rect, *row));
         const qreal ratio = painter->device()->devicePixelRatioF();
         if (row->why)
             painter->drawPixmap(whyRect(cells, *row), Symbols::pixmap(u"info.circle", theme::color(ThemeColor::TextPrimary),
@@ -209,11 +213,23 @@ private:
 
     //! The row below its divider.
     static QRect cellsOf(const QRect &rowRect) { return rowRect.adjusted(0, 1, 0, 0); }
+    //! The width a title takes on one line, at most `titleWidth`: rounded up, since a text given
+    //! only its rounded-down width is cut by a letter or three.
+    int titleAdvance(const QString &title) const
+    {
+        return std::min(titleWidth, int(std::ceil(QFontMetricsF(m_view->font()).horizontalAdvance(title))) + 1);
+    }
+    QRect titleRect(const QRect &cells, const TriageRow &row) const
+    {
+        const int left = cells.left() + QFontMetrics(m_view->font()).horizontalAdvance(number(row)) + theme::spacing::standard;
+        const int right = cells.left() + m_issueWidth - (row.why ? theme::spacing::standard + symbolSize : 0);
+        return {left, cells.top(), std::min(titleWidth, std::max(0, right - left)), cells.height()};
+    }
     QRect whyRect(const QRect &cells, const TriageRow &row) const
     {
         const QFontMetrics metrics(m_view->font());
         const int titleLeft = cells.left() + metrics.horizontalAdvance(number(row)) + theme::spacing::standard;
-        const int left = titleLeft + std::min(titleWidth, metrics.horizontalAdvance(row.title)) + theme::spacing::standard;
+        const int left = titleLeft + titleAdvance(row.title) + theme::spacing::standard;
         return {std::min(left, cells.left() + m_issueWidth - symbolSize), cells.top() + (cells.height() - symbolSize) / 2,
                 symbolSize, symbolSize};
     }
@@ -488,6 +504,13 @@ const TriageChip *TriageSheet::chip(const QString &issueId, const QString &colum
     if (!row || at < 0 || at >= row->chips.size() || !row->chips.at(at).value)
         return nullptr;
     return &row->chips.at(at);
+}
+
+QString TriageSheet::shownTitle(const QString &issueId) const
+{
+    const QModelIndex index = m_rows->indexOf(issueId);
+    const TriageRow *row = m_rows->rowAt(index);
+    return row ? m_delegate->shownTitle(m_list->visualRect(index), *row) : QString();
 }
 
 QRect TriageSheet::chipRect(const QString &issueId, const QString &column) const

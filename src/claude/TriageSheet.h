@@ -58,6 +58,8 @@ public:
     const TriageChip *chip(const QString &issueId, const QString &column) const;
     //! Where that chip is drawn in the list's viewport; empty when it has none.
     QRect chipRect(const QString &issueId, const QString &column) const;
+    //! The issue's title as its row shows it.
+    QString shownTitle(const QString &issueId) const;
     QPushButton *columnButton(const QString &column) const;
     QString errorText() const;
     QString rawReply() const;

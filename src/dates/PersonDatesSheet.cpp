@@ -270,7 +270,8 @@ void PersonDatesSections::refresh()
     refreshTimeOff(dates, calendar);
     m_footer->setText(m_env.store.whereKept(m_org)
                       + QStringLiteral(" Days count only their working days, so weekends, days outside their pattern and "
-                                       "bank holidays are skipped."));
+                                       "bank holidays are skipped. Days off show on the work log and threads, and are "
+                                       "counted on the punchcards."));
 }
 
 void PersonDatesSections::refreshTimeOff(const PersonDates &dates, const WorkingCalendar &calendar)
@@ -287,8 +288,10 @@ RowContent TimeOffDelegate::content(const QModelIndex &index) const
     RowContent content;
     if (!row)
         return content;
-    content.pill = row->requested ? QStringLiteral("Requested") : peopledates::kindLabel(row->absence.kind);
-    content.pillColor = dayOffColor(row->tint);
+    // The kind's colour: a dot once booked, a ring while it is only requested.
+    content.symbol = row->requested ? QStringLiteral("circle") : QStringLiteral("circle.fill");
+    content.symbolSize = 8;
+    content.symbolColor = dayOffColor(row->tint);
     content.title = row->title;
     content.detail = row->detail;
     if (row->requested) {
@@ -297,7 +300,8 @@ RowContent TimeOffDelegate::content(const QModelIndex &index) const
         content.trailing.append(approve);
     }
     content.trailing.append(RowControl::button(TimeOffModel::EditRole, true, QStringLiteral("Edit")));
-    content.trailing.append(RowControl::button(TimeOffModel::RemoveRole, true, QStringLiteral("Remove")));
+    content.trailing.append(
+        RowControl::symbolButton(TimeOffModel::RemoveRole, true, QStringLiteral("minus.circle"), QStringLiteral("Remove")));
     return content;
 }
 
@@ -388,8 +392,8 @@ PeopleDatesSection::PeopleDatesSection(DatesEnvironment environment, OrgStore &o
     auto *list = new QWidget;
     m_list = new QVBoxLayout(list);
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_empty = kit::label(QStringLiteral("Nothing recorded. Add someone here, or right-click someone's name on their "
-                                        "page and choose Dates and Time Off."),
+    m_empty = kit::label(QStringLiteral("Nothing recorded. Right-click someone on the work log, threads or punchcards, or "
+                                        "add them here."),
                          TextStyle::Body, ThemeColor::TextSecondary)
                   ->wrapping();
     m_list->addWidget(m_empty);

@@ -83,6 +83,8 @@ TeamCommitSheet::TeamCommitSheet(TeamDataStore &team, const OrgConfigStore &conf
 
     auto *buttons = new QHBoxLayout;
     m_discard = new QPushButton(QStringLiteral("Discard Changes"), this);
+    // It throws the changes away: drawn as the destructive choice it is.
+    kit::setTextColor(m_discard, ThemeColor::Red);
     m_spinner = new Spinner(16, this);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_commit = new QPushButton(QStringLiteral("Commit"), this);

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include <limits>
+
 ClampedText::ClampedText(QString text, int maxLines, QWidget *parent)
     : QLabel(parent)
     , m_text(std::move(text))
@@ -42,8 +44,12 @@ int ClampedText::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
     const int inner = width - margins.left() - margins.right();
-    return int(textlines::wrapped(m_text, font(), inner, m_maxLines).size()) * fontMetrics().lineSpacing() + 2
-           + margins.top() + margins.bottom();
+    // The height the lines take as the label draws them: a font whose leading is negative draws
+    // each line taller than its line spacing, and lines × spacing would cut the last one.
+    const QString lines = textlines::wrapped(m_text, font(), inner, m_maxLines).join(u'\n');
+    const QRect drawn = fontMetrics().boundingRect(QRect(0, 0, std::max(inner, 1), std::numeric_limits<int>::max() / 2),
+                                                   int(alignment()), lines);
+    return std::max(drawn.height(), fontMetrics().lineSpacing()) + 2 + margins.top() + margins.bottom();
 }
 
 void ClampedText::resizeEvent(QResizeEvent *event)

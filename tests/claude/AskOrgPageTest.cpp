@@ -98,6 +98,37 @@ TEST_F(AskOrgPageTest, AnExampleAsksAtOnceAndTheAnswerShowsBelowIt)
     EXPECT_EQ(buttonTexts(page, QStringLiteral("example")).size(), 6);
 }
 
+TEST_F(AskOrgPageTest, AShortQuestionStaysOnOneLineAndALongOneWrapsShortOfTheEdge)
+{
+    fake.setReply("Fine.");
+    page.resize(900, 600);
+    page.show();
+    const QString shortQuestion = AskOrgPage::exampleQuestions().first();
+    const QString longQuestion = QStringLiteral("Which of the open pull requests ").repeated(8);
+    page.questionField()->setText(shortQuestion);
+    page.askButton()->click();
+    ASSERT_TRUE(idle());
+    page.questionField()->setText(longQuestion);
+    page.askButton()->click();
+    ASSERT_TRUE(idle());
+    QCoreApplication::processEvents();
+    QHash<QString, QLabel *> shown;
+    for (QLabel *label : page.findChildren<QLabel *>())
+        shown.insert(label->text(), label);
+    QLabel *one = shown.value(shortQuestion);
+    QLabel *many = shown.value(longQuestion.trimmed());
+    ASSERT_TRUE(one && many);
+    // As many lines as its height holds: one for a question much narrower than the page.
+    EXPECT_LT(one->height(), 2 * one->fontMetrics().lineSpacing()) << "a short question is not wrapped";
+    EXPECT_GE(one->width(), one->fontMetrics().horizontalAdvance(shortQuestion));
+    EXPECT_GE(many->height(), 2 * many->fontMetrics().lineSpacing()) << "a long one wraps";
+    // 80 points stay free before the user's bubble.
+    const QWidget *bubble = many->parentWidget();
+    const QWidget *row = bubble->parentWidget();
+    EXPECT_GE(bubble->x(), 80);
+    EXPECT_LE(bubble->geometry().right(), row->width());
+}
+
 TEST_F(AskOrgPageTest, TheQuestionGrowsFromOneLineToSixAndReturnSendsIt)
 {
     fake.setReply("Fine.");

@@ -92,3 +92,33 @@ TEST(TriageSheetTest, AReplyWithoutSuggestionsShowsWhatClaudeSaid)
     EXPECT_EQ(sheet.rawReply(), u"Sorry, I can't.");
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
 }
+
+TEST(TriageSheetTest, ATitleWithRoomShowsWholeAndOnePastItsRoomEndsWithAnEllipsis)
+{
+    // Each title is the widest of its sheet, so its row gives it just the width it asks for.
+    const QStringList titles{
+        "Clean up webhook delivery", "Harden audit log", "Add push notifications", "Document search ranking",
+        "Validate build cache", "Simplify image uploads", "Document API tokens", "Add billing emails",
+        "Simplify dark mode", "Add CSV import", "Document date pickers", "Rework retry logic", "Support audit log",
+        "Simplify onboarding checklist", "Split password reset", "Rework timezone handling", "Fix login",
+        "Speed up search", "Migrate cookie banner", "Refactor API tokens", QString(300, u'w')};
+    claude::ClaudeRunner runner{{}};
+    for (const QString &title : titles) {
+        FakeClaude fake;
+        fake.setReply("[{\"number\": 1, \"fields\": {\"Size\": \"S\"}, \"why\": \"Small.\"}]");
+        Choices choices = triageSheetChoices();
+        choices.issues = {triageIssue("A", 1)};
+        choices.issues.first().title = title;
+        TriageSheet sheet(runner, choices, QStringLiteral("Triage these"), [](auto &&...) {});
+        sheet.show();
+        ASSERT_TRUE(turnUntil([&] { return !sheet.isWorking(); }));
+        QCoreApplication::processEvents();
+        const QString shown = sheet.shownTitle("A");
+        if (QFontMetrics(sheet.list()->font()).horizontalAdvance(title) < 400) {
+            EXPECT_EQ(shown, title) << "cut although its row has room for it";
+        } else {
+            EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+            EXPECT_LT(shown.size(), title.size());
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "support/FeatureSlices.h"
 #include "dates/DatesSettings.h"
 #include "dates/DatesViews.h"
+#include "dates/DayOffColors.h"
 #include "dates/BankHolidays.h"
 #include "dates/PeopleDatesStore.h"
 #include "dates/PersonDatesSheet.h"
@@ -282,11 +283,10 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     EXPECT_EQ(sections.sickThisYear()->text(), u"0 days");
     EXPECT_TRUE(sections.timeOffFooter()->text().startsWith(u"Kept only in Dovrin on this computer"));
     EXPECT_FALSE(sections.timeOffFooter()->text().contains(u"Mac"));
-    // It says only what Dovrin has: no pages that aren't there yet.
+    // It names the pages that show the days off.
     EXPECT_TRUE(sections.timeOffFooter()->text().endsWith(
-        u" Days count only their working days, so weekends, days outside their pattern and bank holidays are skipped."));
-    for (const char16_t *missing : {u"work log", u"threads", u"punchcards"})
-        EXPECT_FALSE(sections.timeOffFooter()->text().contains(QStringView(missing))) << QStringView(missing).toString().toStdString();
+        u" Days count only their working days, so weekends, days outside their pattern and bank holidays are skipped."
+        u" Days off show on the work log and threads, and are counted on the punchcards."));
     EXPECT_EQ(sections.regionPicker()->countryChoice()->itemText(0), u"The org's (GB)")
         << "no own region: the organisation's applies, named by its code before the country list loads";
 
@@ -303,10 +303,14 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     const QModelIndex row = sections.timeOffModel()->index(0);
     const RowContent shown = sections.timeOffDelegate()->content(row);
     EXPECT_TRUE(shown.title.startsWith(u"Holiday, ")) << shown.title.toStdString();
-    EXPECT_EQ(shown.pill, u"Holiday");
+    EXPECT_TRUE(shown.pill.isEmpty()) << "the kind is said once, in the title";
+    EXPECT_EQ(shown.symbol, u"circle.fill") << "a booked absence is a filled dot";
+    EXPECT_EQ(shown.symbolSize, 8);
+    EXPECT_EQ(shown.symbolColor, dayOffColor(TimelineMark::Tint::Holiday));
     ASSERT_EQ(shown.trailing.size(), 2) << "a booked absence has no Approve";
     EXPECT_EQ(shown.trailing[0].text, u"Edit");
-    EXPECT_EQ(shown.trailing[1].text, u"Remove");
+    EXPECT_EQ(shown.trailing[1].symbol, u"minus.circle");
+    EXPECT_EQ(shown.trailing[1].toolTip, u"Remove");
 
     // The list is laid out on the next turn of the event loop, as a user would see it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->viewport()->rect().contains(list->visualRect(row).center()); }, 5000));
@@ -354,7 +358,8 @@ TEST_F(DatesViewsTest, RequestedTimeOffIsApprovedFromItsRowInPlace)
     EXPECT_EQ(model->rows().at(1).absence.id, earlier.id);
     const QModelIndex row = model->index(0);
     const RowContent shown = sections.timeOffDelegate()->content(row);
-    EXPECT_EQ(shown.pill, u"Requested");
+    EXPECT_EQ(shown.symbol, u"circle") << "a requested absence is a ring";
+    EXPECT_EQ(shown.symbolColor, dayOffColor(TimelineMark::Tint::Holiday));
     EXPECT_TRUE(shown.detail.endsWith(u" · Requested · Wedding")) << shown.detail.toStdString();
     ASSERT_EQ(shown.trailing.size(), 3);
     EXPECT_EQ(shown.trailing[0].text, u"Approve");

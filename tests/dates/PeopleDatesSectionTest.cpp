@@ -73,8 +73,8 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
     PeopleDatesSection section({store, configs, holidays, nullptr}, orgs, acme);
     EXPECT_TRUE(section.recordedLogins().isEmpty());
     EXPECT_FALSE(section.emptyText()->isHidden());
-    EXPECT_EQ(section.emptyText()->text(), u"Nothing recorded. Add someone here, or right-click someone's name on "
-                                           u"their page and choose Dates and Time Off.");
+    EXPECT_EQ(section.emptyText()->text(),
+              u"Nothing recorded. Right-click someone on the work log, threads or punchcards, or add them here.");
     EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{QStringLiteral("Ada Byron"), QStringLiteral("bo"), QStringLiteral("cy")}))
         << "an empty or absent name is offered under the login";
     EXPECT_TRUE(section.footer()->text().contains(QStringLiteral("on this computer")));

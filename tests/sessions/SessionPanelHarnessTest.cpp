@@ -184,3 +184,36 @@ TEST_F(SessionPanelHarnessTest, AVeryLongIssueTitleWrapsInsideThePanelAndKeepsIt
         EXPECT_LE(end.right(), scroll->viewport()->width()) << "End is within the panel's width";
     }
 }
+
+TEST_F(SessionPanelHarnessTest, ALongIssueTitleShowsItsLastLineWhole)
+{
+    // Words and one unbroken run, at every width the side panel takes as its divider is dragged:
+    // a height worked out for a few points more width than the title is given loses its last line.
+    const QString title = QStringLiteral(
+        "Harden the audit log against every kind of malformed, truncated, duplicated or replayed entry that a "
+        "misbehaving client could ever send to the ingestion endpoint, and add "
+        "Supercalifragilisticexpialidociousunbreakablewordthatgoesonandonwithoutanyspaces_for_the_check");
+    const CodeSession session = makeSession(31, title, QDateTime::currentDateTimeUtc());
+    store.addSession(session);
+    SessionPanel panel(environment(), session);
+    panel.resize(900, 700);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *shown = panel.findChild<QLabel *>(QStringLiteral("issueTitle"));
+    auto *link = panel.findChild<QWidget *>(QStringLiteral("issueLink"));
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(link);
+    for (int width = 900; width >= 340; width -= 3) {
+        panel.resize(width, 700);
+        QCoreApplication::processEvents();
+        const int lines = int(shown->text().count(u'\n')) + 1;
+        ASSERT_GT(lines, 1) << width;
+        // The height the lines take as they are drawn, which is not always lines × line spacing.
+        const QRect drawn = shown->fontMetrics().boundingRect(QRect(0, 0, shown->contentsRect().width(), 100000),
+                                                              int(shown->alignment()), shown->text());
+        ASSERT_GE(shown->contentsRect().height(), drawn.height())
+            << "at " << width << " points every line of the title is in the label";
+        // Nothing of the row below covers the title's last line.
+        ASSERT_GE(link->mapTo(&panel, QPoint(0, 0)).y(), shown->mapTo(&panel, QPoint(0, shown->height())).y()) << width;
+    }
+}

@@ -229,6 +229,53 @@ TEST_F(SessionsWindowTest, ASessionBesideTheSelectedOneSharesTheWindow)
     EXPECT_FALSE(qobject_cast<SessionTab *>(window.panes().first())->isCompact());
 }
 
+TEST_F(SessionsWindowTest, TwoSessionsWithTheirPanelsOnALaptopScreenScrollRatherThanOverlap)
+{
+    // Two compact tabs with their side panels need some 1,400 points, more than a laptop's screen: each keeps its own
+    // width and the window scrolls sideways, rather than a panel being drawn over the other column.
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    const CodeSession search = add(13, QStringLiteral("Speed up search"));
+    store.openTab(fix.id);
+    store.setBesideTab(search.id);
+    SessionsWindow window(environment());
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_EQ(window.panes().size(), 2);
+    QList<SessionTab *> tabs;
+    for (QWidget *pane : window.panes()) {
+        tabs.append(qobject_cast<SessionTab *>(pane));
+        ASSERT_NE(tabs.last(), nullptr);
+        tabs.last()->panelButton()->click();
+    }
+    QCoreApplication::processEvents();
+    for (SessionTab *tab : tabs) {
+        ASSERT_TRUE(tab->panelVisible());
+        EXPECT_GE(tab->width(), tab->minimumSizeHint().width()) << "a tab is never squeezed below its minimum";
+        // The header's buttons stay clear of the side panel.
+        const QRect button(tab->panelButton()->mapTo(tab, QPoint(0, 0)), tab->panelButton()->size());
+        EXPECT_LE(button.right(), tab->sidePanel()->mapTo(tab, QPoint(0, 0)).x());
+        EXPECT_GE(tab->sidePanel()->width(), 340);
+    }
+    auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("sessionScroll"));
+    ASSERT_NE(scroll, nullptr);
+    // The scroll bars are shown in a turn of their own after their range changes.
+    QCoreApplication::processEvents();
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+
+    // One session whose columns fit the window takes its width without scrolling (the test's
+    // screen is 800 points wide: the panel is hidden to fit it).
+    store.setBesideTab(std::nullopt);
+    EXPECT_EQ(window.showing(), u"one");
+    auto *alone = qobject_cast<SessionTab *>(window.panes().first());
+    ASSERT_NE(alone, nullptr);
+    alone->setPanelShown(false);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+}
+
 TEST_F(SessionsWindowTest, ShowingAnotherSessionMakesAFreshPane)
 {
     const CodeSession fix = add(12, QStringLiteral("Fix login"));
@@ -366,6 +413,31 @@ TEST_F(SessionsWindowTest, StaleIsThreeDaysWithoutActivity)
     EXPECT_TRUE(isStale(session, false, now.addSecs(-259201), now));
     session.lastActiveAt = now.addSecs(-60);
     EXPECT_FALSE(isStale(session, false, std::nullopt, now));
+}
+
+TEST_F(SessionsWindowTest, ATabsCloseButtonGoesOnceItsMenuClosesWithThePointerElsewhere)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    const CodeSession search = add(13, QStringLiteral("Speed up search"));
+    store.openTab(fix.id);
+    store.openTab(search.id);
+    store.setSelectedTab(fix.id);
+    SessionTabBar bar(environment());
+    bar.show();
+    SessionTabItem *other = bar.items().at(1);
+    QEnterEvent enter(QPointF(5, 5), other->mapTo(other->window(), QPointF(5, 5)), other->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(other, &enter);
+    ASSERT_TRUE(other->closeButton()->isVisible()) << "shown while the pointer is over the tab";
+
+    // The menu takes the pointer: no leave reaches the tab, and the pointer ends up elsewhere.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), other->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(other, &request);
+    auto *menu = other->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    QCursor::setPos(other->mapToGlobal(QPoint(other->geometry().width() + 300, other->geometry().height() + 300)));
+    menu->hide();
+    EXPECT_FALSE(other->closeButton()->isVisible()) << "not left behind on a tab the pointer has left";
+    EXPECT_TRUE(bar.items().at(0)->closeButton()->isVisible()) << "the selected tab keeps its own";
 }
 
 TEST_F(SessionsWindowTest, TabItemsShowStateNumberKindAndWaiting)

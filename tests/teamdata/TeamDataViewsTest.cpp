@@ -13,6 +13,7 @@
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigSlices.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
 #include "teamdata/TeamDataStore.h"
@@ -214,6 +215,8 @@ TEST_F(TeamDataViewsTest, TheCommitSheetShowsTheChangesAndClosesOnlyOnSuccess)
     EXPECT_EQ(sheet.changeList()->item(1)->text(), u"Dates for mara"_qs);
     EXPECT_EQ(sheet.headline()->text(), u"Dovrin: repos and people left out, and repos without review, and 1 more"_qs)
         << "the joined headline is longer than 72 characters";
+    EXPECT_EQ(sheet.discardButton()->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Red))
+        << "Discard Changes is drawn as destructive";
 
     m_auth.setToken(std::nullopt);
     sheet.show();

@@ -7,6 +7,7 @@
 #include "ui/Kit.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -223,6 +224,12 @@ void SessionTabItem::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // While the menu holds the pointer the tab hears no leave: whether the pointer is still over
+    // it is asked again when the menu goes, or its close button would stay behind.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        m_hovering = rect().contains(mapFromGlobal(QCursor::pos()));
+        refresh();
+    });
     menu->popup(event->globalPos());
 }
 

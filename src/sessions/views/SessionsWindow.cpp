@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -81,12 +82,19 @@ SessionsWindow::SessionsWindow(const SessionsEnvironment &environment, QWidget *
         QStringLiteral("terminal"), QStringLiteral("No sessions open"),
         QStringLiteral("Work on This on an issue opens its session here, or + opens one already started."), content);
     m_placeholder->setObjectName(QStringLiteral("noSessions"));
-    m_sessionArea = new QWidget(content);
+    // Two sessions side by side with their panels need more width than a laptop's screen: each
+    // keeps its own minimum and the area scrolls, rather than one column being drawn over another.
+    m_sessionScroll = new QScrollArea(content);
+    m_sessionScroll->setObjectName(QStringLiteral("sessionScroll"));
+    m_sessionScroll->setFrameShape(QFrame::NoFrame);
+    m_sessionScroll->setWidgetResizable(true);
+    m_sessionArea = new QWidget(m_sessionScroll);
     auto *area = new QHBoxLayout(m_sessionArea);
     area->setContentsMargins(0, 0, 0, 0);
+    m_sessionScroll->setWidget(m_sessionArea);
     m_content->addWidget(m_overview);
     m_content->addWidget(m_placeholder);
-    m_content->addWidget(m_sessionArea);
+    m_content->addWidget(m_sessionScroll);
 
     // The commands have no control of their own, only their shortcuts.
     const auto command = [this](const QList<QKeySequence> &keys, void (SessionsWindow::*act)()) {
@@ -164,7 +172,7 @@ void SessionsWindow::refresh()
     }
     if (wanted.isEmpty() || wanted == m_shown) {
         if (!wanted.isEmpty())
-            m_content->setCurrentWidget(m_sessionArea);
+            m_content->setCurrentWidget(m_sessionScroll);
         return;
     }
     // Another session in a place gets a fresh pane; the old ones go once their events are over.
@@ -189,7 +197,7 @@ void SessionsWindow::refresh()
         m_panes.append(m_holder);
     }
     m_sessionArea->layout()->addWidget(m_holder);
-    m_content->setCurrentWidget(m_sessionArea);
+    m_content->setCurrentWidget(m_sessionScroll);
 }
 
 QWidget *SessionsWindow::makePane(const CodeSession &session, bool compact)

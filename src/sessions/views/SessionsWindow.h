@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Banner;
+class QScrollArea;
 class QSplitter;
 class QStackedLayout;
 class QVBoxLayout;
@@ -60,6 +61,7 @@ private:
     Banner *m_loadProblem = nullptr;
     QVBoxLayout *m_banners = nullptr;
     Banner *m_notSaved = nullptr;
+    QScrollArea *m_sessionScroll = nullptr;
     QWidget *m_sessionArea = nullptr;
     QList<QWidget *> m_panes;
     //! The one pane, or the splitter of two.
