@@ -1557,6 +1557,58 @@ TEST(FieldFillInSheetView, ReturnAtTheEndOfTheWalkPressesReviewAndWrite)
     EXPECT_EQ(reviewed.size(), 1) << "the walk's one pick goes to the review";
 }
 
+// The footer's buttons stay whole inside the sheet whatever it holds: a board with more fields
+// than the set-up's height scrolls them, and a walk squeezed by a short screen scrolls the issue.
+TEST(FieldFillInSheetView, TheFooterStaysInsideTheSheet)
+{
+    Board many = roadmap();
+    for (int i = 1; i <= 14; ++i)
+        many.boardFields.append(selectField(QStringLiteral("Field %1").arg(i), {QStringLiteral("A"), QStringLiteral("B")}));
+    const QList<IssueRecord> issues{bareIssue(QStringLiteral("A"), 1)};
+    struct Row
+    {
+        const char *what;
+        QStringList fields;
+        int squeezedTo; // the sheet's height on a short screen, 0: as sized
+        QStringList buttons;
+    };
+    const Row rows[] = {
+        {"a set-up of sixteen fields", {}, 0, {QStringLiteral("Cancel"), QStringLiteral("Start")}},
+        {"a walk of two fields on a short screen",
+         {QStringLiteral("Status"), QStringLiteral("Priority")},
+         300,
+         {QStringLiteral("Previous"), QStringLiteral("Next"), QStringLiteral("Cancel"), QStringLiteral("Review and Write")}},
+    };
+    for (const Row &row : rows) {
+        FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), row.fields, issues}, many, [](QList<FieldChange>) {},
+                               [] {});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet)) << row.what;
+        QCoreApplication::processEvents();
+        if (row.squeezedTo > 0) {
+            sheet.setFixedSize(sheet.width(), row.squeezedTo);
+            QCoreApplication::processEvents();
+        }
+        for (const QCheckBox *toggle : sheet.findChildren<QCheckBox *>())
+            if (toggle->isVisibleTo(&sheet)) {
+                EXPECT_GE(toggle->height(), toggle->sizeHint().height()) << row.what << ": a field's switch is squeezed";
+            }
+        for (const QString &text : row.buttons) {
+            const QPushButton *button = nullptr;
+            for (const QPushButton *candidate : sheet.findChildren<QPushButton *>())
+                if (candidate->text() == text && candidate->isVisibleTo(&sheet))
+                    button = candidate;
+            ASSERT_NE(button, nullptr) << row.what << ": " << text.toStdString();
+            const QRect at(button->mapTo(&sheet, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(sheet.rect().contains(at)) << row.what << ": " << text.toStdString() << " runs past the sheet's edge";
+        }
+        bool scrolls = false;
+        for (const QScrollArea *scroll : sheet.findChildren<QScrollArea *>())
+            scrolls = scrolls || (scroll->isVisibleTo(&sheet) && scroll->verticalScrollBar()->maximum() > 0);
+        EXPECT_TRUE(scrolls) << row.what << ": what does not fit scrolls inside";
+    }
+}
+
 TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)
 {
     Board board = roadmap();
