@@ -8,6 +8,7 @@
 #include "GitHubSim.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -66,6 +67,25 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     ASSERT_TRUE(statusRow.isValid());
     EXPECT_EQ(statusRow.data().toString().section(u'\n', 1),
               QStringLiteral("Single select, %1 options").arg(status->options.size()));
+    {
+        // Under the name, what the field is reads as its caption: smaller and in the secondary
+        // colour, so the darkest ink of its line is lighter than the name's.
+        QListView *list = sheet.sidebar();
+        list->scrollTo(statusRow);
+        const QRect row = list->visualRect(statusRow);
+        const QImage shot = list->viewport()->grab(row).toImage();
+        auto darkest = [&shot](int from, int to) {
+            int out = 255;
+            for (int y = from; y < to; ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    out = std::min(out, qGray(shot.pixel(x, y)));
+            return out;
+        };
+        const int nameHeight = QFontMetrics(list->font()).height();
+        EXPECT_LT(row.height(), 2 * nameHeight + 8) << "the caption's line is shorter than the name's";
+        const int middle = row.height() / 2;
+        EXPECT_GT(darkest(middle, shot.height()), darkest(0, middle) + 20) << "the caption is in the secondary colour";
+    }
     // GitHub's own fields are listed but not picked.
     const QModelIndex title = rowNamed(sheet, QStringLiteral("Title"));
     ASSERT_TRUE(title.isValid());
