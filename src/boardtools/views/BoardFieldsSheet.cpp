@@ -492,6 +492,8 @@ void BoardFieldsSheet::rebuildForm()
             colour->setToolTip(QStringLiteral("Colour"));
             colour->setAutoRaise(true);
             colour->setPopupMode(QToolButton::InstantPopup);
+            // The circle alone says it opens the colours; no arrow beside it.
+            colour->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
             auto *colours = new QMenu(colour);
             for (const QString &name : boardfields::optionColors()) {
                 colours->addAction(Symbols::icon(name == option.color ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle.fill"),
@@ -513,6 +515,7 @@ void BoardFieldsSheet::rebuildForm()
             name->setPlaceholderText(QStringLiteral("Name"));
             auto *description = new QLineEdit(option.description, row);
             description->setPlaceholderText(QStringLiteral("What it means (optional)"));
+            description->setFont(theme::font(TextStyle::Caption));
             const auto edit = [this, key](std::function<void(FieldDraft::Option &)> change) {
                 if (!m_editor.draft())
                     return;
