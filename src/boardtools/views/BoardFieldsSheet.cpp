@@ -74,6 +74,10 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
         const bool selected = option.state & QStyle::State_Selected;
+        // A selection in a list without the focus is drawn in the inactive colours: so is its text.
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                                   : QPalette::Inactive;
         // The text's inset as the list gives its one-line rows, so both kinds line up.
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect inner =
@@ -83,12 +87,12 @@ public:
         const QFontMetrics captionMetrics(caption);
         painter->save();
         painter->setFont(option.font);
-        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : option.palette.color(QPalette::Text));
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect nameRect(inner.left(), inner.top(), inner.width(), nameMetrics.height());
         painter->drawText(nameRect, Qt::AlignLeading | Qt::AlignVCenter,
                           nameMetrics.elidedText(text.left(cut), Qt::ElideRight, inner.width()));
         painter->setFont(caption);
-        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : theme::color(ThemeColor::TextSecondary));
+        painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText) : theme::color(ThemeColor::TextSecondary));
         const QRect captionRect(inner.left(), nameRect.bottom() + 1 + lineGap, inner.width(), captionMetrics.height());
         painter->drawText(captionRect, Qt::AlignLeading | Qt::AlignVCenter,
                           captionMetrics.elidedText(text.mid(cut + 1), Qt::ElideRight, inner.width()));
