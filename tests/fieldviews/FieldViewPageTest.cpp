@@ -548,6 +548,31 @@ TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
     EXPECT_EQ(topGroups(p->outline()), QStringList{QStringLiteral("ui=1/1")});
 }
 
+// The search capsule holds the magnifier and a field 160 wide, and no more: the field stands
+// right after the magnifier, however wide the page.
+TEST_F(FieldViewPageTest, TheSearchCapsuleIsAsWideAsItsField)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::board;
+    view.projectNumber = 4;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    p->resize(1023, 700);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QCoreApplication::processEvents();
+    QLineEdit *field = p->searchField();
+    QWidget *capsule = field->parentWidget();
+    const QLabel *magnifier = capsule->findChild<QLabel *>();
+    ASSERT_TRUE(magnifier);
+    EXPECT_EQ(field->width(), 160);
+    const int iconWidth = int(magnifier->pixmap().deviceIndependentSize().width());
+    EXPECT_EQ(magnifier->width(), iconWidth) << "the magnifier takes its picture's width";
+    EXPECT_EQ(field->x(), 8 + iconWidth + 4) << "the field stands 4 points after the magnifier";
+    EXPECT_EQ(capsule->width(), field->geometry().right() + 1 + 8) << "8 points after the field, the capsule ends";
+}
+
 TEST_F(FieldViewPageTest, SubgroupsCountAgainstTheirParentAndExpandAllOpensEveryDepth)
 {
     const FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::repository)});
