@@ -291,25 +291,6 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
 TEST_F(ActionsPageTest, TheGranularityIsKeptAndRedrawsTheChartWithoutASync)
 {
     const auto page = makePage();
-    {
-        // The picker is one control of two joined segments, Day then Week.
-        page->resize(1200, 800);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        QPushButton *day = nullptr;
-        QPushButton *week = nullptr;
-        for (QPushButton *button : page->findChildren<QPushButton *>()) {
-            if (button->text() == u"Day")
-                day = button;
-            if (button->text() == u"Week")
-                week = button;
-        }
-        ASSERT_TRUE(day && week);
-        ASSERT_EQ(day->parentWidget(), week->parentWidget());
-        EXPECT_EQ(day->parentWidget()->accessibleName(), u"Per");
-        EXPECT_EQ(week->geometry().left(), day->geometry().right() + 1) << "the segments touch";
-        EXPECT_EQ(week->geometry().top(), day->geometry().top());
-    }
     const qsizetype weekly = page->runTimeChart()->chart().bars.size();
     page->setGranularity(Granularity::Day);
     EXPECT_GT(page->runTimeChart()->chart().bars.size(), weekly);

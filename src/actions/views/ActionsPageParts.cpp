@@ -163,22 +163,14 @@ QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent)
 
 QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current)
 {
-    // One control of joined segments at its natural size, named for assistive tools.
-    auto *picker = new QWidget(owner);
-    picker->setAccessibleName(QStringLiteral("Per"));
-    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    auto *segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
     auto *group = new QButtonGroup(owner);
     for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
-        auto *button = new QPushButton(granularity::rawValue(choice), picker);
+        auto *button = new QPushButton(granularity::rawValue(choice), owner);
         button->setCheckable(true);
         button->setChecked(choice == current);
         group->addButton(button, int(choice));
-        segments->addWidget(button);
+        row->addWidget(button);
     }
-    row->addWidget(picker);
     return group;
 }
 
