@@ -4,10 +4,15 @@
 #include "boardtools/views/BoardFieldsSheet.h"
 
 #include "boards/ProjectStore.h"
+#include "platform/Theme.h"
 #include "issues/IssueListFixture.h"
 #include "GitHubSim.h"
 
 #include <QComboBox>
+#include <QStyle>
+#include <QToolButton>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
@@ -66,6 +71,25 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     ASSERT_TRUE(statusRow.isValid());
     EXPECT_EQ(statusRow.data().toString().section(u'\n', 1),
               QStringLiteral("Single select, %1 options").arg(status->options.size()));
+    {
+        // Under the name, what the field is reads as its caption: smaller and in the secondary
+        // colour, so the darkest ink of its line is lighter than the name's.
+        QListView *list = sheet.sidebar();
+        list->scrollTo(statusRow);
+        const QRect row = list->visualRect(statusRow);
+        const QImage shot = list->viewport()->grab(row).toImage();
+        auto darkest = [&shot](int from, int to) {
+            int out = 255;
+            for (int y = from; y < to; ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    out = std::min(out, qGray(shot.pixel(x, y)));
+            return out;
+        };
+        const int nameHeight = QFontMetrics(list->font()).height();
+        EXPECT_LT(row.height(), 2 * nameHeight + 8) << "the caption's line is shorter than the name's";
+        const int middle = row.height() / 2;
+        EXPECT_GT(darkest(middle, shot.height()), darkest(0, middle) + 20) << "the caption is in the secondary colour";
+    }
     // GitHub's own fields are listed but not picked.
     const QModelIndex title = rowNamed(sheet, QStringLiteral("Title"));
     ASSERT_TRUE(title.isValid());
@@ -110,6 +134,44 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     EXPECT_EQ(sheet.confirmButton()->text(), u"Delete Field");
     sheet.backButton()->click();
     EXPECT_EQ(sheet.pane(), u"form");
+}
+
+// An option's row: its colour menu is the circle alone, and its description is set small.
+TEST_F(BoardFieldsSheetTest, AnOptionRowsColourMenuAndDescription)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    BoardFieldsSheet sheet(editor, [](const QUrl &) {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.board() != nullptr; }, waitMs));
+    const QModelIndex statusRow = rowNamed(sheet, QStringLiteral("Status"));
+    ASSERT_TRUE(statusRow.isValid());
+    click(sheet.sidebar(), statusRow);
+    ASSERT_EQ(sheet.pane(), u"form");
+    ASSERT_FALSE(sheet.optionRows().isEmpty());
+    for (QWidget *row : sheet.optionRows()) {
+        QToolButton *colour = nullptr;
+        for (QToolButton *button : row->findChildren<QToolButton *>())
+            if (button->toolTip() == u"Colour")
+                colour = button;
+        ASSERT_NE(colour, nullptr);
+        // Nothing is drawn outside the circle: no menu arrow in a corner.
+        const QImage shot = colour->grab().toImage();
+        const QRect circle = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(14, 14), QRect(QPoint(0, 0), shot.size()));
+        const QRgb background = shot.pixel(0, 0);
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (!circle.contains(x, y) && shot.pixel(x, y) != background)
+                    ++inked;
+        EXPECT_EQ(inked, 0) << "the colour menu shows no menu arrow";
+        QLineEdit *description = nullptr;
+        for (QLineEdit *field : row->findChildren<QLineEdit *>())
+            if (field->placeholderText() == u"What it means (optional)")
+                description = field;
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(QFontInfo(description->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Caption)).pixelSize())
+            << "a description is set in the caption font";
+    }
 }
 
 TEST_F(BoardFieldsSheetTest, ANewSelectFieldAndItsProblem)

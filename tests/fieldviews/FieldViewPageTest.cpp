@@ -548,6 +548,31 @@ TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
     EXPECT_EQ(topGroups(p->outline()), QStringList{QStringLiteral("ui=1/1")});
 }
 
+// The search capsule holds the magnifier and a field 160 wide, and no more: the field stands
+// right after the magnifier, however wide the page.
+TEST_F(FieldViewPageTest, TheSearchCapsuleIsAsWideAsItsField)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::board;
+    view.projectNumber = 4;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    p->resize(1023, 700);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QCoreApplication::processEvents();
+    QLineEdit *field = p->searchField();
+    QWidget *capsule = field->parentWidget();
+    const QLabel *magnifier = capsule->findChild<QLabel *>();
+    ASSERT_TRUE(magnifier);
+    EXPECT_EQ(field->width(), 160);
+    const int iconWidth = int(magnifier->pixmap().deviceIndependentSize().width());
+    EXPECT_EQ(magnifier->width(), iconWidth) << "the magnifier takes its picture's width";
+    EXPECT_EQ(field->x(), 8 + iconWidth + 4) << "the field stands 4 points after the magnifier";
+    EXPECT_EQ(capsule->width(), field->geometry().right() + 1 + 8) << "8 points after the field, the capsule ends";
+}
+
 TEST_F(FieldViewPageTest, SubgroupsCountAgainstTheirParentAndExpandAllOpensEveryDepth)
 {
     const FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::repository)});
@@ -1555,6 +1580,58 @@ TEST(FieldFillInSheetView, ReturnAtTheEndOfTheWalkPressesReviewAndWrite)
     previous->setFocus();
     QTest::keyClick(previous, Qt::Key_Return);
     EXPECT_EQ(reviewed.size(), 1) << "the walk's one pick goes to the review";
+}
+
+// The footer's buttons stay whole inside the sheet whatever it holds: a board with more fields
+// than the set-up's height scrolls them, and a walk squeezed by a short screen scrolls the issue.
+TEST(FieldFillInSheetView, TheFooterStaysInsideTheSheet)
+{
+    Board many = roadmap();
+    for (int i = 1; i <= 14; ++i)
+        many.boardFields.append(selectField(QStringLiteral("Field %1").arg(i), {QStringLiteral("A"), QStringLiteral("B")}));
+    const QList<IssueRecord> issues{bareIssue(QStringLiteral("A"), 1)};
+    struct Row
+    {
+        const char *what;
+        QStringList fields;
+        int squeezedTo; // the sheet's height on a short screen, 0: as sized
+        QStringList buttons;
+    };
+    const Row rows[] = {
+        {"a set-up of sixteen fields", {}, 0, {QStringLiteral("Cancel"), QStringLiteral("Start")}},
+        {"a walk of two fields on a short screen",
+         {QStringLiteral("Status"), QStringLiteral("Priority")},
+         300,
+         {QStringLiteral("Previous"), QStringLiteral("Next"), QStringLiteral("Cancel"), QStringLiteral("Review and Write")}},
+    };
+    for (const Row &row : rows) {
+        FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), row.fields, issues}, many, [](QList<FieldChange>) {},
+                               [] {});
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet)) << row.what;
+        QCoreApplication::processEvents();
+        if (row.squeezedTo > 0) {
+            sheet.setFixedSize(sheet.width(), row.squeezedTo);
+            QCoreApplication::processEvents();
+        }
+        for (const QCheckBox *toggle : sheet.findChildren<QCheckBox *>())
+            if (toggle->isVisibleTo(&sheet)) {
+                EXPECT_GE(toggle->height(), toggle->sizeHint().height()) << row.what << ": a field's switch is squeezed";
+            }
+        for (const QString &text : row.buttons) {
+            const QPushButton *button = nullptr;
+            for (const QPushButton *candidate : sheet.findChildren<QPushButton *>())
+                if (candidate->text() == text && candidate->isVisibleTo(&sheet))
+                    button = candidate;
+            ASSERT_NE(button, nullptr) << row.what << ": " << text.toStdString();
+            const QRect at(button->mapTo(&sheet, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(sheet.rect().contains(at)) << row.what << ": " << text.toStdString() << " runs past the sheet's edge";
+        }
+        bool scrolls = false;
+        for (const QScrollArea *scroll : sheet.findChildren<QScrollArea *>())
+            scrolls = scrolls || (scroll->isVisibleTo(&sheet) && scroll->verticalScrollBar()->maximum() > 0);
+        EXPECT_TRUE(scrolls) << row.what << ": what does not fit scrolls inside";
+    }
 }
 
 TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)

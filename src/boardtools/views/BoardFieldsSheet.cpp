@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QApplication>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -44,6 +46,74 @@ QIcon circle(const QColor &color, int size = 12)
     painter.drawEllipse(QRectF(0, 0, size, size));
     return QIcon(pixmap);
 }
+
+//! A sidebar row of an editable field: its name, and under it, 1 point lower, what it is ("Single
+//! select, 4 options") in the caption font and the secondary colour. Rows of one line (the section
+//! headings, the built-in fields) are drawn as the list draws them.
+class SidebarFieldDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static constexpr int padding = 4;
+    static constexpr int lineGap = 1;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString text = index.data().toString();
+        const qsizetype cut = text.indexOf(u'\n');
+        if (cut < 0) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        item.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
+        const bool selected = option.state & QStyle::State_Selected;
+        // A selection in a list without the focus is drawn in the inactive colours: so is its text.
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                                   : QPalette::Inactive;
+        // The text's inset as the list gives its one-line rows, so both kinds line up.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect inner =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).adjusted(margin, padding, -margin, -padding);
+        const QFont caption = theme::font(TextStyle::Caption);
+        const QFontMetrics nameMetrics(option.font);
+        const QFontMetrics captionMetrics(caption);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect nameRect(inner.left(), inner.top(), inner.width(), nameMetrics.height());
+        painter->drawText(nameRect, Qt::AlignLeading | Qt::AlignVCenter,
+                          nameMetrics.elidedText(text.left(cut), Qt::ElideRight, inner.width()));
+        painter->setFont(caption);
+        painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText) : theme::color(ThemeColor::TextSecondary));
+        const QRect captionRect(inner.left(), nameRect.bottom() + 1 + lineGap, inner.width(), captionMetrics.height());
+        painter->drawText(captionRect, Qt::AlignLeading | Qt::AlignVCenter,
+                          captionMetrics.elidedText(text.mid(cut + 1), Qt::ElideRight, inner.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString text = index.data().toString();
+        if (!text.contains(u'\n'))
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QSize single = QStyledItemDelegate::sizeHint(option, index.siblingAtColumn(0));
+        return {single.width(), height(option.font)};
+    }
+
+    //! The height of a two-line row whose name is set in `font`.
+    static int height(const QFont &font)
+    {
+        return padding + QFontMetrics(font).height() + lineGap + QFontMetrics(theme::font(TextStyle::Caption)).height() + padding;
+    }
+};
 
 QString capitalised(const QString &name)
 {
@@ -125,6 +195,7 @@ BoardFieldsSheet::BoardFieldsSheet(BoardFieldsEditor &editor, std::function<void
     m_sidebar = new QListView(this);
     m_sidebar->setModel(m_fields);
     m_sidebar->setFixedWidth(230);
+    m_sidebar->setItemDelegate(new SidebarFieldDelegate(m_sidebar));
     m_sidebar->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_sidebar, &QListView::clicked, this, [this](const QModelIndex &index) {
@@ -425,6 +496,8 @@ void BoardFieldsSheet::rebuildForm()
             colour->setToolTip(QStringLiteral("Colour"));
             colour->setAutoRaise(true);
             colour->setPopupMode(QToolButton::InstantPopup);
+            // The circle alone says it opens the colours; no arrow beside it.
+            colour->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
             auto *colours = new QMenu(colour);
             for (const QString &name : boardfields::optionColors()) {
                 colours->addAction(Symbols::icon(name == option.color ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle.fill"),
@@ -446,6 +519,7 @@ void BoardFieldsSheet::rebuildForm()
             name->setPlaceholderText(QStringLiteral("Name"));
             auto *description = new QLineEdit(option.description, row);
             description->setPlaceholderText(QStringLiteral("What it means (optional)"));
+            description->setFont(theme::font(TextStyle::Caption));
             const auto edit = [this, key](std::function<void(FieldDraft::Option &)> change) {
                 if (!m_editor.draft())
                     return;

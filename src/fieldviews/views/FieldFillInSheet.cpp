@@ -278,13 +278,16 @@ void FieldFillInSheet::buildSetup()
     setup->setMinimumSize(440, 520);
     auto *column = new QVBoxLayout(setup);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *form = new QVBoxLayout;
+    // A board with many fields gives more switches than the sheet's height holds: they scroll,
+    // the footer stays in sight.
+    auto *fields = new QWidget;
+    auto *form = new QVBoxLayout(fields);
     form->setContentsMargins(16, 16, 16, 16);
     form->addWidget(kit::label(QStringLiteral("Fields, in the order picked"), TextStyle::Headline, ThemeColor::TextSecondary));
     if (m_board) {
         for (const BoardField &field : fieldviewpage::fillableFields(*m_board)) {
             const qsizetype missing = fieldfillin::missing(m_request.issues, m_board->number, field.name).size();
-            auto *toggle = new QCheckBox(kit::buttonText(kit::outsideName(field.name) + u'\n' + fieldfillin::missingText(missing)), setup);
+            auto *toggle = new QCheckBox(kit::buttonText(kit::outsideName(field.name) + u'\n' + fieldfillin::missingText(missing)), fields);
             const QString name = field.name;
             connect(toggle, &QCheckBox::toggled, this, [this, name](bool on) {
                 m_picked = fieldfillin::toggled(m_picked, name, on);
@@ -295,7 +298,7 @@ void FieldFillInSheet::buildSetup()
         }
     }
     // An inline choice: both answers in sight, one ticked.
-    auto *issues = new QWidget(setup);
+    auto *issues = new QWidget(fields);
     issues->setObjectName(QStringLiteral("issuesPicker"));
     issues->setAccessibleName(QStringLiteral("Issues"));
     auto *choices = new QVBoxLayout(issues);
@@ -313,7 +316,7 @@ void FieldFillInSheet::buildSetup()
     }
     form->addWidget(issues);
     form->addStretch();
-    column->addLayout(form, 1);
+    column->addWidget(screenfit::scrollingBody(fields, setup), 1);
     column->addWidget(kit::divider());
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(16, 16, 16, 16);

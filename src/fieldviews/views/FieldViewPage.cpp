@@ -201,6 +201,8 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     kit::searchRow(capsule, m_search, clearSearch, QStringLiteral("Title or number"), QMargins(8, 3, 8, 3), 4);
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFixedWidth(160);
+    // As wide as what it holds: a wider row's room goes to the space after the chips.
+    capsule->setSizePolicy(QSizePolicy::Fixed, capsule->sizePolicy().verticalPolicy());
     connect(clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
     // Any character shows the clear button, a space too; the issues follow every keystroke.
     // The field tells a key's edit before the change it makes.
