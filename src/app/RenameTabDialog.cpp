@@ -37,7 +37,7 @@ RenameTabDialog::RenameTabDialog(QString automaticTitle, QString customTitle, QW
         m_name->setText(single);
         m_name->setCursorPosition(std::min<int>(cursor, int(single.size())));
     });
-    form->addRow(QStringLiteral("Tab name:"), m_name);
+    form->addRow(QStringLiteral("Title"), m_name);
     column->addLayout(form);
 
     auto *hint = new QLabel(QStringLiteral("Leave it empty to name the tab after what it shows."), this);

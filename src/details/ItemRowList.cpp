@@ -181,7 +181,8 @@ void ItemRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     paintRow(painter, option.rect, row->content, row->hidden);
 }
 
-void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemRowContent &content, bool hidden) const
+void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemRowContent &content, bool hidden,
+                               bool onAccent) const
 {
     const Layout shown = layout(rect, content, false);
     painter->save();
@@ -192,11 +193,11 @@ void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemR
     if (content.pill)
         paintCapsule(*painter, shown.pill, *content.pill, theme::color(content.pillColor));
     painter->setFont(titleFont());
-    painter->setPen(theme::color(ThemeColor::TextPrimary));
+    painter->setPen(onAccent ? selectedRowText(false) : theme::color(ThemeColor::TextPrimary));
     // Each text from a kept line: shaped once, not at every paint.
     keptext::draw(*painter, shown.title, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, content.title);
 
-    const QColor secondary = theme::color(ThemeColor::TextSecondary);
+    const QColor secondary = onAccent ? selectedRowText(true) : theme::color(ThemeColor::TextSecondary);
     for (const Layout::Piece &piece : shown.pieces) {
         switch (piece.kind) {
         case Layout::Kind::Text:

@@ -45,7 +45,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     //! Paints the row of `content` in `rect`, for lists that show the shared row among rows of
     //! their own (a drill-down's).
-    void paintRow(QPainter *painter, const QRect &rect, const ItemRowContent &content, bool hidden) const;
+    //! `onAccent`: the row stands on the selection's accent, and its texts take the accent's colours.
+    void paintRow(QPainter *painter, const QRect &rect, const ItemRowContent &content, bool hidden,
+                  bool onAccent = false) const;
     //! The height of a row.
     static int rowHeight();
 

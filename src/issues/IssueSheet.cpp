@@ -366,10 +366,6 @@ QWidget *IssueSheet::buildHeader(const IssueRecord *record)
     });
     meta->addWidget(m_link, 0, Qt::AlignVCenter);
     meta->addStretch(1);
-    // What another feature offers for the issue ("Work on This"), as under the window's header.
-    if (m_stores.headerAccessory)
-        if (QWidget *accessory = m_stores.headerAccessory(m_reference, metaRow))
-            meta->addWidget(accessory, 0, Qt::AlignVCenter);
     if (m_openAsPageAction || m_navigate) {
         m_openAsPage = button(QStringLiteral("Open as Page"), metaRow);
         connect(m_openAsPage, &QPushButton::clicked, this, [this] {
@@ -390,6 +386,10 @@ QWidget *IssueSheet::buildHeader(const IssueRecord *record)
             openWindow(reference);
     });
     meta->addWidget(m_openInWindow);
+    // What another feature offers for the issue ("Work on This") comes last, after the ways to open it.
+    if (m_stores.headerAccessory)
+        if (QWidget *accessory = m_stores.headerAccessory(m_reference, metaRow))
+            meta->addWidget(accessory, 0, Qt::AlignVCenter);
     stack->addWidget(metaRow);
 
     // The field grid.

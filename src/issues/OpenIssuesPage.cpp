@@ -92,11 +92,10 @@ QStringList IssueRowDelegate::texts(const QRect &rowRect, const QModelIndex &ind
 
 void IssueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackground));
-    else if (option.state & QStyle::State_MouseOver)
+    const bool onAccent = paintSelection(*painter, option);
+    if (!(option.state & QStyle::State_Selected) && option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackgroundInactive));
-    m_shared->paintRow(painter, insetRect(option.rect), content(index), false);
+    m_shared->paintRow(painter, insetRect(option.rect), content(index), false, onAccent);
 }
 
 QSize IssueRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
@@ -113,13 +112,6 @@ bool IssueRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
     if (m_shared->showHelp(event, view, insetRect(option.rect), content(index)))
         return true;
     return QStyledItemDelegate::helpEvent(event, view, option, index);
-}
-
-void IssueListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackground));
-    RowDelegate::paint(painter, option, index);
 }
 
 // --- OpenIssuesPage ---------------------------------------------------------------------------

@@ -33,7 +33,9 @@ class IssueListDelegate : public RowDelegate
 
 public:
     using RowDelegate::RowDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+protected:
+    bool paintsSelection() const override { return true; }
 };
 
 //! The painted row of one issue, as the shared row of issues: its state pill and title, then the

@@ -161,7 +161,19 @@ InvestmentsSummaryCard::InvestmentsSummaryCard(QWidget *parent)
     m_banner = errorBanner(QString(), this, [this] { Q_EMIT retryRequested(); });
     m_banner->hide();
     column->addWidget(m_banner);
-    m_summary = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, this);
+    // Its texts side by side, the count of completed issues first and a little heavier.
+    m_summary = new QWidget(this);
+    auto *summary = new QHBoxLayout(m_summary);
+    summary->setContentsMargins(0, 0, 0, 0);
+    summary->setSpacing(6);
+    for (int i = 0; i < 3; ++i) {
+        kit::Label *text = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, m_summary);
+        if (i == 0)
+            text->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+        summary->addWidget(text);
+        m_summaryTexts.append(text);
+    }
+    summary->addStretch(1);
     column->addWidget(m_summary);
     m_message = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
     column->addWidget(m_message);
@@ -203,7 +215,11 @@ void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardConte
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
     m_summary->setVisible(ready);
-    m_summary->setText(ready ? summarycards::investmentsSummary(*content).join(QLatin1Char(' ')) : QString());
+    const QStringList texts = ready ? summarycards::investmentsSummary(*content) : QStringList();
+    for (qsizetype i = 0; i < m_summaryTexts.size(); ++i) {
+        m_summaryTexts.at(i)->setText(texts.value(i));
+        m_summaryTexts.at(i)->setHidden(i >= texts.size());
+    }
 
     // The rows are filled in place; only a change of their count places them again.
     QList<const InvestmentRow *> shown;
@@ -387,5 +403,11 @@ QString InvestmentsSummaryCard::message() const
 
 QString InvestmentsSummaryCard::summaryText() const
 {
-    return m_summary->isVisibleTo(this) ? m_summary->text() : QString();
+    if (!m_summary->isVisibleTo(this))
+        return {};
+    QStringList texts;
+    for (const kit::Label *text : m_summaryTexts)
+        if (!text->isHidden())
+            texts.append(text->text());
+    return texts.join(QLatin1Char(' '));
 }

@@ -146,7 +146,8 @@ private:
     int m_columns = 0;
     std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
     kit::Label *m_message = nullptr;
-    kit::Label *m_summary = nullptr;
+    QWidget *m_summary = nullptr;
+    QList<kit::Label *> m_summaryTexts;
     QWidget *m_rows = nullptr;
     Banner *m_banner = nullptr;
 };

@@ -102,6 +102,11 @@ OverviewView::OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart pa
     connect(m_model.get(), &OverviewModel::contentChanged, this, &OverviewView::apply);
     apply();
     applyCards();
+    if (m_environment.followSelection)
+        m_environment.followSelection(this, [this](const std::optional<DetailSelection> &selection) {
+            const MetricDrillSelection *metric = selection ? selection->as<MetricDrillSelection>() : nullptr;
+            showSelected(metric ? std::optional(metric->drill) : std::nullopt);
+        });
     // Set once filled: the scroll area measures the page when it is set, and a page measured with
     // its first texts was measured again with these.
     setWidget(body);
@@ -529,6 +534,13 @@ void OverviewView::open(const MetricDrill &drill)
 {
     if (m_environment.navigate)
         m_environment.navigate(MetricDrillSelection{drill});
+    // With a page stack to follow, its change marks the tile.
+    if (!m_environment.followSelection)
+        showSelected(drill);
+}
+
+void OverviewView::showSelected(const std::optional<MetricDrill> &drill)
+{
     m_delivery->setSelectedDrill(drill);
     if (m_attention)
         m_attention->setSelectedDrill(drill);
@@ -603,7 +615,7 @@ void registerPages(Shell &context)
                        return new OverviewView(std::move(model), part,
                                                {environment.org, environment.navigate, environment.showSidebarItem,
                                                 reads ? *reads : SummaryCardReads{}, digest ? *digest : DigestOpener{},
-                                                environment.addOpenElsewhere},
+                                                environment.addOpenElsewhere, environment.followSelection},
                                                parent);
                    }});
     }

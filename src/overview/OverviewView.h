@@ -60,6 +60,9 @@ public:
         //! Puts the items that open a destination in a new tab or window into a context menu;
         //! unset: the Investments card's rows have no menu.
         std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere;
+        //! What the page stack shows beside the page; a tile looks selected exactly while it shows
+        //! the tile's drill-down. Unset: a tile looks selected from its click on.
+        PageEnvironment::SelectionFeed followSelection = {};
     };
 
     OverviewView(std::unique_ptr<OverviewModel> model, OverviewPart part, Environment environment,
@@ -124,6 +127,7 @@ private:
     void syncInvestments();
     void stopInvestmentsSync();
     void open(const MetricDrill &drill);
+    void showSelected(const std::optional<MetricDrill> &drill);
 
     std::unique_ptr<OverviewModel> m_model;
     OverviewPart m_part;

@@ -1,5 +1,8 @@
 #include "ui/CentredColumn.h"
 
+#include "platform/Theme.h"
+#include "ui/Kit.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -27,4 +30,12 @@ QWidget *kit::centredColumn(QWidget *parent, const QList<QWidget *> &widgets)
     }
     column->addStretch(1);
     return page;
+}
+
+QWidget *kit::emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets)
+{
+    auto *mark = new kit::SymbolView(symbol, theme::color(ThemeColor::TextSecondary), 40);
+    mark->setObjectName(QStringLiteral("emptySymbol"));
+    widgets.prepend(mark);
+    return centredColumn(parent, widgets);
 }

@@ -10,4 +10,8 @@ namespace kit {
 //! page's loading, failure or empty state. The widgets are re-parented to it.
 QWidget *centredColumn(QWidget *parent, const QList<QWidget *> &widgets);
 
+//! A page's empty state: the symbol `symbol` large and dimmed above `widgets` (its title, its
+//! description and any action), centred as centredColumn centres them.
+QWidget *emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets);
+
 } // namespace kit

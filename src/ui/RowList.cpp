@@ -163,6 +163,24 @@ void paintCapsule(QPainter &painter, const QRect &box, const QString &text, cons
 
 } // namespace
 
+bool paintSelection(QPainter &painter, const QStyleOptionViewItem &option)
+{
+    if (!option.state.testFlag(QStyle::State_Selected))
+        return false;
+    const bool active = option.state.testFlag(QStyle::State_Active);
+    painter.fillRect(option.rect, theme::color(active ? ThemeColor::SelectionBackground
+                                                      : ThemeColor::SelectionBackgroundInactive));
+    return active;
+}
+
+QColor selectedRowText(bool secondary)
+{
+    QColor color = theme::color(ThemeColor::TextOnAccent);
+    if (secondary)
+        color.setAlphaF(0.8f);
+    return color;
+}
+
 void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color)
 {
     QColor fill = color;
@@ -404,6 +422,8 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const RowContent shown = content(index);
     const Geometry geometry = layout(option.rect, shown);
     painter->save();
+    const bool onAccent = paintsSelection() && paintSelection(*painter, option);
+    const QColor secondary = onAccent ? selectedRowText(true) : theme::color(ThemeColor::TextSecondary);
 
     if (shown.leading)
         paintControl(painter, option, geometry.leading, *shown.leading);
@@ -412,7 +432,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
             painter->device()->devicePixelRatioF());
     if (!shown.time.isEmpty()) {
         painter->setFont(m_view->font());
-        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->setPen(secondary);
         // Sized for the text already; the device's metrics may differ by a pixel, so never cut it.
         keptext::draw(*painter, geometry.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown.time,
             Qt::ElideNone);
@@ -427,7 +447,8 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     if (!shown.pill.isEmpty())
         paintCapsule(*painter, geometry.pill, shown.pill, shown.pillColor);
     painter->setFont(m_view->font());
-    painter->setPen(option.palette.color(colorGroup(option, true), QPalette::WindowText));
+    painter->setPen(onAccent ? selectedRowText(false)
+                             : option.palette.color(colorGroup(option, true), QPalette::WindowText));
     // The title is usually an outside name: on a line of its own, and unable to turn the text
     // after it (the cut's ellipsis).
     // Its texts from kept lines: the rows a scroll brings back are shaped once, not at every paint.
@@ -435,7 +456,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         outside::name(shown.title, outside::wholeName));
     if (!shown.detail.isEmpty() || !shown.lines.isEmpty()) {
         painter->setFont(theme::font(TextStyle::Caption));
-        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        painter->setPen(secondary);
         const auto caption = [painter](const QRect &rect, const QString &text) {
             keptext::draw(*painter, rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         };

@@ -121,6 +121,13 @@ private:
 //! A capsule as the Pill widget draws it, for rows that paint theirs: `text` in the caption-2 font
 //! and `color`, on a faint fill of that colour.
 QSize capsuleSize(const QString &text);
+//! Fills a selected row of a list that paints its own selection: the accent while its window is
+//! active, grey otherwise. True when the row's texts then stand on the accent and take its text
+//! colours (selectedRowText).
+bool paintSelection(QPainter &painter, const QStyleOptionViewItem &option);
+//! The colour of a text on the accent of a selected row: primary texts whole, secondary ones a
+//! little faint.
+QColor selectedRowText(bool secondary);
 void paintCapsule(QPainter &painter, const QRect &box, const QString &text, const QColor &color);
 //! A label's capsule, as LabelChip draws it: filled with `labelColor`, the text in black or white
 //! as that colour is light or dark (labelTextColor).
@@ -170,6 +177,10 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
+    //! Whether this delegate fills a selected row with the selection (paintSelection); the texts
+    //! of such a row then take the accent's colours. Rows that leave the selection to the style
+    //! keep theirs.
+    virtual bool paintsSelection() const { return false; }
     //! The size a row showing `content` asks for: its texts measured, beside its controls.
     QSize contentSize(const RowContent &content) const;
 

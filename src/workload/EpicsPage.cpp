@@ -388,7 +388,8 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
                             kit::centredColumn(m_content, {kit::label(QStringLiteral("Couldn't load issues"), TextStyle::Headline),
                                                 m_error, m_tryAgain}));
     m_content->insertWidget(
-        EmptyPage, kit::centredColumn(m_content, {kit::label(QStringLiteral("No epics"), TextStyle::Headline),
+        EmptyPage, kit::emptyState(m_content, QStringLiteral("square.stack.3d.up"),
+                                   {kit::label(QStringLiteral("No epics"), TextStyle::Headline),
                                        kit::label(QStringLiteral("Issues with sub-issues show here."), TextStyle::Body,
                                                   ThemeColor::TextSecondary)}));
     m_list = new QListView(m_content);

@@ -280,11 +280,13 @@ void OffBoardPage::summaryChanged()
 {
     m_bar->showFilters(m_model->filters(), m_model->filterResult());
 
-    // The picker: "Not on any board", then each known board.
+    // The picker: "Not on any board", a divider, then each known board.
     const QList<OrgBoard> boards = m_model->boards();
-    if (m_picker->count() != boards.size() + 1) {
+    if (m_picker->count() != (boards.isEmpty() ? 1 : boards.size() + 2)) {
         m_picker->clear();
         m_picker->addItem(QStringLiteral("Not on any board"));
+        if (!boards.isEmpty())
+            m_picker->insertSeparator(1);
         for (const OrgBoard &board : boards)
             m_picker->addItem(QStringLiteral("Not on ") + board.title, board.number);
     }

@@ -6,6 +6,7 @@
 #include "platform/Theme.h"
 #include "ui/Banner.h"
 #include "ui/CountBadge.h"
+#include "ui/CentredColumn.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
@@ -53,17 +54,13 @@ WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString o
     loadingColumn->addStretch(1);
     m_states->insertWidget(LoadingState, loading);
 
-    auto *failed = new QWidget(m_states);
-    auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->addStretch(1);
-    failedColumn->addWidget(kit::label(QStringLiteral("Couldn't load ") + m_org, TextStyle::Headline, ThemeColor::TextPrimary, failed),
-                            0, Qt::AlignHCenter);
-    m_error = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, failed)->wrapping();
-    failedColumn->addWidget(m_error, 0, Qt::AlignHCenter);
-    m_tryAgain = new QPushButton(QStringLiteral("Try Again"), failed);
-    failedColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    m_states->insertWidget(FailedState, failed);
+    m_error = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
+    m_tryAgain = new QPushButton(QStringLiteral("Try Again"));
+    m_states->insertWidget(
+        FailedState,
+        kit::emptyState(m_states, QStringLiteral("exclamationmark.triangle"),
+                        {kit::label(QStringLiteral("Couldn't load ") + m_org, TextStyle::Headline, ThemeColor::TextPrimary),
+                         m_error, m_tryAgain}));
 
     m_content = new QWidget(m_states);
     m_contentColumn = new QVBoxLayout(m_content);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,11 @@ TEST(RenameTabDialog, StartsWithTheAutomaticTitleAndSaysWhatAnEmptyNameDoes)
     EXPECT_EQ(dialog.nameField()->text(), QStringLiteral("Overview"));
     EXPECT_EQ(dialog.nameField()->selectedText(), QStringLiteral("Overview")) << "typing replaces it";
     EXPECT_EQ(dialog.nameField()->placeholderText(), QStringLiteral("Overview"));
+    const auto *form = dialog.findChild<QFormLayout *>();
+    ASSERT_NE(form, nullptr);
+    const auto *label = qobject_cast<QLabel *>(form->labelForField(dialog.nameField()));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Title"));
     EXPECT_EQ(hintOf(dialog), QStringLiteral("Leave it empty to name the tab after what it shows."));
     EXPECT_EQ(dialog.renameButton()->text(), QStringLiteral("Rename"));
     EXPECT_EQ(dialog.automaticButton()->text(), QStringLiteral("Use Automatic Title"));

@@ -218,6 +218,28 @@ TEST_F(IssueSheetTest, OpeningElsewhereClosesFirst)
     EXPECT_EQ(m_urls, QList<QUrl>{only.url.toUrl()});
 }
 
+TEST_F(IssueSheetTest, TheSessionButtonFollowsTheWaysToOpenTheIssue)
+{
+    const IssueRecord only = record(u"I_1"_qs, 7, 1);
+    setIssues({only});
+    IssueWindow::Stores stores{m_issues, m_configs, m_details, m_orgs, m_avatars};
+    stores.headerAccessory = [](const IssueReference &, QWidget *parent) {
+        auto *button = new QPushButton(QStringLiteral("Work on This"), parent);
+        button->setObjectName(QStringLiteral("workOnThis"));
+        return button;
+    };
+    IssueSheet view(stores, referenceTo(only), std::nullopt, true);
+    view.setNavigate([](const DetailSelection &) {});
+    view.resize(1100, 800);
+    present(view);
+    const auto *session = view.findChild<QPushButton *>(QStringLiteral("workOnThis"));
+    ASSERT_NE(session, nullptr);
+    ASSERT_NE(view.openAsPageButton(), nullptr);
+    const auto leftOf = [&view](const QWidget *widget) { return widget->mapTo(&view, QPoint()).x(); };
+    EXPECT_LT(leftOf(view.openAsPageButton()), leftOf(view.openInWindowButton()));
+    EXPECT_LT(leftOf(view.openInWindowButton()), leftOf(session)) << "the session button comes last in the row";
+}
+
 TEST_F(IssueSheetTest, StateFieldsAndLinkedPullRequests)
 {
     IssueRecord dup = closed(record(u"I_dup"_qs, 3, 1, {u"ola"_qs, u"kit"_qs}), 2, u"DUPLICATE"_qs);

@@ -251,6 +251,29 @@ TEST_F(OverviewPageTest, ATilesMenuOpensItsDrillInANewTabOrWindow)
     EXPECT_TRUE(frame.pageStack()->model().path().isEmpty()) << "the menu opens elsewhere, not here";
 }
 
+// A tile looks selected while the page stack shows its drill-down, and no longer once the user has
+// gone back to the page.
+TEST_F(OverviewPageTest, ATileLooksSelectedOnlyWhileItsDrillIsOpen)
+{
+    WindowNavigation navigation(acme);
+    const std::unique_ptr<MainFrame> frame = showFrame(navigation);
+    OverviewView *page = shownPage(*frame);
+    ASSERT_NE(page, nullptr);
+    StatTileView *tile = page->deliveryTiles()->tiles().value(0);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->tile().clickable());
+    ASSERT_FALSE(tile->isSelected());
+
+    QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_EQ(frame->pageStack()->model().path(), QList<DetailSelection>{MetricDrillSelection{*tile->tile().drill}});
+    EXPECT_TRUE(tile->isSelected());
+
+    frame->pageStack()->model().back();
+    ASSERT_TRUE(frame->pageStack()->model().path().isEmpty());
+    ASSERT_EQ(shownPage(*frame), page) << "the page itself is kept while its drill-down shows";
+    EXPECT_FALSE(tile->isSelected()) << "back on the page, nothing it shows is open";
+}
+
 // The header of the section being scrolled stays at the top of the visible area until the next
 // header pushes it away, and the page ends with its last section.
 TEST_F(OverviewPageTest, TheHeaderOfTheSectionBeingScrolledStaysAtTheTop)

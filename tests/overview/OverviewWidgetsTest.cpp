@@ -11,6 +11,7 @@
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -282,6 +283,17 @@ TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)
     investments.setContent(balance, MetricsWindow{30});
     EXPECT_EQ(investments.message(), QStringLiteral("Nothing completed in the window."));
     EXPECT_EQ(investments.summaryText(), QStringLiteral("0 issues completed · 2 in progress now"));
+    // The count of completed issues is set a little heavier than the rest of its line.
+    QFont::Weight countWeight = QFont::Normal;
+    QFont::Weight restWeight = QFont::Medium;
+    for (const QLabel *label : investments.findChildren<QLabel *>()) {
+        if (label->text() == u"0 issues completed")
+            countWeight = label->font().weight();
+        else if (label->text() == u"· 2 in progress now")
+            restWeight = label->font().weight();
+    }
+    EXPECT_EQ(countWeight, QFont::Medium);
+    EXPECT_EQ(restWeight, QFont::Normal);
 }
 
 // The Investments card's rows: one per category with completed issues, each with its count, its

@@ -7,6 +7,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/KeptText.h"
 #include "ui/RowList.h"
+#include "platform/Theme.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QMenu>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QWheelEvent>
@@ -29,7 +31,7 @@ constexpr int kAvatarRole = Qt::UserRole + 3;
 
 //! Rows of a standard model: a check box before the title, a picture, the detail line, and an
 //! "Archive" button that only the rows with a detail can use.
-class TestDelegate final : public RowDelegate
+class TestDelegate : public RowDelegate
 {
 public:
     using RowDelegate::RowDelegate;
@@ -386,5 +388,84 @@ TEST(RowListHover, AWheelStepUnderAStillPointerPaintsWhatTheRowsShow)
         view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
         EXPECT_EQ(model.fetches, 1);
         EXPECT_EQ(model.rowCount(), 400);
+    }
+}
+
+namespace {
+
+//! The test rows on a delegate that fills its own selection, as the lists of issues do.
+class SelectingDelegate final : public TestDelegate
+{
+public:
+    using TestDelegate::TestDelegate;
+
+protected:
+    bool paintsSelection() const override { return true; }
+};
+
+struct SelectionCase
+{
+    const char *name;
+    QStyle::State state;
+    bool selecting;
+    std::optional<ThemeColor> fill;
+    bool lightTitle;
+};
+
+} // namespace
+
+// A selected row of a list that fills its selection is the accent with light texts while its
+// window is active and grey with the usual texts otherwise; a list that leaves the selection to
+// the style gets no fill from the rows.
+TEST_F(RowListTest, ASelectedRowsTextsStandOutOnTheSelection)
+{
+    m_model.item(0)->setText(QStringLiteral("MMMMMMMMMMMM"));
+    const QModelIndex index = m_model.index(0, 0);
+    SelectingDelegate selecting(&m_view, m_avatars);
+    const QStyle::State selected = QStyle::State_Enabled | QStyle::State_Selected;
+    const SelectionCase cases[] = {
+        {"active", selected | QStyle::State_Active, true, ThemeColor::SelectionBackground, true},
+        {"inactive", selected, true, ThemeColor::SelectionBackgroundInactive, false},
+        {"not selected", QStyle::State_Enabled | QStyle::State_Active, true, std::nullopt, false},
+        {"style's selection", selected | QStyle::State_Active, false, std::nullopt, false},
+    };
+    for (const SelectionCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        RowDelegate &delegate = c.selecting ? static_cast<RowDelegate &>(selecting) : *m_delegate;
+        QStyleOptionViewItem option;
+        option.initFrom(&m_view);
+        option.rect = QRect(0, 0, 400, 40);
+        option.state = c.state;
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            delegate.paint(&painter, option, index);
+        }
+        const QColor corner = image.pixelColor(option.rect.right() - 1, 1);
+        if (c.fill)
+            EXPECT_EQ(corner.rgb(), theme::color(*c.fill).rgb());
+        else
+            EXPECT_EQ(corner.alpha(), 0);
+        const QRect title = delegate.partRect(option.rect, index, RowDelegate::Part::Title);
+        ASSERT_FALSE(title.isEmpty());
+        int light = 0;
+        int dark = 0;
+        for (int y = title.top(); y <= title.bottom(); ++y)
+            for (int x = title.left(); x <= title.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 200)
+                    continue;
+                if (pixel.lightness() > 230)
+                    ++light;
+                else if (pixel.lightness() < 90)
+                    ++dark;
+            }
+        if (c.lightTitle) {
+            EXPECT_GT(light, 20) << "the title is drawn in the accent's text colour";
+            EXPECT_EQ(dark, 0);
+        } else {
+            EXPECT_GT(dark, 20) << "the title keeps its own colour";
+        }
     }
 }

@@ -11,10 +11,12 @@
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/Kit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QToolTip>
 #include <QListView>
 #include <QPushButton>
@@ -351,3 +353,27 @@ TEST_F(EpicsPageTest, ARowIsMeasuredOnceWhileWhatSizesItStaysTheSame)
 }
 
 } // namespace
+
+// Without epics the page says so in its empty state: the epics symbol over "No epics" and what
+// would show.
+TEST_F(EpicsPageTest, NoEpicsShowsTheEmptyStateWithItsSymbol)
+{
+    EpicsPage page(m_issues, m_configs, nullptr, m_preferences, m_avatars, acme, QString(), nullptr,
+                   [](const QString &, int, CancellationToken) {});
+    setIssues({record(QStringLiteral("A"), 1, 1)});
+    page.show();
+    page.model().settle();
+    ASSERT_EQ(page.shownContent(), EpicsModel::Content::Empty);
+    const auto shown = [&page](auto *widget) { return widget->isVisibleTo(&page); };
+    QStringList symbols;
+    for (const kit::SymbolView *symbol : page.findChildren<kit::SymbolView *>())
+        if (shown(symbol))
+            symbols.append(symbol->symbol());
+    EXPECT_EQ(symbols, QStringList{QStringLiteral("square.stack.3d.up")});
+    QStringList texts;
+    for (const QLabel *label : page.findChildren<QLabel *>())
+        if (shown(label) && !label->text().isEmpty())
+            texts.append(label->text());
+    EXPECT_TRUE(texts.contains(QStringLiteral("No epics"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Issues with sub-issues show here.")));
+}

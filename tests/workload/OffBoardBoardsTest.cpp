@@ -80,12 +80,13 @@ TEST_F(OffBoardBoardsTest, ThePickerAndTheAddMenuListTheBoardsOnceTheStoreHasRea
 
     const QList<OrgBoard> boards = page.model().boards();
     EXPECT_EQ(byNumber(boards), byNumber(m_open));
-    // The picker: "Not on any board", then one entry per board in the store's order.
-    ASSERT_EQ(page.boardPicker()->count(), boards.size() + 1);
+    // The picker: "Not on any board", a divider, then one entry per board in the store's order.
+    ASSERT_EQ(page.boardPicker()->count(), boards.size() + 2);
     EXPECT_EQ(page.boardPicker()->itemText(0), QStringLiteral("Not on any board"));
+    EXPECT_EQ(page.boardPicker()->itemData(1, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("separator"));
     for (qsizetype i = 0; i < boards.size(); ++i) {
-        EXPECT_EQ(page.boardPicker()->itemText(int(i) + 1), QStringLiteral("Not on ") + boards.at(i).title);
-        EXPECT_EQ(page.boardPicker()->itemData(int(i) + 1).toLongLong(), boards.at(i).number);
+        EXPECT_EQ(page.boardPicker()->itemText(int(i) + 2), QStringLiteral("Not on ") + boards.at(i).title);
+        EXPECT_EQ(page.boardPicker()->itemData(int(i) + 2).toLongLong(), boards.at(i).number);
     }
     // The add menu of a selected row offers the same boards.
     page.model().setSelection({QStringLiteral("I_1")});

@@ -187,8 +187,8 @@ TEST_F(OffBoardPageTest, AMenuOnARowOutsideTheSelectionActsOnThatRowAlone)
     EXPECT_FALSE(nowhere->actions().at(0)->isEnabled());
 
     // Choosing another board in the picker empties the selection.
-    shown->boardPicker()->setCurrentIndex(1);
-    Q_EMIT shown->boardPicker()->activated(1);
+    shown->boardPicker()->setCurrentIndex(2);
+    Q_EMIT shown->boardPicker()->activated(2);
     EXPECT_EQ(shown->model().board(), std::optional<qint64>(m_board.number));
     EXPECT_TRUE(shown->model().selection().isEmpty());
     EXPECT_TRUE(shown->selectionBar()->isHidden());

@@ -15,6 +15,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/Banner.h"
 #include "ui/CountBadge.h"
+#include "ui/Kit.h"
 
 #include <QJsonObject>
 #include <QListView>
@@ -68,6 +69,11 @@ TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
     async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Manual));
     ASSERT_TRUE(m_orgs.error(acme).has_value());
     EXPECT_EQ(shown->stateTitle(), QStringLiteral("Couldn't load acme"));
+    QStringList symbols;
+    for (const kit::SymbolView *symbol : shown->findChildren<kit::SymbolView *>())
+        if (symbol->isVisibleTo(shown.get()))
+            symbols.append(symbol->symbol());
+    EXPECT_EQ(symbols, QStringList{QStringLiteral("exclamationmark.triangle")}) << "the failure's empty state has its symbol";
     QTest::mouseClick(shown->tryAgainButton(), Qt::LeftButton);
     EXPECT_EQ(m_refreshes.value(acme), 1);
 

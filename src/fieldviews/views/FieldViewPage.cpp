@@ -48,13 +48,6 @@
 #include <cmath>
 #include <utility>
 
-QWidget *fieldviewpage::emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets)
-{
-    auto *mark = new kit::SymbolView(symbol, theme::color(ThemeColor::TextSecondary), 40);
-    mark->setObjectName(QStringLiteral("emptySymbol"));
-    widgets.prepend(mark);
-    return kit::centredColumn(parent, widgets);
-}
 
 namespace {
 
@@ -104,7 +97,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_missingText = kit::label(QStringLiteral("It was deleted."), TextStyle::Body, ThemeColor::TextSecondary);
     m_teamFile = new UnreadableTeamFilesNotice(m_in.configs, m_in.org, fieldviews::teamFile);
     m_stack->addWidget(
-        fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, m_missingText, m_teamFile}));
+        kit::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {missingTitle, m_missingText, m_teamFile}));
 
     // 1: the page column.
     auto *column = new QWidget(m_stack);
@@ -248,7 +241,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     auto *ungroupedTitle = kit::label(QStringLiteral("Nothing to group by"), TextStyle::Title3);
     auto *ungroupedEdit = new QPushButton(QStringLiteral("Edit View"));
     connect(ungroupedEdit, &QPushButton::clicked, this, [this] { editView(); });
-    m_area->addWidget(fieldviewpage::emptyState(m_area, QStringLiteral("square.grid.3x3"), {ungroupedTitle, ungroupedEdit}));
+    m_area->addWidget(kit::emptyState(m_area, QStringLiteral("square.grid.3x3"), {ungroupedTitle, ungroupedEdit}));
 
     // Area 1: the outline with its header and the selection bar.
     auto *outline = new QWidget(m_area);
@@ -280,7 +273,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     gridColumn->addWidget(m_grid);
     gridColumn->addWidget(kit::divider());
     out->addWidget(m_gridPart);
-    m_pickCell = fieldviewpage::emptyState(outline, QStringLiteral("square.grid.3x3.middle.filled"),
+    m_pickCell = kit::emptyState(outline, QStringLiteral("square.grid.3x3.middle.filled"),
                             {kit::label(QStringLiteral("Pick a cell"), TextStyle::Title3),
                              kit::label(QStringLiteral("Its issues are listed here, to open or change."), TextStyle::Body,
                                         ThemeColor::TextSecondary)});
@@ -435,7 +428,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_columns = new QToolButton(m_area);
     m_columns->setText(QStringLiteral("Columns"));
     m_columns->setPopupMode(QToolButton::InstantPopup);
-    m_area->addWidget(fieldviewpage::emptyState(m_area, QStringLiteral("square.grid.3x3"),
+    m_area->addWidget(kit::emptyState(m_area, QStringLiteral("square.grid.3x3"),
                                  {kit::label(QStringLiteral("Pick the grid's columns"), TextStyle::Title3), m_columnsText,
                                   m_columns}));
 

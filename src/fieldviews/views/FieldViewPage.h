@@ -55,8 +55,6 @@ class Shell;
 struct Board;
 
 namespace fieldviewpage {
-//! An empty state: its symbol over its title, description and actions, centred.
-QWidget *emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets);
 //! The inspector panel's outline in `rect`: continuous corners of 12 on the leading side, square
 //! on the trailing side where it meets the page's edge.
 QPainterPath inspectorShape(const QRectF &rect);

@@ -21,6 +21,7 @@
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/CentredColumn.h"
 #include "ui/AvatarCache.h"
 #include "shell/Registries.h"
 #include "shell/Shell.h"
@@ -70,7 +71,7 @@ FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
         emptyText->setAlignment(Qt::AlignHCenter);
         auto *emptyNew = new QPushButton(QStringLiteral("New View"));
         connect(emptyNew, &QPushButton::clicked, this, [this] { newView(); });
-        return fieldviewpage::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {emptyTitle, emptyText, emptyNew});
+        return kit::emptyState(m_stack, QStringLiteral("square.grid.3x3"), {emptyTitle, emptyText, emptyNew});
     };
     m_stack->addWidget(emptyState(QStringLiteral("No views yet")));
 
