@@ -12,6 +12,7 @@
 #include "harness/HarnessRows.h"
 #include "platform/Symbols.h"
 #include "ui/Avatar.h"
+#include "ui/DisclosureRow.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
 #include "ui/Pill.h"
@@ -19,6 +20,7 @@
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QKeyEvent>
@@ -29,7 +31,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 class HarnessStore;
 class OrgConfigStore;
@@ -179,13 +184,17 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     const QList<HarnessDocumentSection> sections = harnesssections::split(document.linkedBody(index.primaryRepository()));
     QHBoxLayout *contentsRow = toolbar;
     for (const HarnessDocumentSection &section : sections) {
-        auto *header = new QToolButton(content);
-        header->setAutoRaise(true);
-        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        header->setArrowType(Qt::DownArrow);
-        header->setText(section.title.value_or(QStringLiteral("Overview")));
+        const QString title = section.title.value_or(QStringLiteral("Overview"));
+        auto *label = kit::label(title, TextStyle::Body, ThemeColor::TextPrimary);
+        const QFontMetricsF chevronMetrics(theme::font(TextStyle::Caption, QFont::DemiBold));
+        const int chevronSize = int(std::lround(chevronMetrics.ascent()));
+        auto *header = new DisclosureRow(label, chevronSize + 6, chevronSize, theme::color(ThemeColor::TextTertiary),
+            int(std::lround(QFontMetricsF(label->font()).lineSpacing())), content);
+        header->setAccessibleName(title);
+        header->setCursor(Qt::PointingHandCursor);
+        header->setOpen(true);
         header->setToolTip(QStringLiteral("Fold this section"));
-        reading->addWidget(header, 0, Qt::AlignLeft);
+        reading->addWidget(header);
         auto *text = new MarkdownText(section.body, content);
         text->setReflows(true);
         text->setContentsMargins(0, 4, 0, 4);
@@ -199,6 +208,8 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     if (titled >= 2) {
         m_contents = new QToolButton(content);
         m_contents->setText(QStringLiteral("Contents"));
+        m_contents->setIcon(Symbols::icon(u"list.bullet.indent"));
+        m_contents->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_contents->setToolTip(QStringLiteral("Go to a section"));
         m_contents->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(m_contents);
@@ -208,7 +219,9 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             const int id = section.id;
             menu->addAction(kit::buttonText(*section.title), this, [this, id, scroll] {
                 setFolded(id, false);
-                scroll->ensureWidgetVisible(m_sections[id].header, 0, 0);
+                // The chosen heading goes to the top of the reading column, not merely into view.
+                QWidget *header = m_sections[id].header;
+                scroll->verticalScrollBar()->setValue(header->mapTo(scroll->widget(), QPoint(0, 0)).y());
             });
         }
         menu->addSeparator();
@@ -396,7 +409,7 @@ QStringList HarnessDocumentPage::sectionTitles() const
 {
     QStringList out;
     for (const Section &section : m_sections)
-        out.append(section.header->text());
+        out.append(section.header->label()->text());
     return out;
 }
 
@@ -411,7 +424,7 @@ void HarnessDocumentPage::setFolded(int section, bool folded)
         return;
     const Section &s = m_sections[section];
     s.text->setHidden(folded);
-    s.header->setArrowType(folded ? Qt::RightArrow : Qt::DownArrow);
+    s.header->setOpen(!folded);
     s.header->setToolTip(folded ? QStringLiteral("Open this section") : QStringLiteral("Fold this section"));
 }
 

@@ -12,6 +12,7 @@
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
@@ -234,7 +235,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_clearAll = new kit::LinkButton(QStringLiteral("Clear All"), m_listArea);
     connect(m_clearAll, &QPushButton::clicked, this, [this] { setFilters({}); });
     bar->addWidget(m_clearAll);
-    m_newDocument = new QPushButton(m_listArea);
+    m_newDocument = new QPushButton(Symbols::icon(u"plus"), QString(), m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);

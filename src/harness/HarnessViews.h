@@ -29,6 +29,7 @@ class StatsTable;
 class SearchablePicker;
 class HarnessTeamStore;
 class CreateHarnessSheet;
+class DisclosureRow;
 namespace kit {
 class LinkButton;
 }
@@ -248,7 +249,7 @@ public:
 private:
     struct Section
     {
-        QToolButton *header = nullptr;
+        DisclosureRow *header = nullptr;
         MarkdownText *text = nullptr;
     };
     QWidget *referenceList(const QList<HarnessReference> &references, QStringList *rows);

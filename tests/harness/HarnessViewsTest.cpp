@@ -31,6 +31,7 @@
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 #include "ui/AvatarCache.h"
+#include "ui/DisclosureRow.h"
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
 #include "issues/IssueFilterBar.h"
@@ -182,6 +183,7 @@ TEST_F(HarnessViewsTest, ThePlansPagesNewDocumentIsPlanWithClaude)
     page.setPlanWithClaude([&plannedIn](const HarnessConfig &harness) { plannedIn.append(harness.repo); });
     ASSERT_TRUE(page.newDocumentButton()->isVisible());
     EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
+    EXPECT_FALSE(page.newDocumentButton()->icon().isNull()) << "the button carries the plus symbol";
     EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan and commit it to acme/harness"_qs);
     EXPECT_EQ(page.newDocumentButton()->menu(), nullptr);
     page.newDocumentButton()->click();
@@ -306,6 +308,34 @@ TEST_F(HarnessViewsTest, TheDocumentPageOffersPlanningForEveryKind)
     EXPECT_EQ(page.planButton()->toolTip(), u"Start a planning session in the harness from this document"_qs);
     page.planButton()->click();
     EXPECT_EQ(planned, 1);
+}
+
+// A section heading is a row with a chevron that points down while the section is open and right
+// while it is folded; a click anywhere on the row folds and opens it.
+TEST_F(HarnessViewsTest, ADocumentSectionHeadingFoldsItsSectionWithAChevron)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"# Cache\nIntro text.\n## Steps\n- [ ] one\n"_qs}}, u"c9"_qs);
+    HarnessDocumentPage page(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(u"https://github.com"_qs),
+                             [](const QString &, qint64) {});
+    page.resize(1000, 700);
+    page.show();
+    const QList<DisclosureRow *> headings = page.findChildren<DisclosureRow *>(QString(), Qt::FindChildrenRecursively);
+    QList<DisclosureRow *> sectionHeadings;
+    for (DisclosureRow *row : headings) {
+        if (row->label()->text() == u"Steps"_qs || row->label()->text() == u"Overview"_qs)
+            sectionHeadings.append(row);
+    }
+    ASSERT_EQ(sectionHeadings.size(), 2);
+    DisclosureRow *steps = sectionHeadings[0]->label()->text() == u"Steps"_qs ? sectionHeadings[0] : sectionHeadings[1];
+    EXPECT_TRUE(steps->isOpen());
+    EXPECT_EQ(steps->toolTip(), u"Fold this section"_qs);
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(steps->width() - 4, steps->height() / 2));
+    EXPECT_TRUE(page.isFolded(1));
+    EXPECT_FALSE(steps->isOpen());
+    EXPECT_EQ(steps->toolTip(), u"Open this section"_qs);
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(2, steps->height() / 2));
+    EXPECT_FALSE(page.isFolded(1));
+    EXPECT_TRUE(steps->isOpen());
 }
 
 // The document page as a reader uses it: sections that fold, the contents menu, links to other
