@@ -899,6 +899,20 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
         titles.append(choice.title);
     EXPECT_EQ(titles, (QStringList{u"Default"_qs, u"release"_qs}));
 
+    // The row's menus are drawn as their symbols alone; the primary carries the team-data badge.
+    for (const HarnessSettingsSection::RowParts &parts : section.rowParts()) {
+        EXPECT_TRUE(parts.menu->text().isEmpty());
+        EXPECT_FALSE(parts.menu->icon().isNull());
+        EXPECT_EQ(parts.menu->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_TRUE(parts.addRepos->text().isEmpty());
+        EXPECT_FALSE(parts.addRepos->icon().isNull());
+    }
+    QStringList badges;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows drawn before the second harness
+    for (const Pill *pill : section.findChildren<Pill *>())
+        badges.append(pill->text());
+    EXPECT_EQ(badges, QStringList{u"Team data"_qs});
+
     // A repository to serve, from the menu; its chip removes it again, leaving an empty list.
     QMenu *menu = section.rowParts()[1].addRepos->menu();
     QStringList offered;
@@ -910,6 +924,7 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
     ASSERT_EQ(section.rowParts()[1].chips.size(), 1);
     EXPECT_EQ(section.rowParts()[1].chips[0]->toolTip(), u"acme/api"_qs);
     EXPECT_TRUE(section.rowParts()[1].chips[0]->text().startsWith(u"api"_qs));
+    EXPECT_FALSE(section.rowParts()[1].chips[0]->icon().isNull()) << "the remove symbol follows the name";
     section.rowParts()[1].chips[0]->click();
     EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList()) << "empty, not absent";
 
