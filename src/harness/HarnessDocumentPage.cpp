@@ -177,6 +177,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     if (document.summary) {
         reading->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
         m_summary = kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable();
+        m_summary->setObjectName(QStringLiteral("harnessSummary"));
         reading->addWidget(m_summary);
     }
 
@@ -187,7 +188,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         const QString title = section.title.value_or(QStringLiteral("Overview"));
         auto *label = kit::label(title, TextStyle::Body, ThemeColor::TextPrimary);
         const QFontMetricsF chevronMetrics(theme::font(TextStyle::Caption, QFont::DemiBold));
-        const int chevronSize = int(std::lround(chevronMetrics.ascent()));
+        const int chevronSize = int(std::lround(chevronMetrics.height()));
         auto *header = new DisclosureRow(label, chevronSize + 6, chevronSize, theme::color(ThemeColor::TextTertiary),
             int(std::lround(QFontMetricsF(label->font()).lineSpacing())), content);
         header->setAccessibleName(title);
@@ -717,7 +718,7 @@ void HarnessDocumentPage::showReadingSize(double size)
         section.text->setReading(m_size);
     if (m_summary) {
         QFont font = m_summary->font();
-        font.setPointSizeF(m_size);
+        font.setPixelSize(int(std::lround(m_size))); // as the Markdown body sizes its text
         m_summary->setFont(font);
     }
 }

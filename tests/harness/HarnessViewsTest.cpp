@@ -1178,6 +1178,10 @@ TEST_F(HarnessViewsTest, TheReadingSizeMovesInStepsAndIsKept)
         EXPECT_EQ(page.biggerButton()->isEnabled(), c.biggerEnabled);
         EXPECT_EQ(preferences.value(u"harnessReadingSize"_qs).toDouble(), c.after);
         EXPECT_EQ(page.body()->reading(), std::optional<double>(c.after));
+        // The summary reads at the body's size, in the same unit as the body text.
+        const QLabel *summary = page.findChild<QLabel *>(u"harnessSummary"_qs);
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(summary->font().pixelSize(), int(std::lround(c.after)));
     }
 }
 
