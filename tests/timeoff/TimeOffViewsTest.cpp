@@ -162,6 +162,24 @@ TEST_F(TimeOffViewsTest, LeavePolicySectionWritesItsRulesAndStoresNoDefaults)
     EXPECT_FALSE(leave::effective(m_configs, acme).proRataPartTime);
 }
 
+// "days a year" reads right after the stepper, not at the far side of a wide form.
+TEST_F(TimeOffViewsTest, LeavePolicySectionKeepsTheUnitBesideTheAllowance)
+{
+    LeavePolicySection section(m_configs, acme);
+    section.resize(900, 400);
+    section.show();
+    QLabel *unit = nullptr;
+    for (QLabel *label : section.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("days a year"))
+            unit = label;
+    ASSERT_NE(unit, nullptr);
+    QToolButton *up = section.allowanceEditor()->upButton();
+    const int stepperEnd = up->mapTo(&section, QPoint(up->width(), 0)).x();
+    const int unitStart = unit->mapTo(&section, QPoint(0, 0)).x();
+    EXPECT_GE(unitStart, stepperEnd);
+    EXPECT_LE(unitStart - stepperEnd, 12) << "6 points apart, with the layouts' own margins at most";
+}
+
 TEST_F(TimeOffViewsTest, LeavePolicySectionSaysWhenTheTeamsFileCannotBeUsed)
 {
     m_configs.updateSlice<LeaveSettings>(acme, [](LeaveSettings &s) { s.leave = LeavePolicy{4, 20, std::nullopt, {}}; });
