@@ -131,11 +131,13 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     m_columns->setSpacing(0);
     column->addLayout(m_columns, 1);
     m_readingColumn = new QWidget(content);
+    m_readingColumn->setObjectName(QStringLiteral("harnessReadingColumn"));
     auto *reading = new QVBoxLayout(m_readingColumn);
     reading->setContentsMargins(0, 12, 0, 0);
     m_readingColumn->setMinimumWidth(readingMinimumWidth);
     m_columnDivider = kit::divider(Qt::Vertical, content);
     m_sideColumn = new QWidget(content);
+    m_sideColumn->setObjectName(QStringLiteral("harnessSideColumn"));
     auto *side = new QVBoxLayout(m_sideColumn);
     side->setContentsMargins(0, 12, 0, 0);
     m_columns->addWidget(m_readingColumn, 1);
@@ -327,6 +329,10 @@ void HarnessDocumentPage::setWidth(int width)
     const bool two = twoColumns();
     m_columns->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columnDivider->setVisible(two);
+    // Side by side the reading column takes the spare width; stacked, the side sections follow
+    // the text straight on and the spare height goes below them.
+    m_columns->setStretchFactor(m_readingColumn, two ? 1 : 0);
+    m_columns->setStretchFactor(m_sideColumn, two ? 0 : 1);
     m_readingColumn->setMinimumWidth(two ? readingMinimumWidth : 0);
     if (two)
         m_sideColumn->setFixedWidth(sideWidth);

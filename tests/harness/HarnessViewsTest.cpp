@@ -338,6 +338,23 @@ TEST_F(HarnessViewsTest, ADocumentSectionHeadingFoldsItsSectionWithAChevron)
     EXPECT_TRUE(steps->isOpen());
 }
 
+// In one column the side sections follow the text straight on, however tall the page.
+TEST_F(HarnessViewsTest, ANarrowDocumentPageStacksTheSideSectionsUnderTheText)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"---\nsummary: Cache pages\n---\n# Cache\nIntro text.\n"_qs}}, u"c9"_qs);
+    HarnessDocumentPage page(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(u"https://github.com"_qs),
+                             [](const QString &, qint64) {});
+    page.resize(700, 1400);
+    page.show();
+    QCoreApplication::processEvents();
+    const QWidget *reading = page.findChild<QWidget *>(u"harnessReadingColumn"_qs);
+    const QWidget *side = page.findChild<QWidget *>(u"harnessSideColumn"_qs);
+    ASSERT_NE(reading, nullptr);
+    ASSERT_NE(side, nullptr);
+    EXPECT_GT(side->y(), reading->y()) << "stacked";
+    EXPECT_LE(reading->height(), reading->sizeHint().height() + 1) << "no spare height between the text and the side sections";
+}
+
 // The document page as a reader uses it: sections that fold, the contents menu, links to other
 // documents opening their page, the issue rows named from what is known of them.
 TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)
