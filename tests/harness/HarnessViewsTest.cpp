@@ -310,15 +310,23 @@ TEST_F(HarnessViewsTest, TheDocumentPageOffersPlanningForEveryKind)
     EXPECT_EQ(planned, 1);
 }
 
+// The page of one plan, plans/a.md, shown at `size`.
+std::unique_ptr<HarnessDocumentPage> shownPlan(const QString &markdown, QSize size)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, markdown}}, u"c9"_qs);
+    auto page = std::make_unique<HarnessDocumentPage>(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(u"https://github.com"_qs),
+                                                      [](const QString &, qint64) {});
+    page->resize(size);
+    page->show();
+    return page;
+}
+
 // A section heading is a row with a chevron that points down while the section is open and right
 // while it is folded; a click anywhere on the row folds and opens it.
 TEST_F(HarnessViewsTest, ADocumentSectionHeadingFoldsItsSectionWithAChevron)
 {
-    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"# Cache\nIntro text.\n## Steps\n- [ ] one\n"_qs}}, u"c9"_qs);
-    HarnessDocumentPage page(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(u"https://github.com"_qs),
-                             [](const QString &, qint64) {});
-    page.resize(1000, 700);
-    page.show();
+    const std::unique_ptr<HarnessDocumentPage> shown = shownPlan(u"# Cache\nIntro text.\n## Steps\n- [ ] one\n"_qs, QSize(1000, 700));
+    HarnessDocumentPage &page = *shown;
     const QList<DisclosureRow *> headings = page.findChildren<DisclosureRow *>(QString(), Qt::FindChildrenRecursively);
     QList<DisclosureRow *> sectionHeadings;
     for (DisclosureRow *row : headings) {
@@ -341,11 +349,9 @@ TEST_F(HarnessViewsTest, ADocumentSectionHeadingFoldsItsSectionWithAChevron)
 // In one column the side sections follow the text straight on, however tall the page.
 TEST_F(HarnessViewsTest, ANarrowDocumentPageStacksTheSideSectionsUnderTheText)
 {
-    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"---\nsummary: Cache pages\n---\n# Cache\nIntro text.\n"_qs}}, u"c9"_qs);
-    HarnessDocumentPage page(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(u"https://github.com"_qs),
-                             [](const QString &, qint64) {});
-    page.resize(700, 1400);
-    page.show();
+    const std::unique_ptr<HarnessDocumentPage> shown
+        = shownPlan(u"---\nsummary: Cache pages\n---\n# Cache\nIntro text.\n"_qs, QSize(700, 1400));
+    HarnessDocumentPage &page = *shown;
     QCoreApplication::processEvents();
     const QWidget *reading = page.findChild<QWidget *>(u"harnessReadingColumn"_qs);
     const QWidget *side = page.findChild<QWidget *>(u"harnessSideColumn"_qs);
