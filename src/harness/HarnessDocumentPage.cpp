@@ -333,6 +333,8 @@ void HarnessDocumentPage::setWidth(int width)
     // the text straight on and the spare height goes below them.
     m_columns->setStretchFactor(m_readingColumn, two ? 1 : 0);
     m_columns->setStretchFactor(m_sideColumn, two ? 0 : 1);
+    // Beside the text the panel keeps clear of the divider; under it, it lines up with the text.
+    m_sideColumn->layout()->setContentsMargins(two ? 16 : 0, 12, 0, 0);
     m_readingColumn->setMinimumWidth(two ? readingMinimumWidth : 0);
     if (two)
         m_sideColumn->setFixedWidth(sideWidth);

@@ -359,6 +359,11 @@ TEST_F(HarnessViewsTest, ANarrowDocumentPageStacksTheSideSectionsUnderTheText)
     ASSERT_NE(side, nullptr);
     EXPECT_GT(side->y(), reading->y()) << "stacked";
     EXPECT_LE(reading->height(), reading->sizeHint().height() + 1) << "no spare height between the text and the side sections";
+    EXPECT_EQ(side->layout()->contentsMargins().left(), 0) << "lined up with the text";
+    page.resize(1000, 1400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(side->y(), reading->y()) << "side by side";
+    EXPECT_GT(side->layout()->contentsMargins().left(), 0) << "clear of the divider";
 }
 
 // The document page as a reader uses it: sections that fold, the contents menu, links to other
