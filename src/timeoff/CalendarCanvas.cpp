@@ -614,7 +614,13 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
             if (pick.isSelected(hit.day, hit.login))
                 painter.fillRect(hit.rect, withAlpha(accent, frame.scale == CalendarScale::Week ? 0.18 : 0.15));
             else if (frame.scale == CalendarScale::Week && isOffDay(calendar, d))
-                painter.fillRect(hit.rect, withAlpha(theme::color(ThemeColor::TextQuaternary), 0.35));
+            {
+                // The quaternary colour is itself faint: the shade is that colour at 35% of its own
+                // opacity, not an opaque-looking grey.
+                QColor shade = theme::color(ThemeColor::TextQuaternary);
+                shade.setAlphaF(shade.alphaF() * 0.35f);
+                painter.fillRect(hit.rect, shade);
+            }
             else if (hit.inMonth && isOffDay(calendar, d))
                 painter.fillRect(hit.rect, withAlpha(theme::color(ThemeColor::TextSecondary), 0.08));
             painter.setPen(QPen(withAlpha(separator, 0.5), 0.5));

@@ -627,6 +627,36 @@ TEST_F(TimeOffViewsTest, TheCalendarPaintsWhatIsUnchangedFromWhatItKeptAndWhatCh
     EXPECT_EQ(other.canvas()->grab().toImage(), more);
 }
 
+// On the week scale a person's days off are shaded faintly: the quaternary colour at a third of
+// its own opacity, close to the working days' background, not a dark grey.
+TEST_F(TimeOffViewsTest, TheWeekShadesDaysOffFaintly)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {bob});
+    view.setScale(CalendarScale::Week);
+    view.resize(1000, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    std::optional<QRectF> saturday, wednesday;
+    for (int offset = -6; offset <= 6; ++offset) {
+        const QDateTime day = view.anchor().addDays(offset);
+        const QRectF rect = canvas->dayRect(day, bob.login);
+        if (rect.isEmpty())
+            continue;
+        if (day.date().dayOfWeek() == Qt::Saturday)
+            saturday = rect;
+        else if (day.date().dayOfWeek() == Qt::Wednesday)
+            wednesday = rect;
+    }
+    ASSERT_TRUE(saturday && wednesday);
+    const QImage shot = canvas->grab().toImage();
+    // A corner of each cell, clear of marks and bars.
+    const QColor off = shot.pixelColor((saturday->topLeft() + QPointF(4, 4)).toPoint());
+    const QColor working = shot.pixelColor((wednesday->topLeft() + QPointF(4, 4)).toPoint());
+    EXPECT_LT(off.lightness(), working.lightness()) << "a day off is shaded";
+    EXPECT_LT(working.lightness() - off.lightness(), 25) << "faintly";
+}
+
 // A week of many people is far taller than the window: what a turn of the wheel or End brings into
 // sight was drawn ahead while the window was idle, and a paint of the window after a scroll draws
 // again nothing it drew before.
