@@ -534,7 +534,7 @@ TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindo
         QApplication::processEvents();
 
         QPushButton *add = calendar->addButton();
-        ASSERT_TRUE(add->text().startsWith(QStringLiteral("+ Add Time Off on "))) << qPrintable(add->text());
+        ASSERT_TRUE(add->text().startsWith(QStringLiteral("Add Time Off on "))) << qPrintable(add->text());
         EXPECT_GE(add->width(), add->sizeHint().width()) << "the title is cut";
         // Every control stands inside the toolbar, the bank holidays at least as their flag.
         const QRect controls(calendar->controls()->mapTo(page.toolbar(), QPoint()), calendar->controls()->size());
@@ -747,7 +747,8 @@ TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
     click(view.canvas(), view.canvas()->dayRect(day(friday)));
     EXPECT_EQ(view.pick().range(), std::pair(day(friday), day(friday)));
     click(view.canvas(), view.canvas()->dayRect(day(monday)), Qt::ShiftModifier);
-    EXPECT_EQ(view.addButton()->text(), QStringLiteral("+ Add Time Off (4 days)"));
+    EXPECT_EQ(view.addButton()->text(), QStringLiteral("Add Time Off (4 days)"));
+    EXPECT_FALSE(view.addButton()->icon().isNull()) << "the plus symbol beside the title";
 
     view.addButton()->click();
     auto *sheet = qobject_cast<AbsenceSheet *>(view.openSheet());
@@ -805,7 +806,7 @@ TEST_F(TimeOffViewsTest, APickedFridayAndSaturdayBookNoDayAfterThem)
         ASSERT_EQ(friday.dayOfWeek(), 5);
         click(view.canvas(), view.canvas()->dayRect(day(friday)));
         click(view.canvas(), view.canvas()->dayRect(day(friday.addDays(1))), Qt::ShiftModifier);
-        EXPECT_EQ(view.addButton()->text(), QStringLiteral("+ Add Time Off (2 days)"));
+        EXPECT_EQ(view.addButton()->text(), QStringLiteral("Add Time Off (2 days)"));
 
         view.addButton()->click();
         auto *sheet = qobject_cast<AbsenceSheet *>(view.openSheet());
