@@ -802,6 +802,9 @@ void HarnessDocumentHost::follow()
         m_shown = new QWidget(this);
         auto *panel = new QVBoxLayout(m_shown);
         panel->addStretch(1);
+        auto *symbol = new kit::SymbolView(QStringLiteral("doc.questionmark"), theme::color(ThemeColor::TextSecondary), 40, m_shown);
+        symbol->setObjectName(QStringLiteral("panelSymbol"));
+        panel->addWidget(symbol, 0, Qt::AlignCenter);
         QLabel *title = kit::label(QStringLiteral("Not in the harness"), TextStyle::Title2, ThemeColor::TextPrimary, m_shown);
         title->setAlignment(Qt::AlignCenter);
         title->setObjectName(QStringLiteral("panelTitle"));

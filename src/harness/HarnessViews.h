@@ -32,6 +32,7 @@ class CreateHarnessSheet;
 class DisclosureRow;
 namespace kit {
 class LinkButton;
+class SymbolView;
 }
 class HarnessStore;
 class IssueStore;
@@ -123,6 +124,7 @@ private:
     QPointer<OrgStore> m_orgs;
 
     QWidget *m_panel = nullptr;
+    kit::SymbolView *m_panelSymbol = nullptr;
     QLabel *m_panelTitle = nullptr;
     QLabel *m_panelDescription = nullptr;
     QPushButton *m_panelButton = nullptr;

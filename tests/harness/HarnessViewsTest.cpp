@@ -276,6 +276,14 @@ TEST_F(HarnessViewsTest, WithoutAnIndexThePanelSaysWhy)
     HarnessPage page(*m_store, m_configs, m_avatars, u"beta"_qs, HarnessKind::plans, {});
     EXPECT_EQ(page.panelText(), u"Not indexed yet · Index Now"_qs);
     EXPECT_FALSE(page.table()->isVisibleTo(&page));
+    const auto *symbol = page.findChild<kit::SymbolView *>(u"panelSymbol"_qs);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->symbol(), u"text.book.closed"_qs);
+    EXPECT_FALSE(symbol->isHidden());
+
+    HarnessPage none(*m_store, m_configs, m_avatars, u"gamma"_qs, HarnessKind::plans, {});
+    EXPECT_TRUE(none.panelText().startsWith(u"No harness"_qs));
+    EXPECT_EQ(none.findChild<kit::SymbolView *>(u"panelSymbol"_qs)->symbol(), u"text.book.closed"_qs);
 }
 
 TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssues)
@@ -1309,6 +1317,9 @@ TEST_F(HarnessViewsTest, TheDocumentHostSaysWhenThePathIsNotInTheHarness)
     EXPECT_EQ(missing.page(), nullptr);
     EXPECT_EQ(missing.panelText(), u"Not in the harness · plans/nowhere.md isn't in the harness as last fetched."_qs);
     EXPECT_EQ(missing.property("selectionTitle").toString(), u"Not in the harness"_qs);
+    const auto *missingSymbol = missing.findChild<kit::SymbolView *>(u"panelSymbol"_qs);
+    ASSERT_NE(missingSymbol, nullptr);
+    EXPECT_EQ(missingSymbol->symbol(), u"doc.questionmark"_qs);
 
     HarnessDocumentHost shown(*m_store, m_configs, acme, u"plans/2024-05-01-search.md"_qs, make);
     ASSERT_NE(shown.page(), nullptr);
