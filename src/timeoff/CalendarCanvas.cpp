@@ -4,6 +4,7 @@
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Dates.h"
 #include "leave/LeaveModel.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPaintEvent>
@@ -19,6 +21,8 @@
 #include <QPixmap>
 #include <QStyleHints>
 #include <QToolTip>
+
+#include <cmath>
 
 using namespace timeoffcolors;
 
@@ -132,9 +136,16 @@ void paintChip(QPainter &painter, const QString &text, const QRectF &slot)
     painter.fillPath(shape, withAlpha(bankColor(), 0.35));
     painter.setPen(theme::color(ThemeColor::TextPrimary));
     painter.setFont(theme::font(TextStyle::Caption));
-    const QRectF inner = rect.adjusted(5, 0, -5, 0);
-    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
-                     metrics.elidedText(QStringLiteral("\u2691 ") + text, Qt::ElideRight, inner.width()));
+    QRectF inner = rect.adjusted(5, 0, -5, 0);
+    // The filled flag at the second caption size, then the name.
+    const int side = int(std::lround(QFontMetricsF(theme::font(TextStyle::Caption2)).ascent()));
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap flag = Symbols::pixmap(u"flag.fill", theme::color(ThemeColor::TextPrimary), QSize(side, side), ratio);
+    if (inner.width() > side) {
+        painter.drawPixmap(QPointF(inner.left(), inner.center().y() - side / 2.0), flag);
+        inner.setLeft(inner.left() + side + 4);
+    }
+    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text, Qt::ElideRight, inner.width()));
 }
 
 } // namespace
