@@ -292,7 +292,7 @@ void CalendarCanvas::relayout()
             Hit label;
             label.kind = Hit::Kind::Name;
             label.rect = QRectF(0, y, name, calendarlayout::holidayRowHeight(holidayLines));
-            label.person = Person{QString(), QStringLiteral("\u2691 Bank holidays"), {}};
+            label.person = Person{QString(), QStringLiteral("Bank holidays"), {}};
             m_hits.append(label);
             for (int i = 0; i < 7; ++i) {
                 const QList<TimeOffHoliday> holidays = holidaysOf(first.addDays(i));
@@ -686,6 +686,13 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                 Avatar::paintPicture(painter, QRectF(text.left(), hit.rect.center().y() - 11, 22, 22),
                                      avatar(hit.person), devicePixelRatioF());
                 text.setLeft(text.left() + 30);
+            } else if (holidaysRow) {
+                // The outlined flag before the row's label.
+                const int side = int(std::lround(QFontMetricsF(theme::font(TextStyle::Body)).ascent()));
+                painter.drawPixmap(QPointF(text.left(), hit.rect.center().y() - side / 2.0),
+                                   Symbols::pixmap(u"flag", theme::color(ThemeColor::TextSecondary), QSize(side, side),
+                                                   devicePixelRatioF()));
+                text.setLeft(text.left() + side + 6);
             }
             painter.setFont(theme::font(TextStyle::Body));
             painter.setPen(theme::color(holidaysRow ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
