@@ -12,6 +12,7 @@
 #include "harness/HarnessRows.h"
 #include "platform/Symbols.h"
 #include "ui/Avatar.h"
+#include "ui/DisclosureRow.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
 #include "ui/Pill.h"
@@ -19,6 +20,7 @@
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QKeyEvent>
@@ -29,7 +31,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 class HarnessStore;
 class OrgConfigStore;
@@ -126,11 +131,13 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     m_columns->setSpacing(0);
     column->addLayout(m_columns, 1);
     m_readingColumn = new QWidget(content);
+    m_readingColumn->setObjectName(QStringLiteral("harnessReadingColumn"));
     auto *reading = new QVBoxLayout(m_readingColumn);
     reading->setContentsMargins(0, 12, 0, 0);
     m_readingColumn->setMinimumWidth(readingMinimumWidth);
     m_columnDivider = kit::divider(Qt::Vertical, content);
     m_sideColumn = new QWidget(content);
+    m_sideColumn->setObjectName(QStringLiteral("harnessSideColumn"));
     auto *side = new QVBoxLayout(m_sideColumn);
     side->setContentsMargins(0, 12, 0, 0);
     m_columns->addWidget(m_readingColumn, 1);
@@ -172,6 +179,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     if (document.summary) {
         reading->addWidget(kit::label(QStringLiteral("Summary"), TextStyle::Headline, ThemeColor::TextPrimary, content));
         m_summary = kit::label(*document.summary, TextStyle::Body, ThemeColor::TextPrimary, content)->wrapping()->selectable();
+        m_summary->setObjectName(QStringLiteral("harnessSummary"));
         reading->addWidget(m_summary);
     }
 
@@ -179,13 +187,17 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     const QList<HarnessDocumentSection> sections = harnesssections::split(document.linkedBody(index.primaryRepository()));
     QHBoxLayout *contentsRow = toolbar;
     for (const HarnessDocumentSection &section : sections) {
-        auto *header = new QToolButton(content);
-        header->setAutoRaise(true);
-        header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        header->setArrowType(Qt::DownArrow);
-        header->setText(section.title.value_or(QStringLiteral("Overview")));
+        const QString title = section.title.value_or(QStringLiteral("Overview"));
+        auto *label = kit::label(title, TextStyle::Body, ThemeColor::TextPrimary);
+        const QFontMetricsF chevronMetrics(theme::font(TextStyle::Caption, QFont::DemiBold));
+        const int chevronSize = int(std::lround(chevronMetrics.height()));
+        auto *header = new DisclosureRow(label, chevronSize + 6, chevronSize, theme::color(ThemeColor::TextTertiary),
+            int(std::lround(QFontMetricsF(label->font()).lineSpacing())), content);
+        header->setAccessibleName(title);
+        header->setCursor(Qt::PointingHandCursor);
+        header->setOpen(true);
         header->setToolTip(QStringLiteral("Fold this section"));
-        reading->addWidget(header, 0, Qt::AlignLeft);
+        reading->addWidget(header);
         auto *text = new MarkdownText(section.body, content);
         text->setReflows(true);
         text->setContentsMargins(0, 4, 0, 4);
@@ -199,6 +211,8 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     if (titled >= 2) {
         m_contents = new QToolButton(content);
         m_contents->setText(QStringLiteral("Contents"));
+        m_contents->setIcon(Symbols::icon(u"list.bullet.indent"));
+        m_contents->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_contents->setToolTip(QStringLiteral("Go to a section"));
         m_contents->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(m_contents);
@@ -208,7 +222,9 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             const int id = section.id;
             menu->addAction(kit::buttonText(*section.title), this, [this, id, scroll] {
                 setFolded(id, false);
-                scroll->ensureWidgetVisible(m_sections[id].header, 0, 0);
+                // The chosen heading goes to the top of the reading column, not merely into view.
+                QWidget *header = m_sections[id].header;
+                scroll->verticalScrollBar()->setValue(header->mapTo(scroll->widget(), QPoint(0, 0)).y());
             });
         }
         menu->addSeparator();
@@ -313,6 +329,12 @@ void HarnessDocumentPage::setWidth(int width)
     const bool two = twoColumns();
     m_columns->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columnDivider->setVisible(two);
+    // Side by side the reading column takes the spare width; stacked, the side sections follow
+    // the text straight on and the spare height goes below them.
+    m_columns->setStretchFactor(m_readingColumn, two ? 1 : 0);
+    m_columns->setStretchFactor(m_sideColumn, two ? 0 : 1);
+    // Beside the text the panel keeps clear of the divider; under it, it lines up with the text.
+    m_sideColumn->layout()->setContentsMargins(two ? 16 : 0, 12, 0, 0);
     m_readingColumn->setMinimumWidth(two ? readingMinimumWidth : 0);
     if (two)
         m_sideColumn->setFixedWidth(sideWidth);
@@ -396,7 +418,7 @@ QStringList HarnessDocumentPage::sectionTitles() const
 {
     QStringList out;
     for (const Section &section : m_sections)
-        out.append(section.header->text());
+        out.append(section.header->label()->text());
     return out;
 }
 
@@ -411,7 +433,7 @@ void HarnessDocumentPage::setFolded(int section, bool folded)
         return;
     const Section &s = m_sections[section];
     s.text->setHidden(folded);
-    s.header->setArrowType(folded ? Qt::RightArrow : Qt::DownArrow);
+    s.header->setOpen(!folded);
     s.header->setToolTip(folded ? QStringLiteral("Open this section") : QStringLiteral("Fold this section"));
 }
 
@@ -704,7 +726,7 @@ void HarnessDocumentPage::showReadingSize(double size)
         section.text->setReading(m_size);
     if (m_summary) {
         QFont font = m_summary->font();
-        font.setPointSizeF(m_size);
+        font.setPixelSize(int(std::lround(m_size))); // as the Markdown body sizes its text
         m_summary->setFont(font);
     }
 }
@@ -780,6 +802,9 @@ void HarnessDocumentHost::follow()
         m_shown = new QWidget(this);
         auto *panel = new QVBoxLayout(m_shown);
         panel->addStretch(1);
+        auto *symbol = new kit::SymbolView(QStringLiteral("doc.questionmark"), theme::color(ThemeColor::TextSecondary), 40, m_shown);
+        symbol->setObjectName(QStringLiteral("panelSymbol"));
+        panel->addWidget(symbol, 0, Qt::AlignCenter);
         QLabel *title = kit::label(QStringLiteral("Not in the harness"), TextStyle::Title2, ThemeColor::TextPrimary, m_shown);
         title->setAlignment(Qt::AlignCenter);
         title->setObjectName(QStringLiteral("panelTitle"));

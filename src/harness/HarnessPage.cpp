@@ -12,6 +12,7 @@
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
@@ -175,6 +176,8 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_panel = new QWidget(this);
     auto *panel = new QVBoxLayout(m_panel);
     panel->addStretch(1);
+    m_panelSymbol = new kit::SymbolView(QString(), theme::color(ThemeColor::TextSecondary), 40, m_panel);
+    m_panelSymbol->setObjectName(QStringLiteral("panelSymbol"));
     m_panelTitle = kit::label(QString(), TextStyle::Title2, ThemeColor::TextPrimary, m_panel);
     m_panelTitle->setAlignment(Qt::AlignCenter);
     m_panelDescription = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_panel)->wrapping();
@@ -187,6 +190,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_panelProgress->setMaximumWidth(240);
     m_panelProgress->hide();
     panel->addWidget(m_panelProgress, 0, Qt::AlignCenter);
+    panel->addWidget(m_panelSymbol, 0, Qt::AlignCenter);
     panel->addWidget(m_panelTitle);
     panel->addWidget(m_panelDescription);
     panel->addWidget(m_panelButton, 0, Qt::AlignCenter);
@@ -234,7 +238,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_clearAll = new kit::LinkButton(QStringLiteral("Clear All"), m_listArea);
     connect(m_clearAll, &QPushButton::clicked, this, [this] { setFilters({}); });
     bar->addWidget(m_clearAll);
-    m_newDocument = new QPushButton(m_listArea);
+    m_newDocument = new QPushButton(Symbols::icon(u"plus"), QString(), m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
         const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
@@ -460,6 +464,8 @@ void HarnessPage::refresh()
     m_panelProgress->setVisible(!index && !harnesses.isEmpty() && !m_store.error(m_org, harnesses.first().repo)
                                 && m_store.isLoading(m_org, harnesses.first().repo));
     if (harnesses.isEmpty()) {
+        m_panelSymbol->setSymbol(QStringLiteral("text.book.closed"), theme::color(ThemeColor::TextSecondary));
+        m_panelSymbol->show();
         m_panelTitle->setText(QStringLiteral("No harness"));
         m_panelDescription->setText(
             QStringLiteral("Pick the repo the org keeps its plans and requirements in, or create one, in Settings."));
@@ -468,16 +474,21 @@ void HarnessPage::refresh()
     } else if (!index) {
         const QString &first = harnesses.first().repo;
         if (const auto error = m_store.error(m_org, first)) {
+            m_panelSymbol->setSymbol(QStringLiteral("exclamationmark.triangle"), theme::color(ThemeColor::TextSecondary));
+            m_panelSymbol->show();
             m_panelTitle->setText(QStringLiteral("Couldn't read ") + first);
             m_panelDescription->setText(*error);
             m_panelDescription->show();
             m_panelButton->setText(QStringLiteral("Try Again"));
             m_panelButton->show();
         } else if (m_store.isLoading(m_org, first)) {
+            m_panelSymbol->hide(); // the busy bar stands in its place
             m_panelTitle->setText(QStringLiteral("Indexing ") + first);
             m_panelDescription->hide();
             m_panelButton->hide();
         } else {
+            m_panelSymbol->setSymbol(QStringLiteral("text.book.closed"), theme::color(ThemeColor::TextSecondary));
+            m_panelSymbol->show();
             m_panelTitle->setText(QStringLiteral("Not indexed yet"));
             m_panelDescription->hide();
             m_panelButton->setText(QStringLiteral("Index Now"));

@@ -6,10 +6,15 @@
 #include "harness/HarnessTeamStore.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/Pill.h"
+#include "ui/Spinner.h"
 #include "ui/SearchablePicker.h"
 #include "org/RepoProject.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -21,6 +26,42 @@
 
 class HarnessStore;
 class OrgConfigStore;
+
+namespace {
+
+// A menu drawn as its symbol alone: borderless, without the menu's arrow.
+QToolButton *symbolMenuButton(QStringView symbol, ThemeColor tint, const QString &help, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(Symbols::icon(symbol, theme::color(tint)));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; } QToolButton::menu-indicator { image: none; width: 0; }"));
+    button->setToolTip(help);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+// A served repository: its short name, then the remove symbol, on a faint capsule. The whole chip
+// is the remove button.
+QToolButton *repoChip(const QString &name, QWidget *parent)
+{
+    auto *chip = new QToolButton(parent);
+    chip->setText(name);
+    chip->setIcon(Symbols::icon(u"xmark.circle.fill", theme::color(ThemeColor::TextTertiary)));
+    chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    chip->setLayoutDirection(Qt::RightToLeft); // the symbol after the name
+    QColor fill = theme::color(ThemeColor::TextSecondary);
+    fill.setAlphaF(0.12f);
+    const int height = QFontMetrics(chip->font()).height() + 4;
+    chip->setStyleSheet(QStringLiteral("QToolButton { border: none; background: %1; border-radius: %2px; padding: 2px 6px; }")
+                            .arg(fill.name(QColor::HexArgb))
+                            .arg(height / 2));
+    return chip;
+}
+
+} // namespace
 
 HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessStore &store, QString org, QWidget *parent)
     : QWidget(parent)
@@ -271,19 +312,27 @@ void HarnessSettingsSection::rebuild()
         stack->setContentsMargins(0, 2, 0, 2);
         stack->setSpacing(8);
         auto *header = new QHBoxLayout;
-        header->addWidget(kit::label(harness.repo, TextStyle::Body, ThemeColor::TextPrimary, row)->selectable());
+        QLabel *repoLabel = kit::label(harness.repo, TextStyle::Body, ThemeColor::TextPrimary, row)->selectable();
+        QFont repoFont = repoLabel->font();
+        repoFont.setWeight(QFont::Medium);
+        repoLabel->setFont(repoFont);
+        const int symbolSide = QFontMetrics(repoFont).ascent();
+        auto *repoSymbol = new QLabel(row);
+        repoSymbol->setObjectName(QStringLiteral("harnessSymbol"));
+        repoSymbol->setPixmap(Symbols::pixmap(u"text.book.closed", theme::color(ThemeColor::TextPrimary),
+                                              QSize(symbolSide, symbolSide), devicePixelRatioF()));
+        header->addWidget(repoSymbol);
+        header->addWidget(repoLabel);
         if (i == 0 && several) {
-            QLabel *badge = kit::label(QStringLiteral("Team data"), TextStyle::Caption, ThemeColor::Accent, row);
+            auto *badge = new Pill(QStringLiteral("Team data"), theme::color(ThemeColor::Accent), row);
             badge->setToolTip(QStringLiteral("The team's settings and people's dates are read from and committed to this harness"));
             header->addWidget(badge);
         }
         header->addStretch(1);
         if (m_store.isLoading(m_org, harness.repo))
-            header->addWidget(kit::label(QStringLiteral("Reading…"), TextStyle::Caption, ThemeColor::TextSecondary, row));
-        parts.menu = new QToolButton(row);
-        parts.menu->setText(QStringLiteral("…"));
-        parts.menu->setPopupMode(QToolButton::InstantPopup);
-        parts.menu->setToolTip(QStringLiteral("Remove it (nothing in it changes), or keep the team's data in it"));
+            header->addWidget(new Spinner(16, row));
+        parts.menu = symbolMenuButton(u"ellipsis.circle", ThemeColor::TextSecondary,
+                                      QStringLiteral("Remove it (nothing in it changes), or keep the team's data in it"), row);
         auto *menu = new QMenu(parts.menu);
         if (i > 0)
             menu->addAction(QStringLiteral("Keep Team Data Here"), this, [this, harness] { keepTeamDataIn(harness); });
@@ -326,10 +375,8 @@ void HarnessSettingsSection::rebuild()
                                             TextStyle::Callout, ThemeColor::TextSecondary, row));
         for (const QString &repo : named) {
             const QStringList pieces = repo.split(u'/', Qt::SkipEmptyParts);
-            auto *chip = new QToolButton(row);
-            chip->setText((pieces.isEmpty() ? repo : pieces.last()) + QStringLiteral("  \u2715"));
+            auto *chip = repoChip(pieces.isEmpty() ? repo : pieces.last(), row);
             chip->setToolTip(repo);
-            chip->setAutoRaise(true);
             connect(chip, &QToolButton::clicked, this, [this, harnessRepo = harness.repo, repo] {
                 harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&repo](HarnessConfig &c) {
                     QStringList kept = c.repos.value_or(QStringList());
@@ -340,10 +387,7 @@ void HarnessSettingsSection::rebuild()
             reposLine->addWidget(chip);
             parts.chips.append(chip);
         }
-        parts.addRepos = new QToolButton(row);
-        parts.addRepos->setText(QStringLiteral("+"));
-        parts.addRepos->setPopupMode(QToolButton::InstantPopup);
-        parts.addRepos->setToolTip(QStringLiteral("Keep this harness for a repo"));
+        parts.addRepos = symbolMenuButton(u"plus.circle", ThemeColor::TextSecondary, QStringLiteral("Keep this harness for a repo"), row);
         auto *reposMenu = new QMenu(parts.addRepos);
         if (!projects.isEmpty()) {
             reposMenu->addSection(QStringLiteral("Projects"));

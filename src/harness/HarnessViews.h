@@ -29,8 +29,10 @@ class StatsTable;
 class SearchablePicker;
 class HarnessTeamStore;
 class CreateHarnessSheet;
+class DisclosureRow;
 namespace kit {
 class LinkButton;
+class SymbolView;
 }
 class HarnessStore;
 class IssueStore;
@@ -122,6 +124,7 @@ private:
     QPointer<OrgStore> m_orgs;
 
     QWidget *m_panel = nullptr;
+    kit::SymbolView *m_panelSymbol = nullptr;
     QLabel *m_panelTitle = nullptr;
     QLabel *m_panelDescription = nullptr;
     QPushButton *m_panelButton = nullptr;
@@ -248,7 +251,7 @@ public:
 private:
     struct Section
     {
-        QToolButton *header = nullptr;
+        DisclosureRow *header = nullptr;
         MarkdownText *text = nullptr;
     };
     QWidget *referenceList(const QList<HarnessReference> &references, QStringList *rows);

@@ -51,8 +51,10 @@ DayCountEditor::DayCountEditor(const QString &label, double minimum, double maxi
     m_up->setAccessibleName(label + QStringLiteral(" up"));
     row->addWidget(m_down);
     row->addWidget(m_up);
-    // The stepper stays beside its field however wide the form makes the row.
+    // The stepper stays beside its field, and what follows the editor beside the stepper, however
+    // wide the form makes the row.
     row->addStretch(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_up, &QToolButton::clicked, this, [this] { stepBy(1); });
     connect(m_down, &QToolButton::clicked, this, [this] { stepBy(-1); });
     connect(m_field, &QLineEdit::editingFinished, this, [this] {

@@ -517,6 +517,12 @@ void registerPendingSections(OrgSettingsSectionRegistry &sections)
         {"investments", OrgSettingsPane::Investments, "Investment categories are"},
         {"goals", OrgSettingsPane::Goals, "Goals are"},
         {"harness", OrgSettingsPane::Harness, "Harness settings are"},
+        // The harness pane reads top to bottom: the harnesses, the team's data in the primary one,
+        // each harness's prompts, then where each is checked out. Their features register in
+        // another order, so their places are kept here.
+        {"teamData", OrgSettingsPane::Harness, "Team data settings are"},
+        {"harnessPrompts", OrgSettingsPane::Harness, "Harness prompts are"},
+        {"harnessCheckouts", OrgSettingsPane::Harness, "Harness checkouts are"},
     };
     for (const Pending &section : pending) {
         const QString what = QString::fromUtf8(section.what);

@@ -4,6 +4,7 @@
 #include "dates/PeopleDatesStore.h"
 #include "foundation/Dates.h"
 #include "leave/LeaveModel.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPaintEvent>
@@ -19,6 +21,8 @@
 #include <QPixmap>
 #include <QStyleHints>
 #include <QToolTip>
+
+#include <cmath>
 
 using namespace timeoffcolors;
 
@@ -132,9 +136,16 @@ void paintChip(QPainter &painter, const QString &text, const QRectF &slot)
     painter.fillPath(shape, withAlpha(bankColor(), 0.35));
     painter.setPen(theme::color(ThemeColor::TextPrimary));
     painter.setFont(theme::font(TextStyle::Caption));
-    const QRectF inner = rect.adjusted(5, 0, -5, 0);
-    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
-                     metrics.elidedText(QStringLiteral("\u2691 ") + text, Qt::ElideRight, inner.width()));
+    QRectF inner = rect.adjusted(5, 0, -5, 0);
+    // The filled flag at the second caption size, then the name.
+    const int side = int(std::lround(QFontMetricsF(theme::font(TextStyle::Caption2)).ascent()));
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap flag = Symbols::pixmap(u"flag.fill", theme::color(ThemeColor::TextPrimary), QSize(side, side), ratio);
+    if (inner.width() > side) {
+        painter.drawPixmap(QPointF(inner.left(), inner.center().y() - side / 2.0), flag);
+        inner.setLeft(inner.left() + side + 4);
+    }
+    painter.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, metrics.elidedText(text, Qt::ElideRight, inner.width()));
 }
 
 } // namespace
@@ -281,7 +292,7 @@ void CalendarCanvas::relayout()
             Hit label;
             label.kind = Hit::Kind::Name;
             label.rect = QRectF(0, y, name, calendarlayout::holidayRowHeight(holidayLines));
-            label.person = Person{QString(), QStringLiteral("\u2691 Bank holidays"), {}};
+            label.person = Person{QString(), QStringLiteral("Bank holidays"), {}};
             m_hits.append(label);
             for (int i = 0; i < 7; ++i) {
                 const QList<TimeOffHoliday> holidays = holidaysOf(first.addDays(i));
@@ -614,7 +625,13 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
             if (pick.isSelected(hit.day, hit.login))
                 painter.fillRect(hit.rect, withAlpha(accent, frame.scale == CalendarScale::Week ? 0.18 : 0.15));
             else if (frame.scale == CalendarScale::Week && isOffDay(calendar, d))
-                painter.fillRect(hit.rect, withAlpha(theme::color(ThemeColor::TextQuaternary), 0.35));
+            {
+                // The quaternary colour is itself faint: the shade is that colour at 35% of its own
+                // opacity, not an opaque-looking grey.
+                QColor shade = theme::color(ThemeColor::TextQuaternary);
+                shade.setAlphaF(shade.alphaF() * 0.35f);
+                painter.fillRect(hit.rect, shade);
+            }
             else if (hit.inMonth && isOffDay(calendar, d))
                 painter.fillRect(hit.rect, withAlpha(theme::color(ThemeColor::TextSecondary), 0.08));
             painter.setPen(QPen(withAlpha(separator, 0.5), 0.5));
@@ -669,6 +686,13 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                 Avatar::paintPicture(painter, QRectF(text.left(), hit.rect.center().y() - 11, 22, 22),
                                      avatar(hit.person), devicePixelRatioF());
                 text.setLeft(text.left() + 30);
+            } else if (holidaysRow) {
+                // The outlined flag before the row's label.
+                const int side = int(std::lround(QFontMetricsF(theme::font(TextStyle::Body)).ascent()));
+                painter.drawPixmap(QPointF(text.left(), hit.rect.center().y() - side / 2.0),
+                                   Symbols::pixmap(u"flag", theme::color(ThemeColor::TextSecondary), QSize(side, side),
+                                                   devicePixelRatioF()));
+                text.setLeft(text.left() + side + 6);
             }
             painter.setFont(theme::font(TextStyle::Body));
             painter.setPen(theme::color(holidaysRow ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));

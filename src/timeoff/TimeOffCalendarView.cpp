@@ -94,6 +94,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     m_title->setObjectName(QStringLiteral("rangeTitle"));
     m_title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_add = new QPushButton(m_controls);
+    m_add->setIcon(Symbols::icon(u"plus"));
     m_add->setToolTip(QStringLiteral("Click a day to pick it, Shift-click to pick a run of days"));
     connect(m_add, &QPushButton::clicked, this, [this] { addTimeOff(std::nullopt, std::nullopt); });
     header->addWidget(m_add);
@@ -439,7 +440,7 @@ void TimeOffCalendarView::rebuild()
 void TimeOffCalendarView::refreshHeader()
 {
     m_title->setText(teamcalendar::rangeTitle(m_scale, m_anchor, m_zone));
-    m_add->setText(QStringLiteral("+ ") + teamcalendar::addTitle(m_pick, m_zone));
+    m_add->setText(teamcalendar::addTitle(m_pick, m_zone));
     // Its title names the day picked: the row's other buttons give way rather than cut it.
     m_add->setMinimumWidth(m_add->sizeHint().width());
     m_add->setEnabled(!m_people.isEmpty());

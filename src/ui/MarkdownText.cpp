@@ -3,6 +3,7 @@
 #include "platform/OpenUrl.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/DisclosureRow.h"
 #include "ui/MarkdownInline.h"
 
 #include <QAbstractButton>
@@ -276,56 +277,6 @@ protected:
         if (bar != (contentWidth > event->oldSize().width()))
             updateGeometry();
     }
-};
-
-// A row that opens and closes something when clicked anywhere on it: a chevron in a column of
-// its own, then a label. Used for folding headings and for disclosure groups.
-class DisclosureRow final : public QAbstractButton
-{
-public:
-    DisclosureRow(
-        QLabel *label, int chevronColumn, int chevronSize, const QColor &chevronColor, int labelLineHeight)
-        : m_label(label)
-        , m_chevron(new QLabel)
-        , m_size(chevronSize)
-        , m_color(chevronColor)
-    {
-        setCheckable(false);
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        m_label->setTextInteractionFlags(Qt::NoTextInteraction);
-        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_chevron->setFixedSize(chevronColumn, std::max(labelLineHeight, chevronSize));
-        m_chevron->setAlignment(Qt::AlignCenter);
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        layout->addWidget(m_chevron, 0, Qt::AlignTop);
-        layout->addWidget(m_label, 1);
-    }
-
-    void setOpen(bool open)
-    {
-        QPixmap chevron
-            = Symbols::pixmap(u"chevron.right", m_color, QSize(m_size, m_size), devicePixelRatioF());
-        if (open)
-            chevron = chevron.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
-        m_chevron->setPixmap(chevron);
-        m_open = open;
-    }
-    bool isOpen() const { return m_open; }
-    QLabel *label() const { return m_label; }
-
-protected:
-    void paintEvent(QPaintEvent *) override { } // plain: only its children draw
-
-private:
-    QLabel *m_label;
-    QLabel *m_chevron;
-    int m_size;
-    QColor m_color;
-    bool m_open = false;
 };
 
 const QString kShowSection = QStringLiteral("Show this section");

@@ -31,6 +31,7 @@
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 #include "ui/AvatarCache.h"
+#include "ui/DisclosureRow.h"
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
 #include "issues/IssueFilterBar.h"
@@ -182,6 +183,7 @@ TEST_F(HarnessViewsTest, ThePlansPagesNewDocumentIsPlanWithClaude)
     page.setPlanWithClaude([&plannedIn](const HarnessConfig &harness) { plannedIn.append(harness.repo); });
     ASSERT_TRUE(page.newDocumentButton()->isVisible());
     EXPECT_EQ(page.newDocumentButton()->text(), u"Plan with Claude"_qs);
+    EXPECT_FALSE(page.newDocumentButton()->icon().isNull()) << "the button carries the plus symbol";
     EXPECT_EQ(page.newDocumentButton()->toolTip(), u"Write a new plan and commit it to acme/harness"_qs);
     EXPECT_EQ(page.newDocumentButton()->menu(), nullptr);
     page.newDocumentButton()->click();
@@ -274,6 +276,14 @@ TEST_F(HarnessViewsTest, WithoutAnIndexThePanelSaysWhy)
     HarnessPage page(*m_store, m_configs, m_avatars, u"beta"_qs, HarnessKind::plans, {});
     EXPECT_EQ(page.panelText(), u"Not indexed yet · Index Now"_qs);
     EXPECT_FALSE(page.table()->isVisibleTo(&page));
+    const auto *symbol = page.findChild<kit::SymbolView *>(u"panelSymbol"_qs);
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->symbol(), u"text.book.closed"_qs);
+    EXPECT_FALSE(symbol->isHidden());
+
+    HarnessPage none(*m_store, m_configs, m_avatars, u"gamma"_qs, HarnessKind::plans, {});
+    EXPECT_TRUE(none.panelText().startsWith(u"No harness"_qs));
+    EXPECT_EQ(none.findChild<kit::SymbolView *>(u"panelSymbol"_qs)->symbol(), u"text.book.closed"_qs);
 }
 
 TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssues)
@@ -306,6 +316,62 @@ TEST_F(HarnessViewsTest, TheDocumentPageOffersPlanningForEveryKind)
     EXPECT_EQ(page.planButton()->toolTip(), u"Start a planning session in the harness from this document"_qs);
     page.planButton()->click();
     EXPECT_EQ(planned, 1);
+}
+
+// The page of one plan, plans/a.md, shown at `size`.
+std::unique_ptr<HarnessDocumentPage> shownPlan(const QString &markdown, QSize size)
+{
+    const HarnessIndex index = indexWith({{u"plans/a.md"_qs, markdown}}, u"c9"_qs);
+    auto page = std::make_unique<HarnessDocumentPage>(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(u"https://github.com"_qs),
+                                                      [](const QString &, qint64) {});
+    page->resize(size);
+    page->show();
+    return page;
+}
+
+// A section heading is a row with a chevron that points down while the section is open and right
+// while it is folded; a click anywhere on the row folds and opens it.
+TEST_F(HarnessViewsTest, ADocumentSectionHeadingFoldsItsSectionWithAChevron)
+{
+    const std::unique_ptr<HarnessDocumentPage> shown = shownPlan(u"# Cache\nIntro text.\n## Steps\n- [ ] one\n"_qs, QSize(1000, 700));
+    HarnessDocumentPage &page = *shown;
+    const QList<DisclosureRow *> headings = page.findChildren<DisclosureRow *>(QString(), Qt::FindChildrenRecursively);
+    QList<DisclosureRow *> sectionHeadings;
+    for (DisclosureRow *row : headings) {
+        if (row->label()->text() == u"Steps"_qs || row->label()->text() == u"Overview"_qs)
+            sectionHeadings.append(row);
+    }
+    ASSERT_EQ(sectionHeadings.size(), 2);
+    DisclosureRow *steps = sectionHeadings[0]->label()->text() == u"Steps"_qs ? sectionHeadings[0] : sectionHeadings[1];
+    EXPECT_TRUE(steps->isOpen());
+    EXPECT_EQ(steps->toolTip(), u"Fold this section"_qs);
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(steps->width() - 4, steps->height() / 2));
+    EXPECT_TRUE(page.isFolded(1));
+    EXPECT_FALSE(steps->isOpen());
+    EXPECT_EQ(steps->toolTip(), u"Open this section"_qs);
+    QTest::mouseClick(steps, Qt::LeftButton, {}, QPoint(2, steps->height() / 2));
+    EXPECT_FALSE(page.isFolded(1));
+    EXPECT_TRUE(steps->isOpen());
+}
+
+// In one column the side sections follow the text straight on, however tall the page.
+TEST_F(HarnessViewsTest, ANarrowDocumentPageStacksTheSideSectionsUnderTheText)
+{
+    const std::unique_ptr<HarnessDocumentPage> shown
+        = shownPlan(u"---\nsummary: Cache pages\n---\n# Cache\nIntro text.\n"_qs, QSize(700, 1400));
+    HarnessDocumentPage &page = *shown;
+    QCoreApplication::processEvents();
+    const QWidget *reading = page.findChild<QWidget *>(u"harnessReadingColumn"_qs);
+    const QWidget *side = page.findChild<QWidget *>(u"harnessSideColumn"_qs);
+    ASSERT_NE(reading, nullptr);
+    ASSERT_NE(side, nullptr);
+    EXPECT_GT(side->y(), reading->y()) << "stacked";
+    EXPECT_LE(reading->height(), reading->sizeHint().height() + 1) << "no spare height between the text and the side sections";
+    EXPECT_EQ(side->layout()->contentsMargins().left(), 0) << "lined up with the text";
+    page.resize(1000, 1400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(side->y(), reading->y()) << "side by side";
+    EXPECT_GT(side->layout()->contentsMargins().left(), 0) << "clear of the divider";
 }
 
 // The document page as a reader uses it: sections that fold, the contents menu, links to other
@@ -869,6 +935,20 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
         titles.append(choice.title);
     EXPECT_EQ(titles, (QStringList{u"Default"_qs, u"release"_qs}));
 
+    // The row's menus are drawn as their symbols alone; the primary carries the team-data badge.
+    for (const HarnessSettingsSection::RowParts &parts : section.rowParts()) {
+        EXPECT_TRUE(parts.menu->text().isEmpty());
+        EXPECT_FALSE(parts.menu->icon().isNull());
+        EXPECT_EQ(parts.menu->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        EXPECT_TRUE(parts.addRepos->text().isEmpty());
+        EXPECT_FALSE(parts.addRepos->icon().isNull());
+    }
+    QStringList badges;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows drawn before the second harness
+    for (const Pill *pill : section.findChildren<Pill *>())
+        badges.append(pill->text());
+    EXPECT_EQ(badges, QStringList{u"Team data"_qs});
+
     // A repository to serve, from the menu; its chip removes it again, leaving an empty list.
     QMenu *menu = section.rowParts()[1].addRepos->menu();
     QStringList offered;
@@ -880,6 +960,7 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
     ASSERT_EQ(section.rowParts()[1].chips.size(), 1);
     EXPECT_EQ(section.rowParts()[1].chips[0]->toolTip(), u"acme/api"_qs);
     EXPECT_TRUE(section.rowParts()[1].chips[0]->text().startsWith(u"api"_qs));
+    EXPECT_FALSE(section.rowParts()[1].chips[0]->icon().isNull()) << "the remove symbol follows the name";
     section.rowParts()[1].chips[0]->click();
     EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList()) << "empty, not absent";
 
@@ -1133,6 +1214,10 @@ TEST_F(HarnessViewsTest, TheReadingSizeMovesInStepsAndIsKept)
         EXPECT_EQ(page.biggerButton()->isEnabled(), c.biggerEnabled);
         EXPECT_EQ(preferences.value(u"harnessReadingSize"_qs).toDouble(), c.after);
         EXPECT_EQ(page.body()->reading(), std::optional<double>(c.after));
+        // The summary reads at the body's size, in the same unit as the body text.
+        const QLabel *summary = page.findChild<QLabel *>(u"harnessSummary"_qs);
+        ASSERT_NE(summary, nullptr);
+        EXPECT_EQ(summary->font().pixelSize(), int(std::lround(c.after)));
     }
 }
 
@@ -1232,6 +1317,9 @@ TEST_F(HarnessViewsTest, TheDocumentHostSaysWhenThePathIsNotInTheHarness)
     EXPECT_EQ(missing.page(), nullptr);
     EXPECT_EQ(missing.panelText(), u"Not in the harness · plans/nowhere.md isn't in the harness as last fetched."_qs);
     EXPECT_EQ(missing.property("selectionTitle").toString(), u"Not in the harness"_qs);
+    const auto *missingSymbol = missing.findChild<kit::SymbolView *>(u"panelSymbol"_qs);
+    ASSERT_NE(missingSymbol, nullptr);
+    EXPECT_EQ(missingSymbol->symbol(), u"doc.questionmark"_qs);
 
     HarnessDocumentHost shown(*m_store, m_configs, acme, u"plans/2024-05-01-search.md"_qs, make);
     ASSERT_NE(shown.page(), nullptr);

@@ -118,6 +118,10 @@ TEST_F(InvestmentCategoriesSectionTest, MovingAndTrackingChangeTheStoredSettings
     // stored with the ids shown.
     const QUuid improving = section.config().categories.at(1).id;
     auto *row = section.findChildren<QWidget *>(QStringLiteral("investmentCategoryRow")).at(1);
+    for (const QToolButton *arrow : row->findChildren<QToolButton *>()) {
+        EXPECT_TRUE(arrow->text().isEmpty()) << "drawn as the arrow symbols";
+        EXPECT_FALSE(arrow->icon().isNull());
+    }
     row->findChildren<QToolButton *>().at(0)->click();
     settle();
     ASSERT_TRUE(m_configs.config(acme).get<InvestmentSettings>().investments);

@@ -670,6 +670,8 @@ TEST_F(InvestmentsPageViewTest, AssignToCategoriesHandsTheShareToTheTriageOpenIs
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *fromList = page->findChild<QPushButton *>(QStringLiteral("investmentAssignShown"));
     ASSERT_NE(fromList, nullptr);
+    EXPECT_EQ(fromList->font().pixelSize(), theme::font(TextStyle::Body).pixelSize()) << "a button in the body font, not the title's";
+    EXPECT_NE(fromList->font().weight(), QFont::DemiBold);
     fromList->click();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened.at(1).size(), 3);

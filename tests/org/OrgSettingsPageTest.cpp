@@ -471,6 +471,28 @@ TEST_F(OrgSettingsPageTest, PanesAreSwitchedRememberedAndLaterOnesSayTheyAreNotA
     EXPECT_TRUE(page->projectsSection()->isHidden());
 }
 
+// The harness pane keeps its order however its features register: the harnesses, the team's
+// data, the prompts, then the checkouts.
+TEST_F(OrgSettingsPageTest, TheHarnessPaneKeepsItsSectionsInOrder)
+{
+    const auto section = [](const QString &id) {
+        return OrgSettingsSection{id, OrgSettingsPane::Harness, [id](const QString &) {
+                                      auto *label = new QLabel(id);
+                                      label->setObjectName(QStringLiteral("harnessPaneSection"));
+                                      return label;
+                                  }};
+    };
+    // In the order the application registers them.
+    for (const char *id : {"harnessCheckouts", "harness", "harnessPrompts", "teamData"})
+        m_sections.add(section(QString::fromUtf8(id)));
+    auto page = makePage();
+    choosePane(*page, OrgSettingsPane::Harness);
+    QStringList shown;
+    for (QLabel *label : page->paneContent()->findChildren<QLabel *>(QStringLiteral("harnessPaneSection")))
+        shown.append(label->text());
+    EXPECT_EQ(shown, (QStringList{"harness", "teamData", "harnessPrompts", "harnessCheckouts"}));
+}
+
 TEST_F(OrgSettingsPageTest, AFeaturesSectionTakesItsStandInsPlaceInItsPane)
 {
     QStringList builtFor;

@@ -162,6 +162,24 @@ TEST_F(TimeOffViewsTest, LeavePolicySectionWritesItsRulesAndStoresNoDefaults)
     EXPECT_FALSE(leave::effective(m_configs, acme).proRataPartTime);
 }
 
+// "days a year" reads right after the stepper, not at the far side of a wide form.
+TEST_F(TimeOffViewsTest, LeavePolicySectionKeepsTheUnitBesideTheAllowance)
+{
+    LeavePolicySection section(m_configs, acme);
+    section.resize(900, 400);
+    section.show();
+    QLabel *unit = nullptr;
+    for (QLabel *label : section.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("days a year"))
+            unit = label;
+    ASSERT_NE(unit, nullptr);
+    QToolButton *up = section.allowanceEditor()->upButton();
+    const int stepperEnd = up->mapTo(&section, QPoint(up->width(), 0)).x();
+    const int unitStart = unit->mapTo(&section, QPoint(0, 0)).x();
+    EXPECT_GE(unitStart, stepperEnd);
+    EXPECT_LE(unitStart - stepperEnd, 12) << "6 points apart, with the layouts' own margins at most";
+}
+
 TEST_F(TimeOffViewsTest, LeavePolicySectionSaysWhenTheTeamsFileCannotBeUsed)
 {
     m_configs.updateSlice<LeaveSettings>(acme, [](LeaveSettings &s) { s.leave = LeavePolicy{4, 20, std::nullopt, {}}; });
@@ -516,7 +534,7 @@ TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindo
         QApplication::processEvents();
 
         QPushButton *add = calendar->addButton();
-        ASSERT_TRUE(add->text().startsWith(QStringLiteral("+ Add Time Off on "))) << qPrintable(add->text());
+        ASSERT_TRUE(add->text().startsWith(QStringLiteral("Add Time Off on "))) << qPrintable(add->text());
         EXPECT_GE(add->width(), add->sizeHint().width()) << "the title is cut";
         // Every control stands inside the toolbar, the bank holidays at least as their flag.
         const QRect controls(calendar->controls()->mapTo(page.toolbar(), QPoint()), calendar->controls()->size());
@@ -609,6 +627,36 @@ TEST_F(TimeOffViewsTest, TheCalendarPaintsWhatIsUnchangedFromWhatItKeptAndWhatCh
     EXPECT_EQ(other.canvas()->grab().toImage(), more);
 }
 
+// On the week scale a person's days off are shaded faintly: the quaternary colour at a third of
+// its own opacity, close to the working days' background, not a dark grey.
+TEST_F(TimeOffViewsTest, TheWeekShadesDaysOffFaintly)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {bob});
+    view.setScale(CalendarScale::Week);
+    view.resize(1000, 500);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    std::optional<QRectF> saturday, wednesday;
+    for (int offset = -6; offset <= 6; ++offset) {
+        const QDateTime day = view.anchor().addDays(offset);
+        const QRectF rect = canvas->dayRect(day, bob.login);
+        if (rect.isEmpty())
+            continue;
+        if (day.date().dayOfWeek() == Qt::Saturday)
+            saturday = rect;
+        else if (day.date().dayOfWeek() == Qt::Wednesday)
+            wednesday = rect;
+    }
+    ASSERT_TRUE(saturday && wednesday);
+    const QImage shot = canvas->grab().toImage();
+    // A corner of each cell, clear of marks and bars.
+    const QColor off = shot.pixelColor((saturday->topLeft() + QPointF(4, 4)).toPoint());
+    const QColor working = shot.pixelColor((wednesday->topLeft() + QPointF(4, 4)).toPoint());
+    EXPECT_LT(off.lightness(), working.lightness()) << "a day off is shaded";
+    EXPECT_LT(working.lightness() - off.lightness(), 25) << "faintly";
+}
+
 // A week of many people is far taller than the window: what a turn of the wheel or End brings into
 // sight was drawn ahead while the window was idle, and a paint of the window after a scroll draws
 // again nothing it drew before.
@@ -699,7 +747,8 @@ TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
     click(view.canvas(), view.canvas()->dayRect(day(friday)));
     EXPECT_EQ(view.pick().range(), std::pair(day(friday), day(friday)));
     click(view.canvas(), view.canvas()->dayRect(day(monday)), Qt::ShiftModifier);
-    EXPECT_EQ(view.addButton()->text(), QStringLiteral("+ Add Time Off (4 days)"));
+    EXPECT_EQ(view.addButton()->text(), QStringLiteral("Add Time Off (4 days)"));
+    EXPECT_FALSE(view.addButton()->icon().isNull()) << "the plus symbol beside the title";
 
     view.addButton()->click();
     auto *sheet = qobject_cast<AbsenceSheet *>(view.openSheet());
@@ -757,7 +806,7 @@ TEST_F(TimeOffViewsTest, APickedFridayAndSaturdayBookNoDayAfterThem)
         ASSERT_EQ(friday.dayOfWeek(), 5);
         click(view.canvas(), view.canvas()->dayRect(day(friday)));
         click(view.canvas(), view.canvas()->dayRect(day(friday.addDays(1))), Qt::ShiftModifier);
-        EXPECT_EQ(view.addButton()->text(), QStringLiteral("+ Add Time Off (2 days)"));
+        EXPECT_EQ(view.addButton()->text(), QStringLiteral("Add Time Off (2 days)"));
 
         view.addButton()->click();
         auto *sheet = qobject_cast<AbsenceSheet *>(view.openSheet());

@@ -8,6 +8,7 @@
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
+#include "platform/Symbols.h"
 #include "ui/ChartPalette.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
@@ -219,12 +220,14 @@ void InvestmentCategoriesSection::rebuild()
         texts->addWidget(sub);
         line->addLayout(texts, 1);
         auto *up = new QToolButton(row);
-        up->setText(QStringLiteral("\u2191"));
+        up->setIcon(Symbols::icon(u"arrow.up"));
+        up->setAccessibleName(QStringLiteral("Move up"));
         up->setAutoRaise(true);
         up->setToolTip(QStringLiteral("Move up: higher categories win when several match"));
         up->setEnabled(i > 0);
         auto *down = new QToolButton(row);
-        down->setText(QStringLiteral("\u2193"));
+        down->setIcon(Symbols::icon(u"arrow.down"));
+        down->setAccessibleName(QStringLiteral("Move down"));
         down->setAutoRaise(true);
         down->setToolTip(QStringLiteral("Move down"));
         down->setEnabled(i + 1 < investments.categories.size());

@@ -672,6 +672,7 @@ void InvestmentsPage::build(const Sections &sections)
         header->addStretch(1);
         filled.assignShown = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
         filled.assignShown->setObjectName(QStringLiteral("investmentAssignShown"));
+        filled.assignShown->setFont(theme::font(TextStyle::Body)); // not the header's title font
         connect(filled.assignShown, &QPushButton::clicked, this, [this] {
             if (m_filled)
                 startTriage(m_filled->listed);
