@@ -5,6 +5,7 @@
 #include "pullrequests/TableCells.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarStack.h"
+#include "ui/FrozenColumn.h"
 #include "ui/ChartPalette.h"
 #include "ui/KeptText.h"
 #include "ui/RowList.h"
@@ -15,6 +16,8 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -162,6 +165,12 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         QStyleOptionViewItem base = option;
         initStyleOption(&base, index);
         base.font.setBold(true);
+        // Scrolled sideways, a heading across the table still starts at its leading edge. In a
+        // view that does not lay it across (the frozen first column) it is cut, not elided: the
+        // table's own heading, drawn from the same edge, goes on beside it.
+        base.rect.setLeft(std::max(base.rect.left(), 0));
+        if (const auto *tree = qobject_cast<const QTreeView *>(widget); tree && !tree->isFirstColumnSpanned(index.row(), {}))
+            base.textElideMode = Qt::ElideNone;
         style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         return;
     }
@@ -283,4 +292,11 @@ void openSections(QTreeView &table)
         table.expand(model->index(section, 0));
         table.setFirstColumnSpanned(section, {}, true);
     }
+}
+
+FrozenColumn *freezeFirstColumn(QTreeView &table)
+{
+    auto *frozen = new FrozenColumn(&table);
+    frozen->setItemDelegate(new TableCellDelegate(frozen, nullptr));
+    return frozen;
 }

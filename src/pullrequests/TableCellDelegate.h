@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 class AvatarCache;
+class FrozenColumn;
 class QAbstractItemView;
 class QTreeView;
 class RowPictures;
@@ -65,3 +66,7 @@ private:
 //! its heading across the table. Each section is opened on its own: opening all at once marks every
 //! row as opened, which a table of thousands of rows paid for again at every change.
 void openSections(QTreeView &table);
+
+//! Keeps the first shown column of `table` in view while it scrolls sideways, drawn as the table
+//! draws its cells.
+FrozenColumn *freezeFirstColumn(QTreeView &table);
