@@ -1,8 +1,11 @@
 #include "ui/FrozenColumn.h"
 
+#include "platform/Theme.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
@@ -74,6 +77,7 @@ FrozenColumn::FrozenColumn(QTreeView *table)
         if (const QModelIndex index = model()->index(row, 0); table->isExpanded(index))
             expand(index);
 
+    connect(table->horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     // One vertical position for both: the rows here are the table's, line for line.
     connect(table->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, table->verticalScrollBar(), &QScrollBar::setValue);
@@ -105,6 +109,24 @@ bool FrozenColumn::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_table || watched == m_table->viewport() || watched == m_table->header())
             place();
     return QTreeView::eventFilter(watched, event);
+}
+
+void FrozenColumn::initViewItemOption(QStyleOptionViewItem *option) const
+{
+    QTreeView::initViewItemOption(option);
+    if (m_table->hasFocus())
+        option->state |= QStyle::State_Active;
+}
+
+void FrozenColumn::paintEvent(QPaintEvent *event)
+{
+    QTreeView::paintEvent(event);
+    if (m_table->horizontalScrollBar()->value() == 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(theme::color(ThemeColor::Separator));
+    const int edge = viewport()->width() - 1;
+    painter.drawLine(edge, 0, edge, viewport()->height());
 }
 
 void FrozenColumn::follow()

@@ -21,6 +21,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    //! Selected rows are drawn as the table draws them: it holds the focus for both.
+    void initViewItemOption(QStyleOptionViewItem *option) const override;
+    //! A rule down the trailing edge, between the column and the table scrolled under it.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     //! Shows the table's first visible column only, as wide as it is, over the table's leading edge.

@@ -2,9 +2,12 @@
 // sideways and down, clicked, its menus asked for, its columns resized, moved, hidden and sorted.
 #include "ui/FrozenColumn.h"
 
+#include "platform/Theme.h"
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -136,6 +139,29 @@ TEST_F(FrozenColumnTest, AClickThereSelectsTheTablesRowAndItsMenuIsTheTables)
     const QModelIndex asked = m_table.indexAt(menus.first().first().toPoint());
     EXPECT_EQ(asked.row(), 2);
     EXPECT_EQ(asked.parent(), m_model.index(0, 0));
+}
+
+// The table holds the focus for both, and a selected row reads alike across the two.
+TEST_F(FrozenColumnTest, ASelectedRowIsDrawnAsTheTableDrawsIt)
+{
+    // The application's palette: a selection out of focus is grey.
+    m_table.setPalette(theme::palette(Appearance::Light));
+    m_table.activateWindow();
+    m_table.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_table));
+    ASSERT_TRUE(m_table.hasFocus());
+    const QModelIndex second = m_model.index(1, 0, m_model.index(0, 0));
+    m_table.selectionModel()->select(second, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QRect inFrozen = m_frozen->visualRect(second);
+    const QRect inTable = m_table.visualRect(second.siblingAtColumn(1));
+    ASSERT_EQ(inFrozen.center().y(), inTable.center().y());
+    const QImage frozen = m_frozen->viewport()->grab().toImage();
+    const QImage table = m_table.viewport()->grab().toImage();
+    // Past the end of each cell's short text.
+    const QColor selected = table.pixelColor(inTable.right() - 8, inTable.center().y());
+    EXPECT_EQ(frozen.pixelColor(inFrozen.right() - 8, inFrozen.center().y()), selected);
+    EXPECT_NE(frozen.pixelColor(inFrozen.right() - 8, m_frozen->visualRect(m_model.index(4, 0, m_model.index(0, 0))).center().y()),
+              selected);
 }
 
 TEST_F(FrozenColumnTest, ItFollowsTheWidthOrderAndVisibilityOfTheTablesColumns)
