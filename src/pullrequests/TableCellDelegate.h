@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 class AvatarCache;
 class FrozenColumn;
 class QAbstractItemView;
@@ -53,13 +55,17 @@ private:
     struct Parts;
     static Parts partsOf(const QModelIndex &index);
     Layout layout(const QRect &cell, const Parts &parts) const;
-    //! The width of `text` in the view's font, measured once per text and font.
-    int textWidth(const QString &text) const;
+    //! The width of `text` in the view's font (or its digits font), measured once per text and font.
+    int textWidth(const QString &text, bool digits) const;
+    //! The view's font in the monospaced family: digits of one width.
+    const QFont &digitsFont() const;
 
     QAbstractItemView *m_view;
     RowPictures *m_pictures = nullptr;
-    mutable QFont m_measuredFont;
+    mutable std::optional<QFont> m_measuredFont;
+    mutable QFont m_digitsFont;
     mutable QHash<QString, int> m_widths;
+    mutable QHash<QString, int> m_digitWidths;
 };
 
 //! Shows every section of a table in sections (a top-level row each, its items under it) open,
