@@ -357,14 +357,21 @@ TEST(InboxTableModelTest, ManyRowsThatLookOtherwiseAreToldARangeASectionWithoutA
     EXPECT_EQ(model.index(5, 0, model.index(1, 0)).data().toString(), QStringLiteral("After 5"));
 }
 
-TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellItsHelp)
+//! An issue of acme/api titled "Flaky export", opened three days ago.
+IssueRecord flakyExport(qint64 number)
 {
     IssueRecord record;
     record.id = QStringLiteral("I_1");
-    record.number = 1;
+    record.number = number;
     record.title = QStringLiteral("Flaky export");
     record.repo = QStringLiteral("acme/api");
     record.createdAt = now.addDays(-3);
+    return record;
+}
+
+TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellItsHelp)
+{
+    const IssueRecord record = flakyExport(1);
     InboxIssueSignals signals{QStringLiteral("In Progress"), std::nullopt, {QStringLiteral("Quiet in progress")}};
     InboxTableModel model;
     model.setSections({InboxTableSection{InboxSection::Issues,
@@ -386,12 +393,7 @@ TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellIts
 // up; a title beside it keeps the view's own font.
 TEST(TableCellDelegateTest, ANumberIsLaidOutInDigitsOfOneWidth)
 {
-    IssueRecord record;
-    record.id = QStringLiteral("I_1");
-    record.number = 1071;
-    record.title = QStringLiteral("Flaky export");
-    record.repo = QStringLiteral("acme/api");
-    record.createdAt = now.addDays(-3);
+    const IssueRecord record = flakyExport(1071);
     InboxTableModel model;
     model.setSections({InboxTableSection{InboxSection::Issues,
                                          {inboxrows::assignedIssueRow(Inbox::AssignedIssue{&record, {}, true}, QStringLiteral("acme"))}}},
