@@ -170,6 +170,8 @@ TEST_F(ReviewPageTest, APostRefusedStaysOnTheSheetAndAPostThatGoesThroughIsRecor
     auto shown = page();
     ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
     ASSERT_TRUE(shown->postButton()->isEnabled());
+    // The page's one primary action, filled with the accent colour.
+    EXPECT_TRUE(shown->postButton()->property("prominent").toBool());
     shown->openPostSheet();
     reviews::PostReviewSheet *sheet = shown->postSheet();
     ASSERT_TRUE(sheet);

@@ -244,7 +244,7 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     m_resume->setToolTip(QStringLiteral("Take it out of the history and pick the conversation back up"));
     actionRow->addWidget(m_resume);
     m_post = bordered(QStringLiteral("Post Review"), {}, m_actions);
-    m_post->setDefault(true);
+    kit::prominent(m_post);
     actionRow->addWidget(m_post);
     headerColumn->addLayout(m_top);
 
@@ -542,9 +542,21 @@ void ReviewPage::arrangeHeader()
     // lie over each other in a narrow window.
     const int titleRoom = 280;
     const int room = width() - 2 * 14;
-    const bool beside = room >= titleRoom + m_top->spacing() + m_actions->sizeHint().width();
+    // The row's width beside the titles, 10 points between its shown items, whatever they stand
+    // apart now.
+    QLayout *row = m_actions->layout();
+    int gaps = -1;
+    for (int i = 0; i < row->count(); ++i)
+        if (const QWidget *item = row->itemAt(i)->widget(); item && !item->isHidden())
+            ++gaps;
+    const int besideWidth = m_actions->sizeHint().width() + std::max(gaps, 0) * (10 - row->spacing());
+    const bool beside = room >= titleRoom + m_top->spacing() + besideWidth;
     const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_top->direction() != direction) {
+        // Under the titles the row has the page's whole width only: closer together, it fits a
+        // narrow window.
+        row->setSpacing(beside ? 10 : 6);
+        row->activate();
         m_top->setDirection(direction);
         // Laid out again now, not a turn later, so that the header's new height is taken at once.
         layout()->activate();
