@@ -116,6 +116,9 @@ TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
     EXPECT_TRUE(shown->countsLabel()->text().contains(QStringLiteral("by niko")));
     EXPECT_EQ(shown->verdictLabel()->text(), QStringLiteral("Approve"));
     EXPECT_EQ(shown->statusLabel()->text(), QStringLiteral("Not running"));
+    // Its symbol beside it.
+    EXPECT_FALSE(shown->statusSymbol()->isHidden());
+    EXPECT_FALSE(shown->statusSymbol()->pixmap().isNull());
     EXPECT_FALSE(shown->showsConversation());
 
     reviews::ReviewFilesModel *files = shown->filesModel();

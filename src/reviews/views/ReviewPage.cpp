@@ -219,6 +219,9 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     m_top->addWidget(m_actions, 0, Qt::AlignLeft);
     m_statusSpinner = new Spinner(10, m_actions);
     actionRow->addWidget(m_statusSpinner);
+    m_statusSymbol = new QLabel(m_actions);
+    m_statusSymbol->setObjectName(QStringLiteral("reviewerStatusSymbol"));
+    actionRow->addWidget(m_statusSymbol);
     m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_actions);
     m_status->setObjectName(QStringLiteral("reviewerStatus"));
     m_status->setMaximumWidth(260);
@@ -555,7 +558,7 @@ void ReviewPage::arrangeHeader()
     if (m_top->direction() != direction) {
         // Under the titles the row has the page's whole width only: closer together, it fits a
         // narrow window.
-        row->setSpacing(beside ? 10 : 6);
+        row->setSpacing(beside ? 10 : 4);
         row->activate();
         m_top->setDirection(direction);
         // Laid out again now, not a turn later, so that the header's new height is taken at once.
@@ -592,6 +595,11 @@ void ReviewPage::refresh()
 
     const std::optional<ReviewerStatus> status = reviewerStatus(store, current, shown, now);
     m_status->setVisible(status.has_value());
+    m_statusSymbol->setVisible(status && !status->symbol.isEmpty());
+    if (status && !status->symbol.isEmpty()) {
+        const int side = m_status->fontMetrics().height();
+        m_statusSymbol->setPixmap(Symbols::pixmap(status->symbol, color(status->tint), QSize(side, side), devicePixelRatioF()));
+    }
     m_statusSpinner->setVisible(status && status->working);
     if (status) {
         m_status->setText(status->label);
