@@ -83,15 +83,20 @@ public:
         QRect area = option.rect.adjusted(8, 4, -8, -4);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        const qreal ratio = option.widget->devicePixelRatioF();
+        const QFont caption = theme::font(TextStyle::Caption);
+        const int captionSide = QFontMetrics(caption).height();
         if (index.data(ReviewFilesModel::OwnCommentRole).toBool()) {
-            const QRect mark(area.right() - 14, area.center().y() - 7, 14, 14);
-            Symbols::icon(u"text.bubble.fill").paint(painter, mark);
+            const QRect mark(area.right() - captionSide + 1, area.center().y() - captionSide / 2, captionSide, captionSide);
+            painter->drawPixmap(mark, Symbols::pixmap(u"text.bubble.fill", theme::color(ThemeColor::Accent), mark.size(), ratio));
             area.setRight(mark.left() - 6);
         }
         const int badge = index.data(ReviewFilesModel::BadgeCountRole).toInt();
         if (badge > 0) {
             const QString text = QString::number(badge);
+            // Digits of one width, so the counts down the list line up.
             QFont font = theme::font(TextStyle::Caption, QFont::DemiBold);
+            font.setFamilies({theme::monospacedFamily()});
             painter->setFont(font);
             const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
             const QRect capsule(area.right() - width, area.center().y() - 8, width, 16);
@@ -105,13 +110,18 @@ public:
             area.setRight(capsule.left() - 4);
         }
         const bool general = index.data(ReviewFilesModel::GeneralRole).toBool();
+        if (general) {
+            const int side = option.fontMetrics.height();
+            const QRect symbol(area.left(), area.top() + (option.fontMetrics.height() - side) / 2, side, side);
+            painter->drawPixmap(symbol, Symbols::pixmap(u"text.bubble", theme::color(ThemeColor::TextSecondary), symbol.size(), ratio));
+            area.setLeft(symbol.right() + 1 + 6);
+        }
         painter->setFont(option.font);
         painter->setPen(theme::color(general ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
         const QFontMetrics metrics(option.font);
         const QRect first(area.left(), area.top(), area.width(), metrics.height());
         painter->drawText(first, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(index.data().toString(), Qt::ElideRight, area.width()));
         if (!general) {
-            const QFont caption = theme::font(TextStyle::Caption);
             painter->setFont(caption);
             painter->setPen(theme::color(ThemeColor::TextSecondary));
             const QFontMetrics small(caption);
