@@ -83,7 +83,11 @@ FrozenColumn::FrozenColumn(QTreeView *table)
     connect(verticalScrollBar(), &QScrollBar::valueChanged, table->verticalScrollBar(), &QScrollBar::setValue);
 
     // What is done to a row here is done to the table's.
-    connect(this, &QAbstractItemView::pressed, table, &QAbstractItemView::pressed);
+    connect(this, &QAbstractItemView::pressed, table, [table](const QModelIndex &index) {
+        // As a click on the table itself: the keys go to it from now on.
+        table->setFocus(Qt::MouseFocusReason);
+        Q_EMIT table->pressed(index);
+    });
     connect(this, &QAbstractItemView::clicked, table, &QAbstractItemView::clicked);
     connect(this, &QAbstractItemView::doubleClicked, table, &QAbstractItemView::doubleClicked);
     connect(this, &QAbstractItemView::activated, table, &QAbstractItemView::activated);

@@ -125,7 +125,12 @@ TEST_F(FrozenColumnTest, AClickThereSelectsTheTablesRowAndItsMenuIsTheTables)
     QSignalSpy menus(&m_table, &QWidget::customContextMenuRequested);
     const QModelIndex third = m_model.index(2, 0, m_model.index(0, 0));
     const QPoint at = m_frozen->visualRect(third).center();
+    m_table.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_table));
+    m_table.clearFocus();
+    ASSERT_FALSE(m_table.hasFocus());
     QTest::mouseClick(m_frozen->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(m_table.hasFocus()) << "the keys go to the table, as after a click on it";
 
     EXPECT_TRUE(m_table.selectionModel()->isRowSelected(2, m_model.index(0, 0)));
     EXPECT_EQ(m_table.selectionModel()->currentIndex().row(), 2);
