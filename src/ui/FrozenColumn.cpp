@@ -2,7 +2,9 @@
 
 #include "platform/Theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -131,6 +133,11 @@ void FrozenColumn::paintEvent(QPaintEvent *event)
     painter.setPen(theme::color(ThemeColor::Separator));
     const int edge = viewport()->width() - 1;
     painter.drawLine(edge, 0, edge, viewport()->height());
+}
+
+void FrozenColumn::keyPressEvent(QKeyEvent *event)
+{
+    QCoreApplication::sendEvent(m_table, event);
 }
 
 void FrozenColumn::follow()

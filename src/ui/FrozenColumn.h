@@ -25,6 +25,8 @@ protected:
     void initViewItemOption(QStyleOptionViewItem *option) const override;
     //! A rule down the trailing edge, between the column and the table scrolled under it.
     void paintEvent(QPaintEvent *event) override;
+    //! A key that reaches this view is the table's: it moves and scrolls both alike.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     //! Shows the table's first visible column only, as wide as it is, over the table's leading edge.

@@ -146,6 +146,32 @@ TEST_F(FrozenColumnTest, AClickThereSelectsTheTablesRowAndItsMenuIsTheTables)
     EXPECT_EQ(asked.parent(), m_model.index(0, 0));
 }
 
+//! Counts the keys pressed on what it watches.
+class KeyCount final : public QObject
+{
+public:
+    int pressed = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++pressed;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A key sent to the frozen column is the table's, which scrolls both.
+TEST_F(FrozenColumnTest, AKeyThereIsTheTables)
+{
+    KeyCount keys;
+    m_table.installEventFilter(&keys);
+    QTest::keyClick(m_frozen.get(), Qt::Key_End);
+    EXPECT_EQ(keys.pressed, 1);
+    EXPECT_EQ(m_table.verticalScrollBar()->value(), m_table.verticalScrollBar()->maximum());
+    EXPECT_EQ(m_frozen->verticalScrollBar()->value(), m_table.verticalScrollBar()->value());
+}
+
 // The table holds the focus for both, and a selected row reads alike across the two.
 TEST_F(FrozenColumnTest, ASelectedRowIsDrawnAsTheTableDrawsIt)
 {
