@@ -164,6 +164,11 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     titleRow->addWidget(m_spinner);
     titleRow->addStretch(1);
     m_count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, header);
+    m_count->setObjectName(QStringLiteral("boardItemCount"));
+    // Digits of one width: the count does not shift the link beside it as it changes.
+    QFont digits = theme::font(TextStyle::Monospaced);
+    digits.setPixelSize(theme::textSize(TextStyle::Body));
+    m_count->setFont(digits);
     titleRow->addWidget(m_count);
     m_link = new kit::LinkButton(QStringLiteral("Open on GitHub"), header);
     m_link->setIcon(Symbols::icon(QStringLiteral("arrow.up.right.square")));

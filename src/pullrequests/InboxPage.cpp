@@ -159,6 +159,7 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList),
                                         {[&preferences] { return preferences.bytesValue(inbox::columnsKey); },
                                          [&preferences](const QByteArray &data) { preferences.setValue(inbox::columnsKey, data); }});
+    freezeFirstColumn(*m_table);
     column->addWidget(m_table, 1);
     m_states->addWidget(content);
 

@@ -248,6 +248,7 @@ QVariant InboxTableModel::data(const QModelIndex &index, int role) const
                 return item->repository();
             return item->number() ? u'#' + QString::number(*item->number()) : QString();
         case Qt::ForegroundRole: return theme::color(ThemeColor::TextSecondary);
+        case tablecells::DigitsRole: return column == Column::Number ? QVariant(true) : QVariant();
         default: return {};
         }
     case Column::Who:

@@ -412,6 +412,7 @@ QVariant PullRequestTableModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole: return column == Column::Repository ? row.repository() : u'#' + QString::number(pull->number);
         case Qt::ForegroundRole: return secondary;
+        case tablecells::DigitsRole: return column == Column::Number ? QVariant(true) : QVariant();
         default: return {};
         }
     case Column::Author: {

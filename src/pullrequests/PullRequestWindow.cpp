@@ -5,6 +5,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Logging.h"
 #include "org/OrgStore.h"
+#include "platform/Theme.h"
 #include "pullrequests/PullRequestWindowFacts.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
@@ -125,7 +126,13 @@ void PullRequestWindow::refreshWorkLog()
             line->addWidget(kit::label(QString::number(event.lines) + QStringLiteral(" lines"), TextStyle::Body, ThemeColor::TextSecondary,
                                        m_workLogSections));
         line->addStretch(1);
-        line->addWidget(kit::label(format(event.at), TextStyle::Caption, ThemeColor::TextSecondary, m_workLogSections));
+        // Digits of one width, so the dates down the list line up.
+        auto *date = kit::label(format(event.at), TextStyle::Caption, ThemeColor::TextSecondary, m_workLogSections);
+        QFont digits = date->font();
+        digits.setFamilies({theme::monospacedFamily()});
+        date->setFont(digits);
+        date->setObjectName(QStringLiteral("activityDate"));
+        line->addWidget(date);
         column->addLayout(line);
     }
     // Between the header and the description.

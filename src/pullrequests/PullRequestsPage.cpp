@@ -130,6 +130,7 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
                            pullrequesttable::sorts(Column(i))});
     }
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList), {m_columns.read, m_columns.write});
+    freezeFirstColumn(*m_table);
     m_body->addWidget(m_table);
     auto *empty = new QWidget(m_body);
     auto *emptyColumn = new QVBoxLayout(empty);

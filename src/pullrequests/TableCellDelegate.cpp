@@ -5,6 +5,7 @@
 #include "pullrequests/TableCells.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarStack.h"
+#include "ui/FrozenColumn.h"
 #include "ui/ChartPalette.h"
 #include "ui/KeptText.h"
 #include "ui/RowList.h"
@@ -15,6 +16,8 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,6 +62,7 @@ struct TableCellDelegate::Parts
     QString symbol;
     QVariant lines;
     QString trailing;
+    bool digits = false;
 };
 
 TableCellDelegate::Parts TableCellDelegate::partsOf(const QModelIndex &index)
@@ -77,6 +81,7 @@ TableCellDelegate::Parts TableCellDelegate::partsOf(const QModelIndex &index)
     parts.lines = index.data(tablecells::LinesRole);
     if (!parts.lines.isValid())
         parts.trailing = index.data(tablecells::TrailingSymbolRole).toString();
+    parts.digits = index.data(tablecells::DigitsRole).toBool();
     return parts;
 }
 
@@ -118,7 +123,7 @@ TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const Par
     }
     const bool trailing = !parts.trailing.isEmpty();
     const int room = std::max(0, inner.right() + 1 - left - (trailing ? symbolSize + 4 : 0));
-    const int measured = textWidth(parts.text);
+    const int measured = textWidth(parts.text, parts.digits);
     at.textFits = measured <= room;
     at.text = QRect(left, inner.top(), std::min(room, measured), inner.height());
     if (trailing)
@@ -126,20 +131,30 @@ TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const Par
     return at;
 }
 
-int TableCellDelegate::textWidth(const QString &text) const
+int TableCellDelegate::textWidth(const QString &text, bool digits) const
 {
     // A table's cells are painted again at every change and scroll, mostly with texts measured
     // before; shaping each again was a good part of a paint.
     if (m_view->font() != m_measuredFont) {
         m_measuredFont = m_view->font();
+        m_digitsFont = *m_measuredFont;
+        m_digitsFont.setFamilies({theme::monospacedFamily()});
         m_widths.clear();
+        m_digitWidths.clear();
     }
-    if (const auto found = m_widths.constFind(text); found != m_widths.cend())
+    QHash<QString, int> &widths = digits ? m_digitWidths : m_widths;
+    if (const auto found = widths.constFind(text); found != widths.cend())
         return *found;
     constexpr qsizetype kept = 8192;
-    if (m_widths.size() >= kept)
-        m_widths.clear();
-    return *m_widths.insert(text, m_view->fontMetrics().horizontalAdvance(text));
+    if (widths.size() >= kept)
+        widths.clear();
+    return *widths.insert(text, digits ? QFontMetrics(m_digitsFont).horizontalAdvance(text) : m_view->fontMetrics().horizontalAdvance(text));
+}
+
+const QFont &TableCellDelegate::digitsFont() const
+{
+    textWidth(QString(), true);
+    return m_digitsFont;
 }
 
 QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, const QPoint &pos) const
@@ -162,6 +177,12 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         QStyleOptionViewItem base = option;
         initStyleOption(&base, index);
         base.font.setBold(true);
+        // Scrolled sideways, a heading across the table still starts at its leading edge. In a
+        // view that does not lay it across (the frozen first column) it is cut, not elided: the
+        // table's own heading, drawn from the same edge, goes on beside it.
+        base.rect.setLeft(std::max(base.rect.left(), 0));
+        if (const auto *tree = qobject_cast<const QTreeView *>(widget); tree && !tree->isFirstColumnSpanned(index.row(), {}))
+            base.textElideMode = Qt::ElideNone;
         style->drawControl(QStyle::CE_ItemViewItem, &base, painter, widget);
         return;
     }
@@ -237,12 +258,12 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         keptext::draw(*painter, at.lines.adjusted(metrics.horizontalAdvance(added) + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                       tablecells::removedText(counts.y()), Qt::ElideNone);
     } else if (!text.isEmpty()) {
-        painter->setFont(option.font);
+        painter->setFont(parts.digits ? digitsFont() : option.font);
         painter->setPen(ink);
         // A text that fits is drawn on its baseline as it is, with no eliding and no paragraph
         // layout; either way from a kept line, shaped once rather than at every paint (a
         // screenful of new rows after End is most of a frame).
-        const QFontMetrics &metrics = option.fontMetrics;
+        const QFontMetrics metrics = parts.digits ? QFontMetrics(digitsFont()) : option.fontMetrics;
         if (at.textFits)
             keptext::drawOnBaseline(*painter,
                                     QPoint(at.text.left(), at.text.top() + (at.text.height() - metrics.height()) / 2 + metrics.ascent()),
@@ -283,4 +304,11 @@ void openSections(QTreeView &table)
         table.expand(model->index(section, 0));
         table.setFirstColumnSpanned(section, {}, true);
     }
+}
+
+FrozenColumn *freezeFirstColumn(QTreeView &table)
+{
+    auto *frozen = new FrozenColumn(&table);
+    frozen->setItemDelegate(new TableCellDelegate(frozen, nullptr));
+    return frozen;
 }

@@ -4,7 +4,10 @@
 #include <QHash>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
 class AvatarCache;
+class FrozenColumn;
 class QAbstractItemView;
 class QTreeView;
 class RowPictures;
@@ -52,16 +55,24 @@ private:
     struct Parts;
     static Parts partsOf(const QModelIndex &index);
     Layout layout(const QRect &cell, const Parts &parts) const;
-    //! The width of `text` in the view's font, measured once per text and font.
-    int textWidth(const QString &text) const;
+    //! The width of `text` in the view's font (or its digits font), measured once per text and font.
+    int textWidth(const QString &text, bool digits) const;
+    //! The view's font in the monospaced family: digits of one width.
+    const QFont &digitsFont() const;
 
     QAbstractItemView *m_view;
     RowPictures *m_pictures = nullptr;
-    mutable QFont m_measuredFont;
+    mutable std::optional<QFont> m_measuredFont;
+    mutable QFont m_digitsFont;
     mutable QHash<QString, int> m_widths;
+    mutable QHash<QString, int> m_digitWidths;
 };
 
 //! Shows every section of a table in sections (a top-level row each, its items under it) open,
 //! its heading across the table. Each section is opened on its own: opening all at once marks every
 //! row as opened, which a table of thousands of rows paid for again at every change.
 void openSections(QTreeView &table);
+
+//! Keeps the first shown column of `table` in view while it scrolls sideways, drawn as the table
+//! draws its cells.
+FrozenColumn *freezeFirstColumn(QTreeView &table);

@@ -32,6 +32,8 @@ enum Role
     TrailingHelpRole,
     //! Bool: the cell drawn faded (a hidden item shown all the same).
     FadedRole,
+    //! Bool: the text set in digits of one width (a number column), so numbers line up.
+    DigitsRole,
 };
 
 inline constexpr double fadedOpacity = 0.45;

@@ -6,11 +6,13 @@
 #include "boards/ProjectsLandingView.h"
 
 #include "issues/ItemSelections.h"
+#include "platform/Theme.h"
 #include "BoardStoreFixture.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
 
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -68,6 +70,9 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     EXPECT_EQ(page.shown(), ProjectBoardView::Shown::Board);
     EXPECT_EQ(page.titleText(), page.model().board()->title);
     EXPECT_EQ(page.countText(), page.model().countText());
+    const auto *count = page.findChild<QLabel *>(QStringLiteral("boardItemCount"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(theme::isMonospaced(count->font()));
     ASSERT_EQ(page.tabs().size(), page.model().board()->views.size());
     EXPECT_TRUE(page.tabs().first()->isChecked());
     EXPECT_FALSE(page.tabs().at(1)->isChecked());

@@ -14,6 +14,7 @@
 #include "stats/StatsTable.h"
 #include "ui/AvatarCache.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -80,6 +81,11 @@ TEST_F(BoardLayoutViewsTest, TheTableGroupsCollapsesSortsAsOneAndOpens)
     ASSERT_GT(groups, 1);
     ASSERT_EQ(table->headers().size(), groups);
     ASSERT_EQ(table->tables().size(), groups);
+    for (const QWidget *header : table->headers()) {
+        const auto *count = header->findChild<QLabel *>(QStringLiteral("itemCount"));
+        ASSERT_TRUE(count) << header->objectName().toStdString();
+        EXPECT_TRUE(theme::isMonospaced(count->font()));
+    }
 
     // Collapsing the first group hides its table and keeps its header.
     const QString first = table->headers().first()->objectName();
@@ -120,6 +126,11 @@ TEST_F(BoardLayoutViewsTest, TheColumnsHaveEveryOptionAndACardPerItem)
     for (const BoardOption &option : status->options)
         EXPECT_TRUE(columns->columnTitles().contains(option.name)) << option.name.toStdString();
     EXPECT_EQ(columns->cards().size(), p->model().items()->items.size());
+    // Each column's count in digits of one width.
+    const QList<QLabel *> counts = columns->findChildren<QLabel *>(QStringLiteral("itemCount"));
+    ASSERT_EQ(counts.size(), columns->columnTitles().size());
+    for (const QLabel *count : counts)
+        EXPECT_TRUE(theme::isMonospaced(count->font())) << count->text().toStdString();
 }
 
 //! The ids of `items`, in order.

@@ -3,6 +3,8 @@
 // opens the first row's page.
 #include "pullrequests/InboxPage.h"
 
+#include "pullrequests/FirstColumnInView.h"
+
 #include "details/DetailStore.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
@@ -168,6 +170,18 @@ TEST_F(InboxPageTest, TheChooserHidesASectionAndTheFirstRowOpens)
     EXPECT_EQ(m_opened.first(), DetailSelection(PullRequestSelection{QStringLiteral("PR_1")}));
     m_page->openRows({QStringLiteral("nothing")});
     EXPECT_EQ(m_opened.size(), 1);
+}
+
+// Narrower than its columns, the table scrolls sideways with its first column (the title) in
+// view, headings and rows alike.
+TEST_F(InboxPageTest, ScrolledSidewaysTheFirstColumnStaysInView)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    m_page->resize(560, 600);
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    // Three headings, two pull requests to review and one of mara's own.
+    expectFirstColumnInViewScrolledSideways(*m_page->table(), 6);
 }
 
 TEST_F(InboxPageTest, TheHeaderMenuHidesAColumnAndANewPageKeepsIt)

@@ -3,6 +3,8 @@
 #include "pullrequests/PullRequestWindow.h"
 #include "pullrequests/PullRequestsPage.h"
 
+#include "pullrequests/FirstColumnInView.h"
+
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
 #include "foundation/Async.h"
@@ -276,6 +278,22 @@ TEST_F(PullRequestsPageTest, ColumnsAreStoredAndRead)
                            PullRequestsPage::Columns{[] { return QByteArrayLiteral("junk"); }, {}}, {});
     EXPECT_EQ(fresh.shownColumns().size(), pullrequesttable::columnCount);
     EXPECT_EQ(fresh.emptyTitle(), QStringLiteral("No pull requests"));
+}
+
+// Narrower than its columns, the table scrolls sideways and its first column stays in view: the
+// title, and after the columns are moved, whichever comes first.
+TEST_F(PullRequestsPageTest, ScrolledSidewaysTheFirstColumnStaysInView)
+{
+    m_page->resize(560, 600);
+    QTreeView &table = *m_page->table();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    int rows = m_page->model().rowCount();
+    for (int section = 0; section < m_page->model().rowCount(); ++section)
+        rows += m_page->model().rowCount(m_page->model().index(section, 0));
+    ASSERT_GE(rows, 3);
+    expectFirstColumnInViewScrolledSideways(table, rows);
+    table.header()->moveSection(table.header()->visualIndex(int(pullrequesttable::Column::Author)), 0);
+    expectFirstColumnInViewScrolledSideways(table, rows);
 }
 
 TEST_F(PullRequestsPageTest, TheHeaderMenuHidesAColumnAndANewPageKeepsIt)

@@ -138,6 +138,8 @@ TEST_F(InboxCellsTest, EachCellHandsItsPartsToTheDelegate)
         {"no flags, no symbol", Own, Column::State, tablecells::SymbolRole, QVariant()},
         {"a plan has no number", Plan, Column::Number, Qt::DisplayRole, QString()},
         {"the number", Issue, Column::Number, Qt::DisplayRole, QStringLiteral("#7")},
+        {"in digits of one width", Issue, Column::Number, tablecells::DigitsRole, true},
+        {"not the repository", Issue, Column::Repository, tablecells::DigitsRole, QVariant()},
         {"the badge is a capsule", Review, Column::Claude, tablecells::CapsuleRole, true},
         {"reading its state", Review, Column::Claude, Qt::DisplayRole, QStringLiteral("Commented")},
         {"in its colour", Review, Column::Claude, Qt::ForegroundRole, QColor(42, 120, 214)},
@@ -186,6 +188,8 @@ TEST(PullRequestCellsTest, EachCellHandsItsPartsToTheDelegate)
         {"linked issues with the link symbol", 1, Column::Linked, tablecells::SymbolRole, QStringLiteral("link")},
         {"none linked, no symbol", 0, Column::Linked, tablecells::SymbolRole, QVariant()},
         {"lines added and removed", 1, Column::Size, tablecells::LinesRole, QPoint(12, 3)},
+        {"the number in digits of one width", 1, Column::Number, tablecells::DigitsRole, true},
+        {"not the title", 1, Column::Title, tablecells::DigitsRole, QVariant()},
         {"a hidden one is faded in every cell", 0, Column::Size, tablecells::FadedRole, true},
         {"another is not", 1, Column::Title, tablecells::FadedRole, false},
     };
@@ -353,14 +357,21 @@ TEST(InboxTableModelTest, ManyRowsThatLookOtherwiseAreToldARangeASectionWithoutA
     EXPECT_EQ(model.index(5, 0, model.index(1, 0)).data().toString(), QStringLiteral("After 5"));
 }
 
-TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellItsHelp)
+//! An issue of acme/api titled "Flaky export", opened three days ago.
+IssueRecord flakyExport(qint64 number)
 {
     IssueRecord record;
     record.id = QStringLiteral("I_1");
-    record.number = 1;
+    record.number = number;
     record.title = QStringLiteral("Flaky export");
     record.repo = QStringLiteral("acme/api");
     record.createdAt = now.addDays(-3);
+    return record;
+}
+
+TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellItsHelp)
+{
+    const IssueRecord record = flakyExport(1);
     InboxIssueSignals signals{QStringLiteral("In Progress"), std::nullopt, {QStringLiteral("Quiet in progress")}};
     InboxTableModel model;
     model.setSections({InboxTableSection{InboxSection::Issues,
@@ -376,6 +387,30 @@ TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellIts
     EXPECT_LT(at.symbol.right(), at.text.left());
     EXPECT_EQ(delegate.helpAt(cell, state, at.symbol.center()), QStringLiteral("Quiet in progress"));
     EXPECT_EQ(delegate.helpAt(cell, state, at.text.center()), QStringLiteral("In Progress"));
+}
+
+// A number is laid out in the view's font set in the monospaced family, so numbers of a column line
+// up; a title beside it keeps the view's own font.
+TEST(TableCellDelegateTest, ANumberIsLaidOutInDigitsOfOneWidth)
+{
+    const IssueRecord record = flakyExport(1071);
+    InboxTableModel model;
+    model.setSections({InboxTableSection{InboxSection::Issues,
+                                         {inboxrows::assignedIssueRow(Inbox::AssignedIssue{&record, {}, true}, QStringLiteral("acme"))}}},
+                      now);
+    QTreeView view;
+    view.setModel(&model);
+    TableCellDelegate delegate(&view, nullptr);
+    QFont digits = view.font();
+    digits.setFamilies({theme::monospacedFamily()});
+    ASSERT_TRUE(theme::isMonospaced(digits));
+    const QRect cell(0, 0, 300, 24);
+    const QModelIndex number = model.index(0, int(InboxTableModel::Column::Number), model.index(0, 0));
+    ASSERT_EQ(number.data().toString(), QStringLiteral("#1071"));
+    ASSERT_NE(QFontMetrics(digits).horizontalAdvance(QStringLiteral("#1071")), view.fontMetrics().horizontalAdvance(QStringLiteral("#1071")));
+    EXPECT_EQ(delegate.layout(cell, number).text.width(), QFontMetrics(digits).horizontalAdvance(QStringLiteral("#1071")));
+    const QModelIndex title = model.index(0, int(InboxTableModel::Column::Title), model.index(0, 0));
+    EXPECT_EQ(delegate.layout(cell, title).text.width(), view.fontMetrics().horizontalAdvance(QStringLiteral("Flaky export")));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "StubServer.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "reviews/ReviewModels.h"
 #include "reviews/views/PostReviewSheet.h"
 #include "reviews/views/ReviewCards.h"
@@ -20,6 +21,7 @@
 #include "sessions/views/SessionsWindow.h"
 #include "sessions/views/TerminalHost.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +118,9 @@ TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
     EXPECT_TRUE(shown->countsLabel()->text().contains(QStringLiteral("by niko")));
     EXPECT_EQ(shown->verdictLabel()->text(), QStringLiteral("Approve"));
     EXPECT_EQ(shown->statusLabel()->text(), QStringLiteral("Not running"));
+    // Its symbol beside it.
+    EXPECT_FALSE(shown->statusSymbol()->isHidden());
+    EXPECT_FALSE(shown->statusSymbol()->pixmap().isNull());
     EXPECT_FALSE(shown->showsConversation());
 
     reviews::ReviewFilesModel *files = shown->filesModel();
@@ -155,6 +160,20 @@ TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
     EXPECT_EQ(comment.body, QStringLiteral("Why was this removed?"));
     ASSERT_TRUE(waitUntil([&] { return !diff->findChildren<reviews::OwnCommentCard *>().isEmpty(); }));
     EXPECT_TRUE(files->index(1).data(reviews::ReviewFilesModel::OwnCommentRole).toBool());
+    // The file's row marks it with the comment symbol in the accent colour, at its trailing end.
+    {
+        QListView *list = shown->fileList();
+        const QRect place = list->visualRect(files->index(1));
+        const QImage drawn = list->viewport()->grab().toImage();
+        const QColor accent = theme::color(ThemeColor::Accent);
+        bool marked = false;
+        for (int x = place.right() - 30; x <= place.right() && !marked; ++x)
+            for (int y = place.top(); y <= place.bottom() && !marked; ++y) {
+                const QColor at = drawn.pixelColor(x, y);
+                marked = std::abs(at.red() - accent.red()) + std::abs(at.green() - accent.green()) + std::abs(at.blue() - accent.blue()) < 40;
+            }
+        EXPECT_TRUE(marked);
+    }
 
     // The binary file has no rows to show.
     shown->selectFile(QStringLiteral("assets/logo.png"));
@@ -170,6 +189,8 @@ TEST_F(ReviewPageTest, APostRefusedStaysOnTheSheetAndAPostThatGoesThroughIsRecor
     auto shown = page();
     ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
     ASSERT_TRUE(shown->postButton()->isEnabled());
+    // The page's one primary action, filled with the accent colour.
+    EXPECT_TRUE(shown->postButton()->property("prominent").toBool());
     shown->openPostSheet();
     reviews::PostReviewSheet *sheet = shown->postSheet();
     ASSERT_TRUE(sheet);

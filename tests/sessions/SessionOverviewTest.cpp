@@ -2,6 +2,7 @@
 #include "sessions/views/SessionOverview.h"
 
 #include "WaitingSession.h"
+#include "platform/Theme.h"
 #include "support/QtPrinters.h"
 
 #include <QLabel>
@@ -223,6 +224,7 @@ TEST_F(SessionOverviewTest, ACardsCostIsMoneyInTheUsersLocale)
         auto *cost = card.findChild<QLabel *>(QStringLiteral("cost"));
         ASSERT_NE(cost, nullptr) << c.locale.name().toStdString();
         EXPECT_EQ(cost->text(), c.text) << c.locale.name().toStdString();
+        EXPECT_TRUE(theme::isMonospaced(cost->font())) << "digits of one width";
     }
     QLocale::setDefault(before);
 }

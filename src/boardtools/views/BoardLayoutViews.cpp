@@ -36,6 +36,17 @@
 
 namespace {
 
+//! The number of a group's or column's items, in digits of one width so that counts line up.
+kit::Label *itemCount(qsizetype count, QWidget *parent)
+{
+    auto *label = kit::label(QString::number(count), TextStyle::Body, ThemeColor::TextSecondary, parent);
+    label->setObjectName(QStringLiteral("itemCount"));
+    QFont digits = theme::font(TextStyle::Monospaced);
+    digits.setPixelSize(theme::textSize(TextStyle::Body));
+    label->setFont(digits);
+    return label;
+}
+
 QColor tintColor(boardcells::StateIcon::Tint tint)
 {
     switch (tint) {
@@ -343,7 +354,7 @@ QWidget *BoardTableView::makeGroup(qsizetype index, QWidget *parent)
         chevron->setPixmap(arrow);
         row->addWidget(chevron);
         row->addWidget(valueLabelWidget(boardcells::valueLabel(board, *m_groupBy, group.value, group.name), TextStyle::Headline, header));
-        row->addWidget(kit::label(QString::number(group.rows.size()), TextStyle::Body, ThemeColor::TextSecondary, header));
+        row->addWidget(itemCount(group.rows.size(), header));
         row->addStretch(1);
         header->setMinimumHeight(row->sizeHint().height());
         const QString name = group.name;
@@ -546,7 +557,7 @@ QWidget *BoardColumnsView::makeLane(qsizetype index, QWidget *parent)
         header->setContentsMargins(4, 0, 4, 0);
         header->setSpacing(6);
         header->addWidget(valueLabelWidget(boardcells::valueLabel(board, m_columnBy, group.value, group.name), TextStyle::Callout, column));
-        header->addWidget(kit::label(QString::number(group.rows.size()), TextStyle::Body, ThemeColor::TextSecondary, column));
+        header->addWidget(itemCount(group.rows.size(), column));
         header->addStretch(1);
         stack->addLayout(header);
         // The column's cards are painted by an item view as they come into sight, each worked out

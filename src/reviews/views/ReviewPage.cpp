@@ -83,15 +83,20 @@ public:
         QRect area = option.rect.adjusted(8, 4, -8, -4);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
+        const qreal ratio = option.widget->devicePixelRatioF();
+        const QFont caption = theme::font(TextStyle::Caption);
+        const int captionSide = QFontMetrics(caption).height();
         if (index.data(ReviewFilesModel::OwnCommentRole).toBool()) {
-            const QRect mark(area.right() - 14, area.center().y() - 7, 14, 14);
-            Symbols::icon(u"text.bubble.fill").paint(painter, mark);
+            const QRect mark(area.right() - captionSide + 1, area.center().y() - captionSide / 2, captionSide, captionSide);
+            painter->drawPixmap(mark, Symbols::pixmap(u"text.bubble.fill", theme::color(ThemeColor::Accent), mark.size(), ratio));
             area.setRight(mark.left() - 6);
         }
         const int badge = index.data(ReviewFilesModel::BadgeCountRole).toInt();
         if (badge > 0) {
             const QString text = QString::number(badge);
+            // Digits of one width, so the counts down the list line up.
             QFont font = theme::font(TextStyle::Caption, QFont::DemiBold);
+            font.setFamilies({theme::monospacedFamily()});
             painter->setFont(font);
             const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
             const QRect capsule(area.right() - width, area.center().y() - 8, width, 16);
@@ -105,13 +110,18 @@ public:
             area.setRight(capsule.left() - 4);
         }
         const bool general = index.data(ReviewFilesModel::GeneralRole).toBool();
+        if (general) {
+            const int side = option.fontMetrics.height();
+            const QRect symbol(area.left(), area.top() + (option.fontMetrics.height() - side) / 2, side, side);
+            painter->drawPixmap(symbol, Symbols::pixmap(u"text.bubble", theme::color(ThemeColor::TextSecondary), symbol.size(), ratio));
+            area.setLeft(symbol.right() + 1 + 6);
+        }
         painter->setFont(option.font);
         painter->setPen(theme::color(general ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
         const QFontMetrics metrics(option.font);
         const QRect first(area.left(), area.top(), area.width(), metrics.height());
         painter->drawText(first, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(index.data().toString(), Qt::ElideRight, area.width()));
         if (!general) {
-            const QFont caption = theme::font(TextStyle::Caption);
             painter->setFont(caption);
             painter->setPen(theme::color(ThemeColor::TextSecondary));
             const QFontMetrics small(caption);
@@ -219,6 +229,9 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     m_top->addWidget(m_actions, 0, Qt::AlignLeft);
     m_statusSpinner = new Spinner(10, m_actions);
     actionRow->addWidget(m_statusSpinner);
+    m_statusSymbol = new QLabel(m_actions);
+    m_statusSymbol->setObjectName(QStringLiteral("reviewerStatusSymbol"));
+    actionRow->addWidget(m_statusSymbol);
     m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_actions);
     m_status->setObjectName(QStringLiteral("reviewerStatus"));
     m_status->setMaximumWidth(260);
@@ -244,7 +257,7 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     m_resume->setToolTip(QStringLiteral("Take it out of the history and pick the conversation back up"));
     actionRow->addWidget(m_resume);
     m_post = bordered(QStringLiteral("Post Review"), {}, m_actions);
-    m_post->setDefault(true);
+    kit::prominent(m_post);
     actionRow->addWidget(m_post);
     headerColumn->addLayout(m_top);
 
@@ -542,9 +555,21 @@ void ReviewPage::arrangeHeader()
     // lie over each other in a narrow window.
     const int titleRoom = 280;
     const int room = width() - 2 * 14;
-    const bool beside = room >= titleRoom + m_top->spacing() + m_actions->sizeHint().width();
+    // The row's width beside the titles, 10 points between its shown items, whatever they stand
+    // apart now.
+    QLayout *row = m_actions->layout();
+    int gaps = -1;
+    for (int i = 0; i < row->count(); ++i)
+        if (const QWidget *item = row->itemAt(i)->widget(); item && !item->isHidden())
+            ++gaps;
+    const int besideWidth = m_actions->sizeHint().width() + std::max(gaps, 0) * (10 - row->spacing());
+    const bool beside = room >= titleRoom + m_top->spacing() + besideWidth;
     const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_top->direction() != direction) {
+        // Under the titles the row has the page's whole width only: closer together, it fits a
+        // narrow window.
+        row->setSpacing(beside ? 10 : 4);
+        row->activate();
         m_top->setDirection(direction);
         // Laid out again now, not a turn later, so that the header's new height is taken at once.
         layout()->activate();
@@ -580,6 +605,11 @@ void ReviewPage::refresh()
 
     const std::optional<ReviewerStatus> status = reviewerStatus(store, current, shown, now);
     m_status->setVisible(status.has_value());
+    m_statusSymbol->setVisible(status && !status->symbol.isEmpty());
+    if (status && !status->symbol.isEmpty()) {
+        const int side = m_status->fontMetrics().height();
+        m_statusSymbol->setPixmap(Symbols::pixmap(status->symbol, color(status->tint), QSize(side, side), devicePixelRatioF()));
+    }
     m_statusSpinner->setVisible(status && status->working);
     if (status) {
         m_status->setText(status->label);

@@ -81,6 +81,7 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *countsLabel() const { return m_counts; }
     QLabel *statusLabel() const { return m_status; }
+    QLabel *statusSymbol() const { return m_statusSymbol; }
     QLabel *verdictLabel() const { return m_verdict; }
     QLabel *errorLabel() const { return m_errorLabel; }
     QListView *fileList() const { return m_files; }
@@ -129,6 +130,7 @@ private:
     QBoxLayout *m_top = nullptr;
     QWidget *m_actions = nullptr;
     QLabel *m_status = nullptr;
+    QLabel *m_statusSymbol = nullptr;
     QWidget *m_statusSpinner = nullptr;
     QToolButton *m_toggle = nullptr;
     QPushButton *m_openOnGitHub = nullptr;

@@ -2,6 +2,7 @@
 
 #include "foundation/CurrencyText.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
 #include "ui/ChartPalette.h"
@@ -182,6 +183,9 @@ SessionCard::SessionCard(const SessionsEnvironment &environment, const CodeSessi
     if (transcript && transcript->costUSD > 0) {
         QLabel *cost = kit::label(costText(transcript->costUSD), TextStyle::Caption, ThemeColor::TextSecondary, this);
         cost->setObjectName(QStringLiteral("cost"));
+        QFont digits = cost->font();
+        digits.setFamilies({theme::monospacedFamily()});
+        cost->setFont(digits);
         stateRow->addWidget(cost);
     }
     column->addLayout(stateRow);
