@@ -395,8 +395,7 @@ QCoro::Task<std::optional<QString>> AuthStore::sentenceToKeep(std::exception_ptr
 {
     if (!APIError::refusesToken(failure))
         co_return sentence;
-    // One refusal is asked about again before anything is given up; the caches stay for the
-    // account's return.
+    // One refusal is asked about again before anything is given up.
     QCoro::Task<bool> confirming = confirmRefusedToken();
     const bool expired = co_await std::move(confirming);
     if (expired || !sentence)
