@@ -835,7 +835,7 @@ TEST_F(ApplicationTest, ScenesAndCommands)
         EXPECT_EQ(action->shortcut(), s.shortcut);
         EXPECT_EQ(action->autoRepeat(), s.repeats);
     }
-    QAction *check = command(*window, QStringLiteral("Check for Updates…"));
+    QAction *check = command(*window, QStringLiteral("Check for Updates"));
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isEnabled()) << "a build from a source tree without a feed cannot check";
     ASSERT_NE(command(*window, QStringLiteral("Refresh\tCtrl+R")), nullptr);
