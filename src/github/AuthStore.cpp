@@ -350,6 +350,9 @@ QCoro::Task<> AuthStore::expireSession()
     setRateLimit(std::nullopt);
     setRESTRateLimit(std::nullopt);
     setGrantedScopes(std::nullopt);
+    // The cached user goes as on a sign-out; the login above is kept in memory only, for the
+    // sign-in screen's sentence.
+    m_preferences.remove(viewerKey);
     qCInfo(lcGitHub) << "GitHub refused the token twice: the session has expired";
 }
 
