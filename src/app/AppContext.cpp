@@ -149,9 +149,6 @@ QCoro::Task<> AppContext::makeStores()
     // is made, so they are all made meanwhile, in their order, and the first window is built
     // before the read is awaited; a launch holds the read until that window has drawn.
     m_auth = std::make_unique<AuthStore>(*m_preferences);
-    // What was kept for an account whose session expired goes when someone else signs in. The
-    // context outlives its stores, so the connection cannot outlive it.
-    QObject::connect(m_auth.get(), &AuthStore::accountReplaced, m_auth.get(), [this] { runResets(); });
     if (m_tokenReadHeld)
         m_auth->expectLoad();
     else
@@ -512,10 +509,8 @@ void AppContext::resetOnSignOut()
 {
     if (m_auth && m_auth->isSignedIn())
         return;
-    // A session GitHub ended keeps what it fetched: the same account signing back in finds it,
-    // and another account signing in clears it then (AuthStore::accountReplaced).
-    if (m_auth && m_auth->expiredLogin())
-        return;
+    // A session GitHub ended goes the way of a sign-out: what its token fetched is emptied, so
+    // nothing of it stays on disk or shows to whoever signs in next.
     runResets();
 }
 

@@ -350,6 +350,9 @@ QCoro::Task<> AuthStore::expireSession()
     setRateLimit(std::nullopt);
     setRESTRateLimit(std::nullopt);
     setGrantedScopes(std::nullopt);
+    // The cached user goes as on a sign-out; the login above is kept in memory only, for the
+    // sign-in screen's sentence.
+    m_preferences.remove(viewerKey);
     qCInfo(lcGitHub) << "GitHub refused the token twice: the session has expired";
 }
 
@@ -395,8 +398,7 @@ QCoro::Task<std::optional<QString>> AuthStore::sentenceToKeep(std::exception_ptr
 {
     if (!APIError::refusesToken(failure))
         co_return sentence;
-    // One refusal is asked about again before anything is given up; the caches stay for the
-    // account's return.
+    // One refusal is asked about again before anything is given up.
     QCoro::Task<bool> confirming = confirmRefusedToken();
     const bool expired = co_await std::move(confirming);
     if (expired || !sentence)

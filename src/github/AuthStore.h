@@ -145,9 +145,10 @@ public:
     QCoro::Task<std::optional<QString>> sentenceToKeep(std::exception_ptr failure, std::optional<QString> sentence);
 
     //! The login whose session GitHub ended, while nobody is signed in after that: the sign-in
-    //! screen says the session expired, and the caches of that account are kept for when it signs
-    //! back in. Also after a start without a token whose cached user is still there (signOut()
-    //! removes it). None once anybody signs in, and after signOut().
+    //! screen says the session expired. The cached user and the caches of that account go as on a
+    //! sign-out (the root view's reset sees nobody signed in). Also after a start without a token
+    //! whose cached user is still there (signOut() removes it). None once anybody signs in, and
+    //! after signOut().
     const std::optional<QString> &expiredLogin() const { return m_expiredLogin; }
 
     //! Fetches the signed-in user again with the current token and caches it. A token GitHub
@@ -174,8 +175,8 @@ Q_SIGNALS:
     //! load() has its answer: the token and the cached user are in place (or known to be absent).
     void tokenReadFinished();
     void expiredLoginChanged();
-    //! Someone other than the account whose session expired signs in: what was kept for that
-    //! account must go. Emitted before the new user is set.
+    //! Someone other than the account whose session expired signs in. Emitted before the new
+    //! user is set.
     void accountReplaced();
     //! A refusal was asked about again and did not end the session (GitHub answered, or could
     //! not be asked): whatever said the session expired must say so no longer.
@@ -193,8 +194,8 @@ private:
 
     void setViewer(std::optional<Viewer> viewer);
     void setExpiredLogin(std::optional<QString> login);
-    //! Ends the session GitHub refused: as signOut(), but the cached user stays and names the
-    //! account whose caches are kept.
+    //! Ends the session GitHub refused: as signOut(), but the login stays in memory as
+    //! expiredLogin().
     QCoro::Task<> expireSession();
     void setRateLimit(std::optional<RateLimit> reading);
     void setRESTRateLimit(std::optional<RateLimit> reading);

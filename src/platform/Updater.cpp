@@ -91,7 +91,7 @@ Updater::Updater(QString version, Preferences &preferences, QObject *parent)
     , m_preferences(preferences)
     , m_version(std::move(version))
     , m_started(m_version != u"0.0.0")
-    , m_action(new QAction(QStringLiteral("Check for Updates…"), this))
+    , m_action(new QAction(QStringLiteral("Check for Updates"), this))
 {
     m_action->setMenuRole(QAction::ApplicationSpecificRole);
     m_action->setEnabled(false);

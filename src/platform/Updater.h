@@ -48,7 +48,7 @@ UpdateCheck readUpdateFeed(const QByteArray &body, const QString &version);
 //!
 //! The updater is started at creation unless the program's version is "0.0.0" (a build from a
 //! source tree), and a check may start only while it is started, a usable feed address is set and
-//! no other check is running: that is canCheckForUpdates(), which the "Check for Updates…" action
+//! no other check is running: that is canCheckForUpdates(), which the "Check for Updates" action
 //! follows. Main thread only.
 class Updater final : public QObject
 {
@@ -73,7 +73,7 @@ public:
     bool isChecking() const { return m_checking; }
     bool canCheckForUpdates() const { return m_canCheck; }
 
-    //! The menu item "Check for Updates…": enabled exactly while canCheckForUpdates(); triggering it
+    //! The menu item "Check for Updates": enabled exactly while canCheckForUpdates(); triggering it
     //! starts check(). Owned by the updater.
     QAction *checkAction() const { return m_action; }
 

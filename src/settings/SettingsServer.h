@@ -34,7 +34,7 @@ private:
     QLabel *m_overrides = nullptr;
 };
 
-//! The answer to a "Check for Updates…" the user chose: a message box with what the check found.
+//! The answer to a "Check for Updates" the user chose: a message box with what the check found.
 namespace updatealert {
 
 //! Shows `result` in a window-modal message box over `parent` (application-modal without one).

@@ -41,7 +41,7 @@ namespace settings {
 
 //! Registers the window's own sections: "General" (the account, sign-out and the general
 //! preferences), "Storage" (caches and your data) and "Server" (where GitHub is, the update feed,
-//! kept in `preferences`; `updater`, when given, adds "Check for Updates…"). The General page
+//! kept in `preferences`; `updater`, when given, adds "Check for Updates"). The General page
 //! also shows what features added to `parts`, and the viewer's picture through `avatars`. Every
 //! reference must outlive the windows.
 void registerSections(SettingsSectionRegistry &sections, AuthStore &auth, StorageSettings &storage,

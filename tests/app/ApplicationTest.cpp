@@ -592,7 +592,7 @@ TEST_F(ApplicationTest, TheUserDataHooksReachTheStores)
     EXPECT_TRUE(app.context().database().loadStarredOrgs().isEmpty());
 }
 
-TEST_F(ApplicationTest, AnExpiredSessionKeepsTheCachesUntilAnotherAccountSignsIn)
+TEST_F(ApplicationTest, AnExpiredSessionEmptiesTheCachesAsASignOutDoes)
 {
     GitHubSim::shared().useForApplication();
     Application app;
@@ -603,20 +603,19 @@ TEST_F(ApplicationTest, AnExpiredSessionKeepsTheCachesUntilAnotherAccountSignsIn
     {
         const char *who;
         QString login;
-        int resets;
-    } cases[] = {{"the same account", QStringLiteral("mara"), 0}, {"another account", QStringLiteral("lena"), 1}};
+    } cases[] = {{"the same account", QStringLiteral("mara")}, {"another account", QStringLiteral("lena")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.who);
         resets = 0;
         app.context().auth().setToken(QStringLiteral("gho_never_issued"));
         app.context().auth().saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
         ASSERT_TRUE(async::runToCompletion(app.context().auth().confirmRefusedToken()));
-        EXPECT_EQ(resets, 0) << "GitHub ending the session clears nothing";
+        EXPECT_EQ(resets, 1) << "GitHub ending the session empties what its token fetched";
         ASSERT_NE(onlyWindow(app)->tab(0)->rootView()->signInView(), nullptr);
         EXPECT_EQ(onlyWindow(app)->tab(0)->rootView()->signInView()->errorMessage(),
                   QStringLiteral("Your GitHub session has expired. Sign in again."));
         signIn(app, c.login);
-        EXPECT_EQ(resets, c.resets);
+        EXPECT_EQ(resets, 1) << "signing back in clears nothing more";
     }
 }
 
@@ -836,7 +835,7 @@ TEST_F(ApplicationTest, ScenesAndCommands)
         EXPECT_EQ(action->shortcut(), s.shortcut);
         EXPECT_EQ(action->autoRepeat(), s.repeats);
     }
-    QAction *check = command(*window, QStringLiteral("Check for Updates…"));
+    QAction *check = command(*window, QStringLiteral("Check for Updates"));
     ASSERT_NE(check, nullptr);
     EXPECT_FALSE(check->isEnabled()) << "a build from a source tree without a feed cannot check";
     ASSERT_NE(command(*window, QStringLiteral("Refresh\tCtrl+R")), nullptr);

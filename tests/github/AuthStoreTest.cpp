@@ -271,7 +271,7 @@ TEST_F(AuthStoreTest, ARefusalGitHubConfirmsEndsTheSessionAndKeepsWhoItWas)
         EXPECT_EQ(keychainToken(), std::nullopt);
         EXPECT_EQ(store->expiredLogin(), cachedViewer.login);
         EXPECT_EQ(expired.count(), 1);
-        EXPECT_EQ(cached(), json::encode(cachedViewer)) << "it names whose caches are kept";
+        EXPECT_EQ(cached(), std::nullopt) << "the cached user goes as on a sign-out";
         EXPECT_EQ(m_preferences.intValue(QStringLiteral("lookbackDays")), 30) << "other keys stay";
     }
 }

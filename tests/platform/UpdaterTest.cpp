@@ -71,7 +71,7 @@ TEST(Updater, TheCommandFollowsTheFeedAddress)
     Preferences preferences(Preferences::organisationName, Preferences::applicationName);
     Updater updater(QStringLiteral("1.0.0"), preferences);
     EXPECT_TRUE(updater.isStarted());
-    EXPECT_EQ(updater.checkAction()->text(), QStringLiteral("Check for Updates…"));
+    EXPECT_EQ(updater.checkAction()->text(), QStringLiteral("Check for Updates"));
     EXPECT_FALSE(updater.canCheckForUpdates());
     EXPECT_FALSE(updater.checkAction()->isEnabled());
 

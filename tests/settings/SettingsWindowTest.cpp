@@ -689,7 +689,7 @@ TEST_F(SettingsWindowTest, CheckForUpdatesIsOffUntilAFeedIsSet)
     window->show();
     window->showSection(QStringLiteral("Server"));
     QPushButton *check = child<QPushButton>(window->section<ServerSettings>(), QStringLiteral("checkForUpdates"));
-    EXPECT_EQ(check->text(), QStringLiteral("Check for Updates…"));
+    EXPECT_EQ(check->text(), QStringLiteral("Check for Updates"));
     EXPECT_FALSE(check->isEnabled());
 
     QLineEdit *feed = child<QLineEdit>(window->section<ServerSettings>(), Updater::feedUrlKey);

@@ -21,6 +21,7 @@
 #include "dates/PeopleDatesStore.h"
 #include "dates/WorkingDays.h"
 #include "foundation/Async.h"
+#include "github/Viewer.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "harness/HarnessConfig.h"
@@ -465,6 +466,18 @@ TEST_F(WorkLogPagesTest, TheFeatureRegistersItsStoreCacheRefreshPagesAndTheIssue
 
     // Signing out forgets the work log.
     Q_EMIT m_auth.signedInChanged(false);
+    EXPECT_EQ(store.history(acme), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(store.folder()));
+
+    // So does a session GitHub ended: a token refused when asked again.
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    // The pages still open ask for the work log again; it comes back once.
+    async::runToCompletion(store.sync(acme, std::nullopt, false));
+    ASSERT_TRUE(waitFor([&] { return store.history(acme) && !store.isSyncing(acme); }));
+    m_auth.setToken(QStringLiteral("gho_never_issued"));
+    ASSERT_TRUE(m_auth.isSignedIn());
+    ASSERT_TRUE(async::runToCompletion(m_auth.confirmRefusedToken()));
+    ASSERT_TRUE(m_auth.expiredLogin().has_value());
     EXPECT_EQ(store.history(acme), nullptr);
     EXPECT_FALSE(QFileInfo::exists(store.folder()));
 }

@@ -155,13 +155,11 @@ void registerFeature(Shell &shell)
         co_await std::move(syncing);
     });
 
-    // Signing out forgets the history; a session GitHub ended keeps it for the same account, and
-    // another account signing in clears it then.
-    QObject::connect(&auth, &AuthStore::signedInChanged, &store, [&auth, &store](bool signedIn) {
-        if (!signedIn && !auth.expiredLogin())
+    // Signing out forgets the history, also when GitHub ended the session.
+    QObject::connect(&auth, &AuthStore::signedInChanged, &store, [&store](bool signedIn) {
+        if (!signedIn)
             store.clearCache();
     });
-    QObject::connect(&auth, &AuthStore::accountReplaced, &store, [&store] { store.clearCache(); });
 
     SummaryCardReads *reads = shell.find<SummaryCardReads>();
     if (!reads)

@@ -73,11 +73,10 @@ void registerFeature(Shell &shell)
             co_await store.sync(request.org, std::nullopt, true);
     });
 
-    QObject::connect(&auth, &AuthStore::signedInChanged, &store, [&auth, &store](bool signedIn) {
-        if (!signedIn && !auth.expiredLogin())
+    QObject::connect(&auth, &AuthStore::signedInChanged, &store, [&store](bool signedIn) {
+        if (!signedIn)
             store.clearCache();
     });
-    QObject::connect(&auth, &AuthStore::accountReplaced, &store, [&store] { store.clearCache(); });
 
     // The issue window's linked pull requests come from the work log, fetched by address when the
     // history does not hold them.
