@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QStyleOptionToolButton>
 #include <QPainterPath>
 #include <QPicture>
 #include <QStyle>
@@ -514,6 +515,33 @@ void kit::prepareWindowFonts(const std::function<bool()> &enough)
 }
 
 namespace kit {
+
+namespace {
+
+int menuMarkMetric(const QToolButton &button)
+{
+    QStyleOptionToolButton option;
+    option.initFrom(&button);
+    option.features = QStyleOptionToolButton::HasMenu;
+    return button.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &button);
+}
+
+} // namespace
+
+QSize clearOfMenuMark(const QToolButton &button, QSize hint)
+{
+    // The mark sits in the corner over the text's room, which the text is centred in: as much
+    // again on the other side keeps the text centred and clear of it.
+    return {hint.width() + 2 * std::max(0, menuMarkMetric(button) - 5), hint.height()};
+}
+
+QRect menuMarkRect(const QToolButton &button)
+{
+    // Where the common style places the arrow of a tool button with a menu.
+    const int metric = menuMarkMetric(button);
+    const QRect area = button.rect();
+    return {area.right() + 5 - metric, area.bottom() - metric + 5, metric - 6, metric - 6};
+}
 
 void narrowsToText(QPushButton *button)
 {

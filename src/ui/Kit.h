@@ -156,6 +156,12 @@ QString buttonText(const QString &text);
 //! toolbar of segments does not widen the window it stands in.
 void narrowsToText(QPushButton *button);
 
+//! The size hint `hint` of a tool button that pops its menu up at once, widened so that its
+//! centred text stays clear of the menu mark the style draws in its bottom corner.
+QSize clearOfMenuMark(const QToolButton &button, QSize hint);
+//! Where the style draws that menu mark, in the button's coordinates.
+QRect menuMarkRect(const QToolButton &button);
+
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click
 //! that pressed it, for links where Alt-click does more.
