@@ -735,6 +735,7 @@ TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAP
 
     // Clicks where a user clicks: the pull request's link, the caption beside it, the title.
     ClosedIssuesList *list = page.list();
+    EXPECT_LT(list->verticalScrollBar()->sizeHint().width(), 14) << "its scroll bar is flat, as the other pages' are";
     const QRect rect = list->visualRect(model->index(1, 0));
     const ClosedIssuesDelegate::Geometry g = list->delegate()->geometry(rect, *row, true);
     ASSERT_EQ(g.links.size(), 1);
