@@ -29,7 +29,9 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "ui/KeptText.h"
+#include "ui/SegmentedPicker.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
 #include <QAction>
@@ -635,6 +637,24 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
     MeasurableEditor again(*m_configs, m_orgs, acme, stored[1], ScorecardCadence::Weekly);
     again.deleteMeasurable(true);
     EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
+}
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorsTargetIsASegmentedChoice)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    auto *target = editor.findChild<SegmentedPicker *>();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->labels(), (QStringList{"At least", "At most"}));
+    EXPECT_EQ(target->currentIndex(), 0) << "a new measurable starts at least";
+
+    target->segment(1)->click();
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtMost);
+    target->segment(0)->click();
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtLeast);
+    // A metric where less is better turns the choice over, and the segments show it.
+    editor.chooseMetric(ScorecardMetric::CycleTime);
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtMost);
+    EXPECT_EQ(target->currentIndex(), 1);
 }
 
 TEST_F(InsightsViewsTest, TheDigestGathersTheWeekAndTheTeamsGoals)
