@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QStyleOptionToolButton>
 #include <QPainterPath>
 #include <QPicture>
@@ -527,6 +528,15 @@ int menuMarkMetric(const QToolButton &button)
 }
 
 } // namespace
+
+void fitToLines(QPlainTextEdit *field, int most)
+{
+    const int lines = std::clamp(int(field->document()->size().height()), 1, most);
+    const int lineHeight = field->fontMetrics().lineSpacing();
+    const QMargins margins = field->contentsMargins();
+    const int frame = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + margins.top() + margins.bottom();
+    field->setFixedHeight(lines * lineHeight + frame);
+}
 
 QSize clearOfMenuMark(const QToolButton &button, QSize hint)
 {

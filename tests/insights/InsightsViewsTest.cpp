@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QScrollBar>
@@ -655,6 +656,35 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorsTargetIsASegmentedChoice)
     editor.chooseMetric(ScorecardMetric::CycleTime);
     EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtMost);
     EXPECT_EQ(target->currentIndex(), 1);
+}
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorsNotesGrowFromOneLineToFour)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    editor.show();
+    auto *notes = editor.findChild<QPlainTextEdit *>(QStringLiteral("notes"));
+    ASSERT_NE(notes, nullptr);
+    const int line = notes->fontMetrics().lineSpacing();
+    const int empty = notes->height();
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int linesMore;
+    };
+    const QList<Case> cases{
+        {"one line", QStringLiteral("From the bill"), 0},
+        {"three lines", QStringLiteral("a\nb\nc"), 2},
+        {"four lines", QStringLiteral("a\nb\nc\nd"), 3},
+        {"eight lines stop at four", QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"), 3},
+        {"emptied again", QString(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notes->setPlainText(c.text);
+        EXPECT_EQ(notes->height(), empty + c.linesMore * line);
+    }
+    EXPECT_LT(empty, 2 * line + 20) << "an empty field is one line tall";
 }
 
 TEST_F(InsightsViewsTest, TheDigestGathersTheWeekAndTheTeamsGoals)

@@ -135,7 +135,8 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     auto *notesLayout = new QVBoxLayout(notesBox);
     m_notes = new QPlainTextEdit(m_draft.notes.value_or(QString()), notesBox);
     m_notes->setPlaceholderText(QStringLiteral("Where the number comes from, what good looks like"));
-    m_notes->setMaximumHeight(90);
+    m_notes->setObjectName(QStringLiteral("notes"));
+    kit::fitToLines(m_notes, 4);
     notesLayout->addWidget(m_notes);
     page->addWidget(notesBox);
 
@@ -192,6 +193,7 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
         m_draft.owner = login.isEmpty() ? std::nullopt : std::optional(login);
     });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        kit::fitToLines(m_notes, 4);
         const QString text = m_notes->toPlainText();
         m_draft.notes = text.isEmpty() ? std::nullopt : std::optional(text);
     });
