@@ -531,7 +531,10 @@ int menuMarkMetric(const QToolButton &button)
 
 void fitToLines(QPlainTextEdit *field, int most)
 {
-    const int lines = std::clamp(int(field->document()->size().height()), 1, most);
+    const int needed = int(field->document()->size().height());
+    const int lines = std::clamp(needed, 1, most);
+    // Until it holds more lines than it grows to, it shows them all: no bar for a pixel's overhang.
+    field->setVerticalScrollBarPolicy(needed > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int lineHeight = field->fontMetrics().lineSpacing();
     const QMargins margins = field->contentsMargins();
     const int frame = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + margins.top() + margins.bottom();

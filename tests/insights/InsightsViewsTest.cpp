@@ -25,6 +25,7 @@
 #include "overview/InsightSections.h"
 #include "overview/StatTileView.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
@@ -46,6 +47,7 @@
 #include <QTableView>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -129,6 +131,24 @@ TEST_F(InsightsViewsTest, GoalBoxesStoreWhatTheyShow)
     for (goalrows::Field field : {goalrows::Field::AnsweredShare, goalrows::Field::ReworkShare, goalrows::Field::MergedPerWeek})
         section.commitBox(field, QStringLiteral("0"));
     EXPECT_FALSE(config().get<GoalSettings>().goals) << "no goal left anywhere";
+}
+
+TEST_F(InsightsViewsTest, AGoalsClearButtonIsDrawnInTheTertiaryColour)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    QToolButton *clear = section.clearButton(goalrows::Field::CycleTimeHours);
+    ASSERT_NE(clear, nullptr);
+    // The tertiary colour is see-through: its most opaque pixel carries the colour itself.
+    const QImage mark = clear->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor inked(Qt::transparent);
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            if (mark.pixelColor(x, y).alpha() > inked.alpha())
+                inked = mark.pixelColor(x, y);
+    ASSERT_GT(inked.alpha(), 0) << "the mark is drawn";
+    const QColor tertiary = theme::color(ThemeColor::TextTertiary);
+    EXPECT_EQ(inked.rgb(), tertiary.rgb());
+    EXPECT_NEAR(inked.alpha(), tertiary.alpha(), 3) << "as faint as the tertiary colour, not solid";
 }
 
 TEST_F(InsightsViewsTest, AGoalBoxStoresWhatWasTypedNotTheRoundedTextItShows)
@@ -683,6 +703,8 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorsNotesGrowFromOneLineToFour)
         SCOPED_TRACE(c.name);
         notes->setPlainText(c.text);
         EXPECT_EQ(notes->height(), empty + c.linesMore * line);
+        EXPECT_EQ(notes->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff, c.text.count(u'\n') < 4)
+            << "a bar only once it holds more than four lines";
     }
     EXPECT_LT(empty, 2 * line + 20) << "an empty field is one line tall";
 }
