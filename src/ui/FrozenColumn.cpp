@@ -1,5 +1,7 @@
 #include "ui/FrozenColumn.h"
 
+#include "ui/Kit.h"
+
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -14,7 +16,10 @@ public:
         : QObject(frozen)
         , m_table(table)
         , m_frozen(frozen)
+        , m_edge(kit::divider(Qt::Vertical, table))
     {
+        m_edge->setObjectName(frozen->objectName() + QStringLiteral("Edge"));
+        m_edge->hide();
         table->installEventFilter(this);
         table->viewport()->installEventFilter(this);
     }
@@ -26,6 +31,7 @@ public:
         QHeaderView *header = m_table->horizontalHeader();
         if (m_table->horizontalScrollBar()->value() <= 0 || header->count() == 0 || m_table->model() != m_frozen->model()) {
             m_frozen->hide();
+            m_edge->hide();
             return;
         }
         for (int column = 0; column < header->count(); ++column)
@@ -44,6 +50,10 @@ public:
         m_frozen->verticalScrollBar()->setValue(m_table->verticalScrollBar()->value());
         m_frozen->show();
         m_frozen->raise();
+        // A line where the columns scroll in under it.
+        m_edge->setGeometry(m_frozen->geometry().right() + 1, top, 1, m_frozen->height());
+        m_edge->show();
+        m_edge->raise();
     }
 
 protected:
@@ -57,6 +67,7 @@ protected:
 private:
     QTableView *m_table;
     QTableView *m_frozen;
+    QWidget *m_edge;
 };
 
 } // namespace

@@ -77,6 +77,10 @@ TEST_F(FrozenColumnTest, TheFirstColumnStaysInViewWhileScrolledSideways)
         for (int row = 0; row < 3; ++row)
             EXPECT_EQ(shownAt(90, row), QColor(Qt::red)) << "row " << row << " shows its first cell";
         EXPECT_NE(shownAt(150, 1), QColor(Qt::red)) << "the other columns still show beside it";
+        const QWidget *edge = m_table.findChild<QWidget *>(m_frozen->objectName() + QStringLiteral("Edge"));
+        ASSERT_NE(edge, nullptr);
+        EXPECT_TRUE(edge->isVisible());
+        EXPECT_EQ(edge->geometry().left(), m_frozen->geometry().right() + 1) << "a line along the column's edge";
         EXPECT_EQ(m_frozen->viewport()->mapTo(&m_table, QPoint(0, 0)), m_table.viewport()->mapTo(&m_table, QPoint(0, 0)))
             << "a point is the same in the overlay and the table";
     }
@@ -84,6 +88,7 @@ TEST_F(FrozenColumnTest, TheFirstColumnStaysInViewWhileScrolledSideways)
     m_table.horizontalScrollBar()->setValue(0);
     QApplication::processEvents();
     EXPECT_FALSE(m_frozen->isVisible());
+    EXPECT_FALSE(m_table.findChild<QWidget *>(m_frozen->objectName() + QStringLiteral("Edge"))->isVisible());
 }
 
 TEST_F(FrozenColumnTest, AClickOrAMenuOnTheOverlayIsTheTables)
