@@ -21,7 +21,7 @@
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
-#include "ui/FrozenColumn.h"
+#include "ui/FrozenTableColumn.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"

@@ -1,4 +1,4 @@
-#include "ui/FrozenColumn.h"
+#include "ui/FrozenTableColumn.h"
 
 #include "ui/Kit.h"
 

@@ -1,4 +1,4 @@
-#include "ui/FrozenColumn.h"
+#include "ui/FrozenTableColumn.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 //! Three rows of ten columns 100 points wide, the first column's cells red (their texts end well
 //! before x = 90), in a table 400 wide.
-class FrozenColumnTest : public ::testing::Test
+class FrozenTableColumnTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -54,7 +54,7 @@ protected:
 
 } // namespace
 
-TEST_F(FrozenColumnTest, TheFirstColumnStaysInViewWhileScrolledSideways)
+TEST_F(FrozenTableColumnTest, TheFirstColumnStaysInViewWhileScrolledSideways)
 {
     ASSERT_GT(m_table.horizontalScrollBar()->maximum(), 0) << "the fixture scrolls sideways";
     EXPECT_FALSE(m_frozen->isVisible()) << "unscrolled, the table shows its own first column";
@@ -91,7 +91,7 @@ TEST_F(FrozenColumnTest, TheFirstColumnStaysInViewWhileScrolledSideways)
     EXPECT_FALSE(m_table.findChild<QWidget *>(m_frozen->objectName() + QStringLiteral("Edge"))->isVisible());
 }
 
-TEST_F(FrozenColumnTest, AClickOrAMenuOnTheOverlayIsTheTables)
+TEST_F(FrozenTableColumnTest, AClickOrAMenuOnTheOverlayIsTheTables)
 {
     m_table.horizontalScrollBar()->setValue(m_table.horizontalScrollBar()->maximum());
     QApplication::processEvents();
