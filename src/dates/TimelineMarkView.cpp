@@ -45,6 +45,20 @@ QString TimelineMarkView::shownLabel(const TimelineMark &mark, int width)
     return QFontMetrics(labelFont()).elidedText(mark.label, Qt::ElideRight, std::max(0, width));
 }
 
+namespace {
+
+QRect labelArea(const QRect &area)
+{
+    return area.adjusted(5, 4, -5, 0);
+}
+
+} // namespace
+
+QString TimelineMarkView::cutLabelHelp(const TimelineMark &mark, const QRect &area)
+{
+    return shownLabel(mark, labelArea(area).width()) == mark.label ? QString() : mark.label;
+}
+
 void TimelineMarkView::paint(QPainter &painter, const TimelineMark &mark, const QRect &area)
 {
     QColor fill;
@@ -62,7 +76,7 @@ void TimelineMarkView::paint(QPainter &painter, const TimelineMark &mark, const 
     painter.fillRect(fillRect(mark, area.size()).translated(area.topLeft()), fill);
     painter.setFont(labelFont());
     painter.setPen(text);
-    const QRect textArea = area.adjusted(5, 4, -5, 0);
+    const QRect textArea = labelArea(area);
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownLabel(mark, textArea.width()));
     painter.restore();
 }

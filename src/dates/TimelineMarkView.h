@@ -24,6 +24,9 @@ public:
     static void paint(QPainter &painter, const TimelineMark &mark, const QRect &area);
     //! The label as it is drawn in `width` points: from its start, cut with "…" at its end.
     static QString shownLabel(const TimelineMark &mark, int width);
+    //! The whole label for a hover of `area` drawn as `paint` draws it, when its label is cut
+    //! there; empty when the label shows whole.
+    static QString cutLabelHelp(const TimelineMark &mark, const QRect &area);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

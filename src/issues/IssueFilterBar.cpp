@@ -98,6 +98,16 @@ FilterMenu::FilterMenu(QWidget *parent)
     });
 }
 
+QSize FilterMenu::sizeHint() const
+{
+    return kit::clearOfMenuMark(*this, QToolButton::sizeHint());
+}
+
+QRect FilterMenu::menuMarkRect() const
+{
+    return kit::menuMarkRect(*this);
+}
+
 void FilterMenu::setContent(const QString &title, const FilterOptions &options, const QSet<QString> &picked)
 {
     if (!m_count && title == m_title && options == m_options && picked == m_picked)

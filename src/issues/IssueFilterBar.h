@@ -94,6 +94,12 @@ public:
     //! The menu's entries as they would open now (built on demand).
     QList<QAction *> entries();
 
+    //! Wide enough that the centred text stays clear of the menu mark the style draws in the
+    //! bottom corner.
+    QSize sizeHint() const override;
+    //! Where the style draws the menu mark, in the button's coordinates.
+    QRect menuMarkRect() const;
+
 Q_SIGNALS:
     void pickedEdited(const QSet<QString> &picked);
 

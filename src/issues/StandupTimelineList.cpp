@@ -8,6 +8,7 @@
 #include "ui/Kit.h"
 #include "ui/RowList.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr int avatarSize = 18;
 constexpr int symbolSize = 14;
 constexpr int timeWidth = 46;
+//! How far the timeline's line stops short of the list's top and bottom.
+constexpr int lineInset = 10;
+constexpr int discSize = 20;
 
 class TimelineRowDelegate final : public RowDelegate
 {
@@ -50,6 +54,26 @@ public:
         if (row < m_sizes.size())
             m_sizes[row] = size;
         return size;
+    }
+
+    // The timeline's line runs down through the symbols, stopping short of the list's ends; each
+    // symbol sits on a disc of the window's colour so that the line does not show through it.
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect symbol = partRect(option.rect, index, Part::Symbol);
+        if (!symbol.isEmpty()) {
+            const int top = index.row() == 0 ? option.rect.top() + lineInset : option.rect.top();
+            const int bottom = index.row() == m_model.rowCount() - 1 ? option.rect.bottom() - lineInset : option.rect.bottom();
+            painter->save();
+            if (bottom >= top)
+                painter->fillRect(QRect(symbol.center().x(), top, 1, bottom - top + 1), theme::color(ThemeColor::Separator));
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(theme::color(ThemeColor::WindowBackground));
+            painter->drawEllipse(QRectF(symbol).center(), discSize / 2.0, discSize / 2.0);
+            painter->restore();
+        }
+        RowDelegate::paint(painter, option, index);
     }
 
     RowContent content(const QModelIndex &index) const override

@@ -1,7 +1,14 @@
 #include "metrics/MetricsWindowPicker.h"
 
+#include "ui/Kit.h"
+
 #include <QActionGroup>
 #include <QMenu>
+
+QSize MetricsWindowPicker::sizeHint() const
+{
+    return kit::clearOfMenuMark(*this, QToolButton::sizeHint());
+}
 
 MetricsWindowPicker::MetricsWindowPicker(QWidget *parent)
     : QToolButton(parent)

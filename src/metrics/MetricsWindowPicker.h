@@ -24,6 +24,9 @@ public:
     //! The menu's entries, in order (for tests and for keyboard users' screen readers).
     QList<QAction *> entries() const;
 
+    //! Wide enough that the title stays clear of the menu mark in the corner.
+    QSize sizeHint() const override;
+
 Q_SIGNALS:
     //! The user chose another window.
     void codeChanged(qint64 code);

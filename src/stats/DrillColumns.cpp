@@ -35,6 +35,8 @@ public:
         , m_items(new ItemRowDelegate(view, avatars))
     {
         m_items->setParent(this);
+        // Rows start where their section's heading does.
+        setHorizontalInset(8);
     }
 
     RowContent content(const QModelIndex &index) const override

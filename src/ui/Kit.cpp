@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyleOptionToolButton>
 #include <QPainterPath>
 #include <QPicture>
 #include <QStyle>
@@ -514,6 +516,45 @@ void kit::prepareWindowFonts(const std::function<bool()> &enough)
 }
 
 namespace kit {
+
+namespace {
+
+int menuMarkMetric(const QToolButton &button)
+{
+    QStyleOptionToolButton option;
+    option.initFrom(&button);
+    option.features = QStyleOptionToolButton::HasMenu;
+    return button.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &button);
+}
+
+} // namespace
+
+void fitToLines(QPlainTextEdit *field, int most)
+{
+    const int needed = int(field->document()->size().height());
+    const int lines = std::clamp(needed, 1, most);
+    // Until it holds more lines than it grows to, it shows them all: no bar for a pixel's overhang.
+    field->setVerticalScrollBarPolicy(needed > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int lineHeight = field->fontMetrics().lineSpacing();
+    const QMargins margins = field->contentsMargins();
+    const int frame = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + margins.top() + margins.bottom();
+    field->setFixedHeight(lines * lineHeight + frame);
+}
+
+QSize clearOfMenuMark(const QToolButton &button, QSize hint)
+{
+    // The mark sits in the corner over the text's room, which the text is centred in: as much
+    // again on the other side keeps the text centred and clear of it.
+    return {hint.width() + 2 * std::max(0, menuMarkMetric(button) - 5), hint.height()};
+}
+
+QRect menuMarkRect(const QToolButton &button)
+{
+    // Where the common style places the arrow of a tool button with a menu.
+    const int metric = menuMarkMetric(button);
+    const QRect area = button.rect();
+    return {area.right() + 5 - metric, area.bottom() - metric + 5, metric - 6, metric - 6};
+}
 
 void narrowsToText(QPushButton *button)
 {

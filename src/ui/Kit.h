@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QPainterPath;
 class QLineEdit;
 class QToolButton;
+class QPlainTextEdit;
 class QGraphicsOpacityEffect;
 
 //! The small widgets every view is built from, written once: a label in a theme text style and
@@ -155,6 +156,16 @@ QString buttonText(const QString &text);
 //! short, rather than stop at the style's least width for a push button (80 points), so that a
 //! toolbar of segments does not widen the window it stands in.
 void narrowsToText(QPushButton *button);
+
+//! Makes `field` as tall as its text's lines, from one up to `most`; past that it scrolls. Call it
+//! again when the text changes.
+void fitToLines(QPlainTextEdit *field, int most);
+
+//! The size hint `hint` of a tool button that pops its menu up at once, widened so that its
+//! centred text stays clear of the menu mark the style draws in its bottom corner.
+QSize clearOfMenuMark(const QToolButton &button, QSize hint);
+//! Where the style draws that menu mark, in the button's coordinates.
+QRect menuMarkRect(const QToolButton &button);
 
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click

@@ -25,11 +25,14 @@
 #include "overview/InsightSections.h"
 #include "overview/StatTileView.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "ui/KeptText.h"
+#include "ui/SegmentedPicker.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
 #include <QAction>
@@ -39,10 +42,12 @@
 #include <QMenu>
 #include <QTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -126,6 +131,24 @@ TEST_F(InsightsViewsTest, GoalBoxesStoreWhatTheyShow)
     for (goalrows::Field field : {goalrows::Field::AnsweredShare, goalrows::Field::ReworkShare, goalrows::Field::MergedPerWeek})
         section.commitBox(field, QStringLiteral("0"));
     EXPECT_FALSE(config().get<GoalSettings>().goals) << "no goal left anywhere";
+}
+
+TEST_F(InsightsViewsTest, AGoalsClearButtonIsDrawnInTheTertiaryColour)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    QToolButton *clear = section.clearButton(goalrows::Field::CycleTimeHours);
+    ASSERT_NE(clear, nullptr);
+    // The tertiary colour is see-through: its most opaque pixel carries the colour itself.
+    const QImage mark = clear->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor inked(Qt::transparent);
+    for (int y = 0; y < mark.height(); ++y)
+        for (int x = 0; x < mark.width(); ++x)
+            if (mark.pixelColor(x, y).alpha() > inked.alpha())
+                inked = mark.pixelColor(x, y);
+    ASSERT_GT(inked.alpha(), 0) << "the mark is drawn";
+    const QColor tertiary = theme::color(ThemeColor::TextTertiary);
+    EXPECT_EQ(inked.rgb(), tertiary.rgb());
+    EXPECT_NEAR(inked.alpha(), tertiary.alpha(), 3) << "as faint as the tertiary colour, not solid";
 }
 
 TEST_F(InsightsViewsTest, AGoalBoxStoresWhatWasTypedNotTheRoundedTextItShows)
@@ -637,6 +660,55 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
     EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
 }
 
+TEST_F(InsightsViewsTest, TheMeasurableEditorsTargetIsASegmentedChoice)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    auto *target = editor.findChild<SegmentedPicker *>();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->labels(), (QStringList{"At least", "At most"}));
+    EXPECT_EQ(target->currentIndex(), 0) << "a new measurable starts at least";
+
+    target->segment(1)->click();
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtMost);
+    target->segment(0)->click();
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtLeast);
+    // A metric where less is better turns the choice over, and the segments show it.
+    editor.chooseMetric(ScorecardMetric::CycleTime);
+    EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtMost);
+    EXPECT_EQ(target->currentIndex(), 1);
+}
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorsNotesGrowFromOneLineToFour)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    editor.show();
+    auto *notes = editor.findChild<QPlainTextEdit *>(QStringLiteral("notes"));
+    ASSERT_NE(notes, nullptr);
+    const int line = notes->fontMetrics().lineSpacing();
+    const int empty = notes->height();
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int linesMore;
+    };
+    const QList<Case> cases{
+        {"one line", QStringLiteral("From the bill"), 0},
+        {"three lines", QStringLiteral("a\nb\nc"), 2},
+        {"four lines", QStringLiteral("a\nb\nc\nd"), 3},
+        {"eight lines stop at four", QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"), 3},
+        {"emptied again", QString(), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notes->setPlainText(c.text);
+        EXPECT_EQ(notes->height(), empty + c.linesMore * line);
+        EXPECT_EQ(notes->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff, c.text.count(u'\n') < 4)
+            << "a bar only once it holds more than four lines";
+    }
+    EXPECT_LT(empty, 2 * line + 20) << "an empty field is one line tall";
+}
+
 TEST_F(InsightsViewsTest, TheDigestGathersTheWeekAndTheTeamsGoals)
 {
     PeopleDatesStore peopleDates(*m_database);
@@ -735,6 +807,7 @@ TEST_F(InsightsViewsTest, TheRecapsRowsOpenTheirIssueAndTheirPullRequestsUnderAP
 
     // Clicks where a user clicks: the pull request's link, the caption beside it, the title.
     ClosedIssuesList *list = page.list();
+    EXPECT_LT(list->verticalScrollBar()->sizeHint().width(), 14) << "its scroll bar is flat, as the other pages' are";
     const QRect rect = list->visualRect(model->index(1, 0));
     const ClosedIssuesDelegate::Geometry g = list->delegate()->geometry(rect, *row, true);
     ASSERT_EQ(g.links.size(), 1);

@@ -233,3 +233,16 @@ TEST(IssueFilterBarOutsideNames, AnAmpersandInANameShowsAsItStandsAndMakesNoShor
 }
 
 } // namespace
+
+TEST(FilterMenuFit, TheTextStaysClearOfTheMenuMark)
+{
+    for (const QString &title : {u"Person"_qs, u"Assignee"_qs, u"Repository"_qs}) {
+        SCOPED_TRACE(title.toStdString());
+        FilterMenu menu;
+        menu.setContent(title, FilterOptions{{}, {{u"ana"_qs, u"Ana"_qs, 1}}}, {});
+        menu.resize(menu.sizeHint());
+        const int text = menu.fontMetrics().horizontalAdvance(menu.text());
+        const int textRight = (menu.width() + text) / 2;
+        EXPECT_LT(textRight, menu.menuMarkRect().left()) << "the centred text ends before the mark";
+    }
+}

@@ -186,3 +186,24 @@ TEST(StandupTimelineList, RowsShowTheirTimeInAColumnTheKindInItsColourAndTheVerd
     EXPECT_TRUE(list->delegate()->toolTipAt(rect, opened, pill.center()).startsWith(QStringLiteral("Approved:\n@kim, ")));
     EXPECT_TRUE(shown(*list, 1).pill.isEmpty());
 }
+
+TEST(StandupTimelineList, ALineRunsThroughTheSymbolsAndStopsShortOfTheEnds)
+{
+    AvatarCache avatars;
+    const auto list = shownList({true, false}, avatars);
+    ASSERT_GE(list->model()->rowCount(), 2);
+    const QImage shot = list->list()->viewport()->grab().toImage();
+    const QModelIndex first = list->model()->index(0);
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1);
+    const QRect firstRow = list->list()->visualRect(first);
+    const QRect lastRow = list->list()->visualRect(last);
+    const QRect symbol = list->delegate()->partRect(firstRow, first, RowDelegate::Part::Symbol);
+    ASSERT_FALSE(symbol.isEmpty());
+    const int x = symbol.center().x();
+    const auto at = [&](int px, int y) { return shot.pixelColor(px, y); };
+    // Between the first row's symbol and the next row, where nothing else is drawn.
+    const int between = firstRow.bottom();
+    EXPECT_NE(at(x, between), at(x - 6, between)) << "the line between two rows' symbols";
+    EXPECT_EQ(at(x, firstRow.top() + 2), at(x - 6, firstRow.top() + 2)) << "nothing above the line's top";
+    EXPECT_EQ(at(x, lastRow.bottom() - 2), at(x - 6, lastRow.bottom() - 2)) << "nothing below its bottom";
+}

@@ -1,5 +1,6 @@
 // The window picker: its sections and entries, choosing one, and a stored code it does not offer.
 #include "metrics/MetricsWindowPicker.h"
+#include "ui/Kit.h"
 
 #include <gtest/gtest.h>
 
@@ -49,3 +50,15 @@ TEST(MetricsWindowPickerTest, ACodeTheMenuDoesNotOfferStillShowsItsTitle)
 }
 
 } // namespace
+
+TEST(MetricsWindowPickerTest, TheTitleStaysClearOfTheMenuMark)
+{
+    for (const qint64 code : {qint64(7), qint64(30), qint64(90)}) {
+        SCOPED_TRACE(code);
+        MetricsWindowPicker picker;
+        picker.setCode(code);
+        picker.resize(picker.sizeHint());
+        const int textRight = (picker.width() + picker.fontMetrics().horizontalAdvance(picker.text())) / 2;
+        EXPECT_LT(textRight, kit::menuMarkRect(picker).left()) << picker.text().toStdString();
+    }
+}

@@ -9,6 +9,7 @@
 #include "foundation/Async.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
 #include "storage/UserDatabase.h"
@@ -140,6 +141,17 @@ TEST(ReviewRequestsSection, ShowsTheOrganisationsRequestsAndTheirActions)
     ASSERT_EQ(section.rows().size(), 2);
     EXPECT_EQ(captions(section)[0].left(QStringLiteral("acme/api#42 · niko · updated ").size()), QStringLiteral("acme/api#42 · niko · updated "));
     EXPECT_TRUE(captions(section)[1].startsWith(QStringLiteral("acme/web#42 · updated "))) << captions(section)[1].toStdString();
+
+    // The eye in the accent colour; starting a review is the row's prominent button.
+    const QImage eye = section.rows()[0]->findChild<QLabel *>(QStringLiteral("requestSymbol"))->pixmap().toImage();
+    QColor inked;
+    for (int y = 0; y < eye.height() && !inked.isValid(); ++y)
+        for (int x = 0; x < eye.width() && !inked.isValid(); ++x)
+            if (eye.pixelColor(x, y).alpha() == 255)
+                inked = eye.pixelColor(x, y);
+    ASSERT_TRUE(inked.isValid()) << "the symbol is drawn";
+    EXPECT_EQ(inked.rgb(), theme::color(ThemeColor::Accent).rgb());
+    EXPECT_TRUE(button(section.rows()[0], QStringLiteral("Review with Claude"))->property("prominent").toBool());
 
     button(section.rows()[0], QStringLiteral("Review with Claude"))->click();
     ASSERT_EQ(started.size(), 1);

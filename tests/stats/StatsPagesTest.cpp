@@ -305,3 +305,33 @@ TEST_F(StatsPagesTest, ADrillsItemRowsStayInsideTheListAsItNarrows)
         EXPECT_GE(last.right(), list->viewport()->width() - 2) << "as wide as the list at " << width;
     }
 }
+
+// A merged pull request's row starts its text where its section's heading does, clear of the list's edge.
+TEST_F(StatsPagesTest, ADrillsRowsStartWhereTheirHeadingStarts)
+{
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    QPalette white = column.list()->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    column.list()->setPalette(white);
+    const drills::Row row{drills::Row::Leads::PullRequest, QStringLiteral("PR_1"), QStringLiteral("Simplify password reset"),
+                          {QStringLiteral("acme/infra#193")}, std::nullopt, {}};
+    column.setContent(drills::Content{QStringLiteral("Merged"), std::nullopt,
+                                      {drills::Section{QStringLiteral("Merged pull requests"), {row}}}});
+    column.resize(500, 300);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    const QImage shot = column.list()->viewport()->grab().toImage();
+    const auto firstInk = [&](const QRect &band) {
+        for (int x = band.left(); x <= band.right(); ++x)
+            if (darkest(shot, QRect(x, band.top(), 1, band.height())) < 200)
+                return x;
+        return -1;
+    };
+    const int heading = firstInk(column.list()->visualRect(column.model().index(0, 0)));
+    const int title = firstInk(column.list()->visualRect(column.model().index(1, 0)));
+    ASSERT_GE(heading, 0);
+    ASSERT_GE(title, 0);
+    EXPECT_GE(title, 6) << "clear of the list's edge";
+    EXPECT_NEAR(title, heading, 2);
+}

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QRegularExpression>
@@ -520,6 +522,47 @@ TEST(WorkLogMarksTest, EveryMarkIsDrawnAndItsLabelIsCutAtTheEnd)
     EXPECT_TRUE(cut.startsWith(QStringLiteral("Al"))) << cut.toStdString();
     EXPECT_TRUE(cut.endsWith(QStringLiteral("…"))) << cut.toStdString();
     EXPECT_EQ(TimelineMarkView::shownLabel(saints, 1000), saints.label);
+}
+
+TEST(WorkLogMarksTest, ACutMarkReadsWholeOnHoverOfItsCell)
+{
+    WorkLogGridView view;
+    const TimelineMark saints{QStringLiteral("All Saints' Day"), TimelineMark::Tint::BankHoliday, std::nullopt};
+    const TimelineMark off{QStringLiteral("Off"), TimelineMark::Tint::Holiday, std::nullopt};
+    const QList<WorkLogEvent> events = worklog::events(samplePull(7));
+    WorkLogGridView::Row row{person(QStringLiteral("pat")), {{}, {PackedDot{events.first(), {0, 10}, 5}}, {}},
+                             {false, false, false}, {saints, saints, off}};
+    view.setContent(days(3), WorkLogScale::Days, {row}, zone);
+    // Three narrow day columns, as fourteen are at 1280 points.
+    view.resize(WorkLogGridView::nameWidth + 3 * 60, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QPointF nearTop = view.cellRect(0, 0).topLeft() + QPointF(10, 8);
+    ASSERT_NE(TimelineMarkView::shownLabel(saints, 50), saints.label) << "the fixture's label is cut";
+
+    struct Case
+    {
+        const char *name;
+        QPointF at;
+        QString help;
+    };
+    const QList<Case> cases{
+        {"over the cut label", nearTop, saints.label},
+        {"low in the same cell", view.cellRect(0, 0).center() + QPointF(0, 30), saints.label},
+        {"over the dot: the dot's card, not the mark", view.cellRect(0, 1).center() + QPointF(0, 10), QString()},
+        {"a label that fits", view.cellRect(0, 2).topLeft() + QPointF(10, 8), QString()},
+        {"the name column", QPointF(20, WorkLogGridView::headerHeight + 10), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(view.markHelpAt(c.at), c.help);
+    }
+
+    // A hover there shows the whole label as the tooltip.
+    QHelpEvent hover(QEvent::ToolTip, nearTop.toPoint(), view.mapToGlobal(nearTop.toPoint()));
+    QApplication::sendEvent(&view, &hover);
+    EXPECT_EQ(QToolTip::text(), saints.label);
+    QToolTip::hideText();
 }
 
 TEST(WorkLogGridViewPaint, APaintDrawsOnlyTheRowsInThePartBeingPainted)

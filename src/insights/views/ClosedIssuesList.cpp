@@ -4,6 +4,7 @@
 
 #include "ui/OpaqueViewport.h"
 #include "ui/PageScrollArea.h"
+#include "ui/ScrollBars.h"
 #include "ui/TextLines.h"
 
 #include "insights/DeliveryInsights.h"
@@ -533,6 +534,9 @@ ClosedIssuesList::ClosedIssuesList(QString org, AvatarCache *avatars, QWidget *p
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    } else {
+        // The page's own scroll bar, drawn as the other pages draw theirs.
+        kit::flatScrollBars(this);
     }
     m_openUrl = [](const QUrl &url) { desktop::openUrl(url); };
     connect(m_delegate, &ClosedIssuesDelegate::titleClicked, this, [this](int row) {

@@ -90,7 +90,7 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
         unit->setFixedWidth(unitWidth);
         line->addWidget(unit);
         auto *clear = new QToolButton(content);
-        clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill")));
+        clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill"), theme::color(ThemeColor::TextTertiary)));
         clear->setAutoRaise(true);
         clear->setToolTip(QStringLiteral("No goal"));
         QSizePolicy keep = clear->sizePolicy();

@@ -7,6 +7,7 @@
 #include "platform/Theme.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
+#include "ui/SegmentedPicker.h"
 
 #include <QCollator>
 #include <QComboBox>
@@ -75,10 +76,13 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
 
     auto *target = new QGroupBox(QStringLiteral("Target"), this);
     auto *targetForm = new QFormLayout(target);
-    m_comparison = new QComboBox(target);
-    m_comparison->addItem(QStringLiteral("At least"), int(MeasurableComparison::AtLeast));
-    m_comparison->addItem(QStringLiteral("At most"), int(MeasurableComparison::AtMost));
-    targetForm->addRow(QStringLiteral("Target"), m_comparison);
+    // Segments in the order of the comparison's cases: at least, then at most.
+    m_comparison = new SegmentedPicker(QStringLiteral("Target"), target);
+    m_comparison->setLabels({QStringLiteral("At least"), QStringLiteral("At most")});
+    auto *comparisonRow = new QHBoxLayout;
+    comparisonRow->addWidget(m_comparison);
+    comparisonRow->addStretch(1);
+    targetForm->addRow(QStringLiteral("Target"), comparisonRow);
     auto *valueRow = new QHBoxLayout;
     m_target = new QLineEdit(target);
     m_target->setPlaceholderText(QStringLiteral("None"));
@@ -131,7 +135,8 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     auto *notesLayout = new QVBoxLayout(notesBox);
     m_notes = new QPlainTextEdit(m_draft.notes.value_or(QString()), notesBox);
     m_notes->setPlaceholderText(QStringLiteral("Where the number comes from, what good looks like"));
-    m_notes->setMaximumHeight(90);
+    m_notes->setObjectName(QStringLiteral("notes"));
+    kit::fitToLines(m_notes, 4);
     notesLayout->addWidget(m_notes);
     page->addWidget(notesBox);
 
@@ -154,7 +159,7 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     m_metric->setCurrentIndex(m_draft.metric ? m_metric->findData(int(*m_draft.metric)) : 0);
     m_cadence->setCurrentIndex(m_cadence->findData(int(m_draft.cadence)));
     m_unit->setCurrentIndex(m_unit->findData(int(m_draft.unit)));
-    m_comparison->setCurrentIndex(m_comparison->findData(int(m_draft.comparison)));
+    m_comparison->setCurrentIndex(comparisonSegment(m_draft.comparison));
 
     connect(m_metric, &QComboBox::activated, this, [this] {
         const int data = m_metric->currentData().toInt();
@@ -174,8 +179,9 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
         m_draft.currency = code.isEmpty() ? std::nullopt : std::optional(code);
         refresh();
     });
-    connect(m_comparison, &QComboBox::activated, this,
-            [this] { m_draft.comparison = MeasurableComparison(m_comparison->currentData().toInt()); });
+    connect(m_comparison, &SegmentedPicker::chosen, this, [this](int index) {
+        m_draft.comparison = index == 0 ? MeasurableComparison::AtLeast : MeasurableComparison::AtMost;
+    });
     connect(m_target, &QLineEdit::textEdited, this, [this](const QString &text) { setTarget(text); });
     connect(m_team, &QComboBox::activated, this, [this] {
         const QString slug = m_team->currentData().toString();
@@ -187,10 +193,16 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
         m_draft.owner = login.isEmpty() ? std::nullopt : std::optional(login);
     });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        kit::fitToLines(m_notes, 4);
         const QString text = m_notes->toPlainText();
         m_draft.notes = text.isEmpty() ? std::nullopt : std::optional(text);
     });
     refresh();
+}
+
+int MeasurableEditor::comparisonSegment(MeasurableComparison comparison)
+{
+    return comparison == MeasurableComparison::AtLeast ? 0 : 1;
 }
 
 QLabel *MeasurableEditor::settingsNote(QWidget *parent)
@@ -203,7 +215,7 @@ void MeasurableEditor::chooseMetric(std::optional<ScorecardMetric> metric)
     scorecard::chooseMetric(m_draft, metric);
     m_name->setText(m_draft.name);
     m_metric->setCurrentIndex(metric ? m_metric->findData(int(*metric)) : 0);
-    m_comparison->setCurrentIndex(m_comparison->findData(int(m_draft.comparison)));
+    m_comparison->setCurrentIndex(comparisonSegment(m_draft.comparison));
     refresh();
 }
 

@@ -21,6 +21,7 @@
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
+#include "ui/FrozenTableColumn.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"
@@ -331,6 +332,8 @@ void ScorecardPage::rebuild()
                 [this, model, table](const QModelIndex &index) { cellClicked(model, table, index); });
         table->setMouseTracking(true);
         connect(table, &QTableView::entered, model, &ScorecardTableModel::setHovered);
+        // The names stay beside the periods while the table scrolls sideways.
+        kit::freezeFirstColumn(table);
         column->addWidget(table);
         m_sections->addWidget(block);
         m_models.append(model);

@@ -30,6 +30,7 @@ class QStackedWidget;
 class QTabBar;
 class QTableView;
 class QVBoxLayout;
+class SegmentedPicker;
 class Shell;
 
 //! The rows of one section of the scorecard: name, target, hits, then one cell per period, the
@@ -151,6 +152,8 @@ public:
 private:
     void refresh();
     static QLabel *settingsNote(QWidget *parent);
+    //! The segment of the "Target" picker that shows `comparison`.
+    static int comparisonSegment(MeasurableComparison comparison);
 
     OrgConfigStore &m_configs;
     QString m_org;
@@ -163,7 +166,7 @@ private:
     QComboBox *m_unit = nullptr;
     QLineEdit *m_currency = nullptr;
     QLabel *m_footer = nullptr;
-    QComboBox *m_comparison = nullptr;
+    SegmentedPicker *m_comparison = nullptr;
     QLineEdit *m_target = nullptr;
     QLabel *m_unitLabel = nullptr;
     QLabel *m_throughputNote = nullptr;

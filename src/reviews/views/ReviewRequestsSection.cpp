@@ -125,7 +125,8 @@ QWidget *ReviewRequestsSection::makeRow(const WatchPullRequest &pull, const Show
     line->setContentsMargins(10, 10, 10, 10);
     line->setSpacing(10);
     auto *eye = new QLabel(row);
-    eye->setPixmap(Symbols::icon(u"eye").pixmap(16, 16));
+    eye->setObjectName(QStringLiteral("requestSymbol"));
+    eye->setPixmap(Symbols::pixmap(u"eye", theme::color(ThemeColor::Accent), QSize(16, 16), devicePixelRatioF()));
     line->addWidget(eye);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
@@ -151,7 +152,7 @@ QWidget *ReviewRequestsSection::makeRow(const WatchPullRequest &pull, const Show
         line->addWidget(open);
     } else {
         auto *start = new QPushButton(QStringLiteral("Review with Claude"), row);
-        start->setDefault(true);
+        kit::prominent(start);
         connect(start, &QPushButton::clicked, this, [this, reference = pull.reference()] {
             if (m_actions.startReview)
                 m_actions.startReview(reference);

@@ -23,20 +23,6 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-namespace {
-
-//! The topic field grows from one line to three as the user types, then scrolls.
-void fitToLines(QPlainTextEdit *field)
-{
-    const int lines = std::clamp(int(field->document()->size().height()), 1, 3);
-    const int lineHeight = field->fontMetrics().lineSpacing();
-    const QMargins margins = field->contentsMargins();
-    const int frame = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + margins.top() + margins.bottom();
-    field->setFixedHeight(lines * lineHeight + frame);
-}
-
-} // namespace
-
 NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
     : QDialog(parent)
     , m_inputs(std::move(inputs))
@@ -62,7 +48,8 @@ NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
     m_text->setTabChangesFocus(true);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_text->installEventFilter(this);
-    fitToLines(m_text);
+    // The topic grows from one line to three as the user types, then scrolls.
+    kit::fitToLines(m_text, 3);
     first.form->addRow(m_text);
     if (m_inputs.documentPath) {
         m_startingFrom = kit::label(splitHarnessPath(*m_inputs.documentPath).path, TextStyle::Body, ThemeColor::TextSecondary);
@@ -91,7 +78,7 @@ NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
     outer->addWidget(buttons);
 
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
-        fitToLines(m_text);
+        kit::fitToLines(m_text, 3);
         refresh();
     });
     connect(&m_inputs.configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {

@@ -155,7 +155,9 @@ bool WorkLogGridView::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        if (text.isEmpty())
+            text = markHelpAt(help->pos());
         if (!text.isEmpty())
             QToolTip::showText(help->globalPos(), text, this);
         else
@@ -163,6 +165,16 @@ bool WorkLogGridView::event(QEvent *event)
         return true;
     }
     return QWidget::event(event);
+}
+
+QString WorkLogGridView::markHelpAt(QPointF point) const
+{
+    // A dot keeps its own card; elsewhere in the cell a cut mark reads whole.
+    const std::optional<std::pair<int, int>> at = cellAt(point);
+    if (!at || dotAt(point))
+        return {};
+    const std::optional<TimelineMark> &mark = m_rows[at->first].marks.value(at->second);
+    return mark ? TimelineMarkView::cutLabelHelp(*mark, cellRect(at->first, at->second).toAlignedRect()) : QString();
 }
 
 void WorkLogGridView::contextMenuEvent(QContextMenuEvent *event)

@@ -76,6 +76,9 @@ public:
     QString hoverText() const;
     //! The card of the dot under the pointer; none while no dot is hovered.
     std::optional<HoverCard> hoverCard() const;
+    //! The whole label of the cut mark of the cell under a point (not over a dot); empty where
+    //! none is cut.
+    QString markHelpAt(QPointF point) const;
     //! The row whose name cell is under a point; -1 for none.
     int personAt(QPointF point) const;
     //! The context menu of what is under a point: a name cell's, a dot's; null over anything else.
