@@ -298,6 +298,7 @@ TEST_F(ActionsPageTest, ThePeriodPickerOffersDayThenWeekAsJoinedSegments)
     EXPECT_EQ(picker->labels(), (QStringList{"Day", "Week"})) << "no month, quarter or year";
     EXPECT_EQ(picker->currentIndex(), 1) << "week when nothing is stored";
     EXPECT_EQ(picker->segment(1)->geometry().left(), picker->segment(0)->geometry().right() + 1);
+    EXPECT_EQ(picker->segment(0)->font().weight(), theme::font(TextStyle::Body).weight()) << "the body font";
     QTest::mouseClick(picker->segment(0), Qt::LeftButton);
     EXPECT_EQ(page->granularity(), Granularity::Day);
     EXPECT_EQ(m_preferences.get<QString>(actionsGranularityKey(), {}), QStringLiteral("Day"));

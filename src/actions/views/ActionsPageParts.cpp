@@ -181,6 +181,8 @@ SegmentedPicker *granularityPicker(QWidget *owner, QHBoxLayout *row, Granularity
                                    std::function<void(Granularity)> choose)
 {
     auto *picker = new SegmentedPicker(QStringLiteral("Per"), owner);
+    // In the body font, not the font of the header band it may stand on.
+    picker->setFont(theme::font(TextStyle::Body));
     QStringList labels;
     for (const Granularity choice : kPickedGranularities)
         labels.append(granularity::rawValue(choice));
