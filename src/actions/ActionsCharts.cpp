@@ -63,9 +63,12 @@ chart::Chart runTimeChart(const StackedRunTime &stacked, Granularity granularity
         }
         largest = std::max(largest, base);
     }
-    chart.y = {0, chart::niceTop(largest, 4)};
-    for (double value : chart::ticks(chart.y, 4))
-        chart.valueTicks.append({value, formatDuration(value * 60, locale)});
+    // Bars stand in minutes, but the marks are chosen in hours: about four of them at whole
+    // steps of hours (5h, 10h) rather than odd fractions of an hour (3.3h, 6.7h).
+    const chart::LinearScale hours{0, chart::niceTop(largest / 60, 4)};
+    chart.y = {0, hours.upper * 60};
+    for (double value : chart::ticks(hours, 4))
+        chart.valueTicks.append({value * 60, formatDuration(value * 3600, locale)});
     const qsizetype stride = std::max<qsizetype>(1, starts.size() / 8);
     for (qsizetype i = 0; i < starts.size(); i += stride) {
         const double middle = (seconds(starts[i]) + (i + 1 < starts.size() ? seconds(starts[i + 1]) : seconds(end))) / 2;

@@ -21,11 +21,23 @@ using namespace actionspagescommon;
 
 namespace {
 
+//! About `desired` marks of an axis in minutes. From a minute up to an hour a duration reads in
+//! whole minutes, so marks half a minute apart would read 90 s as "2m" beside 2 minutes: there the
+//! step is a whole minute at least.
+QList<double> minuteMarks(const chart::LinearScale &scale, int desired)
+{
+    const QList<double> marks = chart::ticks(scale, desired);
+    const bool misread = std::any_of(marks.cbegin(), marks.cend(), [](double minutes) {
+        return minutes * 60 >= 59.5 && minutes < 60 && std::abs(minutes - std::round(minutes)) > 1e-9;
+    });
+    return misread ? chart::ticks(scale, desired, 1) : marks;
+}
+
 //! The labels of a duration axis in minutes: formatDuration of each mark's seconds.
 QList<chart::ValueTick> minuteTicks(const chart::LinearScale &scale, int desired, const QLocale &locale)
 {
     QList<chart::ValueTick> ticks;
-    for (double value : chart::ticks(scale, desired))
+    for (double value : minuteMarks(scale, desired))
         ticks.append({value, std::isfinite(value) ? formatDuration(value * 60, locale) : QString()});
     return ticks;
 }
@@ -432,8 +444,8 @@ chart::Chart chart(const QList<WorkflowJob> &jobs, std::optional<qint64> selecte
         largest = std::max(largest, to);
     }
     chart.x = {0, chart::niceTop(largest, 6)};
-    for (double value : chart::ticks({chart.x.start, chart.x.end}, 6))
-        chart.timeLabels.append({value, formatDuration(value * 60, locale)});
+    for (const chart::ValueTick &tick : minuteTicks({chart.x.start, chart.x.end}, 6, locale))
+        chart.timeLabels.append({tick.value, tick.label});
     chart.timeGridLines = true;
     return chart;
 }

@@ -635,19 +635,29 @@ bool StatsTable::viewportEvent(QEvent *event)
 QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) const
 {
     const auto *text = std::get_if<TextCell>(&cell.content);
-    if (!text || text->trailing.isEmpty() || text->trailingToolTip.isEmpty())
+    if (!text)
         return cell.tooltip;
     // Where paintCell() draws the trailing text: after the text, past any dot and symbol before it.
     const ColumnEdges e = edges();
-    double left = e.left[column] - horizontalScrollBar()->value() + kCellPadding;
+    double indent = 0;
     if (text->dot)
-        left += 14;
+        indent += 14;
     if (text->symbol)
-        left += 24;
+        indent += 24;
     const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : theme::font(TextStyle::Body);
-    const double start = left + keptext::exactAdvance(font, text->text) + 6;
-    const double end = start + keptext::exactAdvance(theme::font(TextStyle::Body), text->trailing);
-    return x >= start && x < end ? text->trailingToolTip : cell.tooltip;
+    const double textEnd = keptext::exactAdvance(font, text->text);
+    const double trailingEnd
+        = text->trailing.isEmpty() ? textEnd : textEnd + 6 + keptext::exactAdvance(theme::font(TextStyle::Body), text->trailing);
+    if (!text->trailing.isEmpty() && !text->trailingToolTip.isEmpty()) {
+        const double left = e.left[column] - horizontalScrollBar()->value() + kCellPadding + indent;
+        if (x >= left + textEnd + 6 && x < left + trailingEnd)
+            return text->trailingToolTip;
+    }
+    // A plain text cut at the column's edge shows whole while the pointer rests on it.
+    const bool plain = text->runs.isEmpty() && !text->pill && text->detail.isEmpty() && !text->caption;
+    if (cell.tooltip.isEmpty() && plain && trailingEnd > e.width[column] - 2 * kCellPadding - indent)
+        return text->trailing.isEmpty() ? text->text : text->text + u'\n' + text->trailing;
+    return cell.tooltip;
 }
 
 void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const

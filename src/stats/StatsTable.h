@@ -140,7 +140,8 @@ protected:
     bool viewportEvent(QEvent *event) override;
 
 private:
-    //! The help of `cell` in `column` at the viewport's `x`: its trailing text's own over that text.
+    //! The help of `cell` in `column` at the viewport's `x`: its trailing text's own over that text;
+    //! without help of its own, a text cut at the column's edge, whole.
     QString tooltipAt(const StatsCell &cell, qsizetype column, int x) const;
     bool hasGroups() const;
     int groupRowHeight() const;

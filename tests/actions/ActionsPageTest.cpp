@@ -21,6 +21,7 @@
 #include "support/QtPrinters.h"
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
+#include "ui/SegmentedPicker.h"
 #include "stats/StatsPages.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,23 @@ TEST_F(ActionsPageTest, ACachedHistoryShowsItsTilesAttentionAndTables)
     }
     EXPECT_EQ(page->eventsTable()->displayedIDs(), QList<QString>{"push"});
     EXPECT_FALSE(page->runTimeChart()->chart().bars.isEmpty());
+}
+
+TEST_F(ActionsPageTest, ThePeriodPickerOffersDayThenWeekAsJoinedSegments)
+{
+    const auto page = makePage();
+    SegmentedPicker *picker = page->granularityPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->accessibleName(), QStringLiteral("Per"));
+    EXPECT_EQ(picker->labels(), (QStringList{"Day", "Week"})) << "no month, quarter or year";
+    EXPECT_EQ(picker->currentIndex(), 1) << "week when nothing is stored";
+    EXPECT_EQ(picker->segment(1)->geometry().left(), picker->segment(0)->geometry().right() + 1);
+    EXPECT_EQ(picker->segment(0)->font().weight(), theme::font(TextStyle::Body).weight()) << "the body font";
+    QTest::mouseClick(picker->segment(0), Qt::LeftButton);
+    EXPECT_EQ(page->granularity(), Granularity::Day);
+    EXPECT_EQ(m_preferences.get<QString>(actionsGranularityKey(), {}), QStringLiteral("Day"));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    EXPECT_EQ(makePage()->granularityPicker()->currentIndex(), 0) << "a new page starts on the kept choice";
 }
 
 TEST_F(ActionsPageTest, TheGranularityIsKeptAndRedrawsTheChartWithoutASync)

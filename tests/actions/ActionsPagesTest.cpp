@@ -419,6 +419,34 @@ TEST(DurationScatterValues, OnlyPassedAndFailedRunsWithADurationArePlottedAndHit
     EXPECT_EQ(none.valueRules.size(), 1);
 }
 
+TEST(JobTimelineValues, MarksPastAMinuteFallOnWholeMinutesSoNoTwoReadTheSame)
+{
+    struct Case
+    {
+        int ranSeconds;
+        QStringList labels;
+    };
+    // 3m 54s: marks every half minute would read 90 s as "2m" beside 2 minutes.
+    const QList<Case> cases{{234, {"0s", "1m", "2m", "3m", "4m"}},
+                            {40, {"0s", "6s", "12s", "18s", "24s", "30s", "36s", "42s"}},
+                            {20 * 60, {"0s", "5m", "10m", "15m", "20m"}}};
+    for (const Case &c : cases) {
+        const chart::Chart timeline = jobtimeline::chart({job(1, QStringLiteral("build"), "success", 0, c.ranSeconds)},
+                                                         std::nullopt, t0.addSecs(3600));
+        QStringList labels;
+        for (const chart::AxisLabel &label : timeline.timeLabels)
+            labels.append(label.text);
+        EXPECT_EQ(labels, c.labels) << c.ranSeconds;
+    }
+    // The duration scatter's minute axis follows the same rule.
+    const chart::Chart scatter = durationscatter::chart({run(1, "success", 150, 2), run(2, "success", 60, 1)}, std::nullopt,
+                                                        std::nullopt);
+    QStringList values;
+    for (const chart::ValueTick &tick : scatter.valueTicks)
+        values.append(tick.label);
+    EXPECT_EQ(values, (QStringList{"0s", "1m", "2m"}));
+}
+
 TEST(JobTimelineValues, EachStartedJobGetsARowOfItsOwnEvenWhenTwoShareAName)
 {
     WorkflowJob setup = job(1, QStringLiteral("build"), "success", 30, 120);

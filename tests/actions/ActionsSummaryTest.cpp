@@ -11,6 +11,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 namespace {
 
 QDateTime at(const char *text)
@@ -133,6 +135,32 @@ TEST_F(ActionsSummaryTest, RunTimeStacksEachPeriodsSeriesInLegendOrder)
               monday.addDays(7));
     EXPECT_EQ(actionscharts::bucketAt(buckets, Granularity::Week, double(monday.addDays(15).toSecsSinceEpoch())), std::nullopt);
     EXPECT_TRUE(actionscharts::runTimeChart({}, Granularity::Week, monday.addDays(8), monday).bars.isEmpty());
+}
+
+TEST_F(ActionsSummaryTest, RunTimeMarksFallOnWholeHours)
+{
+    const QDateTime monday = IsoCalendar::shared().weekStart(at("2025-03-12T12:00:00Z"));
+    struct Case
+    {
+        double seconds;
+        QList<double> hourMarks;
+    };
+    // 17h 20m: marks every 5 hours, not every 200 minutes; half an hour: marks every tenth of an hour.
+    const QList<Case> cases{{17 * 3600 + 1200, {0, 5, 10, 15, 20}}, {1800, {0, 0.1, 0.2, 0.3, 0.4, 0.5}}};
+    for (const Case &c : cases) {
+        StackedRunTime stacked;
+        stacked.series = {QStringLiteral("api")};
+        stacked.points = {{monday, QStringLiteral("api"), c.seconds}};
+        const chart::Chart chart
+            = actionscharts::runTimeChart(stacked, Granularity::Week, monday, monday.addDays(3), std::nullopt);
+        QList<double> marks;
+        for (const chart::ValueTick &tick : chart.valueTicks)
+            marks.append(std::round(tick.value / 60 * 1000) / 1000);
+        EXPECT_EQ(marks, c.hourMarks) << c.seconds;
+        EXPECT_DOUBLE_EQ(chart.y.upper, c.hourMarks.last() * 60) << "the top is the last mark, in minutes";
+        ASSERT_GE(chart.valueTicks.size(), 2);
+        EXPECT_EQ(chart.valueTicks[1].label, formatDuration(c.hourMarks[1] * 3600));
+    }
 }
 
 TEST_F(ActionsSummaryTest, TheRunTimeReadoutListsTheFourLargestAndTotalsThemAll)

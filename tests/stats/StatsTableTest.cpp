@@ -148,6 +148,47 @@ TEST(StatsTable, ATrailingTextShowsItsOwnHelpAndTheRestOfTheCellTheCells)
     EXPECT_EQ(helpAt(table.headingRect(QStringLiteral("time")).left() + 12), QStringLiteral("the whole cell"));
 }
 
+TEST(StatsTable, ATextCutAtItsColumnsEdgeShowsWholeOnHover)
+{
+    struct Case
+    {
+        QString text;
+        QString trailing;
+        QString help;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("test"), QStringLiteral("macos-latest, ubuntu-latest, windows-latest"), QString(),
+         QStringLiteral("test\nmacos-latest, ubuntu-latest, windows-latest")},
+        {QStringLiteral("a workflow with a very long name indeed"), QString(), QString(),
+         QStringLiteral("a workflow with a very long name indeed")},
+        {QStringLiteral("lint"), QStringLiteral("ubuntu"), QString(), QString()},
+        // A cell's own help stays, cut or not.
+        {QStringLiteral("a workflow with a very long name indeed"), QString(), QStringLiteral("ci.yml"), QStringLiteral("ci.yml")},
+    };
+    for (const Case &c : cases) {
+        QList<StatsColumn<Row>> columns{
+            {{QStringLiteral("job"), QStringLiteral("Job"), QString(), 150, 0, std::nullopt},
+             [](const Row &row) { return StatsSortKey::text(row.name); },
+             [&c](const Row &) {
+                 TextCell text{c.text};
+                 text.trailing = c.trailing;
+                 return StatsCell{text, c.help};
+             }},
+        };
+        StatsTable table;
+        table.setContent(statsTableContent(QList<Row>{{QStringLiteral("r1"), 1}}, columns, [](const Row &row) { return row.name; }));
+        table.resize(400, table.sizeHint().height());
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        QToolTip::hideText();
+        const QPoint point(table.headingRect(QStringLiteral("job")).left() + 14, table.rowRect(0).center().y());
+        QHelpEvent help(QEvent::ToolTip, point, table.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(table.viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.expected) << c.text.toStdString();
+    }
+}
+
 TEST(StatsTable, StripesFollowTheShownOrderAndTheSelectedRowIsTinted)
 {
     StatsTable table;

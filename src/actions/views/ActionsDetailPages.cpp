@@ -24,7 +24,6 @@
 #include "ui/Spinner.h"
 
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -499,8 +498,8 @@ ActionsRepositoryPage::ActionsRepositoryPage(Preferences &preferences, ActionsPa
     auto *granularityRow = new QWidget(page);
     auto *choices = row(granularityRow, 0);
     choices->addStretch(1);
-    m_granularityButtons = actionsparts::granularityButtons(granularityRow, choices, m_granularity);
-    connect(m_granularityButtons, &QButtonGroup::idClicked, this, [this](int id) { setGranularity(Granularity(id)); });
+    m_granularityPicker = actionsparts::granularityPicker(granularityRow, choices, m_granularity,
+                                                         [this](Granularity chosen) { setGranularity(chosen); });
     column->addWidget(granularityRow);
 
     auto *charts = new QWidget(page);
@@ -538,7 +537,7 @@ void ActionsRepositoryPage::setGranularity(Granularity granularity)
     if (granularity == m_granularity)
         return;
     m_granularity = granularity;
-    actionsparts::keepGranularity(m_preferences, m_granularityButtons, granularity);
+    actionsparts::keepGranularity(m_preferences, m_granularityPicker, granularity);
     drawRunTime();
 }
 

@@ -127,7 +127,7 @@ private:
     class StackedRunTimeChart *m_runTime = nullptr;
     ChartView *m_distribution = nullptr;
     StatsTable *m_workflows = nullptr;
-    class QButtonGroup *m_granularityButtons = nullptr;
+    class SegmentedPicker *m_granularityPicker = nullptr;
 };
 
 //! One run: its outcome and facts, the timeline of its latest attempt's jobs (fetched when shown),

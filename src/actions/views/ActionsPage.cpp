@@ -41,7 +41,6 @@
 #include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
-#include <QButtonGroup>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QFutureWatcher>
@@ -444,8 +443,8 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     trendsRow->setSpacing(12);
     trendsRow->addWidget(heading(QStringLiteral("Trends"), trends));
     trendsRow->addStretch(1);
-    m_granularityButtons = actionsparts::granularityButtons(trends, trendsRow, m_granularity);
-    connect(m_granularityButtons, &QButtonGroup::idClicked, this, [this](int id) { setGranularity(Granularity(id)); });
+    m_granularityPicker = actionsparts::granularityPicker(trends, trendsRow, m_granularity,
+                                                         [this](Granularity chosen) { setGranularity(chosen); });
     pin(trends);
     m_runTimeChart = new StackedRunTimeChart(QStringLiteral("Run time by repository"), 200, m_sections);
     sections->addWidget(m_runTimeChart);
@@ -608,7 +607,7 @@ void ActionsPage::setGranularity(Granularity granularity)
     if (granularity == m_granularity)
         return;
     m_granularity = granularity;
-    actionsparts::keepGranularity(m_preferences, m_granularityButtons, granularity);
+    actionsparts::keepGranularity(m_preferences, m_granularityPicker, granularity);
     // Only the trend charts change, from figures worked out with the metrics.
     if (m_metrics && !m_metrics->workflows.isEmpty())
         drawTrends();

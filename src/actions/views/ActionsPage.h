@@ -22,10 +22,10 @@ class Banner;
 class DetailSelection;
 class OrgConfigStore;
 class Preferences;
-class QButtonGroup;
 class QLabel;
 class QMenu;
 class QVBoxLayout;
+class SegmentedPicker;
 class StatsTable;
 class TileGrid;
 
@@ -115,6 +115,7 @@ public:
     class ChartBlock *runsChart() const { return m_runsChart; }
     class ChartBlock *durationChart() const { return m_durationChart; }
     Granularity granularity() const { return m_granularity; }
+    SegmentedPicker *granularityPicker() const { return m_granularityPicker; }
     void setGranularity(Granularity granularity);
     bool isUpdating() const;
     //! The section header held at the top while its section scrolls, or null.
@@ -177,7 +178,7 @@ private:
     class LazyColumn *m_attention = nullptr;
     //! What the attention rows show.
     QList<ActionsAttention> m_shownAttention;
-    QButtonGroup *m_granularityButtons = nullptr;
+    SegmentedPicker *m_granularityPicker = nullptr;
     class StackedRunTimeChart *m_runTimeChart = nullptr;
     class ChartBlock *m_runsChart = nullptr;
     class ChartBlock *m_durationChart = nullptr;

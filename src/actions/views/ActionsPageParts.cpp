@@ -15,8 +15,8 @@
 #include "ui/OutsideName.h"
 #include "ui/RelativeDate.h"
 #include "ui/ScrollBars.h"
+#include "ui/SegmentedPicker.h"
 
-#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QPushButton>
 #include <QGridLayout>
@@ -27,6 +27,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
 
 QDateTime ActionsPageEnvironment::now() const
 {
@@ -161,17 +164,36 @@ QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent)
     return grid;
 }
 
-QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current)
+namespace {
+
+// The picker's segments, in order: month, quarter and year are not offered on these pages.
+constexpr std::array<Granularity, 2> kPickedGranularities{Granularity::Day, Granularity::Week};
+
+int segmentOf(Granularity granularity)
 {
-    auto *group = new QButtonGroup(owner);
-    for (const Granularity choice : {Granularity::Day, Granularity::Week}) {
-        auto *button = new QPushButton(granularity::rawValue(choice), owner);
-        button->setCheckable(true);
-        button->setChecked(choice == current);
-        group->addButton(button, int(choice));
-        row->addWidget(button);
-    }
-    return group;
+    const auto *found = std::find(kPickedGranularities.cbegin(), kPickedGranularities.cend(), granularity);
+    return found == kPickedGranularities.cend() ? -1 : int(found - kPickedGranularities.cbegin());
+}
+
+} // namespace
+
+SegmentedPicker *granularityPicker(QWidget *owner, QHBoxLayout *row, Granularity current,
+                                   std::function<void(Granularity)> choose)
+{
+    auto *picker = new SegmentedPicker(QStringLiteral("Per"), owner);
+    // In the body font, not the font of the header band it may stand on.
+    picker->setFont(theme::font(TextStyle::Body));
+    QStringList labels;
+    for (const Granularity choice : kPickedGranularities)
+        labels.append(granularity::rawValue(choice));
+    picker->setLabels(labels);
+    picker->setCurrentIndex(segmentOf(current));
+    QObject::connect(picker, &SegmentedPicker::chosen, owner, [choose = std::move(choose)](int index) {
+        if (index >= 0 && index < int(kPickedGranularities.size()))
+            choose(kPickedGranularities[std::size_t(index)]);
+    });
+    row->addWidget(picker);
+    return picker;
 }
 
 void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo, const std::function<void(const QUrl &)> &open,
@@ -196,11 +218,10 @@ void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &act
     menu.addSeparator();
 }
 
-void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity)
+void keepGranularity(Preferences &preferences, SegmentedPicker *picker, Granularity granularity)
 {
     preferences.setValue(actionsGranularityKey(), granularity::rawValue(granularity));
-    if (QAbstractButton *button = buttons->button(int(granularity)))
-        button->setChecked(true);
+    picker->setCurrentIndex(segmentOf(granularity));
 }
 
 QVBoxLayout *pageColumn(QScrollArea *page)

@@ -14,7 +14,7 @@
 class ChartView;
 class QLabel;
 class Preferences;
-class QButtonGroup;
+class SegmentedPicker;
 class QHBoxLayout;
 class QMenu;
 class QScrollArea;
@@ -239,9 +239,10 @@ bool sameAttentionRows(const QList<ActionsAttention> &a, const QList<ActionsAtte
 QWidget *outcomeSymbol(RunOutcome outcome, int side, QWidget *parent);
 //! A grid of tiles that open nothing.
 QWidget *tiles(const QList<StatTile> &tiles, QWidget *parent);
-//! The "Day" and "Week" buttons of a period picker, added to `row`, `current` checked; their ids
-//! are the granularities.
-QButtonGroup *granularityButtons(QWidget *owner, QHBoxLayout *row, Granularity current);
+//! The period picker "Per": the segments "Day" then "Week" at their natural size, added to `row`,
+//! `current` pressed. It tells the granularity chosen through `choose`.
+SegmentedPicker *granularityPicker(QWidget *owner, QHBoxLayout *row, Granularity current,
+                                   std::function<void(Granularity)> choose);
 //! "Open in New Tab" and "Open in New Window" for `destination`, then a divider, when `action` can
 //! open one; nothing otherwise.
 void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &action, const DetailSelection &destination);
@@ -249,8 +250,8 @@ void addOpenElsewhere(QMenu &menu, const std::optional<OpenElsewhereAction> &act
 //! Stats" when `toggleExcluded` is given.
 void addRowItems(QMenu &menu, const std::optional<QUrl> &page, const QString &repo, const std::function<void(const QUrl &)> &open,
                  const std::function<void(const QString &)> &toggleExcluded);
-//! Keeps `granularity` as the Actions pages' choice and checks its button.
-void keepGranularity(Preferences &preferences, QButtonGroup *buttons, Granularity granularity);
+//! Keeps `granularity` as the Actions pages' choice and presses its segment.
+void keepGranularity(Preferences &preferences, SegmentedPicker *picker, Granularity granularity);
 //! The scrolling column of a page: 20 points in, 26 between parts. Returns the column's layout.
 QVBoxLayout *pageColumn(QScrollArea *page);
 
