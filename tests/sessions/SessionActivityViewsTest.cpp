@@ -1,6 +1,7 @@
 // The activity pane, its rows, the plan and helper sheets, the agents page and its cards,
 // offscreen over a store whose transcripts are read from files the test writes.
 #include "sessions/views/ActivityRow.h"
+#include "ui/ClampedText.h"
 #include "foundation/Dates.h"
 #include "sessions/views/AgentsPage.h"
 #include "sessions/views/HelperSheet.h"
@@ -170,7 +171,41 @@ TEST(ActivityRowLooks, BodyTimeAndLineLimits)
     EXPECT_TRUE(row.bodyLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     ASSERT_TRUE(row.timeLabel());
     EXPECT_EQ(row.timeLabel()->text(), dates::shortTime(QTime(9, 5)));
-    EXPECT_EQ(ActivityRow::cutText(QStringLiteral("a\nb\nc"), ActivityRow::toolLines), QStringLiteral("a\nb") + QChar(0x2026));
+
+    Event threeLines = event(Kind::tool(QStringLiteral("Bash")), QStringLiteral("a\nb\nc"));
+    ActivityRow tool(threeLines);
+    ASSERT_TRUE(tool.bodyLabel());
+    EXPECT_EQ(tool.bodyLabel()->text(), QStringLiteral("a\nb") + QChar(0x2026));
+}
+
+// A body is cut at its lines as drawn: one long command or paragraph holds no line feed, yet wraps
+// over many lines in the narrow pane.
+TEST(ActivityRowLooks, LongTextsAreCutAtTheirDrawnLines)
+{
+    const QString words = QStringLiteral("word ").repeated(200).trimmed();
+    const std::pair<Kind, int> cases[] = {{Kind::tool(QStringLiteral("Bash")), ActivityRow::toolLines},
+                                          {Kind::prompt(), ActivityRow::messageLines},
+                                          {Kind::reply(), ActivityRow::messageLines}};
+    for (const auto &[kind, lines] : cases) {
+        ActivityRow row(event(kind, words));
+        row.resize(360, 200);
+        row.show();
+        QCoreApplication::processEvents();
+        ClampedText *body = row.bodyLabel();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->text().count(u'\n'), lines - 1) << lines;
+        EXPECT_TRUE(body->text().endsWith(QChar(0x2026)));
+        EXPECT_TRUE(body->isCut());
+        EXPECT_EQ(body->toolTip(), words) << "the whole text on hover";
+        // The row asks for the cut lines' height only (with its header line), not the whole text's.
+        EXPECT_LE(row.heightForWidth(360), body->fontMetrics().lineSpacing() * (lines + 3)) << lines;
+    }
+    ActivityRow shortRow(event(Kind::tool(QStringLiteral("Bash")), QStringLiteral("npm test")));
+    shortRow.resize(360, 200);
+    shortRow.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortRow.bodyLabel()->text(), QStringLiteral("npm test"));
+    EXPECT_FALSE(shortRow.bodyLabel()->isCut());
 }
 
 TEST(ActivityDuration, HoursAndMinutesOnly)
