@@ -495,3 +495,35 @@ TEST_F(SessionChangesPaneTest, TheCrossOnADraftedCommentSaysWhatItDoes)
     EXPECT_EQ(diff->toolTipAt(QPoint(cross.left() - 40, cross.center().y())), QString()) << "the comment's text is no control";
     EXPECT_EQ(diff->toolTipAt(diff->gutterRect(removed).center()), u"Comment on this line for claude");
 }
+
+// On the selection's colour a row's coloured parts (the green letter and count of a new file) take
+// the selection's text colour, so they read; unselected, the row keeps its colours.
+TEST_F(SessionChangesPaneTest, ASelectedRowDrawsItsPartsInTheSelectionsTextColour)
+{
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    SessionChangesPane pane(environment, session, changes);
+    pane.resize(700, 600);
+    pane.show();
+    reload();
+    ChangedFilesModel *model = pane.fileModel();
+    auto *list = pane.findChild<QTreeView *>(QStringLiteral("changedFiles"));
+    ASSERT_NE(list, nullptr);
+    const QModelIndex file = model->index(1, 0, model->index(0, 0));
+    ASSERT_EQ(model->file(file)->status, ChangedFile::Status::untracked);
+    const auto greenPixels = [&] {
+        const QImage image = list->viewport()->grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const QRect row = list->visualRect(file);
+        int green = 0;
+        for (int y = int(row.top() * scale); y < int(row.bottom() * scale); ++y)
+            for (int x = int(row.left() * scale); x < int(row.right() * scale); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > 120 && c.red() < 90 && c.blue() < 90;
+            }
+        return green;
+    };
+    list->clearSelection();
+    EXPECT_GT(greenPixels(), 0) << "the new file's letter in green";
+    list->setCurrentIndex(file);
+    EXPECT_EQ(greenPixels(), 0);
+}
