@@ -97,6 +97,14 @@ protected:
         return list;
     }
     void startTerminal() { store.ensureTerminal(session); }
+    //! Shows the pane wide enough for its rows' parts, with the changes read.
+    void showRead(SessionChangesPane &pane)
+    {
+        pane.resize(700, 600);
+        pane.show();
+        reload();
+    }
+
     //! Shows the pane with src/app.c picked and its diff read.
     void showWithAppSelected(SessionChangesPane &pane)
     {
@@ -258,9 +266,7 @@ TEST_F(SessionChangesPaneTest, AFileRowShowsItsFileWhetherOrNotItIsSelected)
 {
     changes.setMode(SessionChanges::Mode::uncommitted);
     SessionChangesPane pane(environment, session, changes);
-    pane.resize(700, 600);
-    pane.show();
-    reload();
+    showRead(pane);
     ChangedFilesModel *model = pane.fileModel();
     auto *list = pane.findChild<QTreeView *>(QStringLiteral("changedFiles"));
     ASSERT_NE(list, nullptr);
@@ -502,14 +508,10 @@ TEST_F(SessionChangesPaneTest, ASelectedRowDrawsItsPartsInTheSelectionsTextColou
 {
     changes.setMode(SessionChanges::Mode::uncommitted);
     SessionChangesPane pane(environment, session, changes);
-    pane.resize(700, 600);
-    pane.show();
-    reload();
-    ChangedFilesModel *model = pane.fileModel();
-    auto *list = pane.findChild<QTreeView *>(QStringLiteral("changedFiles"));
-    ASSERT_NE(list, nullptr);
-    const QModelIndex file = model->index(1, 0, model->index(0, 0));
-    ASSERT_EQ(model->file(file)->status, ChangedFile::Status::untracked);
+    showRead(pane);
+    QTreeView *list = pane.fileList();
+    const QModelIndex file = pane.fileModel()->index(1, 0, pane.fileModel()->index(0, 0));
+    ASSERT_EQ(pane.fileModel()->file(file)->status, ChangedFile::Status::untracked);
     const auto greenPixels = [&] {
         const QImage image = list->viewport()->grab().toImage();
         const qreal scale = image.devicePixelRatio();
