@@ -1,6 +1,7 @@
 // The activity pane, its rows, the plan and helper sheets, the agents page and its cards,
 // offscreen over a store whose transcripts are read from files the test writes.
 #include "sessions/views/ActivityRow.h"
+#include "platform/Theme.h"
 #include "ui/ClampedText.h"
 #include "foundation/Dates.h"
 #include "sessions/views/AgentsPage.h"
@@ -176,6 +177,11 @@ TEST(ActivityRowLooks, BodyTimeAndLineLimits)
     ActivityRow tool(threeLines);
     ASSERT_TRUE(tool.bodyLabel());
     EXPECT_EQ(tool.bodyLabel()->text(), QStringLiteral("a\nb") + QChar(0x2026));
+    // A tool's text in the caption's size, monospaced; a message's in the callout font.
+    EXPECT_TRUE(theme::isMonospaced(tool.bodyLabel()->font()));
+    EXPECT_EQ(tool.bodyLabel()->font().pointSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(row.bodyLabel()->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    EXPECT_FALSE(theme::isMonospaced(row.bodyLabel()->font()));
 }
 
 // A body is cut at its lines as drawn: one long command or paragraph holds no line feed, yet wraps

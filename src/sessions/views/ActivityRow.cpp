@@ -119,8 +119,10 @@ ActivityRow::ActivityRow(const SessionTranscript::Event &event, QWidget *parent)
         // Cut at the lines as drawn, not at the text's own line feeds: one long command or
         // paragraph wraps over many lines without holding a single line feed.
         auto *body = new ClampedText(event.text, tool ? toolLines : messageLines, this);
-        kit::setTextStyle(body, tool ? TextStyle::Monospaced : TextStyle::Callout,
-                          tool ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
+        kit::setTextStyle(body, TextStyle::Callout, tool ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
+        // A tool's command or path is code, set small: the caption's size in the monospaced family.
+        if (tool)
+            body->setFont(QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption)));
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_body = body;
         column->addWidget(m_body);
