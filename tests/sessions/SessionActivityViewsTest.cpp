@@ -537,6 +537,40 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
     EXPECT_EQ(card.replyField()->toPlainText(), QStringLiteral("Again")) << "kept when nothing could take it";
 }
 
+// A step's long command is one caption line of code cut in the middle, whole on hover, so the card
+// keeps its width; the working row's last event is set the same small way.
+TEST_F(ActivityViews, AWaitingCardsLongStepIsOneSmallLineCutInTheMiddle)
+{
+    const CodeSession session = add(42);
+    run(session);
+    const QByteArray command = "npm run build -- " + QByteArray("--flag ").repeated(60) + "--last";
+    transcript(session,
+               lines::prompt("10:00:00", QStringLiteral("Go")) + lines::toolUse("10:00:01", "t1", "Bash", R"({"command":")" + command + R"("})")
+                   + lines::toolResult("10:00:02", "t1", false),
+               2);
+    store.notify(session.id, QStringLiteral("Your turn"), QString(), false);
+    AgentsInputs inputs{environment};
+    WaitingAgent card(inputs, session);
+    card.resize(600, 600);
+    card.show();
+    card.activityToggle()->setChecked(true);
+    QCoreApplication::processEvents();
+    const auto *step = card.findChild<QLabel *>(QStringLiteral("step"));
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(step->text().startsWith(QStringLiteral("npm run build")));
+    EXPECT_TRUE(step->text().endsWith(QStringLiteral("--last")));
+    EXPECT_TRUE(step->text().contains(QChar(0x2026)));
+    EXPECT_EQ(step->toolTip(), QString::fromUtf8(command));
+    EXPECT_TRUE(theme::isMonospaced(step->font()));
+    EXPECT_EQ(step->font().pointSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_LE(card.minimumSizeHint().width(), 600);
+
+    WorkingAgentRow row(inputs, session);
+    ASSERT_TRUE(row.lastEventLabel());
+    EXPECT_TRUE(theme::isMonospaced(row.lastEventLabel()->font()));
+    EXPECT_EQ(row.lastEventLabel()->font().pointSize(), theme::textSize(TextStyle::Caption));
+}
+
 TEST_F(ActivityViews, ANewEventIsScrolledIntoView)
 {
     const CodeSession session = add(7);
