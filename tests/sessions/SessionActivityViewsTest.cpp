@@ -565,10 +565,32 @@ TEST_F(ActivityViews, AWaitingCardsLongStepIsOneSmallLineCutInTheMiddle)
     EXPECT_EQ(step->font().pointSize(), theme::textSize(TextStyle::Caption));
     EXPECT_LE(card.minimumSizeHint().width(), 600);
 
+    EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("#42 Fix login"));
+
     WorkingAgentRow row(inputs, session);
     ASSERT_TRUE(row.lastEventLabel());
     EXPECT_TRUE(theme::isMonospaced(row.lastEventLabel()->font()));
     EXPECT_EQ(row.lastEventLabel()->font().pointSize(), theme::textSize(TextStyle::Caption));
+}
+
+// A waiting card's long title takes two lines at most, the second ending in "…", whole on hover.
+TEST_F(ActivityViews, AWaitingCardsLongTitleTakesTwoLines)
+{
+    CodeSession session = add(42);
+    session.issue.title = QStringLiteral("Make the login page ").repeated(20).trimmed();
+    store.addSession(session);
+    run(session);
+    store.notify(session.id, QStringLiteral("Your turn"), QString(), false);
+    AgentsInputs inputs{environment};
+    WaitingAgent card(inputs, session);
+    card.resize(600, 600);
+    card.show();
+    QCoreApplication::processEvents();
+    const QLabel *title = card.titleLabel();
+    EXPECT_EQ(title->text().count(u'\n'), 1) << title->text().toStdString();
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("#42 Make the login page")));
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(title->toolTip(), QStringLiteral("#42 ") + session.issue.title);
 }
 
 TEST_F(ActivityViews, ANewEventIsScrolledIntoView)

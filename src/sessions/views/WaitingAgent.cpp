@@ -9,6 +9,7 @@
 #include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/ChartPalette.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/PathLabel.h"
@@ -85,6 +86,8 @@ QString pullRequestChip(const SessionPullRequest &pullRequest, bool *failing)
 } // namespace agentviews
 
 namespace {
+
+constexpr int titleLines = 2;
 
 // Code in a caption line: the caption's size in the monospaced family.
 QFont captionCode()
@@ -221,8 +224,10 @@ void WaitingAgent::refresh()
     header->addWidget(dot, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = semibold(kit::label(agentviews::titleText(m_session), TextStyle::Title3, ThemeColor::TextPrimary, m_dynamic));
-    m_title->setWordWrap(true);
+    // Two lines at most, the last ending in "…" when the title goes on, the whole on hover.
+    auto *title = new ClampedText(agentviews::titleText(m_session), titleLines, m_dynamic);
+    kit::setTextStyle(title, TextStyle::Title3, ThemeColor::TextPrimary);
+    m_title = semibold(title);
     titles->addWidget(m_title);
     auto *meta = new QHBoxLayout;
     meta->setSpacing(8);
