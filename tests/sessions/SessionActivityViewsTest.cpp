@@ -179,7 +179,7 @@ TEST(ActivityRowLooks, BodyTimeAndLineLimits)
     EXPECT_EQ(tool.bodyLabel()->text(), QStringLiteral("a\nb") + QChar(0x2026));
     // A tool's text in the caption's size, monospaced; a message's in the callout font.
     EXPECT_TRUE(theme::isMonospaced(tool.bodyLabel()->font()));
-    EXPECT_EQ(tool.bodyLabel()->font().pointSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(tool.bodyLabel()->font().pixelSize(), theme::textSize(TextStyle::Caption));
     EXPECT_EQ(row.bodyLabel()->font().pixelSize(), theme::textSize(TextStyle::Callout));
     EXPECT_FALSE(theme::isMonospaced(row.bodyLabel()->font()));
 }
@@ -562,7 +562,7 @@ TEST_F(ActivityViews, AWaitingCardsLongStepIsOneSmallLineCutInTheMiddle)
     EXPECT_TRUE(step->text().contains(QChar(0x2026)));
     EXPECT_EQ(step->toolTip(), QString::fromUtf8(command));
     EXPECT_TRUE(theme::isMonospaced(step->font()));
-    EXPECT_EQ(step->font().pointSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(step->font().pixelSize(), theme::textSize(TextStyle::Caption));
     EXPECT_LE(card.minimumSizeHint().width(), 600);
 
     EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("#42 Fix login"));
@@ -570,7 +570,7 @@ TEST_F(ActivityViews, AWaitingCardsLongStepIsOneSmallLineCutInTheMiddle)
     WorkingAgentRow row(inputs, session);
     ASSERT_TRUE(row.lastEventLabel());
     EXPECT_TRUE(theme::isMonospaced(row.lastEventLabel()->font()));
-    EXPECT_EQ(row.lastEventLabel()->font().pointSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(row.lastEventLabel()->font().pixelSize(), theme::textSize(TextStyle::Caption));
 }
 
 // A waiting card's long title takes two lines at most, the second ending in "…", whole on hover.

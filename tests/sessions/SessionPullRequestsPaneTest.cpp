@@ -4,6 +4,7 @@
 #include "github/APIError.h"
 #include "github/GitHubAPI.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionEmptyState.h"
@@ -281,6 +282,7 @@ TEST_F(SessionPullRequestsPaneTest, ALongFeedbackItemIsCutToFitTheNarrowPane)
     EXPECT_TRUE(where->text().startsWith(QChar(0x2026))) << where->text().toStdString();
     EXPECT_TRUE(where->text().endsWith(QStringLiteral("_test.go:118")));
     EXPECT_EQ(where->toolTip(), location);
+    EXPECT_EQ(where->font().pixelSize(), theme::textSize(TextStyle::Caption)) << "in the caption's size";
 
     const auto *body = pane.findChild<ClampedText *>(QStringLiteral("feedbackBody"));
     ASSERT_TRUE(body);

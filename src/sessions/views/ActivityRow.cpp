@@ -5,6 +5,7 @@
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
 #include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
@@ -122,7 +123,7 @@ ActivityRow::ActivityRow(const SessionTranscript::Event &event, QWidget *parent)
         kit::setTextStyle(body, TextStyle::Callout, tool ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
         // A tool's command or path is code, set small: the caption's size in the monospaced family.
         if (tool)
-            body->setFont(QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption)));
+            body->setFont(theme::codeFont(TextStyle::Caption));
         body->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_body = body;
         column->addWidget(m_body);

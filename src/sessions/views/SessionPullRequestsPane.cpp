@@ -9,6 +9,7 @@
 #include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
 #include "ui/Spinner.h"
@@ -353,7 +354,7 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
                 // A long path is cut at its start: the file's name and the line are at its end.
                 auto *location = new PathLabel(box, Qt::ElideLeft);
                 location->setObjectName(QStringLiteral("feedbackLocation"));
-                location->setFont(QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption)));
+                location->setFont(theme::codeFont(TextStyle::Caption));
                 kit::setTextColor(location, ThemeColor::TextSecondary);
                 location->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
                 location->setText(*item.location);

@@ -10,6 +10,7 @@
 #include "sessions/views/SessionTabBar.h"
 #include "ui/ChartPalette.h"
 #include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/PathLabel.h"
@@ -92,7 +93,7 @@ constexpr int titleLines = 2;
 // Code in a caption line: the caption's size in the monospaced family.
 QFont captionCode()
 {
-    return QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption));
+    return theme::codeFont(TextStyle::Caption);
 }
 
 // A plain label, which paints with its palette (a theme label paints in its theme colour).
