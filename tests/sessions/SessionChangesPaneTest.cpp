@@ -3,6 +3,7 @@
 #include "foundation/Async.h"
 #include "foundation/AsyncSignals.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "sessions/ChangedFilesModel.h"
 #include "sessions/DiffRowsModel.h"
 #include "sessions/SessionChanges.h"
@@ -313,6 +314,9 @@ TEST_F(SessionChangesPaneTest, DraftedCommentsAreWrittenOnLinesAndSentToClaude)
     CommentEditor *editor = diff->commentEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->location(), u"src/app.c:6");
+    const auto *where = editor->findChild<QLabel *>(QStringLiteral("commentLocation"));
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->font().pixelSize(), theme::textSize(TextStyle::Caption)) << "in the caption's size";
     EXPECT_FALSE(editor->addButton()->isEnabled());
     editor->textArea()->setPlainText(QStringLiteral("  Why remove this?\n"));
     editor->addButton()->click();
