@@ -69,7 +69,10 @@ void ClampedText::changeEvent(QEvent *event)
 
 void ClampedText::rewrap()
 {
-    const int width = contentsRect().width();
+    // Until a layout gives it a width the label has none of its own to wrap at (a new label's
+    // default size is not one): it breaks only at the text's own line feeds until then. The
+    // resize a layout makes arrives even while the label is hidden, so the geometry decides.
+    const int width = testAttribute(Qt::WA_Resized) || isVisible() ? contentsRect().width() : QWIDGETSIZE_MAX;
     const QStringList lines = textlines::wrapped(m_text, font(), width, m_maxLines);
     const QString shown = lines.join(u'\n');
     if (shown != text())

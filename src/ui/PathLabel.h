@@ -15,6 +15,9 @@ public:
     //! The whole path, however it is cut on screen.
     const QString &path() const { return m_path; }
 
+    //! As wide as the whole path: a label allowed to shrink asks for all of it and is cut only when
+    //! the room is short.
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:

@@ -1,6 +1,8 @@
 // The activity pane, its rows, the plan and helper sheets, the agents page and its cards,
 // offscreen over a store whose transcripts are read from files the test writes.
 #include "sessions/views/ActivityRow.h"
+#include "platform/Theme.h"
+#include "ui/ClampedText.h"
 #include "foundation/Dates.h"
 #include "sessions/views/AgentsPage.h"
 #include "sessions/views/HelperSheet.h"
@@ -170,7 +172,46 @@ TEST(ActivityRowLooks, BodyTimeAndLineLimits)
     EXPECT_TRUE(row.bodyLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     ASSERT_TRUE(row.timeLabel());
     EXPECT_EQ(row.timeLabel()->text(), dates::shortTime(QTime(9, 5)));
-    EXPECT_EQ(ActivityRow::cutText(QStringLiteral("a\nb\nc"), ActivityRow::toolLines), QStringLiteral("a\nb") + QChar(0x2026));
+
+    Event threeLines = event(Kind::tool(QStringLiteral("Bash")), QStringLiteral("a\nb\nc"));
+    ActivityRow tool(threeLines);
+    ASSERT_TRUE(tool.bodyLabel());
+    EXPECT_EQ(tool.bodyLabel()->text(), QStringLiteral("a\nb") + QChar(0x2026));
+    // A tool's text in the caption's size, monospaced; a message's in the callout font.
+    EXPECT_TRUE(theme::isMonospaced(tool.bodyLabel()->font()));
+    EXPECT_EQ(tool.bodyLabel()->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(row.bodyLabel()->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    EXPECT_FALSE(theme::isMonospaced(row.bodyLabel()->font()));
+}
+
+// A body is cut at its lines as drawn: one long command or paragraph holds no line feed, yet wraps
+// over many lines in the narrow pane.
+TEST(ActivityRowLooks, LongTextsAreCutAtTheirDrawnLines)
+{
+    const QString words = QStringLiteral("word ").repeated(200).trimmed();
+    const std::pair<Kind, int> cases[] = {{Kind::tool(QStringLiteral("Bash")), ActivityRow::toolLines},
+                                          {Kind::prompt(), ActivityRow::messageLines},
+                                          {Kind::reply(), ActivityRow::messageLines}};
+    for (const auto &[kind, lines] : cases) {
+        ActivityRow row(event(kind, words));
+        row.resize(360, 200);
+        row.show();
+        QCoreApplication::processEvents();
+        ClampedText *body = row.bodyLabel();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->text().count(u'\n'), lines - 1) << lines;
+        EXPECT_TRUE(body->text().endsWith(QChar(0x2026)));
+        EXPECT_TRUE(body->isCut());
+        EXPECT_EQ(body->toolTip(), words) << "the whole text on hover";
+        // The row asks for the cut lines' height only (with its header line), not the whole text's.
+        EXPECT_LE(row.heightForWidth(360), body->fontMetrics().lineSpacing() * (lines + 3)) << lines;
+    }
+    ActivityRow shortRow(event(Kind::tool(QStringLiteral("Bash")), QStringLiteral("npm test")));
+    shortRow.resize(360, 200);
+    shortRow.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shortRow.bodyLabel()->text(), QStringLiteral("npm test"));
+    EXPECT_FALSE(shortRow.bodyLabel()->isCut());
 }
 
 TEST(ActivityDuration, HoursAndMinutesOnly)
@@ -494,6 +535,62 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
     card.replyField()->setPlainText(QStringLiteral("Again"));
     card.send();
     EXPECT_EQ(card.replyField()->toPlainText(), QStringLiteral("Again")) << "kept when nothing could take it";
+}
+
+// A step's long command is one caption line of code cut in the middle, whole on hover, so the card
+// keeps its width; the working row's last event is set the same small way.
+TEST_F(ActivityViews, AWaitingCardsLongStepIsOneSmallLineCutInTheMiddle)
+{
+    const CodeSession session = add(42);
+    run(session);
+    const QByteArray command = "npm run build -- " + QByteArray("--flag ").repeated(60) + "--last";
+    transcript(session,
+               lines::prompt("10:00:00", QStringLiteral("Go")) + lines::toolUse("10:00:01", "t1", "Bash", R"({"command":")" + command + R"("})")
+                   + lines::toolResult("10:00:02", "t1", false),
+               2);
+    store.notify(session.id, QStringLiteral("Your turn"), QString(), false);
+    AgentsInputs inputs{environment};
+    WaitingAgent card(inputs, session);
+    card.resize(600, 600);
+    card.show();
+    card.activityToggle()->setChecked(true);
+    QCoreApplication::processEvents();
+    const auto *step = card.findChild<QLabel *>(QStringLiteral("step"));
+    ASSERT_TRUE(step);
+    EXPECT_TRUE(step->text().startsWith(QStringLiteral("npm run build")));
+    EXPECT_TRUE(step->text().endsWith(QStringLiteral("--last")));
+    EXPECT_TRUE(step->text().contains(QChar(0x2026)));
+    EXPECT_EQ(step->toolTip(), QString::fromUtf8(command));
+    EXPECT_TRUE(theme::isMonospaced(step->font()));
+    EXPECT_EQ(step->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_LE(card.minimumSizeHint().width(), 600);
+
+    EXPECT_EQ(card.titleLabel()->text(), QStringLiteral("#42 Fix login"));
+
+    WorkingAgentRow row(inputs, session);
+    ASSERT_TRUE(row.lastEventLabel());
+    EXPECT_TRUE(theme::isMonospaced(row.lastEventLabel()->font()));
+    EXPECT_EQ(row.lastEventLabel()->font().pixelSize(), theme::textSize(TextStyle::Caption));
+}
+
+// A waiting card's long title takes two lines at most, the second ending in "…", whole on hover.
+TEST_F(ActivityViews, AWaitingCardsLongTitleTakesTwoLines)
+{
+    CodeSession session = add(42);
+    session.issue.title = QStringLiteral("Make the login page ").repeated(20).trimmed();
+    store.addSession(session);
+    run(session);
+    store.notify(session.id, QStringLiteral("Your turn"), QString(), false);
+    AgentsInputs inputs{environment};
+    WaitingAgent card(inputs, session);
+    card.resize(600, 600);
+    card.show();
+    QCoreApplication::processEvents();
+    const QLabel *title = card.titleLabel();
+    EXPECT_EQ(title->text().count(u'\n'), 1) << title->text().toStdString();
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("#42 Make the login page")));
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(title->toolTip(), QStringLiteral("#42 ") + session.issue.title);
 }
 
 TEST_F(ActivityViews, ANewEventIsScrolledIntoView)

@@ -3,6 +3,7 @@
 #include "foundation/Async.h"
 #include "foundation/AsyncSignals.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "sessions/ChangedFilesModel.h"
 #include "sessions/DiffRowsModel.h"
 #include "sessions/SessionChanges.h"
@@ -97,6 +98,14 @@ protected:
         return list;
     }
     void startTerminal() { store.ensureTerminal(session); }
+    //! Shows the pane wide enough for its rows' parts, with the changes read.
+    void showRead(SessionChangesPane &pane)
+    {
+        pane.resize(700, 600);
+        pane.show();
+        reload();
+    }
+
     //! Shows the pane with src/app.c picked and its diff read.
     void showWithAppSelected(SessionChangesPane &pane)
     {
@@ -258,9 +267,7 @@ TEST_F(SessionChangesPaneTest, AFileRowShowsItsFileWhetherOrNotItIsSelected)
 {
     changes.setMode(SessionChanges::Mode::uncommitted);
     SessionChangesPane pane(environment, session, changes);
-    pane.resize(700, 600);
-    pane.show();
-    reload();
+    showRead(pane);
     ChangedFilesModel *model = pane.fileModel();
     auto *list = pane.findChild<QTreeView *>(QStringLiteral("changedFiles"));
     ASSERT_NE(list, nullptr);
@@ -307,6 +314,9 @@ TEST_F(SessionChangesPaneTest, DraftedCommentsAreWrittenOnLinesAndSentToClaude)
     CommentEditor *editor = diff->commentEditor();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->location(), u"src/app.c:6");
+    const auto *where = editor->findChild<QLabel *>(QStringLiteral("commentLocation"));
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->font().pixelSize(), theme::textSize(TextStyle::Caption)) << "in the caption's size";
     EXPECT_FALSE(editor->addButton()->isEnabled());
     editor->textArea()->setPlainText(QStringLiteral("  Why remove this?\n"));
     editor->addButton()->click();
@@ -494,4 +504,32 @@ TEST_F(SessionChangesPaneTest, TheCrossOnADraftedCommentSaysWhatItDoes)
     EXPECT_EQ(diff->toolTipAt(cross.center()), u"Remove this comment");
     EXPECT_EQ(diff->toolTipAt(QPoint(cross.left() - 40, cross.center().y())), QString()) << "the comment's text is no control";
     EXPECT_EQ(diff->toolTipAt(diff->gutterRect(removed).center()), u"Comment on this line for claude");
+}
+
+// On the selection's colour a row's coloured parts (the green letter and count of a new file) take
+// the selection's text colour, so they read; unselected, the row keeps its colours.
+TEST_F(SessionChangesPaneTest, ASelectedRowDrawsItsPartsInTheSelectionsTextColour)
+{
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    SessionChangesPane pane(environment, session, changes);
+    showRead(pane);
+    QTreeView *list = pane.fileList();
+    const QModelIndex file = pane.fileModel()->index(1, 0, pane.fileModel()->index(0, 0));
+    ASSERT_EQ(pane.fileModel()->file(file)->status, ChangedFile::Status::untracked);
+    const auto greenPixels = [&] {
+        const QImage image = list->viewport()->grab().toImage();
+        const qreal scale = image.devicePixelRatio();
+        const QRect row = list->visualRect(file);
+        int green = 0;
+        for (int y = int(row.top() * scale); y < int(row.bottom() * scale); ++y)
+            for (int x = int(row.left() * scale); x < int(row.right() * scale); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                green += c.green() > 120 && c.red() < 90 && c.blue() < 90;
+            }
+        return green;
+    };
+    list->clearSelection();
+    EXPECT_GT(greenPixels(), 0) << "the new file's letter in green";
+    list->setCurrentIndex(file);
+    EXPECT_EQ(greenPixels(), 0);
 }

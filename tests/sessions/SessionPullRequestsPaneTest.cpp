@@ -4,9 +4,11 @@
 #include "github/APIError.h"
 #include "github/GitHubAPI.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "sessions/SessionPullRequests.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionEmptyState.h"
+#include "ui/ClampedText.h"
 #include "support/QtPrinters.h"
 #include "TypingTerminal.h"
 
@@ -258,4 +260,34 @@ TEST_F(SessionPullRequestsPaneTest, AMergedPullRequestOffersNothingToSend)
     EXPECT_FALSE(pane.sendFeedbackButton(QStringLiteral("PR_kw1")));
     EXPECT_FALSE(pane.findChild<QLabel *>(QStringLiteral("prConflicts")));
     EXPECT_EQ(pane.sections()[0]->findChildren<QLabel *>(QStringLiteral("checkName")).size(), 2);
+}
+
+// A narrow pane keeps a feedback item's long location to its end (the file and the line) and its
+// long text to five drawn lines, each with the whole on hover, and is not widened by either.
+TEST_F(SessionPullRequestsPaneTest, ALongFeedbackItemIsCutToFitTheNarrowPane)
+{
+    SessionPullRequest pr = openPullRequest();
+    const QString location = QStringLiteral("services/billing/internal/reconciliation/ledger_entries_test.go:118");
+    const QString words = QStringLiteral("please ").repeated(150).trimmed();
+    pr.feedback = {{QStringLiteral("T1"), QStringLiteral("ana"), location, std::nullopt, {{QStringLiteral("ana"), words, QUrl()}}}};
+    answer = {pr};
+    refresh();
+    SessionPullRequestsPane pane(environment, session);
+    pane.resize(300, 700);
+    pane.show();
+    QCoreApplication::processEvents();
+
+    const auto *where = pane.findChild<QLabel *>(QStringLiteral("feedbackLocation"));
+    ASSERT_TRUE(where);
+    EXPECT_TRUE(where->text().startsWith(QChar(0x2026))) << where->text().toStdString();
+    EXPECT_TRUE(where->text().endsWith(QStringLiteral("_test.go:118")));
+    EXPECT_EQ(where->toolTip(), location);
+    EXPECT_EQ(where->font().pixelSize(), theme::textSize(TextStyle::Caption)) << "in the caption's size";
+
+    const auto *body = pane.findChild<ClampedText *>(QStringLiteral("feedbackBody"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text().count(u'\n'), 4) << "five lines";
+    EXPECT_TRUE(body->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(body->toolTip(), words);
+    EXPECT_LE(pane.minimumSizeHint().width(), 300) << "the pane is not widened by the item";
 }

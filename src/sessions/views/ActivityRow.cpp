@@ -4,6 +4,8 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
+#include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
@@ -81,14 +83,6 @@ QColor ActivityRow::tint(const SessionTranscript::Event &event)
     return event.failed.value_or(false) ? chart::red() : theme::color(ThemeColor::TextSecondary);
 }
 
-QString ActivityRow::cutText(const QString &text, int lines)
-{
-    const QStringList all = text.split(u'\n');
-    if (all.size() <= lines)
-        return text;
-    return all.mid(0, lines).join(u'\n') + QChar(0x2026);
-}
-
 ActivityRow::ActivityRow(const SessionTranscript::Event &event, QWidget *parent)
     : QWidget(parent)
     , m_event(event)
@@ -123,12 +117,15 @@ ActivityRow::ActivityRow(const SessionTranscript::Event &event, QWidget *parent)
 
     if (!event.text.isEmpty()) {
         const bool tool = event.kind.isTool();
-        m_body = kit::label(cutText(event.text, tool ? toolLines : messageLines),
-                            tool ? TextStyle::Monospaced : TextStyle::Callout,
-                            tool ? ThemeColor::TextSecondary : ThemeColor::TextPrimary, this);
-        m_body->setTextFormat(Qt::PlainText);
-        m_body->setWordWrap(true);
-        m_body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Cut at the lines as drawn, not at the text's own line feeds: one long command or
+        // paragraph wraps over many lines without holding a single line feed.
+        auto *body = new ClampedText(event.text, tool ? toolLines : messageLines, this);
+        kit::setTextStyle(body, TextStyle::Callout, tool ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
+        // A tool's command or path is code, set small: the caption's size in the monospaced family.
+        if (tool)
+            body->setFont(theme::codeFont(TextStyle::Caption));
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_body = body;
         column->addWidget(m_body);
     }
 }

@@ -5,14 +5,15 @@
 #include <QColor>
 #include <QWidget>
 
+class ClampedText;
 class QLabel;
 
 //! "1h 5m": hours and minutes only, units of zero left out, no fraction; "0m" when that is empty.
 QString activityDurationText(double seconds);
 
 //! One event of a session's transcript in the activity list: an icon by its kind, a header with
-//! its title and time of day, and its text (selectable, cut after two lines for a tool, eight for
-//! a prompt or a reply). Read-only; everything it shows comes from the event.
+//! its title and time of day, and its text (selectable, cut after two drawn lines for a tool, eight
+//! for a prompt or a reply). Read-only; everything it shows comes from the event.
 class ActivityRow final : public QWidget
 {
     Q_OBJECT
@@ -29,14 +30,12 @@ public:
     static QString title(const SessionTranscript::Event &event);
     //! The icon's tint.
     static QColor tint(const SessionTranscript::Event &event);
-    //! The event's text cut after `lines` lines, for the body.
-    static QString cutText(const QString &text, int lines);
 
     const SessionTranscript::Event &event() const { return m_event; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *timeLabel() const { return m_time; }
     //! Null when the event has no text.
-    QLabel *bodyLabel() const { return m_body; }
+    ClampedText *bodyLabel() const { return m_body; }
     QLabel *iconLabel() const { return m_icon; }
 
 private:
@@ -44,5 +43,5 @@ private:
     QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_time = nullptr;
-    QLabel *m_body = nullptr;
+    ClampedText *m_body = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "sessions/views/CommentEditor.h"
 
 #include "platform/Theme.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,7 @@ CommentEditor::CommentEditor(const QString &location, std::function<void(const Q
     column->setSpacing(8);
     auto *where = kit::label(location, TextStyle::Caption, ThemeColor::TextSecondary, this);
     where->setObjectName(QStringLiteral("commentLocation"));
-    where->setFont(QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption)));
+    where->setFont(theme::codeFont(TextStyle::Caption));
     column->addWidget(where);
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("commentText"));

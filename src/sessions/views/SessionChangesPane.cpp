@@ -93,12 +93,17 @@ public:
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, option.palette.highlight());
         const ChangedFileRowText text = changedFileRowText(*file, index.data(ChangedFilesModel::ShowsStagedRole).toBool());
+        // On the selection's colour the letter's and the counts' colours would not read (green on
+        // blue): every part takes the selection's text colour there, as the file's name does.
+        const bool onAccent = option.state & QStyle::State_Selected;
+        const QColor selectedText = option.palette.highlightedText().color();
+        const auto tone = [&](const QColor &colour) { return onAccent ? selectedText : colour; };
         painter->save();
         QRect rect = option.rect.adjusted(4, 0, -6, 0);
         QFont letterFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption));
         letterFont.setWeight(QFont::DemiBold);
         painter->setFont(letterFont);
-        painter->setPen(letterColour(file->status));
+        painter->setPen(tone(letterColour(file->status)));
         painter->drawText(QRect(rect.left(), rect.top(), 12, rect.height()), Qt::AlignCenter, text.letter);
         rect.setLeft(rect.left() + 12 + 6);
 
@@ -115,10 +120,10 @@ public:
             painter->drawText(QRect(right - width, rect.top(), width, rect.height()), Qt::AlignRight | Qt::AlignVCenter, value);
             right -= width + 6;
         };
-        drawTrailing(text.removed, paletteRed, callout);
-        drawTrailing(text.added, paletteGreen, callout);
-        drawTrailing(text.binary, theme::color(ThemeColor::TextSecondary), callout);
-        drawTrailing(text.staged, paletteGreen, theme::font(TextStyle::Caption));
+        drawTrailing(text.removed, tone(paletteRed), callout);
+        drawTrailing(text.added, tone(paletteGreen), callout);
+        drawTrailing(text.binary, tone(theme::color(ThemeColor::TextSecondary)), callout);
+        drawTrailing(text.staged, tone(paletteGreen), theme::font(TextStyle::Caption));
         right -= 4;
 
         painter->setFont(callout);
@@ -131,7 +136,7 @@ public:
         if (!text.folder.isEmpty()) {
             const int left = rect.left() + nameWidth + 6;
             const QString folder = metrics.elidedText(text.folder, Qt::ElideLeft, std::max(0, right - left));
-            painter->setPen(theme::color(ThemeColor::TextSecondary));
+            painter->setPen(tone(theme::color(ThemeColor::TextSecondary)));
             painter->drawText(QRect(left, rect.top(), right - left, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, folder);
         }
         painter->restore();

@@ -8,7 +8,10 @@
 #include "sessions/SessionStore.h"
 #include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionEmptyState.h"
+#include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
 #include "ui/Spinner.h"
 
 #include <QCheckBox>
@@ -23,6 +26,7 @@ namespace {
 
 using State = SessionPullRequest::Check::State;
 const QColor failedRed(208, 59, 59);
+constexpr int feedbackLines = 5;
 
 QLabel *symbol(const QString &name, const QColor &colour, int size, QWidget *parent)
 {
@@ -347,8 +351,13 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
             author->setFont(medium);
             head->addWidget(author);
             if (item.location) {
-                auto *location = kit::label(*item.location, TextStyle::Caption, ThemeColor::TextSecondary, box);
-                location->setFont(QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption)));
+                // A long path is cut at its start: the file's name and the line are at its end.
+                auto *location = new PathLabel(box, Qt::ElideLeft);
+                location->setObjectName(QStringLiteral("feedbackLocation"));
+                location->setFont(theme::codeFont(TextStyle::Caption));
+                kit::setTextColor(location, ThemeColor::TextSecondary);
+                location->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+                location->setText(*item.location);
                 head->addWidget(location);
             }
             if (item.verdict)
@@ -360,11 +369,10 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
             QStringList bodies;
             for (const SessionPullRequest::Comment &comment : item.comments)
                 bodies.append(comment.body);
-            auto *body = kit::label(bodies.join(QStringLiteral("\n\n")), TextStyle::Callout,
-                                    wasSent ? ThemeColor::TextSecondary : ThemeColor::TextPrimary, box)
-                             ->wrapping();
-            body->setTextFormat(Qt::PlainText);
-            body->setMaximumHeight(5 * body->fontMetrics().lineSpacing() + 2);
+            // Five lines as drawn, the last ending in "…" when more follows, the whole on hover.
+            auto *body = new ClampedText(bodies.join(QStringLiteral("\n\n")), feedbackLines, box);
+            body->setObjectName(QStringLiteral("feedbackBody"));
+            kit::setTextStyle(body, TextStyle::Callout, wasSent ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
             text->addWidget(body);
             row->addLayout(text, 1);
             column->addLayout(row);

@@ -9,8 +9,11 @@
 #include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/ChartPalette.h"
+#include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
+#include "ui/PathLabel.h"
 #include "ui/RelativeDateText.h"
 
 #include <QHBoxLayout>
@@ -84,6 +87,14 @@ QString pullRequestChip(const SessionPullRequest &pullRequest, bool *failing)
 } // namespace agentviews
 
 namespace {
+
+constexpr int titleLines = 2;
+
+// Code in a caption line: the caption's size in the monospaced family.
+QFont captionCode()
+{
+    return theme::codeFont(TextStyle::Caption);
+}
 
 // A plain label, which paints with its palette (a theme label paints in its theme colour).
 QLabel *coloured(const QString &text, TextStyle style, const QColor &colour, QWidget *parent)
@@ -214,8 +225,10 @@ void WaitingAgent::refresh()
     header->addWidget(dot, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    m_title = semibold(kit::label(agentviews::titleText(m_session), TextStyle::Title3, ThemeColor::TextPrimary, m_dynamic));
-    m_title->setWordWrap(true);
+    // Two lines at most, the last ending in "…" when the title goes on, the whole on hover.
+    auto *title = new ClampedText(agentviews::titleText(m_session), titleLines, m_dynamic);
+    kit::setTextStyle(title, TextStyle::Title3, ThemeColor::TextPrimary);
+    m_title = semibold(title);
     titles->addWidget(m_title);
     auto *meta = new QHBoxLayout;
     meta->setSpacing(8);
@@ -295,8 +308,13 @@ void WaitingAgent::refresh()
                 line->setSpacing(6);
                 line->addWidget(semibold(kit::label(step.kind.toolName, TextStyle::Caption, ThemeColor::TextPrimary, lines), QFont::Medium));
                 const bool failed = step.failed.value_or(false);
-                QLabel *text = coloured(step.text.section(u'\n', 0, 0), TextStyle::Monospaced,
-                                        failed ? chart::red() : theme::color(ThemeColor::TextSecondary), lines);
+                // One line, cut in the middle: a long command keeps its start and its end.
+                auto *text = new PathLabel(lines, Qt::ElideMiddle);
+                text->setFont(captionCode());
+                QPalette palette = text->palette();
+                palette.setColor(QPalette::WindowText, failed ? chart::red() : theme::color(ThemeColor::TextSecondary));
+                text->setPalette(palette);
+                text->setText(step.text.section(u'\n', 0, 0));
                 text->setObjectName(step.failed.value_or(false) ? QStringLiteral("failedStep") : QStringLiteral("step"));
                 line->addWidget(text, 1);
                 linesLayout->addLayout(line);
@@ -391,7 +409,8 @@ WorkingAgentRow::WorkingAgentRow(const AgentsInputs &inputs, const CodeSession &
     row->addStretch(1);
     const auto transcript = store.transcripts().constFind(session.id);
     if (transcript != store.transcripts().cend() && !transcript->events.isEmpty()) {
-        m_last = kit::label(transcript->events.last().text, TextStyle::Monospaced, ThemeColor::TextSecondary, this);
+        m_last = kit::label(transcript->events.last().text, TextStyle::Caption, ThemeColor::TextSecondary, this);
+        m_last->setFont(captionCode());
         m_last->setMaximumWidth(360);
         m_last->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_last->setText(m_last->fontMetrics().elidedText(transcript->events.last().text.section(u'\n', 0, 0),
