@@ -327,6 +327,15 @@ TEST_F(InvestmentTriageTest, UnderLabelTrackingChoicesWaitForReviewAndWrite)
     ASSERT_NE(sheet->confirmation(), nullptr);
     EXPECT_TRUE(sheet->confirmation()->isVisible());
     EXPECT_EQ(sheet->confirmation()->parentWidget(), sheet);
+    // The sheet takes the confirmation's size: its lines keep their spacing, nothing spread out.
+    EXPECT_EQ(sheet->width(), 560);
+    EXPECT_LT(sheet->height(), 640);
+    auto *title = sheet->confirmation()->findChild<QLabel *>(QStringLiteral("investmentWriteTitle"));
+    auto *why = sheet->confirmation()->findChild<QLabel *>(QStringLiteral("investmentWriteExplanation"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(why->geometry().top() - title->geometry().bottom() - 1, 14);
     const QList<kit::SymbolView *> marks = sheet->confirmation()->findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
     ASSERT_EQ(marks.size(), 1);
     // A row not reached yet: the plain circle, in the tertiary colour.

@@ -552,8 +552,21 @@ void InvestmentTriage::reviewAndWrite()
     m_confirmation = new InvestmentConfirmation(std::move(pending), m_stores.auth, m_stores.issues, this);
     m_confirmation->setWindowFlags(Qt::Widget);
     connect(m_confirmation, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection); });
+    // The triage never comes back, so it leaves the stack, whose size would otherwise stay the
+    // triage's; the sheet then takes the confirmation's width and height instead of spreading
+    // the confirmation's lines over the triage's 640 points.
+    QWidget *triage = m_stack->widget(0);
+    m_stack->removeWidget(triage);
+    triage->hide();
     m_stack->addWidget(m_confirmation);
     m_stack->setCurrentWidget(m_confirmation);
+    const QPoint centre = geometry().center();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setFixedWidth(m_confirmation->width());
+    kit::fitHeight(this);
+    // Where it stood: over the middle of the window.
+    move(centre - QPoint(width() / 2, height() / 2));
 }
 
 bool InvestmentTriage::isHeld() const
