@@ -108,12 +108,16 @@ TEST(HarnessAuthoring, TemplateBodiesAndSlugs)
     const std::vector<Body> bodies{{std::nullopt, std::nullopt},
                                    {u"---\nstatus: draft\n---\n# Plan template\n\n## Goal\n"_qs, u"## Goal"_qs},
                                    {u"\n\n# Only a title\n"_qs, std::nullopt},
-                                   {u"Intro\n# Not first\n"_qs, u"Intro\n# Not first"_qs}};
+                                   {u"Intro\n# Not first\n"_qs, u"Intro\n# Not first"_qs},
+                                   {u"---\nstatus: draft\n\n## Goal\n"_qs, u"---\nstatus: draft\n\n## Goal"_qs}};
     for (const Body &b : bodies)
         EXPECT_EQ(harnessauthoring::templateBody(b.text), b.body);
     const std::vector<std::pair<QString, QString>> slugs{
         {u"Search rollout, phase 2!"_qs, u"search-rollout-phase-2"_qs},
         {u"\u2728"_qs, u"untitled"_qs},
+        {u"Exports: time out (10k jobs)!"_qs, u"exports-time-out-10k-jobs"_qs},
+        {u"Caf\u00e9 d\u00e9j\u00e0 vu"_qs, u"caf-d-j-vu"_qs},
+        {QString(51, u'a') + u" b"_qs, u"untitled"_qs},
         {u"aaaaaaaaaa bbbbbbbbbb cccccccccc dddddddddd eeeeeeeeee ffff"_qs, u"aaaaaaaaaa-bbbbbbbbbb-cccccccccc-dddddddddd"_qs}};
     for (const auto &[title, slug] : slugs)
         EXPECT_EQ(harnessauthoring::makeSlug(title), slug) << title.toStdString();

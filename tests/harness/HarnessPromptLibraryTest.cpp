@@ -189,4 +189,41 @@ TEST(HarnessPromptText, FileSlugs)
         EXPECT_EQ(fileSlug(text), slug) << text.toStdString();
 }
 
+TEST(HarnessPromptText, FrontMatterValuesReadLeniently)
+{
+    struct Case
+    {
+        const char *name;
+        const char *frontMatter;
+        qsizetype uses;
+        bool isDefault;
+        QStringList repos;
+    };
+    const QList<PromptUse> all{PromptUse::work, PromptUse::review, PromptUse::planning, PromptUse::session};
+    const Case cases[] = {
+        {"only an unknown use", "use: [bogus]\n", 4, false, {}},
+        {"an empty use list", "use: []\n", 4, false, {}},
+        {"a plain use with a comma is one unknown word", "use: work, review\n", 4, false, {}},
+        {"default in capitals", "use: [work]\ndefault: TRUE\n", 1, true, {}},
+        {"default yes in any case", "default: yES\n", 4, true, {}},
+        {"another word is no default", "default: 1\n", 4, false, {}},
+        {"All repos means every repository", "default: true\nrepos: [All]\n", 4, true, {}},
+        {"a plain repos value with a comma is one name", "repos: api, web\n", 4, false, {QStringLiteral("api, web")}},
+    };
+    for (const Case &c : cases) {
+        const QString text = QStringLiteral("---\ntype: prompt\n") + QString::fromLatin1(c.frontMatter)
+                             + QStringLiteral("---\n\n# P\n\nBody.\n");
+        const HarnessIndex index = indexOf({document(QStringLiteral("prompts/p.md"), text)});
+        const HarnessPromptLibrary library = HarnessPromptLibrary::fromIndex(&index);
+        ASSERT_EQ(library.prompts.size(), 1) << c.name;
+        const HarnessPrompt &prompt = library.prompts.first();
+        EXPECT_EQ(prompt.uses.size(), c.uses) << c.name;
+        if (c.uses == 4) {
+            EXPECT_EQ(prompt.uses, all) << c.name << ": every use, in order";
+        }
+        EXPECT_EQ(prompt.isDefault, c.isDefault) << c.name;
+        EXPECT_EQ(prompt.repos, c.repos) << c.name;
+    }
+}
+
 } // namespace

@@ -120,3 +120,40 @@ TEST(CategoryAndSourceTest, InAppAndGitHubTracking)
 }
 
 } // namespace
+
+namespace {
+
+TEST(StarterCategoriesTest, TheirRulesPlaceCommonLabelsAndTypes)
+{
+    const InvestmentConfig config = InvestmentConfig::defaultConfig();
+    struct Case
+    {
+        const char *name;
+        QStringList labels;
+        std::optional<QString> type;
+        const char *category; // empty: no rule places it
+    };
+    const Case cases[] = {
+        {"a longer label that starts with enhancement", {QStringLiteral("Enhancement Request")}, std::nullopt, "New things"},
+        {"enhancement alone", {QStringLiteral("enhancement")}, std::nullopt, "Improving things"},
+        {"tests", {QStringLiteral("tests")}, std::nullopt, "Productivity"},
+        {"test", {QStringLiteral("test")}, std::nullopt, "Productivity"},
+        {"testing matches no label rule", {QStringLiteral("testing")}, std::nullopt, ""},
+        {"the first category wins", {QStringLiteral("bug")}, QStringLiteral("Feature"), "New things"},
+        {"a Bug type", {}, QStringLiteral("Bug"), "Keeping the lights on"},
+        {"security", {QStringLiteral("security")}, std::nullopt, "Improving things"},
+        {"security fix", {QStringLiteral("security fix")}, std::nullopt, "Keeping the lights on"},
+    };
+    for (const Case &c : cases) {
+        IssueRecord record;
+        record.id = QStringLiteral("I_1");
+        record.title = QStringLiteral("Something");
+        record.repo = QStringLiteral("acme/api");
+        record.labels = c.labels;
+        record.issueType = c.type;
+        const InvestmentCategory *placed = investments::ruleCategory(config, record);
+        EXPECT_EQ(placed ? placed->name : QString(), QString::fromLatin1(c.category)) << c.name;
+    }
+}
+
+} // namespace

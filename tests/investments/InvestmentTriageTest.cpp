@@ -7,6 +7,7 @@
 #include "investments/InvestmentResolution.h"
 #include "investments/views/InvestmentConfirmation.h"
 #include "issues/IssueListFixture.h"
+#include "platform/Symbols.h"
 #include "ui/Kit.h"
 
 #include <QAbstractButton>
@@ -149,6 +150,12 @@ protected:
     {
         return sheet.findChild<QPushButton *>(QString::fromLatin1(name));
     }
+    static bool drawsSymbol(const QAbstractButton *button, const char *symbol)
+    {
+        const QSize size(16, 16);
+        const QImage drawn = button->icon().pixmap(size).toImage();
+        return !drawn.isNull() && drawn == Symbols::icon(QString::fromLatin1(symbol)).pixmap(size).toImage();
+    }
 
     void useLabels()
     {
@@ -172,6 +179,11 @@ TEST_F(InvestmentTriageTest, AnEmptyQueueOpensOnTheEndScreen)
     EXPECT_FALSE(button(*sheet, "triagePrevious")->isEnabled());
     EXPECT_FALSE(button(*sheet, "triageNext")->isEnabled());
     EXPECT_EQ(text(*sheet, "triageEndMessage"), QStringLiteral("Nothing assigned. Use Previous to pick up any you passed."));
+    auto *mark = sheet->findChild<kit::SymbolView *>(QStringLiteral("triageEndMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->symbol(), QStringLiteral("checkmark.circle"));
+    EXPECT_TRUE(drawsSymbol(button(*sheet, "triagePrevious"), "chevron.left"));
+    EXPECT_TRUE(drawsSymbol(button(*sheet, "triageNext"), "chevron.right"));
     EXPECT_TRUE(button(*sheet, "triageDone")->isVisible());
     EXPECT_FALSE(button(*sheet, "triageReview")->isVisible());
 }
@@ -184,6 +196,7 @@ TEST_F(InvestmentTriageTest, InTheAppEachChoiceIsRecordedAtOnceAndTheSheetWalksO
     InvestmentTriage *sheet = open(queue);
     const InvestmentConfig config = stored();
     EXPECT_EQ(text(*sheet, "triagePosition"), QStringLiteral("1 of 3"));
+    EXPECT_TRUE(drawsSymbol(button(*sheet, "triageOpen"), "arrow.up.right.square"));
     ASSERT_EQ(tiles(*sheet).size(), 4);
     EXPECT_EQ(text(*sheet, "triageSuggestion"), QStringLiteral("Suggested by the rules: Keeping the lights on"));
     EXPECT_TRUE(tiles(*sheet).at(2)->property("suggested").toBool());
@@ -314,6 +327,15 @@ TEST_F(InvestmentTriageTest, UnderLabelTrackingChoicesWaitForReviewAndWrite)
     ASSERT_NE(sheet->confirmation(), nullptr);
     EXPECT_TRUE(sheet->confirmation()->isVisible());
     EXPECT_EQ(sheet->confirmation()->parentWidget(), sheet);
+    // The sheet takes the confirmation's size: its lines keep their spacing, nothing spread out.
+    EXPECT_EQ(sheet->width(), 560);
+    EXPECT_LT(sheet->height(), 640);
+    auto *title = sheet->confirmation()->findChild<QLabel *>(QStringLiteral("investmentWriteTitle"));
+    auto *why = sheet->confirmation()->findChild<QLabel *>(QStringLiteral("investmentWriteExplanation"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(why, nullptr);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(why->geometry().top() - title->geometry().bottom() - 1, 14);
     const QList<kit::SymbolView *> marks = sheet->confirmation()->findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
     ASSERT_EQ(marks.size(), 1);
     // A row not reached yet: the plain circle, in the tertiary colour.

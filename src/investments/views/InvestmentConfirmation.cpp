@@ -78,11 +78,16 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    column->addWidget(kit::label(investmentconfirmation::title(m_pending.changes.size()), TextStyle::Title3,
-                                 ThemeColor::TextPrimary, this));
+    auto *title = kit::label(investmentconfirmation::title(m_pending.changes.size()), TextStyle::Title3, ThemeColor::TextPrimary, this);
+    title->setObjectName(QStringLiteral("investmentWriteTitle"));
+    title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    column->addWidget(title);
     const QString why = investmentconfirmation::explanation(m_pending.tracking);
-    if (!why.isEmpty())
-        column->addWidget(kit::label(why, TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping());
+    if (!why.isEmpty()) {
+        auto *explanation = kit::label(why, TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
+        explanation->setObjectName(QStringLiteral("investmentWriteExplanation"));
+        column->addWidget(explanation);
+    }
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setMinimumHeight(120);

@@ -12,6 +12,7 @@
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
@@ -31,7 +32,6 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -198,10 +198,10 @@ InvestmentTriage::InvestmentTriage(Stores stores, QString org, investmenttriage:
     auto *footer = new QHBoxLayout;
     m_previous = new QPushButton(QStringLiteral("Previous"), triage);
     m_previous->setObjectName(QStringLiteral("triagePrevious"));
-    m_previous->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    m_previous->setIcon(Symbols::icon(QStringLiteral("chevron.left")));
     m_next = new QPushButton(QStringLiteral("Next"), triage);
     m_next->setObjectName(QStringLiteral("triageNext"));
-    m_next->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    m_next->setIcon(Symbols::icon(QStringLiteral("chevron.right")));
     m_summary = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, triage);
     m_summary->setObjectName(QStringLiteral("triageSummary"));
     m_review = new QPushButton(QStringLiteral("Review and Write"), triage);
@@ -324,6 +324,7 @@ void InvestmentTriage::renderIssue(const IssueRecord &issue, const InvestmentCon
     titleRow->addSpacing(8);
     auto *open = new QPushButton(QStringLiteral("Open on GitHub"), m_middle);
     open->setObjectName(QStringLiteral("triageOpen"));
+    open->setIcon(Symbols::icon(QStringLiteral("arrow.up.right.square")));
     open->setToolTip(QStringLiteral("Open ") + issue.repo + u'#' + QString::number(issue.number)
                      + QStringLiteral(" on GitHub (Ctrl+O)"));
     connect(open, &QPushButton::clicked, this, &InvestmentTriage::openOnGitHub);
@@ -470,7 +471,9 @@ QWidget *InvestmentTriage::description(const IssueRecord &issue)
 void InvestmentTriage::renderEnd(bool onGitHub)
 {
     m_middleColumn->addStretch(1);
-    auto *mark = kit::label(QStringLiteral("\u2713"), TextStyle::LargeTitle, ThemeColor::TextSecondary, m_middle);
+    constexpr int markSide = 44;
+    auto *mark = new kit::SymbolView(QStringLiteral("checkmark.circle"), theme::color(ThemeColor::TextSecondary), markSide, m_middle);
+    mark->setObjectName(QStringLiteral("triageEndMark"));
     m_middleColumn->addWidget(mark, 0, Qt::AlignHCenter);
     m_middleColumn->addWidget(kit::label(QStringLiteral("That's the lot."), TextStyle::Title3, ThemeColor::TextPrimary, m_middle), 0,
                               Qt::AlignHCenter);
@@ -549,8 +552,21 @@ void InvestmentTriage::reviewAndWrite()
     m_confirmation = new InvestmentConfirmation(std::move(pending), m_stores.auth, m_stores.issues, this);
     m_confirmation->setWindowFlags(Qt::Widget);
     connect(m_confirmation, &QDialog::finished, this, [this] { QMetaObject::invokeMethod(this, &QDialog::accept, Qt::QueuedConnection); });
+    // The triage never comes back, so it leaves the stack, whose size would otherwise stay the
+    // triage's; the sheet then takes the confirmation's width and height instead of spreading
+    // the confirmation's lines over the triage's 640 points.
+    QWidget *triage = m_stack->widget(0);
+    m_stack->removeWidget(triage);
+    triage->hide();
     m_stack->addWidget(m_confirmation);
     m_stack->setCurrentWidget(m_confirmation);
+    const QPoint centre = geometry().center();
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setFixedWidth(m_confirmation->width());
+    kit::fitHeight(this);
+    // Where it stood: over the middle of the window.
+    move(centre - QPoint(width() / 2, height() / 2));
 }
 
 bool InvestmentTriage::isHeld() const
