@@ -235,6 +235,30 @@ BENCHMARK_CAPTURE(BM_FirstEndKey, repository, repositoryPage, "Repository page a
 BENCHMARK_CAPTURE(BM_FirstEndKey, person, personPage, "Person page at 1600x1000, End to rows not painted before")
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+//! Opens person-1's page as the page stack does, from `workload`: made, shown at the larger size
+//! and painted.
+std::unique_ptr<QWidget> openPersonPage(const Workload &workload)
+{
+    detailpages::Context context{QStringLiteral("acme"), &g->snapshot, [](const DetailSelection &) {}, &g->details,
+                                 &g->avatars, &g->preferences};
+    context.workload = &workload;
+    std::unique_ptr<QWidget> page(detailpages::make(PersonSelection{largesnapshot::login(1)}, context, nullptr));
+    page->resize(largePageSize);
+    page->show();
+    QCoreApplication::sendPostedEvents();
+    page->repaint();
+    return page;
+}
+
+//! Closes what openPersonPage() opened, once it proves to be a person's page.
+void closePersonPage(std::unique_ptr<QWidget> page)
+{
+    if (!qobject_cast<PersonColumn *>(page.get()))
+        benchFail(QStringLiteral("no person page"));
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The turn that opens a person's page from a list: made as the page stack makes it, from the
 // window's workload, shown at the larger size and painted.
 void BM_OpenPersonPage(benchmark::State &state)
@@ -242,20 +266,10 @@ void BM_OpenPersonPage(benchmark::State &state)
     std::vector<double> times, floors;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        detailpages::Context context{QStringLiteral("acme"), &g->snapshot, [](const DetailSelection &) {}, &g->details,
-                                     &g->avatars, &g->preferences};
-        context.workload = g->workload.get();
-        std::unique_ptr<QWidget> page(detailpages::make(PersonSelection{largesnapshot::login(1)}, context, nullptr));
-        page->resize(largePageSize);
-        page->show();
-        QCoreApplication::sendPostedEvents();
-        page->repaint();
+        std::unique_ptr<QWidget> page = openPersonPage(*g->workload);
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
-        if (!qobject_cast<PersonColumn *>(page.get()))
-            benchFail(QStringLiteral("no person page"));
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closePersonPage(std::move(page));
         floors.push_back(bareRepaint(true));
         state.ResumeTiming();
     }
@@ -263,6 +277,31 @@ void BM_OpenPersonPage(benchmark::State &state)
                        QStringLiteral("%1 open issues").arg(g->snapshot.issues.size()));
 }
 BENCHMARK(BM_OpenPersonPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The first person's page opened from a workload just made, as the window's is after a sync: made
+// and preloaded as the worker that prepares it does, then the page opened as above. What the
+// workload works out on first asking, and its worker did not, is paid here.
+void BM_OpenFirstPersonPage(benchmark::State &state)
+{
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Workload fresh(g->snapshot, std::nullopt, WorkloadOptions{});
+        fresh.preload();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<QWidget> page = openPersonPage(fresh);
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        closePersonPage(std::move(page));
+        floors.push_back(bareRepaint(true));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors,
+                       "First person page at 1600x1000 from a fresh workload, opened, shown and painted",
+                       QStringLiteral("%1 open issues").arg(g->snapshot.issues.size()));
+}
+BENCHMARK(BM_OpenFirstPersonPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

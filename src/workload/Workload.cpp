@@ -40,7 +40,7 @@ struct Workload::State
     QList<const Issue *> assignedIssues;
     QList<const Issue *> unassignedIssues;
     int hiddenCount = 0;
-    // Main thread only, like the workload itself.
+    // Main thread only, like the workload itself, but for preload() on the worker that made it.
     mutable std::optional<Lookups> lookups;
     // Made by the first that asks: the worker that prepared the workload, before handing it over,
     // or else the main thread.
@@ -655,6 +655,12 @@ std::optional<RepositoryItems> Workload::repository(const QString &name) const
         if (repo.name == name)
             return repo.items();
     return std::nullopt;
+}
+
+void Workload::preload() const
+{
+    repositories();
+    d->lookup();
 }
 
 const PullRequest *Workload::pullRequest(const QString &id) const

@@ -124,8 +124,9 @@ void WorkloadCache::prepare(const QString &org)
                                           prepared.numbered = true;
                                       }
                                       prepared.workload = Workload(prepared.numbers, std::nullopt, options);
-                                      // The sidebar's counts read the workload by repository next.
-                                      prepared.workload.repositories();
+                                      // The sidebar's counts read the workload by repository next, and
+                                      // a person's page its lookups.
+                                      prepared.workload.preload();
                                       return prepared;
                                   })});
 }
