@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -278,16 +279,22 @@ void BM_OpenPersonPage(benchmark::State &state)
 }
 BENCHMARK(BM_OpenPersonPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The first person's page opened from a workload just made, as the window's is after a sync: made
-// and preloaded as the worker that prepares it does, then the page opened as above. What the
-// workload works out on first asking, and its worker did not, is paid here.
+// The first person's page opened from a workload just made: made and preloaded as the worker that
+// prepares it at launch does (0), or made as a sync's snapshot landing makes it on the main thread,
+// its lookups left to a worker that has ended by the time a person is chosen (1); then the page
+// opened as above. What the workload works out on first asking, and no worker did, is paid here.
 void BM_OpenFirstPersonPage(benchmark::State &state)
 {
     std::vector<double> times, floors;
     for (auto _ : state) {
         state.PauseTiming();
         const Workload fresh(g->snapshot, std::nullopt, WorkloadOptions{});
-        fresh.preload();
+        if (state.range(0) == 0) {
+            fresh.preload();
+        } else {
+            fresh.preloadOnWorker();
+            QThreadPool::globalInstance()->waitForDone();
+        }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<QWidget> page = openPersonPage(fresh);
@@ -298,10 +305,12 @@ void BM_OpenFirstPersonPage(benchmark::State &state)
         state.ResumeTiming();
     }
     g_summaries.report(state, times, floors,
-                       "First person page at 1600x1000 from a fresh workload, opened, shown and painted",
+                       state.range(0) == 0
+                           ? "First person page at 1600x1000 from a workload prepared at launch, opened, shown and painted"
+                           : "First person page at 1600x1000 from a workload a sync's snapshot made, opened, shown and painted",
                        QStringLiteral("%1 open issues").arg(g->snapshot.issues.size()));
 }
-BENCHMARK(BM_OpenFirstPersonPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenFirstPersonPage)->ArgName("landed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

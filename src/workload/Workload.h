@@ -147,6 +147,9 @@ public:
     //! a workload calls it before handing it over, so that the first page to read them (a person's,
     //! whose rows count each issue's pull requests) does not build them on the main thread.
     void preload() const;
+    //! Starts making the lookups on a worker, for a workload made on the main thread: the first
+    //! that needs them takes them from there, waiting only if they are not ready yet.
+    void preloadOnWorker() const;
 
 private:
     struct State;

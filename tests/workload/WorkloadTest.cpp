@@ -228,8 +228,9 @@ TEST(WorkloadTest, OwnersReviewersAndInFlightCounts)
     EXPECT_EQ(ids(work.linkedPullRequests(i1)), QStringList{QStringLiteral("PR1")});
 }
 
-// Preloaded on another thread, as the worker that prepares a workload does: what the lookups and
-// the list by repository answer is what a workload that works them out when asked answers.
+// Preloaded on another thread, as the worker that prepares a workload does, or with its lookups
+// left to a worker: what the lookups and the list by repository answer is what a workload that
+// works them out when asked answers.
 TEST(WorkloadTest, APreloadedWorkloadAnswersAsOneThatWorksItOutWhenAsked)
 {
     OrgSnapshot snapshot;
@@ -245,8 +246,10 @@ TEST(WorkloadTest, APreloadedWorkloadAnswersAsOneThatWorksItOutWhenAsked)
     const Workload asked(snapshot, std::nullopt, {});
     const Workload preloaded(snapshot, std::nullopt, {});
     std::thread([&preloaded] { preloaded.preload(); }).join();
+    const Workload onWorker(snapshot, std::nullopt, {});
+    onWorker.preloadOnWorker();
 
-    for (const Workload *work : {&asked, &preloaded}) {
+    for (const Workload *work : {&asked, &preloaded, &onWorker}) {
         ASSERT_NE(work->pullRequest(QStringLiteral("PR1")), nullptr);
         ASSERT_NE(work->pullRequest(QStringLiteral("PR2")), nullptr);
         ASSERT_NE(work->issue(QStringLiteral("I2")), nullptr);
