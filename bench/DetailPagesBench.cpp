@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -235,6 +236,30 @@ BENCHMARK_CAPTURE(BM_FirstEndKey, repository, repositoryPage, "Repository page a
 BENCHMARK_CAPTURE(BM_FirstEndKey, person, personPage, "Person page at 1600x1000, End to rows not painted before")
     ->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+//! Opens person-1's page as the page stack does, from `workload`: made, shown at the larger size
+//! and painted.
+std::unique_ptr<QWidget> openPersonPage(const Workload &workload)
+{
+    detailpages::Context context{QStringLiteral("acme"), &g->snapshot, [](const DetailSelection &) {}, &g->details,
+                                 &g->avatars, &g->preferences};
+    context.workload = &workload;
+    std::unique_ptr<QWidget> page(detailpages::make(PersonSelection{largesnapshot::login(1)}, context, nullptr));
+    page->resize(largePageSize);
+    page->show();
+    QCoreApplication::sendPostedEvents();
+    page->repaint();
+    return page;
+}
+
+//! Closes what openPersonPage() opened, once it proves to be a person's page.
+void closePersonPage(std::unique_ptr<QWidget> page)
+{
+    if (!qobject_cast<PersonColumn *>(page.get()))
+        benchFail(QStringLiteral("no person page"));
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The turn that opens a person's page from a list: made as the page stack makes it, from the
 // window's workload, shown at the larger size and painted.
 void BM_OpenPersonPage(benchmark::State &state)
@@ -242,20 +267,10 @@ void BM_OpenPersonPage(benchmark::State &state)
     std::vector<double> times, floors;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        detailpages::Context context{QStringLiteral("acme"), &g->snapshot, [](const DetailSelection &) {}, &g->details,
-                                     &g->avatars, &g->preferences};
-        context.workload = g->workload.get();
-        std::unique_ptr<QWidget> page(detailpages::make(PersonSelection{largesnapshot::login(1)}, context, nullptr));
-        page->resize(largePageSize);
-        page->show();
-        QCoreApplication::sendPostedEvents();
-        page->repaint();
+        std::unique_ptr<QWidget> page = openPersonPage(*g->workload);
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
-        if (!qobject_cast<PersonColumn *>(page.get()))
-            benchFail(QStringLiteral("no person page"));
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closePersonPage(std::move(page));
         floors.push_back(bareRepaint(true));
         state.ResumeTiming();
     }
@@ -263,6 +278,39 @@ void BM_OpenPersonPage(benchmark::State &state)
                        QStringLiteral("%1 open issues").arg(g->snapshot.issues.size()));
 }
 BENCHMARK(BM_OpenPersonPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The first person's page opened from a workload just made: made and preloaded as the worker that
+// prepares it at launch does (0), or made as a sync's snapshot landing makes it on the main thread,
+// its lookups left to a worker that has ended by the time a person is chosen (1); then the page
+// opened as above. What the workload works out on first asking, and no worker did, is paid here.
+void BM_OpenFirstPersonPage(benchmark::State &state)
+{
+    std::vector<double> times, floors;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Workload fresh(g->snapshot, std::nullopt, WorkloadOptions{});
+        if (state.range(0) == 0) {
+            fresh.preload();
+        } else {
+            fresh.preloadOnWorker();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<QWidget> page = openPersonPage(fresh);
+        times.push_back(floorratio::secondsSince(start));
+        state.PauseTiming();
+        closePersonPage(std::move(page));
+        floors.push_back(bareRepaint(true));
+        state.ResumeTiming();
+    }
+    g_summaries.report(state, times, floors,
+                       state.range(0) == 0
+                           ? "First person page at 1600x1000 from a workload prepared at launch, opened, shown and painted"
+                           : "First person page at 1600x1000 from a workload a sync's snapshot made, opened, shown and painted",
+                       QStringLiteral("%1 open issues").arg(g->snapshot.issues.size()));
+}
+BENCHMARK(BM_OpenFirstPersonPage)->ArgName("landed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

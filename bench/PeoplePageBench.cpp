@@ -210,7 +210,7 @@ void BM_PeoplePageFirstShow(benchmark::State &state)
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
         if (page->state() != QStringLiteral("table"))
-            benchFail(QStringLiteral("the people page shows no table"));
+            benchFail(QStringLiteral("the page shows no table"));
         rows = QStringLiteral("%1 rows").arg(page->findChild<StatsTable *>()->displayedIDs().size());
         letGoBesideFloor(page, world.bare, floors);
         state.ResumeTiming();
@@ -313,9 +313,10 @@ struct PicturedPages
     }
 
     //! Made as a sidebar click makes it and shown, not yet laid out or painted.
-    std::unique_ptr<StatsPage> make(std::shared_ptr<const OrgMetrics> metrics)
+    std::unique_ptr<StatsPage> make(std::shared_ptr<const OrgMetrics> metrics,
+                                    StatsPage::Kind kind = StatsPage::Kind::People)
     {
-        auto page = std::make_unique<StatsPage>(StatsPage::Inputs{StatsPage::Kind::People, world.metrics, world.stores.configs,
+        auto page = std::make_unique<StatsPage>(StatsPage::Inputs{kind, world.metrics, world.stores.configs,
                                                                   world.stores.preferences, acme, QString(), {}, {}, {}});
         page->table()->setAvatars(&avatars);
         page->setMetrics(std::move(metrics));
@@ -356,7 +357,7 @@ void timedUntilPainted(benchmark::State &state, const char *what, Prepare prepar
         times.push_back(floorratio::secondsSince(start));
         state.PauseTiming();
         if (page->state() != QStringLiteral("table"))
-            benchFail(QStringLiteral("the people page shows no table"));
+            benchFail(QStringLiteral("the page shows no table"));
         rows = QStringLiteral("%1 rows").arg(page->table()->displayedIDs().size());
         letGoBesideFloor(page, pages.bare, floors);
         state.ResumeTiming();
@@ -399,6 +400,26 @@ void BM_PeoplePageWindowChange(benchmark::State &state)
 }
 
 BENCHMARK(BM_PeoplePageWindowChange)->ArgName("window")->Arg(1280)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// The repositories page shown with its numbers, then given the same window's numbers again, made
+// anew (a Refresh's sync landed), painted again: the turn the numbers' arrival runs and those after
+// it.
+void BM_RepositoriesPageNumbersLand(benchmark::State &state)
+{
+    timedUntilPainted(
+        state, "Repositories page, the numbers of a Refresh landed",
+        [](PicturedPages &pages) {
+            std::unique_ptr<StatsPage> page = pages.make(g_metricsWithPictures, StatsPage::Kind::Repositories);
+            settleTurns(*page, [&] { return !page->table()->hasRowsToPaint(); });
+            return page;
+        },
+        [](PicturedPages &, std::unique_ptr<StatsPage> &page) {
+            page->setMetrics(std::make_shared<const OrgMetrics>(*g_metricsWithPictures));
+        });
+}
+
+BENCHMARK(BM_RepositoriesPageNumbersLand)->ArgName("window")->Arg(1280)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(12);
+
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include "workload/SnapshotNumbers.h"
 
 #include <QCollator>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -21,6 +23,23 @@ struct Lookups
     //! The pull requests naming each issue among their linked issues, in snapshot order.
     QHash<QString, QList<const PullRequest *>> linking;
 };
+
+Lookups makeLookups(const QList<const PullRequest *> &open, const QList<const PullRequest *> &merged,
+                    const QList<const Issue *> &issues)
+{
+    Lookups made;
+    made.pullRequests.reserve(open.size() + merged.size());
+    for (const QList<const PullRequest *> *list : {&open, &merged})
+        for (const PullRequest *pull : *list) {
+            made.pullRequests.insert(pull->id, pull); // inserts once: the first wins
+            for (const LinkedItem &linked : pull->linkedIssues)
+                made.linking[linked.id].append(pull);
+        }
+    made.issues.reserve(issues.size());
+    for (const Issue *issue : issues)
+        made.issues.insert(issue->id, issue);
+    return made;
+}
 
 } // namespace
 
@@ -40,28 +59,19 @@ struct Workload::State
     QList<const Issue *> assignedIssues;
     QList<const Issue *> unassignedIssues;
     int hiddenCount = 0;
-    // Main thread only, like the workload itself.
+    // Main thread only, like the workload itself, but for preload() on the worker that made it.
     mutable std::optional<Lookups> lookups;
+    //! The lookups under way on a worker (preloadOnWorker()), taken by the first that needs them.
+    mutable QFuture<Lookups> pendingLookups;
     // Made by the first that asks: the worker that prepared the workload, before handing it over,
     // or else the main thread.
     mutable std::optional<QList<RepositoryWork>> repositories;
 
     const Lookups &lookup() const
     {
-        if (!lookups) {
-            Lookups made;
-            made.pullRequests.reserve(filteredOpen.size() + filteredMerged.size());
-            for (const QList<const PullRequest *> *list : {&filteredOpen, &filteredMerged})
-                for (const PullRequest *pull : *list) {
-                    made.pullRequests.insert(pull->id, pull); // inserts once: the first wins
-                    for (const LinkedItem &linked : pull->linkedIssues)
-                        made.linking[linked.id].append(pull);
-                }
-            made.issues.reserve(filteredIssues.size());
-            for (const Issue *issue : filteredIssues)
-                made.issues.insert(issue->id, issue);
-            lookups = std::move(made);
-        }
+        if (!lookups)
+            lookups = pendingLookups.isValid() ? pendingLookups.result()
+                                               : makeLookups(filteredOpen, filteredMerged, filteredIssues);
         return *lookups;
     }
 };
@@ -655,6 +665,24 @@ std::optional<RepositoryItems> Workload::repository(const QString &name) const
         if (repo.name == name)
             return repo.items();
     return std::nullopt;
+}
+
+void Workload::preload() const
+{
+    repositories();
+    d->lookup();
+}
+
+void Workload::preloadOnWorker() const
+{
+    if (d->lookups || d->pendingLookups.isValid())
+        return;
+    // The worker holds the snapshot's lists its items live in, so they outlive a workload dropped
+    // before it ends; nothing changes them.
+    d->pendingLookups = QtConcurrent::run(
+        [kept = d->source, open = d->filteredOpen, merged = d->filteredMerged, issues = d->filteredIssues] {
+            return makeLookups(open, merged, issues);
+        });
 }
 
 const PullRequest *Workload::pullRequest(const QString &id) const

@@ -142,6 +142,15 @@ public:
     //! Open pull requests that are no drafts and have no review yet, oldest first.
     QList<const PullRequest *> awaitingFirstReview() const;
 
+    //! Works out now what the workload otherwise works out when first asked: the repositories and
+    //! the lookups by id behind pullRequest(), issue() and linkedPullRequests(). A worker that makes
+    //! a workload calls it before handing it over, so that the first page to read them (a person's,
+    //! whose rows count each issue's pull requests) does not build them on the main thread.
+    void preload() const;
+    //! Starts making the lookups on a worker, for a workload made on the main thread: the first
+    //! that needs them takes them from there, waiting only if they are not ready yet.
+    void preloadOnWorker() const;
+
 private:
     struct State;
     //! Shared by copies: a workload is made once and read by many pages.

@@ -97,6 +97,9 @@ std::optional<Workload> WorkloadCache::workload(const QString &org, const std::o
     if (const auto found = m_cache.constFind(key); found != m_cache.cend() && found->inputs == inputs)
         return found->workload;
     Workload made(numbersOf(org, *snapshot), std::move(team), options(org));
+    // The lookups by id wait for the first page that reads them (a person's), which a worker has
+    // them ready for by then.
+    made.preloadOnWorker();
     ++m_computations;
     m_cache.insert(key, Cached{inputs, made});
     return made;
@@ -124,8 +127,9 @@ void WorkloadCache::prepare(const QString &org)
                                           prepared.numbered = true;
                                       }
                                       prepared.workload = Workload(prepared.numbers, std::nullopt, options);
-                                      // The sidebar's counts read the workload by repository next.
-                                      prepared.workload.repositories();
+                                      // The sidebar's counts read the workload by repository next, and
+                                      // a person's page its lookups.
+                                      prepared.workload.preload();
                                       return prepared;
                                   })});
 }

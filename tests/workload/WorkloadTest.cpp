@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 Person person(const QString &login, std::optional<QString> name = std::nullopt)
@@ -224,6 +226,42 @@ TEST(WorkloadTest, OwnersReviewersAndInFlightCounts)
     EXPECT_EQ(work.issue(QStringLiteral("nothing")), nullptr);
     // Linked from either side.
     EXPECT_EQ(ids(work.linkedPullRequests(i1)), QStringList{QStringLiteral("PR1")});
+}
+
+// Preloaded on another thread, as the worker that prepares a workload does, or with its lookups
+// left to a worker: what the lookups and the list by repository answer is what a workload that
+// works them out when asked answers.
+TEST(WorkloadTest, APreloadedWorkloadAnswersAsOneThatWorksItOutWhenAsked)
+{
+    OrgSnapshot snapshot;
+    snapshot.members = {person(QStringLiteral("ana")), person(QStringLiteral("bo"))};
+    PullRequest open = pull(QStringLiteral("PR1"), QStringLiteral("ana"), {person(QStringLiteral("ana"))});
+    open.linkedIssues = {link(QStringLiteral("I1"))};
+    snapshot.openPullRequests = {open};
+    snapshot.mergedPullRequests = {merged(pull(QStringLiteral("PR2"), QStringLiteral("bo"), {person(QStringLiteral("bo"))}))};
+    Issue i1 = issue(QStringLiteral("I1"), {person(QStringLiteral("ana"))});
+    i1.linkedPullRequests = {link(QStringLiteral("PRX"))};
+    snapshot.issues = {i1, issue(QStringLiteral("I2"), {person(QStringLiteral("bo"))})};
+
+    const Workload asked(snapshot, std::nullopt, {});
+    const Workload preloaded(snapshot, std::nullopt, {});
+    std::thread([&preloaded] { preloaded.preload(); }).join();
+    const Workload onWorker(snapshot, std::nullopt, {});
+    onWorker.preloadOnWorker();
+
+    for (const Workload *work : {&asked, &preloaded, &onWorker}) {
+        ASSERT_NE(work->pullRequest(QStringLiteral("PR1")), nullptr);
+        ASSERT_NE(work->pullRequest(QStringLiteral("PR2")), nullptr);
+        ASSERT_NE(work->issue(QStringLiteral("I2")), nullptr);
+        EXPECT_EQ(work->issue(QStringLiteral("PR1")), nullptr);
+        // The issue's own link first, then the pull request naming it, once.
+        EXPECT_EQ(ids(work->linkedPullRequests(i1)), (QStringList{QStringLiteral("PRX"), QStringLiteral("PR1")}));
+    }
+    const QList<RepositoryWork> byRepository = asked.repositories();
+    const QList<RepositoryWork> preloadedByRepository = preloaded.repositories();
+    ASSERT_EQ(preloadedByRepository.size(), byRepository.size());
+    for (qsizetype i = 0; i < byRepository.size(); ++i)
+        EXPECT_EQ(preloadedByRepository[i].name, byRepository[i].name);
 }
 
 // The people's waiting lists agree with the review numbers, which leave drafts out: a draft counts
