@@ -1922,6 +1922,65 @@ TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow
     EXPECT_EQ(page(other.id)->tableView()->shownHeaders(), all) << "another view keeps its own";
 }
 
+TEST_F(FieldLayoutsPageTest, TheTablesFirstShownColumnStaysInViewWhileItScrollsSideways)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::table;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    p->resize(700, 500);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->state(), QStringLiteral("table"));
+    FieldTableView *table = p->tableView();
+    QTableView *frozen = table->frozenColumn();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_TRUE(frozen->isVisible());
+    ASSERT_EQ(table->frozenLogical(), 0) << "the issue column";
+    for (int column = 1; column < table->rows().columnCount(); ++column)
+        EXPECT_TRUE(frozen->isColumnHidden(column)) << column;
+    EXPECT_EQ(frozen->width(), table->horizontalHeader()->sectionSize(0));
+
+    table->horizontalHeader()->resizeSection(1, 800); // a long label column
+    QCoreApplication::sendPostedEvents();
+    QScrollBar *sideways = table->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the columns are wider than the page";
+    sideways->setValue(sideways->maximum());
+    const QPoint inRow2(20, table->visualRect(table->rows().index(2, 0)).center().y());
+    EXPECT_NE(table->indexAt(inRow2).column(), 0) << "the table itself has scrolled the issue column away";
+    EXPECT_EQ(frozen->geometry().left(), table->frameWidth());
+    EXPECT_EQ(frozen->indexAt(inRow2), table->rows().index(2, 0)) << "the overlay still shows it, level with its row";
+
+    // Rows picked or opened in the overlay are the table's.
+    const int scrolled = sideways->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, inRow2);
+    const QString third = table->rows().issue(2).id;
+    EXPECT_EQ(p->selected(), QSet<QString>{third});
+    EXPECT_EQ(sideways->value(), scrolled) << "a row picked in the overlay keeps the table where it was";
+    EXPECT_TRUE(table->hasFocus()) << "the table takes the focus, and draws the overlay's selection as its own";
+    EXPECT_TRUE(frozen->hasFocus());
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, inRow2);
+    EXPECT_EQ(m_opened, QStringList{third});
+
+    // Resized through the overlay's header, the table's column follows.
+    frozen->horizontalHeader()->resizeSection(0, 300);
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 300);
+    EXPECT_EQ(frozen->width(), 300);
+
+    // The overlay follows the header's order and what it hides.
+    table->setColumnHidden(QStringLiteral("issue"), true);
+    EXPECT_EQ(table->frozenLogical(), 1) << "the label column is now the first shown";
+    EXPECT_FALSE(frozen->isColumnHidden(1));
+    EXPECT_TRUE(frozen->isColumnHidden(0));
+    QHeaderView *header = table->horizontalHeader();
+    const int last = table->rows().columnCount() - 1;
+    header->moveSection(header->visualIndex(last), 0);
+    EXPECT_EQ(table->frozenLogical(), last);
+    EXPECT_EQ(frozen->width(), header->sectionSize(last));
+}
+
 TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
 {
     FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
