@@ -1981,6 +1981,35 @@ TEST_F(FieldLayoutsPageTest, TheTablesFirstShownColumnStaysInViewWhileItScrollsS
     EXPECT_EQ(frozen->width(), header->sectionSize(last));
 }
 
+TEST_F(FieldLayoutsPageTest, TheGridIsAsTallAsItsRowsNeedUpTo360)
+{
+    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    QList<IssueRecord> issues;
+    for (int i = 1; i <= 5; ++i)
+        issues.append(record(QStringLiteral("I%1").arg(i), i, i, {QStringLiteral("ann")}, {QStringLiteral("l%1").arg(i)}));
+    setIssues(issues);
+    auto p = page(view.id);
+    p->resize(1000, 800);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    QTreeView *grid = p->gridView();
+    ASSERT_EQ(grid->model()->rowCount(), 6) << "five labels and the totals";
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "every row in sight, no scrolling";
+    EXPECT_LT(grid->height(), 360);
+    const QModelIndex totals = grid->model()->index(5, 1);
+    EXPECT_LE(grid->visualRect(totals).bottom(), grid->viewport()->height()) << "the totals row whole";
+
+    for (int i = 6; i <= 30; ++i)
+        issues.append(record(QStringLiteral("I%1").arg(i), i, i, {QStringLiteral("ann")}, {QStringLiteral("l%1").arg(i)}));
+    setIssues(issues);
+    ASSERT_EQ(grid->model()->rowCount(), 31);
+    EXPECT_EQ(grid->height(), 360) << "no taller than that; the rest scrolls";
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
 {
     FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
