@@ -23,6 +23,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/UnreadableTeamFiles.h"
 #include "org/UnreadableTeamFilesNotice.h"
+#include "github/GitHubHosts.h"
 #include "ui/AvatarCache.h"
 #include "ui/CardHeights.h"
 #include "issues/IssueWorkflow.h"
@@ -1696,6 +1697,20 @@ namespace {
 class FieldLayoutsPageTest : public FieldViewPageTest
 {
 protected:
+    //! Five completed issues that took 1 to 5 days in progress.
+    QList<IssueRecord> completedInOneToFiveDays() const
+    {
+        QList<IssueRecord> out;
+        const QDateTime end = utc(2025, 4, 20, 9);
+        for (int days = 1; days <= 5; ++days) {
+            IssueRecord done = closed(record(QStringLiteral("C%1").arg(days), 100 + days, 1), 20);
+            done.statusChanges = {{end.addDays(-days), QStringLiteral("In Progress"), std::nullopt, std::nullopt},
+                                  {end, QStringLiteral("Done"), std::nullopt, std::nullopt}};
+            out.append(done);
+        }
+        return out;
+    }
+
     void cacheRoadmap()
     {
         files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
@@ -2281,13 +2296,7 @@ TEST_F(FieldLayoutsPageTest, TheAgingLinesAreWorkedOutWhileAnotherLayoutShows)
     const FieldView view = storeView({FieldKey::of(Case::label)});
     labelledIssues();
     QList<IssueRecord> issues = m_issues.history(acme)->issues.values();
-    const QDateTime end = utc(2025, 4, 20, 9);
-    for (int days = 1; days <= 5; ++days) {
-        IssueRecord done = closed(record(QStringLiteral("C%1").arg(days), 100 + days, 1), 20);
-        done.statusChanges = {{end.addDays(-days), QStringLiteral("In Progress"), std::nullopt, std::nullopt},
-                              {end, QStringLiteral("Done"), std::nullopt, std::nullopt}};
-        issues.append(done);
-    }
+    issues.append(completedInOneToFiveDays());
     setIssues(issues);
     auto p = page(view.id);
     p->show();
@@ -2304,6 +2313,40 @@ TEST_F(FieldLayoutsPageTest, TheAgingLinesAreWorkedOutWhileAnotherLayoutShows)
     ASSERT_EQ(rules.size(), 2);
     EXPECT_NEAR(rules.at(0).value, 3, 1e-9) << "half took up to 3 days";
     EXPECT_NEAR(rules.at(1).value, 5, 1e-9) << "85% up to 5";
+}
+
+TEST_F(FieldLayoutsPageTest, TheAgingListDrawsItsAssigneesPictures)
+{
+    // Pictures from a loopback port where nothing listens.
+    m_preferences.setValue(github::webUrlSetting, QStringLiteral("http://127.0.0.1:1/"));
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::aging;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    // Completed issues that took 1 to 5 days, and an open one a month in progress, past them all.
+    QList<IssueRecord> issues;
+    issues.append(completedInOneToFiveDays());
+    IssueRecord stuck = record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann")}, {QStringLiteral("bug")});
+    stuck.statusChanges = {{QDateTime::currentDateTimeUtc().addDays(-30), QStringLiteral("In Progress"), std::nullopt, std::nullopt}};
+    issues.append(stuck);
+    setIssues(issues);
+    AvatarCache pictures;
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {},
+        [this](const IssueRecord &issue) { m_opened.append(issue.id); }, {}, &pictures});
+    p->resize(1000, 800);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->state(), QStringLiteral("aging"));
+    FieldAgingView *aging = p->agingView();
+    for (int i = 0; i < 1000 && aging->isPreparing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    p->layoutButton(FieldViewLayout::aging)->click();
+    ASSERT_EQ(aging->past().size(), 1);
+    aging->list()->viewport()->repaint();
+    const std::optional<QUrl> ann = github::loginAvatarUrl(m_preferences, QStringLiteral("ann"));
+    ASSERT_TRUE(ann.has_value());
+    ASSERT_EQ(ann->host(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(pictures.isLoading(*ann) || pictures.isResting(*ann)) << "the row asked the cache for ann's picture";
 }
 
 TEST_F(FieldLayoutsPageTest, BoardFieldsOpensTheEditorOfTheViewsBoard)

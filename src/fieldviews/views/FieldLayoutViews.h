@@ -590,7 +590,8 @@ public:
         quint64 scope = 0;
     };
 
-    explicit FieldAgingView(QWidget *parent = nullptr);
+    //! `avatars`: the pictures of the listed issues' assignees; none: circles with initials.
+    explicit FieldAgingView(FieldAvatars avatars = {}, QWidget *parent = nullptr);
 
     void setInputs(Inputs inputs, FieldContext &context);
     //! Works the history's percentiles out for `scope` on a worker, from a copy, so that the chart

@@ -420,7 +420,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         m_selected.unite(ids);
         rebuildSelectionBar();
     };
-    m_agingView = new FieldAgingView(m_layoutArea);
+    m_agingView = new FieldAgingView(avatars(), m_layoutArea);
     m_layoutArea->addWidget(m_boardView);
     m_layoutArea->addWidget(m_tableView);
     m_layoutArea->addWidget(m_agingView);
