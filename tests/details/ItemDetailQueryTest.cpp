@@ -1,10 +1,12 @@
 // The item detail query: its text, and what it reads of an issue and a pull request of the
-// simulated GitHub, which checks the document against GitHub's schema.
+// simulated GitHub, which checks the document against GitHub's schema, and of answers shaped by hand.
 #include "details/ItemDetailQuery.h"
 
 #include "org/FetchTestSupport.h"
 #include "org/OrgListQuery.h"
 #include "org/SearchPaging.h"
+
+#include "StubServer.h"
 
 #include <QJsonArray>
 
@@ -86,6 +88,61 @@ TEST_F(ItemDetailQueries, ItemDetailKeepsTheLastFiveCommentsInGitHubsOrder)
     for (const Comment &comment : detail->recentComments)
         got.push_back(comment.url.toString());
     EXPECT_EQ(got, urls);
+}
+
+// Answers the simulated world has no item for: a deleted commenter, a commit without checks, a
+// state GitHub may add later, an item nobody commented on.
+TEST(ItemDetailAnswers, OddShapesReadAsTheirFieldsSay)
+{
+    const QByteArray comment
+        = R"({"url":"https://github.example/acme/api/pull/3#c1","body":"one","createdAt":"2024-05-01T09:00:00Z","author":)";
+    const auto answer = [](const QByteArray &comments, const QByteArray &rollup) {
+        return QByteArray(
+                   R"({"data":{"node":{"body":"Body","updatedAt":"2024-05-02T09:00:00Z","headRefName":"feature",)"
+                   R"("baseRefName":"main","comments":)")
+            + comments + R"(,"commits":{"nodes":[{"commit":{"statusCheckRollup":)" + rollup + "}}]}}}}";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+        bool fails;
+        qint64 commentCount;
+        std::vector<bool> authors;
+        std::optional<ItemDetail::CheckState> checks;
+    };
+    const Case cases[] = {
+        { "a deleted commenter has no author, the others keep theirs",
+            answer("{\"totalCount\":2,\"nodes\":[" + comment + "null}," + comment
+                    + R"({"login":"ana","avatarUrl":null}}]})",
+                R"({"state":"PENDING"})"),
+            false, 2, { false, true }, ItemDetail::CheckState::Pending },
+        { "no comments, and a commit without checks", answer(R"({"totalCount":0,"nodes":[]})", "null"), false, 0, {},
+            std::nullopt },
+        { "a rollup state outside the five fails the call",
+            answer(R"({"totalCount":0,"nodes":[]})", R"({"state":"success"})"), true, 0, {}, std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StubServer stub;
+        stub.addJson(200, c.body);
+        GitHubAPI api(QStringLiteral("token"));
+        api.apiRoot = stub.url();
+        if (c.fails) {
+            EXPECT_THROW(async::runToCompletion(fetchItemDetail(api, QStringLiteral("PR_3"))), AppError);
+            continue;
+        }
+        const std::optional<ItemDetail> detail
+            = async::runToCompletion(fetchItemDetail(api, QStringLiteral("PR_3")));
+        ASSERT_TRUE(detail.has_value());
+        EXPECT_EQ(detail->headRef, QStringLiteral("feature"));
+        EXPECT_EQ(detail->commentCount, c.commentCount);
+        std::vector<bool> authors;
+        for (const Comment &each : detail->recentComments)
+            authors.push_back(each.author.has_value());
+        EXPECT_EQ(authors, c.authors);
+        EXPECT_EQ(detail->checks, c.checks);
+    }
 }
 
 } // namespace
