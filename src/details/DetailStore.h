@@ -30,9 +30,10 @@ class StorageHooks;
 //!
 //! Views ask load() when they show an item and read the outcome from details() and errors(); the
 //! store decides whether a held detail is fresh enough to skip the request. Every detail fetched
-//! in the run stays in memory; the cacheLimit fetched last are kept in "Details.json" so that they show at once after a restart: read on a worker by loadCache(), and written
-//! atomically on a worker after every fetch that stored a detail (a burst of fetches ends in one
-//! write of the latest state).
+//! in the run stays in memory; the cacheLimit fetched last are kept in "Details.json" so that
+//! they show at once after a restart: read on a worker by loadCache(), and written atomically on
+//! a worker after every fetch that stored a detail (a burst of fetches ends in one write of the
+//! latest state).
 //!
 //! removeAll() (sign-out, clearing the cache) advances the store's generation: a fetch or a read
 //! of the file that began before it writes nothing when it ends, and a write queued before it
