@@ -191,19 +191,7 @@ void DetailStore::keep(const QString &id, ItemDetail detail, const QDateTime &at
 {
     m_details.insert(id, std::move(detail));
     m_fetchedAt.insert(id, at);
-    prune();
     m_cacheWrites.markChanged(cacheKey);
-}
-
-void DetailStore::prune()
-{
-    if (m_fetchedAt.size() <= cacheLimit)
-        return;
-    const QStringList ids = newestFirst(m_fetchedAt);
-    for (qsizetype i = cacheLimit; i < ids.size(); ++i) {
-        m_details.remove(ids[i]);
-        m_fetchedAt.remove(ids[i]);
-    }
 }
 
 // --- The cache file ------------------------------------------------------------------------------
@@ -241,7 +229,6 @@ QCoro::Task<> DetailStore::loadCache()
     }
     if (!changed)
         co_return;
-    prune();
     Q_EMIT itemChanged(QString());
 }
 

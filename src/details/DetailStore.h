@@ -29,11 +29,11 @@ class StorageHooks;
 //! state), by node id, with the last failure sentence of each item and the ids being fetched.
 //!
 //! Views ask load() when they show an item and read the outcome from details() and errors(); the
-//! store decides whether a held detail is fresh enough to skip the request. The most recently
-//! fetched details, at most cacheLimit of them in memory as on disk, are kept in "Details.json"
-//! so that they show at once after a restart: read on a worker by loadCache(), and written
-//! atomically on a worker after every fetch that stored a detail (a burst of fetches ends in one
-//! write of the latest state).
+//! store decides whether a held detail is fresh enough to skip the request. Every detail fetched
+//! in the run stays in memory; the cacheLimit fetched last are kept in "Details.json" so that
+//! they show at once after a restart: read on a worker by loadCache(), and written atomically on
+//! a worker after every fetch that stored a detail (a burst of fetches ends in one write of the
+//! latest state).
 //!
 //! removeAll() (sign-out, clearing the cache) advances the store's generation: a fetch or a read
 //! of the file that began before it writes nothing when it ends, and a write queued before it
@@ -66,7 +66,8 @@ public:
     //! fetchItemDetail and files::writeAtomically.
     static Dependencies defaultDependencies();
 
-    //! How many details the store keeps, in memory and in its file: the most recently fetched.
+    //! How many details the file keeps: the most recently fetched. Memory keeps every detail of
+    //! the run, so a detail on screen never goes from under its view.
     static constexpr qsizetype cacheLimit = 500;
     //! How long a detail whose checks are still running is shown without asking again.
     static constexpr std::chrono::seconds checksRunningFreshFor{120};
@@ -152,9 +153,8 @@ Q_SIGNALS:
     void cacheWriteEnded();
 
 private:
-    //! Keeps `detail` as fetched at `at`, then forgets the oldest details beyond cacheLimit.
+    //! Keeps `detail` as fetched at `at` and queues a write of the file.
     void keep(const QString &id, ItemDetail detail, const QDateTime &at);
-    void prune();
     //! The write of the details as they are now; none while the file is being read (held until
     //! the read ends, so the file's details are not written over).
     std::optional<CacheWriteQueue::Job> cacheJob();

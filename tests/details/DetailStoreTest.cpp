@@ -307,7 +307,7 @@ TEST_F(DetailStoreTest, AMissingOrDamagedFileLeavesTheStoreEmptyAndSilent)
     }
 }
 
-TEST_F(DetailStoreTest, MemoryAndFileKeepTheFiveHundredFetchedLast)
+TEST_F(DetailStoreTest, TheFileKeepsTheFiveHundredFetchedLastAndMemoryKeepsThemAll)
 {
     auto store = makeStore();
     for (int i = 0; i <= 500; ++i) {
@@ -315,25 +315,34 @@ TEST_F(DetailStoreTest, MemoryAndFileKeepTheFiveHundredFetchedLast)
         fetch(*store, QStringLiteral("I_%1").arg(i), sampleDetail(QString::number(i)));
     }
     flush(*store);
-    EXPECT_EQ(store->details().size(), 500);
-    EXPECT_EQ(store->fetchedAt().size(), 500);
-    EXPECT_EQ(store->detail(QStringLiteral("I_0")), nullptr) << "the earliest fetched goes";
-    EXPECT_NE(store->detail(QStringLiteral("I_1")), nullptr);
+    EXPECT_EQ(store->details().size(), 501);
+    EXPECT_EQ(store->fetchedAt().size(), 501);
+    EXPECT_NE(store->detail(QStringLiteral("I_0")), nullptr) << "the earliest fetched stays readable for the run";
     EXPECT_NE(store->detail(QStringLiteral("I_500")), nullptr);
     const QJsonObject file = fileObject();
     EXPECT_EQ(file.size(), 500);
     EXPECT_FALSE(file.contains(QStringLiteral("I_0")));
     EXPECT_TRUE(file.contains(QStringLiteral("I_1")));
 
-    // Fetching the earliest again makes it the latest: the next earliest goes instead.
+    // Fetching the earliest again makes it the latest: the next earliest leaves the file instead.
     m_now = t0.addSecs(1000);
     fetch(*store, QStringLiteral("I_1"), sampleDetail(QStringLiteral("again")));
-    EXPECT_EQ(store->details().size(), 500);
     m_now = t0.addSecs(1001);
-    fetch(*store, QStringLiteral("I_new"), sampleDetail(QStringLiteral("new")));
-    EXPECT_EQ(store->details().size(), 500);
-    EXPECT_NE(store->detail(QStringLiteral("I_1")), nullptr);
-    EXPECT_EQ(store->detail(QStringLiteral("I_2")), nullptr);
+    fetch(*store, QStringLiteral("I_0"), sampleDetail(QStringLiteral("back")));
+    flush(*store);
+    EXPECT_EQ(store->details().size(), 501);
+    const QJsonObject later = fileObject();
+    EXPECT_EQ(later.size(), 500);
+    EXPECT_TRUE(later.contains(QStringLiteral("I_0")));
+    EXPECT_TRUE(later.contains(QStringLiteral("I_1")));
+    EXPECT_FALSE(later.contains(QStringLiteral("I_2")));
+    EXPECT_TRUE(later.contains(QStringLiteral("I_3")));
+
+    // A restart reads back the file's five hundred.
+    auto reopened = makeStore();
+    async::runToCompletion(reopened->loadCache());
+    EXPECT_EQ(reopened->details().size(), 500);
+    EXPECT_EQ(reopened->detail(QStringLiteral("I_2")), nullptr);
 }
 
 TEST_F(DetailStoreTest, DetailsFetchedWhileTheFileIsReadWinOverIt)
