@@ -293,7 +293,16 @@ TEST(DayKeys, KeysAndTheirDates)
     EXPECT_FALSE(bankholidays::dateForDayKey(QStringLiteral("2025-03"), utc));
     EXPECT_FALSE(bankholidays::dateForDayKey(QStringLiteral("2025-03-07-01"), utc));
     EXPECT_EQ(bankholidays::dateForDayKey(QStringLiteral("2025-x-03-07"), utc), day(2025, 3, 7));
+    EXPECT_EQ(bankholidays::dateForDayKey(QStringLiteral("--2025--03-07-"), utc), day(2025, 3, 7)) << "empty pieces dropped";
+    EXPECT_FALSE(bankholidays::dateForDayKey(QString(), utc));
+    const QTimeZone london("Europe/London");
+    EXPECT_EQ(bankholidays::dayKey(QDateTime(QDate(2025, 6, 1), QTime(23, 30), utc), london), u"2025-06-02")
+        << "the zone decides the day";
+    EXPECT_EQ(bankholidays::dateForDayKey(QStringLiteral("2025-06-02"), london), QDateTime(QDate(2025, 6, 2), QTime(0, 0), london));
     EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-NIR")), u"Northern Ireland");
+    EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-ENG")), u"England");
+    EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-WLS")), u"Wales");
+    EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-SCT")), u"Scotland");
     EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("DE-BY")), u"DE-BY");
     EXPECT_EQ(bankholidays::weekdayNumber(QDate(2025, 6, 1)), 1) << "Sunday";
     EXPECT_EQ(bankholidays::weekdayNumber(monday), 2);

@@ -201,6 +201,12 @@ TEST(UserRecordsTest, JsonKeepsDatesAsSecondsSince2001AndDetailsWithoutAbsences)
     EXPECT_EQ(fromDetails.allowance, dates.allowance);
 
     EXPECT_THROW(json::decode<PersonDates>(R"({"timeZone":"UTC"})"), json::DecodeError);
+    EXPECT_TRUE(json::decode<PersonDates>(R"({"absences":[]})").isEmpty());
+    const QByteArray sick = R"({"absences":[{"id":"0F5D3C2B-1A2B-4C3D-8E9F-000000000001","kind":"Sick","start":0,"end":0,"note":""}]})";
+    EXPECT_EQ(json::decode<PersonDates>(sick).absences.size(), 1);
+    QByteArray lowerCase = sick;
+    lowerCase.replace(R"("kind":"Sick")", R"("kind":"sick")");
+    EXPECT_THROW(json::decode<PersonDates>(lowerCase), json::DecodeError) << "kinds are read exactly";
     EXPECT_TRUE(PersonDates{}.isEmpty());
     EXPECT_FALSE(fromDetails.isEmpty());
 }
