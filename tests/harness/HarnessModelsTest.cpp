@@ -146,6 +146,19 @@ TEST(HarnessModels, CombinedIndexesQualifyTheOthersPaths)
     const QUrl web(u"https://github.com"_qs);
     EXPECT_EQ(merged.documentURL(merged.documents[4], web), QUrl(u"https://github.com/acme/other/blob/HEAD/findings/b.md"_qs));
     EXPECT_EQ(merged.documentURL(merged.documents[0], web), QUrl(u"https://github.com/acme/harness/blob/main/findings/b.md"_qs));
+    HarnessDocument spaced = first.documents[0];
+    spaced.path = u"plans/road map.md"_qs;
+    EXPECT_EQ(first.documentURL(spaced, web)->toString(QUrl::FullyEncoded),
+              u"https://github.com/acme/harness/blob/main/plans/road%20map.md"_qs);
+
+    HarnessIndex third = demoIndex();
+    third.repo = u"acme/third"_qs;
+    third.dataFiles = QList<HarnessDataFile>{{u".dovrin/goals.json"_qs, u"t"_qs, u"{}"_qs}};
+    const HarnessIndex twoOthers = first.merged({second, third});
+    ASSERT_EQ(twoOthers.documents.size(), 12);
+    EXPECT_EQ(twoOthers.documents[4].path, u"acme/other:"_qs + first.documents[0].path);
+    EXPECT_EQ(twoOthers.documents[8].path, u"acme/third:"_qs + first.documents[0].path);
+    EXPECT_EQ(twoOthers.dataFiles, first.dataFiles);
 
     const HarnessPath qualified = splitHarnessPath(u"acme/harness:plans/a.md"_qs);
     EXPECT_EQ(qualified.repo, u"acme/harness"_qs);

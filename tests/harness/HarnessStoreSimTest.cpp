@@ -365,6 +365,34 @@ TEST_F(HarnessStoreSimTest, FailuresAreKeptAsTheHarnesssSentence)
     EXPECT_FALSE(m_store->isLoading(acme, harnessRepo));
 }
 
+TEST_F(HarnessStoreSimTest, TheTreeListsOnlyFilesAndEachExpressionGetsItsTextOrNone)
+{
+    const QString head = commitAsTeammate({{u"plans/deep/nested.md"_qs, u"# Nested\n"_qs}, {u"empty.md"_qs, QString()}});
+    ASSERT_FALSE(head.isEmpty());
+    const GitHubAPI api = *m_auth.api();
+
+    const QList<HarnessTreeEntry> tree = async::runToCompletion(harnessgithub::fetchTree(api, harnessRepo, head));
+    QStringList paths;
+    for (const HarnessTreeEntry &entry : tree) {
+        EXPECT_EQ(entry.type, u"blob"_qs) << entry.path.toStdString();
+        EXPECT_FALSE(entry.sha.isEmpty()) << entry.path.toStdString();
+        paths.append(entry.path);
+    }
+    EXPECT_TRUE(paths.contains(u"plans/deep/nested.md"_qs));
+    EXPECT_FALSE(paths.contains(u"plans/deep"_qs)) << "folders are not files";
+    EXPECT_FALSE(paths.contains(u"plans"_qs));
+
+    const auto at = [&head](const QString &path) { return head + u':' + path; };
+    const QList<std::optional<QString>> texts = async::runToCompletion(harnessgithub::fetchBlobTexts(
+        api, acme, u"harness"_qs, {at(u"plans/deep/nested.md"_qs), at(u"missing.md"_qs), at(u"plans/deep"_qs), at(u"empty.md"_qs)}));
+    const QList<std::optional<QString>> expected{u"# Nested\n"_qs, std::nullopt, std::nullopt, QString(u""_qs)};
+    EXPECT_EQ(texts, expected) << "a file's text, nothing at a missing path or a folder, an empty file's empty text";
+
+    const QList<std::optional<QString>> unknown = async::runToCompletion(
+        harnessgithub::fetchBlobTexts(api, acme, u"missing"_qs, {at(u"a.md"_qs), at(u"b.md"_qs)}));
+    EXPECT_EQ(unknown, (QList<std::optional<QString>>{std::nullopt, std::nullopt}));
+}
+
 TEST_F(HarnessStoreSimTest, AnIndexIsHandedOutOnlyForTheBranchItWasReadFor)
 {
     refresh(config());
