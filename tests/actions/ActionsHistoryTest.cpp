@@ -173,6 +173,8 @@ TEST(ActionsHistoryTest, AFileThatDoesNotHoldAWholeHistoryOfThisVersionIsNone)
         {"a signed run id", QByteArray(good).replace("\"456\":{", "\"+456\":{")},
         {"a job without labels", QByteArray(good).replace("\"labels\"", "\"label\"")},
         {"a time in another form", QByteArray(good).replace("2025-03-02T08:00:00Z", "2025-03-02 08:00")},
+        {"a run address that does not parse", QByteArray(good).replace("https://github.com/acme/api/actions/runs/123", "http://[acme")},
+        {"a run without its address", QByteArray(good).replace("\"url\":", "\"address\":")},
         {"not JSON", QByteArray("{\"version\":")},
     };
     for (const Case &c : cases)

@@ -173,6 +173,8 @@ TEST(ActionsMetricsTest, ReRunsAndMixedCommits)
     EXPECT_EQ(stats->counts.running, 1);
     EXPECT_EQ(stats->duration.count, 6);
     EXPECT_EQ(stats->repoName(), QStringLiteral("api"));
+    for (const auto &[repo, name] : {std::pair{"acme/", "acme"}, std::pair{"web", "web"}, std::pair{"", ""}})
+        EXPECT_EQ(shortRepoName(QString::fromLatin1(repo)), QString::fromLatin1(name)) << repo;
     EXPECT_EQ(stats->events(), QStringList{QStringLiteral("push")});
     EXPECT_EQ(stats->actionsURL()->toString(), QStringLiteral("https://github.com/acme/api/actions/workflows/w1.yml"));
 }

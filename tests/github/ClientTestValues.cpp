@@ -161,6 +161,7 @@ TEST(RateLimitReading, FromHeaders)
     const Case cases[] = {
         {"4999", "5000", "1712345678", RateLimit{1, 4999, 5000, utc(1712345678)}},
         {"+12", "-3", "0", RateLimit{1, 12, -3, utc(0)}},
+        {"0", "60", "1712345678", RateLimit{1, 0, 60, utc(1712345678)}},
         {"9223372036854775807", "-9223372036854775808", "1.5",
          RateLimit{1, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
                    QDateTime::fromMSecsSinceEpoch(1500, Qt::UTC)}},
@@ -180,6 +181,7 @@ TEST(RateLimitReading, FromHeaders)
         {"1", "5,000", "1712345678", std::nullopt},
         {"1", "5000", " 1712345678", std::nullopt},
         {"1", "5000", "soon", std::nullopt},
+        {"1", "5000", "1712345678s", std::nullopt},
         {"1", "5000", "nan", std::nullopt},
         {"1", "5000", "inf", std::nullopt},
         {"1", "5000", "0x10", std::nullopt},
