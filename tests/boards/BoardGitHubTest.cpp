@@ -285,6 +285,71 @@ TEST_F(BoardGitHubTest, AnOwnersOpenBoardsArePagedToTheEnd)
     EXPECT_TRUE(async::runToCompletion(boardwrites::fetchOpenBoards(api(), QStringLiteral("nobody-here"), OwnerKind::Organisation)).isEmpty());
 }
 
+TEST(BoardStructureReadTest, OddNodesAreDroppedAndTheRestConvertedAsSent)
+{
+    const QByteArray data = R"({"organization": {"projectV2": {
+        "id": "PVT_1", "number": 1, "title": "Roadmap", "url": "https://github.com/orgs/acme/projects/1",
+        "fields": {"nodes": [
+            {"id": "F1", "name": "Status", "dataType": "SINGLE_SELECT",
+             "options": [{"id": "o2", "name": "Todo", "description": ""}, {"id": "o1", "name": "Done", "color": "GREEN", "description": "Shipped"}]},
+            {"id": "F2", "name": "Nameless type"},
+            {"id": "F3", "name": "Broken", "dataType": "SINGLE_SELECT", "options": [{"id": "o9"}]},
+            {"id": "F4", "name": "Sprint", "dataType": "ITERATION", "configuration": {"duration": 14,
+             "iterations": [{"id": "i3", "title": "Later", "startDate": "2024-03-15"}, {"id": "i2", "title": "Now", "startDate": "2024-03-01", "duration": 14}],
+             "completedIterations": [{"id": "i1", "title": "Before", "startDate": "2024-02-15"}, {"id": "i0", "title": "Odd", "startDate": "someday"}]}},
+            {"id": "F5", "name": "Missing start", "dataType": "ITERATION", "configuration": {"iterations": [{"id": "i9", "title": "X"}]}}
+        ]},
+        "views": {"nodes": [
+            {"id": "V3", "number": 3, "name": "Plan", "layout": "roadmap_layout", "filter": " \tis:open\n",
+             "groupByFields": {"nodes": [{}, {"name": "Status"}]},
+             "sortByFields": {"nodes": [{"direction": "desc", "field": {"name": "Title"}}, {"direction": "DESC", "field": {}}, {"direction": "DESC", "field": {"name": "Sprint"}}]}},
+            {"id": "V1", "number": 1, "name": "Roadmap", "layout": "ROADMAP_LAYOUT"},
+            {"id": "V4", "number": 4, "name": "Broken", "layout": "TABLE_LAYOUT", "sortByFields": {"nodes": [{"field": {"name": "Title"}}]}},
+            {"id": "V2", "number": 2, "name": "Board", "layout": "BOARD_LAYOUT", "filter": "  x  ", "fields": {"nodes": [{"name": "Title"}, {}]}}
+        ]}}}})";
+    const json::Document document = json::parse(data);
+    const std::optional<Board> board = boardqueries::readBoard(document.root());
+    ASSERT_TRUE(board.has_value());
+
+    QStringList fields;
+    for (const BoardField &field : board->boardFields)
+        fields.append(field.name);
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("Status"), QStringLiteral("Sprint")}));
+
+    const BoardField &status = board->boardFields.at(0);
+    ASSERT_EQ(status.options.size(), 2);
+    EXPECT_EQ(status.options.at(0).name, QStringLiteral("Todo")); // GitHub's order kept
+    EXPECT_EQ(status.options.at(0).color, std::nullopt);
+    EXPECT_EQ(status.options.at(0).description, std::nullopt);
+    EXPECT_EQ(status.options.at(1).description, QStringLiteral("Shipped"));
+
+    const BoardField &sprint = board->boardFields.at(1);
+    EXPECT_EQ(sprint.iterationDuration, 14);
+    QStringList iterations;
+    for (const BoardOption &option : sprint.options)
+        iterations.append(option.name);
+    // By start date as text: the one that is no date sorts after the digits and keeps no start.
+    EXPECT_EQ(iterations, (QStringList{QStringLiteral("Before"), QStringLiteral("Now"), QStringLiteral("Later"), QStringLiteral("Odd")}));
+    EXPECT_EQ(sprint.options.at(0).start, QDateTime(QDate(2024, 2, 15), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(sprint.options.at(1).duration, 14);
+    EXPECT_EQ(sprint.options.at(3).start, std::nullopt);
+
+    ASSERT_EQ(board->views.size(), 3);
+    EXPECT_EQ(board->views.at(0).number, 1);
+    EXPECT_EQ(board->views.at(0).layout, BoardView::Layout::Roadmap);
+    const BoardView &board2 = board->views.at(1);
+    EXPECT_EQ(board2.layout, BoardView::Layout::Board);
+    EXPECT_EQ(board2.filter, QStringLiteral("x"));
+    EXPECT_EQ(board2.visibleFields, QStringList{QStringLiteral("Title")});
+    const BoardView &plan = board->views.at(2);
+    EXPECT_EQ(plan.layout, BoardView::Layout::Table) << "layout names are compared with their case";
+    EXPECT_EQ(plan.filter, QStringLiteral("is:open\n"));
+    EXPECT_EQ(plan.groupBy, QStringList{QStringLiteral("Status")});
+    ASSERT_EQ(plan.sortBy.size(), 2);
+    EXPECT_EQ(plan.sortBy.at(0), (BoardView::Sort{QStringLiteral("Title"), false}));
+    EXPECT_EQ(plan.sortBy.at(1), (BoardView::Sort{QStringLiteral("Sprint"), true}));
+}
+
 TEST(BoardWriteTextTest, NumbersAndDaysAreWrittenAsPicked)
 {
     EXPECT_EQ(boardwrites::numberLiteral(3), QStringLiteral("3.0"));
