@@ -350,6 +350,79 @@ TEST(BoardStructureReadTest, OddNodesAreDroppedAndTheRestConvertedAsSent)
     EXPECT_EQ(plan.sortBy.at(1), (BoardView::Sort{QStringLiteral("Sprint"), true}));
 }
 
+TEST(BoardItemsReadTest, EachKindOfItemAndValueConvertsAndOddOnesAreLeftOut)
+{
+    const QByteArray data = R"({"organization": {"projectV2": {"items": {
+        "totalCount": 6, "pageInfo": {"hasNextPage": false},
+        "nodes": [
+            {"id": "PVTI_r", "type": "REDACTED", "updatedAt": "2025-03-04T05:06:07Z", "content": null, "fieldValues": {"nodes": []}},
+            {"id": "PVTI_n", "type": "SOMETHING_NEW", "content": {"title": "Kept"}, "fieldValues": {"nodes": []}},
+            {"id": "PVTI_d", "type": "DRAFT_ISSUE", "updatedAt": "2025-01-01T00:00:00Z",
+             "content": {"title": "Sketch", "updatedAt": "2025-02-02T00:00:00Z", "assignees": {"nodes": [{"login": "mara"}]}},
+             "fieldValues": {"nodes": []}},
+            {"id": "PVTI_i", "type": "ISSUE",
+             "content": {"id": "I_1", "number": 7, "title": "Crash", "url": "https://github.com/acme/app/issues/7", "state": "OPEN",
+                         "repository": {"nameWithOwner": "acme/app"}, "parent": {"title": "Epic", "number": 3},
+                         "subIssuesSummary": {"total": 3, "percentCompleted": 33}, "closedByPullRequestsReferences": {"totalCount": 2}},
+             "fieldValues": {"nodes": [
+                 {},
+                 {"text": "x", "field": {"name": "Notes", "dataType": "NUMBER"}},
+                 {"number": 0, "field": {"name": "Estimate", "dataType": "NUMBER"}},
+                 {"date": "soon", "field": {"name": "Due", "dataType": "DATE"}},
+                 {"name": "Done", "optionId": "o3", "field": {"name": "Status", "dataType": "SINGLE_SELECT", "options": [{"id": "o1"}, {"id": "o2"}, {"id": "o3"}]}},
+                 {"name": "Gone", "optionId": "o9", "field": {"name": "Priority", "dataType": "SINGLE_SELECT", "options": [{"id": "o1"}]}},
+                 {"optionId": "o1", "field": {"name": "Size", "dataType": "SINGLE_SELECT"}},
+                 {"title": "Sprint 1", "field": {"name": "Sprint", "dataType": "ITERATION"}},
+                 {"text": "first", "field": {"name": "Team", "dataType": "TEXT"}},
+                 {"text": "second", "field": {"name": "Team", "dataType": "TEXT"}},
+                 {"text": "no name", "field": {"dataType": "TEXT"}}
+             ]}},
+            {"id": "PVTI_s", "type": "ISSUE", "content": {"title": "No subs", "subIssuesSummary": {"total": 0, "percentCompleted": 0}},
+             "fieldValues": {"nodes": []}},
+            {"id": "PVTI_bad", "type": "ISSUE", "content": {"title": "Bad label", "labels": {"nodes": [{"name": "bug"}]}},
+             "fieldValues": {"nodes": []}}
+        ]}}}})";
+    const json::Document document = json::parse(data);
+    const std::optional<boardqueries::ItemsPage> page = boardqueries::readItemsPage(document.root());
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->nodes.size(), 6);
+    EXPECT_FALSE(page->nodes.at(5).has_value()) << "a label without colour drops its item";
+
+    const BoardItem &redacted = *page->nodes.at(0);
+    EXPECT_EQ(redacted.kind, BoardItem::Kind::Redacted);
+    EXPECT_EQ(redacted.title, QStringLiteral("Untitled"));
+    EXPECT_EQ(redacted.contentID, std::nullopt);
+    EXPECT_EQ(redacted.repo, std::nullopt);
+    EXPECT_EQ(redacted.linkedPullRequests, 0);
+    EXPECT_EQ(redacted.updatedAt, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), QTimeZone::utc()));
+
+    EXPECT_EQ(page->nodes.at(1)->kind, BoardItem::Kind::Redacted);
+    EXPECT_EQ(page->nodes.at(1)->title, QStringLiteral("Kept"));
+
+    const BoardItem &draft = *page->nodes.at(2);
+    EXPECT_EQ(draft.kind, BoardItem::Kind::Draft);
+    EXPECT_EQ(draft.contentID, std::nullopt);
+    ASSERT_EQ(draft.assignees.size(), 1);
+    EXPECT_EQ(draft.assignees.first().login, QStringLiteral("mara"));
+    EXPECT_EQ(draft.updatedAt, QDateTime(QDate(2025, 2, 2), QTime(0, 0), QTimeZone::utc())) << "the draft's own time first";
+
+    const BoardItem &issue = *page->nodes.at(3);
+    EXPECT_EQ(issue.parent, QStringLiteral("#3 Epic"));
+    EXPECT_EQ(issue.subIssuesProgress, 33.0);
+    EXPECT_EQ(issue.linkedPullRequests, 2);
+    EXPECT_EQ(issue.updatedAt, std::nullopt);
+    QStringList names;
+    for (const auto &entry : issue.values)
+        names.append(entry.key);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Estimate"), QStringLiteral("Priority"), QStringLiteral("Status"), QStringLiteral("Team")}));
+    EXPECT_EQ(issue.value(QStringLiteral("Estimate")), IssueFieldValue::number(0));
+    EXPECT_EQ(issue.value(QStringLiteral("Status")), IssueFieldValue::option(QStringLiteral("Done"), 2));
+    EXPECT_EQ(issue.value(QStringLiteral("Priority")), IssueFieldValue::option(QStringLiteral("Gone"), IssueFieldValue::unknownPosition));
+    EXPECT_EQ(issue.value(QStringLiteral("Team")), IssueFieldValue::text(QStringLiteral("second")));
+
+    EXPECT_EQ(page->nodes.at(4)->subIssuesProgress, std::nullopt);
+}
+
 TEST(BoardWriteTextTest, NumbersAndDaysAreWrittenAsPicked)
 {
     EXPECT_EQ(boardwrites::numberLiteral(3), QStringLiteral("3.0"));
