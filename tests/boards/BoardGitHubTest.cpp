@@ -285,6 +285,144 @@ TEST_F(BoardGitHubTest, AnOwnersOpenBoardsArePagedToTheEnd)
     EXPECT_TRUE(async::runToCompletion(boardwrites::fetchOpenBoards(api(), QStringLiteral("nobody-here"), OwnerKind::Organisation)).isEmpty());
 }
 
+TEST(BoardStructureReadTest, OddNodesAreDroppedAndTheRestConvertedAsSent)
+{
+    const QByteArray data = R"({"organization": {"projectV2": {
+        "id": "PVT_1", "number": 1, "title": "Roadmap", "url": "https://github.com/orgs/acme/projects/1",
+        "fields": {"nodes": [
+            {"id": "F1", "name": "Status", "dataType": "SINGLE_SELECT",
+             "options": [{"id": "o2", "name": "Todo", "description": ""}, {"id": "o1", "name": "Done", "color": "GREEN", "description": "Shipped"}]},
+            {"id": "F2", "name": "Nameless type"},
+            {"id": "F3", "name": "Broken", "dataType": "SINGLE_SELECT", "options": [{"id": "o9"}]},
+            {"id": "F4", "name": "Sprint", "dataType": "ITERATION", "configuration": {"duration": 14,
+             "iterations": [{"id": "i3", "title": "Later", "startDate": "2024-03-15"}, {"id": "i2", "title": "Now", "startDate": "2024-03-01", "duration": 14}],
+             "completedIterations": [{"id": "i1", "title": "Before", "startDate": "2024-02-15"}, {"id": "i0", "title": "Odd", "startDate": "someday"}]}},
+            {"id": "F5", "name": "Missing start", "dataType": "ITERATION", "configuration": {"iterations": [{"id": "i9", "title": "X"}]}}
+        ]},
+        "views": {"nodes": [
+            {"id": "V3", "number": 3, "name": "Plan", "layout": "roadmap_layout", "filter": " \tis:open\n",
+             "groupByFields": {"nodes": [{}, {"name": "Status"}]},
+             "sortByFields": {"nodes": [{"direction": "desc", "field": {"name": "Title"}}, {"direction": "DESC", "field": {}}, {"direction": "DESC", "field": {"name": "Sprint"}}]}},
+            {"id": "V1", "number": 1, "name": "Roadmap", "layout": "ROADMAP_LAYOUT"},
+            {"id": "V4", "number": 4, "name": "Broken", "layout": "TABLE_LAYOUT", "sortByFields": {"nodes": [{"field": {"name": "Title"}}]}},
+            {"id": "V2", "number": 2, "name": "Board", "layout": "BOARD_LAYOUT", "filter": "  x  ", "fields": {"nodes": [{"name": "Title"}, {}]}}
+        ]}}}})";
+    const json::Document document = json::parse(data);
+    const std::optional<Board> board = boardqueries::readBoard(document.root());
+    ASSERT_TRUE(board.has_value());
+
+    QStringList fields;
+    for (const BoardField &field : board->boardFields)
+        fields.append(field.name);
+    EXPECT_EQ(fields, (QStringList{QStringLiteral("Status"), QStringLiteral("Sprint")}));
+
+    const BoardField &status = board->boardFields.at(0);
+    ASSERT_EQ(status.options.size(), 2);
+    EXPECT_EQ(status.options.at(0).name, QStringLiteral("Todo")); // GitHub's order kept
+    EXPECT_EQ(status.options.at(0).color, std::nullopt);
+    EXPECT_EQ(status.options.at(0).description, std::nullopt);
+    EXPECT_EQ(status.options.at(1).description, QStringLiteral("Shipped"));
+
+    const BoardField &sprint = board->boardFields.at(1);
+    EXPECT_EQ(sprint.iterationDuration, 14);
+    QStringList iterations;
+    for (const BoardOption &option : sprint.options)
+        iterations.append(option.name);
+    // By start date as text: the one that is no date sorts after the digits and keeps no start.
+    EXPECT_EQ(iterations, (QStringList{QStringLiteral("Before"), QStringLiteral("Now"), QStringLiteral("Later"), QStringLiteral("Odd")}));
+    EXPECT_EQ(sprint.options.at(0).start, QDateTime(QDate(2024, 2, 15), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(sprint.options.at(1).duration, 14);
+    EXPECT_EQ(sprint.options.at(3).start, std::nullopt);
+
+    ASSERT_EQ(board->views.size(), 3);
+    EXPECT_EQ(board->views.at(0).number, 1);
+    EXPECT_EQ(board->views.at(0).layout, BoardView::Layout::Roadmap);
+    const BoardView &board2 = board->views.at(1);
+    EXPECT_EQ(board2.layout, BoardView::Layout::Board);
+    EXPECT_EQ(board2.filter, QStringLiteral("x"));
+    EXPECT_EQ(board2.visibleFields, QStringList{QStringLiteral("Title")});
+    const BoardView &plan = board->views.at(2);
+    EXPECT_EQ(plan.layout, BoardView::Layout::Table) << "layout names are compared with their case";
+    EXPECT_EQ(plan.filter, QStringLiteral("is:open\n"));
+    EXPECT_EQ(plan.groupBy, QStringList{QStringLiteral("Status")});
+    ASSERT_EQ(plan.sortBy.size(), 2);
+    EXPECT_EQ(plan.sortBy.at(0), (BoardView::Sort{QStringLiteral("Title"), false}));
+    EXPECT_EQ(plan.sortBy.at(1), (BoardView::Sort{QStringLiteral("Sprint"), true}));
+}
+
+TEST(BoardItemsReadTest, EachKindOfItemAndValueConvertsAndOddOnesAreLeftOut)
+{
+    const QByteArray data = R"({"organization": {"projectV2": {"items": {
+        "totalCount": 6, "pageInfo": {"hasNextPage": false},
+        "nodes": [
+            {"id": "PVTI_r", "type": "REDACTED", "updatedAt": "2025-03-04T05:06:07Z", "content": null, "fieldValues": {"nodes": []}},
+            {"id": "PVTI_n", "type": "SOMETHING_NEW", "content": {"title": "Kept"}, "fieldValues": {"nodes": []}},
+            {"id": "PVTI_d", "type": "DRAFT_ISSUE", "updatedAt": "2025-01-01T00:00:00Z",
+             "content": {"title": "Sketch", "updatedAt": "2025-02-02T00:00:00Z", "assignees": {"nodes": [{"login": "mara"}]}},
+             "fieldValues": {"nodes": []}},
+            {"id": "PVTI_i", "type": "ISSUE",
+             "content": {"id": "I_1", "number": 7, "title": "Crash", "url": "https://github.com/acme/app/issues/7", "state": "OPEN",
+                         "repository": {"nameWithOwner": "acme/app"}, "parent": {"title": "Epic", "number": 3},
+                         "subIssuesSummary": {"total": 3, "percentCompleted": 33}, "closedByPullRequestsReferences": {"totalCount": 2}},
+             "fieldValues": {"nodes": [
+                 {},
+                 {"text": "x", "field": {"name": "Notes", "dataType": "NUMBER"}},
+                 {"number": 0, "field": {"name": "Estimate", "dataType": "NUMBER"}},
+                 {"date": "soon", "field": {"name": "Due", "dataType": "DATE"}},
+                 {"name": "Done", "optionId": "o3", "field": {"name": "Status", "dataType": "SINGLE_SELECT", "options": [{"id": "o1"}, {"id": "o2"}, {"id": "o3"}]}},
+                 {"name": "Gone", "optionId": "o9", "field": {"name": "Priority", "dataType": "SINGLE_SELECT", "options": [{"id": "o1"}]}},
+                 {"optionId": "o1", "field": {"name": "Size", "dataType": "SINGLE_SELECT"}},
+                 {"title": "Sprint 1", "field": {"name": "Sprint", "dataType": "ITERATION"}},
+                 {"text": "first", "field": {"name": "Team", "dataType": "TEXT"}},
+                 {"text": "second", "field": {"name": "Team", "dataType": "TEXT"}},
+                 {"text": "no name", "field": {"dataType": "TEXT"}}
+             ]}},
+            {"id": "PVTI_s", "type": "ISSUE", "content": {"title": "No subs", "subIssuesSummary": {"total": 0, "percentCompleted": 0}},
+             "fieldValues": {"nodes": []}},
+            {"id": "PVTI_bad", "type": "ISSUE", "content": {"title": "Bad label", "labels": {"nodes": [{"name": "bug"}]}},
+             "fieldValues": {"nodes": []}}
+        ]}}}})";
+    const json::Document document = json::parse(data);
+    const std::optional<boardqueries::ItemsPage> page = boardqueries::readItemsPage(document.root());
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->nodes.size(), 6);
+    EXPECT_FALSE(page->nodes.at(5).has_value()) << "a label without colour drops its item";
+
+    const BoardItem &redacted = *page->nodes.at(0);
+    EXPECT_EQ(redacted.kind, BoardItem::Kind::Redacted);
+    EXPECT_EQ(redacted.title, QStringLiteral("Untitled"));
+    EXPECT_EQ(redacted.contentID, std::nullopt);
+    EXPECT_EQ(redacted.repo, std::nullopt);
+    EXPECT_EQ(redacted.linkedPullRequests, 0);
+    EXPECT_EQ(redacted.updatedAt, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), QTimeZone::utc()));
+
+    EXPECT_EQ(page->nodes.at(1)->kind, BoardItem::Kind::Redacted);
+    EXPECT_EQ(page->nodes.at(1)->title, QStringLiteral("Kept"));
+
+    const BoardItem &draft = *page->nodes.at(2);
+    EXPECT_EQ(draft.kind, BoardItem::Kind::Draft);
+    EXPECT_EQ(draft.contentID, std::nullopt);
+    ASSERT_EQ(draft.assignees.size(), 1);
+    EXPECT_EQ(draft.assignees.first().login, QStringLiteral("mara"));
+    EXPECT_EQ(draft.updatedAt, QDateTime(QDate(2025, 2, 2), QTime(0, 0), QTimeZone::utc())) << "the draft's own time first";
+
+    const BoardItem &issue = *page->nodes.at(3);
+    EXPECT_EQ(issue.parent, QStringLiteral("#3 Epic"));
+    EXPECT_EQ(issue.subIssuesProgress, 33.0);
+    EXPECT_EQ(issue.linkedPullRequests, 2);
+    EXPECT_EQ(issue.updatedAt, std::nullopt);
+    QStringList names;
+    for (const auto &entry : issue.values)
+        names.append(entry.key);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Estimate"), QStringLiteral("Priority"), QStringLiteral("Status"), QStringLiteral("Team")}));
+    EXPECT_EQ(issue.value(QStringLiteral("Estimate")), IssueFieldValue::number(0));
+    EXPECT_EQ(issue.value(QStringLiteral("Status")), IssueFieldValue::option(QStringLiteral("Done"), 2));
+    EXPECT_EQ(issue.value(QStringLiteral("Priority")), IssueFieldValue::option(QStringLiteral("Gone"), IssueFieldValue::unknownPosition));
+    EXPECT_EQ(issue.value(QStringLiteral("Team")), IssueFieldValue::text(QStringLiteral("second")));
+
+    EXPECT_EQ(page->nodes.at(4)->subIssuesProgress, std::nullopt);
+}
+
 TEST(BoardWriteTextTest, NumbersAndDaysAreWrittenAsPicked)
 {
     EXPECT_EQ(boardwrites::numberLiteral(3), QStringLiteral("3.0"));

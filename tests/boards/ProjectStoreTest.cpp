@@ -251,6 +251,44 @@ TEST_F(ProjectStoreTest, BoardAndListFailuresAreShownUntilALoadSucceeds)
     EXPECT_EQ(m_store->error(acme, 999), QStringLiteral("Couldn't find project 999."));
 }
 
+TEST_F(ProjectStoreTest, ALowBudgetHoldsBackAnUnforcedItemsLoadWhileItemsAreCached)
+{
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    ASSERT_NE(m_store->items(acme, 1, QString()), nullptr);
+    // GitHub reports a budget nearly spent: the next answer carries it back.
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("remaining"), 300}}));
+    m_now = m_now.addSecs(3600);
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), true));
+    ASSERT_TRUE(m_auth.isRateLimitLow());
+    const std::shared_ptr<SyncRun> forced = run();
+
+    m_now = m_now.addSecs(3600);
+    qsizetype from = m_sim.requestLog().size();
+    async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
+    EXPECT_EQ(graphQLRequestsSince(from), 0) << "the stale items stay while the budget is low";
+    EXPECT_EQ(run(), forced) << "no run is opened";
+    EXPECT_TRUE(m_store->error(acme, 1).isEmpty());
+
+    // A query never loaded has nothing to show meanwhile, so it is fetched.
+    from = m_sim.requestLog().size();
+    async::runToCompletion(m_store->loadItems(acme, 1, QStringLiteral("is:open"), false));
+    EXPECT_GE(graphQLRequestsSince(from), 1);
+    EXPECT_NE(m_store->items(acme, 1, QStringLiteral("is:open")), nullptr);
+}
+
+TEST_F(ProjectStoreTest, AnItemsLoadOfABoardTheOwnerLacksSaysSoWithoutFailingItsRun)
+{
+    async::runToCompletion(m_store->loadItems(acme, 99, QString(), false));
+    EXPECT_EQ(m_store->error(acme, 99), QStringLiteral("Couldn't find project 99."));
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(run()->failure().has_value());
+    ASSERT_EQ(run()->steps().size(), 2);
+    EXPECT_EQ(run()->steps().at(1).id, QStringLiteral("items"));
+    EXPECT_EQ(run()->steps().at(1).state.status, SyncStep::Status::Skipped);
+    EXPECT_FALSE(m_store->isLoading(acme, 99));
+    EXPECT_EQ(m_store->cache(acme, 99), nullptr);
+}
+
 TEST_F(ProjectStoreTest, ClearingEmptiesTheStoreAndItsFolder)
 {
     async::runToCompletion(m_store->loadBoard(acme, 1, true));
