@@ -135,6 +135,32 @@ TEST_F(PrioritisationPageTest, PresentModePutsTheHeaderAndPanelAwayAndIsKept)
     EXPECT_TRUE(again->capturePanel()->isVisibleTo(again.get()));
 }
 
+TEST_F(PrioritisationPageTest, TheTilesAndShippedCardsStandOnFaintRoundedFillsAndEachCardCarriesTheSeal)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    const qreal secondary = theme::color(ThemeColor::TextSecondary).alphaF();
+    const QList<RoundedFill *> tiles = p->findChildren<RoundedFill *>(QStringLiteral("tile"));
+    ASSERT_EQ(tiles.size(), 6);
+    const auto expectFill = [secondary](const RoundedFill *box, qreal radius, qreal opacity) {
+        EXPECT_EQ(box->frameShape(), QFrame::NoFrame);
+        EXPECT_EQ(box->radius(), radius);
+        EXPECT_NEAR(box->fill().alphaF(), secondary * opacity, 0.005);
+        EXPECT_EQ(box->fill().rgb(), theme::color(ThemeColor::TextSecondary).rgb());
+    };
+    for (const RoundedFill *tile : tiles)
+        expectFill(tile, 10, 0.08);
+    const QList<RoundedFill *> cards = p->findChildren<RoundedFill *>(QStringLiteral("shippedCard"));
+    ASSERT_EQ(cards.size(), 2);
+    for (const RoundedFill *card : cards) {
+        expectFill(card, 12, 0.06);
+        auto *seal = card->findChild<kit::SymbolView *>(QStringLiteral("seal"));
+        ASSERT_NE(seal, nullptr);
+        EXPECT_EQ(seal->symbol(), QStringLiteral("checkmark.seal.fill"));
+        EXPECT_EQ(seal->tint(), chart::green());
+    }
+}
+
 TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField)
 {
     setWorkflowBoard(4);

@@ -23,6 +23,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/UnreadableTeamFiles.h"
 #include "org/UnreadableTeamFilesNotice.h"
+#include "github/GitHubHosts.h"
 #include "ui/AvatarCache.h"
 #include "ui/CardHeights.h"
 #include "issues/IssueWorkflow.h"
@@ -1696,6 +1697,20 @@ namespace {
 class FieldLayoutsPageTest : public FieldViewPageTest
 {
 protected:
+    //! Five completed issues that took 1 to 5 days in progress.
+    QList<IssueRecord> completedInOneToFiveDays() const
+    {
+        QList<IssueRecord> out;
+        const QDateTime end = utc(2025, 4, 20, 9);
+        for (int days = 1; days <= 5; ++days) {
+            IssueRecord done = closed(record(QStringLiteral("C%1").arg(days), 100 + days, 1), 20);
+            done.statusChanges = {{end.addDays(-days), QStringLiteral("In Progress"), std::nullopt, std::nullopt},
+                                  {end, QStringLiteral("Done"), std::nullopt, std::nullopt}};
+            out.append(done);
+        }
+        return out;
+    }
+
     void cacheRoadmap()
     {
         files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
@@ -1920,6 +1935,94 @@ TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow
     EXPECT_EQ(again->tableView()->shownHeaders(), without) << "kept for the view";
     EXPECT_EQ(again->tableView()->horizontalHeader()->sectionSize(0), 400);
     EXPECT_EQ(page(other.id)->tableView()->shownHeaders(), all) << "another view keeps its own";
+}
+
+TEST_F(FieldLayoutsPageTest, TheTablesFirstShownColumnStaysInViewWhileItScrollsSideways)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::table;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    p->resize(700, 500);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->state(), QStringLiteral("table"));
+    FieldTableView *table = p->tableView();
+    QTableView *frozen = table->frozenColumn();
+    ASSERT_NE(frozen, nullptr);
+    EXPECT_TRUE(frozen->isVisible());
+    ASSERT_EQ(table->frozenLogical(), 0) << "the issue column";
+    for (int column = 1; column < table->rows().columnCount(); ++column)
+        EXPECT_TRUE(frozen->isColumnHidden(column)) << column;
+    EXPECT_EQ(frozen->width(), table->horizontalHeader()->sectionSize(0));
+
+    table->horizontalHeader()->resizeSection(1, 800); // a long label column
+    QCoreApplication::sendPostedEvents();
+    QScrollBar *sideways = table->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "the columns are wider than the page";
+    sideways->setValue(sideways->maximum());
+    const QPoint inRow2(20, table->visualRect(table->rows().index(2, 0)).center().y());
+    EXPECT_NE(table->indexAt(inRow2).column(), 0) << "the table itself has scrolled the issue column away";
+    EXPECT_EQ(frozen->geometry().left(), table->frameWidth());
+    EXPECT_EQ(frozen->indexAt(inRow2), table->rows().index(2, 0)) << "the overlay still shows it, level with its row";
+
+    // Rows picked or opened in the overlay are the table's.
+    const int scrolled = sideways->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::mouseClick(frozen->viewport(), Qt::LeftButton, {}, inRow2);
+    const QString third = table->rows().issue(2).id;
+    EXPECT_EQ(p->selected(), QSet<QString>{third});
+    EXPECT_EQ(sideways->value(), scrolled) << "a row picked in the overlay keeps the table where it was";
+    EXPECT_TRUE(table->hasFocus()) << "the table takes the focus, and draws the overlay's selection as its own";
+    EXPECT_TRUE(frozen->hasFocus());
+    QTest::mouseDClick(frozen->viewport(), Qt::LeftButton, {}, inRow2);
+    EXPECT_EQ(m_opened, QStringList{third});
+
+    // Resized through the overlay's header, the table's column follows.
+    frozen->horizontalHeader()->resizeSection(0, 300);
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(0), 300);
+    EXPECT_EQ(frozen->width(), 300);
+
+    // The overlay follows the header's order and what it hides.
+    table->setColumnHidden(QStringLiteral("issue"), true);
+    EXPECT_EQ(table->frozenLogical(), 1) << "the label column is now the first shown";
+    EXPECT_FALSE(frozen->isColumnHidden(1));
+    EXPECT_TRUE(frozen->isColumnHidden(0));
+    QHeaderView *header = table->horizontalHeader();
+    const int last = table->rows().columnCount() - 1;
+    header->moveSection(header->visualIndex(last), 0);
+    EXPECT_EQ(table->frozenLogical(), last);
+    EXPECT_EQ(frozen->width(), header->sectionSize(last));
+}
+
+TEST_F(FieldLayoutsPageTest, TheGridIsAsTallAsItsRowsNeedUpTo360)
+{
+    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    QList<IssueRecord> issues;
+    for (int i = 1; i <= 5; ++i)
+        issues.append(record(QStringLiteral("I%1").arg(i), i, i, {QStringLiteral("ann")}, {QStringLiteral("l%1").arg(i)}));
+    setIssues(issues);
+    auto p = page(view.id);
+    p->resize(1000, 800);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    QTreeView *grid = p->gridView();
+    ASSERT_EQ(grid->model()->rowCount(), 6) << "five labels and the totals";
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "every row in sight, no scrolling";
+    EXPECT_LT(grid->height(), 360);
+    const QModelIndex totals = grid->model()->index(5, 1);
+    EXPECT_LE(grid->visualRect(totals).bottom(), grid->viewport()->height()) << "the totals row whole";
+
+    for (int i = 6; i <= 30; ++i)
+        issues.append(record(QStringLiteral("I%1").arg(i), i, i, {QStringLiteral("ann")}, {QStringLiteral("l%1").arg(i)}));
+    setIssues(issues);
+    ASSERT_EQ(grid->model()->rowCount(), 31);
+    EXPECT_EQ(grid->height(), 360) << "no taller than that; the rest scrolls";
+    EXPECT_GT(grid->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(FieldLayoutsPageTest, GridShowsTotalsAndCannotPickAnEmptyCell)
@@ -2193,13 +2296,7 @@ TEST_F(FieldLayoutsPageTest, TheAgingLinesAreWorkedOutWhileAnotherLayoutShows)
     const FieldView view = storeView({FieldKey::of(Case::label)});
     labelledIssues();
     QList<IssueRecord> issues = m_issues.history(acme)->issues.values();
-    const QDateTime end = utc(2025, 4, 20, 9);
-    for (int days = 1; days <= 5; ++days) {
-        IssueRecord done = closed(record(QStringLiteral("C%1").arg(days), 100 + days, 1), 20);
-        done.statusChanges = {{end.addDays(-days), QStringLiteral("In Progress"), std::nullopt, std::nullopt},
-                              {end, QStringLiteral("Done"), std::nullopt, std::nullopt}};
-        issues.append(done);
-    }
+    issues.append(completedInOneToFiveDays());
     setIssues(issues);
     auto p = page(view.id);
     p->show();
@@ -2216,6 +2313,40 @@ TEST_F(FieldLayoutsPageTest, TheAgingLinesAreWorkedOutWhileAnotherLayoutShows)
     ASSERT_EQ(rules.size(), 2);
     EXPECT_NEAR(rules.at(0).value, 3, 1e-9) << "half took up to 3 days";
     EXPECT_NEAR(rules.at(1).value, 5, 1e-9) << "85% up to 5";
+}
+
+TEST_F(FieldLayoutsPageTest, TheAgingListDrawsItsAssigneesPictures)
+{
+    // Pictures from a loopback port where nothing listens.
+    m_preferences.setValue(github::webUrlSetting, QStringLiteral("http://127.0.0.1:1/"));
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.layout = FieldViewLayout::aging;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    // Completed issues that took 1 to 5 days, and an open one a month in progress, past them all.
+    QList<IssueRecord> issues;
+    issues.append(completedInOneToFiveDays());
+    IssueRecord stuck = record(QStringLiteral("I1"), 1, 1, {QStringLiteral("ann")}, {QStringLiteral("bug")});
+    stuck.statusChanges = {{QDateTime::currentDateTimeUtc().addDays(-30), QStringLiteral("In Progress"), std::nullopt, std::nullopt}};
+    issues.append(stuck);
+    setIssues(issues);
+    AvatarCache pictures;
+    auto p = std::make_unique<FieldViewPage>(FieldViewPage::Inputs{
+        m_issues, m_configs, m_projects, m_harness, m_auth, m_orgs, m_preferences, acme, view.id, {},
+        [this](const IssueRecord &issue) { m_opened.append(issue.id); }, {}, &pictures});
+    p->resize(1000, 800);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->state(), QStringLiteral("aging"));
+    FieldAgingView *aging = p->agingView();
+    for (int i = 0; i < 1000 && aging->isPreparing(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    p->layoutButton(FieldViewLayout::aging)->click();
+    ASSERT_EQ(aging->past().size(), 1);
+    aging->list()->viewport()->repaint();
+    const std::optional<QUrl> ann = github::loginAvatarUrl(m_preferences, QStringLiteral("ann"));
+    ASSERT_TRUE(ann.has_value());
+    ASSERT_EQ(ann->host(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(pictures.isLoading(*ann) || pictures.isResting(*ann)) << "the row asked the cache for ann's picture";
 }
 
 TEST_F(FieldLayoutsPageTest, BoardFieldsOpensTheEditorOfTheViewsBoard)

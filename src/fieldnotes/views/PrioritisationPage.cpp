@@ -540,8 +540,8 @@ void PrioritisationPage::makeContent()
     m_tileRow->setVerticalSpacing(12);
     for (const OverviewTile &tile : overviewTiles(PrioritisationFigures{})) {
         Tile made;
-        made.box = new QFrame;
-        made.box->setFrameShape(QFrame::StyledPanel);
+        made.box = new RoundedFill(10, 0.08);
+        made.box->setObjectName(QStringLiteral("tile"));
         made.box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto *column = new QVBoxLayout(made.box);
         column->setSpacing(4);
@@ -565,12 +565,15 @@ void PrioritisationPage::makeContent()
     auto *cards = new QHBoxLayout;
     cards->setSpacing(16);
     for (ShippedCard *card : {&m_earlierCard, &m_todayCard}) {
-        card->box = new QFrame;
-        card->box->setFrameShape(QFrame::StyledPanel);
+        card->box = new RoundedFill(12, 0.06);
+        card->box->setObjectName(QStringLiteral("shippedCard"));
         card->column = new QVBoxLayout(card->box);
         card->column->setSpacing(10);
         auto *head = new QHBoxLayout;
         head->setSpacing(8);
+        auto *seal = new kit::SymbolView(QStringLiteral("checkmark.seal.fill"), chart::green(), theme::textSize(TextStyle::Headline));
+        seal->setObjectName(QStringLiteral("seal"));
+        head->addWidget(seal);
         card->title = kit::label(QString(), TextStyle::Headline);
         head->addWidget(card->title);
         card->count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary);

@@ -8,10 +8,35 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPainter>
 
 #include <algorithm>
 
 namespace fieldnotes {
+
+RoundedFill::RoundedFill(qreal radius, qreal opacity, QWidget *parent)
+    : QFrame(parent)
+    , m_radius(radius)
+    , m_opacity(opacity)
+{
+    setFrameShape(QFrame::NoFrame);
+}
+
+QColor RoundedFill::fill() const
+{
+    QColor colour = theme::color(ThemeColor::TextSecondary);
+    colour.setAlphaF(colour.alphaF() * m_opacity);
+    return colour;
+}
+
+void RoundedFill::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill());
+    painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
 
 void clearLayout(QLayout *layout)
 {

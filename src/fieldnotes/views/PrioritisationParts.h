@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFrame>
 #include <QRect>
 #include <QString>
 
@@ -27,6 +29,24 @@ struct SectionHeading
     QLabel *count = nullptr;
 };
 SectionHeading sectionHeading(const QString &title, qsizetype count, QWidget *trailing = nullptr);
+
+//! A frameless panel on a rounded background of the secondary colour, faint: what the summary's
+//! tiles and shipped cards stand on.
+class RoundedFill final : public QFrame
+{
+public:
+    RoundedFill(qreal radius, qreal opacity, QWidget *parent = nullptr);
+
+    QColor fill() const;
+    qreal radius() const { return m_radius; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal m_radius;
+    qreal m_opacity;
+};
 
 //! The link-issue popover's list is this wide at the least.
 inline constexpr int linkListWidth = 460;

@@ -22,7 +22,7 @@ using fieldlayoutviews::noValueText;
 
 // --- Aging ---------------------------------------------------------------------------------------
 
-FieldAgingView::FieldAgingView(QWidget *parent)
+FieldAgingView::FieldAgingView(FieldAvatars avatars, QWidget *parent)
     : QWidget(parent)
     , m_axis(kit::label({}, TextStyle::Caption, ThemeColor::TextSecondary))
     , m_chart(new ChartView(this))
@@ -46,7 +46,7 @@ FieldAgingView::FieldAgingView(QWidget *parent)
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(false);
-    m_list->setItemDelegate(makeFieldRowDelegate(m_list));
+    m_list->setItemDelegate(makeFieldRowDelegate(m_list, std::move(avatars)));
     m_list->setMinimumHeight(160);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     column->addWidget(m_list, 1);

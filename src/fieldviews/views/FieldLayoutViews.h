@@ -480,10 +480,23 @@ public:
     void activate(const QSet<QString> &ids);
     //! The context menu's issues for a press on `row`: the selection when it holds the row.
     QList<IssueRecord> menuIssues(int row) const;
+    //! The first shown column drawn again over the table's leading edge, so that it stays in view
+    //! while the table scrolls sideways; it shares the rows, their selection and their actions.
+    QTableView *frozenColumn() const { return m_frozen; }
+    //! The column the overlay shows: the first shown one in the header's order; -1 when none is.
+    int frozenLogical() const { return m_frozenLogical; }
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+protected:
+    void updateGeometries() override;
 
 private:
     void applyArrangement();
     void storeArrangement();
+    void makeFrozenColumn();
+    void updateFrozenColumn();
+    void placeFrozenColumn();
 
     Preferences &m_preferences;
     FieldActions m_actions;
@@ -491,6 +504,8 @@ private:
     QString m_key;
     QStringList m_columnIds;
     bool m_applying = false;
+    QTableView *m_frozen = nullptr;
+    int m_frozenLogical = -1;
 };
 
 //! The grid: a row per value of the first key and a column per value of the second, the last
@@ -575,7 +590,8 @@ public:
         quint64 scope = 0;
     };
 
-    explicit FieldAgingView(QWidget *parent = nullptr);
+    //! `avatars`: the pictures of the listed issues' assignees; none: circles with initials.
+    explicit FieldAgingView(FieldAvatars avatars = {}, QWidget *parent = nullptr);
 
     void setInputs(Inputs inputs, FieldContext &context);
     //! Works the history's percentiles out for `scope` on a worker, from a copy, so that the chart

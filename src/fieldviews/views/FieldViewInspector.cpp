@@ -497,6 +497,8 @@ bool FieldViewPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     if (watched == m_area && event->type() == QEvent::Resize)
         placeInspector();
+    if (watched == m_grid->header() && event->type() == QEvent::Resize)
+        fitGridHeight();
     // Rows whose chips flow take their height from the width.
     if (watched == m_tree->viewport() && event->type() == QEvent::Resize
         && static_cast<QResizeEvent *>(event)->oldSize().width() != static_cast<QResizeEvent *>(event)->size().width()

@@ -32,6 +32,8 @@
 #include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QStyleOptionViewItem>
+#include <QScrollBar>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -260,7 +262,8 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_grid->setModel(m_gridModel);
     pagescroll::reachEndsByKey(m_grid);
     m_grid->setItemDelegate(new FieldGridDelegate(m_grid));
-    m_grid->setMaximumHeight(360);
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitGridHeight(); });
+    m_grid->header()->installEventFilter(this);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::NoSelection);
     m_grid->setUniformRowHeights(true);
@@ -417,7 +420,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         m_selected.unite(ids);
         rebuildSelectionBar();
     };
-    m_agingView = new FieldAgingView(m_layoutArea);
+    m_agingView = new FieldAgingView(avatars(), m_layoutArea);
     m_layoutArea->addWidget(m_boardView);
     m_layoutArea->addWidget(m_tableView);
     m_layoutArea->addWidget(m_agingView);
@@ -753,6 +756,21 @@ void FieldViewPage::rebuildGrid(const FieldView &view, FieldContext &context)
         const int width = column == 0 ? 220 : column == m_gridModel->columnCount() - 1 ? 60 : 84;
         header->resizeSection(column, width);
     }
+    fitGridHeight();
+}
+
+void FieldViewPage::fitGridHeight()
+{
+    // The header's height as laid out: asking for its hint here would measure it again.
+    int height = 2 * m_grid->frameWidth() + (m_grid->header()->isHidden() ? 0 : m_grid->header()->height());
+    if (m_gridModel->rowCount() > 0 && m_gridModel->columnCount() > 1) {
+        QStyleOptionViewItem option;
+        option.initFrom(m_grid);
+        height += m_gridModel->rowCount() * m_grid->itemDelegate()->sizeHint(option, m_gridModel->index(0, 1)).height();
+    }
+    if (m_grid->horizontalScrollBar()->maximum() > 0)
+        height += m_grid->horizontalScrollBar()->sizeHint().height();
+    m_grid->setFixedHeight(std::min(height, 360));
 }
 
 FieldAvatars FieldViewPage::avatars() const

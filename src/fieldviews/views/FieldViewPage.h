@@ -266,6 +266,8 @@ private:
     void fillFieldsMenu(QMenu *menu);
     void fillFillInMenu(QMenu *menu);
     void rebuildGrid(const FieldView &view, FieldContext &context);
+    //! The grid as tall as its rows (and a sideways scroll bar) need, up to 360.
+    void fitGridHeight();
     FieldAvatars avatars() const;
     void rebuildFilterBar();
     //! Makes the menu of the quick chip at `at` from the view, unless it was made since it changed.
