@@ -109,3 +109,73 @@ TEST_F(FrozenTableColumnTest, AClickOrAMenuOnTheOverlayIsTheTables)
     const QPoint at = menu.first().first().toPoint();
     EXPECT_EQ(m_table.indexAt(at).row(), 2) << "the point names the same row in the table";
 }
+
+TEST_F(FrozenTableColumnTest, TheOverlayShowsTheFirstShownColumnAndResizesItBothWays)
+{
+    m_table.horizontalScrollBar()->setValue(m_table.horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(m_frozen->isVisible());
+    EXPECT_EQ(kit::frozenColumnOf(m_frozen), 0);
+
+    m_table.setColumnHidden(0, true);
+    EXPECT_EQ(kit::frozenColumnOf(m_frozen), 1) << "the first column hidden, the next one is the first shown";
+    EXPECT_FALSE(m_frozen->isColumnHidden(1));
+    EXPECT_TRUE(m_frozen->isColumnHidden(0));
+
+    QHeaderView *header = m_table.horizontalHeader();
+    header->moveSection(header->visualIndex(7), 0);
+    EXPECT_EQ(kit::frozenColumnOf(m_frozen), 7) << "moved to the front";
+    EXPECT_FALSE(m_frozen->isColumnHidden(7));
+
+    header->resizeSection(7, 140);
+    EXPECT_EQ(m_frozen->columnWidth(7), 140);
+    EXPECT_EQ(m_frozen->width(), 140);
+    m_frozen->horizontalHeader()->resizeSection(7, 120);
+    EXPECT_EQ(header->sectionSize(7), 120) << "resized through the overlay's heading, the table's column follows";
+    EXPECT_EQ(m_frozen->width(), 120);
+    EXPECT_EQ(m_frozen->horizontalHeader()->height(), header->height());
+}
+
+TEST_F(FrozenTableColumnTest, ARowPickedInTheOverlayKeepsTheTableWhereItWas)
+{
+    m_table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
+    QScrollBar *sideways = m_table.horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(m_frozen->isVisible());
+    const int scrolled = sideways->value();
+    ASSERT_GT(scrolled, 0);
+    const QPoint inRow1(20, m_frozen->rowViewportPosition(1) + 5);
+    QTest::mouseClick(m_frozen->viewport(), Qt::LeftButton, {}, inRow1);
+    EXPECT_EQ(m_table.currentIndex().row(), 1);
+    EXPECT_EQ(sideways->value(), scrolled);
+    EXPECT_EQ(m_frozen->focusPolicy(), Qt::NoFocus) << "not sharing the table's focus, it never takes one";
+}
+
+TEST_F(FrozenTableColumnTest, TheOverlaysHeadingHandsItsMenuAndDoubleClickToTheTablesHeader)
+{
+    QTableView table;
+    QStandardItemModel model(2, 6);
+    table.setModel(&model);
+    table.horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int column = 0; column < 6; ++column)
+        table.setColumnWidth(column, 100);
+    QTableView *frozen = kit::freezeFirstColumn(&table, {.alwaysShown = true, .sharesFocus = true});
+    table.resize(300, 150);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    ASSERT_TRUE(frozen->isVisible()) << "shown though the table is not scrolled";
+    EXPECT_EQ(frozen->focusProxy(), &table) << "the table takes the focus for it";
+    QHeaderView *heading = frozen->horizontalHeader();
+    QSignalSpy menu(table.horizontalHeader(), &QWidget::customContextMenuRequested);
+    QSignalSpy doubled(table.horizontalHeader(), &QHeaderView::sectionDoubleClicked);
+    const QPoint at(40, heading->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, heading->mapToGlobal(at));
+    QApplication::sendEvent(heading->viewport(), &event);
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(table.horizontalHeader()->logicalIndexAt(menu.first().first().toPoint()), 0);
+    QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(doubled.size(), 1);
+    EXPECT_EQ(doubled.first().first().toInt(), 0);
+}

@@ -484,19 +484,11 @@ public:
     //! while the table scrolls sideways; it shares the rows, their selection and their actions.
     QTableView *frozenColumn() const { return m_frozen; }
     //! The column the overlay shows: the first shown one in the header's order; -1 when none is.
-    int frozenLogical() const { return m_frozenLogical; }
-
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
-
-protected:
-    void updateGeometries() override;
+    int frozenLogical() const;
 
 private:
     void applyArrangement();
     void storeArrangement();
-    void makeFrozenColumn();
-    void updateFrozenColumn();
-    void placeFrozenColumn();
 
     Preferences &m_preferences;
     FieldActions m_actions;
@@ -505,7 +497,6 @@ private:
     QStringList m_columnIds;
     bool m_applying = false;
     QTableView *m_frozen = nullptr;
-    int m_frozenLogical = -1;
 };
 
 //! The grid: a row per value of the first key and a column per value of the second, the last

@@ -9,6 +9,7 @@
 #include "ui/AvatarStack.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/FrozenTableColumn.h"
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
 #include "ui/PageScrollArea.h"
@@ -238,7 +239,8 @@ FieldTableView::FieldTableView(Preferences &preferences, FieldActions actions, F
         }
         menu->popup(horizontalHeader()->mapToGlobal(at));
     });
-    makeFrozenColumn();
+    m_frozen = kit::freezeFirstColumn(this, {.alwaysShown = true, .sharesFocus = true});
+    m_frozen->setObjectName(QStringLiteral("frozenColumn"));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_applying || !onSelectionChanged)
             return;
@@ -265,97 +267,9 @@ FieldTableView::FieldTableView(Preferences &preferences, FieldActions actions, F
     });
 }
 
-void FieldTableView::makeFrozenColumn()
+int FieldTableView::frozenLogical() const
 {
-    m_frozen = new QTableView(this);
-    m_frozen->setObjectName(QStringLiteral("frozenColumn"));
-    m_frozen->setModel(m_model);
-    m_frozen->setSelectionModel(selectionModel());
-    m_frozen->setItemDelegate(itemDelegate());
-    m_frozen->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_frozen->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_frozen->setWordWrap(false);
-    m_frozen->setShowGrid(false);
-    m_frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The table takes the focus for it, so that its selection is drawn as the table's is.
-    m_frozen->setFocusProxy(this);
-    m_frozen->setFrameShape(QFrame::NoFrame);
-    m_frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_frozen->setVerticalScrollMode(verticalScrollMode());
-    m_frozen->verticalHeader()->hide();
-    m_frozen->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
-    m_frozen->horizontalHeader()->setSectionsClickable(false);
-    m_frozen->horizontalHeader()->setStretchLastSection(false);
-    m_frozen->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_frozen->setContextMenuPolicy(Qt::CustomContextMenu);
-    viewport()->stackUnder(m_frozen);
-
-    QHeaderView *header = horizontalHeader();
-    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, m_frozen->verticalScrollBar(), &QAbstractSlider::setValue);
-    connect(m_frozen->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
-    connect(header, &QHeaderView::sectionMoved, this, [this] { updateFrozenColumn(); });
-    // The size now, not the one signalled: a column kept at its minimum has been resized again.
-    connect(header, &QHeaderView::sectionResized, this, [this, header](int section) {
-        if (section == m_frozenLogical) {
-            m_frozen->setColumnWidth(section, header->sectionSize(section));
-            placeFrozenColumn();
-        }
-    });
-    // The overlay covers the column's own header, so it is resized through the overlay's.
-    // Hiding the overlay's other columns signals them resized to nothing: only its own is passed on.
-    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this, header](int section, int, int size) {
-        if (section == m_frozenLogical && size > 0 && header->sectionSize(section) != size)
-            header->resizeSection(section, size);
-    });
-    connect(m_frozen->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this, header](const QPoint &at) {
-        Q_EMIT header->customContextMenuRequested(header->mapFromGlobal(m_frozen->horizontalHeader()->mapToGlobal(at)));
-    });
-    connect(m_frozen, &QAbstractItemView::doubleClicked, this, &QAbstractItemView::doubleClicked);
-    // Only the row matters to the menu, and the rows lie level in both.
-    connect(m_frozen, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        Q_EMIT customContextMenuRequested(viewport()->mapFromGlobal(m_frozen->viewport()->mapToGlobal(at)));
-    });
-}
-
-void FieldTableView::updateFrozenColumn()
-{
-    const QHeaderView *header = horizontalHeader();
-    m_frozenLogical = -1;
-    for (int visual = 0; visual < header->count() && m_frozenLogical < 0; ++visual)
-        if (!header->isSectionHidden(header->logicalIndex(visual)))
-            m_frozenLogical = header->logicalIndex(visual);
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        m_frozen->setColumnHidden(column, column != m_frozenLogical);
-    if (m_frozenLogical >= 0)
-        m_frozen->setColumnWidth(m_frozenLogical, header->sectionSize(m_frozenLogical));
-    m_frozen->setVisible(m_frozenLogical >= 0);
-    placeFrozenColumn();
-}
-
-void FieldTableView::placeFrozenColumn()
-{
-    if (m_frozenLogical < 0)
-        return;
-    m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
-    m_frozen->setGeometry(frameWidth(), frameWidth(), horizontalHeader()->sectionSize(m_frozenLogical),
-                          viewport()->height() + horizontalHeader()->height());
-}
-
-void FieldTableView::scrollTo(const QModelIndex &index, ScrollHint hint)
-{
-    // The overlay always shows its column: a row picked there scrolls only up or down.
-    const int sideways = horizontalScrollBar()->value();
-    QTableView::scrollTo(index, hint);
-    if (index.column() == m_frozenLogical)
-        horizontalScrollBar()->setValue(sideways);
-}
-
-void FieldTableView::updateGeometries()
-{
-    QTableView::updateGeometries();
-    if (m_frozen)
-        placeFrozenColumn();
+    return kit::frozenColumnOf(m_frozen);
 }
 
 void FieldTableView::setInputs(const QList<IssueRecord> &issues, const FieldView &view, FieldContext &context)
@@ -394,7 +308,6 @@ void FieldTableView::applyArrangement()
     }
     header->setMinimumSectionSize(60);
     m_applying = false;
-    updateFrozenColumn();
 }
 
 void FieldTableView::storeArrangement()
@@ -422,7 +335,6 @@ void FieldTableView::setColumnHidden(const QString &id, bool hidden)
         return;
     horizontalHeader()->setSectionHidden(int(logical), hidden);
     storeArrangement();
-    updateFrozenColumn();
 }
 
 QStringList FieldTableView::shownHeaders() const
