@@ -115,6 +115,11 @@ private:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // While the table or the overlay is being taken apart, their widgets still send events,
+        // and neither is a table view any more: nothing of them may be asked then.
+        if (!qobject_cast<QTableView *>(static_cast<QObject *>(m_frozen))
+            || !qobject_cast<QTableView *>(static_cast<QObject *>(m_table)))
+            return QObject::eventFilter(watched, event);
         if (watched == m_frozen->viewport()) {
             // While a button is held on the overlay, the current row it sets keeps the table's
             // sideways place.
