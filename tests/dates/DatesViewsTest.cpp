@@ -273,6 +273,36 @@ TEST_F(DatesViewsTest, TheWorkWeekSectionWritesTheHourRuleAndResets)
     EXPECT_TRUE(section.dayBox(6)->isChecked());
 }
 
+TEST_F(DatesViewsTest, TheWorkWeekSectionKeepsOwnDayHoursThroughEditsAndAllowsNoWorkingDays)
+{
+    const QMap<int, WorkWeek::Hours> fridayShort{{6, WorkWeek::Hours{9, 13}}};
+    datessettings::updateWorkWeek(*m_configs, acme, [&](WorkWeek &w) { w.dayHours = fridayShort; });
+    WorkWeekSection section(*m_configs, *m_holidays, acme);
+    section.show();
+    const auto stored = [&] { return *m_configs->config(acme).get<WorkWeekSettings>().workWeek; };
+    EXPECT_FALSE(section.resetButton()->isHidden()) << "own day hours differ from the default";
+
+    // The latest start leaves one end: midnight.
+    section.startChoice()->activated(section.startChoice()->findData(23));
+    EXPECT_EQ(stored().startHour, 23);
+    EXPECT_EQ(stored().endHour, 24);
+    ASSERT_EQ(section.endChoice()->count(), 1);
+    EXPECT_EQ(section.endChoice()->currentText(), u"24:00");
+
+    // Nothing keeps a weekday ticked.
+    for (const int weekday : {2, 3, 4, 5, 6})
+        QTest::mouseClick(section.dayBox(weekday), Qt::LeftButton);
+    EXPECT_TRUE(stored().days.isEmpty());
+    for (const int weekday : {1, 2, 3, 4, 5, 6, 7})
+        EXPECT_FALSE(section.dayBox(weekday)->isChecked()) << weekday;
+    EXPECT_EQ(stored().dayHours, fridayShort) << "own day hours are not edited here";
+
+    QTest::mouseClick(section.resetButton(), Qt::LeftButton);
+    EXPECT_FALSE(stored().dayHours) << "a reset drops them";
+    EXPECT_EQ(stored().holidays, (BankHolidayRegion{QStringLiteral("GB"), std::nullopt}));
+    EXPECT_TRUE(section.resetButton()->isHidden());
+}
+
 TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
 {
     PersonDatesSections sections(environment(), acme, mara);

@@ -216,6 +216,37 @@ TEST(WorkWeekHours, WorkingHoursAndThePersonalCopy)
     EXPECT_NE(empty, standard) << "an empty map differs from none";
 }
 
+TEST(WorkWeekJson, OptionalFieldsMayBeMissingOrNullAndTheRequiredOnesMayNot)
+{
+    const WorkWeek plain = json::decode<WorkWeek>(R"({"days":[4,2],"startHour":30,"endHour":-1})");
+    EXPECT_EQ(plain.days, (QSet<int>{2, 4}));
+    EXPECT_EQ(plain.startHour, 30) << "no range is checked";
+    EXPECT_EQ(plain.endHour, -1);
+    EXPECT_FALSE(plain.dayHours);
+    EXPECT_FALSE(plain.holidays);
+    const WorkWeek nulls = json::decode<WorkWeek>(R"({"days":[],"startHour":9,"endHour":17,"dayHours":null,"holidays":null})");
+    EXPECT_FALSE(nulls.dayHours);
+    EXPECT_FALSE(nulls.holidays);
+
+    const QByteArray unreadable[] = {
+        R"({"startHour":9,"endHour":17})",
+        R"({"days":[2],"endHour":17})",
+        R"({"days":[2],"startHour":9})",
+        R"({"days":[2],"startHour":9,"endHour":17,"dayHours":{"2":{"start":8}}})",
+        R"({"days":[2],"startHour":9,"endHour":17,"dayHours":{"2":{"end":12}}})",
+    };
+    for (const QByteArray &bytes : unreadable)
+        EXPECT_THROW(json::decode<WorkWeek>(bytes), json::DecodeError) << bytes.constData();
+
+    WorkWeek own;
+    own.dayHours = QMap<int, WorkWeek::Hours>{{6, WorkWeek::Hours{9, 13}}};
+    const QByteArray written = json::encode(own);
+    EXPECT_TRUE(written.contains(R"("dayHours":{"6":{"start":9,"end":13}})")) << written.constData();
+    EXPECT_FALSE(written.contains("holidays")) << written.constData();
+    EXPECT_FALSE(json::encode(WorkWeek{}).contains("dayHours"));
+    EXPECT_EQ(json::decode<WorkWeek>(written), own);
+}
+
 TEST(TimelineMarks, SingleDays)
 {
     PersonDates dates;

@@ -774,4 +774,46 @@ TEST_F(SessionStoreTest, ReviewDraftsAreCopiedIntoTheirSessionsAndLoadedBack)
     EXPECT_EQ(store.reviewDrafts().value(uuid(1)).postedEvent, QStringLiteral("COMMENT"));
 }
 
+TEST_F(SessionStoreTest, DraftedCommentsAreRemovedByIdAndCleared)
+{
+    SessionStore store(preferences, nullptr);
+    store.addSession(session(1));
+    const auto comment = [](int n, const QString &body) {
+        DiffComment c;
+        c.id = uuid(100 + n);
+        c.path = QStringLiteral("a.cpp");
+        c.line = n;
+        c.body = body;
+        return c;
+    };
+    store.addDraftComment(comment(1, QStringLiteral("one")), uuid(1));
+    store.addDraftComment(comment(2, QStringLiteral("two")), uuid(1));
+    store.addDraftComment(comment(1, QStringLiteral("one again")), uuid(1)); // no duplicate check
+    store.addDraftComment(comment(3, QStringLiteral("three")), uuid(1));
+    // Kept under the id whether or not a session has it.
+    store.addDraftComment(comment(4, QStringLiteral("stray")), uuid(9));
+    ASSERT_EQ(store.drafts().value(uuid(1)).size(), 4);
+    EXPECT_EQ(store.drafts().value(uuid(9)).size(), 1);
+
+    QSignalSpy changed(&store, &SessionStore::draftsChanged);
+    store.removeDraftComment(uuid(150), uuid(1));
+    EXPECT_EQ(store.drafts().value(uuid(1)).size(), 4) << "an id not in the list changes nothing";
+    EXPECT_EQ(changed.count(), 0);
+
+    // Every comment with the id goes; the rest keep their order.
+    store.removeDraftComment(uuid(101), uuid(1));
+    EXPECT_EQ(store.drafts().value(uuid(1)), (QList<DiffComment>{comment(2, QStringLiteral("two")), comment(3, QStringLiteral("three"))}));
+    EXPECT_EQ(changed.count(), 1);
+
+    store.removeDraftComment(uuid(102), uuid(1));
+    store.removeDraftComment(uuid(103), uuid(1));
+    EXPECT_TRUE(store.drafts().contains(uuid(1))) << "an emptied list stays as an empty entry";
+    EXPECT_TRUE(store.drafts().value(uuid(1)).isEmpty());
+    store.removeDraftComment(uuid(101), uuid(2));
+    EXPECT_FALSE(store.drafts().contains(uuid(2))) << "a session without drafts gets no entry";
+
+    store.clearDraftComments(uuid(9));
+    EXPECT_FALSE(store.drafts().contains(uuid(9)));
+}
+
 } // namespace
