@@ -182,6 +182,12 @@ TEST_F(ApplicationTest, StartUpReadsTheStoredSettingsOnceWithEverySliceAndMovesO
         harnesssettings::addHarness(configs, acme, QStringLiteral("acme/harness"));
         ASSERT_TRUE(configs.config(acme).get<HarnessSettings>().harnessForRepo(QStringLiteral("acme/harness")));
         preferences.setValue(QStringLiteral("sessionsHarnessPath.acme"), QStringLiteral("~/old-checkout"));
+        preferences.setValue(QStringLiteral("sessionsRemoteHarnessPath.acme"), QStringLiteral("/srv/old-checkout"));
+        // A second harness is no primary one: nothing is moved for it.
+        harnesssettings::addHarness(configs, acme, QStringLiteral("acme/plans"));
+        // An organisation without a harness keeps its older keys.
+        preferences.setValue(QStringLiteral("sessionsHarnessPath.beta"), QStringLiteral("~/beta-checkout"));
+        preferences.setValue(QStringLiteral("sessionsRemoteHarnessPath.beta"), QStringLiteral("/srv/beta"));
     }
 
     Application app;
@@ -196,6 +202,13 @@ TEST_F(ApplicationTest, StartUpReadsTheStoredSettingsOnceWithEverySliceAndMovesO
     EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsHarnessPath.acme.acme/harness")),
               QStringLiteral("~/old-checkout"));
     EXPECT_FALSE(preferences.contains(QStringLiteral("sessionsHarnessPath.acme")));
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsRemoteHarnessPath.acme.acme/harness")),
+              QStringLiteral("/srv/old-checkout"));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("sessionsRemoteHarnessPath.acme")));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("sessionsHarnessPath.acme.acme/plans")));
+    EXPECT_FALSE(preferences.contains(QStringLiteral("sessionsRemoteHarnessPath.acme.acme/plans")));
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsHarnessPath.beta")), QStringLiteral("~/beta-checkout"));
+    EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsRemoteHarnessPath.beta")), QStringLiteral("/srv/beta"));
 }
 
 TEST_F(ApplicationTest, EveryRegisteredPageIsOneOfTheDescribedPagesAndEveryStoreIsProvided)
