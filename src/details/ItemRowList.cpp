@@ -151,22 +151,32 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
 QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const ItemRowsModel *>(index.model());
-    const ItemRowContent *content = model ? model->contentAt(index) : nullptr;
-    if (!content)
+    const ItemRow *row = model ? model->rowAt(index) : nullptr;
+    if (!row)
         return {};
-    return parts(rowRect, *content);
+    return parts(rowRect, row->content, row->hidden);
 }
 
-QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const ItemRowContent &content) const
+QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const ItemRowContent &content, bool hidden) const
 {
     const Layout shown = layout(rowRect, content, true);
     QList<Part> found;
     if (content.pill)
         found.append({shown.pill, *content.pill, QString()});
     found.append({shown.title, content.title, QString()});
-    for (const Layout::Piece &piece : shown.pieces)
+    // A hidden row's mark stands after the texts, before the people.
+    const Part mark{shown.mark, QStringLiteral("eye.slash"), QStringLiteral("Hidden")};
+    bool marked = !hidden;
+    for (const Layout::Piece &piece : shown.pieces) {
+        if (!marked && piece.kind == Layout::Kind::Face) {
+            found.append(mark);
+            marked = true;
+        }
         found.append({piece.rect, piece.kind == Layout::Kind::Symbol ? piece.symbol + u' ' + piece.text : piece.text,
                       piece.help});
+    }
+    if (!marked)
+        found.append(mark);
     return found;
 }
 
@@ -244,20 +254,20 @@ QSize ItemRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {option.rect.width(), rowHeight()};
 }
 
-QStringList ItemRowDelegate::texts(const QRect &rowRect, const ItemRowContent &content) const
+QStringList ItemRowDelegate::texts(const QRect &rowRect, const ItemRowContent &content, bool hidden) const
 {
     QStringList found;
-    for (const Part &part : parts(rowRect, content))
+    for (const Part &part : parts(rowRect, content, hidden))
         found.append(part.help.isEmpty() ? part.text : part.text + QStringLiteral(" [") + part.help + u']');
     return found;
 }
 
 bool ItemRowDelegate::showHelp(QHelpEvent *event, QAbstractItemView *view, const QRect &rowRect,
-                               const ItemRowContent &content) const
+                               const ItemRowContent &content, bool hidden) const
 {
     if (event->type() != QEvent::ToolTip)
         return false;
-    for (const Part &part : parts(rowRect, content)) {
+    for (const Part &part : parts(rowRect, content, hidden)) {
         if (!part.help.isEmpty() && part.rect.contains(event->pos())) {
             QToolTip::showText(event->globalPos(), part.help, view, part.rect);
             return true;
@@ -270,7 +280,8 @@ bool ItemRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
                                 const QModelIndex &index)
 {
     const auto *model = qobject_cast<const ItemRowsModel *>(index.model());
-    if (const ItemRowContent *content = model ? model->contentAt(index) : nullptr; content && showHelp(event, view, option.rect, *content))
+    if (const ItemRow *row = model ? model->rowAt(index) : nullptr;
+        row && showHelp(event, view, option.rect, row->content, row->hidden))
         return true;
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

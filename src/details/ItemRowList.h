@@ -34,12 +34,14 @@ public:
     };
     //! Where each part of the row of `index` lands in `rowRect`, left to right, the people last.
     QList<Part> parts(const QRect &rowRect, const QModelIndex &index) const;
-    //! The same for the row of `content`, for lists that show the shared row among their own.
-    QList<Part> parts(const QRect &rowRect, const ItemRowContent &content) const;
+    //! The same for the row of `content`, for lists that show the shared row among their own; a
+    //! `hidden` row has its "eye.slash" mark among them, with the help "Hidden".
+    QList<Part> parts(const QRect &rowRect, const ItemRowContent &content, bool hidden = false) const;
     //! Each part's text as painted, its help text after it in brackets ("link 2 [Linked issues]").
-    QStringList texts(const QRect &rowRect, const ItemRowContent &content) const;
+    QStringList texts(const QRect &rowRect, const ItemRowContent &content, bool hidden = false) const;
     //! Shows the help text of the part of the row of `content` under the pointer; whether one was.
-    bool showHelp(QHelpEvent *event, QAbstractItemView *view, const QRect &rowRect, const ItemRowContent &content) const;
+    bool showHelp(QHelpEvent *event, QAbstractItemView *view, const QRect &rowRect, const ItemRowContent &content,
+                  bool hidden = false) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -251,6 +251,7 @@ QVariant OpenIssuesModel::data(const QModelIndex &index, int role) const
         return QStringLiteral("· ") + outsideNames(record->labels.mid(0, 3)).join(QStringLiteral(", "));
     case LinkedCountRole: return int(record->linkedPullRequests.size());
     case AssigneesRole: return record->assignees;
+    case HiddenRole: return m_hidden.isHidden(record->id);
     default: return {};
     }
 }

@@ -64,6 +64,8 @@ public:
         ReferenceRole,
         BylineRole,
         StateWordRole,
+        //! Whether the user hid the issue (listed only while hidden issues are shown).
+        HiddenRole,
     };
 
     //! The user preference that lists hidden issues as well.

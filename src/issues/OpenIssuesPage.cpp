@@ -87,7 +87,7 @@ ItemRowContent IssueRowDelegate::content(const QModelIndex &index) const
 
 QStringList IssueRowDelegate::texts(const QRect &rowRect, const QModelIndex &index) const
 {
-    return m_shared->texts(insetRect(rowRect), content(index));
+    return m_shared->texts(insetRect(rowRect), content(index), index.data(OpenIssuesModel::HiddenRole).toBool());
 }
 
 void IssueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -95,7 +95,8 @@ void IssueRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const bool onAccent = paintSelection(*painter, option);
     if (!(option.state & QStyle::State_Selected) && option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackgroundInactive));
-    m_shared->paintRow(painter, insetRect(option.rect), content(index), false, onAccent);
+    m_shared->paintRow(painter, insetRect(option.rect), content(index), index.data(OpenIssuesModel::HiddenRole).toBool(),
+                       onAccent);
 }
 
 QSize IssueRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
@@ -109,7 +110,8 @@ QSize IssueRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex
 bool IssueRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                                  const QModelIndex &index)
 {
-    if (m_shared->showHelp(event, view, insetRect(option.rect), content(index)))
+    if (m_shared->showHelp(event, view, insetRect(option.rect), content(index),
+                           index.data(OpenIssuesModel::HiddenRole).toBool()))
         return true;
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -156,12 +156,19 @@ TEST_F(ItemRowListTest, TheMenuHidesAndUnhidesTheItemWhichStaysListedMarked)
     EXPECT_TRUE(m_hidden.isHidden(QStringLiteral("PR_2")));
     EXPECT_TRUE(section.model()->index(1).data(ItemRowsModel::HiddenRole).toBool());
     EXPECT_EQ(section.model()->rowCount(), 3) << "leaving hidden items out is the workload's business";
+    const QStringList marked = painted(section, 1);
+    const qsizetype mark = marked.indexOf(u"eye.slash [Hidden]"_qs);
+    ASSERT_GE(mark, 0) << marked.join(u'|').toStdString();
+    for (qsizetype i = mark + 1; i < marked.size(); ++i)
+        EXPECT_TRUE(marked.at(i).startsWith(u" ["_qs)) << "only the people follow the mark: " << marked.at(i).toStdString();
+    EXPECT_FALSE(painted(section, 0).contains(u"eye.slash [Hidden]"_qs));
 
     menu = section.menuFor(section.model()->index(1));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Unhide"));
     menu->actions().first()->trigger();
     EXPECT_FALSE(m_hidden.isHidden(QStringLiteral("PR_2")));
+    EXPECT_FALSE(painted(section, 1).contains(u"eye.slash [Hidden]"_qs));
 
     menu = section.menuFor(section.model()->index(1));
     menu->actions().last()->trigger();

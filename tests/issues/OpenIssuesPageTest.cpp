@@ -228,6 +228,36 @@ TEST_F(OpenIssuesPageTest, RowMenuHidesAndOpensOnGitHub)
     m_hidden.toggle(u"I_2"_qs);
 }
 
+TEST_F(OpenIssuesPageTest, WhileHiddenIssuesShowAHiddenOneIsMarkedAndOffersUnhide)
+{
+    m_preferences.setValue(OpenIssuesModel::showHiddenKey, true);
+    setIssues({record(u"I_1"_qs, 1, 1), record(u"I_2"_qs, 2, 2)});
+    auto page = makePage();
+    page->show();
+    const auto marked = [&](int row) {
+        const QModelIndex index = page->list()->model()->index(row, 0);
+        return page->delegate()->texts(page->list()->visualRect(index), index).contains(u"eye.slash [Hidden]"_qs);
+    };
+    ASSERT_EQ(page->list()->model()->rowCount(), 2);
+    EXPECT_FALSE(marked(0));
+    EXPECT_FALSE(marked(1));
+
+    std::unique_ptr<QMenu> menu = page->menuFor(page->list()->model()->index(0, 0));
+    ASSERT_NE(menu, nullptr);
+    menu->actions().at(0)->trigger();
+    ASSERT_TRUE(m_hidden.isHidden(u"I_2"_qs));
+    ASSERT_EQ(page->list()->model()->rowCount(), 2) << "shown, since hidden issues are shown";
+    EXPECT_TRUE(marked(0)) << "the hidden issue carries the mark";
+    EXPECT_FALSE(marked(1));
+
+    menu = page->menuFor(page->list()->model()->index(0, 0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().at(0)->text(), u"Unhide"_qs);
+    menu->actions().at(0)->trigger();
+    EXPECT_FALSE(m_hidden.isHidden(u"I_2"_qs));
+    EXPECT_FALSE(marked(0));
+}
+
 TEST_F(OpenIssuesPageTest, RowMenuOpensTheIssueElsewhereWhereTheWindowOffersIt)
 {
     setIssues({record(u"I_1"_qs, 1, 1)});
