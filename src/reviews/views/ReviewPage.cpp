@@ -209,15 +209,24 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
             m_inputs.environment.openUrl(QUrl(link));
     });
     titles->addWidget(m_title);
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(8);
+    m_repoLink = new kit::LinkButton(reference.displayText(), header);
+    m_repoLink->setObjectName(QStringLiteral("reviewRepoLink"));
+    m_repoLink->setFont(theme::font(TextStyle::Callout));
+    m_repoLink->setTint(ThemeColor::TextSecondary);
+    m_repoLink->setIcon(Symbols::icon(u"arrow.up.right.square", theme::color(ThemeColor::TextSecondary)));
+    m_repoLink->setToolTip(QStringLiteral("Open the pull request on GitHub"));
+    connect(m_repoLink, &QPushButton::clicked, this, [this, url = reference.url] {
+        if (m_inputs.environment.openUrl)
+            m_inputs.environment.openUrl(url);
+    });
+    facts->addWidget(m_repoLink, 0, Qt::AlignTop);
     m_counts = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, header)->wrapping();
     m_counts->setObjectName(QStringLiteral("reviewCounts"));
     m_counts->setTextFormat(Qt::RichText);
-    m_counts->setToolTip(QStringLiteral("Open the pull request on GitHub"));
-    connect(m_counts, &QLabel::linkActivated, this, [this](const QString &link) {
-        if (m_inputs.environment.openUrl)
-            m_inputs.environment.openUrl(QUrl(link));
-    });
-    titles->addWidget(m_counts);
+    facts->addWidget(m_counts, 1);
+    titles->addLayout(facts);
     m_top->addLayout(titles, 1);
     // The status and the actions stand beside the titles, or under them where the page is too
     // narrow for both (arrangeHeader).
@@ -588,8 +597,8 @@ void ReviewPage::refresh()
     const bool running = store.isTerminalRunning(current.id);
     const SessionState state = store.state(current.id).value_or(SessionState::stopped);
 
-    QStringList parts{QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(reference.url.toString().toHtmlEscaped(), reference.displayText().toHtmlEscaped())};
+    m_repoLink->setText(reference.displayText());
+    QStringList parts;
     if (m_pullRequest) {
         if (m_pullRequest->author)
             parts.append(QStringLiteral("by ") + m_pullRequest->author->toHtmlEscaped());

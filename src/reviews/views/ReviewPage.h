@@ -22,6 +22,9 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class MarkdownText;
+namespace kit {
+class LinkButton;
+}
 
 namespace reviews {
 
@@ -80,6 +83,8 @@ public:
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *countsLabel() const { return m_counts; }
+    //! The repository and number, linking to the pull request.
+    kit::LinkButton *repoLink() const { return m_repoLink; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *statusSymbol() const { return m_statusSymbol; }
     QLabel *verdictLabel() const { return m_verdict; }
@@ -126,6 +131,7 @@ private:
     std::optional<ReviewedPullRequest::File> m_detailFile;
 
     QLabel *m_title = nullptr;
+    kit::LinkButton *m_repoLink = nullptr;
     QLabel *m_counts = nullptr;
     QBoxLayout *m_top = nullptr;
     QWidget *m_actions = nullptr;
