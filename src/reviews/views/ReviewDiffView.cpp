@@ -78,9 +78,11 @@ public:
         else if (line == DiffLine::Kind::hunk)
             background = alpha(theme::color(ThemeColor::TextSecondary), 0.1);
         painter->fillRect(option.rect, background);
-        if (option.state & QStyle::State_Selected)
-            painter->fillRect(option.rect, theme::color(m_view->hasFocus() ? ThemeColor::SelectionBackground
-                                                                            : ThemeColor::SelectionBackgroundInactive));
+        const bool selected = option.state & QStyle::State_Selected;
+        // On the accent of a focused selection every part takes the colour that reads on it.
+        const bool onAccent = selected && m_view->hasFocus();
+        if (selected)
+            painter->fillRect(option.rect, theme::color(onAccent ? ThemeColor::SelectionBackground : ThemeColor::SelectionBackgroundInactive));
         painter->setFont(theme::codeFont(theme::smallCodeSize));
         const QVariant gutter = index.data(ReviewDiffModel::GutterRole);
         const QRect gutterRect(option.rect.left(), option.rect.top(), gutterWidth - 6, option.rect.height());
@@ -88,14 +90,16 @@ public:
             if (option.state & QStyle::State_MouseOver) {
                 const int side = std::min(14, gutterRect.height());
                 const QRect mark(gutterRect.right() + 1 - side, gutterRect.center().y() - side / 2, side, side);
-                painter->drawPixmap(mark, Symbols::pixmap(u"plus.bubble.fill", theme::color(ThemeColor::Accent), mark.size(),
+                painter->drawPixmap(mark, Symbols::pixmap(u"plus.bubble.fill", theme::color(onAccent ? ThemeColor::TextOnAccent : ThemeColor::Accent), mark.size(),
                                                           m_view->devicePixelRatioF()));
             } else {
-                painter->setPen(theme::color(ThemeColor::TextTertiary));
+                painter->setPen(theme::color(onAccent ? ThemeColor::TextOnAccent : ThemeColor::TextTertiary));
                 painter->drawText(gutterRect, Qt::AlignRight | Qt::AlignVCenter, gutter.toString());
             }
         }
-        painter->setPen(theme::color(line == DiffLine::Kind::hunk ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
+        painter->setPen(theme::color(onAccent                       ? ThemeColor::TextOnAccent
+                                     : line == DiffLine::Kind::hunk ? ThemeColor::TextSecondary
+                                                                    : ThemeColor::TextPrimary));
         painter->drawText(option.rect.adjusted(gutterWidth, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
     }
 

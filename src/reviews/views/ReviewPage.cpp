@@ -199,8 +199,11 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     titles->setSpacing(3);
     m_title = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, header)->wrapping();
     m_title->setObjectName(QStringLiteral("reviewTitle"));
-    m_title->setText(QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\">%2</a>")
-                         .arg(reference.url.toString().toHtmlEscaped(), reference.title.toHtmlEscaped()));
+    m_title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    // A link in the text's own colour: the title reads as the page's heading.
+    m_title->setText(QStringLiteral("<a href=\"%1\" style=\"text-decoration:none; color:%2\">%3</a>")
+                         .arg(reference.url.toString().toHtmlEscaped(), theme::color(ThemeColor::TextPrimary).name(),
+                              reference.title.toHtmlEscaped()));
     m_title->setTextFormat(Qt::RichText);
     m_title->setToolTip(QStringLiteral("Open the pull request on GitHub"));
     m_title->setOpenExternalLinks(false);
@@ -276,7 +279,6 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     verdictRow->setSpacing(10);
     m_verdict = kit::label(QString(), TextStyle::Caption, ThemeColor::TextPrimary, m_verdictRow);
     m_verdict->setObjectName(QStringLiteral("verdictBadge"));
-    m_verdict->setContentsMargins(8, 3, 8, 3);
     verdictRow->addWidget(m_verdict, 0, Qt::AlignTop);
     m_summary = new MarkdownText(m_verdictRow);
     m_summary->setReflows(false);
@@ -636,7 +638,7 @@ void ReviewPage::refresh()
         if (draft.postedAt)
             label += u' ' + relativeText(*draft.postedAt, now);
         m_posted->setText(label);
-        m_posted->setIcon(Symbols::icon(posted->symbol));
+        m_posted->setIcon(Symbols::icon(posted->symbol, color(posted->tint)));
         m_posted->setStyleSheet(QStringLiteral("color: %1;").arg(css(color(posted->tint))));
         m_posted->show();
     } else {
@@ -653,7 +655,9 @@ void ReviewPage::refresh()
         QColor fill = color(verdict.tint);
         fill.setAlphaF(0.18f);
         m_verdict->setStyleSheet(
-            QStringLiteral("color: %1; background: %2; border-radius: 9px; font-weight: 600;").arg(css(color(verdict.tint)), css(fill)));
+            QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 3px 8px; font-weight: 600;")
+                .arg(css(color(verdict.tint)), css(fill))
+                .arg((m_verdict->fontMetrics().height() + 6) / 2));
         m_summary->setSource(shown->summary);
     }
     m_errorLabel->setVisible(m_error.has_value());
