@@ -209,24 +209,37 @@ QColor blend(const QColor &under, const QColor &over, double alpha)
                             float(under.blueF() * (1 - alpha) + over.blueF() * alpha));
 }
 
+//! A shown table of `open` whose first pull request has the commented badge.
+struct BadgeTable
+{
+    explicit BadgeTable(const QList<const PullRequest *> &open)
+    {
+        model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {}, now);
+        model.setReviewBadges(badges.get());
+        view.setModel(&model);
+        delegate = new TableCellDelegate(&view, nullptr);
+        view.setItemDelegate(delegate);
+        view.setRootIsDecorated(false);
+        view.expandAll();
+        view.resize(1400, 200);
+        view.show();
+    }
+
+    PullRequestTableModel model;
+    std::unique_ptr<ReviewBadges> badges = commentedBadge();
+    QTreeView view;
+    TableCellDelegate *delegate = nullptr;
+};
+
 TEST(TableCellDelegateTest, TheBadgeIsPaintedAsACapsuleOfItsColourAndNothingWithoutOne)
 {
     PullRequest reviewed = pull(1, std::nullopt, 1);
     PullRequest plain = pull(2, std::nullopt, 2);
-    QList<const PullRequest *> open{&reviewed, &plain};
-    PullRequestTableModel model;
-    model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {}, now);
-    const std::unique_ptr<ReviewBadges> badges = commentedBadge();
-    model.setReviewBadges(badges.get());
-    QTreeView view;
-    view.setModel(&model);
-    auto *delegate = new TableCellDelegate(&view, nullptr);
-    view.setItemDelegate(delegate);
-    view.setRootIsDecorated(false);
-    view.expandAll();
-    view.resize(1400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    BadgeTable table({&reviewed, &plain});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table.view));
+    PullRequestTableModel &model = table.model;
+    QTreeView &view = table.view;
+    TableCellDelegate *delegate = table.delegate;
     const QImage image = view.viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
     const auto pixel = [&image, ratio](QPoint at) { return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio)); };
@@ -261,20 +274,11 @@ TEST(TableCellDelegateTest, TheBadgeIsPaintedAsACapsuleOfItsColourAndNothingWith
 TEST(TableCellDelegateTest, ABadgeInANarrowColumnIsCutInsideItsCell)
 {
     PullRequest reviewed = pull(1, std::nullopt, 1);
-    QList<const PullRequest *> open{&reviewed};
-    PullRequestTableModel model;
-    model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {}, now);
-    const std::unique_ptr<ReviewBadges> badges = commentedBadge();
-    model.setReviewBadges(badges.get());
-    QTreeView view;
-    view.setModel(&model);
-    auto *delegate = new TableCellDelegate(&view, nullptr);
-    view.setItemDelegate(delegate);
-    view.setRootIsDecorated(false);
-    view.expandAll();
-    view.resize(1400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    BadgeTable table({&reviewed});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table.view));
+    PullRequestTableModel &model = table.model;
+    QTreeView &view = table.view;
+    TableCellDelegate *delegate = table.delegate;
     const QModelIndex badge = model.index(0, int(pullrequesttable::Column::Claude), model.index(0, 0));
     const QString label = badge.data().toString();
     const QString help = badge.data(Qt::ToolTipRole).toString();
