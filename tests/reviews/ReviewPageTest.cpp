@@ -18,6 +18,7 @@
 #include "reviews/views/ReviewDiffView.h"
 #include "sessions/SessionStore.h"
 #include "sessions/WaitUntil.h"
+#include "sessions/views/SessionComposer.h"
 #include "sessions/views/SessionsWindow.h"
 #include "sessions/views/TerminalHost.h"
 #include "ui/CodeFont.h"
@@ -304,7 +305,15 @@ TEST_F(ReviewPageTest, TheSessionsWindowShowsAReviewSessionsTabAsItsReviewPage)
     ASSERT_TRUE(waitUntil([&] { return window.findChild<reviews::ReviewPage *>() != nullptr; }));
     reviews::ReviewPage *shown = window.findChild<reviews::ReviewPage *>();
     EXPECT_TRUE(shown->showsConversation());
-    EXPECT_TRUE(shown->conversationPane()->findChild<TerminalHost *>());
+    TerminalHost *host = shown->conversationPane()->findChild<TerminalHost *>();
+    ASSERT_TRUE(host);
+    // The terminal takes the pane's height, the composer under it only its own.
+    auto *composer = shown->conversationPane()->findChild<SessionComposer *>();
+    ASSERT_TRUE(composer);
+    window.resize(1400, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(composer->height(), composer->sizeHint().height());
+    EXPECT_GT(host->height(), composer->height());
     EXPECT_FALSE(shown->postButton()->isEnabled());
     EXPECT_FALSE(shown->verdictLabel()->isVisibleTo(shown));
     // Without a signed-in user nothing loads: the file list waits.

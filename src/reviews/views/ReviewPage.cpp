@@ -679,7 +679,8 @@ void ReviewPage::refresh()
 
     // The conversation: its terminal is made the first time it shows.
     if (conversation && m_conversation->layout()->count() == 0) {
-        m_conversation->layout()->addWidget(new TerminalHost(m_inputs.environment, current, m_conversation));
+        // The terminal takes the pane's height; the composer keeps its own.
+        static_cast<QVBoxLayout *>(m_conversation->layout())->addWidget(new TerminalHost(m_inputs.environment, current, m_conversation), 1);
         m_conversation->layout()->addWidget(kit::divider(Qt::Horizontal, m_conversation));
         m_conversation->layout()->addWidget(new SessionComposer(m_inputs.environment, current, std::nullopt, m_conversation));
     }
