@@ -14,6 +14,7 @@
 #include "sessions/SessionStore.h"
 #include "storage/UserDatabase.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -198,6 +199,20 @@ TEST(ReviewerStatus, FinishedPostedAndNotRunning)
     session.archivedAt = now.addDays(-1);
     EXPECT_EQ(reviews::reviewerStatus(store, session, std::nullopt, now)->label, QStringLiteral("Finished yesterday"));
     EXPECT_EQ(reviews::activityText(store, session.id), QStringLiteral("Starting"));
+}
+
+TEST(ReviewerStatus, ALongActivityLineLosesItsMiddleOnOneLine)
+{
+    const QFontMetrics metrics(theme::font(TextStyle::Callout));
+    const QString command = QStringLiteral("Bash: gh pr diff 42 --repo acme/api ") + QStringLiteral("--flag ").repeated(40)
+                            + QStringLiteral("| tail -n 20");
+    const QString shown = reviews::shownStatus(command, metrics);
+    EXPECT_LE(metrics.horizontalAdvance(shown), 260);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Bash: gh"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("tail -n 20"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+    EXPECT_EQ(reviews::shownStatus(QStringLiteral("Reading the PR"), metrics), QStringLiteral("Reading the PR"));
+    EXPECT_EQ(reviews::shownStatus(QStringLiteral("Bash: make\nmake test"), metrics), QStringLiteral("Bash: make make test"));
 }
 
 TEST(ReviewWithClaudeButtonTest, SaysWhyItCannotStartAndOpensAnExistingReview)

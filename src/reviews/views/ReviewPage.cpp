@@ -154,6 +154,14 @@ QString activityText(const SessionStore &store, const QUuid &session)
     return QStringLiteral("Starting");
 }
 
+QString shownStatus(const QString &label, const QFontMetrics &metrics, int room)
+{
+    // One line: a command's line breaks would make the header grow.
+    QString line = label;
+    line.replace(u'\n', u' ');
+    return metrics.elidedText(line, Qt::ElideMiddle, room);
+}
+
 std::optional<ReviewerStatus> reviewerStatus(const SessionStore &store, const CodeSession &session,
                                              const std::optional<SessionTranscript::ReviewResult> &review, const QDateTime &now)
 {
@@ -623,7 +631,9 @@ void ReviewPage::refresh()
     }
     m_statusSpinner->setVisible(status && status->working);
     if (status) {
-        m_status->setText(status->label);
+        const QString line = shownStatus(status->label, m_status->fontMetrics());
+        m_status->setText(line);
+        m_status->setToolTip(line == status->label ? QString() : status->label);
         m_status->setStyleSheet(QStringLiteral("color: %1;").arg(css(color(status->tint))));
     }
 

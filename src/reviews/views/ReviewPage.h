@@ -15,6 +15,7 @@
 
 class NotSentNote;
 class QBoxLayout;
+class QFontMetrics;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -45,6 +46,10 @@ struct ReviewerStatus
 
 //! "Starting", "Reading the PR", "Writing the review", or the last tool call ("Bash: gh pr diff 42").
 QString activityText(const SessionStore &store, const QUuid &session);
+//! The status as the header shows it, on one line of at most `room` points in `metrics`: a
+//! longer activity line ("Bash: " and a long command) loses its middle, keeping the tool's name
+//! and the command's end.
+QString shownStatus(const QString &label, const QFontMetrics &metrics, int room = 260);
 //! The first rule that holds: finished, posted (unless a new run works), not running, working,
 //! needs you, review ready, nothing.
 std::optional<ReviewerStatus> reviewerStatus(const SessionStore &store, const CodeSession &session,
