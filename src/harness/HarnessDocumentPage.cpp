@@ -12,6 +12,7 @@
 #include "harness/HarnessRows.h"
 #include "platform/Symbols.h"
 #include "ui/Avatar.h"
+#include "ui/CodeFont.h"
 #include "ui/DisclosureRow.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
@@ -45,11 +46,6 @@ namespace {
 //! The user-wide reading size of every document page.
 const QString readingSizeKey = QStringLiteral("harnessReadingSize");
 
-//! The monospaced family at the size of a text style.
-QFont monospaced(TextStyle style)
-{
-    return QFont(theme::monospacedFamily(), theme::textSize(style));
-}
 
 } // namespace
 
@@ -276,7 +272,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         for (const QString &touched : *document.touches) {
             auto *line = new PathLabel(content);
             line->setObjectName(QStringLiteral("harnessTouched"));
-            line->setFont(monospaced(TextStyle::Callout));
+            line->setFont(theme::codeFont(TextStyle::Callout));
             line->setText(touched);
             side->addWidget(line);
         }
@@ -291,7 +287,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     side->addWidget(sideHeading(QStringLiteral("File"), content));
     kit::Label *file = kit::label(document.path, TextStyle::Caption, ThemeColor::TextSecondary, content)->wrapping()->selectable();
     file->setObjectName(QStringLiteral("harnessFilePath"));
-    file->setFont(monospaced(TextStyle::Caption));
+    file->setFont(theme::codeFont(TextStyle::Caption));
     side->addWidget(file);
     if (const std::optional<QUrl> url = index.documentURL(document, webRoot)) {
         auto *onGitHub = new kit::LinkButton(QStringLiteral("Open on GitHub"), content);
@@ -578,7 +574,7 @@ QWidget *HarnessDocumentPage::documentLink(const QString &path, QWidget *parent)
     if (!target) {
         m_linkRows.append(path);
         QLabel *line = kit::label(path, TextStyle::Callout, ThemeColor::TextSecondary, parent);
-        line->setFont(monospaced(TextStyle::Callout));
+        line->setFont(theme::codeFont(TextStyle::Callout));
         return line;
     }
     const std::optional<QString> status = target->shortStatus();
@@ -681,7 +677,7 @@ void HarnessDocumentPage::refreshFacts()
     if (document.branch) {
         auto *branch = new PathLabel(m_facts);
         branch->setObjectName(QStringLiteral("harnessBranch"));
-        branch->setFont(monospaced(TextStyle::Callout));
+        branch->setFont(theme::codeFont(TextStyle::Callout));
         branch->setText(*document.branch);
         addRow(QStringLiteral("Branch"), *document.branch, branch);
     }

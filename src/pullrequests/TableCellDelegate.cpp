@@ -99,7 +99,10 @@ TableCellDelegate::Layout TableCellDelegate::layout(const QRect &cell, const Par
         const QFontMetrics metrics(capsuleFont());
         const int icon = metrics.height() - 2;
         const int width = capsulePadding + icon + 3 + metrics.horizontalAdvance(parts.text) + capsulePadding;
-        at.capsule = centred(left, inner, QSize(width, metrics.height() + 2));
+        // A column narrower than the badge cuts its label with "…" inside the capsule rather than
+        // letting it run on over the next column; the whole label is then in the tooltip.
+        at.textFits = width <= inner.width();
+        at.capsule = centred(left, inner, QSize(std::min(width, std::max(0, inner.width())), metrics.height() + 2));
         return at;
     }
     if (parts.dot.canConvert<QColor>()) {
@@ -166,6 +169,10 @@ QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, c
     if (at.trailing.contains(pos))
         if (const QString help = index.data(tablecells::TrailingHelpRole).toString(); !help.isEmpty())
             return help;
+    if (!at.capsule.isEmpty() && !at.textFits) {
+        const QString help = index.data(Qt::ToolTipRole).toString();
+        return help.isEmpty() ? index.data().toString() : index.data().toString() + u'\n' + help;
+    }
     return index.data(Qt::ToolTipRole).toString();
 }
 
@@ -226,7 +233,7 @@ void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setFont(font);
         painter->setPen(ink);
         keptext::draw(*painter, at.capsule.adjusted(capsulePadding + icon + 3, 0, -capsulePadding, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                      text, Qt::ElideNone);
+                      text, at.textFits ? Qt::ElideNone : Qt::ElideRight);
         painter->restore();
         return;
     }

@@ -1,5 +1,7 @@
 #include "reviews/ReviewModels.h"
 
+#include <algorithm>
+
 #include <QColor>
 #include <QSet>
 
@@ -216,6 +218,30 @@ void ReviewDiffModel::setContent(const ReviewedPullRequest::File &file, const QL
 int ReviewDiffModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_items.size());
+}
+
+Qt::ItemFlags ReviewDiffModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return Qt::NoItemFlags;
+    // Diff rows can be selected for copying; the cards between them hold text of their own.
+    if (m_items[index.row()].kind == ItemKind::row)
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled;
+}
+
+QString ReviewDiffModel::copiedText(const QModelIndexList &indexes) const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : indexes)
+        if (index.isValid() && index.row() < m_items.size() && m_items[index.row()].kind == ItemKind::row)
+            rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList lines;
+    for (const int row : rows)
+        lines.append(m_file.lines[m_items[row].row].text);
+    return lines.join(u'\n');
 }
 
 QVariant ReviewDiffModel::data(const QModelIndex &index, int role) const

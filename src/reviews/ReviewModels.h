@@ -129,6 +129,11 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    //! Only diff rows are selectable.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    //! The text of the diff rows among `indexes`, in the diff's order, one line each, as the file
+    //! has them (an empty row stays empty).
+    QString copiedText(const QModelIndexList &indexes) const;
 
     //! "Renamed, with no changes to its contents." or "No diff to show: a binary file, or too big
     //! for GitHub to send.".

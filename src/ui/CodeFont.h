@@ -15,4 +15,16 @@ inline QFont codeFont(TextStyle style)
     return f;
 }
 
+//! Code at a size of its own rather than a text style's (diff rows, suggested code): `points` in
+//! the same points as layout sizes, in the monospaced family.
+inline QFont codeFont(int points)
+{
+    QFont f = codeFont(TextStyle::Body);
+    f.setPixelSize(points);
+    return f;
+}
+
+//! The size of code set apart from the text around it (a diff's rows, a suggestion).
+inline constexpr int smallCodeSize = 11;
+
 } // namespace theme

@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAction>
+#include <QStyleOptionMenuItem>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -97,6 +99,27 @@ QPushButton *addDestructiveButton(QMessageBox *box, const QString &label)
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     return destroys;
+}
+
+void Menu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenu::initStyleOption(option, action);
+    // Red while it rests; the highlight's own text colour while the pointer is on it.
+    if (isDestructive(action) && !(option->state & QStyle::State_Selected) && action->isEnabled()) {
+        const QColor red = theme::color(ThemeColor::Red);
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            option->palette.setColor(role, red);
+    }
+}
+
+void markDestructive(QAction *action)
+{
+    action->setProperty("destructive", true);
+}
+
+bool isDestructive(const QAction *action)
+{
+    return action && action->property("destructive").toBool();
 }
 
 void later(QObject *context, std::function<void()> action)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QMenu>
 #include <QString>
 
 #include <functional>
 
+class QAction;
 class QAbstractItemView;
 class QApplication;
 class QMessageBox;
@@ -22,6 +24,21 @@ void guardWheel(QApplication &app);
 //! Adds the button that destroys something (`label`, drawn red) to `box` and makes the box's
 //! Cancel, added when missing, its default and Escape button: Return never throws work away.
 QPushButton *addDestructiveButton(QMessageBox *box, const QString &label);
+
+//! A menu whose items that destroy something (see markDestructive()) are drawn red, as the
+//! buttons of addDestructiveButton() are: the user sees which choice throws work away.
+class Menu final : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
+};
+
+//! Marks `action` as one that destroys something; a kit::Menu draws it red.
+void markDestructive(QAction *action);
+bool isDestructive(const QAction *action);
 
 //! A right click on a row of `view` opens its context menu and nothing else: the row is neither
 //! selected nor made current, so a list whose current row navigates stays where it is.

@@ -44,6 +44,6 @@ void PathLabel::fit()
     // Until it is laid out the label has no width of its own to fit. A layout sizes it before it
     // shows, and that resize arrives while it is still hidden, so the geometry decides, not
     // visibility.
-    const int room = testAttribute(Qt::WA_Resized) || isVisible() ? width() : QWIDGETSIZE_MAX;
+    const int room = testAttribute(Qt::WA_Resized) || isVisible() ? contentsRect().width() : QWIDGETSIZE_MAX;
     QLabel::setText(fontMetrics().elidedText(m_path, m_mode, room));
 }

@@ -209,24 +209,37 @@ QColor blend(const QColor &under, const QColor &over, double alpha)
                             float(under.blueF() * (1 - alpha) + over.blueF() * alpha));
 }
 
+//! A shown table of `open` whose first pull request has the commented badge.
+struct BadgeTable
+{
+    explicit BadgeTable(const QList<const PullRequest *> &open)
+    {
+        model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {}, now);
+        model.setReviewBadges(badges.get());
+        view.setModel(&model);
+        delegate = new TableCellDelegate(&view, nullptr);
+        view.setItemDelegate(delegate);
+        view.setRootIsDecorated(false);
+        view.expandAll();
+        view.resize(1400, 200);
+        view.show();
+    }
+
+    PullRequestTableModel model;
+    std::unique_ptr<ReviewBadges> badges = commentedBadge();
+    QTreeView view;
+    TableCellDelegate *delegate = nullptr;
+};
+
 TEST(TableCellDelegateTest, TheBadgeIsPaintedAsACapsuleOfItsColourAndNothingWithoutOne)
 {
     PullRequest reviewed = pull(1, std::nullopt, 1);
     PullRequest plain = pull(2, std::nullopt, 2);
-    QList<const PullRequest *> open{&reviewed, &plain};
-    PullRequestTableModel model;
-    model.setContent(pullrequesttable::build(open, {}, 30, PullRequestFilters{}), {}, now);
-    const std::unique_ptr<ReviewBadges> badges = commentedBadge();
-    model.setReviewBadges(badges.get());
-    QTreeView view;
-    view.setModel(&model);
-    auto *delegate = new TableCellDelegate(&view, nullptr);
-    view.setItemDelegate(delegate);
-    view.setRootIsDecorated(false);
-    view.expandAll();
-    view.resize(1400, 200);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    BadgeTable table({&reviewed, &plain});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table.view));
+    PullRequestTableModel &model = table.model;
+    QTreeView &view = table.view;
+    TableCellDelegate *delegate = table.delegate;
     const QImage image = view.viewport()->grab().toImage();
     const qreal ratio = image.devicePixelRatio();
     const auto pixel = [&image, ratio](QPoint at) { return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio)); };
@@ -254,6 +267,44 @@ TEST(TableCellDelegateTest, TheBadgeIsPaintedAsACapsuleOfItsColourAndNothingWith
     const QColor rowColour = pixel(QPoint(empty.right() - 2, empty.center().y()));
     for (int x = empty.left() + 2; x < empty.right() - 2; x += 3)
         EXPECT_EQ(pixel(QPoint(x, empty.center().y())), rowColour) << x;
+}
+
+// A column narrower than the badge keeps it inside: the capsule stops at the cell's edge, its label
+// is cut with "…", and the tooltip gives the whole label with what a click does.
+TEST(TableCellDelegateTest, ABadgeInANarrowColumnIsCutInsideItsCell)
+{
+    PullRequest reviewed = pull(1, std::nullopt, 1);
+    BadgeTable table({&reviewed});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table.view));
+    PullRequestTableModel &model = table.model;
+    QTreeView &view = table.view;
+    TableCellDelegate *delegate = table.delegate;
+    const QModelIndex badge = model.index(0, int(pullrequesttable::Column::Claude), model.index(0, 0));
+    const QString label = badge.data().toString();
+    const QString help = badge.data(Qt::ToolTipRole).toString();
+    ASSERT_FALSE(label.isEmpty());
+
+    const QRect wide = view.visualRect(badge);
+    const TableCellDelegate::Layout whole = delegate->layout(wide, badge);
+    EXPECT_TRUE(whole.textFits);
+    EXPECT_EQ(delegate->helpAt(wide, badge, whole.capsule.center()), help);
+
+    view.header()->resizeSection(int(pullrequesttable::Column::Claude), whole.capsule.width() / 2);
+    const QRect narrow = view.visualRect(badge);
+    const TableCellDelegate::Layout cut = delegate->layout(narrow, badge);
+    EXPECT_FALSE(cut.textFits);
+    EXPECT_TRUE(narrow.contains(cut.capsule)) << "the capsule stays in its cell";
+    EXPECT_EQ(delegate->helpAt(narrow, badge, cut.capsule.center()), label + u'\n' + help);
+    // Nothing is drawn over the next column.
+    const QImage image = view.viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const QRect next = view.visualRect(model.index(0, int(pullrequesttable::Column::Claude) + 1, model.index(0, 0)));
+    const QColor ink(42, 120, 214);
+    int inked = 0;
+    for (int x = next.left(); x < next.left() + 12; ++x)
+        for (int y = next.top(); y <= next.bottom(); ++y)
+            inked += distance(image.pixelColor(int(x * ratio), int(y * ratio)), ink) < 60 ? 1 : 0;
+    EXPECT_EQ(inked, 0);
 }
 
 //! The application's style, noting the rows of the item cells it is asked to draw.

@@ -121,6 +121,14 @@ TEST(ReviewDiff, PlacesFindingsByNewSideLinesAndCommentsByTheirSide)
     EXPECT_FALSE(made->isOld);
     EXPECT_TRUE(ReviewDiffModel::commentOn(shown.path, shown.lines[1], QStringLiteral("x"))->isOld);
     EXPECT_FALSE(ReviewDiffModel::commentOn(shown.path, shown.lines[0], QStringLiteral("x")));
+
+    // Only diff rows are selectable; copying a selection gives their lines in the diff's order,
+    // whatever order they were picked in and whatever cards lie between them.
+    for (int i = 0; i < model.rowCount(); ++i)
+        EXPECT_EQ(bool(model.flags(model.index(i)) & Qt::ItemIsSelectable), expected[i].kind == Kind::row) << i;
+    EXPECT_EQ(model.copiedText({model.index(9), model.index(4), model.index(5), model.index(6), model.index(0)}),
+              QStringLiteral("-old\n+new\n same"));
+    EXPECT_TRUE(model.copiedText({model.index(0), model.index(7)}).isEmpty()) << "cards copy nothing";
 }
 
 TEST(ReviewDiff, AFileWithoutRowsSaysWhy)

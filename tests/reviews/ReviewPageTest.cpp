@@ -18,9 +18,15 @@
 #include "reviews/views/ReviewDiffView.h"
 #include "sessions/SessionStore.h"
 #include "sessions/WaitUntil.h"
+#include "sessions/views/SessionComposer.h"
 #include "sessions/views/SessionsWindow.h"
 #include "sessions/views/TerminalHost.h"
+#include "ui/CodeFont.h"
+#include "ui/Kit.h"
+#include "ui/SegmentedPicker.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +34,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QListView>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -116,6 +124,13 @@ TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
     ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
     EXPECT_TRUE(shown->countsLabel()->text().contains(QStringLiteral("2 files")));
     EXPECT_TRUE(shown->countsLabel()->text().contains(QStringLiteral("by niko")));
+    // The repository and number, with the symbol of a link that leaves for GitHub.
+    ASSERT_TRUE(shown->repoLink());
+    EXPECT_EQ(shown->repoLink()->text(), QStringLiteral("acme/api#42"));
+    EXPECT_FALSE(shown->repoLink()->icon().isNull());
+    EXPECT_EQ(shown->repoLink()->toolTip(), QStringLiteral("Open the pull request on GitHub"));
+    shown->repoLink()->click();
+    EXPECT_EQ(m_opened, QList<QUrl>{reference().url});
     EXPECT_EQ(shown->verdictLabel()->text(), QStringLiteral("Approve"));
     EXPECT_EQ(shown->statusLabel()->text(), QStringLiteral("Not running"));
     // Its symbol beside it.
@@ -290,7 +305,15 @@ TEST_F(ReviewPageTest, TheSessionsWindowShowsAReviewSessionsTabAsItsReviewPage)
     ASSERT_TRUE(waitUntil([&] { return window.findChild<reviews::ReviewPage *>() != nullptr; }));
     reviews::ReviewPage *shown = window.findChild<reviews::ReviewPage *>();
     EXPECT_TRUE(shown->showsConversation());
-    EXPECT_TRUE(shown->conversationPane()->findChild<TerminalHost *>());
+    TerminalHost *host = shown->conversationPane()->findChild<TerminalHost *>();
+    ASSERT_TRUE(host);
+    // The terminal takes the pane's height, the composer under it only its own.
+    auto *composer = shown->conversationPane()->findChild<SessionComposer *>();
+    ASSERT_TRUE(composer);
+    window.resize(1400, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(composer->height(), composer->sizeHint().height());
+    EXPECT_GT(host->height(), composer->height());
     EXPECT_FALSE(shown->postButton()->isEnabled());
     EXPECT_FALSE(shown->verdictLabel()->isVisibleTo(shown));
     // Without a signed-in user nothing loads: the file list waits.
@@ -453,6 +476,88 @@ TEST_F(ReviewPageTest, ALongLineCommentOnThePostSheetIsCutAfterItsFourthLine)
     EXPECT_GE(body->height(), 4 * body->fontMetrics().lineSpacing()) << "every line shown whole";
     for (const QString &line : lines)
         EXPECT_LE(body->fontMetrics().horizontalAdvance(line), body->contentsRect().width()) << line.toStdString();
+}
+
+// The diff's rows are code at 11 points: they can be selected and copied, a hovered numbered row
+// shows the comment symbol in the accent colour, and a deep path keeps its file's name in view.
+TEST_F(ReviewPageTest, DiffRowsAreCopiedAndTheHeaderPathKeepsItsEnd)
+{
+    const QString deep = QStringLiteral("services/billing/internal/ledger/reconciliation/adapters/payments/providers/"
+                                        "stripe/webhooks/handlers/v2/signature_checks/io.c");
+    m_filesJson = QByteArray(filesJson).replace("\"src/io.c\"", ('"' + deep + '"').toUtf8());
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->diff() != nullptr; }));
+    reviews::ReviewDiffView *diff = shown->diff();
+    diff->resize(480, 400);
+
+    QLabel *header = diff->header();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->text() != deep; }, 1000)) << header->text().toStdString();
+    EXPECT_TRUE(header->text().startsWith(QStringLiteral("…")));
+    EXPECT_TRUE(header->text().endsWith(QStringLiteral("signature_checks/io.c"))) << header->text().toStdString();
+    EXPECT_EQ(header->toolTip(), deep);
+    EXPECT_EQ(header->font().pixelSize(), theme::textSize(TextStyle::Callout));
+
+    reviews::ReviewDiffModel *model = diff->model();
+    QListView *rows = diff->list();
+    QList<int> diffRows;
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (reviews::ReviewDiffModel::ItemKind(model->index(i).data(reviews::ReviewDiffModel::KindRole).toInt())
+            == reviews::ReviewDiffModel::ItemKind::row)
+            diffRows.append(i);
+    ASSERT_EQ(diffRows.size(), 5);
+
+    // Selecting "-old" through "+more" and copying gives those lines as the file has them.
+    rows->selectionModel()->select(QItemSelection(model->index(diffRows[1]), model->index(diffRows[3])), QItemSelectionModel::ClearAndSelect);
+    QApplication::clipboard()->clear();
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("-old\n+new\n+more"));
+
+    // A hovered numbered row: the accent-coloured symbol in its gutter, and 11-point code.
+    const QModelIndex added = model->index(diffRows[2]);
+    EXPECT_EQ(rows->itemDelegate()->sizeHint(QStyleOptionViewItem(), added).height(),
+              QFontMetrics(theme::codeFont(11)).height() + 2);
+    QImage drawn(200, 20, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        QStyleOptionViewItem option;
+        option.rect = drawn.rect();
+        option.state = QStyle::State_Enabled | QStyle::State_MouseOver;
+        option.widget = rows;
+        rows->itemDelegate()->paint(&painter, option, added);
+    }
+    const QColor accent = theme::color(ThemeColor::Accent);
+    bool marked = false;
+    for (int x = 0; x < 40 && !marked; ++x)
+        for (int y = 0; y < drawn.height() && !marked; ++y) {
+            const QColor at = drawn.pixelColor(x, y);
+            marked = at.alpha() > 200
+                     && std::abs(at.red() - accent.red()) + std::abs(at.green() - accent.green()) + std::abs(at.blue() - accent.blue()) < 40;
+        }
+    EXPECT_TRUE(marked);
+}
+
+TEST_F(ReviewPageTest, ThePostSheetsEventIsASegmentedChoice)
+{
+    auto shown = page();
+    ASSERT_TRUE(waitUntil([&] { return shown->pullRequest().has_value(); }));
+    shown->openPostSheet();
+    reviews::PostReviewSheet *sheet = shown->postSheet();
+    ASSERT_TRUE(sheet);
+    auto *picker = sheet->findChild<SegmentedPicker *>(QStringLiteral("reviewEvent"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->labels(), (QStringList{QStringLiteral("Comment"), QStringLiteral("Approve"), QStringLiteral("Request Changes")}));
+    EXPECT_EQ(picker->currentIndex(), 1) << "the reviewer's verdict approves";
+    QTest::mouseClick(picker->segment(2), Qt::LeftButton);
+    EXPECT_EQ(sheet->event(), QStringLiteral("REQUEST_CHANGES"));
+    sheet->setEvent(QStringLiteral("COMMENT"));
+    EXPECT_EQ(picker->currentIndex(), 0);
+    // The line comments' places are in the monospaced caption font.
+    const QList<QLabel *> places = sheet->findChildren<QLabel *>(QStringLiteral("lineCommentLocation"));
+    ASSERT_FALSE(places.isEmpty());
+    EXPECT_EQ(places.first()->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(places.first()->font().family(), theme::monospacedFamily());
 }
 
 TEST_F(ReviewPageTest, TheFileListNeverScrollsSidewaysOverItsBadges)

@@ -14,10 +14,13 @@
 #include "sessions/SessionStore.h"
 #include "storage/UserDatabase.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +201,20 @@ TEST(ReviewerStatus, FinishedPostedAndNotRunning)
     EXPECT_EQ(reviews::activityText(store, session.id), QStringLiteral("Starting"));
 }
 
+TEST(ReviewerStatus, ALongActivityLineLosesItsMiddleOnOneLine)
+{
+    const QFontMetrics metrics(theme::font(TextStyle::Callout));
+    const QString command = QStringLiteral("Bash: gh pr diff 42 --repo acme/api ") + QStringLiteral("--flag ").repeated(40)
+                            + QStringLiteral("| tail -n 20");
+    const QString shown = reviews::shownStatus(command, metrics);
+    EXPECT_LE(metrics.horizontalAdvance(shown), 260);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Bash: gh"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("tail -n 20"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("…")));
+    EXPECT_EQ(reviews::shownStatus(QStringLiteral("Reading the PR"), metrics), QStringLiteral("Reading the PR"));
+    EXPECT_EQ(reviews::shownStatus(QStringLiteral("Bash: make\nmake test"), metrics), QStringLiteral("Bash: make make test"));
+}
+
 TEST(ReviewWithClaudeButtonTest, SaysWhyItCannotStartAndOpensAnExistingReview)
 {
     Preferences preferences;
@@ -274,6 +291,72 @@ TEST(FindingCardTest, EditsDismissalsAndRestores)
     EXPECT_FALSE(card.isDismissed());
     EXPECT_EQ(card.shownText(), QStringLiteral("Close the file"));
     EXPECT_TRUE(card.suggestionLabel()->isVisibleTo(&card));
+}
+
+// Whether `image` has a pixel of `colour`'s hue (antialiasing blends the edges).
+bool holdsColour(const QImage &image, const QColor &colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor at = image.pixelColor(x, y);
+            if (at.alpha() > 200 && std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green())
+                                            + std::abs(at.blue() - colour.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+TEST(FindingCardTest, ShowsItsPartsInTheirColoursAndStyles)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    const CodeSession session = storedSession(store);
+    const QString path = QStringLiteral("services/billing/internal/ledger/reconciliation/adapters/stripe/webhook_handler.go");
+    const SessionTranscript::Finding finding{path, 128, QStringLiteral("Check the signature first"), QStringLiteral("major"),
+                                             QStringLiteral("if !valid { return }")};
+    reviews::FindingCard card(store, session.id, finding, true);
+    card.resize(560, 200);
+    card.show();
+
+    const auto *sparkle = card.findChild<QLabel *>(QStringLiteral("sparkle"));
+    ASSERT_NE(sparkle, nullptr);
+    EXPECT_TRUE(holdsColour(sparkle->pixmap().toImage(), theme::color(ThemeColor::Orange))) << "the star is orange";
+
+    // The place keeps its end (file and line) when it has to be cut, in the monospaced caption font.
+    QLabel *location = card.locationLabel();
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return location->text() != path + QStringLiteral(":128"); }, 1000));
+    EXPECT_TRUE(location->text().startsWith(QStringLiteral("…"))) << location->text().toStdString();
+    EXPECT_TRUE(location->text().endsWith(QStringLiteral("webhook_handler.go:128"))) << location->text().toStdString();
+    EXPECT_EQ(location->toolTip(), path + QStringLiteral(":128"));
+    EXPECT_EQ(location->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(location->font().family(), theme::monospacedFamily());
+
+    EXPECT_EQ(card.textLabel()->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    EXPECT_EQ(card.suggestionLabel()->font().pixelSize(), 11);
+    EXPECT_EQ(card.suggestionLabel()->font().family(), theme::monospacedFamily());
+    EXPECT_EQ(card.editButton()->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    card.edit();
+    EXPECT_TRUE(card.saveButton()->property("prominent").toBool());
+    EXPECT_EQ(card.editor()->font().pixelSize(), theme::textSize(TextStyle::Callout));
+}
+
+TEST(OwnCommentCardTest, MarksItselfInTheAccentColour)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    const CodeSession session = storedSession(store);
+    reviews::OwnCommentCard card(store, session.id, ReviewDraft::Comment{QUuid::createUuid(), QStringLiteral("a.c"), 3, false, QStringLiteral("one")});
+    const auto *mark = card.findChild<QLabel *>(QStringLiteral("ownCommentMark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(holdsColour(mark->pixmap().toImage(), theme::color(ThemeColor::Accent)));
+
+    reviews::ReviewCommentEditor editor(QStringLiteral("src/io.c:42"), [](const QString &) {}, [] {});
+    const auto *where = editor.findChild<QLabel *>(QStringLiteral("editorLocation"));
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(where->text(), QStringLiteral("src/io.c:42"));
+    EXPECT_EQ(where->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(where->font().family(), theme::monospacedFamily());
 }
 
 TEST(OwnCommentCardTest, RemovesOnlyItsComment)

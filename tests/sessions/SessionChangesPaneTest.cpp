@@ -12,11 +12,13 @@
 #include "sessions/views/CommitSheet.h"
 #include "sessions/views/DiffPane.h"
 #include "sessions/views/SessionEmptyState.h"
+#include "ui/Interaction.h"
 #include "support/QtPrinters.h"
 #include "TypingTerminal.h"
 #include "WaitUntil.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -232,6 +234,27 @@ TEST_F(SessionChangesPaneTest, RowsTheirMenusAndTheDiscardQuestion)
                                             QStringLiteral("Open in Visual Studio Code"), QStringLiteral("Copy Path")}));
     const QModelIndex staged = model->index(2, 0, tree);
     EXPECT_EQ(menuTexts(pane.menuFor(staged)).mid(0, 2), (QStringList{QStringLiteral("Unstage"), QStringLiteral("Discard Changes")}));
+    // The items that throw work away are drawn red; the others are not.
+    {
+        QMenu *stagedMenu = pane.menuFor(staged);
+        stagedMenu->adjustSize();
+        const QImage drawn = stagedMenu->grab().toImage();
+        const QColor wanted = theme::color(ThemeColor::Red);
+        const auto red = [&](const QString &text) {
+            const QRect place = stagedMenu->actionGeometry(menuAction(stagedMenu, text));
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                for (int x = place.left(); x <= place.right(); ++x) {
+                    const QColor at = drawn.pixelColor(x, y);
+                    if (std::abs(at.red() - wanted.red()) + std::abs(at.green() - wanted.green()) + std::abs(at.blue() - wanted.blue()) < 60)
+                        return true;
+                }
+            return false;
+        };
+        EXPECT_TRUE(red(QStringLiteral("Discard Changes")));
+        EXPECT_FALSE(red(QStringLiteral("Unstage")));
+        EXPECT_FALSE(red(QStringLiteral("Copy Path")));
+        EXPECT_TRUE(kit::isDestructive(menuAction(menu, QStringLiteral("Delete File"))));
+    }
 
     // Nothing is discarded until the question is answered.
     menuAction(menu, QStringLiteral("Delete File"))->trigger();

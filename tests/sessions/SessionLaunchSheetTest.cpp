@@ -8,6 +8,7 @@
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessStore.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionViewSettings.h"
@@ -183,6 +184,9 @@ TEST_F(SessionLaunchSheetTest, OneHarnessHasNoPickerAndStartsWithTheRepositorysD
     EXPECT_FALSE(pickers->promptBoxes()[1]->isChecked());
     EXPECT_EQ(pickers->skillSearch(), nullptr) << "fewer than nine skills";
     EXPECT_TRUE(pickers->previewText()->text().contains(QStringLiteral("Work on acme/api#7 in 7-fix ({{nothing}}).")));
+    // Set as code, in the callout size.
+    EXPECT_EQ(pickers->previewText()->font().family(), theme::monospacedFamily());
+    EXPECT_EQ(pickers->previewText()->font().pixelSize(), theme::textSize(TextStyle::Callout));
 
     pickers->instructions()->setPlainText(QStringLiteral("Be brief"));
     pickers->promptBoxes()[1]->click();

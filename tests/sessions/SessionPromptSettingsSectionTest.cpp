@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -125,5 +126,16 @@ TEST(SessionPromptSettingsSection, APromptsFieldGrowsWithItsWrappedLinesUpToFour
         EXPECT_EQ(shownLines(fields[0]), step.lines);
         EXPECT_EQ(shownLines(fields[1]), 1);
         EXPECT_EQ(shownLines(fields[2]), 4);
+    }
+
+    // A field that shows all its lines has nothing to scroll: the wheel over it moves the page,
+    // not its first line out of sight.
+    for (const int width : {440, 300}) {
+        SCOPED_TRACE(width);
+        section.resize(width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fields[0]->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(fields[1]->verticalScrollBar()->maximum(), 0);
+        EXPECT_GT(fields[2]->verticalScrollBar()->maximum(), 0) << "beyond four lines it still scrolls";
     }
 }

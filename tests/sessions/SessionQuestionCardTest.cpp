@@ -4,6 +4,7 @@
 
 #include "WaitingSession.h"
 #include "support/QtPrinters.h"
+#include "ui/CodeFont.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,7 @@ TEST_F(SessionQuestionCardTest, MultiSelectPicksGoInOptionOrderOnCommandReturn)
     ASSERT_TRUE(readTranscript(s.id, askingTranscript(twoQuestions)));
     SessionQuestionCard card(store, s.id);
     card.show();
+    EXPECT_TRUE(card.sendButton()->property("prominent").toBool()) << "the card's primary action";
     QTest::mouseClick(card.tiles(1)[2], Qt::LeftButton);
     QTest::mouseClick(card.tiles(1)[1], Qt::LeftButton);
     QTest::mouseClick(card.tiles(1)[0], Qt::LeftButton);
@@ -247,9 +249,19 @@ TEST_F(SessionQuestionCardTest, ThePermissionFormSaysWhatClaudeWantsAndPressesTh
                                          + lines::toolUse("10:00:05", "b1", "Bash",
                                                           R"({"command":)" + lines::quoted(command.join(u'\n')) + "}")));
     EXPECT_EQ(card.title(), QStringLiteral("Claude wants to run a command"));
-    EXPECT_EQ(card.detailLabel()->text(), QStringList(command.mid(0, 8)).join(u'\n')) << "at most eight lines";
+    // Eight lines shown, the eighth cut at its end since more follows.
+    const QStringList shown = card.detailLabel()->text().split(u'\n');
+    ASSERT_EQ(shown.size(), 8) << card.detailLabel()->text().toStdString();
+    EXPECT_EQ(shown.mid(0, 7), command.mid(0, 7));
+    EXPECT_EQ(shown.last(), QStringLiteral("echo 8…"));
+    EXPECT_EQ(card.detailLabel()->toolTip(), command.join(u'\n')) << "the whole command on hover";
+    EXPECT_EQ(card.detailLabel()->font().family(), theme::codeFont(TextStyle::Callout).family());
+    EXPECT_EQ(card.detailLabel()->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    EXPECT_TRUE(card.detailLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
 
-    // Allow is the one drawn as the primary button.
+    // Allow is the one drawn as the primary button; all three are of the large size.
+    for (const QString &text : {QStringLiteral("Deny"), QStringLiteral("Allow, and Don't Ask Again"), QStringLiteral("Allow")})
+        EXPECT_GE(card.permissionButton(text)->height(), 32) << text.toStdString();
     EXPECT_TRUE(card.permissionButton(QStringLiteral("Allow"))->property("prominent").toBool());
     EXPECT_FALSE(card.permissionButton(QStringLiteral("Deny"))->property("prominent").toBool());
     EXPECT_FALSE(card.permissionButton(QStringLiteral("Allow, and Don't Ask Again"))->property("prominent").toBool());
@@ -271,6 +283,42 @@ TEST_F(SessionQuestionCardTest, ThePermissionFormSaysWhatClaudeWantsAndPressesTh
                                          + lines::toolUse("10:00:05", "b1", "Bash", R"({"command":"ls"})")
                                          + lines::toolResult("10:00:06", "b1")));
     EXPECT_EQ(card.title(), QStringLiteral("Claude needs your permission"));
+}
+
+// The cut counts lines as shown: a long command without line breaks wraps, and stops after eight.
+TEST_F(SessionQuestionCardTest, APermissionDetailIsCutAfterEightShownLines)
+{
+    const CodeSession s = running(1);
+    store.applyState(SessionState::needsYou, s.id);
+    SessionQuestionCard card(store, s.id);
+    card.resize(420, 400);
+    card.show();
+    QStringList words;
+    for (int i = 1; i <= 200; ++i)
+        words.append(QStringLiteral("--flag%1").arg(i));
+    const QString command = QStringLiteral("run ") + words.join(u' ');
+    ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
+                                         + lines::toolUse("10:00:05", "b1", "Bash", R"({"command":)" + lines::quoted(command) + "}")));
+    QLabel *detail = card.detailLabel();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->text().contains(u'\n'); }));
+    const QStringList shown = detail->text().split(u'\n');
+    EXPECT_EQ(shown.size(), 8);
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("run --flag1 ")));
+    EXPECT_TRUE(shown.last().endsWith(QStringLiteral("…")));
+    for (const QString &line : shown)
+        EXPECT_LE(detail->fontMetrics().horizontalAdvance(line), detail->contentsRect().width()) << line.toStdString();
+
+    // A short call shows whole, and none at all gives the line that points at the terminal.
+    ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
+                                         + lines::toolUse("10:00:05", "b2", "Bash", R"({"command":"ls -la"})")));
+    EXPECT_EQ(card.detailLabel()->text(), QStringLiteral("ls -la"));
+    EXPECT_TRUE(card.detailLabel()->toolTip().isEmpty());
+    ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
+                                         + lines::toolUse("10:00:05", "b3", "Bash", R"({"command":""})")));
+    EXPECT_EQ(card.detailLabel()->text(), QStringLiteral("Look at the terminal for what it wants to do."));
+    EXPECT_TRUE(card.detailLabel()->isVisible());
+    EXPECT_FALSE(card.findChild<QLabel *>(QStringLiteral("permissionDetail"))->isVisible());
 }
 
 TEST_F(SessionQuestionCardTest, NothingIsSentToAStoppedTerminal)

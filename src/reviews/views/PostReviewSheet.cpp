@@ -7,15 +7,15 @@
 #include "sessions/SessionStore.h"
 #include "ui/Kit.h"
 #include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
+#include "ui/SegmentedPicker.h"
 
-#include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -70,16 +70,16 @@ PostReviewSheet::PostReviewSheet(Inputs inputs, CodeSession session, ReviewedPul
     auto *eventBox = new QGroupBox(reference.repo + u'#' + QString::number(reference.number), this);
     auto *eventRow = new QHBoxLayout(eventBox);
     eventRow->addWidget(kit::label(QStringLiteral("Review"), TextStyle::Body, ThemeColor::TextPrimary, eventBox));
-    m_events = new QButtonGroup(this);
-    for (qsizetype i = 0; i < events.size(); ++i) {
-        auto *button = new QRadioButton(events[i].first, eventBox);
-        button->setObjectName(events[i].second);
-        m_events->addButton(button, int(i));
-        eventRow->addWidget(button);
-    }
+    m_events = new SegmentedPicker(QStringLiteral("Review"), eventBox);
+    m_events->setObjectName(QStringLiteral("reviewEvent"));
+    QStringList labels;
+    for (const auto &[label, event] : events)
+        labels.append(label);
+    m_events->setLabels(labels);
+    eventRow->addWidget(m_events);
     eventRow->addStretch(1);
     column->addWidget(eventBox);
-    connect(m_events, &QButtonGroup::idClicked, this, [this](int id) { setEvent(events[id].second); });
+    connect(m_events, &SegmentedPicker::chosen, this, [this](int index) { setEvent(events[index].second); });
 
     auto *bodyBox = new QGroupBox(QStringLiteral("Body"), this);
     auto *bodyColumn = new QVBoxLayout(bodyBox);
@@ -129,15 +129,18 @@ PostReviewSheet::PostReviewSheet(Inputs inputs, CodeSession session, ReviewedPul
     refresh();
 }
 
-QRadioButton *PostReviewSheet::choice(const QString &event) const
+QAbstractButton *PostReviewSheet::choice(const QString &event) const
 {
-    return findChild<QRadioButton *>(event);
+    for (qsizetype i = 0; i < events.size(); ++i)
+        if (events[i].second == event)
+            return m_events->segment(int(i));
+    return nullptr;
 }
 
 void PostReviewSheet::setEvent(const QString &event)
 {
     m_event = event;
-    if (QRadioButton *button = choice(event))
+    if (QAbstractButton *button = choice(event))
         button->setChecked(true);
     refresh();
 }
@@ -166,8 +169,11 @@ void PostReviewSheet::refresh()
         auto *lines = new QVBoxLayout(entry);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(2);
-        lines->addWidget(kit::label(comment.path + u':' + QString::number(comment.line), TextStyle::Monospaced,
-                                    ThemeColor::TextSecondary, entry));
+        QLabel *where = kit::label(comment.path + u':' + QString::number(comment.line), TextStyle::Caption,
+                                   ThemeColor::TextSecondary, entry);
+        where->setObjectName(QStringLiteral("lineCommentLocation"));
+        where->setFont(theme::codeFont(TextStyle::Caption));
+        lines->addWidget(where);
         // Cut at the end of its fourth line rather than through its first.
         auto *body = new ClampedText(comment.body, bodyLines, entry);
         body->setObjectName(QStringLiteral("lineCommentBody"));

@@ -8,12 +8,12 @@
 #include <functional>
 #include <optional>
 
-class QButtonGroup;
+class QAbstractButton;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 class QVBoxLayout;
+class SegmentedPicker;
 class SessionStore;
 
 namespace reviews {
@@ -45,7 +45,8 @@ public:
     QLabel *errorLabel() const { return m_error; }
     QPushButton *postButton() const { return m_post; }
     QPushButton *cancelButton() const { return m_cancel; }
-    QRadioButton *choice(const QString &event) const;
+    //! The segment of the event picker that stands for `event` ("COMMENT", "APPROVE", ...).
+    QAbstractButton *choice(const QString &event) const;
     bool isSending() const { return m_sending; }
 
     //! The line comments and body findings as the draft stands now.
@@ -62,7 +63,7 @@ private:
     std::optional<SessionTranscript::ReviewResult> m_review;
     QString m_event = QStringLiteral("COMMENT");
     bool m_sending = false;
-    QButtonGroup *m_events = nullptr;
+    SegmentedPicker *m_events = nullptr;
     QPlainTextEdit *m_body = nullptr;
     QLabel *m_footer = nullptr;
     QLabel *m_inlineHeader = nullptr;

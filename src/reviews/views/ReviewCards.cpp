@@ -4,7 +4,9 @@
 #include "platform/Theme.h"
 #include "reviews/ReviewRecords.h"
 #include "sessions/SessionStore.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -24,6 +26,7 @@ QPushButton *borderless(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
+    button->setFont(theme::font(TextStyle::Callout));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -72,7 +75,7 @@ FindingCard::FindingCard(SessionStore &store, const QUuid &session, SessionTrans
 {
     setObjectName(QStringLiteral("findingCard"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 10, 10, 10);
+    column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
 
     auto *header = new QHBoxLayout;
@@ -90,14 +93,21 @@ FindingCard::FindingCard(SessionStore &store, const QUuid &session, SessionTrans
                                   .arg(tint.blue()));
     header->addWidget(m_severity);
     auto *star = new QLabel(this);
-    star->setPixmap(Symbols::icon(u"sparkle").pixmap(12, 12));
+    star->setObjectName(QStringLiteral("sparkle"));
+    const int captionSide = theme::textSize(TextStyle::Caption);
+    star->setPixmap(Symbols::pixmap(u"sparkle", theme::color(ThemeColor::Orange), QSize(captionSide, captionSide), devicePixelRatioF()));
     header->addWidget(star);
     header->addWidget(kit::label(QStringLiteral("Claude"), TextStyle::Caption, ThemeColor::TextSecondary, this));
     if (showsLocation) {
         QString place = m_finding.path;
         if (m_finding.line)
             place += u':' + QString::number(*m_finding.line);
-        m_location = kit::label(place, TextStyle::Monospaced, ThemeColor::TextSecondary, this);
+        // The file's name and line say the most: a long path loses its head.
+        auto *location = new PathLabel(this, Qt::ElideLeft);
+        location->setFont(theme::codeFont(TextStyle::Caption));
+        kit::setTextColor(location, ThemeColor::TextSecondary);
+        location->setText(place);
+        m_location = location;
         m_location->setObjectName(QStringLiteral("location"));
         header->addWidget(m_location, 1);
     } else {
@@ -118,6 +128,7 @@ FindingCard::FindingCard(SessionStore &store, const QUuid &session, SessionTrans
     m_suggestion = kit::label(m_finding.suggestion.value_or(QString()), TextStyle::Monospaced, ThemeColor::TextPrimary, this)
                        ->wrapping()
                        ->selectable();
+    m_suggestion->setFont(theme::codeFont(theme::smallCodeSize));
     m_suggestion->setTextFormat(Qt::PlainText);
     m_suggestion->setObjectName(QStringLiteral("suggestion"));
     m_suggestion->setContentsMargins(8, 8, 8, 8);
@@ -128,13 +139,14 @@ FindingCard::FindingCard(SessionStore &store, const QUuid &session, SessionTrans
     auto *editorColumn = new QVBoxLayout(m_editorBox);
     editorColumn->setContentsMargins(0, 0, 0, 0);
     m_editor = new QPlainTextEdit(m_editorBox);
+    m_editor->setFont(theme::font(TextStyle::Callout));
     m_editor->setMinimumHeight(70);
     editorColumn->addWidget(m_editor);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), m_editorBox);
     m_save = new QPushButton(QStringLiteral("Save"), m_editorBox);
-    m_save->setDefault(true);
+    kit::prominent(m_save);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     editorColumn->addLayout(buttons);
@@ -241,7 +253,9 @@ OwnCommentCard::OwnCommentCard(SessionStore &store, const QUuid &session, Review
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);
     auto *mark = new QLabel(this);
-    mark->setPixmap(Symbols::icon(u"text.bubble.fill").pixmap(14, 14));
+    mark->setObjectName(QStringLiteral("ownCommentMark"));
+    const int side = theme::textSize(TextStyle::Callout);
+    mark->setPixmap(Symbols::pixmap(u"text.bubble.fill", theme::color(ThemeColor::Accent), QSize(side, side), devicePixelRatioF()));
     row->addWidget(mark, 0, Qt::AlignTop);
     m_body = kit::label(comment.body, TextStyle::Callout, ThemeColor::TextPrimary, this)->wrapping();
     m_body->setTextFormat(Qt::PlainText);
@@ -271,7 +285,10 @@ ReviewCommentEditor::ReviewCommentEditor(const QString &location, std::function<
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    column->addWidget(kit::label(location, TextStyle::Monospaced, ThemeColor::TextSecondary, this));
+    QLabel *where = kit::label(location, TextStyle::Caption, ThemeColor::TextSecondary, this);
+    where->setObjectName(QStringLiteral("editorLocation"));
+    where->setFont(theme::codeFont(TextStyle::Caption));
+    column->addWidget(where);
     m_field = new QPlainTextEdit(this);
     m_field->setFixedSize(340, 100);
     column->addWidget(m_field);

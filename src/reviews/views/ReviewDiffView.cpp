@@ -4,9 +4,13 @@
 #include "platform/Theme.h"
 #include "reviews/views/ReviewCards.h"
 #include "sessions/SessionStore.h"
+#include "platform/Clipboard.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
 #include "ui/ScreenFit.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,7 +51,7 @@ public:
     {
         const auto kind = ReviewDiffModel::ItemKind(index.data(ReviewDiffModel::KindRole).toInt());
         if (kind == ReviewDiffModel::ItemKind::row) {
-            const QFontMetrics metrics(theme::font(TextStyle::Monospaced));
+            const QFontMetrics metrics(theme::codeFont(theme::smallCodeSize));
             return {option.rect.width(), metrics.height() + 2};
         }
         QWidget *widget = m_view->indexWidget(index);
@@ -74,18 +78,28 @@ public:
         else if (line == DiffLine::Kind::hunk)
             background = alpha(theme::color(ThemeColor::TextSecondary), 0.1);
         painter->fillRect(option.rect, background);
-        painter->setFont(theme::font(TextStyle::Monospaced));
+        const bool selected = option.state & QStyle::State_Selected;
+        // On the accent of a focused selection every part takes the colour that reads on it.
+        const bool onAccent = selected && m_view->hasFocus();
+        if (selected)
+            painter->fillRect(option.rect, theme::color(onAccent ? ThemeColor::SelectionBackground : ThemeColor::SelectionBackgroundInactive));
+        painter->setFont(theme::codeFont(theme::smallCodeSize));
         const QVariant gutter = index.data(ReviewDiffModel::GutterRole);
         const QRect gutterRect(option.rect.left(), option.rect.top(), gutterWidth - 6, option.rect.height());
         if (gutter.isValid()) {
             if (option.state & QStyle::State_MouseOver) {
-                Symbols::icon(u"plus.bubble.fill").paint(painter, gutterRect.adjusted(gutterRect.width() - 14, 0, 0, 0), Qt::AlignCenter);
+                const int side = std::min(14, gutterRect.height());
+                const QRect mark(gutterRect.right() + 1 - side, gutterRect.center().y() - side / 2, side, side);
+                painter->drawPixmap(mark, Symbols::pixmap(u"plus.bubble.fill", theme::color(onAccent ? ThemeColor::TextOnAccent : ThemeColor::Accent), mark.size(),
+                                                          m_view->devicePixelRatioF()));
             } else {
-                painter->setPen(theme::color(ThemeColor::TextTertiary));
+                painter->setPen(theme::color(onAccent ? ThemeColor::TextOnAccent : ThemeColor::TextTertiary));
                 painter->drawText(gutterRect, Qt::AlignRight | Qt::AlignVCenter, gutter.toString());
             }
         }
-        painter->setPen(theme::color(line == DiffLine::Kind::hunk ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
+        painter->setPen(theme::color(onAccent                       ? ThemeColor::TextOnAccent
+                                     : line == DiffLine::Kind::hunk ? ThemeColor::TextSecondary
+                                                                    : ThemeColor::TextPrimary));
         painter->drawText(option.rect.adjusted(gutterWidth, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
     }
 
@@ -126,7 +140,11 @@ ReviewDiffView::ReviewDiffView(SessionStore &store, const QUuid &session, const 
     auto *headerRow = new QWidget(this);
     auto *row = new QHBoxLayout(headerRow);
     row->setContentsMargins(10, 6, 10, 6);
-    m_header = kit::label(file.path, TextStyle::Monospaced, ThemeColor::TextPrimary, headerRow);
+    // A deep path keeps its file's name in view: it loses its head.
+    auto *path = new PathLabel(headerRow, Qt::ElideLeft);
+    path->setFont(theme::codeFont(TextStyle::Callout));
+    path->setText(file.path);
+    m_header = path;
     m_header->setObjectName(QStringLiteral("diffHeaderPath"));
     row->addWidget(m_header, 1);
     QLabel *plus = kit::label(u'+' + QString::number(file.additions), TextStyle::Callout, ThemeColor::TextPrimary, headerRow);
@@ -145,7 +163,14 @@ ReviewDiffView::ReviewDiffView(SessionStore &store, const QUuid &session, const 
     m_list->setObjectName(QStringLiteral("diffRows"));
     m_list->setModel(m_model);
     m_list->setMouseTracking(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Rows are selected to be copied (Ctrl+C, or Copy in the context menu).
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *copy = new QAction(QStringLiteral("Copy"), m_list);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &ReviewDiffView::copySelection);
+    m_list->addAction(copy);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -157,6 +182,13 @@ ReviewDiffView::ReviewDiffView(SessionStore &store, const QUuid &session, const 
 
     connect(&m_store, &SessionStore::reviewDraftsChanged, this, m_rebuildSoon.requester());
     rebuild();
+}
+
+void ReviewDiffView::copySelection()
+{
+    const QString text = m_model->copiedText(m_list->selectionModel()->selectedIndexes());
+    if (!text.isEmpty())
+        clipboard::copyText(text);
 }
 
 void ReviewDiffView::setFindings(const QList<SessionTranscript::Finding> &findings)

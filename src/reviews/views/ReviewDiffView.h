@@ -38,6 +38,8 @@ public:
     ReviewCommentEditor *editor() const { return m_editor; }
 
     void setFindings(const QList<SessionTranscript::Finding> &findings);
+    //! Puts the text of the selected diff rows on the clipboard.
+    void copySelection();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

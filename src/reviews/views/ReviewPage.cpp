@@ -154,6 +154,14 @@ QString activityText(const SessionStore &store, const QUuid &session)
     return QStringLiteral("Starting");
 }
 
+QString shownStatus(const QString &label, const QFontMetrics &metrics, int room)
+{
+    // One line: a command's line breaks would make the header grow.
+    QString line = label;
+    line.replace(u'\n', u' ');
+    return metrics.elidedText(line, Qt::ElideMiddle, room);
+}
+
 std::optional<ReviewerStatus> reviewerStatus(const SessionStore &store, const CodeSession &session,
                                              const std::optional<SessionTranscript::ReviewResult> &review, const QDateTime &now)
 {
@@ -199,8 +207,11 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     titles->setSpacing(3);
     m_title = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, header)->wrapping();
     m_title->setObjectName(QStringLiteral("reviewTitle"));
-    m_title->setText(QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\">%2</a>")
-                         .arg(reference.url.toString().toHtmlEscaped(), reference.title.toHtmlEscaped()));
+    m_title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    // A link in the text's own colour: the title reads as the page's heading.
+    m_title->setText(QStringLiteral("<a href=\"%1\" style=\"text-decoration:none; color:%2\">%3</a>")
+                         .arg(reference.url.toString().toHtmlEscaped(), theme::color(ThemeColor::TextPrimary).name(),
+                              reference.title.toHtmlEscaped()));
     m_title->setTextFormat(Qt::RichText);
     m_title->setToolTip(QStringLiteral("Open the pull request on GitHub"));
     m_title->setOpenExternalLinks(false);
@@ -209,15 +220,24 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
             m_inputs.environment.openUrl(QUrl(link));
     });
     titles->addWidget(m_title);
+    auto *facts = new QHBoxLayout;
+    facts->setSpacing(8);
+    m_repoLink = new kit::LinkButton(reference.displayText(), header);
+    m_repoLink->setObjectName(QStringLiteral("reviewRepoLink"));
+    m_repoLink->setFont(theme::font(TextStyle::Callout));
+    m_repoLink->setTint(ThemeColor::TextSecondary);
+    m_repoLink->setIcon(Symbols::icon(u"arrow.up.right.square", theme::color(ThemeColor::TextSecondary)));
+    m_repoLink->setToolTip(QStringLiteral("Open the pull request on GitHub"));
+    connect(m_repoLink, &QPushButton::clicked, this, [this, url = reference.url] {
+        if (m_inputs.environment.openUrl)
+            m_inputs.environment.openUrl(url);
+    });
+    facts->addWidget(m_repoLink, 0, Qt::AlignTop);
     m_counts = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, header)->wrapping();
     m_counts->setObjectName(QStringLiteral("reviewCounts"));
     m_counts->setTextFormat(Qt::RichText);
-    m_counts->setToolTip(QStringLiteral("Open the pull request on GitHub"));
-    connect(m_counts, &QLabel::linkActivated, this, [this](const QString &link) {
-        if (m_inputs.environment.openUrl)
-            m_inputs.environment.openUrl(QUrl(link));
-    });
-    titles->addWidget(m_counts);
+    facts->addWidget(m_counts, 1);
+    titles->addLayout(facts);
     m_top->addLayout(titles, 1);
     // The status and the actions stand beside the titles, or under them where the page is too
     // narrow for both (arrangeHeader).
@@ -267,7 +287,6 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     verdictRow->setSpacing(10);
     m_verdict = kit::label(QString(), TextStyle::Caption, ThemeColor::TextPrimary, m_verdictRow);
     m_verdict->setObjectName(QStringLiteral("verdictBadge"));
-    m_verdict->setContentsMargins(8, 3, 8, 3);
     verdictRow->addWidget(m_verdict, 0, Qt::AlignTop);
     m_summary = new MarkdownText(m_verdictRow);
     m_summary->setReflows(false);
@@ -588,8 +607,8 @@ void ReviewPage::refresh()
     const bool running = store.isTerminalRunning(current.id);
     const SessionState state = store.state(current.id).value_or(SessionState::stopped);
 
-    QStringList parts{QStringLiteral("<a href=\"%1\">%2</a>")
-                          .arg(reference.url.toString().toHtmlEscaped(), reference.displayText().toHtmlEscaped())};
+    m_repoLink->setText(reference.displayText());
+    QStringList parts;
     if (m_pullRequest) {
         if (m_pullRequest->author)
             parts.append(QStringLiteral("by ") + m_pullRequest->author->toHtmlEscaped());
@@ -612,7 +631,9 @@ void ReviewPage::refresh()
     }
     m_statusSpinner->setVisible(status && status->working);
     if (status) {
-        m_status->setText(status->label);
+        const QString line = shownStatus(status->label, m_status->fontMetrics());
+        m_status->setText(line);
+        m_status->setToolTip(line == status->label ? QString() : status->label);
         m_status->setStyleSheet(QStringLiteral("color: %1;").arg(css(color(status->tint))));
     }
 
@@ -627,7 +648,7 @@ void ReviewPage::refresh()
         if (draft.postedAt)
             label += u' ' + relativeText(*draft.postedAt, now);
         m_posted->setText(label);
-        m_posted->setIcon(Symbols::icon(posted->symbol));
+        m_posted->setIcon(Symbols::icon(posted->symbol, color(posted->tint)));
         m_posted->setStyleSheet(QStringLiteral("color: %1;").arg(css(color(posted->tint))));
         m_posted->show();
     } else {
@@ -644,7 +665,9 @@ void ReviewPage::refresh()
         QColor fill = color(verdict.tint);
         fill.setAlphaF(0.18f);
         m_verdict->setStyleSheet(
-            QStringLiteral("color: %1; background: %2; border-radius: 9px; font-weight: 600;").arg(css(color(verdict.tint)), css(fill)));
+            QStringLiteral("color: %1; background: %2; border-radius: %3px; padding: 3px 8px; font-weight: 600;")
+                .arg(css(color(verdict.tint)), css(fill))
+                .arg((m_verdict->fontMetrics().height() + 6) / 2));
         m_summary->setSource(shown->summary);
     }
     m_errorLabel->setVisible(m_error.has_value());
@@ -666,7 +689,8 @@ void ReviewPage::refresh()
 
     // The conversation: its terminal is made the first time it shows.
     if (conversation && m_conversation->layout()->count() == 0) {
-        m_conversation->layout()->addWidget(new TerminalHost(m_inputs.environment, current, m_conversation));
+        // The terminal takes the pane's height; the composer keeps its own.
+        static_cast<QVBoxLayout *>(m_conversation->layout())->addWidget(new TerminalHost(m_inputs.environment, current, m_conversation), 1);
         m_conversation->layout()->addWidget(kit::divider(Qt::Horizontal, m_conversation));
         m_conversation->layout()->addWidget(new SessionComposer(m_inputs.environment, current, std::nullopt, m_conversation));
     }

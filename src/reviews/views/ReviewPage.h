@@ -15,6 +15,7 @@
 
 class NotSentNote;
 class QBoxLayout;
+class QFontMetrics;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -22,6 +23,9 @@ class QSplitter;
 class QStackedWidget;
 class QToolButton;
 class MarkdownText;
+namespace kit {
+class LinkButton;
+}
 
 namespace reviews {
 
@@ -42,6 +46,10 @@ struct ReviewerStatus
 
 //! "Starting", "Reading the PR", "Writing the review", or the last tool call ("Bash: gh pr diff 42").
 QString activityText(const SessionStore &store, const QUuid &session);
+//! The status as the header shows it, on one line of at most `room` points in `metrics`: a
+//! longer activity line ("Bash: " and a long command) loses its middle, keeping the tool's name
+//! and the command's end.
+QString shownStatus(const QString &label, const QFontMetrics &metrics, int room = 260);
 //! The first rule that holds: finished, posted (unless a new run works), not running, working,
 //! needs you, review ready, nothing.
 std::optional<ReviewerStatus> reviewerStatus(const SessionStore &store, const CodeSession &session,
@@ -80,6 +88,8 @@ public:
 
     QLabel *titleLabel() const { return m_title; }
     QLabel *countsLabel() const { return m_counts; }
+    //! The repository and number, linking to the pull request.
+    kit::LinkButton *repoLink() const { return m_repoLink; }
     QLabel *statusLabel() const { return m_status; }
     QLabel *statusSymbol() const { return m_statusSymbol; }
     QLabel *verdictLabel() const { return m_verdict; }
@@ -126,6 +136,7 @@ private:
     std::optional<ReviewedPullRequest::File> m_detailFile;
 
     QLabel *m_title = nullptr;
+    kit::LinkButton *m_repoLink = nullptr;
     QLabel *m_counts = nullptr;
     QBoxLayout *m_top = nullptr;
     QWidget *m_actions = nullptr;

@@ -13,7 +13,9 @@
 #include "sessions/views/SessionEmptyState.h"
 #include "sessions/views/SessionOpenFile.h"
 #include "ui/Interaction.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
 #include "ui/ScreenFit.h"
 
 #include <QApplication>
@@ -39,9 +41,7 @@ const QColor removedRed(208, 59, 59);
 
 QFont diffFont()
 {
-    QFont font(theme::monospacedFamily());
-    font.setPointSizeF(11);
-    return font;
+    return theme::codeFont(theme::smallCodeSize);
 }
 
 QColor withAlpha(QColor colour, qreal alpha)
@@ -169,9 +169,10 @@ DiffPane::DiffPane(const SessionsEnvironment &environment, const CodeSession &se
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, content);
+    // A deep path keeps its file's name in view: it loses its head.
+    m_header = new PathLabel(content, Qt::ElideLeft);
     m_header->setObjectName(QStringLiteral("diffHeader"));
-    m_header->setFont(QFont(theme::monospacedFamily(), theme::textSize(TextStyle::Callout)));
+    m_header->setFont(theme::codeFont(TextStyle::Callout));
     m_header->setContentsMargins(8, 5, 8, 5);
     column->addWidget(m_header);
     column->addWidget(kit::divider(Qt::Horizontal, content));

@@ -2,6 +2,7 @@
 
 #include "sessions/CodeSession.h"
 #include "sessions/views/SessionsEnvironment.h"
+#include "ui/PathLabel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -68,7 +69,7 @@ private:
     DiffRowsModel *m_model = nullptr;
     QStackedLayout *m_stack = nullptr;
     SessionEmptyState *m_placeholder = nullptr;
-    QLabel *m_header = nullptr;
+    PathLabel *m_header = nullptr;
     QListView *m_list = nullptr;
     std::optional<int> m_hovered;
     std::optional<int> m_commenting;

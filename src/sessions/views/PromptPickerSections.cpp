@@ -1,5 +1,6 @@
 #include "sessions/views/PromptPickerSections.h"
 
+#include "ui/CodeFont.h"
 #include "ui/SettingsForm.h"
 
 #include <QCheckBox>
@@ -215,6 +216,7 @@ void PromptPickerSections::rebuild()
     column->addWidget(m_disclosure);
     m_preview = kit::label(QString(), TextStyle::Monospaced, ThemeColor::TextSecondary, box)->wrapping()->selectable();
     m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setFont(theme::codeFont(TextStyle::Callout));
     m_preview->hide();
     connect(m_disclosure, &QToolButton::toggled, this, [this](bool open) {
         m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);

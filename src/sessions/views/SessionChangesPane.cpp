@@ -14,6 +14,7 @@
 #include "sessions/views/DiffPane.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "sessions/views/SessionOpenFile.h"
+#include "ui/CodeFont.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
@@ -100,7 +101,7 @@ public:
         const auto tone = [&](const QColor &colour) { return onAccent ? selectedText : colour; };
         painter->save();
         QRect rect = option.rect.adjusted(4, 0, -6, 0);
-        QFont letterFont(theme::monospacedFamily(), theme::textSize(TextStyle::Caption));
+        QFont letterFont = theme::codeFont(TextStyle::Caption);
         letterFont.setWeight(QFont::DemiBold);
         painter->setFont(letterFont);
         painter->setPen(tone(letterColour(file->status)));
@@ -484,7 +485,7 @@ void SessionChangesPane::showActionResult(const std::optional<QString> &result)
 
 QMenu *SessionChangesPane::menuFor(const QModelIndex &index)
 {
-    auto *menu = new QMenu(this);
+    auto *menu = new kit::Menu(this);
     const std::optional<ChangedFile> file = m_model->file(index);
     if (!file)
         return menu;
@@ -498,8 +499,9 @@ QMenu *SessionChangesPane::menuFor(const QModelIndex &index)
             menu->addAction(QStringLiteral("Stage"), this, [this, target] {
                 runAction(QStringLiteral("staging a file"), [this, target] { return m_changes.stage(target, m_session); });
             });
-        menu->addAction(target.status == ChangedFile::Status::untracked ? QStringLiteral("Delete File") : QStringLiteral("Discard Changes"),
-                        this, [this, target] { confirmDiscard(target); });
+        kit::markDestructive(menu->addAction(
+            target.status == ChangedFile::Status::untracked ? QStringLiteral("Delete File") : QStringLiteral("Discard Changes"), this,
+            [this, target] { confirmDiscard(target); }));
         menu->addSeparator();
     }
     const CodeEditor editor = codeeditor::chosen(m_environment.preferences);

@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace promptsettings {
 
@@ -33,17 +37,30 @@ const QList<CodeEditor> pickerEditors{CodeEditor::vscode, CodeEditor::cursor, Co
 // scrolling beyond.
 void fitToLines(QPlainTextEdit *field)
 {
+    constexpr int most = 4;
     QAbstractTextDocumentLayout *layout = field->document()->documentLayout();
     int lines = 0;
+    // The height the first lines take as laid out: a line is a fraction of a point taller than
+    // the font's line spacing, and a field sized by the spacing could scroll its text by a line.
+    qreal shown = 0;
     for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
         // Lays out a block not laid out at the current width yet, so its wrapped lines count.
-        layout->blockBoundingRect(block);
-        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+        const QRectF bounds = layout->blockBoundingRect(block);
+        const QTextLayout *laid = block.layout();
+        const int count = std::max(1, laid ? laid->lineCount() : 1);
+        if (lines < most) {
+            const int taken = std::min(count, most - lines);
+            if (taken == count || !laid)
+                shown += bounds.height();
+            else
+                shown += laid->lineAt(taken - 1).y() + laid->lineAt(taken - 1).height();
+        }
+        lines += count;
     }
-    field->setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    lines = std::clamp(lines, 1, 4);
-    const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2;
-    field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + margins);
+    field->setVerticalScrollBarPolicy(lines > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // The text edit counts a line as shown when it ends a point clear of the bottom margin.
+    const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2 + 1;
+    field->setFixedHeight(int(std::ceil(std::max(shown, qreal(field->fontMetrics().lineSpacing())))) + margins);
 }
 
 // The prompt's field, fitted again once a new width has laid its text out anew.

@@ -6,6 +6,8 @@
 
 #include "platform/Symbols.h"
 #include "sessions/SessionStore.h"
+#include "ui/ClampedText.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -297,6 +299,8 @@ void SessionQuestionCard::startContent()
     m_dismiss = nullptr;
     m_progress = nullptr;
     m_detail = nullptr;
+    m_detailBox = nullptr;
+    m_fallback = nullptr;
     m_title = nullptr;
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
@@ -369,7 +373,7 @@ void SessionQuestionCard::buildQuestion(const SessionTranscript::Question &quest
     footer->addWidget(m_dismiss);
     m_send = new QPushButton(QStringLiteral("Send Answers"), m_content);
     m_send->setObjectName(QStringLiteral("sendAnswers"));
-    m_send->setDefault(true);
+    kit::prominent(m_send);
     m_send->setToolTip(QStringLiteral("Send your answers to claude (Ctrl+Return)"));
     connect(m_send, &QPushButton::clicked, this, &SessionQuestionCard::submit);
     footer->addWidget(m_send);
@@ -383,28 +387,32 @@ void SessionQuestionCard::buildPermission(const SessionTranscript *transcript)
     const std::optional<SessionTranscript::Event> pending = transcript ? transcript->pendingToolEvent() : std::nullopt;
     const QString title = questioncard::permissionTitle(pending ? std::optional<QString>(pending->kind.toolName) : std::nullopt);
     const QString detail = pending ? pending->text : QString();
-    if (m_content && !m_showingQuestion && m_detail && m_title) {
+    if (m_content && !m_showingQuestion && m_detailBox && m_title) {
         // The same form: only what Claude wants may have changed.
         m_title->setText(title);
-        const QStringList lines = detail.split(u'\n');
-        m_detail->setText(detail.isEmpty() ? QStringLiteral("Look at the terminal for what it wants to do.")
-                                           : QStringList(lines.mid(0, 8)).join(u'\n'));
-        m_detail->setFont(theme::font(detail.isEmpty() ? TextStyle::Callout : TextStyle::Monospaced));
-        m_detail->setObjectName(detail.isEmpty() ? QStringLiteral("permissionFallback") : QStringLiteral("permissionDetail"));
-        kit::setTextColor(m_detail, detail.isEmpty() ? ThemeColor::TextSecondary : ThemeColor::TextPrimary);
-        m_detail->setContentsMargins(detail.isEmpty() ? QMargins() : QMargins(10, 10, 10, 10));
-        m_detail->setStyleSheet(detail.isEmpty() ? QString()
-                                                 : QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
-                                                       .arg(theme::color(ThemeColor::TextBackground).name(QColor::HexArgb),
-                                                            theme::color(ThemeColor::TextPrimary).name(QColor::HexArgb)));
+        m_detailBox->setFullText(detail);
+        m_detailBox->setVisible(!detail.isEmpty());
+        m_fallback->setVisible(detail.isEmpty());
+        m_detail = detail.isEmpty() ? m_fallback : m_detailBox;
         return;
     }
     startContent();
     m_layout->addWidget(headerRow(QStringLiteral("hand.raised.fill"), title, m_title, m_onHide, m_content));
-    m_detail = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_content);
-    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_detail->setWordWrap(true);
-    m_layout->addWidget(m_detail);
+    // The call's main argument as it stands, cut after eight lines as shown (long commands wrap).
+    m_detailBox = new ClampedText(QString(), 8, m_content);
+    m_detailBox->setObjectName(QStringLiteral("permissionDetail"));
+    m_detailBox->setFont(theme::codeFont(TextStyle::Callout));
+    m_detailBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailBox->setContentsMargins(10, 10, 10, 10);
+    m_detailBox->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
+                                   .arg(theme::color(ThemeColor::TextBackground).name(QColor::HexArgb),
+                                        theme::color(ThemeColor::TextPrimary).name(QColor::HexArgb)));
+    m_layout->addWidget(m_detailBox);
+    m_fallback = kit::label(QStringLiteral("Look at the terminal for what it wants to do."), TextStyle::Callout,
+                            ThemeColor::TextSecondary, m_content)
+                     ->wrapping();
+    m_fallback->setObjectName(QStringLiteral("permissionFallback"));
+    m_layout->addWidget(m_fallback);
     buildPermission(transcript);
 
     auto *buttons = new QHBoxLayout;
@@ -434,7 +442,10 @@ void SessionQuestionCard::buildPermission(const SessionTranscript *transcript)
         buttons->addWidget(button);
         m_permissionButtons.append(button);
     }
-    kit::prominent(m_permissionButtons.last());
+    // All three in the large size: the others as tall as the prominent one.
+    kit::prominent(m_permissionButtons.last(), true);
+    for (QPushButton *button : std::as_const(m_permissionButtons))
+        button->setMinimumHeight(m_permissionButtons.last()->minimumHeight());
     m_layout->addLayout(buttons);
 }
 

@@ -100,7 +100,10 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_progress = nullptr;
+    //! The detail shown: the call's argument in its box, or the line that points at the terminal.
     QLabel *m_detail = nullptr;
+    class ClampedText *m_detailBox = nullptr;
+    QLabel *m_fallback = nullptr;
     QPushButton *m_send = nullptr;
     QPushButton *m_dismiss = nullptr;
     QHash<int, QLineEdit *> m_otherFields;
