@@ -26,6 +26,13 @@
 
 namespace {
 
+//! Pull requests and snapshot issues can be hidden; an investment drill's issues are set into a
+//! category from their menu instead, so they carry neither the hidden mark nor "Hide".
+bool hideable(const drills::Row &row)
+{
+    return row.leads != drills::Row::Leads::IssueReference;
+}
+
 class DrillRowDelegate final : public RowDelegate
 {
 public:
@@ -239,7 +246,7 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
     case HeaderRole:
         return item.header.has_value();
     case HiddenRole:
-        return !item.header && m_hidden && m_hidden->isHidden(item.row.target);
+        return !item.header && hideable(item.row) && m_hidden && m_hidden->isHidden(item.row.target);
     case Qt::ToolTipRole:
         return data(index, HiddenRole).toBool() ? QVariant(QStringLiteral("Hidden")) : QVariant();
     case LinkRole:
@@ -306,9 +313,11 @@ std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
     auto menu = std::make_unique<QMenu>(this);
     if (m_openElsewhere)
         m_openElsewhere(*menu, drills::destination(*row));
-    const QString key = row->target;
-    menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
-                    [this, key] { m_hiddenStore->toggle(key); });
+    if (hideable(*row)) {
+        const QString key = row->target;
+        menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
+                        [this, key] { m_hiddenStore->toggle(key); });
+    }
     if (m_extendMenu)
         m_extendMenu(*menu, *row);
     if (row->url.isValid()) {

@@ -274,6 +274,62 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
 }
 
+// Pull requests and snapshot issues offer "Hide" or "Unhide"; an investment drill's issues offer
+// their category instead and never show the hidden mark, hidden or not.
+TEST_F(StatsPagesTest, ADrillRowsMenuOffersHidingOnlyWhereItsItemCanBeHidden)
+{
+    using Leads = drills::Row::Leads;
+    HiddenStore hidden(m_database);
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    column.setHiddenStore(&hidden);
+    column.setOpenElsewhere([](QMenu &menu, const DetailSelection &) {
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Open in New Window"));
+    });
+    column.setMenuExtension([](QMenu &menu, const drills::Row &row) {
+        if (row.leads == Leads::IssueReference)
+            menu.addAction(QStringLiteral("Category"));
+    });
+    struct Case
+    {
+        Leads leads;
+        QString target;
+        bool hiddenBefore;
+        QStringList menu;
+        bool dimmed;
+    };
+    const QString tab = QStringLiteral("Open in New Tab");
+    const QString window = QStringLiteral("Open in New Window");
+    const QString web = QStringLiteral("Open on GitHub");
+    const QList<Case> cases{
+        {Leads::PullRequest, QStringLiteral("PR_1"), false, {tab, window, QStringLiteral("Hide"), web}, false},
+        {Leads::PullRequest, QStringLiteral("PR_2"), true, {tab, window, QStringLiteral("Unhide"), web}, true},
+        {Leads::Issue, QStringLiteral("I_1"), false, {tab, window, QStringLiteral("Hide"), web}, false},
+        {Leads::Issue, QStringLiteral("I_2"), true, {tab, window, QStringLiteral("Unhide"), web}, true},
+        {Leads::IssueReference, QStringLiteral("I_3"), false, {tab, window, QStringLiteral("Category"), web}, false},
+        {Leads::IssueReference, QStringLiteral("I_4"), true, {tab, window, QStringLiteral("Category"), web}, false},
+    };
+    QList<drills::Row> rows;
+    for (const Case &c : cases) {
+        rows.append(drills::Row{c.leads, c.target, QStringLiteral("Title"), {}, std::nullopt,
+                                QUrl(QStringLiteral("https://github.com/acme/api/issues/1"))});
+        if (c.hiddenBefore)
+            hidden.toggle(c.target);
+    }
+    column.setContent(drills::Content{QStringLiteral("Drill"), std::nullopt, {drills::Section{QStringLiteral("Items"), rows}}});
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const std::unique_ptr<QMenu> menu = column.menuFor(i + 1);
+        ASSERT_NE(menu, nullptr) << c.target.toStdString();
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts.append(action->text());
+        EXPECT_EQ(texts, c.menu) << c.target.toStdString();
+        EXPECT_EQ(column.model().index(i + 1, 0).data(DrillRowsModel::HiddenRole).toBool(), c.dimmed) << c.target.toStdString();
+    }
+}
+
 // Rows of open items (their pictures at the trailing edge) are as wide as the list, however wide it
 // was when they were first measured: none runs past its edge, and the list never scrolls sideways.
 TEST_F(StatsPagesTest, ADrillsItemRowsStayInsideTheListAsItNarrows)
