@@ -21,6 +21,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -484,9 +486,27 @@ MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
     column->addStretch();
 }
 
+MetricPullRequestColumn::~MetricPullRequestColumn()
+{
+    m_load.cancel();
+}
+
 void MetricPullRequestColumn::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    async::detach(m_details.load(m_pr.id, std::nullopt, false), lcApp(),
-                  QStringLiteral("loading the description of a merged pull request"));
+    // One load at a time: showing the column again while its load runs asks for nothing more.
+    if (m_loading)
+        return;
+    m_loading = true;
+    async::detach(loadDetail(), lcApp(), QStringLiteral("loading the description of a merged pull request"));
+}
+
+QCoro::Task<> MetricPullRequestColumn::loadDetail()
+{
+    const QPointer<MetricPullRequestColumn> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_loading = false;
+    });
+    co_await m_details.load(m_pr.id, std::nullopt, false, m_load);
 }

@@ -3,6 +3,7 @@
 #include "stats/StatsPages.h"
 
 #include "stats/DrillColumns.h"
+#include "details/DetailStore.h"
 #include "storage/HiddenStore.h"
 #include "ui/AvatarCache.h"
 
@@ -272,6 +273,60 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     EXPECT_GT(darkest(shot, hiddenDuration), darkest(shot, shownDuration) + 40) << "the hidden row's duration is dimmed with it";
     EXPECT_GT(darkest(shot, markBand(shownRow)), 240) << "no mark on a shown row";
     EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
+}
+
+// A merged pull request's column asks for its description once while it is on screen, however often
+// it is shown, and lets the load go when it closes: the late answer is not kept for a column that
+// is gone, and a column opened afterwards loads afresh.
+TEST_F(StatsPagesTest, AMergedPullRequestsColumnLoadsItsDetailOnceAndLetsTheLoadGoWhenClosed)
+{
+    QList<CancellationToken> asked;
+    QPromise<void> firstAnswer;
+    firstAnswer.start();
+    QFuture<void> answer = firstAnswer.future();
+    DetailStore details(m_auth, DetailStore::Dependencies{
+                                    [&asked, &answer](GitHubAPI, QString, CancellationToken token) -> QCoro::Task<std::optional<ItemDetail>> {
+                                        asked.append(token);
+                                        const QFuture<void> waiting = answer;
+                                        co_await async::settled(waiting);
+                                        token.throwIfCancelled();
+                                        ItemDetail detail;
+                                        detail.body = QStringLiteral("Fixes the retries");
+                                        co_return detail;
+                                    },
+                                    [](const QString &, const QByteArray &) {}});
+    MetricPullRequest pr;
+    pr.id = QStringLiteral("PR_7");
+    pr.number = 7;
+    pr.title = QStringLiteral("Retry uploads");
+    pr.repo = QStringLiteral("acme/api");
+    AvatarCache avatars;
+    auto column = std::make_unique<MetricPullRequestColumn>(pr, std::nullopt, details, avatars, nullptr);
+    column->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(column.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+    column->hide();
+    column->show();
+    QTest::qWait(50);
+    EXPECT_EQ(asked.size(), 1) << "showing it again while it loads asks for nothing more";
+    EXPECT_FALSE(asked[0].isCancelled());
+
+    column.reset();
+    EXPECT_TRUE(asked[0].isCancelled()) << "the closed column's load is let go";
+    firstAnswer.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !details.isLoading(pr.id); }));
+    EXPECT_EQ(details.detail(pr.id), nullptr) << "the late answer for the closed column is not kept";
+
+    QPromise<void> secondAnswer;
+    secondAnswer.start();
+    answer = secondAnswer.future();
+    column = std::make_unique<MetricPullRequestColumn>(pr, std::nullopt, details, avatars, nullptr);
+    column->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }));
+    secondAnswer.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.detail(pr.id) != nullptr; }));
+    EXPECT_EQ(details.detail(pr.id)->body, QStringLiteral("Fixes the retries"));
+    EXPECT_FALSE(asked[1].isCancelled());
 }
 
 // Pull requests and snapshot issues offer "Hide" or "Unhide"; an investment drill's issues offer
