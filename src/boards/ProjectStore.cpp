@@ -228,7 +228,7 @@ void ProjectStore::setLoading(const QString &key, bool loading)
     Q_EMIT loadingChanged(key);
 }
 
-QCoro::Task<> ProjectStore::loadBoardList(QString login)
+QCoro::Task<> ProjectStore::loadBoardList(QString login, CancellationToken cancel)
 {
     const async::Guard alive(this);
     const QString owner = login.toLower();
@@ -249,8 +249,11 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
         co_return;
     if (!api)
         co_return;
+    // Ends with the store or when the asker lets it go, whichever comes first.
+    const CancellationToken ending = m_lifetime.child();
+    const CancellationRegistration letGo = cancel.onCancel([ending] { ending.cancel(); });
     const async::Work work(this, m_generation, lcBoards(), QStringLiteral("loading the board list"));
-    auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login), {m_lifetime});
+    auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login), {ending});
     auto loading = work.then(
         std::move(fetching),
         [&](QList<OrgProject> list) {

@@ -76,7 +76,8 @@ public:
     std::optional<QString> cacheError(const QString &login, qint64 number) const;
 
     //! Reads the owner's list from disk when it is not in memory, then fetches every open board.
-    QCoro::Task<> loadBoardList(QString login);
+    //! Cancelling `cancel` drops the fetch: nothing of its answer is kept.
+    QCoro::Task<> loadBoardList(QString login, CancellationToken cancel = {});
     //! Brings the board's structure up to date (always when forced; otherwise when older than
     //! freshSeconds). Does nothing while an items load of the board is under way.
     QCoro::Task<> loadBoard(QString login, qint64 number, bool force);
