@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
 #include <QTimeZone>
 
@@ -228,7 +229,7 @@ void ProjectStore::setLoading(const QString &key, bool loading)
     Q_EMIT loadingChanged(key);
 }
 
-QCoro::Task<> ProjectStore::loadBoardList(QString login)
+QCoro::Task<> ProjectStore::loadBoardList(QString login, CancellationToken cancel)
 {
     const async::Guard alive(this);
     const QString owner = login.toLower();
@@ -249,8 +250,29 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
         co_return;
     if (!api)
         co_return;
+    // A load let go already starts nothing; a fetch every load has let go is ending and not joined.
+    cancel.throwIfCancelled();
+    if (const std::shared_ptr<ListFetch> running = m_listFetches.value(owner); running && !running->cancel.isCancelled()) {
+        const CancellationRegistration letGo = waitOn(running, cancel);
+        auto ending = async::settled(running->ended);
+        co_await std::move(ending);
+        cancel.throwIfCancelled();
+        co_return;
+    }
+    auto fetch = std::make_shared<ListFetch>();
+    fetch->cancel = m_lifetime.child();
+    QPromise<void> ended;
+    ended.start();
+    fetch->ended = ended.future();
+    m_listFetches.insert(owner, fetch);
+    const auto finished = qScopeGuard([this, &alive, &ended, owner, fetch] {
+        if (alive.ownerAlive() && m_listFetches.value(owner) == fetch)
+            m_listFetches.remove(owner);
+        ended.finish();
+    });
+    const CancellationRegistration letGo = waitOn(fetch, cancel);
     const async::Work work(this, m_generation, lcBoards(), QStringLiteral("loading the board list"));
-    auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login), {m_lifetime});
+    auto fetching = boardwrites::fetchOpenBoards(*api, login, m_accounts.ownerKind(login), {fetch->cancel});
     auto loading = work.then(
         std::move(fetching),
         [&](QList<OrgProject> list) {
@@ -259,6 +281,17 @@ QCoro::Task<> ProjectStore::loadBoardList(QString login)
         },
         [&](const QString &sentence) { setListError(login, sentence); });
     co_await std::move(loading);
+    // The list is kept for the loads still waiting; the one that let go ends as cancelled all the same.
+    cancel.throwIfCancelled();
+}
+
+CancellationRegistration ProjectStore::waitOn(const std::shared_ptr<ListFetch> &fetch, const CancellationToken &cancel)
+{
+    ++fetch->waiting;
+    return cancel.onCancel([fetch] {
+        if (--fetch->waiting == 0)
+            fetch->cancel.cancel();
+    });
 }
 
 QCoro::Task<> ProjectStore::loadBoard(QString login, qint64 number, bool force)

@@ -7,6 +7,7 @@
 #include "storage/SharedCacheReads.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AuthStore;
@@ -76,7 +78,11 @@ public:
     std::optional<QString> cacheError(const QString &login, qint64 number) const;
 
     //! Reads the owner's list from disk when it is not in memory, then fetches every open board.
-    QCoro::Task<> loadBoardList(QString login);
+    //! A load asked for while one of the owner's fetches is under way waits for that fetch rather
+    //! than starting another: the pages and sections showing one list at once share one fetch.
+    //! The fetch is dropped, nothing of its answer kept, once every load waiting on it has been
+    //! cancelled through its `cancel`.
+    QCoro::Task<> loadBoardList(QString login, CancellationToken cancel = {});
     //! Brings the board's structure up to date (always when forced; otherwise when older than
     //! freshSeconds). Does nothing while an items load of the board is under way.
     QCoro::Task<> loadBoard(QString login, qint64 number, bool force);
@@ -142,6 +148,17 @@ private:
     QSet<QString> m_loading;
     //! The list loads under way, by owner.
     QHash<QString, int> m_listLoads;
+    //! One owner's list fetch under way, shared by every load asking for it meanwhile.
+    struct ListFetch
+    {
+        QFuture<void> ended;
+        //! Cancelled when the last load waiting on the fetch lets go, or with the store.
+        CancellationToken cancel;
+        int waiting = 0;
+    };
+    //! Counts `cancel`'s load among those waiting on `fetch` until it lets go.
+    static CancellationRegistration waitOn(const std::shared_ptr<ListFetch> &fetch, const CancellationToken &cancel);
+    QHash<QString, std::shared_ptr<ListFetch>> m_listFetches;
     //! The field writes recorded while an items load of the board (by key) is under way.
     QHash<QString, QList<FieldPatch>> m_patchesDuringLoad;
     QHash<QString, QString> m_errors;

@@ -65,11 +65,17 @@ void ProjectsLandingModel::rebuild()
     setRows(std::move(next));
 }
 
+ProjectsLandingModel::~ProjectsLandingModel()
+{
+    m_load.cancel();
+}
+
 void ProjectsLandingModel::load()
 {
+    // The organisation shown before is not waited for any more: its load is let go.
+    m_load.cancel();
+    m_load = CancellationToken();
     if (m_org.isEmpty())
         return;
-    // The store applies what arrives whoever asked; a load for an organisation no longer shown
-    // changes only that organisation's entry, which this model does not show.
-    async::detach(m_store.loadBoardList(m_org), lcBoards(), QStringLiteral("loading the board list"));
+    async::detach(m_store.loadBoardList(m_org, m_load), lcBoards(), QStringLiteral("loading the board list"));
 }

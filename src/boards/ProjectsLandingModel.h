@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boards/ProjectItems.h"
+#include "foundation/Async.h"
 #include "foundation/KeyedListModel.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ class ProjectsLandingModel final : public KeyedListModel<ProjectsLandingRow>
 
 public:
     ProjectsLandingModel(ProjectStore &store, QString org, QObject *parent = nullptr);
+    //! Lets the running load go: nobody is left to show its list.
+    ~ProjectsLandingModel() override;
 
     const QString &org() const { return m_org; }
     //! Shows the new organisation's list at once (possibly empty) and, once started, loads it.
@@ -52,4 +55,5 @@ private:
     ProjectStore &m_store;
     QString m_org;
     bool m_started = false;
+    CancellationToken m_load;
 };

@@ -179,10 +179,14 @@ std::optional<QList<IssueSearch>> split(const IssueSearch &search, qint64 count,
     const qint64 parts = std::min(std::max<qint64>(2, (count + splitTarget - 1) / splitTarget), span / shortestSplitSeconds);
     if (parts < 2)
         return std::nullopt;
+    // A range's text takes both of its ends whole: each part but the last ends one second before
+    // the next begins, or an issue of that second would be counted, and fetched, by both.
     QList<IssueSearch> result;
     result.reserve(parts);
-    for (qint64 part = 0; part < parts; ++part)
-        result.push_back(IssueSearch{search.kind, from.addSecs(span * part / parts), from.addSecs(span * (part + 1) / parts)});
+    for (qint64 part = 0; part < parts; ++part) {
+        const QDateTime end = part + 1 < parts ? from.addSecs(span * (part + 1) / parts - 1) : to;
+        result.push_back(IssueSearch{search.kind, from.addSecs(span * part / parts), end});
+    }
     return result;
 }
 

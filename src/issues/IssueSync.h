@@ -118,7 +118,8 @@ Plan plan(const IssueHistory *history, const PlanInput &input);
 //! The parts `search` is split into when its count says it matches `count` issues, more than one
 //! search returns; none when it needs no split or its range is too short. The open search's range
 //! starts at `earliest` (the organisation's oldest issue, or GitHub's beginning when unknown); the
-//! changed and open searches' end at `now`.
+//! changed and open searches' end at `now`. The parts cover the range without sharing a second:
+//! each begins one second after the one before ends.
 std::optional<QList<IssueSearch>> split(const IssueSearch &search, qint64 count, const QDateTime &now,
                                         const QDateTime &earliest);
 

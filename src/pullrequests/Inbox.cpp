@@ -287,10 +287,9 @@ std::optional<QString> InboxRow::pullRequestId() const
 
 QString InboxRow::repository() const
 {
-    const QStringList parts = reference.split(u'#', Qt::SkipEmptyParts);
-    const QString before = parts.isEmpty() ? reference : parts.first();
-    const QStringList pieces = before.split(u'/', Qt::SkipEmptyParts);
-    return pieces.isEmpty() ? before : pieces.last();
+    // Only what stands before the first "#" names the repository: "#7" names none.
+    const QStringList pieces = reference.section(u'#', 0, 0).split(u'/', Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? QString() : pieces.last();
 }
 
 std::optional<qint64> InboxRow::number() const

@@ -21,10 +21,19 @@
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
+
+//! Pull requests and snapshot issues can be hidden; an investment drill's issues are set into a
+//! category from their menu instead, so they carry neither the hidden mark nor "Hide".
+bool hideable(const drills::Row &row)
+{
+    return row.leads != drills::Row::Leads::IssueReference;
+}
 
 class DrillRowDelegate final : public RowDelegate
 {
@@ -239,7 +248,7 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
     case HeaderRole:
         return item.header.has_value();
     case HiddenRole:
-        return !item.header && m_hidden && m_hidden->isHidden(item.row.target);
+        return !item.header && hideable(item.row) && m_hidden && m_hidden->isHidden(item.row.target);
     case Qt::ToolTipRole:
         return data(index, HiddenRole).toBool() ? QVariant(QStringLiteral("Hidden")) : QVariant();
     case LinkRole:
@@ -306,9 +315,11 @@ std::unique_ptr<QMenu> MetricColumn::menuFor(int position)
     auto menu = std::make_unique<QMenu>(this);
     if (m_openElsewhere)
         m_openElsewhere(*menu, drills::destination(*row));
-    const QString key = row->target;
-    menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
-                    [this, key] { m_hiddenStore->toggle(key); });
+    if (hideable(*row)) {
+        const QString key = row->target;
+        menu->addAction(m_hiddenStore->isHidden(key) ? QStringLiteral("Unhide") : QStringLiteral("Hide"), this,
+                        [this, key] { m_hiddenStore->toggle(key); });
+    }
     if (m_extendMenu)
         m_extendMenu(*menu, *row);
     if (row->url.isValid()) {
@@ -475,9 +486,27 @@ MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
     column->addStretch();
 }
 
+MetricPullRequestColumn::~MetricPullRequestColumn()
+{
+    m_load.cancel();
+}
+
 void MetricPullRequestColumn::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    async::detach(m_details.load(m_pr.id, std::nullopt, false), lcApp(),
-                  QStringLiteral("loading the description of a merged pull request"));
+    // One load at a time: showing the column again while its load runs asks for nothing more.
+    if (m_loading)
+        return;
+    m_loading = true;
+    async::detach(loadDetail(), lcApp(), QStringLiteral("loading the description of a merged pull request"));
+}
+
+QCoro::Task<> MetricPullRequestColumn::loadDetail()
+{
+    const QPointer<MetricPullRequestColumn> self(this);
+    const auto done = qScopeGuard([self] {
+        if (self)
+            self->m_loading = false;
+    });
+    co_await m_details.load(m_pr.id, std::nullopt, false, m_load);
 }

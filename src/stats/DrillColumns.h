@@ -3,6 +3,8 @@
 #include "stats/DrillContent.h"
 #include "stats/PullRequestTimeline.h"
 
+#include "foundation/Async.h"
+
 #include <QAbstractListModel>
 #include <QWidget>
 
@@ -113,6 +115,8 @@ public:
     MetricPullRequestColumn(const MetricPullRequest &pr, const std::optional<NameSet> &reposWithoutReview,
                             DetailStore &details, AvatarCache &avatars, std::function<void(const QString &login)> openPerson,
                             QWidget *parent = nullptr);
+    //! Lets its detail load go: nobody is left to show the answer.
+    ~MetricPullRequestColumn() override;
 
     TimelineSection *timeline() const { return m_timeline; }
     const MetricPullRequest &pullRequest() const { return m_pr; }
@@ -121,7 +125,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QCoro::Task<> loadDetail();
+
     MetricPullRequest m_pr;
     DetailStore &m_details;
     TimelineSection *m_timeline = nullptr;
+    CancellationToken m_load;
+    bool m_loading = false;
 };

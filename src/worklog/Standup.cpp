@@ -243,14 +243,14 @@ void appendItems(const StandupEntry &entry, QList<StandupItem> &items)
     }
 }
 
-QList<StandupItem> ordered(QList<StandupItem> items)
+QList<StandupItem> sorted(QList<StandupItem> items)
 {
     std::stable_sort(items.begin(), items.end(), [](const StandupItem &a, const StandupItem &b) {
         if (a.at != b.at)
             return a.at < b.at;
         return StandupItem::order(a.kind) < StandupItem::order(b.kind);
     });
-    return StandupItem::mergeCommitRuns(items);
+    return items;
 }
 
 } // namespace
@@ -259,13 +259,16 @@ QList<StandupItem> standup::entryItems(const StandupEntry &entry)
 {
     QList<StandupItem> items;
     appendItems(entry, items);
-    return ordered(std::move(items));
+    return StandupItem::mergeCommitRuns(sorted(std::move(items)));
 }
 
 QList<StandupItem> standup::timelineItems(const Standup &standup)
 {
+    // Runs fold inside each person's own list before the lists are interleaved: the fold does not
+    // look at people, so folding the joined list would credit one person's run to another and
+    // split a person's run around someone else's event.
     QList<StandupItem> items;
     for (const StandupEntry &entry : standup.entries)
-        appendItems(entry, items);
-    return ordered(std::move(items));
+        items.append(entryItems(entry));
+    return sorted(std::move(items));
 }

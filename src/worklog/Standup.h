@@ -94,7 +94,7 @@ namespace standup {
 //! each, openings, merges, closings, reviews, issue openings, moves and closings; then one
 //! person's consecutive commits on a pull request fold into one item.
 QList<StandupItem> entryItems(const StandupEntry &entry);
-//! Every entry's items as one team timeline, in item order, folded the same way.
+//! Every entry's items as one team timeline, in item order; runs fold within each entry, never across people.
 QList<StandupItem> timelineItems(const Standup &standup);
 
 } // namespace standup

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 const QString acme = QStringLiteral("acme");
@@ -326,6 +329,34 @@ TEST_F(BoardPageModelTest, TheLandingListFollowsTheStoreAndItsOrganisation)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !m_store.isLoadingList(acme) && !m_store.isLoadingList(QStringLiteral("nobody-here")); }, waitMs));
     EXPECT_EQ(landing.rows().size(), stored.size());
+}
+
+// A load the landing list no longer waits for (its organisation switched, or the list gone) is let
+// go: its answer is not kept, and it leaves no error behind.
+TEST_F(BoardPageModelTest, TheLandingListLetsTheLoadItNoLongerShowsGo)
+{
+    const QString other = QStringLiteral("nobody-here");
+    const QList<std::pair<const char *, std::function<void(std::unique_ptr<ProjectsLandingModel> &)>>> endings{
+        {"switched to another organisation", [&](std::unique_ptr<ProjectsLandingModel> &landing) { landing->setOrg(other); }},
+        {"the list went away", [](std::unique_ptr<ProjectsLandingModel> &landing) { landing.reset(); }},
+    };
+    for (const auto &[name, end] : endings) {
+        auto landing = std::make_unique<ProjectsLandingModel>(m_store, acme);
+        landing->start();
+        ASSERT_TRUE(m_store.isLoadingList(acme)) << name;
+        end(landing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_store.isLoadingList(acme) && !m_store.isLoadingList(other); }, waitMs))
+            << name;
+        EXPECT_EQ(m_store.boardList(acme), nullptr) << name << ": the answer came for a load let go";
+        EXPECT_TRUE(m_store.listError(acme).isEmpty()) << name;
+    }
+
+    // Shown again, the organisation loads afresh.
+    ProjectsLandingModel landing(m_store, other);
+    landing.start();
+    landing.setOrg(acme);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return landing.rowCount() > 0; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_store.isLoadingList(acme) && !m_store.isLoadingList(other); }, waitMs));
 }
 
 TEST(ProjectsLandingRowTest, TheNumberIsPlainDigits)

@@ -13,9 +13,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -228,6 +232,72 @@ TEST_F(ProjectStoreTest, AnItemsFailureIsShownAndTheNewStructureKept)
     async::runToCompletion(m_store->loadItems(acme, 1, QString(), false));
     EXPECT_TRUE(m_store->error(acme, 1).isEmpty());
     EXPECT_NE(m_store->items(acme, 1, QString()), nullptr);
+}
+
+// Sections and pages that show one owner's board list at once share one fetch of it. A load that
+// lets go leaves the fetch to the others; only when every load has let go is the fetch dropped.
+TEST_F(ProjectStoreTest, LoadsOfOneBoardListAtOnceShareOneFetch)
+{
+    qsizetype from = m_sim.requestLog().size();
+    async::runToCompletion(m_store->loadBoardList(acme));
+    const qsizetype alone = graphQLRequestsSince(from);
+    ASSERT_GT(alone, 0);
+    ASSERT_NE(m_store->boardList(acme), nullptr);
+    const QList<OrgProject> expected = *m_store->boardList(acme);
+
+    struct Case
+    {
+        const char *name;
+        int loads;
+        //! How many of the loads, the first one (which starts the fetch) first, let go.
+        int lettingGo;
+        //! Whether they let go while the fetch is held up by GitHub, or right after asking.
+        bool whileFetching;
+    };
+    const QList<Case> cases{
+        {"three loads, none letting go", 3, 0, true},
+        {"three loads, the first two letting go while it fetches", 3, 2, true},
+        {"three loads, the first two letting go at once", 3, 2, false},
+        {"two loads, both letting go while it fetches", 2, 2, true},
+    };
+    for (const Case &c : cases) {
+        m_store->clearCache();
+        ASSERT_EQ(m_store->boardList(acme), nullptr) << c.name;
+        ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("delayMs"), 1500}, {QStringLiteral("count"), 1}}));
+        from = m_sim.requestLog().size();
+        QList<CancellationToken> tokens(c.loads);
+        std::vector<QCoro::Task<>> loads;
+        for (const CancellationToken &token : tokens)
+            loads.push_back(m_store->loadBoardList(acme, token));
+        if (c.whileFetching) {
+            // Long enough for the loads to reach GitHub, which holds the answer back far longer.
+            QEventLoop settling;
+            QTimer::singleShot(300, &settling, &QEventLoop::quit);
+            settling.exec();
+        }
+        for (int i = 0; i < c.lettingGo; ++i)
+            tokens[i].cancel();
+        for (qsizetype i = 0; i < c.loads; ++i) {
+            bool cancelled = false;
+            try {
+                async::runToCompletion(std::move(loads[i]));
+            } catch (const CancelledError &) {
+                cancelled = true;
+            }
+            EXPECT_EQ(cancelled, i < c.lettingGo) << c.name << ", load " << i;
+        }
+        m_sim.clearFaults();
+        EXPECT_FALSE(m_store->isLoadingList(acme)) << c.name;
+        EXPECT_TRUE(m_store->listError(acme).isEmpty()) << c.name;
+        if (c.lettingGo < c.loads) {
+            EXPECT_EQ(graphQLRequestsSince(from), alone) << c.name << ": one fetch for all the loads";
+            ASSERT_NE(m_store->boardList(acme), nullptr) << c.name;
+            EXPECT_EQ(*m_store->boardList(acme), expected) << c.name;
+        } else {
+            EXPECT_LE(graphQLRequestsSince(from), alone) << c.name;
+            EXPECT_EQ(m_store->boardList(acme), nullptr) << c.name << ": nobody waits for the answer any more";
+        }
+    }
 }
 
 TEST_F(ProjectStoreTest, BoardAndListFailuresAreShownUntilALoadSucceeds)

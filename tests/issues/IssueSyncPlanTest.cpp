@@ -207,7 +207,7 @@ TEST(IssueSyncPlan, AStoppedBackFillKeepsOnlyWholeWeeksThatReachBackFromTheHisto
     EXPECT_EQ(order[4].kind, Kind::Open);
 }
 
-TEST(IssueSyncPlan, ASearchMatchingMoreThanAThousandIsSplitIntoTouchingRanges)
+TEST(IssueSyncPlan, ASearchMatchingMoreThanAThousandIsSplitIntoAdjoiningRanges)
 {
     const QDateTime now = utc(2025, 3, 12, 10);
     const IssueSearch week{Kind::Closed, utc(2025, 3, 3), utc(2025, 3, 10)};
@@ -219,8 +219,9 @@ TEST(IssueSyncPlan, ASearchMatchingMoreThanAThousandIsSplitIntoTouchingRanges)
     EXPECT_EQ(parts->first().from, week.from);
     EXPECT_EQ(parts->last().to, week.to);
     for (qsizetype i = 1; i < parts->size(); ++i)
-        EXPECT_EQ((*parts)[i].from, (*parts)[i - 1].to);
-    EXPECT_EQ(parts->at(0).text(base), closed("2025-03-03T00:00:00+00:00..2025-03-05T08:00:00+00:00"));
+        EXPECT_EQ((*parts)[i].from, (*parts)[i - 1].to->addSecs(1)) << "no second left out, none in two parts";
+    EXPECT_EQ(parts->at(0).text(base), closed("2025-03-03T00:00:00+00:00..2025-03-05T07:59:59+00:00"));
+    EXPECT_EQ(parts->at(1).text(base), closed("2025-03-05T08:00:00+00:00..2025-03-07T15:59:59+00:00"));
 
     // The changed search runs to now; the open search from the oldest issue, by creation date.
     const IssueSearch changed{Kind::Changed, utc(2025, 3, 12, 8), std::nullopt};
@@ -233,7 +234,24 @@ TEST(IssueSyncPlan, ASearchMatchingMoreThanAThousandIsSplitIntoTouchingRanges)
     const auto openParts = issuesync::split(open, 1200, now, utc(2025, 3, 10));
     ASSERT_TRUE(openParts.has_value());
     EXPECT_EQ(openParts->at(0).text(base),
-              base + QStringLiteral(" is:open created:2025-03-10T00:00:00+00:00..2025-03-11T05:00:00+00:00"));
+              base + QStringLiteral(" is:open created:2025-03-10T00:00:00+00:00..2025-03-11T04:59:59+00:00"));
+
+    // Read as GitHub reads a range, both ends whole seconds included, every second from the
+    // oldest issue to now falls in exactly one part: an issue made in the second where one part
+    // hands over to the next is counted once.
+    const auto holding = [](const QList<IssueSearch> &searches, const QDateTime &at) {
+        return std::count_if(searches.cbegin(), searches.cend(),
+                             [&at](const IssueSearch &part) { return *part.from <= at && at <= *part.to; });
+    };
+    for (const QList<IssueSearch> *searches : {&*parts, &*openParts}) {
+        for (const IssueSearch &part : *searches) {
+            for (const QDateTime &at : {part.from->addSecs(-1), *part.from, *part.to, part.to->addSecs(1)}) {
+                if (at >= *searches->first().from && at <= *searches->last().to) {
+                    EXPECT_EQ(holding(*searches, at), 1) << at.toString(Qt::ISODate).toStdString();
+                }
+            }
+        }
+    }
 
     // A range too short to split is fetched as it is.
     const IssueSearch minute{Kind::Closed, utc(2025, 3, 3), utc(2025, 3, 3, 0, 1, 30)};

@@ -278,6 +278,32 @@ TEST(InboxRowsTest, RowsOfPullRequestsAndTheirKeys)
     EXPECT_EQ(row(QStringLiteral("s"), QStringLiteral("P"), QStringLiteral("acme/api")).repository(), QStringLiteral("api"));
 }
 
+TEST(InboxRowsTest, TheReferenceGivesItsRepositoryAndNumber)
+{
+    struct Case
+    {
+        QString reference;
+        QString repository;
+        std::optional<qint64> number;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("#7"), QString(), std::nullopt},
+        {QStringLiteral("repo#7"), QStringLiteral("repo"), 7},
+        {QStringLiteral("owner/repo#7"), QStringLiteral("repo"), 7},
+        {QStringLiteral("owner//repo/#7"), QStringLiteral("repo"), 7},
+        {QStringLiteral("repo#"), QStringLiteral("repo"), std::nullopt},
+        {QStringLiteral("repo#x"), QStringLiteral("repo"), std::nullopt},
+        {QStringLiteral("repo#7#8"), QStringLiteral("repo"), std::nullopt},
+        {QStringLiteral("Plan"), QStringLiteral("Plan"), std::nullopt},
+        {QString(), QString(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const InboxRow shown = row(QStringLiteral("r"), QStringLiteral("T"), c.reference);
+        EXPECT_EQ(shown.repository(), c.repository) << c.reference.toStdString();
+        EXPECT_EQ(shown.number(), c.number) << c.reference.toStdString();
+    }
+}
+
 TEST(InboxRowsTest, ColumnSortStaysInsideSectionsAndTheFirstRowActs)
 {
     using S = InboxSection;

@@ -81,6 +81,15 @@ protected:
                     return &changed;
         return nullptr;
     }
+    //! The ids of the hunk headers of the selected file's diff.
+    QList<int> hunkIds() const
+    {
+        QList<int> hunks;
+        for (const DiffLine &row : m_changes.diff())
+            if (row.kind == DiffLine::Kind::hunk)
+                hunks.append(row.id);
+        return hunks;
+    }
     void select(const QString &path)
     {
         ASSERT_TRUE(find(path)) << path.toStdString();
@@ -175,10 +184,7 @@ TEST_F(SessionChangesGit, RevertingTheLastHunkUndoesOnlyThatPart)
     writeFile(file(QStringLiteral("a.txt")), numberedLines(20, 2, "second").replace("line 19", "nineteen"));
     reload();
     select(QStringLiteral("a.txt"));
-    QList<int> hunks;
-    for (const DiffLine &row : m_changes.diff())
-        if (row.kind == DiffLine::Kind::hunk)
-            hunks.append(row.id);
+    const QList<int> hunks = hunkIds();
     ASSERT_EQ(hunks.size(), 2);
 
     // Only the uncommitted view of a tracked file reverts anything; the rest does nothing at all.
@@ -195,6 +201,42 @@ TEST_F(SessionChangesGit, RevertingTheLastHunkUndoesOnlyThatPart)
     reload();
     select(QStringLiteral("a.txt"));
     EXPECT_EQ(m_changes.hunkPatch(m_changes.diff()[0].id), std::nullopt) << "a branch diff is never reverted";
+}
+
+// The diff shows its first lines only: a hunk that runs past them would be undone in part, so it is
+// refused with a sentence and nothing runs, while a hunk shown whole still reverts.
+TEST_F(SessionChangesGit, AHunkRunningPastTheLinesShownIsRefusedAndOneShownWholeStillReverts)
+{
+    const int lines = sessionchanges::maxDiffRows + 1000;
+    writeFile(file(QStringLiteral("big.txt")), numberedLines(lines));
+    git(folder(), {QStringLiteral("add"), QStringLiteral("big.txt")});
+    git(folder(), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("big")});
+    m_changes.setMode(Mode::uncommitted);
+    const auto edited = [lines](bool secondLineToo) {
+        QByteArray text;
+        for (int i = 1; i <= lines; ++i) {
+            if (i == 2 && secondLineToo)
+                text += "second\n";
+            else if (i >= 100)
+                text += "changed " + QByteArray::number(i) + '\n';
+            else
+                text += "line " + QByteArray::number(i) + '\n';
+        }
+        return QString::fromUtf8(text);
+    };
+    writeFile(file(QStringLiteral("big.txt")), edited(true).toUtf8());
+    reload();
+    select(QStringLiteral("big.txt"));
+    const QList<int> hunks = hunkIds();
+    ASSERT_EQ(hunks.size(), 2);
+    ASSERT_TRUE(sessionchanges::isCutNote(m_changes.diff().last())) << "the second hunk runs past the cut";
+
+    EXPECT_EQ(m_changes.hunkPatch(hunks[1]), std::nullopt);
+    EXPECT_EQ(act(m_changes.revertHunk(hunks[1], m_session)), SessionChanges::cutHunkSentence);
+    EXPECT_EQ(readAll(file(QStringLiteral("big.txt"))), edited(true)) << "nothing was undone";
+
+    EXPECT_EQ(act(m_changes.revertHunk(hunks[0], m_session)), std::nullopt);
+    EXPECT_EQ(readAll(file(QStringLiteral("big.txt"))), edited(false)) << "only the first hunk was undone";
 }
 
 TEST_F(SessionChangesGit, ACommitKeepsItsLinesAndNothingStagedIsRefused)

@@ -3,6 +3,7 @@
 #include "stats/StatsPages.h"
 
 #include "stats/DrillColumns.h"
+#include "details/DetailStore.h"
 #include "storage/HiddenStore.h"
 #include "ui/AvatarCache.h"
 
@@ -272,6 +273,116 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     EXPECT_GT(darkest(shot, hiddenDuration), darkest(shot, shownDuration) + 40) << "the hidden row's duration is dimmed with it";
     EXPECT_GT(darkest(shot, markBand(shownRow)), 240) << "no mark on a shown row";
     EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
+}
+
+// A merged pull request's column asks for its description once while it is on screen, however often
+// it is shown, and lets the load go when it closes: the late answer is not kept for a column that
+// is gone, and a column opened afterwards loads afresh.
+TEST_F(StatsPagesTest, AMergedPullRequestsColumnLoadsItsDetailOnceAndLetsTheLoadGoWhenClosed)
+{
+    QList<CancellationToken> asked;
+    QPromise<void> firstAnswer;
+    firstAnswer.start();
+    QFuture<void> answer = firstAnswer.future();
+    DetailStore details(m_auth, DetailStore::Dependencies{
+                                    [&asked, &answer](GitHubAPI, QString, CancellationToken token) -> QCoro::Task<std::optional<ItemDetail>> {
+                                        asked.append(token);
+                                        const QFuture<void> waiting = answer;
+                                        co_await async::settled(waiting);
+                                        token.throwIfCancelled();
+                                        ItemDetail detail;
+                                        detail.body = QStringLiteral("Fixes the retries");
+                                        co_return detail;
+                                    },
+                                    [](const QString &, const QByteArray &) {}});
+    MetricPullRequest pr;
+    pr.id = QStringLiteral("PR_7");
+    pr.number = 7;
+    pr.title = QStringLiteral("Retry uploads");
+    pr.repo = QStringLiteral("acme/api");
+    AvatarCache avatars;
+    auto column = std::make_unique<MetricPullRequestColumn>(pr, std::nullopt, details, avatars, nullptr);
+    column->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(column.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+    column->hide();
+    column->show();
+    QTest::qWait(50);
+    EXPECT_EQ(asked.size(), 1) << "showing it again while it loads asks for nothing more";
+    EXPECT_FALSE(asked[0].isCancelled());
+
+    column.reset();
+    EXPECT_TRUE(asked[0].isCancelled()) << "the closed column's load is let go";
+    firstAnswer.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !details.isLoading(pr.id); }));
+    EXPECT_EQ(details.detail(pr.id), nullptr) << "the late answer for the closed column is not kept";
+
+    QPromise<void> secondAnswer;
+    secondAnswer.start();
+    answer = secondAnswer.future();
+    column = std::make_unique<MetricPullRequestColumn>(pr, std::nullopt, details, avatars, nullptr);
+    column->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }));
+    secondAnswer.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.detail(pr.id) != nullptr; }));
+    EXPECT_EQ(details.detail(pr.id)->body, QStringLiteral("Fixes the retries"));
+    EXPECT_FALSE(asked[1].isCancelled());
+}
+
+// Pull requests and snapshot issues offer "Hide" or "Unhide"; an investment drill's issues offer
+// their category instead and never show the hidden mark, hidden or not.
+TEST_F(StatsPagesTest, ADrillRowsMenuOffersHidingOnlyWhereItsItemCanBeHidden)
+{
+    using Leads = drills::Row::Leads;
+    HiddenStore hidden(m_database);
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    column.setHiddenStore(&hidden);
+    column.setOpenElsewhere([](QMenu &menu, const DetailSelection &) {
+        menu.addAction(QStringLiteral("Open in New Tab"));
+        menu.addAction(QStringLiteral("Open in New Window"));
+    });
+    column.setMenuExtension([](QMenu &menu, const drills::Row &row) {
+        if (row.leads == Leads::IssueReference)
+            menu.addAction(QStringLiteral("Category"));
+    });
+    struct Case
+    {
+        Leads leads;
+        QString target;
+        bool hiddenBefore;
+        QStringList menu;
+        bool dimmed;
+    };
+    const QString tab = QStringLiteral("Open in New Tab");
+    const QString window = QStringLiteral("Open in New Window");
+    const QString web = QStringLiteral("Open on GitHub");
+    const QList<Case> cases{
+        {Leads::PullRequest, QStringLiteral("PR_1"), false, {tab, window, QStringLiteral("Hide"), web}, false},
+        {Leads::PullRequest, QStringLiteral("PR_2"), true, {tab, window, QStringLiteral("Unhide"), web}, true},
+        {Leads::Issue, QStringLiteral("I_1"), false, {tab, window, QStringLiteral("Hide"), web}, false},
+        {Leads::Issue, QStringLiteral("I_2"), true, {tab, window, QStringLiteral("Unhide"), web}, true},
+        {Leads::IssueReference, QStringLiteral("I_3"), false, {tab, window, QStringLiteral("Category"), web}, false},
+        {Leads::IssueReference, QStringLiteral("I_4"), true, {tab, window, QStringLiteral("Category"), web}, false},
+    };
+    QList<drills::Row> rows;
+    for (const Case &c : cases) {
+        rows.append(drills::Row{c.leads, c.target, QStringLiteral("Title"), {}, std::nullopt,
+                                QUrl(QStringLiteral("https://github.com/acme/api/issues/1"))});
+        if (c.hiddenBefore)
+            hidden.toggle(c.target);
+    }
+    column.setContent(drills::Content{QStringLiteral("Drill"), std::nullopt, {drills::Section{QStringLiteral("Items"), rows}}});
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const std::unique_ptr<QMenu> menu = column.menuFor(i + 1);
+        ASSERT_NE(menu, nullptr) << c.target.toStdString();
+        QStringList texts;
+        for (const QAction *action : menu->actions())
+            texts.append(action->text());
+        EXPECT_EQ(texts, c.menu) << c.target.toStdString();
+        EXPECT_EQ(column.model().index(i + 1, 0).data(DrillRowsModel::HiddenRole).toBool(), c.dimmed) << c.target.toStdString();
+    }
 }
 
 // Rows of open items (their pictures at the trailing edge) are as wide as the list, however wide it

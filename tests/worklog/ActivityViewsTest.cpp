@@ -269,6 +269,47 @@ TEST(ThreadsViewTest, TheReviewsAPersonGaveOpenWhatTheyReviewedAndBarsAndCellsHa
     EXPECT_FALSE(view.menuAt(QPointF(ThreadsView::nameWidth + 250, view.laneTop(0) + 20))) << "empty lane space has no menu";
 }
 
+// A bar's label is written in the caption style whatever the view's own font, on one line: with a
+// large view font its letters stand no taller than the caption's line.
+TEST(ThreadsViewTest, ABarsLabelIsInTheCaptionStyleOnOneLine)
+{
+    WorkLogPullRequest pull = samplePull(2, QStringLiteral("sam"));
+    pull.createdAt = utc(2025, 3, 1, 1);
+    pull.title = QStringLiteral("Fix retries when the upload is cut");
+    const ThreadLanes lanes = ThreadLanes::make({pull}, {person(QStringLiteral("sam"))}, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+    ASSERT_EQ(lanes.lanes.size(), 1);
+    ASSERT_EQ(lanes.lanes[0].bars.size(), 1);
+    ThreadsView view;
+    QFont large = view.font();
+    large.setPointSizeF(30);
+    view.setFont(large);
+    QPalette light = view.palette();
+    light.setColor(QPalette::Window, Qt::white);
+    light.setColor(QPalette::WindowText, Qt::black);
+    view.setPalette(light);
+    view.setContent(days(3), WorkLogScale::Days, {{lanes.lanes[0], {}, {false, false, false}}}, zone);
+    view.resize(ThreadsView::nameWidth + 600, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage shot = view.grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    // Inside the bar's border, the rows holding dark ink.
+    const QRect inside = view.barRect(0, lanes.lanes[0].bars.first()).adjusted(3, 2, -3, -2).toRect();
+    int first = -1;
+    int last = -1;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(shot.pixel(int(x * ratio), int(y * ratio))) < 100) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(first, 0) << "the label is drawn";
+    EXPECT_LE(last - first + 1, QFontMetrics(theme::font(TextStyle::Caption)).height());
+}
+
 // A band's label too long for the band ends in "…" and shows whole on hover; one that fits has no
 // hover text of its own.
 TEST(ThreadsViewTest, ABandsLabelIsCutWithAnEllipsisAndShowsWholeOnHover)

@@ -191,3 +191,74 @@ TEST(StandupItems, AnEntrysEventsInOrderWithItsCommitsFolded)
 }
 
 } // namespace
+
+namespace {
+
+// One person's work in a team timeline fixture: commits on pull request 5 at the given hours and
+// reviews on pull request 8 at the given hours.
+struct TimelineWork
+{
+    QString login;
+    QList<int> commitHours;
+    QList<int> reviewHours;
+};
+
+struct TimelineCase
+{
+    const char *name;
+    QList<TimelineWork> people;
+    //! Each item as login, "commits" with its commit count, or "review".
+    QStringList expected;
+};
+
+QString described(const StandupItem &item)
+{
+    if (item.kind == StandupItem::Kind::Commits)
+        return item.person.login + QStringLiteral(" commits ") + QString::number(item.commits.size());
+    if (item.kind == StandupItem::Kind::Review)
+        return item.person.login + QStringLiteral(" review");
+    return item.person.login + QStringLiteral(" other");
+}
+
+TEST(StandupItems, TheTeamTimelineFoldsEachPersonsRunsOnlyWithinTheirOwnEntry)
+{
+    const QList<TimelineCase> cases{
+        {"another person's review between one person's commits does not split the run",
+         {{QStringLiteral("pat"), {9, 11}, {}}, {QStringLiteral("ola"), {}, {10}}},
+         {QStringLiteral("pat commits 2"), QStringLiteral("ola review")}},
+        {"two people's commits on one pull request stay apart, interleaved by time",
+         {{QStringLiteral("pat"), {9, 11}, {}}, {QStringLiteral("ola"), {10}, {}}},
+         {QStringLiteral("pat commits 2"), QStringLiteral("ola commits 1")}},
+        {"one person's adjacent commits after another's stay theirs",
+         {{QStringLiteral("pat"), {9}, {}}, {QStringLiteral("ola"), {10, 11}, {}}},
+         {QStringLiteral("pat commits 1"), QStringLiteral("ola commits 2")}},
+        {"a person's own review still ends their run",
+         {{QStringLiteral("pat"), {9, 11}, {10}}},
+         {QStringLiteral("pat commits 1"), QStringLiteral("pat review"), QStringLiteral("pat commits 1")}},
+        {"no work gives no items", {{QStringLiteral("pat"), {}, {}}, {QStringLiteral("ola"), {}, {}}}, {}},
+    };
+    for (const TimelineCase &c : cases) {
+        Standup standup;
+        for (const TimelineWork &work : c.people) {
+            StandupEntry entry;
+            entry.person = person(work.login);
+            StandupEntry::PullRequestWork pulls{samplePull(5), {}, false, false, false};
+            for (int hour : work.commitHours)
+                pulls.commits.append(sampleCommit(utc(2025, 3, 4, hour), work.login));
+            if (!pulls.commits.isEmpty())
+                entry.pullRequests = {pulls};
+            StandupEntry::ReviewWork reviews{samplePull(8), {}};
+            for (int hour : work.reviewHours)
+                reviews.reviews.append({utc(2025, 3, 4, hour), work.login, QStringLiteral("APPROVED")});
+            if (!reviews.reviews.isEmpty())
+                entry.reviews = {reviews};
+            standup.entries.append(entry);
+        }
+        QStringList shown;
+        for (const StandupItem &item : standup::timelineItems(standup))
+            shown.append(described(item));
+        EXPECT_EQ(shown, c.expected) << c.name;
+    }
+}
+
+} // namespace

@@ -244,11 +244,10 @@ void ThreadsView::paintEvent(QPaintEvent *event)
             painter.setPen(pen);
             painter.setBrush(fill);
             painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-            QFont small = theme::scaled(font(), 0.8);
-            painter.setFont(small);
+            painter.setFont(theme::font(TextStyle::Caption));
             painter.setPen(colors.color(QPalette::WindowText));
             const QRectF text = rect.adjusted(6, 2, -4, 0);
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignTop,
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                              painter.fontMetrics().elidedText(bar.label(), Qt::ElideRight, int(std::max(0.0, text.width()))));
             const auto dot = [&](const QDateTime &at, double r, const QColor &c) {
                 if (at < x.from || at > x.to)

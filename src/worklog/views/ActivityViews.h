@@ -99,6 +99,8 @@ public:
     QString helpAt(QPointF point) const;
     //! Where a band of a lane is drawn.
     QRectF bandRect(int lane, const threadbands::Band &band) const;
+    //! Where a bar of a lane is drawn.
+    QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
     //! A band's label as drawn in a band `width` wide: from its start, ending in "…" when cut.
     QString shownBandLabel(const threadbands::Band &band, double width) const;
     //! The top of a lane; of the legend for the lane past the last.
@@ -118,7 +120,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QRectF barRect(int lane, const ThreadLanes::Bar &bar) const;
     QFont bandFont() const;
     //! Where a band's label stands inside the band.
     static QRectF labelRect(const QRectF &band);
