@@ -1,7 +1,11 @@
 #pragma once
 
+#include "fieldnotes/FieldNotes.h"
+
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -46,6 +50,48 @@ protected:
 private:
     qreal m_radius;
     qreal m_opacity;
+};
+
+//! A full-text hit's snippet wrapped at the width it is given over at most `maxLines` lines, the
+//! last cut with "…" when more follows (the whole snippet is the tooltip then); the hit words in
+//! bold and in the primary colour. Lines are measured as if every word were bold, so a line never
+//! runs past the width for its bold words.
+class SnippetText final : public QLabel
+{
+    Q_OBJECT
+public:
+    SnippetText(QList<SnippetRun> runs, int maxLines, QWidget *parent = nullptr);
+
+    //! The snippet's text without highlighting.
+    const QString &plainText() const { return m_plain; }
+    //! The lines shown now, as plain text ("…" ending a cut one).
+    const QStringList &shownLines() const { return m_lines; }
+    bool isCut() const { return m_cut; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Laid
+    {
+        QString html;
+        QStringList lines;
+        bool cut = false;
+    };
+    Laid layOut(int width) const;
+    void rewrap();
+
+    QList<SnippetRun> m_runs;
+    QString m_plain;
+    int m_maxLines;
+    QStringList m_lines;
+    bool m_cut = false;
 };
 
 //! The link-issue popover's list is this wide at the least.
