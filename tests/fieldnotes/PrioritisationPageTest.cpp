@@ -287,6 +287,10 @@ TEST_F(PrioritisationPageTest, AMatchsLongTitleWrapsAndItsTextsOpenIt)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), issue.title);
     EXPECT_TRUE(title->wordWrap());
+    EXPECT_EQ(static_cast<kit::Label *>(title)->color(), ThemeColor::TextPrimary) << "a plain button's text";
+    auto *row = dynamic_cast<RoundedFill *>(panel->findChild<QWidget *>(QStringLiteral("match")));
+    ASSERT_TRUE(row) << "each match stands on a faint rounded fill";
+    EXPECT_EQ(row->radius(), 8);
     auto *opener = panel->findChild<QWidget *>(QStringLiteral("open"));
     ASSERT_TRUE(opener);
     opener->resize(300, 60);
@@ -1221,6 +1225,7 @@ TEST_F(PrioritisationPageTest, TheFindAndAddHeaderHasItsMagnifierAndTheTextStand
     EXPECT_EQ(field->parentWidget(), box);
     EXPECT_EQ(field->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(field->font().pointSizeF(), theme::font(TextStyle::Title3).pointSizeF());
+    EXPECT_TRUE(panel->addButton()->property("prominent").toBool()) << "adding is the form's main action";
 
     panel->resize(420, 700);
     panel->show();

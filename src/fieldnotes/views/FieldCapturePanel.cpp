@@ -160,7 +160,7 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     connect(m_raise, &QPushButton::clicked, this, &FieldCapturePanel::raiseNewPoint);
     actions->addWidget(m_raise);
     m_add = new QPushButton(QStringLiteral("Add as New Point"));
-    m_add->setDefault(true);
+    kit::prominent(m_add);
     m_add->setToolTip(QStringLiteral("Add it to the points from the field, linked to nothing yet (Ctrl+Return)"));
     connect(m_add, &QPushButton::clicked, this, &FieldCapturePanel::addNewPoint);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
@@ -533,7 +533,7 @@ QWidget *FieldCapturePanel::makeMatchRow(const CaptureMatch &match)
     texts->setSpacing(2);
     const IssueRecord record = match.record;
     onClick(opener, [this, record] { openMatch(record); });
-    kit::Label *title = kit::label(record.title, TextStyle::Callout, ThemeColor::Link)->wrapping();
+    kit::Label *title = kit::label(record.title, TextStyle::Callout, ThemeColor::TextPrimary)->wrapping();
     title->setObjectName(QStringLiteral("title"));
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
