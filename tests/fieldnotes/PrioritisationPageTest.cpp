@@ -291,6 +291,12 @@ TEST_F(PrioritisationPageTest, AMatchsLongTitleWrapsAndItsTextsOpenIt)
     auto *row = dynamic_cast<RoundedFill *>(panel->findChild<QWidget *>(QStringLiteral("match")));
     ASSERT_TRUE(row) << "each match stands on a faint rounded fill";
     EXPECT_EQ(row->radius(), 8);
+    p->resize(1280, 800);
+    p->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row->isVisible());
+    const int headingBottom = panel->matchHeading()->mapTo(panel, QPoint(0, panel->matchHeading()->height())).y();
+    EXPECT_EQ(row->mapTo(panel, QPoint(0, 0)).y() - headingBottom, 6) << "the heading stands 6 points over its rows";
     auto *opener = panel->findChild<QWidget *>(QStringLiteral("open"));
     ASSERT_TRUE(opener);
     opener->resize(300, 60);

@@ -107,10 +107,14 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     headingFont.setWeight(QFont::DemiBold);
     m_matchHeading->setFont(headingFont);
     m_matchHeading->hide();
-    stack->addWidget(m_matchHeading);
+    // The heading and its rows, 6 points apart; with neither shown the list takes no room.
+    auto *matchList = new QVBoxLayout;
+    matchList->setSpacing(6);
+    matchList->addWidget(m_matchHeading);
     m_matchRows = new QVBoxLayout;
     m_matchRows->setSpacing(6);
-    stack->addLayout(m_matchRows);
+    matchList->addLayout(m_matchRows);
+    stack->addLayout(matchList);
 
     auto *customerRow = new QHBoxLayout;
     customerRow->setSpacing(8);
