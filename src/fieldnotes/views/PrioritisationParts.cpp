@@ -7,11 +7,9 @@
 #include "ui/Kit.h"
 #include "ui/TextLines.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -44,18 +42,13 @@ void RoundedFill::paintEvent(QPaintEvent *)
 }
 
 SnippetText::SnippetText(QList<SnippetRun> runs, int maxLines, QWidget *parent)
-    : QLabel(parent)
+    : RewrappingLabel(parent)
     , m_runs(std::move(runs))
     , m_maxLines(std::max(maxLines, 1))
 {
     for (const SnippetRun &run : std::as_const(m_runs))
         m_plain += run.text;
     setTextFormat(Qt::RichText);
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The width comes from the layout; the height follows from it.
-    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     rewrap();
 }
 
@@ -103,16 +96,6 @@ SnippetText::Laid SnippetText::layOut(int width) const
     return laid;
 }
 
-QSize SnippetText::sizeHint() const
-{
-    return {0, heightForWidth(width())};
-}
-
-QSize SnippetText::minimumSizeHint() const
-{
-    return sizeHint();
-}
-
 int SnippetText::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
@@ -124,26 +107,9 @@ int SnippetText::heightForWidth(int width) const
     return int(std::ceil(document.size().height())) + margins.top() + margins.bottom();
 }
 
-void SnippetText::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    rewrap();
-    if (event->size().width() != event->oldSize().width())
-        updateGeometry();
-}
-
-void SnippetText::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
-        rewrap();
-}
-
 void SnippetText::rewrap()
 {
-    // Without a width from a layout yet, the snippet stands on one line.
-    const int width = testAttribute(Qt::WA_Resized) || isVisible() ? contentsRect().width() : QWIDGETSIZE_MAX;
-    const Laid laid = layOut(width);
+    const Laid laid = layOut(wrapWidth());
     m_lines = laid.lines;
     m_cut = laid.cut;
     if (laid.html != text())

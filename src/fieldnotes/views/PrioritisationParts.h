@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldnotes/FieldNotes.h"
+#include "ui/ClampedText.h"
 
 #include <QColor>
 #include <QFrame>
@@ -56,7 +57,7 @@ private:
 //! last cut with "…" when more follows (the whole snippet is the tooltip then); the hit words in
 //! bold and in the primary colour. Lines are measured as if every word were bold, so a line never
 //! runs past the width for its bold words.
-class SnippetText final : public QLabel
+class SnippetText final : public RewrappingLabel
 {
     Q_OBJECT
 public:
@@ -68,14 +69,10 @@ public:
     const QStringList &shownLines() const { return m_lines; }
     bool isCut() const { return m_cut; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void rewrap() override;
 
 private:
     struct Laid
@@ -85,7 +82,6 @@ private:
         bool cut = false;
     };
     Laid layOut(int width) const;
-    void rewrap();
 
     QList<SnippetRun> m_runs;
     QString m_plain;
