@@ -417,7 +417,7 @@ void ProjectFieldsSections::rebuildBoards()
         connect(board.revert, &QPushButton::clicked, this, [this, itemId] { m_fields->revert(itemId); });
         unsaved->addWidget(board.revert);
         board.save = new QPushButton(QStringLiteral("Save"), board.unsavedRow);
-        board.save->setDefault(true);
+        kit::prominent(board.save);
         // Save answers from anywhere in its board's section.
         auto *saveKey = new QAction(QStringLiteral("Save"), board.section);
         saveKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));

@@ -122,12 +122,13 @@ QList<SnippetRun> highlightedSnippet(const QString &snippet)
     return runs;
 }
 
-QString snippetHtml(const QList<SnippetRun> &runs)
+QString snippetHtml(const QList<SnippetRun> &runs, std::optional<QColor> highlight)
 {
+    const QString open = highlight ? QStringLiteral("<b style=\"color:%1\">").arg(highlight->name(QColor::HexRgb))
+                                   : QStringLiteral("<b>");
     QString html;
     for (const SnippetRun &run : runs)
-        html += run.highlighted ? QStringLiteral("<b>") + run.text.toHtmlEscaped() + QStringLiteral("</b>")
-                                : run.text.toHtmlEscaped();
+        html += run.highlighted ? open + run.text.toHtmlEscaped() + QStringLiteral("</b>") : run.text.toHtmlEscaped();
     return html;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/Json.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -102,8 +103,9 @@ struct SnippetRun
 //! The snippet of a text-index hit, whose matched words stand between "[[" and "]]", as runs
 //! without the markers; line feeds become spaces.
 QList<SnippetRun> highlightedSnippet(const QString &snippet);
-//! The runs as rich text: every run escaped (text from GitHub stays inert), matched ones in bold.
-QString snippetHtml(const QList<SnippetRun> &runs);
+//! The runs as rich text: every run escaped (text from GitHub stays inert), matched ones in bold,
+//! and in `highlight` when given.
+QString snippetHtml(const QList<SnippetRun> &runs, std::optional<QColor> highlight = std::nullopt);
 
 //! The notes of every organisation in their stored form, and back. readNotes() reads what it can:
 //! a note (or an organisation's entry) that does not decode is left out and `complete` is set false.

@@ -55,8 +55,12 @@ void ColumnGuideButton::toggle()
     for (const ColumnGuide::Group &group : m_guide.groups) {
         auto *block = new QVBoxLayout;
         block->setSpacing(3);
-        if (group.title)
-            block->addWidget(kit::label(group.title->toUpper(), TextStyle::Caption, ThemeColor::TextSecondary, m_popover));
+        if (group.title) {
+            auto *title = kit::label(group.title->toUpper(), TextStyle::Caption, ThemeColor::TextSecondary, m_popover);
+            title->setObjectName(QStringLiteral("groupTitle"));
+            title->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
+            block->addWidget(title);
+        }
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(10);
         grid->setVerticalSpacing(3);

@@ -732,27 +732,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         drawText(painter, rect, number->text, body,
                  theme::color(number->dimmed ? ThemeColor::TextTertiary : ThemeColor::TextPrimary));
     } else if (const auto *bar = std::get_if<BarCell>(&cell.content)) {
-        if (!bar->value) {
-            drawText(painter, QRectF(rect.left(), rect.top(), std::min(kBarTextFrame, rect.width()), rect.height()),
-                     QStringLiteral("-"), body, theme::color(ThemeColor::TextTertiary));
-            return;
-        }
-        const QString duration = formatDuration(*bar->value);
-        const double textWidth = std::max(kBarTextFrame, keptext::exactAdvance(body, duration));
-        drawText(painter, QRectF(rect.left(), rect.top(), textWidth, rect.height()), duration, body,
-                 theme::color(ThemeColor::TextPrimary));
-        const double areaLeft = rect.left() + textWidth + kBarGap;
-        const double area = rect.right() - areaLeft;
-        if (area <= 0)
-            return;
-        const double top = rect.center().y() - kBarHeight / 2;
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        fillCapsule(painter, QRectF(areaLeft, top, area, kBarHeight),
-                    withAlpha(theme::color(ThemeColor::TextQuaternary), 0.6));
-        fillCapsule(painter, QRectF(areaLeft, top, std::min(area, barWidth(*bar->value, bar->scale, area)), kBarHeight),
-                    chart::paletteColor(chart::Slot::Blue));
-        painter.restore();
+        paintBar(painter, *bar, rect);
     } else if (const auto *person = std::get_if<PersonCell>(&cell.content)) {
         const QString name = person->person.name && !person->person.name->isEmpty() ? *person->person.name
                                                                                        : person->person.login;
@@ -801,6 +781,31 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
     } else if (const auto *gauge = std::get_if<GaugeCell>(&cell.content)) {
         paintGauge(painter, *gauge, rect);
     }
+}
+
+void StatsTable::paintBar(QPainter &painter, const BarCell &bar, const QRectF &rect)
+{
+    const QFont body = theme::font(TextStyle::Body);
+    if (!bar.value) {
+        drawText(painter, QRectF(rect.left(), rect.top(), std::min(kBarTextFrame, rect.width()), rect.height()),
+                 QStringLiteral("-"), body, theme::color(ThemeColor::TextTertiary));
+        return;
+    }
+    const QString duration = formatDuration(*bar.value);
+    const double textWidth = std::max(kBarTextFrame, keptext::exactAdvance(body, duration));
+    drawText(painter, QRectF(rect.left(), rect.top(), textWidth, rect.height()), duration, body,
+             theme::color(ThemeColor::TextPrimary));
+    const double areaLeft = rect.left() + textWidth + kBarGap;
+    const double area = rect.right() - areaLeft;
+    if (area <= 0)
+        return;
+    const double top = rect.center().y() - kBarHeight / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    fillCapsule(painter, QRectF(areaLeft, top, area, kBarHeight), withAlpha(theme::color(ThemeColor::TextQuaternary), 0.6));
+    fillCapsule(painter, QRectF(areaLeft, top, std::min(area, barWidth(*bar.value, bar.scale, area)), kBarHeight),
+                chart::paletteColor(chart::Slot::Blue));
+    painter.restore();
 }
 
 void StatsTable::paintGauge(QPainter &painter, const GaugeCell &cell, const QRectF &rect)

@@ -56,6 +56,9 @@ public:
     //! Paints a task gauge (the ring and "done/total") at the leading edge of `rect`, as its cells
     //! show one; a view of one document's tasks draws with it too.
     static void paintGauge(QPainter &painter, const GaugeCell &cell, const QRectF &rect);
+    //! Paints a bar cell (the duration, then its bar against the column's scale; "-" without a
+    //! value) in `rect`, as its cells show one; a grid of a few rows draws with it too.
+    static void paintBar(QPainter &painter, const BarCell &cell, const QRectF &rect);
     explicit StatsTable(QWidget *parent = nullptr);
 
     void setContent(StatsTableContent content);

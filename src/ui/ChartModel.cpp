@@ -50,13 +50,18 @@ ChartLayout::ChartLayout(const Chart &chart, const QRectF &bounds, const QFontMe
     if (title > 0)
         m_valueAxisTitle = QRectF(bounds.left(), bounds.top(), bounds.width(), lineHeight);
 
-    // A label at the scale's very end is centred on the plot's edge: half of it needs room beyond.
-    double right = 0;
+    // A time label is centred on its instant, so one near the scale's end needs room past the
+    // plot for the half of it beyond: the plot narrows until every label's trailing edge stays
+    // inside the bounds (a label at the very end leaves half its width).
+    const double room = std::max(0.0, bounds.width() - left);
+    double width = room;
     if (!chart.x.isEmpty())
-        for (const AxisLabel &label : chart.timeLabels)
-            if (chart.x.fraction(label.at) >= 1 - 1e-9)
-                right = std::max(right, metrics.horizontalAdvance(label.text) / 2);
-    m_plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, bounds.width() - left - right),
+        for (const AxisLabel &label : chart.timeLabels) {
+            const double fraction = chart.x.fraction(label.at);
+            if (fraction > 1e-9)
+                width = std::min(width, (room - metrics.horizontalAdvance(label.text) / 2) / std::min(fraction, 1.0));
+        }
+    m_plot = QRectF(bounds.left() + left, bounds.top() + top, std::max(0.0, width),
                     std::max(0.0, bounds.height() - top - timeLabels - legend));
     m_timeLabelBaseline = m_plot.bottom() + kLabelGap + metrics.ascent();
     if (legend > 0)

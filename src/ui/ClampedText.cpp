@@ -7,17 +7,55 @@
 
 #include <limits>
 
-ClampedText::ClampedText(QString text, int maxLines, QWidget *parent)
+RewrappingLabel::RewrappingLabel(QWidget *parent)
     : QLabel(parent)
-    , m_text(std::move(text))
-    , m_maxLines(std::max(maxLines, 1))
 {
-    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // The width comes from the layout; the height follows from it.
     QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+QSize RewrappingLabel::sizeHint() const
+{
+    return {0, heightForWidth(width())};
+}
+
+QSize RewrappingLabel::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void RewrappingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    rewrap();
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
+}
+
+void RewrappingLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        rewrap();
+}
+
+int RewrappingLabel::wrapWidth() const
+{
+    // Until a layout gives it a width the label has none of its own to wrap at (a new label's
+    // default size is not one): it breaks only at the text's own line feeds until then. The
+    // resize a layout makes arrives even while the label is hidden, so the geometry decides.
+    return testAttribute(Qt::WA_Resized) || isVisible() ? contentsRect().width() : QWIDGETSIZE_MAX;
+}
+
+ClampedText::ClampedText(QString text, int maxLines, QWidget *parent)
+    : RewrappingLabel(parent)
+    , m_text(std::move(text))
+    , m_maxLines(std::max(maxLines, 1))
+{
+    setTextFormat(Qt::PlainText);
     setText(m_text);
 }
 
@@ -28,16 +66,6 @@ void ClampedText::setFullText(const QString &text)
     m_text = text;
     rewrap();
     updateGeometry();
-}
-
-QSize ClampedText::sizeHint() const
-{
-    return {0, heightForWidth(width())};
-}
-
-QSize ClampedText::minimumSizeHint() const
-{
-    return sizeHint();
 }
 
 int ClampedText::heightForWidth(int width) const
@@ -52,27 +80,9 @@ int ClampedText::heightForWidth(int width) const
     return std::max(drawn.height(), fontMetrics().lineSpacing()) + 2 + margins.top() + margins.bottom();
 }
 
-void ClampedText::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    rewrap();
-    if (event->size().width() != event->oldSize().width())
-        updateGeometry();
-}
-
-void ClampedText::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        rewrap();
-}
-
 void ClampedText::rewrap()
 {
-    // Until a layout gives it a width the label has none of its own to wrap at (a new label's
-    // default size is not one): it breaks only at the text's own line feeds until then. The
-    // resize a layout makes arrives even while the label is hidden, so the geometry decides.
-    const int width = testAttribute(Qt::WA_Resized) || isVisible() ? contentsRect().width() : QWIDGETSIZE_MAX;
+    const int width = wrapWidth();
     const QStringList lines = textlines::wrapped(m_text, font(), width, m_maxLines);
     const QString shown = lines.join(u'\n');
     if (shown != text())

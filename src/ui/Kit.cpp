@@ -529,10 +529,10 @@ int menuMarkMetric(const QToolButton &button)
 
 } // namespace
 
-void fitToLines(QPlainTextEdit *field, int most)
+void fitToLines(QPlainTextEdit *field, int most, int least)
 {
     const int needed = int(field->document()->size().height());
-    const int lines = std::clamp(needed, 1, most);
+    const int lines = std::clamp(needed, std::max(1, std::min(least, most)), most);
     // Until it holds more lines than it grows to, it shows them all: no bar for a pixel's overhang.
     field->setVerticalScrollBarPolicy(needed > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int lineHeight = field->fontMetrics().lineSpacing();

@@ -157,9 +157,9 @@ QString buttonText(const QString &text);
 //! toolbar of segments does not widen the window it stands in.
 void narrowsToText(QPushButton *button);
 
-//! Makes `field` as tall as its text's lines, from one up to `most`; past that it scrolls. Call it
-//! again when the text changes.
-void fitToLines(QPlainTextEdit *field, int most);
+//! Makes `field` as tall as its text's lines, from `least` up to `most`; past that it scrolls.
+//! Call it again when the text changes.
+void fitToLines(QPlainTextEdit *field, int most, int least = 1);
 
 //! The size hint `hint` of a tool button that pops its menu up at once, widened so that its
 //! centred text stays clear of the menu mark the style draws in its bottom corner.

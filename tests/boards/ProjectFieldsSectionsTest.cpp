@@ -146,6 +146,7 @@ TEST_F(ProjectFieldsSectionsTest, UnsavedChangesRevertAndSave)
     const QString original = text->text();
     QTest::keyClicks(text, QStringLiteral("x"));
     EXPECT_EQ(view->unsavedText(id), QStringLiteral("1 unsaved change"));
+    EXPECT_TRUE(view->saveButton(id)->property("prominent").toBool()) << "Save stands out beside Revert";
     QTest::keyClick(text, Qt::Key_Backspace);
     EXPECT_EQ(view->unsavedText(id), QString()) << "typed back to what GitHub holds";
 

@@ -10,10 +10,12 @@
 #include "issues/IssueListFixture.h"
 #include "issues/ItemSelections.h"
 #include "GitHubSim.h"
+#include "metrics/DurationFormat.h"
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "ui/AvatarCache.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -251,6 +253,25 @@ TEST(BoardTableCells, FacesLabelChipsAndTheProgressBarAreDrawnAsSuchAndCardsCarr
     EXPECT_TRUE(std::holds_alternative<boardcells::Labels>(card.chips.first().second));
 }
 
+// The assignees' chip on a card holds their faces at 20 points, overlapping by a third, in the
+// capsule's padding of 6 across and 2 down.
+TEST(BoardCardDelegateTest, TheAssigneesChipShowsTwentyPointFaces)
+{
+    struct Case
+    {
+        qsizetype people;
+        double width;
+    };
+    for (const Case &c : {Case{1, 20}, Case{2, 20 + 20.0 * 2 / 3}, Case{3, 20 + 2 * 20.0 * 2 / 3}}) {
+        boardcells::Avatars faces;
+        for (qsizetype i = 0; i < c.people; ++i)
+            faces.people.append(Person{QStringLiteral("p%1").arg(i), {}, {}});
+        const QSizeF size = BoardCardDelegate::chipSize(faces);
+        EXPECT_DOUBLE_EQ(size.height(), 20 + 4) << c.people;
+        EXPECT_DOUBLE_EQ(size.width(), c.width + 12) << c.people;
+    }
+}
+
 TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)
 {
     auto p = page();
@@ -261,14 +282,57 @@ TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)
     EXPECT_TRUE(insights->showsLoading()) << "no history yet";
     const BoardField *status = p->model().board()->field(u"Status");
     ASSERT_NE(status, nullptr);
-    const QList<QString> ids = insights->table()->displayedIDs();
+    const QStringList ids = insights->grid()->statuses();
     ASSERT_GE(ids.size(), status->options.size());
     for (qsizetype i = 0; i < status->options.size(); ++i)
         EXPECT_EQ(ids.at(i), status->options.at(i).name);
     // Each status with its option's dot.
-    const StatsCell first = insights->table()->cell(0, QStringLiteral("status"));
-    ASSERT_TRUE(std::holds_alternative<TextCell>(first.content));
-    EXPECT_EQ(std::get<TextCell>(first.content).dot, boardlayout::optionColor(status->options.first().color));
+    EXPECT_EQ(insights->grid()->dot(0), boardlayout::optionColor(status->options.first().color));
+}
+
+// The insights are a plain grid of five headed columns in the rows' own order: no heading sorts,
+// no row takes a click, and the medians share one bar scale.
+TEST(BoardInsightsGridTest, AGridOfTheRowsInTheirOrderThatSortsNothing)
+{
+    BoardInsightsGrid grid;
+    EXPECT_EQ(grid.headings(), (QStringList{"Status", "Now", "Median time", "p75", "Spells"}));
+    const auto row = [](QString status, std::optional<QString> color, qint64 now, std::optional<double> median,
+                        std::optional<double> p75, qsizetype count) {
+        boardinsights::Row r;
+        r.status = std::move(status);
+        r.color = std::move(color);
+        r.now = now;
+        r.time.median = median;
+        r.time.p75 = p75;
+        r.time.count = count;
+        return r;
+    };
+    const QList<boardinsights::Row> rows{row(QStringLiteral("Todo"), QStringLiteral("GRAY"), 3, 3600, 7200, 4),
+                                         row(QStringLiteral("Done"), QStringLiteral("GREEN"), 9, 86400, 90000, 2),
+                                         row(QStringLiteral("Archived"), std::nullopt, 0, std::nullopt, std::nullopt, 0)};
+    grid.setRows(rows);
+    EXPECT_EQ(grid.statuses(), (QStringList{"Todo", "Done", "Archived"})) << "the rows' order, not a sort";
+    EXPECT_EQ(grid.figures(0), (QStringList{"3", formatDuration(7200), "4"}));
+    EXPECT_EQ(grid.figures(2), (QStringList{"0", "-", "0"})) << "no spells: a dash for p75";
+    EXPECT_EQ(grid.dot(1), boardlayout::optionColor(QStringLiteral("GREEN")));
+    EXPECT_EQ(grid.dot(2), boardlayout::optionColor(std::nullopt));
+    EXPECT_EQ(grid.median(0), (BarCell{3600, BarScale::of({3600, 86400})}));
+    EXPECT_EQ(grid.median(1).scale, grid.median(0).scale);
+    EXPECT_FALSE(grid.median(2).value);
+    EXPECT_TRUE(grid.findChildren<QAbstractButton *>().isEmpty()) << "nothing to press";
+    EXPECT_TRUE(grid.findChildren<StatsTable *>().isEmpty());
+
+    // A click on a heading leaves the order as it was.
+    grid.resize(grid.sizeHint());
+    grid.show();
+    auto *heading = grid.findChildren<QLabel *>(QStringLiteral("heading")).at(1);
+    QTest::mouseClick(heading, Qt::LeftButton);
+    EXPECT_EQ(grid.statuses(), (QStringList{"Todo", "Done", "Archived"}));
+    EXPECT_EQ(heading->font().weight(), QFont::Medium);
+
+    // New rows replace the old.
+    grid.setRows({rows.at(2)});
+    EXPECT_EQ(grid.statuses(), QStringList{"Archived"});
 }
 
 TEST_F(BoardLayoutViewsTest, InsightsAreWorkedOutOncePerChangeOfTheirInputs)
@@ -284,14 +348,14 @@ TEST_F(BoardLayoutViewsTest, InsightsAreWorkedOutOncePerChangeOfTheirInputs)
         return boardinsights::rows(board, items, history, windowStart);
     });
     EXPECT_EQ(calls, 1);
-    const qsizetype shown = insights->table()->displayedIDs().size();
+    const qsizetype shown = insights->grid()->statuses().size();
 
     // The same page shown again, a history signal without a new revision and a resize keep the rows.
     insights->showPage(p->model());
     Q_EMIT m_issues.historyChanged(acme);
     insights->resize(640, 480);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(insights->table()->displayedIDs().size(), shown);
+    EXPECT_EQ(insights->grid()->statuses().size(), shown);
 
     // A new history is worked out again.
     setIssues({record(QStringLiteral("I1"), 1, 2)});

@@ -287,6 +287,16 @@ TEST_F(PrioritisationPageTest, AMatchsLongTitleWrapsAndItsTextsOpenIt)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), issue.title);
     EXPECT_TRUE(title->wordWrap());
+    EXPECT_EQ(static_cast<kit::Label *>(title)->color(), ThemeColor::TextPrimary) << "a plain button's text";
+    auto *row = dynamic_cast<RoundedFill *>(panel->findChild<QWidget *>(QStringLiteral("match")));
+    ASSERT_TRUE(row) << "each match stands on a faint rounded fill";
+    EXPECT_EQ(row->radius(), 8);
+    p->resize(1280, 800);
+    p->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row->isVisible());
+    const int headingBottom = panel->matchHeading()->mapTo(panel, QPoint(0, panel->matchHeading()->height())).y();
+    EXPECT_EQ(row->mapTo(panel, QPoint(0, 0)).y() - headingBottom, 6) << "the heading stands 6 points over its rows";
     auto *opener = panel->findChild<QWidget *>(QStringLiteral("open"));
     ASSERT_TRUE(opener);
     opener->resize(300, 60);
@@ -1198,6 +1208,89 @@ TEST_F(PrioritisationPageTest, TheUrgencyIsThreeSegmentsThatGoBackToSoonAfterAdd
     EXPECT_EQ(m_notes.notes(acme).first().urgency, FieldNote::Urgency::Whenever);
     EXPECT_EQ(panel->urgency(), FieldNote::Urgency::Soon);
     EXPECT_TRUE(panel->urgencySegment(FieldNote::Urgency::Soon)->isChecked());
+}
+
+// The header names what the form does with the magnifier over text; the text field is large,
+// borderless and stands padded on a faint rounded fill, two lines high at first and six at most.
+TEST_F(PrioritisationPageTest, TheFindAndAddHeaderHasItsMagnifierAndTheTextStandsOnARoundedFill)
+{
+    setWorkflowBoard(4);
+    auto p = page();
+    FieldCapturePanel *panel = p->capturePanel();
+    auto *magnifier = panel->findChild<kit::SymbolView *>(QStringLiteral("findAndAddSymbol"));
+    ASSERT_TRUE(magnifier);
+    EXPECT_EQ(magnifier->symbol(), QStringLiteral("text.magnifyingglass"));
+    EXPECT_EQ(magnifier->sizeHint().height(), theme::textSize(TextStyle::Headline));
+
+    auto *box = dynamic_cast<RoundedFill *>(panel->textBox());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->radius(), 8);
+    EXPECT_NEAR(box->fill().alphaF(), theme::color(ThemeColor::TextSecondary).alphaF() * 0.08, 1.0 / 255);
+    EXPECT_EQ(box->layout()->contentsMargins(), QMargins(10, 10, 10, 10));
+    QPlainTextEdit *field = panel->textField();
+    EXPECT_EQ(field->parentWidget(), box);
+    EXPECT_EQ(field->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(field->font().pointSizeF(), theme::font(TextStyle::Title3).pointSizeF());
+    EXPECT_TRUE(panel->addButton()->property("prominent").toBool()) << "adding is the form's main action";
+
+    panel->resize(420, 700);
+    panel->show();
+    const int line = field->fontMetrics().lineSpacing();
+    struct Case
+    {
+        QString text;
+        int lines;
+    };
+    for (const Case &c : {Case{QString(), 2}, Case{QStringLiteral("one"), 2}, Case{QStringLiteral("1\n2\n3\n4"), 4},
+                          Case{QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"), 6}}) {
+        field->setPlainText(c.text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->height(), c.lines * line) << c.text.toStdString();
+    }
+    EXPECT_EQ(field->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "past six lines it scrolls";
+}
+
+// A hit's snippet keeps to two lines: a longer one is cut with "…" and shows whole on hover, and
+// its hit words stay bold in the primary colour on whichever line they fall.
+TEST(SnippetTextTest, ASnippetTakesTwoLinesAtMostWithItsHitWordsHighlighted)
+{
+    const QList<SnippetRun> runs = highlightedSnippet(
+        QStringLiteral("the nightly [[export]] to the warehouse stalls when the bucket is full and then the [[retry]] "
+                       "loop keeps the worker busy for hours until somebody restarts it by hand"));
+    SnippetText snippet(runs, 2);
+    snippet.resize(180, 100);
+    snippet.show();
+    ASSERT_EQ(snippet.shownLines().size(), 2);
+    EXPECT_TRUE(snippet.isCut());
+    EXPECT_TRUE(snippet.shownLines().last().endsWith(QChar(0x2026)));
+    EXPECT_EQ(snippet.toolTip(), snippet.plainText());
+    QFont bold = snippet.font();
+    bold.setBold(true);
+    for (const QString &line : snippet.shownLines())
+        EXPECT_LE(QFontMetrics(bold).horizontalAdvance(line), 180) << line.toStdString();
+    const QString primary = theme::color(ThemeColor::TextPrimary).name(QColor::HexRgb);
+    EXPECT_TRUE(snippet.text().contains(QStringLiteral("<b style=\"color:%1\">export</b>").arg(primary)));
+    EXPECT_EQ(snippet.text().count(QStringLiteral("<br>")), 1);
+    EXPECT_EQ(snippet.heightForWidth(180), snippet.heightForWidth(180)) << "the same width, the same height";
+    EXPECT_LT(snippet.heightForWidth(180), QFontMetrics(snippet.font()).lineSpacing() * 3);
+
+    // Wide enough for all of it: one line, nothing cut, no tooltip.
+    snippet.resize(4000, 100);
+    EXPECT_EQ(snippet.shownLines().size(), 1);
+    EXPECT_FALSE(snippet.isCut());
+    EXPECT_TRUE(snippet.toolTip().isEmpty());
+    EXPECT_TRUE(snippet.text().contains(QStringLiteral("<b style=\"color:%1\">retry</b>").arg(primary)));
+}
+
+// Text from GitHub stays inert however it is cut.
+TEST(SnippetTextTest, MarkupInASnippetIsShownAsText)
+{
+    SnippetText snippet(highlightedSnippet(QStringLiteral("<img src=x> and [[<b>]] again")), 2);
+    snippet.resize(4000, 100);
+    snippet.show();
+    EXPECT_FALSE(snippet.text().contains(QStringLiteral("<img")));
+    EXPECT_TRUE(snippet.text().contains(QStringLiteral("&lt;img src=x&gt;")));
+    EXPECT_TRUE(snippet.text().contains(QStringLiteral("&lt;b&gt;</b>")));
 }
 
 // The chevron over the Customer field offers the names used before, the twenty most used, and

@@ -441,6 +441,23 @@ TEST_F(InvestmentSettingsViewTest, TheTrackingPickerStoresInDovrinAsNoTracking)
     EXPECT_TRUE(board->isHidden());
 }
 
+// On a wide page the pickers keep the width of their entries instead of running across it.
+TEST_F(InvestmentSettingsViewTest, TheTrackingPickersKeepTheirNaturalWidthOnAWidePage)
+{
+    InvestmentTrackingSection tracking(m_configs, nullptr, acme);
+    auto *kind = tracking.findChild<QComboBox *>(QStringLiteral("investmentTracking"));
+    kind->setCurrentIndex(2);
+    settle();
+    auto *board = tracking.findChild<QComboBox *>(QStringLiteral("investmentTrackingBoard"));
+    tracking.resize(1400, 400);
+    tracking.show();
+    QCoreApplication::processEvents();
+    for (QComboBox *picker : {kind, board}) {
+        EXPECT_EQ(picker->width(), picker->sizeHint().width()) << picker->objectName().toStdString();
+        EXPECT_LT(picker->width(), 700) << picker->objectName().toStdString();
+    }
+}
+
 // The row's Edit opens the editor; Done stores the edit and the list draws itself again under it.
 TEST_F(InvestmentSettingsViewTest, EditFromTheRowStoresTheEditedCategory)
 {

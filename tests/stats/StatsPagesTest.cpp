@@ -13,6 +13,7 @@
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "stats/StatsTable.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QPromise>
 #include <QTest>
@@ -173,6 +175,14 @@ TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
     ASSERT_TRUE(popover);
     EXPECT_EQ(popover->frameShape(), QFrame::StyledPanel) << "a popover shows its edge";
     EXPECT_GT(popover->frameWidth(), 0);
+    // Each group under its title in small semibold capitals.
+    QStringList titles;
+    for (QLabel *title : popover->findChildren<QLabel *>(QStringLiteral("groupTitle"))) {
+        titles.append(title->text());
+        EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+        EXPECT_EQ(title->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+    }
+    EXPECT_EQ(titles, (QStringList{"AUTHORING", "REVIEWING"}));
 }
 
 TEST_F(StatsPagesTest, ALargeTeamsLastRowIsReachedInASmallWindowWhichTheTableNeverGrows)

@@ -399,6 +399,31 @@ TEST(ChartLayout, ALabelAtTheScalesEndKeepsRoomForItsSecondHalf)
     EXPECT_DOUBLE_EQ(chart::ChartLayout(c, QRectF(0, 0, 400, 100), metrics).plot().right(), 400);
 }
 
+TEST(ChartLayout, ALabelCentredNearTheScalesEndStaysInsideTheBounds)
+{
+    // Labels in the middle of periods: the last one's half past its instant must still fit.
+    const QFont font;
+    const QFontMetricsF metrics(font);
+    const QString wide = QStringLiteral("30 Dec 2026");
+    const double half = metrics.horizontalAdvance(wide) / 2;
+    struct Case
+    {
+        double at;
+        bool narrows;
+    };
+    for (const Case &c : {Case{9.9, true}, Case{9.5, true}, Case{5, false}}) {
+        chart::Chart chart;
+        chart.x = {0, 10};
+        chart.timeLabels = {{0.5, QStringLiteral("1")}, {c.at, wide}};
+        const chart::ChartLayout layout(chart, QRectF(0, 0, 400, 100), metrics);
+        EXPECT_LE(layout.xAt(c.at) + half, 400 + 1e-6) << c.at;
+        if (c.narrows)
+            EXPECT_DOUBLE_EQ(layout.xAt(c.at) + half, 400) << c.at << ": no wider margin than the label needs";
+        else
+            EXPECT_DOUBLE_EQ(layout.plot().right(), 400) << c.at << ": a label clear of the edge takes nothing";
+    }
+}
+
 TEST(ChartLayout, AValueAxisTitleTakesALineAboveThePlot)
 {
     chart::Chart c = twoWeeks();

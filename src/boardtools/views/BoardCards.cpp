@@ -25,7 +25,7 @@ namespace {
 constexpr double kPadding = 10;
 constexpr double kGap = 6;
 constexpr double kTopRow = 18;
-constexpr double kFaceInChip = 16;
+constexpr double kFaceInChip = 20;
 constexpr int kTitleLines = 3;
 constexpr double kChipSpacing = 4;
 constexpr double kBarWidth = 50;
@@ -227,7 +227,7 @@ QSizeF chipContent(const boardcells::FieldCell &cell)
     return {0, 0};
 }
 
-QSizeF chipSize(const boardcells::FieldCell &cell)
+QSizeF chipSizeOf(const boardcells::FieldCell &cell)
 {
     const QSizeF content = chipContent(cell);
     return {content.width() + 12, content.height() + 4};
@@ -271,7 +271,7 @@ CardParts layOut(const BoardCardData &card, double width, bool painted)
         y += kGap;
         QList<QSizeF> sizes;
         for (const auto &chip : card.chips)
-            sizes.append(chipSize(chip.second));
+            sizes.append(chipSizeOf(chip.second));
         const boardcells::FlowPlacement placement = boardcells::flowRow(sizes, kChipSpacing, inner);
         for (qsizetype i = 0; i < sizes.size(); ++i)
             parts.chips.append(QRectF(QPointF(kPadding, y) + placement.origins.at(i), sizes.at(i)));
@@ -487,6 +487,11 @@ BoardCardDelegate::BoardCardDelegate(AvatarCache &avatars, QObject *parent)
     : QStyledItemDelegate(parent)
     , m_avatars(avatars)
 {
+}
+
+QSizeF BoardCardDelegate::chipSize(const boardcells::FieldCell &cell)
+{
+    return chipSizeOf(cell);
 }
 
 QString BoardCardDelegate::chipText(const boardcells::FieldCell &cell)

@@ -92,6 +92,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    //! A chip's size on a card, its capsule's padding included: faces stand 20 points tall in it.
+    static QSizeF chipSize(const boardcells::FieldCell &cell);
     //! A chip's text as painted: names, "66%", the value; empty for faces.
     static QString chipText(const boardcells::FieldCell &cell);
 

@@ -21,6 +21,7 @@
 #include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -609,8 +610,8 @@ BoardInsightsView::BoardInsightsView(IssueStore &issues, Preferences &preference
     loadingRow->addWidget(kit::label(QStringLiteral("Loading issue history"), TextStyle::Body, ThemeColor::TextSecondary, m_loading));
     loadingRow->addStretch(1);
     column->addWidget(m_loading);
-    m_table = new StatsTable(body);
-    column->addWidget(m_table);
+    m_grid = new BoardInsightsGrid(body);
+    column->addWidget(m_grid, 0, Qt::AlignLeft);
     column->addStretch(1);
     outer->addWidget(scroller(this, body));
     connect(&m_issues, &IssueStore::historyChanged, this, [this](const QString &login) {
@@ -665,10 +666,10 @@ void BoardInsightsView::redraw()
     const BoardItems *items = m_model ? m_model->items() : nullptr;
     if (!board) {
         m_shownRows.reset();
-        m_table->setContent({});
+        m_grid->setRows({});
         return;
     }
-    // Whole minutes, so that the redraws of one minute that change nothing else keep the table.
+    // Whole minutes, so that the redraws of one minute that change nothing else keep the grid.
     const QDateTime minute = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() / 60 * 60, QTimeZone::utc());
     RowsKey key{*board, items ? items->items : QList<BoardItem>(), m_issues.revision(m_org), history != nullptr,
                 window.interval(minute).start};
@@ -676,32 +677,145 @@ void BoardInsightsView::redraw()
         return;
     const QList<boardinsights::Row> rows = m_rows(key.board, key.items, history, key.windowStart);
     m_shownRows = std::move(key);
+    m_grid->setRows(rows);
+}
+
+namespace {
+
+//! A median's bar at a fixed width, drawn as the stats tables draw theirs.
+class BarView final : public QWidget
+{
+public:
+    BarView(BarCell cell, QWidget *parent)
+        : QWidget(parent)
+        , m_cell(std::move(cell))
+    {
+        setFixedSize(BoardInsightsGrid::kBarWidth, fontMetrics().height());
+    }
+
+    const BarCell &cell() const { return m_cell; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        StatsTable::paintBar(painter, m_cell, QRectF(rect()));
+    }
+
+private:
+    BarCell m_cell;
+};
+
+} // namespace
+
+BoardInsightsGrid::BoardInsightsGrid(QWidget *parent)
+    : QWidget(parent)
+    , m_grid(new QGridLayout(this))
+{
+    setObjectName(QStringLiteral("insightsGrid"));
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(16);
+    m_grid->setVerticalSpacing(10);
+    m_grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    int column = 0;
+    for (const QString &heading : {QStringLiteral("Status"), QStringLiteral("Now"), QStringLiteral("Median time"),
+                                   QStringLiteral("p75"), QStringLiteral("Spells")}) {
+        auto *label = kit::label(heading, TextStyle::Callout, ThemeColor::TextSecondary, this);
+        label->setObjectName(QStringLiteral("heading"));
+        QFont font = label->font();
+        font.setWeight(QFont::Medium);
+        label->setFont(font);
+        m_grid->addWidget(label, 0, column++, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // Across the grid, as wide as its columns make it and no wider.
+    QWidget *divider = kit::divider(Qt::Horizontal, this);
+    divider->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_grid->addWidget(divider, 1, 0, 1, column);
+}
+
+void BoardInsightsGrid::setRows(const QList<boardinsights::Row> &rows)
+{
+    if (rows == m_rows && m_cells.size() == rows.size())
+        return;
+    m_rows = rows;
+    for (const QList<QWidget *> &cells : std::as_const(m_cells))
+        for (QWidget *cell : cells) {
+            m_grid->removeWidget(cell);
+            cell->hide();
+            cell->deleteLater();
+        }
+    m_cells.clear();
     QList<double> medians;
     for (const boardinsights::Row &row : rows)
         if (row.time.median)
             medians.append(*row.time.median);
-    const BarScale scale = BarScale::of(medians);
-    using Row = boardinsights::Row;
-    const QList<StatsColumn<Row>> columns{
-        {{QStringLiteral("status"), QStringLiteral("Status"), QStringLiteral("The board's statuses"), std::nullopt, 160, std::nullopt},
-         [](const Row &row) { return StatsSortKey::text(row.status); },
-         [](const Row &row) { return StatsCell{TextCell{row.status, ThemeColor::TextPrimary, false, boardlayout::optionColor(row.color)}, QString()}; }},
-        {{QStringLiteral("now"), QStringLiteral("Now"), QStringLiteral("Items of this view in the status now"), 50, 0, std::nullopt},
-         [](const Row &row) { return StatsSortKey::number(double(row.now)); },
-         [](const Row &row) { return StatsCell{NumberCell{QString::number(row.now), false}, QString()}; }},
-        {{QStringLiteral("median"), QStringLiteral("Median time"), QStringLiteral("Median time in the status"), 220, 0, std::nullopt},
-         [](const Row &row) { return stats::durationKey(row.time.median); },
-         [scale](const Row &row) { return StatsCell{BarCell{row.time.median, scale}, QString()}; }},
-        {{QStringLiteral("p75"), QStringLiteral("p75"), QStringLiteral("75th percentile of the time in the status"), 60, 0, std::nullopt},
-         [](const Row &row) { return stats::durationKey(row.time.p75); },
-         [](const Row &row) {
-             return StatsCell{NumberCell{row.time.p75 ? formatDuration(*row.time.p75) : QStringLiteral("-"), true}, QString()};
-         }},
-        {{QStringLiteral("spells"), QStringLiteral("Spells"), QStringLiteral("Spells that ended in the period"), 50, 0, std::nullopt},
-         [](const Row &row) { return StatsSortKey::number(double(row.time.count)); },
-         [](const Row &row) { return StatsCell{NumberCell{QString::number(row.time.count), true}, QString()}; }},
-    };
-    m_table->setContent(statsTableContent(rows, columns, [](const Row &row) { return row.status; }));
+    m_scale = BarScale::of(medians);
+    int line = 2;
+    for (const boardinsights::Row &row : rows) {
+        auto *status = new QWidget(this);
+        auto *statusRow = new QHBoxLayout(status);
+        statusRow->setContentsMargins(0, 0, 0, 0);
+        statusRow->setSpacing(6);
+        auto *dot = new kit::SymbolView(QStringLiteral("circle.fill"), boardlayout::optionColor(row.color), 8, status);
+        dot->setObjectName(QStringLiteral("dot"));
+        statusRow->addWidget(dot, 0, Qt::AlignVCenter);
+        auto *name = kit::label(row.status, TextStyle::Body, ThemeColor::TextPrimary, status);
+        name->setObjectName(QStringLiteral("status"));
+        statusRow->addWidget(name, 0, Qt::AlignVCenter);
+        const auto figure = [this](const QString &text, ThemeColor color) {
+            auto *label = kit::label(text, TextStyle::Body, color, this);
+            label->setObjectName(QStringLiteral("figure"));
+            return label;
+        };
+        const QList<QWidget *> cells{
+            status,
+            figure(QString::number(row.now), ThemeColor::TextPrimary),
+            new BarView(BarCell{row.time.median, m_scale}, this),
+            figure(row.time.p75 ? formatDuration(*row.time.p75) : QStringLiteral("-"), ThemeColor::TextSecondary),
+            figure(QString::number(row.time.count), ThemeColor::TextSecondary),
+        };
+        for (int column = 0; column < cells.size(); ++column) {
+            m_grid->addWidget(cells.at(column), line, column, Qt::AlignLeft | Qt::AlignVCenter);
+            kit::showChild(cells.at(column));
+        }
+        m_cells.append(cells);
+        ++line;
+    }
+}
+
+QStringList BoardInsightsGrid::headings() const
+{
+    QStringList out;
+    for (int column = 0; column < m_grid->columnCount(); ++column)
+        if (QLayoutItem *item = m_grid->itemAtPosition(0, column))
+            if (auto *label = qobject_cast<QLabel *>(item->widget()))
+                out.append(label->text());
+    return out;
+}
+
+QStringList BoardInsightsGrid::statuses() const
+{
+    QStringList out;
+    for (const QList<QWidget *> &cells : m_cells)
+        out.append(cells.first()->findChild<QLabel *>(QStringLiteral("status"))->text());
+    return out;
+}
+
+QStringList BoardInsightsGrid::figures(qsizetype position) const
+{
+    const QList<QWidget *> &cells = m_cells.at(position);
+    return {static_cast<QLabel *>(cells.at(1))->text(), static_cast<QLabel *>(cells.at(3))->text(),
+            static_cast<QLabel *>(cells.at(4))->text()};
+}
+
+QColor BoardInsightsGrid::dot(qsizetype position) const
+{
+    return m_cells.at(position).first()->findChild<kit::SymbolView *>(QStringLiteral("dot"))->tint();
+}
+
+BarCell BoardInsightsGrid::median(qsizetype position) const
+{
+    return static_cast<BarView *>(m_cells.at(position).at(2))->cell();
 }
 
 namespace boardtoolsviews {

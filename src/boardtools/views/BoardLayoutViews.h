@@ -19,6 +19,7 @@ class AvatarCache;
 class IssueStore;
 class LazyStack;
 class Preferences;
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 class StatsTable;
@@ -175,6 +176,37 @@ private:
 };
 
 //! The insights layout: for each status, the items in it now and the time issues stayed in it.
+//! The insights' figures as a plain grid: a heading row, a divider and a row per status in the
+//! order given: the status with its option's dot, how many items have it now, the median time
+//! as a bar, the 75th percentile and the spells. It sorts nothing and nothing in it takes a click.
+class BoardInsightsGrid final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kBarWidth = 220;
+
+    explicit BoardInsightsGrid(QWidget *parent = nullptr);
+    void setRows(const QList<boardinsights::Row> &rows);
+
+    const QList<boardinsights::Row> &rows() const { return m_rows; }
+    QStringList headings() const;
+    //! The statuses in the order shown.
+    QStringList statuses() const;
+    //! Row `position`'s texts as shown: now, p75 and spells.
+    QStringList figures(qsizetype position) const;
+    //! The colour of row `position`'s dot.
+    QColor dot(qsizetype position) const;
+    //! Row `position`'s median bar and its scale, shared by every row.
+    BarCell median(qsizetype position) const;
+
+private:
+    QGridLayout *m_grid;
+    QList<boardinsights::Row> m_rows;
+    BarScale m_scale;
+    //! Each shown row's widgets, left to right.
+    QList<QList<QWidget *>> m_cells;
+};
+
 class BoardInsightsView final : public BoardLayoutPane
 {
     Q_OBJECT
@@ -183,7 +215,7 @@ public:
     ~BoardInsightsView() override { m_sync.cancel(); }
     void showPage(const BoardPageModel &model) override;
 
-    StatsTable *table() const { return m_table; }
+    BoardInsightsGrid *grid() const { return m_grid; }
     QString caption() const;
     bool showsLoading() const;
 
@@ -218,7 +250,7 @@ private:
     const BoardPageModel *m_model = nullptr;
     QLabel *m_caption = nullptr;
     QWidget *m_loading = nullptr;
-    StatsTable *m_table = nullptr;
+    BoardInsightsGrid *m_grid = nullptr;
     CancellationToken m_sync;
     RowsFunction m_rows;
     std::optional<RowsKey> m_shownRows;

@@ -16,6 +16,7 @@
 #include "ui/Kit.h"
 #include "ui/ScreenFit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -61,7 +62,15 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     stack->setSpacing(10);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(kit::label(QStringLiteral("Find and add"), TextStyle::Headline));
+    // The magnifier over text says what the field below does: it finds what was raised before.
+    auto *title = new QHBoxLayout;
+    title->setSpacing(6);
+    auto *magnifier = new kit::SymbolView(QStringLiteral("text.magnifyingglass"), theme::color(ThemeColor::TextPrimary),
+                                          theme::textSize(TextStyle::Headline));
+    magnifier->setObjectName(QStringLiteral("findAndAddSymbol"));
+    title->addWidget(magnifier);
+    title->addWidget(kit::label(QStringLiteral("Find and add"), TextStyle::Headline));
+    header->addLayout(title);
     header->addStretch(1);
     m_from = new QLineEdit(m_in.preferences.stringValue(fromKey, defaultFrom));
     m_from->setPlaceholderText(QStringLiteral("From"));
@@ -71,23 +80,41 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     header->addWidget(m_from);
     stack->addLayout(header);
 
+    // The field has no border of its own: it stands, padded, on a faint rounded fill.
+    m_textBox = new RoundedFill(8, 0.08);
+    m_textBox->setObjectName(QStringLiteral("textBox"));
+    auto *box = new QVBoxLayout(m_textBox);
+    box->setContentsMargins(10, 10, 10, 10);
     m_text = new QPlainTextEdit;
     m_text->setPlaceholderText(QStringLiteral("What's being raised? Matching issues show as you type"));
     m_text->setTabChangesFocus(true);
-    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 6 + 20);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->document()->setDocumentMargin(0);
+    m_text->viewport()->setAutoFillBackground(false);
+    m_text->setAutoFillBackground(false);
+    kit::setTextStyle(m_text, TextStyle::Title3, ThemeColor::TextPrimary);
     m_text->installEventFilter(this);
     connect(m_text, &QPlainTextEdit::textChanged, this, &FieldCapturePanel::textChanged);
-    stack->addWidget(m_text);
+    // From two lines up to six; past that it scrolls.
+    connect(m_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { kit::fitToLines(m_text, 6, 2); });
+    kit::fitToLines(m_text, 6, 2);
+    box->addWidget(m_text);
+    stack->addWidget(m_textBox);
 
     m_matchHeading = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary)->wrapping();
     QFont headingFont = m_matchHeading->font();
     headingFont.setWeight(QFont::DemiBold);
     m_matchHeading->setFont(headingFont);
     m_matchHeading->hide();
-    stack->addWidget(m_matchHeading);
+    // The heading and its rows, 6 points apart; with neither shown the list takes no room.
+    auto *matchList = new QVBoxLayout;
+    matchList->setSpacing(6);
+    matchList->addWidget(m_matchHeading);
     m_matchRows = new QVBoxLayout;
     m_matchRows->setSpacing(6);
-    stack->addLayout(m_matchRows);
+    matchList->addLayout(m_matchRows);
+    stack->addLayout(matchList);
 
     auto *customerRow = new QHBoxLayout;
     customerRow->setSpacing(8);
@@ -137,7 +164,7 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     connect(m_raise, &QPushButton::clicked, this, &FieldCapturePanel::raiseNewPoint);
     actions->addWidget(m_raise);
     m_add = new QPushButton(QStringLiteral("Add as New Point"));
-    m_add->setDefault(true);
+    kit::prominent(m_add);
     m_add->setToolTip(QStringLiteral("Add it to the points from the field, linked to nothing yet (Ctrl+Return)"));
     connect(m_add, &QPushButton::clicked, this, &FieldCapturePanel::addNewPoint);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
@@ -495,7 +522,7 @@ void FieldCapturePanel::placeMatchRows()
 
 QWidget *FieldCapturePanel::makeMatchRow(const CaptureMatch &match)
 {
-    auto *row = new QFrame;
+    auto *row = new RoundedFill(8, 0.08);
     row->setObjectName(QStringLiteral("match"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(8, 8, 8, 8);
@@ -510,7 +537,7 @@ QWidget *FieldCapturePanel::makeMatchRow(const CaptureMatch &match)
     texts->setSpacing(2);
     const IssueRecord record = match.record;
     onClick(opener, [this, record] { openMatch(record); });
-    kit::Label *title = kit::label(record.title, TextStyle::Callout, ThemeColor::Link)->wrapping();
+    kit::Label *title = kit::label(record.title, TextStyle::Callout, ThemeColor::TextPrimary)->wrapping();
     title->setObjectName(QStringLiteral("title"));
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -520,10 +547,9 @@ QWidget *FieldCapturePanel::makeMatchRow(const CaptureMatch &match)
         detail += QStringLiteral(" · ") + record.statusChanges.last().status;
     texts->addWidget(kit::label(detail, TextStyle::Caption, ThemeColor::TextSecondary));
     if (match.snippet && !match.snippet->isEmpty()) {
-        QLabel *snippet = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary);
-        snippet->setTextFormat(Qt::RichText);
-        snippet->setText(snippetHtml(highlightedSnippet(*match.snippet)));
-        snippet->setWordWrap(true);
+        auto *snippet = new SnippetText(highlightedSnippet(*match.snippet), 2);
+        snippet->setObjectName(QStringLiteral("snippet"));
+        kit::setTextStyle(snippet, TextStyle::Caption, ThemeColor::TextSecondary);
         texts->addWidget(snippet);
     }
     line->addWidget(opener, 1, Qt::AlignTop);

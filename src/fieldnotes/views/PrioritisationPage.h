@@ -105,6 +105,8 @@ public:
     ~FieldCapturePanel() override;
 
     QPlainTextEdit *textField() const { return m_text; }
+    //! The rounded fill the text field stands on, padded.
+    QWidget *textBox() const { return m_textBox; }
     QLineEdit *fromField() const { return m_from; }
     QLineEdit *customerField() const { return m_customer; }
     QComboBox *kindPicker() const { return m_kind; }
@@ -176,6 +178,7 @@ private:
     Inputs m_in;
     QLineEdit *m_from;
     QPlainTextEdit *m_text;
+    QWidget *m_textBox;
     QLabel *m_matchHeading;
     QVBoxLayout *m_matchRows;
     QLineEdit *m_customer;

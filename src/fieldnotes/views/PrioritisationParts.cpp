@@ -5,12 +5,15 @@
 #include "issues/ItemSelections.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/TextLines.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace fieldnotes {
 
@@ -36,6 +39,82 @@ void RoundedFill::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill());
     painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+}
+
+SnippetText::SnippetText(QList<SnippetRun> runs, int maxLines, QWidget *parent)
+    : RewrappingLabel(parent)
+    , m_runs(std::move(runs))
+    , m_maxLines(std::max(maxLines, 1))
+{
+    for (const SnippetRun &run : std::as_const(m_runs))
+        m_plain += run.text;
+    setTextFormat(Qt::RichText);
+    rewrap();
+}
+
+SnippetText::Laid SnippetText::layOut(int width) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    Laid laid;
+    laid.lines = textlines::wrapped(m_plain, bold, width, m_maxLines);
+    const QColor highlight = theme::color(ThemeColor::TextPrimary);
+    // Each line is a stretch of the snippet (its white space at the breaks dropped); the last
+    // may end with the "…" the cut added.
+    qsizetype cursor = 0;
+    QStringList html;
+    for (qsizetype i = 0; i < laid.lines.size(); ++i) {
+        QString line = laid.lines.at(i);
+        qsizetype start = m_plain.indexOf(line, cursor);
+        bool cutHere = false;
+        if (start < 0 && line.endsWith(QChar(0x2026))) {
+            line.chop(1);
+            start = m_plain.indexOf(line, cursor);
+            cutHere = true;
+        }
+        if (start < 0) {
+            // Not a stretch of the snippet: shown as it is, unhighlighted.
+            html.append(laid.lines.at(i).toHtmlEscaped());
+            continue;
+        }
+        const qsizetype end = start + line.size();
+        QList<SnippetRun> runs;
+        qsizetype at = 0;
+        for (const SnippetRun &run : m_runs) {
+            const qsizetype from = std::max(at, start);
+            const qsizetype to = std::min(at + run.text.size(), end);
+            if (from < to)
+                runs.append({run.text.mid(from - at, to - from), run.highlighted});
+            at += run.text.size();
+        }
+        html.append(snippetHtml(runs, highlight) + (cutHere ? QString(QChar(0x2026)) : QString()));
+        laid.cut = laid.cut || cutHere;
+        cursor = end;
+    }
+    laid.cut = laid.cut || !m_plain.mid(cursor).trimmed().isEmpty();
+    laid.html = html.join(QStringLiteral("<br>"));
+    return laid;
+}
+
+int SnippetText::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font());
+    document.setHtml(layOut(inner).html);
+    return int(std::ceil(document.size().height())) + margins.top() + margins.bottom();
+}
+
+void SnippetText::rewrap()
+{
+    const Laid laid = layOut(wrapWidth());
+    m_lines = laid.lines;
+    m_cut = laid.cut;
+    if (laid.html != text())
+        setText(laid.html);
+    setToolTip(m_cut ? m_plain : QString());
 }
 
 void clearLayout(QLayout *layout)

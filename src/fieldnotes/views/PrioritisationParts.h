@@ -1,7 +1,12 @@
 #pragma once
 
+#include "fieldnotes/FieldNotes.h"
+#include "ui/ClampedText.h"
+
 #include <QColor>
 #include <QFrame>
+#include <QLabel>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -46,6 +51,43 @@ protected:
 private:
     qreal m_radius;
     qreal m_opacity;
+};
+
+//! A full-text hit's snippet wrapped at the width it is given over at most `maxLines` lines, the
+//! last cut with "…" when more follows (the whole snippet is the tooltip then); the hit words in
+//! bold and in the primary colour. Lines are measured as if every word were bold, so a line never
+//! runs past the width for its bold words.
+class SnippetText final : public RewrappingLabel
+{
+    Q_OBJECT
+public:
+    SnippetText(QList<SnippetRun> runs, int maxLines, QWidget *parent = nullptr);
+
+    //! The snippet's text without highlighting.
+    const QString &plainText() const { return m_plain; }
+    //! The lines shown now, as plain text ("…" ending a cut one).
+    const QStringList &shownLines() const { return m_lines; }
+    bool isCut() const { return m_cut; }
+
+    int heightForWidth(int width) const override;
+
+protected:
+    void rewrap() override;
+
+private:
+    struct Laid
+    {
+        QString html;
+        QStringList lines;
+        bool cut = false;
+    };
+    Laid layOut(int width) const;
+
+    QList<SnippetRun> m_runs;
+    QString m_plain;
+    int m_maxLines;
+    QStringList m_lines;
+    bool m_cut = false;
 };
 
 //! The link-issue popover's list is this wide at the least.

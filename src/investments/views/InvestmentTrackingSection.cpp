@@ -152,6 +152,8 @@ InvestmentTrackingSection::InvestmentTrackingSection(OrgConfigStore &configs, Pr
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(kit::label(QStringLiteral("How we track investments"), TextStyle::Headline, ThemeColor::TextPrimary, this));
     auto *form = new QFormLayout;
+    // Pickers as wide as their entries: on a wide settings page a stretched one reads as a field.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("investmentTracking"));
     for (const trackingsection::Kind k :
