@@ -37,7 +37,8 @@ public:
                   QObject *parent = nullptr);
 
     //! The organisation's workload, narrowed to the team with id `teamID` when the snapshot has one
-    //! (a team it no longer has narrows nothing); none while it has no snapshot.
+    //! (a team it no longer has narrows nothing); none while it has no snapshot. While a worker
+    //! makes a new snapshot's ahead of its readers, the one made before (see setWorksAhead()).
     std::optional<Workload> workload(const QString &org, const std::optional<QString> &teamID = std::nullopt) const;
     //! Starts working out the organisation's whole workload on a worker thread when it is not kept
     //! for the current inputs, so that a window can build its page meanwhile; the next workload()
