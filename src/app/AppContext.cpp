@@ -220,6 +220,9 @@ QCoro::Task<> AppContext::makeStores()
     makeProjectStore();
     made("ProjectStore");
     m_workloads = std::make_unique<WorkloadCache>(*m_orgs, *m_configs, *m_hidden, *m_preferences);
+    // A sync's snapshot of a large organisation takes longer than a frame to work out: the window
+    // is given its workloads once a worker has made them.
+    m_workloads->setWorksAhead(true);
     made("WorkloadCache");
 
     m_avatars = std::make_unique<AvatarCache>();

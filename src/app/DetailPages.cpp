@@ -16,6 +16,7 @@
 #include "org/OrgRecords.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/CentredColumn.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
 
@@ -193,23 +194,7 @@ namespace detailpages {
 
 QWidget *placeholder(const QString &title, const QString &symbol, const QString &description, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(QStringLiteral("placeholder"));
-    box->setProperty("selectionTitle", title);
-    auto *column = new QVBoxLayout(box);
-    column->addStretch(1);
-    auto *icon = new QLabel(box);
-    icon->setPixmap(Symbols::icon(symbol).pixmap(40, 40));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto *heading = kit::label(title, TextStyle::Title2, ThemeColor::TextPrimary, box)->wrapping()->selectable();
-    heading->setAlignment(Qt::AlignCenter);
-    column->addWidget(heading);
-    auto *body = kit::label(description, TextStyle::Body, ThemeColor::TextSecondary, box)->wrapping()->selectable();
-    body->setAlignment(Qt::AlignCenter);
-    column->addWidget(body);
-    column->addStretch(1);
-    return box;
+    return kit::placeholder(title, symbol, description, parent);
 }
 
 QWidget *placeholder(const NotInView &state, QWidget *parent)

@@ -30,8 +30,10 @@
 #include "stats/WindowNumbers.h"
 #include "storage/HiddenStore.h"
 #include "ui/AvatarCache.h"
+#include "ui/CentredColumn.h"
 #include "workload/PeopleItems.h"
 #include "workload/WorkloadCache.h"
+#include "workload/WorkloadRoutes.h"
 
 #include <QPointer>
 
@@ -198,15 +200,57 @@ private:
     TimelineSection *m_timeline = nullptr;
 };
 
-//! The window's numbers, worked out now if the window has none yet.
-std::shared_ptr<WindowNumbers> settledNumbers(Shell &shell, const QString &org, const QString &windowId,
-                                              const TeamChoice *team)
+//! A merged pull request the snapshot does not hold, from the window's numbers: its column, made
+//! once the numbers are worked out (at once when they are), or the page saying it is not in this
+//! view when they lack it. The drawer opens without waiting for a worker that a busy machine may
+//! hold back.
+class MergedPullRequestHolder final : public QWidget
 {
-    std::shared_ptr<WindowNumbers> numbers = shell.get<WindowNumbersShare>().numbers(org, windowId, team);
-    if (!numbers->metrics())
-        numbers->report().settle();
-    return numbers;
-}
+public:
+    using Make = std::function<QWidget *(const MetricPullRequest &, QWidget *parent)>;
+
+    MergedPullRequestHolder(std::shared_ptr<WindowNumbers> numbers, QString id, Make make, QWidget *parent)
+        : QWidget(parent)
+        , m_numbers(std::move(numbers))
+        , m_id(std::move(id))
+        , m_make(std::move(make))
+        , m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        QObject::connect(m_numbers.get(), &WindowNumbers::numbersChanged, this, [this] { show(); });
+        show();
+    }
+
+    //! What it shows: the pull request's column, the placeholder, or nothing while the numbers are
+    //! under way.
+    QWidget *shown() const { return m_shown; }
+
+private:
+    void show()
+    {
+        if (m_shown)
+            return;
+        const std::shared_ptr<const OrgMetrics> metrics = m_numbers->metrics();
+        if (!metrics && m_numbers->report().isComputing())
+            return;
+        const MetricPullRequest *pr = metrics ? metrics->byId(m_id) : nullptr;
+        if (pr) {
+            m_shown = m_make(*pr, this);
+        } else {
+            const NotInView missing = workloadroutes::itemNotInView();
+            m_shown = kit::placeholder(missing.title, missing.symbol, missing.description, this);
+        }
+        setObjectName(m_shown->objectName());
+        setProperty("selectionTitle", m_shown->property("selectionTitle"));
+        m_layout->addWidget(m_shown);
+    }
+
+    std::shared_ptr<WindowNumbers> m_numbers;
+    QString m_id;
+    Make m_make;
+    QVBoxLayout *m_layout;
+    QWidget *m_shown = nullptr;
+};
 
 } // namespace
 
@@ -294,24 +338,32 @@ void registerFeature(Shell &shell)
         });
 
     // A pull request the snapshot no longer holds: its record in the delivery numbers, when they have
-    // it; otherwise nothing, and the window says it is not in this view.
+    // it; otherwise nothing, and the window says it is not in this view. While they are worked out,
+    // a holder that shows one or the other once they land.
     shell.detailPages().add<PullRequestSelection>(
         [&shell](const PullRequestSelection &selection, const DetailEnvironment &environment, QWidget *parent) -> QWidget * {
             const std::shared_ptr<WindowNumbers> numbers =
-                settledNumbers(shell, environment.org, environment.windowId, environment.team);
+                shell.get<WindowNumbersShare>().numbers(environment.org, environment.windowId, environment.team);
+            const auto navigate = environment.navigate;
+            const QString org = environment.org;
+            const auto column = [&shell, navigate, org](const MetricPullRequest &pr, QWidget *host) -> QWidget * {
+                return new MetricPullRequestColumn(
+                    pr, shell.get<OrgConfigStore>().config(org).reposWithoutReview, shell.get<DetailStore>(),
+                    shell.get<AvatarCache>(),
+                    [navigate](const QString &login) {
+                        if (navigate)
+                            navigate(PersonSelection{login});
+                    },
+                    host);
+            };
+            // Numbers under way are not waited for here: the holder shows the column when they land.
+            if (!numbers->metrics() && numbers->report().isComputing())
+                return new MergedPullRequestHolder(numbers, selection.id, column, parent);
             const std::shared_ptr<const OrgMetrics> metrics = numbers->metrics();
             const MetricPullRequest *pr = metrics ? metrics->byId(selection.id) : nullptr;
             if (!pr)
                 return nullptr;
-            const auto navigate = environment.navigate;
-            auto *merged = new MetricPullRequestColumn(
-                *pr, shell.get<OrgConfigStore>().config(environment.org).reposWithoutReview, shell.get<DetailStore>(),
-                shell.get<AvatarCache>(),
-                [navigate](const QString &login) {
-                    if (navigate)
-                        navigate(PersonSelection{login});
-                },
-                parent);
+            QWidget *merged = column(*pr, parent);
             WindowNumbersShare::keepWhile(merged, numbers);
             return merged;
         });

@@ -1,5 +1,6 @@
 #include "ui/CentredColumn.h"
 
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
@@ -38,4 +39,25 @@ QWidget *kit::emptyState(QWidget *parent, const QString &symbol, QList<QWidget *
     mark->setObjectName(QStringLiteral("emptySymbol"));
     widgets.prepend(mark);
     return centredColumn(parent, widgets);
+}
+
+QWidget *kit::placeholder(const QString &title, const QString &symbol, const QString &description, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("placeholder"));
+    box->setProperty("selectionTitle", title);
+    auto *column = new QVBoxLayout(box);
+    column->addStretch(1);
+    auto *icon = new QLabel(box);
+    icon->setPixmap(Symbols::icon(symbol).pixmap(40, 40));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto *heading = kit::label(title, TextStyle::Title2, ThemeColor::TextPrimary, box)->wrapping()->selectable();
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    auto *body = kit::label(description, TextStyle::Body, ThemeColor::TextSecondary, box)->wrapping()->selectable();
+    body->setAlignment(Qt::AlignCenter);
+    column->addWidget(body);
+    column->addStretch(1);
+    return box;
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+class QString;
 class QWidget;
 
 namespace kit {
@@ -13,5 +14,9 @@ QWidget *centredColumn(QWidget *parent, const QList<QWidget *> &widgets);
 //! A page's empty state: the symbol `symbol` large and dimmed above `widgets` (its title, its
 //! description and any action), centred as centredColumn centres them.
 QWidget *emptyState(QWidget *parent, const QString &symbol, QList<QWidget *> widgets);
+
+//! A centred title, symbol and description: what a page shows in place of an item it cannot show.
+//! Its object name is "placeholder" and its "selectionTitle" property the title.
+QWidget *placeholder(const QString &title, const QString &symbol, const QString &description, QWidget *parent);
 
 } // namespace kit

@@ -5,14 +5,28 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/RepoProject.h"
+#include "foundation/Memory.h"
 #include "platform/Preferences.h"
 #include "storage/HiddenStore.h"
 #include "workload/SnapshotNumbers.h"
 
+#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <iterator>
+
+namespace {
+
+//! The snapshot's team of id `id`, if it still has one.
+std::optional<Team> teamIn(const OrgSnapshot &snapshot, const QString &id)
+{
+    const auto found = std::find_if(snapshot.teams.cbegin(), snapshot.teams.cend(),
+                                    [&id](const Team &candidate) { return candidate.id == id; });
+    return found != snapshot.teams.cend() ? std::optional<Team>(*found) : std::nullopt;
+}
+
+} // namespace
 
 WorkloadCache::WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStore &hidden, Preferences &preferences,
                              QObject *parent)
@@ -22,7 +36,17 @@ WorkloadCache::WorkloadCache(OrgStore &orgs, OrgConfigStore &configs, HiddenStor
     , m_hidden(hidden)
     , m_preferences(preferences)
 {
-    connect(&m_orgs, &OrgStore::snapshotChanged, this, &WorkloadCache::changed);
+    connect(&m_orgs, &OrgStore::snapshotChanged, this, [this](const QString &org) {
+        // Its readers are told once the new workloads are made, so none makes them in this turn.
+        if (m_worksAhead && workAhead(org))
+            return;
+        // What was under way is overtaken: this change is signalled now.
+        if (org.isEmpty())
+            m_ahead.clear();
+        else
+            m_ahead.remove(org);
+        Q_EMIT changed(org);
+    });
     // The workload reads the filters and these slices only; another feature's settings pass by.
     m_configs.follow<RepoProjectSettings, IssueWorkflowSettings, InvestmentSettings>(
         this, [this](const QString &org) { Q_EMIT changed(org); });
@@ -72,6 +96,7 @@ void WorkloadCache::forget(const QString &org) const
 {
     m_numbers.remove(org);
     m_pending.remove(org);
+    m_ahead.remove(org);
     for (auto it = m_cache.begin(); it != m_cache.end();)
         it = it.key().first == org ? m_cache.erase(it) : std::next(it);
 }
@@ -83,17 +108,20 @@ std::optional<Workload> WorkloadCache::workload(const QString &org, const std::o
         forget(org);
         return std::nullopt;
     }
-    std::optional<Team> team;
-    if (teamID) {
-        const auto found = std::find_if(snapshot->teams.cbegin(), snapshot->teams.cend(),
-                                        [&teamID](const Team &candidate) { return candidate.id == *teamID; });
-        if (found != snapshot->teams.cend())
-            team = *found;
-    }
-    takePrepared(org);
+    std::optional<Team> team = teamID ? teamIn(*snapshot, *teamID) : std::nullopt;
     // A team the snapshot lacks gives the whole organisation: keep that once, under no team.
     const QPair<QString, QString> key{org, team ? team->id : QString()};
     const Inputs inputs = inputsOf(org);
+    const auto kept = m_cache.constFind(key);
+    if (kept != m_cache.cend() && kept->inputs == inputs)
+        return kept->workload;
+    // While a worker makes it ahead of its readers, the one made before stays shown: changed()
+    // follows when the new one lands. Without one kept it is waited for, as at launch.
+    if (const auto pending = m_pending.constFind(org); kept != m_cache.cend() && pending != m_pending.cend()
+        && pending->ahead && pending->inputs == inputs && pending->teams.contains(key.second)
+        && !pending->result.isFinished())
+        return kept->workload;
+    takePrepared(org);
     if (const auto found = m_cache.constFind(key); found != m_cache.cend() && found->inputs == inputs)
         return found->workload;
     Workload made(numbersOf(org, *snapshot), std::move(team), options(org));
@@ -115,23 +143,89 @@ void WorkloadCache::prepare(const QString &org)
         return;
     if (const auto pending = m_pending.constFind(org); pending != m_pending.cend() && pending->inputs == inputs)
         return;
+    startPrepared(org, *snapshot, inputs, {QString()}, false);
+}
+
+QFuture<WorkloadCache::Prepared> WorkloadCache::startPrepared(const QString &org, const OrgSnapshot &snapshot,
+                                                              const Inputs &inputs, const QStringList &teams, bool ahead)
+{
+    QList<std::optional<Team>> narrowed;
+    QStringList made;
+    for (const QString &id : teams) {
+        if (id.isEmpty()) {
+            narrowed.append(std::nullopt);
+            made.append(id);
+            continue;
+        }
+        if (std::optional<Team> team = teamIn(snapshot, id)) {
+            narrowed.append(std::move(team));
+            made.append(id);
+        }
+    }
+    if (made.isEmpty()) {
+        narrowed.append(std::nullopt);
+        made.append(QString());
+    }
     // The worker reads its own copies: the snapshot's lists are shared, never changed in place, and
     // the options are made here, where the stores they come from live.
     std::shared_ptr<const SnapshotNumbers> numbers;
     if (const auto found = m_numbers.constFind(org); found != m_numbers.cend() && found->revision == inputs.snapshot)
         numbers = found->numbers;
-    m_pending.insert(org, Pending{inputs, QtConcurrent::run([numbers, copy = *snapshot, options = options(org)] {
-                                      Prepared prepared{numbers, Workload(), false};
-                                      if (!prepared.numbers) {
-                                          prepared.numbers = std::make_shared<const SnapshotNumbers>(copy);
-                                          prepared.numbered = true;
-                                      }
-                                      prepared.workload = Workload(prepared.numbers, std::nullopt, options);
-                                      // The sidebar's counts read the workload by repository next, and
-                                      // a person's page its lookups.
-                                      prepared.workload.preload();
-                                      return prepared;
-                                  })});
+    QFuture<Prepared> result = QtConcurrent::run([numbers, copy = snapshot, options = options(org), narrowed, made] {
+        Prepared prepared{numbers, {}, false};
+        if (!prepared.numbers) {
+            prepared.numbers = std::make_shared<const SnapshotNumbers>(copy);
+            prepared.numbered = true;
+        }
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            Workload workload(prepared.numbers, narrowed.at(i), options);
+            // The sidebar's counts read the workload by repository next, and a person's page its
+            // lookups.
+            workload.preload();
+            prepared.workloads.append({made.at(i), std::move(workload)});
+        }
+        return prepared;
+    });
+    m_pending.insert(org, Pending{inputs, result, made, ahead});
+    return result;
+}
+
+bool WorkloadCache::workAhead(const QString &org)
+{
+    const OrgSnapshot *snapshot = org.isEmpty() ? nullptr : m_orgs.snapshot(org);
+    if (!snapshot)
+        return false;
+    QStringList teams;
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+        if (it.key().first == org)
+            teams.append(it.key().second);
+    if (teams.isEmpty())
+        return false;
+    const Inputs inputs = inputsOf(org);
+    const quint64 serial = ++m_serial;
+    m_ahead.insert(org, Ahead{serial, inputs});
+    auto *watcher = new QFutureWatcher<Prepared>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, org, serial] {
+        watcher->deleteLater();
+        landed(org, serial);
+    });
+    watcher->setFuture(startPrepared(org, *snapshot, inputs, teams, true));
+    return true;
+}
+
+void WorkloadCache::landed(const QString &org, quint64 serial)
+{
+    const auto ahead = m_ahead.constFind(org);
+    // A later snapshot has work of its own under way, or the organisation was let go of.
+    if (ahead == m_ahead.cend() || ahead->serial != serial)
+        return;
+    const Inputs inputs = ahead->inputs;
+    m_ahead.erase(ahead);
+    // Inputs that moved meanwhile were signalled when they moved; their readers made their own.
+    if (inputs != inputsOf(org))
+        return;
+    takePrepared(org);
+    Q_EMIT changed(org);
 }
 
 void WorkloadCache::takePrepared(const QString &org) const
@@ -150,7 +244,21 @@ void WorkloadCache::takePrepared(const QString &org) const
         m_numbers.insert(org, Numbers{inputs.snapshot, prepared.numbers});
         ++m_numberings;
     }
-    ++m_computations;
-    ++m_preparedComputations;
-    m_cache.insert({org, QString()}, Cached{inputs, std::move(prepared.workload)});
+    for (auto &[team, workload] : prepared.workloads) {
+        ++m_computations;
+        ++m_preparedComputations;
+        const QPair<QString, QString> key{org, team};
+        const auto kept = m_cache.find(key);
+        if (kept == m_cache.end()) {
+            m_cache.insert(key, Cached{inputs, std::move(workload)});
+            continue;
+        }
+        // One made here for the same inputs meanwhile is the same workload, and may be read already.
+        if (kept->inputs == inputs)
+            continue;
+        // The one it replaces is let go of on a worker: a large organisation's takes longer than
+        // a frame to free.
+        memory::letGoOnWorker(std::exchange(kept->workload, std::move(workload)));
+        kept->inputs = inputs;
+    }
 }

@@ -1296,6 +1296,29 @@ TEST_F(MainWindowViewTest, AFrameMadeWithTheSnapshotAtHandLeavesTheWorkloadToAWo
     EXPECT_TRUE(frame.showsSnapshot());
 }
 
+TEST_F(MainWindowViewTest, ARefreshedSnapshotsWorkloadIsMadeOnAWorkerAndTheSidebarCountsFromItOnceItLands)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    const WorkloadCache &workloads = m_context.workloads();
+    ASSERT_TRUE(workloads.workload(QStringLiteral("acme")).has_value());
+    const int madeHere = workloads.computations() - workloads.preparedComputations();
+    const int prepared = workloads.preparedComputations();
+    QSignalSpy changed(&workloads, &WorkloadCache::changed);
+
+    async::runToCompletion(m_context.refresh().refresh({QStringLiteral("acme")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workloads.preparedComputations() > prepared && !changed.isEmpty(); }, 10000));
+    // The window's readers waited for the worker's: none was made on this thread.
+    EXPECT_EQ(workloads.computations() - workloads.preparedComputations(), madeHere);
+    const std::optional<Workload> workload = workloads.workload(QStringLiteral("acme"));
+    ASSERT_TRUE(workload.has_value());
+    const QModelIndex prs = frame.sidebar()->indexOf(SidebarItem::forPage(pageids::pullRequests));
+    ASSERT_TRUE(prs.isValid());
+    EXPECT_EQ(prs.siblingAtColumn(1).data().toString(), QString::number(workload->openPullRequests().size()));
+    EXPECT_TRUE(frame.showsSnapshot());
+}
+
 TEST_F(MainWindowViewTest, TopLevelPagesAreBuiltOnceAndFollowTheirDataInPlace)
 {
     const OrgSnapshot &snapshot = fetchAcme();

@@ -202,6 +202,42 @@ TEST_F(StatsSimTest, ADrillLeadsToAMergedPullRequestWithItsTimelineAndDescriptio
     EXPECT_NE(m_details.detail(pull->id), nullptr);
 }
 
+TEST_F(StatsSimTest, AMergedPullRequestOpenedBeforeTheWindowsNumbersShowsWhenTheyLand)
+{
+    async::runToCompletion(m_metrics.sync(acme, 7, true));
+    ASSERT_TRUE(m_metrics.history(acme)) << m_metrics.error(acme).value_or(QString()).toStdString();
+    const std::shared_ptr<const OrgMetrics> numbers = numbersOf(QString());
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_FALSE(numbers->merged.isEmpty());
+    struct Case
+    {
+        const char *name;
+        QString id;
+        bool found; //!< its column once they land, else the page saying it is not in this view
+    };
+    const QList<Case> cases{{"in the numbers", numbers->merged.first().id, true},
+                            {"not in them", QStringLiteral("PR_not_merged_here"), false}};
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        // No page holds the window's numbers yet: opening the pull request starts them.
+        QWidget parent;
+        QWidget *page = m_shell.detailPages().make(DetailSelection{PullRequestSelection{each.id}},
+                                                   DetailEnvironment{acme, {}}, &parent);
+        ASSERT_NE(page, nullptr);
+        // Made at once, without waiting for the worker.
+        EXPECT_EQ(qobject_cast<MetricPullRequestColumn *>(page), nullptr);
+        EXPECT_EQ(page->findChild<MetricPullRequestColumn *>(), nullptr);
+        EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("placeholder")), nullptr);
+        if (each.found) {
+            ASSERT_TRUE(waitFor([page] { return page->findChild<MetricPullRequestColumn *>() != nullptr; }));
+            EXPECT_EQ(page->findChild<MetricPullRequestColumn *>()->pullRequest().id, each.id);
+        } else {
+            ASSERT_TRUE(waitFor([page] { return page->findChild<QWidget *>(QStringLiteral("placeholder")) != nullptr; }));
+            EXPECT_EQ(page->property("selectionTitle").toString(), QStringLiteral("Not in this view"));
+        }
+    }
+}
+
 TEST_F(StatsSimTest, TheListsBehindTheRightNowTilesFollowTheWindowsTeam)
 {
     async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Full));

@@ -8,9 +8,13 @@
 #include "issues/IssueListFixture.h"
 #include "support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -212,6 +216,119 @@ TEST_F(WorkloadSidebarTest, AChosenTeamNarrowsTheWorkloadOncePerChange)
     EXPECT_EQ(m_cache.workload(acme)->people().size(), 2);
     EXPECT_EQ(m_cache.numberings(), 2);
     EXPECT_EQ(m_cache.computations(), 6);
+}
+
+//! Lets every worker end and the event loop deliver what they left.
+void settleWorkers()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+//! The organisations whose change a spy on WorkloadCache::changed heard, in order.
+QStringList heard(const QSignalSpy &spy)
+{
+    QStringList orgs;
+    for (const QList<QVariant> &call : spy)
+        orgs.append(call.at(0).toString());
+    return orgs;
+}
+
+TEST_F(WorkloadSidebarTest, AheadANewSnapshotsWorkloadsAreMadeOnAWorkerAndSignalledOnceReady)
+{
+    m_cache.setWorksAhead(true);
+    const QString core = QStringLiteral("T1");
+    setSnapshot();
+    ASSERT_EQ(m_cache.workload(acme)->openPullRequests().size(), 3);
+    ASSERT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 2);
+    ASSERT_EQ(m_cache.computations(), 2);
+
+    m_orgs.removeSnapshots();
+    QSignalSpy changed(&m_cache, &WorkloadCache::changed);
+    // What a reader following the snapshot itself meets in the snapshot's turn: no signal yet, and
+    // nothing worked out on this thread.
+    int heardInTurn = -1;
+    int madeHereInTurn = -1;
+    bool readInTurn = false;
+    QObject::connect(&m_orgs, &OrgStore::snapshotChanged, &m_cache, [&](const QString &org) {
+        if (org != acme)
+            return;
+        heardInTurn = int(changed.size());
+        readInTurn = m_cache.workload(acme).has_value() && m_cache.workload(acme, core).has_value();
+        madeHereInTurn = m_cache.computations() - m_cache.preparedComputations();
+    });
+    // ana's older pull request was merged.
+    setSnapshot([](OrgSnapshot &snapshot) { snapshot.openPullRequests.removeFirst(); });
+    EXPECT_EQ(heardInTurn, 0);
+    EXPECT_TRUE(readInTurn);
+    EXPECT_EQ(madeHereInTurn, 2);
+
+    settleWorkers();
+    EXPECT_EQ(heard(changed), QStringList{acme});
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 2);
+    EXPECT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 1);
+    // Both on the worker, from one numbering of the new snapshot; none here.
+    EXPECT_EQ(m_cache.preparedComputations(), 2);
+    EXPECT_EQ(m_cache.computations(), 4);
+    EXPECT_EQ(m_cache.numberings(), 2);
+}
+
+TEST_F(WorkloadSidebarTest, AheadAResultOvertakenBeforeItLandsNeverReplacesTheNewerOne)
+{
+    struct Case
+    {
+        const char *name;
+        //! What moves the inputs while the new snapshot's workloads are under way.
+        std::function<void(WorkloadCache &)> overtake;
+        qsizetype open;  //!< the whole organisation's open pull requests once all landed
+        QStringList told; //!< WorkloadCache::changed from the new snapshot on
+    };
+    const auto withoutFirst = [](OrgSnapshot &snapshot) { snapshot.openPullRequests.removeFirst(); };
+    const QList<Case> cases{
+        // The first lands unheard; only the last signals, with its own.
+        {"a later snapshot",
+         [this, withoutFirst](WorkloadCache &) {
+             m_orgs.removeSnapshots();
+             setSnapshot([withoutFirst](OrgSnapshot &snapshot) {
+                 withoutFirst(snapshot);
+                 snapshot.openPullRequests.removeFirst();
+             });
+         },
+         1, {QString(), acme}},
+        // Signalled at once and read here, without ana's pull request; the worker's, made with it,
+        // is dropped.
+        {"a hidden person",
+         [this](WorkloadCache &cache) {
+             m_hidden.toggle(QStringLiteral("person:ana"));
+             EXPECT_EQ(cache.workload(acme)->openPullRequests().size(), 1);
+         },
+         1, {QString()}},
+        {"drafts left out",
+         [this](WorkloadCache &cache) {
+             m_preferences.setValue(WorkloadCache::excludeDraftsKey, true);
+             EXPECT_EQ(cache.workload(acme)->openPullRequests().size(), 1);
+         },
+         1, {QString()}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        m_orgs.removeSnapshots();
+        m_hidden.setKeys({});
+        m_preferences.remove(WorkloadCache::excludeDraftsKey);
+        settleWorkers();
+        WorkloadCache cache{m_orgs, m_configs, m_hidden, m_preferences};
+        cache.setWorksAhead(true);
+        setSnapshot();
+        ASSERT_EQ(cache.workload(acme)->openPullRequests().size(), 3);
+        m_orgs.removeSnapshots();
+        QSignalSpy changed(&cache, &WorkloadCache::changed);
+        setSnapshot(withoutFirst);
+        each.overtake(cache);
+        settleWorkers();
+        EXPECT_EQ(cache.workload(acme)->openPullRequests().size(), each.open);
+        EXPECT_EQ(heard(changed), each.told);
+    }
 }
 
 TEST_F(WorkloadSidebarTest, ThePeopleListFollowsTheChosenTeam)
