@@ -226,8 +226,8 @@ QString rangeTitle(CalendarScale scale, const QDateTime &anchor, const QTimeZone
         break;
     }
     const auto [from, to] = visibleRange(CalendarScale::Week, anchor, zone);
-    return locale.toString(dayOf(from, zone), QStringLiteral("d MMM")) + QStringLiteral(" - ")
-        + locale.toString(dayOf(to, zone).addDays(-1), QStringLiteral("d MMM yyyy"));
+    return dates::abbreviatedDayMonth(dayOf(from, zone), locale) + QStringLiteral(" - ")
+        + dates::abbreviatedDate(dayOf(to, zone).addDays(-1), locale);
 }
 
 QString regionKey(const BankHolidayRegion &region)

@@ -76,6 +76,10 @@ TEST(CalendarRanges, EachScaleShowsItsPeriod)
         EXPECT_EQ(teamcalendar::visibleYears(from, to, london), c.years) << c.title.toStdString();
         EXPECT_EQ(teamcalendar::rangeTitle(c.scale, c.anchor, london, british), c.title);
     }
+    // A week's title puts day and month in the locale's order.
+    EXPECT_EQ(teamcalendar::rangeTitle(CalendarScale::Week, day(2026, 1, 1), london,
+                                       QLocale(QLocale::English, QLocale::UnitedStates)),
+              "Dec 29 - Jan 4, 2026");
     // A February of 28 days from a Monday has four rows; a 31-day month from a Sunday six.
     EXPECT_EQ(teamcalendar::monthGrid(day(2027, 2, 1), london).weeks, 4);
     EXPECT_EQ(teamcalendar::monthGrid(day(2026, 3, 1), london).weeks, 6);
