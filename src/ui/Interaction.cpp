@@ -8,9 +8,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 namespace {
@@ -68,9 +72,57 @@ protected:
     }
 };
 
+const char destructiveProperty[] = "dovrinDestructive";
+
+//! The application's style but for a menu's destructive items, whose text it draws red.
+class DestructiveMenuStyle final : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *menu = qobject_cast<const QMenu *>(widget);
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        if (element == CE_MenuItem && menu && item && kit::isDestructive(menu->actionAt(item->rect.center()))) {
+            QStyleOptionMenuItem red = *item;
+            const QColor color = theme::color(ThemeColor::Red);
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+                red.palette.setColor(role, color);
+            QProxyStyle::drawControl(element, &red, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+QStyle *destructiveMenuStyle()
+{
+    // One for the application, gone with it; made again for an application made after it (tests).
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new DestructiveMenuStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 namespace kit {
+
+QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *context, std::function<void()> action)
+{
+    QAction *added = menu->addAction(label, context, std::move(action));
+    added->setProperty(destructiveProperty, true);
+    menu->setStyle(destructiveMenuStyle());
+    return added;
+}
+
+bool isDestructive(const QAction *action)
+{
+    return action && action->property(destructiveProperty).toBool();
+}
+
 
 void keepSelectionOnRightClick(QAbstractItemView *view)
 {

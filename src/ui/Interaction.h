@@ -5,7 +5,9 @@
 #include <functional>
 
 class QAbstractItemView;
+class QAction;
 class QApplication;
+class QMenu;
 class QMessageBox;
 class QObject;
 class QPushButton;
@@ -22,6 +24,12 @@ void guardWheel(QApplication &app);
 //! Adds the button that destroys something (`label`, drawn red) to `box` and makes the box's
 //! Cancel, added when missing, its default and Escape button: Return never throws work away.
 QPushButton *addDestructiveButton(QMessageBox *box, const QString &label);
+
+//! Adds to `menu` the item that destroys something (`label`, its text drawn red) and calls
+//! `action` when it is chosen.
+QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *context, std::function<void()> action);
+//! Whether `action` was added by addDestructiveAction().
+bool isDestructive(const QAction *action);
 
 //! A right click on a row of `view` opens its context menu and nothing else: the row is neither
 //! selected nor made current, so a list whose current row navigates stays where it is.

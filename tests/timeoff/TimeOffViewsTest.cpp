@@ -657,6 +657,30 @@ TEST_F(TimeOffViewsTest, TheWeekShadesDaysOffFaintly)
     EXPECT_LT(working.lightness() - off.lightness(), 25) << "faintly";
 }
 
+// The month's weeks stand in one outline with rounded corners: the grid's corner is left clear,
+// while its edge is stroked.
+TEST_F(TimeOffViewsTest, TheMonthsGridIsOutlinedWithRoundedCorners)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
+    view.setScale(CalendarScale::Month);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    QRectF grid;
+    for (int offset = -45; offset <= 45; ++offset)
+        grid = grid.united(canvas->dayRect(view.anchor().addDays(offset)));
+    ASSERT_FALSE(grid.isEmpty());
+    const QImage shot = canvas->grab().toImage();
+    const QColor corner = shot.pixelColor(grid.topLeft().toPoint());
+    const QColor edge = shot.pixelColor(QPointF(grid.left(), grid.center().y()).toPoint());
+    const QColor inside = shot.pixelColor((grid.center() + QPointF(0, 7)).toPoint());
+    const QColor outside = shot.pixelColor(QPointF(grid.left() + 2, 2).toPoint());
+    EXPECT_EQ(corner, outside) << "the corner is rounded off";
+    EXPECT_NE(edge, corner) << "the edge is stroked";
+    EXPECT_LT(edge.lightness(), inside.lightness());
+}
+
 // A week of many people is far taller than the window: what a turn of the wheel or End brings into
 // sight was drawn ahead while the window was idle, and a paint of the window after a scroll draws
 // again nothing it drew before.
