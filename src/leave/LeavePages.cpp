@@ -584,6 +584,8 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
     m_history = new QGridLayout;
     m_history->setHorizontalSpacing(24);
     m_history->setVerticalSpacing(6);
+    // The columns keep to their figures, 24 points apart; what is left stays empty after them.
+    m_history->setColumnStretch(6, 1);
     historyColumn->addLayout(m_history);
     content->addLayout(historyColumn);
     content->addStretch(1);

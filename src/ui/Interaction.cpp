@@ -95,6 +95,29 @@ public:
     }
 };
 
+//! The application's style but for a combo box's list, which drops down under the box.
+class DropDownListStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+QStyle *dropDownListStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new DropDownListStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 QStyle *destructiveMenuStyle()
 {
     // One for the application, gone with it; made again for an application made after it (tests).
@@ -121,6 +144,14 @@ QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *contex
 bool isDestructive(const QAction *action)
 {
     return action && action->property(destructiveProperty).toBool();
+}
+
+void longListChoice(QComboBox *box, int rows)
+{
+    box->setStyle(dropDownListStyle());
+    box->setMaxVisibleItems(rows);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Maximum, box->sizePolicy().verticalPolicy());
 }
 
 

@@ -7,6 +7,7 @@
 class QAbstractItemView;
 class QAction;
 class QApplication;
+class QComboBox;
 class QMenu;
 class QMessageBox;
 class QObject;
@@ -30,6 +31,11 @@ QPushButton *addDestructiveButton(QMessageBox *box, const QString &label);
 QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *context, std::function<void()> action);
 //! Whether `action` was added by addDestructiveAction().
 bool isDestructive(const QAction *action);
+
+//! Makes a combo box of a long list (the world's countries) open a list of `rows` under itself
+//! that scrolls, instead of a popup over it as tall as the screen, and keeps the box as wide as
+//! its longest choice rather than the width of the form it stands in.
+void longListChoice(QComboBox *box, int rows = 15);
 
 //! A right click on a row of `view` opens its context menu and nothing else: the row is neither
 //! selected nor made current, so a list whose current row navigates stays where it is.

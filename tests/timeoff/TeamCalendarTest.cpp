@@ -244,6 +244,12 @@ TEST(AddTimeOff, TitlesCountCalendarDays)
     EXPECT_EQ(teamcalendar::addTitle(pick, london, british), "Add Time Off (4 days)");
     EXPECT_EQ(teamcalendar::dayMenuTitle(pick, day(2026, 3, 7), london, british), "Add Time Off (4 days)");
     EXPECT_EQ(teamcalendar::dayMenuTitle(pick, day(2026, 3, 20), london, british), "Add Time Off on 20 Mar");
+    // The day and month stand in the locale's order.
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(teamcalendar::dayMenuTitle(pick, day(2026, 3, 20), london, us), "Add Time Off on Mar 20");
+    DayPick one;
+    one.pick(day(2026, 3, 6), std::nullopt, false);
+    EXPECT_EQ(teamcalendar::addTitle(one, london, us), "Add Time Off on Mar 6");
     DayPick onRow;
     onRow.pick(day(2026, 3, 6), QString("ann"), false);
     onRow.pick(day(2026, 3, 9), QString("ann"), true);

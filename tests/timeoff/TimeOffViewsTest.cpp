@@ -425,6 +425,24 @@ TEST_F(TimeOffViewsTest, PersonLeavePageRemovesTimeOffWithUndo)
     EXPECT_EQ(qobject_cast<QLabel *>(page.absenceRows()[0])->text(), "None recorded.");
 }
 
+// The history's columns keep to their figures, 24 points apart, rather than spreading over a
+// wide page.
+TEST_F(TimeOffViewsTest, PersonLeaveHistoryKeepsItsColumnsTogether)
+{
+    PersonLeaveReport page(leaveEnvironment(), acme, ann);
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QGridLayout *history = page.history();
+    ASSERT_GE(history->columnCount(), 6);
+    int widest = 0;
+    for (int r = 0; r < history->rowCount(); ++r)
+        if (QLayoutItem *item = history->itemAtPosition(r, 0))
+            widest = std::max(widest, item->sizeHint().width());
+    EXPECT_EQ(history->cellRect(0, 1).left() - history->cellRect(0, 0).left(), widest + 24);
+    EXPECT_LT(history->cellRect(0, 5).right(), 700);
+}
+
 TEST_F(TimeOffViewsTest, TheTabPreferenceChoosesTheView)
 {
     const auto contentOf = [this] {

@@ -431,6 +431,7 @@ void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setFont(whenFont());
         painter->setPen(secondary);
         keptext::draw(*painter, g.when, Qt::AlignLeft | Qt::AlignVCenter, entry->when, Qt::ElideNone);
+        painter->setFont(rowFont());
         painter->setPen(primary);
         const int line = lineHeight(rowFont());
         for (qsizetype i = 0; i < g.titleLines.size(); ++i)
