@@ -108,22 +108,14 @@ public:
     }
 };
 
-QStyle *dropDownListStyle()
+// One style of each kind for the application, gone with it; made again for an application made
+// after it (tests).
+template <typename Style>
+QStyle *applicationStyle()
 {
     static QPointer<QStyle> style;
     if (!style) {
-        style = new DropDownListStyle;
-        style->setParent(qApp);
-    }
-    return style;
-}
-
-QStyle *destructiveMenuStyle()
-{
-    // One for the application, gone with it; made again for an application made after it (tests).
-    static QPointer<QStyle> style;
-    if (!style) {
-        style = new DestructiveMenuStyle;
+        style = new Style;
         style->setParent(qApp);
     }
     return style;
@@ -137,7 +129,7 @@ QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *contex
 {
     QAction *added = menu->addAction(label, context, std::move(action));
     added->setProperty(destructiveProperty, true);
-    menu->setStyle(destructiveMenuStyle());
+    menu->setStyle(applicationStyle<DestructiveMenuStyle>());
     return added;
 }
 
@@ -148,7 +140,7 @@ bool isDestructive(const QAction *action)
 
 void longListChoice(QComboBox *box, int rows)
 {
-    box->setStyle(dropDownListStyle());
+    box->setStyle(applicationStyle<DropDownListStyle>());
     box->setMaxVisibleItems(rows);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setSizePolicy(QSizePolicy::Maximum, box->sizePolicy().verticalPolicy());

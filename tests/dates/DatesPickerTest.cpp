@@ -70,13 +70,12 @@ TEST(BankHolidayRegionPicker, ShowsAStoredRegionThenTheCountryAndItsNations)
 // the longest name, not as wide as the form.
 TEST(BankHolidayRegionPicker, TheCountriesOpenAShortListUnderANarrowBox)
 {
-    GitHubSim &sim = GitHubSim::shared();
-    ASSERT_TRUE(sim.isRunning());
-    sim.useForApplication();
+    ASSERT_TRUE(GitHubSim::shared().isRunning());
+    GitHubSim::shared().useForApplication();
     Preferences preferences;
     BankHolidayStore store(preferences);
-    BankHolidayRegionPicker picker(store, QStringLiteral("Bank holidays"), QStringLiteral("None"));
     async::runToCompletion(store.loadCountries());
+    BankHolidayRegionPicker picker(store, QStringLiteral("Bank holidays"), QStringLiteral("None"));
     QComboBox *countries = picker.countryChoice();
     ASSERT_GT(countries->count(), 30);
     picker.resize(1200, 120);
