@@ -617,6 +617,9 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                     entries, holidays.isEmpty() ? std::nullopt : std::optional(teamcalendar::holidaysText(holidays)));
                 QPainterPath shape;
                 shape.addRoundedRect(hit.rect, 4, 4);
+                // Rings of one point run inside the cell's edge, so a ring doesn't grow the cell.
+                QPainterPath ring;
+                ring.addRoundedRect(hit.rect.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
                 if (hit.inMonth && heat.tint) {
                     const QColor fill = withAlpha(heatColor(*heat.tint), heat.opacity);
                     const bool sameHalf = !entries.isEmpty() && entries.first().half
@@ -631,14 +634,14 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                                          fill);
                         painter.restore();
                         painter.setPen(QPen(fill, 1));
-                        painter.drawPath(shape);
+                        painter.drawPath(ring);
                     } else {
                         painter.fillPath(shape, fill);
                     }
                 }
                 if (d == today) {
                     painter.setPen(QPen(withAlpha(theme::color(ThemeColor::TextPrimary), 0.6), 1));
-                    painter.drawPath(shape);
+                    painter.drawPath(ring);
                 }
                 if (pick.isSelected(hit.day, std::nullopt)) {
                     painter.setPen(QPen(accent, 2));

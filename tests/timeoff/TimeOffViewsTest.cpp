@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -697,6 +699,32 @@ TEST_F(TimeOffViewsTest, TheMonthsGridIsOutlinedWithRoundedCorners)
     EXPECT_EQ(corner, outside) << "the corner is rounded off";
     EXPECT_NE(edge, corner) << "the edge is stroked";
     EXPECT_LT(edge.lightness(), inside.lightness());
+}
+
+// Today's ring on the year scale runs inside the cell's edge: the gap beside the cell stays as
+// clear as beside any other day.
+TEST_F(TimeOffViewsTest, TodaysRingStaysInsideItsDay)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
+    view.setScale(CalendarScale::Year);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    const QDate now = today();
+    const QDate other = now.day() > 2 ? now.addDays(-2) : now.addDays(2);
+    const QRectF mine = canvas->dayRect(day(now));
+    const QRectF theirs = canvas->dayRect(day(other));
+    ASSERT_FALSE(mine.isEmpty());
+    ASSERT_FALSE(theirs.isEmpty());
+    const QImage shot = canvas->grab().toImage();
+    const auto besideLeft = [&shot](const QRectF &cell) {
+        return shot.pixelColor(int(std::floor(cell.left() - 0.5)), int(cell.center().y()));
+    };
+    EXPECT_NE(shot.pixelColor(int(mine.left() + 0.5), int(mine.center().y())),
+              shot.pixelColor(int(theirs.left() + 0.5), int(theirs.center().y())))
+        << "the ring shows inside the edge";
+    EXPECT_EQ(besideLeft(mine), besideLeft(theirs));
 }
 
 // A week of many people is far taller than the window: what a turn of the wheel or End brings into
