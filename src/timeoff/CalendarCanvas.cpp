@@ -554,6 +554,8 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
             painter.setPen(theme::color(ThemeColor::TextSecondary));
             painter.drawText(QPointF(left + dayWidth + 3, baseline), name);
         }
+        painter.setPen(QPen(separator, 0.5));
+        painter.drawLine(QPointF(0, 40 - 0.25), QPointF(width(), 40 - 0.25));
     } else {
         const int columns = std::max(1, int((std::max(280, width()) + 20) / 250));
         const double cardWidth = (std::max(280, width()) - 20.0 * (columns - 1)) / columns;
@@ -735,6 +737,14 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                                                                       text.width()));
             painter.setPen(QPen(separator, 0.5));
             painter.drawLine(QPointF(0, hit.rect.bottom()), QPointF(width(), hit.rect.bottom()));
+            if (holidaysRow) {
+                // The days' columns of chips are ruled off along their leading edges.
+                const double w = (width() - calendarlayout::nameColumn) / 7.0;
+                for (int i = 0; i < 7; ++i) {
+                    const double x = calendarlayout::nameColumn + i * w + 0.25;
+                    painter.drawLine(QPointF(x, hit.rect.top()), QPointF(x, hit.rect.bottom()));
+                }
+            }
             break;
         }
         }
