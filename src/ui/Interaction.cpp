@@ -138,10 +138,15 @@ bool isDestructive(const QAction *action)
     return action && action->property(destructiveProperty).toBool();
 }
 
-void longListChoice(QComboBox *box, int rows)
+void dropDownList(QComboBox *box, int rows)
 {
     box->setStyle(applicationStyle<DropDownListStyle>());
     box->setMaxVisibleItems(rows);
+}
+
+void longListChoice(QComboBox *box, int rows)
+{
+    dropDownList(box, rows);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->setSizePolicy(QSizePolicy::Maximum, box->sizePolicy().verticalPolicy());
 }

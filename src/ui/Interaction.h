@@ -32,9 +32,11 @@ QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *contex
 //! Whether `action` was added by addDestructiveAction().
 bool isDestructive(const QAction *action);
 
-//! Makes a combo box of a long list (the world's countries) open a list of `rows` under itself
-//! that scrolls, instead of a popup over it as tall as the screen, and keeps the box as wide as
-//! its longest choice rather than the width of the form it stands in.
+//! Makes a combo box of a long list (the world's countries, two hundred people) open a list of
+//! `rows` under itself that scrolls, instead of a popup over it as tall as the screen.
+void dropDownList(QComboBox *box, int rows = 15);
+//! The same, with the box as wide as its longest choice rather than the width of the form it
+//! stands in.
 void longListChoice(QComboBox *box, int rows = 15);
 
 //! A right click on a row of `view` opens its context menu and nothing else: the row is neither

@@ -36,6 +36,7 @@
 
 #include <cmath>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -725,6 +726,27 @@ TEST_F(TimeOffViewsTest, TodaysRingStaysInsideItsDay)
               shot.pixelColor(int(theirs.left() + 0.5), int(theirs.center().y())))
         << "the ring shows inside the edge";
     EXPECT_EQ(besideLeft(mine), besideLeft(theirs));
+}
+
+// The person picker of a large organisation drops down a list that scrolls, not a popup as tall
+// as the screen.
+TEST_F(TimeOffViewsTest, ThePersonPickerOfManyPeopleOpensAShortList)
+{
+    QList<Person> people;
+    for (int i = 0; i < 60; ++i)
+        people.append(Person{QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, std::nullopt});
+    TimeOffCalendarView view(calendarEnvironment(), acme, people);
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QComboBox *picker = view.personPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_GT(picker->count(), 60);
+    picker->showPopup();
+    QWidget *list = picker->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+    EXPECT_LE(list->height(), 16 * picker->view()->sizeHintForRow(2) + 12) << "fifteen rows, then it scrolls";
+    picker->hidePopup();
 }
 
 // A week of many people is far taller than the window: what a turn of the wheel or End brings into
