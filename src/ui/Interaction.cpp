@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 
@@ -108,6 +110,44 @@ public:
     }
 };
 
+//! Widens a combo box's drop-down list to its longest choice as it opens (the box itself may be
+//! narrower), keeping it on the box's screen.
+class ListWidener final : public QObject
+{
+public:
+    ListWidener(QComboBox *box)
+        : QObject(box)
+        , m_box(box)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *list = static_cast<QWidget *>(watched);
+            QAbstractItemView *view = m_box->view();
+            const int wanted = view->sizeHintForColumn(0) + view->verticalScrollBar()->sizeHint().width()
+                + 2 * view->frameWidth() + list->contentsMargins().left() + list->contentsMargins().right();
+            if (wanted > list->width()) {
+                QRect area = list->geometry();
+                area.setWidth(wanted);
+                if (const QScreen *screen = m_box->screen()) {
+                    const QRect room = screen->availableGeometry();
+                    area.setWidth(std::min(area.width(), room.width()));
+                    if (area.right() > room.right())
+                        area.moveRight(room.right());
+                }
+                list->setGeometry(area);
+            }
+        }
+        return false;
+    }
+
+private:
+    QComboBox *m_box;
+};
+
 // One style of each kind for the application, gone with it; made again for an application made
 // after it (tests).
 template <typename Style>
@@ -142,6 +182,7 @@ void dropDownList(QComboBox *box, int rows)
 {
     box->setStyle(applicationStyle<DropDownListStyle>());
     box->setMaxVisibleItems(rows);
+    box->view()->window()->installEventFilter(new ListWidener(box));
 }
 
 void longListChoice(QComboBox *box, int rows)

@@ -734,7 +734,8 @@ TEST_F(TimeOffViewsTest, ThePersonPickerOfManyPeopleOpensAShortList)
 {
     QList<Person> people;
     for (int i = 0; i < 60; ++i)
-        people.append(Person{QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), std::nullopt, std::nullopt});
+        people.append(Person{QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                             QStringLiteral("Someone with a rather long name %1").arg(i), std::nullopt});
     TimeOffCalendarView view(calendarEnvironment(), acme, people);
     view.resize(1200, 700);
     view.show();
@@ -746,6 +747,7 @@ TEST_F(TimeOffViewsTest, ThePersonPickerOfManyPeopleOpensAShortList)
     QWidget *list = picker->view()->window();
     ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
     EXPECT_LE(list->height(), 16 * picker->view()->sizeHintForRow(2) + 12) << "fifteen rows, then it scrolls";
+    EXPECT_GE(list->width(), picker->view()->sizeHintForColumn(0)) << "as wide as the longest name, beyond the box";
     picker->hidePopup();
 }
 

@@ -252,6 +252,11 @@ void RecapSpeechSheet::showEvent(QShowEvent *event)
     write();
 }
 
+QString RecapSpeechSheet::waitingText() const
+{
+    return m_waitingText->text();
+}
+
 QString RecapSpeechSheet::status() const
 {
     return m_statusLabel->isHidden() ? QString() : m_statusLabel->fullText();

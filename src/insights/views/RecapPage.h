@@ -95,7 +95,7 @@ public:
     QString text() const { return m_text; }
     QString status() const;
     //! What stands where the speech goes while there is none.
-    QString waitingText() const { return m_waitingText->text(); }
+    QString waitingText() const;
     Spinner *bodySpinner() const { return m_bodySpinner; }
     Spinner *footerSpinner() const { return m_footerSpinner; }
     QPlainTextEdit *contextField() const { return m_context; }
