@@ -4,6 +4,7 @@
 #include "foundation/Async.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/Dates.h"
+#include "ui/Interaction.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -19,6 +20,9 @@ BankHolidayRegionPicker::BankHolidayRegionPicker(BankHolidayStore &store, QStrin
     , m_regions(new QComboBox(this))
 {
     m_form->setContentsMargins(0, 0, 0, 0);
+    // Some two hundred countries: a list that scrolls under the box, the box no wider than a name.
+    kit::longListChoice(m_countries);
+    kit::longListChoice(m_regions);
     m_form->addRow(title, m_countries);
     m_form->addRow(QStringLiteral("Region"), m_regions);
     connect(m_countries, &QComboBox::activated, this, [this](int index) {

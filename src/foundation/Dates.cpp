@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -357,7 +358,95 @@ QString withoutSeconds(QString format)
     return format.remove(seconds);
 }
 
+// A date format in pieces: runs of one field letter, and the literal text between them (quoted
+// text included, so that the "d" of Spanish "'de'" is not taken for a day).
+struct FormatPiece {
+    QString text;
+    QChar field; // null for literal text
+};
+
+QList<FormatPiece> formatPieces(const QString &format)
+{
+    QList<FormatPiece> pieces;
+    const auto literal = [&pieces](QChar c) {
+        if (pieces.isEmpty() || !pieces.last().field.isNull())
+            pieces.append({QString(), QChar()});
+        pieces.last().text += c;
+    };
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            const qsizetype end = close < 0 ? format.size() : close + 1;
+            for (qsizetype j = i; j < end; ++j)
+                literal(format[j]);
+            i = end - 1;
+        } else if (c.isLetter() && c.unicode() < 128) {
+            if (!pieces.isEmpty() && pieces.last().field == c)
+                pieces.last().text += c;
+            else
+                pieces.append({QString(c), c});
+        } else {
+            literal(c);
+        }
+    }
+    return pieces;
+}
+
+// Drops the year from a date format with the text that ties it to its neighbours: the literal
+// before it ("MMM d, yyyy", "d 'de' MMMM 'de' yyyy"), or after it when it comes first
+// ("yyyy年M月d日", "yyyy. MMMM d."), and a suffix of its own when it comes last ("d MMMM yyyy 'г'.").
+QString withoutYear(const QString &format)
+{
+    QList<FormatPiece> pieces = formatPieces(format);
+    const auto year = std::find_if(pieces.cbegin(), pieces.cend(), [](const FormatPiece &p) { return p.field == u'y'; });
+    if (year == pieces.cend())
+        return format;
+    const qsizetype at = year - pieces.cbegin();
+    const auto isField = [&pieces](qsizetype i) { return i >= 0 && i < pieces.size() && !pieces[i].field.isNull(); };
+    const bool fieldBefore = std::any_of(pieces.cbegin(), year, [](const FormatPiece &p) { return !p.field.isNull(); });
+    qsizetype from = at;
+    qsizetype to = at + 1;
+    if (fieldBefore) {
+        if (at > 0 && !isField(at - 1))
+            from = at - 1;
+        const bool fieldAfter = std::any_of(year + 1, pieces.cend(), [](const FormatPiece &p) { return !p.field.isNull(); });
+        if (!fieldAfter)
+            to = pieces.size();
+    } else {
+        from = 0;
+        if (to < pieces.size() && !isField(to))
+            ++to;
+    }
+    pieces.remove(from, to - from);
+    QString out;
+    for (const FormatPiece &piece : pieces)
+        out += piece.text;
+    return out.trimmed();
+}
+
+// The locale's long date with the month shortened and the weekday left out: Qt has no medium
+// style, and this keeps the locale's order of day, month and year and its punctuation.
+QString abbreviatedFormat(const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("dddd[,\\s]*|[,\\s]*dddd"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return format.trimmed();
+}
+
 } // namespace
+
+QString abbreviatedDate(QDate day, const QLocale &locale)
+{
+    return locale.toString(day, abbreviatedFormat(locale));
+}
+
+QString abbreviatedDayMonth(QDate day, const QLocale &locale)
+{
+    return locale.toString(day, withoutYear(abbreviatedFormat(locale)));
+}
 
 QString shortTime(QTime time, const QLocale &locale)
 {

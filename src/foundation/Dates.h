@@ -23,6 +23,11 @@ QString shortTime(QTime time, const QLocale &locale = QLocale());
 //! A date and time, in the zone it is given in, in the locale's short form, its time as `shortTime`
 //! gives it.
 QString shortDateTime(const QDateTime &local, const QLocale &locale = QLocale());
+//! Day, abbreviated month and year, in the order and with the punctuation the locale writes its
+//! long dates ("5 Mar 2026", "Mar 5, 2026", "5. März 2026"); no weekday.
+QString abbreviatedDate(QDate day, const QLocale &locale = QLocale());
+//! The same without the year ("5 Mar", "Mar 5", "5. März").
+QString abbreviatedDayMonth(QDate day, const QLocale &locale = QLocale());
 
 //! Reads an internet date-time with whole seconds: "2024-03-01T10:00:00Z" or
 //! "2024-03-01T10:00:00+02:00" (RFC 3339 without fractions; 't' and 'z' are accepted in lower case

@@ -25,7 +25,7 @@ QDateTime startOf(QDate day, const QTimeZone &zone)
 
 QString threeFieldDate(QDate day, const QLocale &locale)
 {
-    return locale.toString(day, QStringLiteral("d MMM yyyy"));
+    return dates::abbreviatedDate(day, locale);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"
 
@@ -63,7 +64,9 @@ public:
         kind->setFixedWidth(60);
         row->addWidget(kind);
         row->addWidget(kit::label(peopledates::datesText(absence, zone), TextStyle::Body, ThemeColor::TextPrimary, this));
-        row->addWidget(kit::label(peopledates::daysText(days), TextStyle::Body, ThemeColor::TextSecondary, this));
+        auto *dayCount = kit::label(peopledates::daysText(days), TextStyle::Body, ThemeColor::TextSecondary, this);
+        kit::useMonospacedDigits(dayCount);
+        row->addWidget(dayCount);
         if (!absence.note.isEmpty())
             row->addWidget(kit::label(absence.note, TextStyle::Body, ThemeColor::TextSecondary, this));
         row->addStretch(1);
@@ -88,7 +91,7 @@ protected:
             if (onEdit)
                 onEdit(m_absence);
         });
-        menu.addAction(QStringLiteral("Remove"), this, [this] {
+        kit::addDestructiveAction(&menu, QStringLiteral("Remove"), this, [this] {
             if (onRemove)
                 onRemove(m_absence);
         });
@@ -229,6 +232,7 @@ FigureTile::FigureTile(const QString &caption, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     m_value = semibold(kit::label(QString(), TextStyle::Title2, ThemeColor::TextPrimary, this));
+    kit::useMonospacedDigits(m_value);
     // Room for the semibold digits' fractional advance, which the whole-point measure rounds away.
     m_value->setContentsMargins(0, 0, 2, 0);
     m_caption = kit::label(caption, TextStyle::Caption, ThemeColor::TextSecondary, this);
@@ -580,6 +584,8 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
     m_history = new QGridLayout;
     m_history->setHorizontalSpacing(24);
     m_history->setVerticalSpacing(6);
+    // The columns keep to their figures, 24 points apart; what is left stays empty after them.
+    m_history->setColumnStretch(6, 1);
     historyColumn->addLayout(m_history);
     content->addLayout(historyColumn);
     content->addStretch(1);

@@ -3,7 +3,6 @@
 #include "foundation/Dates.h"
 #include "github/AuthStore.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -91,13 +90,7 @@ QStringList notSavedLines(const RunList &runs, const QMap<QString, QString> &uns
 
 QString abbreviatedDate(const QDate &date, const QLocale &locale)
 {
-    // The locale's long form with the month shortened and the weekday left out keeps the locale's
-    // order of day, month and year.
-    QString format = locale.dateFormat(QLocale::LongFormat);
-    static const QRegularExpression weekday(QStringLiteral("dddd[,\\s]*|[,\\s]*dddd"));
-    format.remove(weekday);
-    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-    return locale.toString(date, format.trimmed());
+    return dates::abbreviatedDate(date, locale);
 }
 
 QString ageText(const QDateTime &date, const QDateTime &now, const QLocale &locale)

@@ -33,7 +33,7 @@ QHash<QUuid, Absence> byId(const QList<Absence> &absences)
 
 QString fullDate(const QDate &day, const QLocale &locale)
 {
-    return locale.toString(day, QStringLiteral("d MMM"));
+    return dates::abbreviatedDayMonth(day, locale);
 }
 
 // User-perceived characters, as the headline's limit counts them.

@@ -8,6 +8,7 @@
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 
 #include <QApplication>
@@ -41,6 +42,12 @@ QColor heatColor(DayHeat::Tint tint)
         break;
     }
     return bankColor();
+}
+
+// Day numbers in digits of one width, so that the columns of a month line up.
+QFont digitsFont(TextStyle style, QFont::Weight weight)
+{
+    return kit::withMonospacedDigits(theme::font(style, weight));
 }
 
 QDate dayOf(const QDateTime &instant, const QTimeZone &zone)
@@ -527,14 +534,28 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
     } else if (frame.scale == CalendarScale::Week) {
         const double w = (width() - calendarlayout::nameColumn) / 7.0;
         const QDate first = dayOf(frame.range.first, zone);
+        // The day's number and its weekday, centred together on one baseline, 3 points apart.
+        const QFont number = digitsFont(TextStyle::Title3, QFont::Medium);
+        const QFont weekday = theme::font(TextStyle::Caption2, QFont::DemiBold);
+        const QFontMetricsF numberMetrics(number);
+        const QFontMetricsF weekdayMetrics(weekday);
+        const double baseline = 4 + (32 + numberMetrics.ascent() - numberMetrics.descent()) / 2;
         for (int i = 0; i < 7; ++i) {
             const QDate d = first.addDays(i);
+            const QString day = locale.toString(d.day());
+            const QString name = locale.dayName(d.dayOfWeek(), QLocale::ShortFormat).toUpper();
+            const double dayWidth = numberMetrics.horizontalAdvance(day);
+            const double left = calendarlayout::nameColumn + i * w
+                + (w - dayWidth - 3 - weekdayMetrics.horizontalAdvance(name)) / 2;
+            painter.setFont(number);
             painter.setPen(theme::color(ThemeColor::TextPrimary));
-            painter.setFont(theme::font(TextStyle::Title3, QFont::Medium));
-            const QRectF column(calendarlayout::nameColumn + i * w, 4, w, 32);
-            painter.drawText(column, Qt::AlignCenter,
-                             QString::number(d.day()) + u' ' + locale.dayName(d.dayOfWeek(), QLocale::ShortFormat).toUpper());
+            painter.drawText(QPointF(left, baseline), day);
+            painter.setFont(weekday);
+            painter.setPen(theme::color(ThemeColor::TextSecondary));
+            painter.drawText(QPointF(left + dayWidth + 3, baseline), name);
         }
+        painter.setPen(QPen(separator, 0.5));
+        painter.drawLine(QPointF(0, 40 - 0.25), QPointF(width(), 40 - 0.25));
     } else {
         const int columns = std::max(1, int((std::max(280, width()) + 20) / 250));
         const double cardWidth = (std::max(280, width()) - 20.0 * (columns - 1)) / columns;
@@ -568,6 +589,19 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
     // The week of two hundred people is far taller than the window: only what the scroll area
     // shows is painted (a hit's lines and text stay inside its rectangle, give or take a pen).
     const QRectF exposed = QRectF(area).adjusted(-2, -2, 2, 2);
+    // The month's cells are cut to the grid's rounded corners.
+    QRectF monthGrid;
+    if (frame.scale == CalendarScale::Month) {
+        for (const Hit &hit : m_hits)
+            if (hit.kind == Hit::Kind::Day)
+                monthGrid = monthGrid.united(hit.rect);
+        if (!monthGrid.isEmpty()) {
+            painter.save();
+            QPainterPath rounded;
+            rounded.addRoundedRect(monthGrid, 6, 6);
+            painter.setClipPath(rounded, Qt::IntersectClip);
+        }
+    }
     for (const Hit &hit : m_hits) {
         // A name's row line runs the canvas's whole width.
         const bool inSight = hit.kind == Hit::Kind::Name
@@ -585,6 +619,9 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                     entries, holidays.isEmpty() ? std::nullopt : std::optional(teamcalendar::holidaysText(holidays)));
                 QPainterPath shape;
                 shape.addRoundedRect(hit.rect, 4, 4);
+                // Rings of one point run inside the cell's edge, so a ring doesn't grow the cell.
+                QPainterPath ring;
+                ring.addRoundedRect(hit.rect.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
                 if (hit.inMonth && heat.tint) {
                     const QColor fill = withAlpha(heatColor(*heat.tint), heat.opacity);
                     const bool sameHalf = !entries.isEmpty() && entries.first().half
@@ -599,24 +636,24 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                                          fill);
                         painter.restore();
                         painter.setPen(QPen(fill, 1));
-                        painter.drawPath(shape);
+                        painter.drawPath(ring);
                     } else {
                         painter.fillPath(shape, fill);
                     }
                 }
                 if (d == today) {
                     painter.setPen(QPen(withAlpha(theme::color(ThemeColor::TextPrimary), 0.6), 1));
-                    painter.drawPath(shape);
+                    painter.drawPath(ring);
                 }
                 if (pick.isSelected(hit.day, std::nullopt)) {
                     painter.setPen(QPen(accent, 2));
                     painter.drawRoundedRect(hit.rect.adjusted(1, 1, -1, -1), 4, 4);
                 }
-                painter.setFont(theme::font(TextStyle::Caption2));
+                painter.setFont(digitsFont(TextStyle::Caption2, theme::textWeight(TextStyle::Caption2)));
                 painter.setPen(theme::color(!hit.inMonth                          ? ThemeColor::TextQuaternary
                                             : isOffDay(frame.orgCalendar, d)      ? ThemeColor::TextSecondary
                                                                                   : ThemeColor::TextPrimary));
-                painter.drawText(hit.rect, Qt::AlignCenter, QString::number(d.day()));
+                painter.drawText(hit.rect, Qt::AlignCenter, locale.toString(d.day()));
                 break;
             }
             const WorkingCalendar &calendar = frame.scale == CalendarScale::Week && hit.login
@@ -637,12 +674,11 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
             painter.setPen(QPen(withAlpha(separator, 0.5), 0.5));
             painter.drawRect(hit.rect.adjusted(0.25, 0.25, -0.25, -0.25));
             if (frame.scale == CalendarScale::Month) {
-                QFont font = theme::font(TextStyle::Callout, d == today ? QFont::Bold : QFont::Medium);
-                painter.setFont(font);
+                painter.setFont(digitsFont(TextStyle::Callout, d == today ? QFont::Bold : QFont::Medium));
                 painter.setPen(theme::color(d == today     ? ThemeColor::Accent
                                             : hit.inMonth ? ThemeColor::TextPrimary
                                                           : ThemeColor::TextTertiary));
-                painter.drawText(hit.rect.adjusted(6, 6, -6, -6), Qt::AlignLeft | Qt::AlignTop, QString::number(d.day()));
+                painter.drawText(hit.rect.adjusted(6, 6, -6, -6), Qt::AlignLeft | Qt::AlignTop, locale.toString(d.day()));
             } else if (hit.login) {
                 // A person's day: "Not started", "Left" or a bank holiday of their own region.
                 const PersonDates dates = m_view.store().personDates(m_view.org(), *hit.login);
@@ -701,9 +737,25 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                                                                       text.width()));
             painter.setPen(QPen(separator, 0.5));
             painter.drawLine(QPointF(0, hit.rect.bottom()), QPointF(width(), hit.rect.bottom()));
+            if (holidaysRow) {
+                // The days' columns of chips are ruled off along their leading edges.
+                const double w = (width() - calendarlayout::nameColumn) / 7.0;
+                for (int i = 0; i < 7; ++i) {
+                    const double x = calendarlayout::nameColumn + i * w + 0.25;
+                    painter.drawLine(QPointF(x, hit.rect.top()), QPointF(x, hit.rect.bottom()));
+                }
+            }
             break;
         }
         }
+    }
+
+    // The month's weeks are outlined together, inside the edge of the grid.
+    if (!monthGrid.isEmpty()) {
+        painter.restore();
+        painter.setPen(QPen(separator, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(monthGrid.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
 }
 
@@ -837,7 +889,8 @@ std::unique_ptr<QMenu> CalendarCanvas::menuAt(const QPointF &point)
         if (span.absence.approval)
             menu->addAction(QStringLiteral("Approve"), this,
                             [this, span] { m_view.approveAbsence(span.person, span.absence); });
-        menu->addAction(QStringLiteral("Remove"), this, [this, span] { m_view.removeAbsence(span.person, span.absence); });
+        kit::addDestructiveAction(menu.get(), QStringLiteral("Remove"), this,
+                                  [this, span] { m_view.removeAbsence(span.person, span.absence); });
         menu->addSeparator();
         menu->addAction(QStringLiteral("Dates and Time Off"), this, [this, span] { m_view.showDates(span.person); });
     } else if (hit.kind == Hit::Kind::Name && !hit.person.login.isEmpty()) {

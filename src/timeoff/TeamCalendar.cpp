@@ -226,8 +226,8 @@ QString rangeTitle(CalendarScale scale, const QDateTime &anchor, const QTimeZone
         break;
     }
     const auto [from, to] = visibleRange(CalendarScale::Week, anchor, zone);
-    return locale.toString(dayOf(from, zone), QStringLiteral("d MMM")) + QStringLiteral(" - ")
-        + locale.toString(dayOf(to, zone).addDays(-1), QStringLiteral("d MMM yyyy"));
+    return dates::abbreviatedDayMonth(dayOf(from, zone), locale) + QStringLiteral(" - ")
+        + dates::abbreviatedDate(dayOf(to, zone).addDays(-1), locale);
 }
 
 QString regionKey(const BankHolidayRegion &region)
@@ -490,7 +490,7 @@ QString addTitle(const DayPick &pick, const QTimeZone &zone, const QLocale &loca
         return QStringLiteral("Add Time Off");
     const qint64 days = dayOf(range->first, zone).daysTo(dayOf(range->second, zone)) + 1;
     if (days == 1)
-        return QStringLiteral("Add Time Off on ") + locale.toString(dayOf(range->first, zone), QStringLiteral("d MMM"));
+        return QStringLiteral("Add Time Off on ") + dates::abbreviatedDayMonth(dayOf(range->first, zone), locale);
     return QStringLiteral("Add Time Off (%1 days)").arg(days);
 }
 
@@ -498,7 +498,7 @@ QString dayMenuTitle(const DayPick &pick, const QDateTime &day, const QTimeZone 
 {
     if (pick.isSelected(day, std::nullopt))
         return addTitle(pick, zone, locale);
-    return QStringLiteral("Add Time Off on ") + locale.toString(dayOf(day, zone), QStringLiteral("d MMM"));
+    return QStringLiteral("Add Time Off on ") + dates::abbreviatedDayMonth(dayOf(day, zone), locale);
 }
 
 QString personDayMenuTitle(const DayPick &pick, const QDateTime &day, const Person &person, const QTimeZone &zone,

@@ -13,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/PinnedHeader.h"
@@ -116,6 +117,8 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
         // It may narrow to "Everyone" when room runs short: the longest name would otherwise set
         // the least width of the toolbar, and a long one widened the window.
         m_personPicker->setMinimumWidth(m_personPicker->sizeHint().width());
+        // A large organisation's people drop down in a list that scrolls, not over the whole screen.
+        kit::dropDownList(m_personPicker);
         m_personPicker->insertSeparator(1);
         for (const Person &person : m_people)
             m_personPicker->addItem(leave::displayName(person), person.login);

@@ -10,9 +10,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 namespace {
@@ -70,9 +76,127 @@ protected:
     }
 };
 
+const char destructiveProperty[] = "dovrinDestructive";
+
+//! The application's style but for a menu's destructive items, whose text it draws red.
+class DestructiveMenuStyle final : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *menu = qobject_cast<const QMenu *>(widget);
+        const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+        const QAction *action = menu && item ? menu->actionAt(item->rect.center()) : nullptr;
+        // Red while it rests; the highlight's own text colour while the pointer is on it.
+        if (element == CE_MenuItem && kit::isDestructive(action) && action->isEnabled()
+            && !(item->state & State_Selected)) {
+            QStyleOptionMenuItem red = *item;
+            const QColor color = theme::color(ThemeColor::Red);
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+                red.palette.setColor(role, color);
+            QProxyStyle::drawControl(element, &red, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+//! The application's style but for a combo box's list, which drops down under the box.
+class DropDownListStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+//! Widens a combo box's drop-down list to its longest choice as it opens (the box itself may be
+//! narrower), keeping it on the box's screen.
+class ListWidener final : public QObject
+{
+public:
+    ListWidener(QComboBox *box)
+        : QObject(box)
+        , m_box(box)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *list = static_cast<QWidget *>(watched);
+            QAbstractItemView *view = m_box->view();
+            const int wanted = view->sizeHintForColumn(0) + view->verticalScrollBar()->sizeHint().width()
+                + 2 * view->frameWidth() + list->contentsMargins().left() + list->contentsMargins().right();
+            if (wanted > list->width()) {
+                QRect area = list->geometry();
+                area.setWidth(wanted);
+                if (const QScreen *screen = m_box->screen()) {
+                    const QRect room = screen->availableGeometry();
+                    area.setWidth(std::min(area.width(), room.width()));
+                    if (area.right() > room.right())
+                        area.moveRight(room.right());
+                }
+                list->setGeometry(area);
+            }
+        }
+        return false;
+    }
+
+private:
+    QComboBox *m_box;
+};
+
+// One style of each kind for the application, gone with it; made again for an application made
+// after it (tests).
+template <typename Style>
+QStyle *applicationStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new Style;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 namespace kit {
+
+QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *context, std::function<void()> action)
+{
+    QAction *added = menu->addAction(label, context, std::move(action));
+    added->setProperty(destructiveProperty, true);
+    menu->setStyle(applicationStyle<DestructiveMenuStyle>());
+    return added;
+}
+
+bool isDestructive(const QAction *action)
+{
+    return action && action->property(destructiveProperty).toBool();
+}
+
+void dropDownList(QComboBox *box, int rows)
+{
+    box->setStyle(applicationStyle<DropDownListStyle>());
+    box->setMaxVisibleItems(rows);
+    box->view()->window()->installEventFilter(new ListWidener(box));
+}
+
+void longListChoice(QComboBox *box, int rows)
+{
+    dropDownList(box, rows);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box->setSizePolicy(QSizePolicy::Maximum, box->sizePolicy().verticalPolicy());
+}
+
 
 void keepSelectionOnRightClick(QAbstractItemView *view)
 {
@@ -99,27 +223,6 @@ QPushButton *addDestructiveButton(QMessageBox *box, const QString &label)
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     return destroys;
-}
-
-void Menu::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
-{
-    QMenu::initStyleOption(option, action);
-    // Red while it rests; the highlight's own text colour while the pointer is on it.
-    if (isDestructive(action) && !(option->state & QStyle::State_Selected) && action->isEnabled()) {
-        const QColor red = theme::color(ThemeColor::Red);
-        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-            option->palette.setColor(role, red);
-    }
-}
-
-void markDestructive(QAction *action)
-{
-    action->setProperty("destructive", true);
-}
-
-bool isDestructive(const QAction *action)
-{
-    return action && action->property("destructive").toBool();
 }
 
 void later(QObject *context, std::function<void()> action)

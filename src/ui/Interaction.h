@@ -7,7 +7,10 @@
 
 class QAction;
 class QAbstractItemView;
+class QAction;
 class QApplication;
+class QComboBox;
+class QMenu;
 class QMessageBox;
 class QObject;
 class QPushButton;
@@ -25,20 +28,18 @@ void guardWheel(QApplication &app);
 //! Cancel, added when missing, its default and Escape button: Return never throws work away.
 QPushButton *addDestructiveButton(QMessageBox *box, const QString &label);
 
-//! A menu whose items that destroy something (see markDestructive()) are drawn red, as the
-//! buttons of addDestructiveButton() are: the user sees which choice throws work away.
-class Menu final : public QMenu
-{
-public:
-    using QMenu::QMenu;
-
-protected:
-    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
-};
-
-//! Marks `action` as one that destroys something; a kit::Menu draws it red.
-void markDestructive(QAction *action);
+//! Adds to `menu` the item that destroys something (`label`, its text drawn red) and calls
+//! `action` when it is chosen.
+QAction *addDestructiveAction(QMenu *menu, const QString &label, QObject *context, std::function<void()> action);
+//! Whether `action` was added by addDestructiveAction().
 bool isDestructive(const QAction *action);
+
+//! Makes a combo box of a long list (the world's countries, two hundred people) open a list of
+//! `rows` under itself that scrolls, instead of a popup over it as tall as the screen.
+void dropDownList(QComboBox *box, int rows = 15);
+//! The same, with the box as wide as its longest choice rather than the width of the form it
+//! stands in.
+void longListChoice(QComboBox *box, int rows = 15);
 
 //! A right click on a row of `view` opens its context menu and nothing else: the row is neither
 //! selected nor made current, so a list whose current row navigates stays where it is.

@@ -95,6 +95,17 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
 // Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
 // palette a widget has already sends no change, so calling this from a palette change does not
 // come back.
+QFont withMonospacedDigits(QFont font)
+{
+    font.setFamilies({theme::monospacedFamily()});
+    return font;
+}
+
+void useMonospacedDigits(QWidget *widget)
+{
+    widget->setFont(withMonospacedDigits(widget->font()));
+}
+
 void setTextColor(QWidget *widget, ThemeColor color)
 {
     // A label keeps its role, so that it follows the appearance in that colour.

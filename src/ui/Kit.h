@@ -129,6 +129,12 @@ Label *label(const QString &text, TextStyle style = TextStyle::Body, ThemeColor 
 //! role, in the appearance in force.
 void setTextColor(QWidget *widget, ThemeColor color);
 
+//! `font` in the monospaced family at its own size and weight: digits of one width, so that
+//! figures that change in place or stand in a column do not shift.
+QFont withMonospacedDigits(QFont font);
+//! Sets a widget's text so.
+void useMonospacedDigits(QWidget *widget);
+
 //! Fills `rect` with `color` as QPainter::fillRect does, in bands when the colour is translucent
 //! and the rect tall: Qt's raster engine hands a blend of more than about a hundred rows to worker
 //! threads and waits for them, which costs a thin strip (a vertical divider, a scroll bar's thumb)

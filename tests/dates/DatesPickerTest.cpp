@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -63,6 +64,31 @@ TEST(BankHolidayRegionPicker, ShowsAStoredRegionThenTheCountryAndItsNations)
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(picker.showsRegionChoice());
     EXPECT_EQ(changes, 2);
+}
+
+// The world's countries drop down in a list of fifteen rows that scrolls, under a box as wide as
+// the longest name, not as wide as the form.
+TEST(BankHolidayRegionPicker, TheCountriesOpenAShortListUnderANarrowBox)
+{
+    ASSERT_TRUE(GitHubSim::shared().isRunning());
+    GitHubSim::shared().useForApplication();
+    Preferences preferences;
+    BankHolidayStore store(preferences);
+    async::runToCompletion(store.loadCountries());
+    BankHolidayRegionPicker picker(store, QStringLiteral("Bank holidays"), QStringLiteral("None"));
+    QComboBox *countries = picker.countryChoice();
+    ASSERT_GT(countries->count(), 30);
+    picker.resize(1200, 120);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_LT(countries->width(), 600) << "no wider than its longest name";
+    countries->showPopup();
+    QWidget *list = countries->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+    const int row = countries->view()->sizeHintForRow(0);
+    EXPECT_LE(list->height(), 16 * row + 12) << "fifteen rows, then it scrolls";
+    EXPECT_GE(list->geometry().top(), countries->mapToGlobal(QPoint(0, 0)).y()) << "it drops down under the box";
+    countries->hidePopup();
 }
 
 TEST(WorkPatternSection, AnOwnPatternCopiesTheOrganisationsWeekAndReadsItsShare)

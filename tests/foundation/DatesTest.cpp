@@ -300,4 +300,45 @@ TEST(DatesTest, ShortTimesShowHoursAndMinutesInEveryLocale)
     EXPECT_TRUE(us.endsWith(QStringLiteral("PM"))) << us.toStdString();
 }
 
+// Abbreviated dates follow each locale's own order and punctuation of day, month and year, and
+// drop the year with the text that ties it to the rest.
+TEST(DatesTest, AbbreviatedDatesFollowTheLocalesOrder)
+{
+    const QDate day(2026, 3, 5);
+    struct Case
+    {
+        QLocale locale;
+        QString withYear;
+        QString dayMonth;
+    };
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const QLocale hungarian(QLocale::Hungarian, QLocale::Hungary);
+    const Case cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), u"5 Mar 2026"_qs, u"5 Mar"_qs},
+        {QLocale::c(), u"5 Mar 2026"_qs, u"5 Mar"_qs},
+        {us, u"Mar 5, 2026"_qs, u"Mar 5"_qs},
+        {german, QStringLiteral("5. ") + german.monthName(3, QLocale::ShortFormat) + QStringLiteral(" 2026"),
+         QStringLiteral("5. ") + german.monthName(3, QLocale::ShortFormat)},
+        {spanish, QStringLiteral("5 de ") + spanish.monthName(3, QLocale::ShortFormat) + QStringLiteral(" de 2026"),
+         QStringLiteral("5 de ") + spanish.monthName(3, QLocale::ShortFormat)},
+        {japanese, u"2026年3月5日"_qs, u"3月5日"_qs},
+        {hungarian, QStringLiteral("2026. ") + hungarian.monthName(3, QLocale::ShortFormat) + QStringLiteral(" 5."),
+         hungarian.monthName(3, QLocale::ShortFormat) + QStringLiteral(" 5.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        EXPECT_EQ(dates::abbreviatedDate(day, c.locale), c.withYear);
+        EXPECT_EQ(dates::abbreviatedDayMonth(day, c.locale), c.dayMonth);
+    }
+    // Text of the year's own goes with it: Russian writes "5 мар. 2026 г.", Lithuanian puts
+    // "2026 m." first.
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QLocale lithuanian(QLocale::Lithuanian, QLocale::Lithuania);
+    EXPECT_EQ(dates::abbreviatedDayMonth(day, russian), russian.toString(day, u"d MMM"_qs));
+    EXPECT_EQ(dates::abbreviatedDayMonth(day, lithuanian), lithuanian.toString(day, u"MMM d 'd'."_qs));
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
+#include "ui/Spinner.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -206,6 +207,63 @@ TEST_F(InsightsSheetsTest, ASpeechIsWrittenCachedByKeyAndLength)
     settle(again);
     EXPECT_EQ(RecapSpeechSheet::speechCache().value(QStringLiteral("acme|1767571200.0||0|About a minute")),
               QStringLiteral("Another take."));
+}
+
+// While Claude writes, a spinner shows where the speech goes until there is one, and in the footer
+// over a speech already there; never both, never over a speech at rest.
+TEST_F(InsightsSheetsTest, ASpeechSheetShowsItsSpinnerWhereTheWorkIs)
+{
+    RecapSpeechSheet::speechCache().clear();
+    reply("First take.");
+    RecapSpeechSheet sheet(m_runner, {acme, QStringLiteral("What to say"), std::nullopt, QStringLiteral("notes"),
+                                      std::nullopt, QStringLiteral("spin")});
+    sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet.show();
+    ASSERT_TRUE(sheet.working());
+    EXPECT_EQ(sheet.waitingText(), QStringLiteral("Claude is writing it."));
+    EXPECT_TRUE(sheet.bodySpinner()->isVisible());
+    EXPECT_FALSE(sheet.footerSpinner()->isVisible());
+    settle(sheet);
+    EXPECT_FALSE(sheet.bodySpinner()->isVisible());
+    EXPECT_FALSE(sheet.footerSpinner()->isVisible());
+    reply("Second take.");
+    sheet.write();
+    ASSERT_TRUE(sheet.working());
+    EXPECT_EQ(sheet.text(), QStringLiteral("First take.")) << "the old speech stays while the new one is written";
+    EXPECT_FALSE(sheet.bodySpinner()->isVisible());
+    EXPECT_TRUE(sheet.footerSpinner()->isVisible());
+    settle(sheet);
+    EXPECT_FALSE(sheet.footerSpinner()->isVisible());
+    reply("it broke", "fail");
+    RecapSpeechSheet fresh(m_runner, {acme, QStringLiteral("What to say"), std::nullopt, QStringLiteral("notes"),
+                                      std::nullopt, QStringLiteral("other")});
+    fresh.setAttribute(Qt::WA_DeleteOnClose, false);
+    fresh.show();
+    settle(fresh);
+    EXPECT_EQ(fresh.waitingText(), QStringLiteral("Nothing written yet.")) << "a failed first write";
+    EXPECT_EQ(fresh.status(), QStringLiteral("it broke"));
+    EXPECT_FALSE(fresh.bodySpinner()->isVisible());
+}
+
+// The field for what to work in grows with its text from one line to three, then scrolls.
+TEST_F(InsightsSheetsTest, ASpeechSheetsContextFieldGrowsToThreeLines)
+{
+    RecapSpeechSheet::speechCache().clear();
+    RecapSpeechSheet::speechCache().insert(QStringLiteral("grow|Two or three minutes"), QStringLiteral("Cached."));
+    RecapSpeechSheet sheet(m_runner, {acme, QStringLiteral("What to say"), std::nullopt, QStringLiteral("notes"),
+                                      std::nullopt, QStringLiteral("grow")});
+    sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet.show();
+    QPlainTextEdit *field = sheet.contextField();
+    const int one = field->height();
+    sheet.setContext(QStringLiteral("release\nnewcomer"));
+    const int two = field->height();
+    sheet.setContext(QStringLiteral("release\nnewcomer\nincident"));
+    const int three = field->height();
+    sheet.setContext(QStringLiteral("release\nnewcomer\nincident\nand more\nand more"));
+    EXPECT_LT(one, two);
+    EXPECT_LT(two, three);
+    EXPECT_EQ(field->height(), three) << "no taller than three lines";
 }
 
 TEST_F(InsightsSheetsTest, ASpeechWrittenAfterItsSheetClosedLandsInTheCache)

@@ -2,6 +2,7 @@
 
 #include "investments/InvestmentSettings.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,21 @@ TEST(RecapPeriodTest, DefaultCadenceExamples)
     const Period spring = period(RecapCadence{14, local(2026, 3, 23)}, local(2026, 3, 24), 0);
     EXPECT_EQ(spring.start.time(), QTime(0, 0));
     EXPECT_EQ(spring.end, local(2026, 4, 6));
+}
+
+// Cadences compare and hash by their days and their anchor's exact instant.
+TEST(RecapPeriodTest, CadencesHashByDaysAndAnchor)
+{
+    const RecapCadence base{14, local(2026, 1, 5)};
+    EXPECT_EQ(qHash(RecapCadence{14, local(2026, 1, 5)}), qHash(base));
+    const RecapCadence others[] = {{7, local(2026, 1, 5)}, {14, local(2026, 1, 5).addSecs(1)}};
+    QSet<RecapCadence> all{base, RecapCadence{14, local(2026, 1, 5)}};
+    for (const RecapCadence &other : others) {
+        EXPECT_NE(other, base);
+        EXPECT_NE(qHash(other), qHash(base));
+        all.insert(other);
+    }
+    EXPECT_EQ(all.size(), 3);
 }
 
 TEST(RecapPeriodTest, CadenceLabels)

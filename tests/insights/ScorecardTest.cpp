@@ -2,6 +2,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,32 @@ TEST(MeasurableJsonTest, OnlyWhatIsSetIsWritten)
     EXPECT_THROW(json::decode<Measurable>(QByteArray(R"({"id":"6F1C1A3E-0000-4000-8000-000000000001","name":"x",
         "cadence":"daily","unit":"number","comparison":"atLeast","values":{}})")),
                  json::DecodeError);
+}
+
+// Measurables compare and hash by every field, so a set of them holds each once.
+TEST(MeasurableJsonTest, EqualMeasurablesHashAlikeAndEveryFieldCounts)
+{
+    const Measurable base = computed(ScorecardMetric::Answered, 90);
+    Measurable same = base;
+    EXPECT_EQ(qHash(same), qHash(base));
+    EXPECT_EQ(qHash(same, 7), qHash(base, 7));
+    const std::function<void(Measurable &)> changes[] = {
+        [](Measurable &m) { m.name += u'!'; },
+        [](Measurable &m) { m.target = 91; },
+        [](Measurable &m) { m.metric.reset(); },
+        [](Measurable &m) { m.values.insert(QStringLiteral("2025-01-06"), 1); },
+        [](Measurable &m) { m.notes = QString(); },
+        [](Measurable &m) { m.comparison = MeasurableComparison::AtMost; },
+    };
+    QSet<Measurable> all{base, same};
+    for (const auto &change : changes) {
+        Measurable other = base;
+        change(other);
+        EXPECT_NE(other, base);
+        EXPECT_NE(qHash(other), qHash(base));
+        all.insert(other);
+    }
+    EXPECT_EQ(all.size(), qsizetype(std::size(changes)) + 1);
 }
 
 TEST(FromGoalsTest, OrgThenTeamsInMetricOrder)

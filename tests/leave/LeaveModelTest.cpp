@@ -105,6 +105,17 @@ TEST(LeaveYear, LabelsRangesAndCalendarYears)
     }
 }
 
+// The range's dates are in the locale's order of day, month and year.
+TEST(LeaveYear, RangesFollowTheLocale)
+{
+    const LeaveYear april25 = LeaveYear::containing(day(2025, 6, 1), 4, london);
+    EXPECT_EQ(april25.rangeText(london, QLocale(QLocale::English, QLocale::UnitedStates)), "Apr 1, 2025 - Mar 31, 2026");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(april25.rangeText(london, german), QStringLiteral("1. ") + german.monthName(4, QLocale::ShortFormat)
+                                                     + QStringLiteral(" 2025 - 31. ") + german.monthName(3, QLocale::ShortFormat)
+                                                     + QStringLiteral(" 2026"));
+}
+
 TEST(LeaveYear, ShiftsKeepTheirOwnStartMonth)
 {
     const LeaveYear april26 = LeaveYear::containing(day(2026, 5, 1), 4, london);

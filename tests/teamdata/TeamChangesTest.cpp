@@ -46,6 +46,18 @@ TEST(TeamChangesTest, DatesTextsHaveThreeShapes)
     EXPECT_EQ(teamchanges::datesText(absence(QDate(2025, 12, 28), QDate(2026, 1, 3)), utc, british), u"28 Dec to 3 Jan"_qs);
 }
 
+// Other locales put the month where they write it; only " to " and the day alone before it stay.
+TEST(TeamChangesTest, DatesTextsFollowTheLocalesOrderOfDayAndMonth)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(teamchanges::datesText(absence(QDate(2025, 3, 5), QDate(2025, 3, 5)), utc, us), u"Mar 5"_qs);
+    EXPECT_EQ(teamchanges::datesText(absence(QDate(2025, 3, 5), QDate(2025, 3, 8)), utc, us), u"5 to Mar 8"_qs);
+    EXPECT_EQ(teamchanges::datesText(absence(QDate(2025, 2, 28), QDate(2025, 3, 3)), utc, us), u"Feb 28 to Mar 3"_qs);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(teamchanges::datesText(absence(QDate(2025, 3, 5), QDate(2025, 3, 5)), utc, german),
+              u"5. "_qs + german.monthName(3, QLocale::ShortFormat));
+}
+
 TEST(TeamChangesTest, AbsencesAreDescribedByWhatHappenedToThem)
 {
     Absence requested = absence(QDate(2025, 3, 5), QDate(2025, 3, 8));

@@ -76,6 +76,10 @@ TEST(CalendarRanges, EachScaleShowsItsPeriod)
         EXPECT_EQ(teamcalendar::visibleYears(from, to, london), c.years) << c.title.toStdString();
         EXPECT_EQ(teamcalendar::rangeTitle(c.scale, c.anchor, london, british), c.title);
     }
+    // A week's title puts day and month in the locale's order.
+    EXPECT_EQ(teamcalendar::rangeTitle(CalendarScale::Week, day(2026, 1, 1), london,
+                                       QLocale(QLocale::English, QLocale::UnitedStates)),
+              "Dec 29 - Jan 4, 2026");
     // A February of 28 days from a Monday has four rows; a 31-day month from a Sunday six.
     EXPECT_EQ(teamcalendar::monthGrid(day(2027, 2, 1), london).weeks, 4);
     EXPECT_EQ(teamcalendar::monthGrid(day(2026, 3, 1), london).weeks, 6);
@@ -240,6 +244,12 @@ TEST(AddTimeOff, TitlesCountCalendarDays)
     EXPECT_EQ(teamcalendar::addTitle(pick, london, british), "Add Time Off (4 days)");
     EXPECT_EQ(teamcalendar::dayMenuTitle(pick, day(2026, 3, 7), london, british), "Add Time Off (4 days)");
     EXPECT_EQ(teamcalendar::dayMenuTitle(pick, day(2026, 3, 20), london, british), "Add Time Off on 20 Mar");
+    // The day and month stand in the locale's order.
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(teamcalendar::dayMenuTitle(pick, day(2026, 3, 20), london, us), "Add Time Off on Mar 20");
+    DayPick one;
+    one.pick(day(2026, 3, 6), std::nullopt, false);
+    EXPECT_EQ(teamcalendar::addTitle(one, london, us), "Add Time Off on Mar 6");
     DayPick onRow;
     onRow.pick(day(2026, 3, 6), QString("ann"), false);
     onRow.pick(day(2026, 3, 9), QString("ann"), true);

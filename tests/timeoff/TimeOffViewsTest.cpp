@@ -34,6 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -425,6 +428,24 @@ TEST_F(TimeOffViewsTest, PersonLeavePageRemovesTimeOffWithUndo)
     EXPECT_EQ(qobject_cast<QLabel *>(page.absenceRows()[0])->text(), "None recorded.");
 }
 
+// The history's columns keep to their figures, 24 points apart, rather than spreading over a
+// wide page.
+TEST_F(TimeOffViewsTest, PersonLeaveHistoryKeepsItsColumnsTogether)
+{
+    PersonLeaveReport page(leaveEnvironment(), acme, ann);
+    page.resize(1400, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QGridLayout *history = page.history();
+    ASSERT_GE(history->columnCount(), 6);
+    int widest = 0;
+    for (int r = 0; r < history->rowCount(); ++r)
+        if (QLayoutItem *item = history->itemAtPosition(r, 0))
+            widest = std::max(widest, item->sizeHint().width());
+    EXPECT_EQ(history->cellRect(0, 1).left() - history->cellRect(0, 0).left(), widest + 24);
+    EXPECT_LT(history->cellRect(0, 5).right(), 700);
+}
+
 TEST_F(TimeOffViewsTest, TheTabPreferenceChoosesTheView)
 {
     const auto contentOf = [this] {
@@ -655,6 +676,79 @@ TEST_F(TimeOffViewsTest, TheWeekShadesDaysOffFaintly)
     const QColor working = shot.pixelColor((wednesday->topLeft() + QPointF(4, 4)).toPoint());
     EXPECT_LT(off.lightness(), working.lightness()) << "a day off is shaded";
     EXPECT_LT(working.lightness() - off.lightness(), 25) << "faintly";
+}
+
+// The month's weeks stand in one outline with rounded corners: the grid's corner is left clear,
+// while its edge is stroked.
+TEST_F(TimeOffViewsTest, TheMonthsGridIsOutlinedWithRoundedCorners)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
+    view.setScale(CalendarScale::Month);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    QRectF grid;
+    for (int offset = -45; offset <= 45; ++offset)
+        grid = grid.united(canvas->dayRect(view.anchor().addDays(offset)));
+    ASSERT_FALSE(grid.isEmpty());
+    const QImage shot = canvas->grab().toImage();
+    const QColor corner = shot.pixelColor(grid.topLeft().toPoint());
+    const QColor edge = shot.pixelColor(QPointF(grid.left(), grid.center().y()).toPoint());
+    const QColor inside = shot.pixelColor((grid.center() + QPointF(0, 7)).toPoint());
+    const QColor outside = shot.pixelColor(QPointF(grid.left() + 2, 2).toPoint());
+    EXPECT_EQ(corner, outside) << "the corner is rounded off";
+    EXPECT_NE(edge, corner) << "the edge is stroked";
+    EXPECT_LT(edge.lightness(), inside.lightness());
+}
+
+// Today's ring on the year scale runs inside the cell's edge: the gap beside the cell stays as
+// clear as beside any other day.
+TEST_F(TimeOffViewsTest, TodaysRingStaysInsideItsDay)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
+    view.setScale(CalendarScale::Year);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CalendarCanvas *canvas = view.canvas();
+    const QDate now = today();
+    const QDate other = now.day() > 2 ? now.addDays(-2) : now.addDays(2);
+    const QRectF mine = canvas->dayRect(day(now));
+    const QRectF theirs = canvas->dayRect(day(other));
+    ASSERT_FALSE(mine.isEmpty());
+    ASSERT_FALSE(theirs.isEmpty());
+    const QImage shot = canvas->grab().toImage();
+    const auto besideLeft = [&shot](const QRectF &cell) {
+        return shot.pixelColor(int(std::floor(cell.left() - 0.5)), int(cell.center().y()));
+    };
+    EXPECT_NE(shot.pixelColor(int(mine.left() + 0.5), int(mine.center().y())),
+              shot.pixelColor(int(theirs.left() + 0.5), int(theirs.center().y())))
+        << "the ring shows inside the edge";
+    EXPECT_EQ(besideLeft(mine), besideLeft(theirs));
+}
+
+// The person picker of a large organisation drops down a list that scrolls, not a popup as tall
+// as the screen.
+TEST_F(TimeOffViewsTest, ThePersonPickerOfManyPeopleOpensAShortList)
+{
+    QList<Person> people;
+    for (int i = 0; i < 60; ++i)
+        people.append(Person{QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')),
+                             QStringLiteral("Someone with a rather long name %1").arg(i), std::nullopt});
+    TimeOffCalendarView view(calendarEnvironment(), acme, people);
+    view.resize(1200, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QComboBox *picker = view.personPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_GT(picker->count(), 60);
+    picker->showPopup();
+    QWidget *list = picker->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isVisible(); }));
+    EXPECT_LE(list->height(), 16 * picker->view()->sizeHintForRow(2) + 12) << "fifteen rows, then it scrolls";
+    EXPECT_GE(list->width(), picker->view()->sizeHintForColumn(0)) << "as wide as the longest name, beyond the box";
+    picker->hidePopup();
 }
 
 // A week of many people is far taller than the window: what a turn of the wheel or End brings into

@@ -12,6 +12,7 @@
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QScrollArea>
@@ -631,6 +632,35 @@ TEST(KitDestructive, ReturnInADestructiveQuestionCancels)
         EXPECT_NE(box.clickedButton(), discard);
         EXPECT_EQ(box.clickedButton(), box.button(QMessageBox::Cancel));
     }
+}
+
+// A menu's destructive item reads red; the items beside it keep the menu's own text colour.
+TEST(KitDestructive, AMenusDestructiveItemIsDrawnRed)
+{
+    QMenu menu;
+    int removed = 0;
+    QAction *edit = menu.addAction(QStringLiteral("Edit XXXXXXXX"));
+    QAction *remove = kit::addDestructiveAction(&menu, QStringLiteral("Remove XXXXXX"), &menu, [&removed] { ++removed; });
+    EXPECT_FALSE(kit::isDestructive(edit));
+    EXPECT_TRUE(kit::isDestructive(remove));
+    menu.popup(QPoint(0, 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QImage shot = menu.grab().toImage();
+    const QColor red = theme::color(ThemeColor::Red);
+    const auto redPixels = [&](const QRect &row) {
+        int count = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const QColor c = shot.pixelColor(x * shot.width() / menu.width(), y * shot.height() / menu.height());
+                count += std::abs(c.red() - red.red()) < 40 && std::abs(c.green() - red.green()) < 40
+                    && std::abs(c.blue() - red.blue()) < 40;
+            }
+        return count;
+    };
+    EXPECT_GT(redPixels(menu.actionGeometry(remove)), 10) << "its text is red";
+    EXPECT_EQ(redPixels(menu.actionGeometry(edit)), 0);
+    remove->trigger();
+    EXPECT_EQ(removed, 1);
 }
 
 TEST(KitSearch, AClickAnywhereOnTheCapsuleFocusesItsFieldAndTheKeysThatFollowGoThere)

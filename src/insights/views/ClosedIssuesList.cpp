@@ -15,6 +15,7 @@
 #include "ui/Avatar.h"
 #include "ui/ChartPalette.h"
 #include "ui/KeptText.h"
+#include "ui/Kit.h"
 #include "ui/RowList.h"
 
 #include <QContextMenuEvent>
@@ -51,6 +52,17 @@ QFont captionFont()
 QFont headingFont()
 {
     return theme::font(TextStyle::Headline);
+}
+
+// A block's count and a row's closing time: digits of one width, so the times down a list line up.
+QFont countFont()
+{
+    return kit::withMonospacedDigits(theme::font(TextStyle::Body));
+}
+
+QFont whenFont()
+{
+    return kit::withMonospacedDigits(rowFont());
 }
 
 int lineHeight(const QFont &font)
@@ -268,8 +280,7 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
         }
         g.name = QRect(x, top, keptext::advance(font, entry.text) + 1, height);
         x = g.name.right() + 1 + 8;
-        const QFont body = theme::font(TextStyle::Body);
-        g.count = QRect(x, top, keptext::advance(body, QString::number(entry.count)) + 1, height);
+        g.count = QRect(x, top, keptext::advance(countFont(), QString::number(entry.count)) + 1, height);
         return g;
     }
     if (entry.kind == Kind::Empty) {
@@ -283,7 +294,7 @@ ClosedIssuesDelegate::Geometry ClosedIssuesDelegate::geometry(const QRect &rowRe
     int x = left;
     g.icon = QRect(x, y, kIconWidth, line);
     x += kIconWidth + kSpacing;
-    g.when = QRect(x, y, showsDay ? 84 : timeWidth(font), line);
+    g.when = QRect(x, y, showsDay ? 84 : timeWidth(whenFont()), line);
     x = g.when.right() + 1 + kSpacing;
     const int shown = int(std::min<qsizetype>(entry.people.size(), kMaxAvatars));
     int textRight = right;
@@ -401,7 +412,7 @@ void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->setFont(headingFont());
         painter->setPen(primary);
         keptext::draw(*painter, g.name, Qt::AlignLeft | Qt::AlignVCenter, entry->text, Qt::ElideNone);
-        painter->setFont(theme::font(TextStyle::Body));
+        painter->setFont(countFont());
         painter->setPen(secondary);
         keptext::draw(*painter, g.count, Qt::AlignLeft | Qt::AlignVCenter, QString::number(entry->count), Qt::ElideNone);
         break;
@@ -417,9 +428,10 @@ void ClosedIssuesDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         const int side = 14;
         painter->drawPixmap(QPoint(g.icon.left() + (g.icon.width() - side) / 2, g.icon.top() + (g.icon.height() - side) / 2),
                             Symbols::pixmap(symbol, tint, QSize(side, side), m_view->devicePixelRatioF()));
-        painter->setFont(rowFont());
+        painter->setFont(whenFont());
         painter->setPen(secondary);
         keptext::draw(*painter, g.when, Qt::AlignLeft | Qt::AlignVCenter, entry->when, Qt::ElideNone);
+        painter->setFont(rowFont());
         painter->setPen(primary);
         const int line = lineHeight(rowFont());
         for (qsizetype i = 0; i < g.titleLines.size(); ++i)

@@ -32,6 +32,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/ShownRebuild.h"
 #include "ui/PinnedHeader.h"
@@ -152,31 +153,68 @@ RecapSpeechSheet::RecapSpeechSheet(claude::ClaudeRunner &runner, Content content
     setMinimumSize(640, 520);
     resize(720, 640);
     auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
     auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 12);
     header->addWidget(kit::label(m_content.title, TextStyle::Headline, ThemeColor::TextPrimary, this));
     header->addStretch(1);
+    auto *lengthLabel = kit::label(QStringLiteral("Length"), TextStyle::Body, ThemeColor::TextPrimary, this);
+    header->addWidget(lengthLabel);
     m_lengthPicker = new QComboBox(this);
+    m_lengthPicker->setObjectName(QStringLiteral("speechLength"));
+    m_lengthPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_lengthPicker->addItem(recap::speechLengthText(recap::SpeechLength::Short), int(recap::SpeechLength::Short));
     m_lengthPicker->addItem(recap::speechLengthText(recap::SpeechLength::Normal), int(recap::SpeechLength::Normal));
     m_lengthPicker->setCurrentIndex(1);
+    lengthLabel->setBuddy(m_lengthPicker);
     header->addWidget(m_lengthPicker);
     stack->addLayout(header);
     m_context = new QPlainTextEdit(this);
+    m_context->setObjectName(QStringLiteral("speechContext"));
     m_context->setPlaceholderText(QStringLiteral("Anything to work in (a release, someone new, an incident)"));
-    m_context->setMaximumHeight(70);
-    stack->addWidget(m_context);
+    m_context->setTabChangesFocus(true);
+    // It grows with what is typed, from one line to three.
+    kit::fitToLines(m_context, 3);
+    connect(m_context, &QPlainTextEdit::textChanged, this, [this] { kit::fitToLines(m_context, 3); });
+    auto *contextRow = new QHBoxLayout;
+    contextRow->setContentsMargins(12, 0, 12, 10);
+    contextRow->addWidget(m_context);
+    stack->addLayout(contextRow);
+    stack->addWidget(kit::divider(Qt::Horizontal, this));
     auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    m_speech = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, scroll)->wrapping()->selectable();
+    auto *body = new QWidget(scroll);
+    auto *bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(24, 24, 24, 24);
+    m_speech = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, body)->wrapping()->selectable();
     m_speech->setObjectName(QStringLiteral("speechText"));
-    m_speech->setContentsMargins(24, 24, 24, 24);
     m_speech->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    scroll->setWidget(m_speech);
+    bodyColumn->addWidget(m_speech);
+    m_waiting = new QWidget(body);
+    auto *waitingRow = new QHBoxLayout(m_waiting);
+    waitingRow->setContentsMargins(0, 0, 0, 0);
+    waitingRow->setSpacing(8);
+    m_bodySpinner = new Spinner(16, m_waiting);
+    waitingRow->addWidget(m_bodySpinner);
+    m_waitingText = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, m_waiting);
+    waitingRow->addWidget(m_waitingText);
+    waitingRow->addStretch(1);
+    bodyColumn->addWidget(m_waiting);
+    bodyColumn->addStretch(1);
+    scroll->setWidget(body);
     stack->addWidget(scroll, 1);
+    stack->addWidget(kit::divider(Qt::Horizontal, this));
     auto *footer = new QHBoxLayout;
-    m_statusLabel = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this)->wrapping();
+    footer->setContentsMargins(12, 12, 12, 12);
+    m_statusLabel = new ClampedText(QString(), 2, this);
+    kit::setTextStyle(m_statusLabel, TextStyle::Callout, ThemeColor::TextSecondary);
     m_statusLabel->hide();
     footer->addWidget(m_statusLabel, 1);
+    m_footerSpinner = new Spinner(16, this);
+    footer->addWidget(m_footerSpinner);
+    footer->addStretch(0);
     auto *done = new QPushButton(QStringLiteral("Done"), this);
     done->setShortcut(Qt::Key_Escape);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -214,9 +252,14 @@ void RecapSpeechSheet::showEvent(QShowEvent *event)
     write();
 }
 
+QString RecapSpeechSheet::waitingText() const
+{
+    return m_waitingText->text();
+}
+
 QString RecapSpeechSheet::status() const
 {
-    return m_statusLabel->isHidden() ? QString() : m_statusLabel->text();
+    return m_statusLabel->isHidden() ? QString() : m_statusLabel->fullText();
 }
 
 void RecapSpeechSheet::setLength(recap::SpeechLength length)
@@ -233,15 +276,20 @@ void RecapSpeechSheet::setContext(const QString &context)
 void RecapSpeechSheet::setText(const QString &text)
 {
     m_text = text;
-    m_speech->setText(text.isEmpty() ? (m_working ? QStringLiteral("Claude is writing it.") : QStringLiteral("Nothing written yet."))
-                                     : text);
+    m_speech->setText(text);
+    m_speech->setVisible(!text.isEmpty());
+    m_waiting->setVisible(text.isEmpty());
+    m_waitingText->setText(m_working ? QStringLiteral("Claude is writing it.") : QStringLiteral("Nothing written yet."));
+    // One spinner: in the middle while there is nothing to show, in the footer over a speech.
+    m_bodySpinner->setVisible(m_working && text.isEmpty());
+    m_footerSpinner->setVisible(m_working && !text.isEmpty());
     m_writeButton->setText(text.isEmpty() ? QStringLiteral("Write It") : QStringLiteral("Write Again"));
     m_copyButton->setEnabled(!text.isEmpty());
 }
 
 void RecapSpeechSheet::setStatus(const std::optional<QString> &status)
 {
-    m_statusLabel->setText(status.value_or(QString()));
+    m_statusLabel->setFullText(status.value_or(QString()));
     m_statusLabel->setVisible(status.has_value());
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 
 class AuthStore;
+class ClampedText;
 class FilterMenu;
 struct FilterOptions;
 class AvatarCache;
@@ -93,6 +94,11 @@ public:
 
     QString text() const { return m_text; }
     QString status() const;
+    //! What stands where the speech goes while there is none.
+    QString waitingText() const;
+    Spinner *bodySpinner() const { return m_bodySpinner; }
+    Spinner *footerSpinner() const { return m_footerSpinner; }
+    QPlainTextEdit *contextField() const { return m_context; }
     bool working() const { return m_working; }
     recap::SpeechLength length() const { return m_length; }
     void setLength(recap::SpeechLength length);
@@ -117,7 +123,12 @@ private:
     QComboBox *m_lengthPicker = nullptr;
     QPlainTextEdit *m_context = nullptr;
     QLabel *m_speech = nullptr;
-    QLabel *m_statusLabel = nullptr;
+    //! "Nothing written yet." or, with a spinner, "Claude is writing it.": in the speech's place.
+    QWidget *m_waiting = nullptr;
+    QLabel *m_waitingText = nullptr;
+    Spinner *m_bodySpinner = nullptr;
+    Spinner *m_footerSpinner = nullptr;
+    ClampedText *m_statusLabel = nullptr;
     QPushButton *m_writeButton = nullptr;
     QPushButton *m_copyButton = nullptr;
 };

@@ -485,7 +485,7 @@ void SessionChangesPane::showActionResult(const std::optional<QString> &result)
 
 QMenu *SessionChangesPane::menuFor(const QModelIndex &index)
 {
-    auto *menu = new kit::Menu(this);
+    auto *menu = new QMenu(this);
     const std::optional<ChangedFile> file = m_model->file(index);
     if (!file)
         return menu;
@@ -499,9 +499,9 @@ QMenu *SessionChangesPane::menuFor(const QModelIndex &index)
             menu->addAction(QStringLiteral("Stage"), this, [this, target] {
                 runAction(QStringLiteral("staging a file"), [this, target] { return m_changes.stage(target, m_session); });
             });
-        kit::markDestructive(menu->addAction(
-            target.status == ChangedFile::Status::untracked ? QStringLiteral("Delete File") : QStringLiteral("Discard Changes"), this,
-            [this, target] { confirmDiscard(target); }));
+        kit::addDestructiveAction(
+            menu, target.status == ChangedFile::Status::untracked ? QStringLiteral("Delete File") : QStringLiteral("Discard Changes"), this,
+            [this, target] { confirmDiscard(target); });
         menu->addSeparator();
     }
     const CodeEditor editor = codeeditor::chosen(m_environment.preferences);
