@@ -12,6 +12,7 @@
 #include "GitHubSim.h"
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
+#include "stats/StatsTableLayout.h"
 #include "ui/AvatarCache.h"
 
 #include <QLabel>
@@ -269,6 +270,25 @@ TEST_F(BoardLayoutViewsTest, InsightsListTheStatusesWithTheirCaption)
     const StatsCell first = insights->table()->cell(0, QStringLiteral("status"));
     ASSERT_TRUE(std::holds_alternative<TextCell>(first.content));
     EXPECT_EQ(std::get<TextCell>(first.content).dot, boardlayout::optionColor(status->options.first().color));
+}
+
+TEST_F(BoardLayoutViewsTest, InsightsHeadingsEachFitTheirColumn)
+{
+    auto p = page();
+    p->layoutButtons().at(2)->click();
+    auto *insights = dynamic_cast<BoardInsightsView *>(p->currentPane());
+    ASSERT_NE(insights, nullptr);
+    p->resize(1000, 600);
+    p->show();
+    const QFontMetricsF heading(theme::font(TextStyle::Callout, QFont::Medium));
+    const QList<StatsColumnShape> &columns = insights->table()->content().columns;
+    ASSERT_EQ(columns.size(), 5);
+    for (const StatsColumnShape &column : columns) {
+        const QRect place = insights->table()->headingRect(column.id);
+        // The heading's text stands between the paddings, clear of the sort mark's slot.
+        EXPECT_LE(heading.horizontalAdvance(column.title) + 2 * stats::kCellPadding + stats::kSortSlot, place.width())
+            << column.title.toStdString();
+    }
 }
 
 TEST_F(BoardLayoutViewsTest, InsightsAreWorkedOutOncePerChangeOfTheirInputs)

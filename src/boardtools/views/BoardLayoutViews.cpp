@@ -697,7 +697,7 @@ void BoardInsightsView::redraw()
          [](const Row &row) {
              return StatsCell{NumberCell{row.time.p75 ? formatDuration(*row.time.p75) : QStringLiteral("-"), true}, QString()};
          }},
-        {{QStringLiteral("spells"), QStringLiteral("Spells"), QStringLiteral("Spells that ended in the period"), 50, 0, std::nullopt},
+        {{QStringLiteral("spells"), QStringLiteral("Spells"), QStringLiteral("Spells that ended in the period"), 64, 0, std::nullopt},
          [](const Row &row) { return StatsSortKey::number(double(row.time.count)); },
          [](const Row &row) { return StatsCell{NumberCell{QString::number(row.time.count), true}, QString()}; }},
     };
