@@ -14,6 +14,7 @@
 #include "stats/StatsTableAccessible.h"
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
+#include "ui/SidewaysBar.h"
 #include "ui/SparkCharts.h"
 
 #include <QAccessible>
@@ -193,6 +194,9 @@ StatsTable::StatsTable(QWidget *parent)
     // Kept until a paint covers it: a table hidden meanwhile draws them when next shown.
     connect(m_paintRest, &QTimer::timeout, this, [this] { viewport()->update(m_deferred); });
     kit::flatScrollBars(this);
+    // The page scrolls the table up and down: its own sideways bar, under its last row, is
+    // stood in for at the bottom of the page while out of sight.
+    new SidewaysBar(this);
     statsaccessible::install();
     relayout();
 }

@@ -13,6 +13,7 @@
 #include "metrics/DurationFormat.h"
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
+#include "stats/StatsTableLayout.h"
 #include "ui/AvatarCache.h"
 
 #include <QAbstractButton>
@@ -333,6 +334,29 @@ TEST(BoardInsightsGridTest, AGridOfTheRowsInTheirOrderThatSortsNothing)
     // New rows replace the old.
     grid.setRows({rows.at(2)});
     EXPECT_EQ(grid.statuses(), QStringList{"Archived"});
+}
+
+TEST_F(BoardLayoutViewsTest, InsightsHeadingsEachFitTheirColumn)
+{
+    auto p = page();
+    p->layoutButtons().at(2)->click();
+    auto *insights = dynamic_cast<BoardInsightsView *>(p->currentPane());
+    ASSERT_NE(insights, nullptr);
+    p->resize(1000, 600);
+    p->show();
+    QCoreApplication::processEvents();
+    const QStringList headings = insights->grid()->headings();
+    ASSERT_EQ(headings.size(), 5);
+    for (const QString &heading : headings) {
+        QLabel *label = nullptr;
+        for (QLabel *candidate : insights->grid()->findChildren<QLabel *>())
+            if (candidate->text() == heading)
+                label = candidate;
+        ASSERT_NE(label, nullptr) << heading.toStdString();
+        // Its whole text in the room its column gives it.
+        EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(heading), label->contentsRect().width() + 0.5)
+            << heading.toStdString();
+    }
 }
 
 TEST_F(BoardLayoutViewsTest, InsightsAreWorkedOutOncePerChangeOfTheirInputs)

@@ -30,6 +30,7 @@
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
 #include "ui/FilterChip.h"
+#include "ui/FrozenColumn.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 
@@ -1190,6 +1191,67 @@ TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
     ASSERT_TRUE(p->hasPickedCell());
     p->sortButton()->menu()->actions().at(2)->trigger(); // another order: a change of the view
     EXPECT_FALSE(p->hasPickedCell());
+}
+
+TEST_F(FieldViewPageTest, GridKeepsItsRowNamesInViewAndShowsACutNameWholeOnHover)
+{
+    // Rows by label, one column per assignee: thirty columns, far wider than the page.
+    const QString longName = QStringLiteral("A label long enough that no grid column could ever show it whole");
+    const QString wideName = QStringLiteral("Within sixty characters, yet wider than 220");
+    QList<IssueRecord> issues;
+    for (int n = 1; n <= 30; ++n)
+        issues.append(record(QStringLiteral("I%1").arg(n), n, 1, {QStringLiteral("person-%1").arg(n, 2, 10, QChar(u'0'))},
+                             {n == 1 ? longName : n == 2 ? wideName : QStringLiteral("bug")}));
+    setIssues(issues);
+    FieldView view = storeView({FieldKey::of(Case::label), FieldKey::of(Case::assignee)});
+    view.layout = FieldViewLayout::grid;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    auto p = page(view.id);
+    ASSERT_EQ(p->state(), QStringLiteral("grid"));
+    p->resize(900, 700);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QTreeView *grid = p->gridView();
+    auto *names = grid->findChild<FrozenColumn *>();
+    ASSERT_TRUE(names) << "the grid keeps its rows' names in view";
+    EXPECT_EQ(names->column(), 0);
+
+    QScrollBar *sideways = grid->horizontalScrollBar();
+    ASSERT_GT(sideways->maximum(), 0) << "thirty columns do not fit 900 points";
+    sideways->setValue(sideways->maximum());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(names->isVisible());
+    EXPECT_EQ(names->geometry().left(), grid->viewport()->geometry().left());
+    EXPECT_EQ(names->width(), grid->header()->sectionSize(0));
+    EXPECT_LT(grid->header()->sectionViewportPosition(0), 0) << "the table itself scrolled its names away";
+    const QAbstractItemModel *model = p->gridModel();
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QRect cell = names->visualRect(model->index(row, 0));
+        EXPECT_TRUE(names->viewport()->rect().contains(cell.center())) << row;
+        shown.append(model->index(row, 0).data().toString());
+    }
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_EQ(shown.at(3), QStringLiteral("Total"));
+    const qsizetype cut = shown.indexOf(kit::outsideName(longName));
+    ASSERT_GE(cut, 0);
+    EXPECT_TRUE(shown.at(cut).endsWith(u'…')) << "a name this long is cut for its length";
+    const qsizetype wide = shown.indexOf(wideName);
+    ASSERT_GE(wide, 0);
+    const qsizetype fits = shown.indexOf(QStringLiteral("bug"));
+    ASSERT_GE(fits, 0);
+
+    // Hovering a name: a cut one shows whole, one shown whole shows nothing.
+    const auto helpAt = [&](qsizetype row) {
+        const QPoint point = names->visualRect(model->index(int(row), 0)).center();
+        QHelpEvent help(QEvent::ToolTip, point, names->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(names->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(helpAt(cut), longName);
+    EXPECT_EQ(helpAt(wide), wideName) << "cut to its column";
+    helpAt(fits);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "stats/StatsTableLayout.h"
 #include "stats/StatsTables.h"
 #include "ui/AvatarCache.h"
+#include "ui/SidewaysBar.h"
 #include "platform/Theme.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QAccessible>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSet>
 #include <QPaintEvent>
 #include <QRegion>
@@ -690,4 +693,56 @@ TEST(StatsTable, ScrolledSidewaysItsFirstColumnStaysInViewAndTheOthersPassUnderI
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(10, table.rowRect(2).center().y()));
     ASSERT_EQ(clicked.size(), 1);
     EXPECT_EQ(clicked.first().first().toString(), QStringLiteral("r3"));
+}
+
+TEST(StatsTable, TallerThanThePageItsSidewaysBarStandsAtThePagesBottomUntilItsOwnIsInSight)
+{
+    QList<Row> many;
+    for (int n = 0; n < 60; ++n)
+        many.append({QStringLiteral("r%1").arg(n), double(n)});
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    auto *table = new StatsTable(body);
+    table->setContent(content(many));
+    column->addWidget(table);
+    page.setWidget(body);
+    // Narrower than the table's columns and far shorter than its sixty rows.
+    page.resize(220, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QScrollBar *own = table->horizontalScrollBar();
+    ASSERT_GT(own->maximum(), 0);
+    auto *standIn = table->findChild<SidewaysBar *>();
+    ASSERT_TRUE(standIn);
+
+    // At the top of the page: the table's own bar is far below; the stand-in lies on the page's
+    // bottom edge, as wide as the table's bar.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(standIn->isVisible());
+    const QPoint pageBottom = page.viewport()->mapToGlobal(QPoint(0, page.viewport()->height()));
+    EXPECT_EQ(standIn->mapToGlobal(QPoint(0, standIn->height())).y(), pageBottom.y());
+    EXPECT_EQ(standIn->width(), own->width());
+    EXPECT_EQ(standIn->maximum(), own->maximum());
+
+    // Moving it moves the table, and the table's scrolling moves it.
+    standIn->setValue(standIn->maximum());
+    EXPECT_EQ(own->value(), own->maximum());
+    own->setValue(0);
+    EXPECT_EQ(standIn->value(), 0);
+
+    // Scrolled down to the table's end: its own bar is in sight and the stand-in goes.
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(standIn->isVisible());
+    page.verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(standIn->isVisible());
+
+    // Wide enough for its columns: nothing to scroll, no bar.
+    page.resize(1200, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(own->maximum(), 0);
+    EXPECT_FALSE(standIn->isVisible());
 }

@@ -5,9 +5,12 @@
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 #include <utility>
 
@@ -142,6 +145,9 @@ QVariant FieldGridModel::data(const QModelIndex &index, int role) const
     if (index.column() == 0) {
         if (role == Qt::DisplayRole)
             return totalRow ? QStringLiteral("Total") : kit::outsideName(m_grid.rows.at(r).name.value_or(noValueText));
+        if (role == Qt::ToolTipRole)
+            return totalRow ? QStringLiteral("Total")
+                            : kit::outsideName(m_grid.rows.at(r).name.value_or(noValueText), outside::wholeName);
         if (role == SecondaryRole)
             return !totalRow && m_grid.rows.at(r).isNoValue();
         if (role == TotalRole)
@@ -250,6 +256,32 @@ QSize FieldGridDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     return {total ? 60 : 84, height};
 }
 
+namespace {
+
+//! The room a row's name has in its cell.
+int rowNameWidth(const QStyleOptionViewItem &option)
+{
+    return option.rect.width() - 2 - 4;
+}
+
+} // namespace
+
+bool FieldGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                  const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || index.column() != 0)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // A row's name cut, to its column or for its length, shows whole on hover; one shown whole
+    // needs no help.
+    const QString shown = index.data().toString();
+    const QString whole = index.data(Qt::ToolTipRole).toString();
+    if (shown != whole || option.fontMetrics.horizontalAdvance(shown) > rowNameWidth(option))
+        QToolTip::showText(event->globalPos(), whole, view, option.rect);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
@@ -261,7 +293,7 @@ void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         painter->setFont(total ? styled(TextStyle::Caption, QFont::DemiBold) : option.font);
         painter->setPen(theme::color(secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary));
         painter->drawText(r.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, int(r.width()) - 4));
+                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, rowNameWidth(option)));
         painter->restore();
         return;
     }

@@ -24,6 +24,7 @@
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "ui/CentredColumn.h"
+#include "ui/FrozenColumn.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 
@@ -269,6 +270,10 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_grid->setUniformRowHeights(true);
     m_grid->header()->setStretchLastSection(false);
     m_grid->header()->setDefaultAlignment(Qt::AlignCenter);
+    // The rows' names stay in view while a grid of many columns scrolls sideways.
+    auto *names = new FrozenColumn(m_grid);
+    names->setItemDelegate(new FieldGridDelegate(names));
+    names->header()->setDefaultAlignment(m_grid->header()->defaultAlignment());
     connect(m_grid, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() > 0 && (index.flags() & Qt::ItemIsEnabled))
             pickCell(index.row(), index.column() - 1);
