@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace screenfit {
 
@@ -84,12 +85,13 @@ public:
         switch (event->type()) {
         case QEvent::Show:
             m_shown.start();
+            m_frame.reset();
             refitSoon(window);
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            // Later moves are the user's, and the window goes where they put it.
-            if (m_shown.isValid() && m_shown.elapsed() < settlingMs)
+            // Only a new frame refits: a size the program sets, or later moves of the user's, stand.
+            if (m_shown.isValid() && m_shown.elapsed() < settlingMs && m_frame && frameMargins(window) != *m_frame)
                 refitSoon(window);
             break;
         default:
@@ -108,6 +110,7 @@ private:
         m_pending = true;
         QTimer::singleShot(0, this, [this, window] {
             m_pending = false;
+            m_frame = frameMargins(window);
             refit(window);
         });
     }
@@ -128,6 +131,8 @@ private:
     QSize m_wanted;
     bool m_fixed;
     QElapsedTimer m_shown;
+    //! The frame the window was last fitted with.
+    std::optional<QSize> m_frame;
     bool m_pending = false;
 };
 

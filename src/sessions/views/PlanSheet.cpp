@@ -41,6 +41,7 @@ PlanSheet::PlanSheet(const CodeSession &session, const QString &path, QWidget *p
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
+    setWindowTitle(QFileInfo(path).fileName());
     m_title = kit::label(QFileInfo(path).fileName(), TextStyle::Headline, ThemeColor::TextPrimary, this);
     header->addWidget(m_title);
     header->addStretch(1);

@@ -284,6 +284,7 @@ void SessionPanel::read(const QString &path)
         m_readingHost->deleteLater();
     }
     m_readingPath = path;
+    m_readingSheet->setWindowTitle(QFileInfo(path).fileName());
     m_readingHost = new HarnessDocumentHost(
         *m_environment.harness, *m_environment.configs, m_session.issue.org, path,
         [make = m_environment.harnessPage, org = m_session.issue.org, this](const std::shared_ptr<const HarnessIndex> &index,
