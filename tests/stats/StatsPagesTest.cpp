@@ -19,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
 #include <QPromise>
 #include <QTest>
@@ -172,6 +175,17 @@ TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
     ASSERT_TRUE(popover);
     EXPECT_EQ(popover->frameShape(), QFrame::StyledPanel) << "a popover shows its edge";
     EXPECT_GT(popover->frameWidth(), 0);
+    // The meanings of every group start on one line, whatever the length of each group's names.
+    const QList<ColumnGuide::Group> &groups = people->guideButton()->guide().groups;
+    ASSERT_GE(groups.size(), 2);
+    QList<int> starts;
+    for (const ColumnGuide::Group &group : groups)
+        for (const auto &entry : group.entries)
+            for (const QLabel *label : popover->findChildren<QLabel *>())
+                if (label->text() == entry.second)
+                    starts.append(label->mapTo(popover, QPoint(0, 0)).x());
+    ASSERT_GE(starts.size(), 2);
+    EXPECT_EQ(std::count(starts.cbegin(), starts.cend(), starts.first()), starts.size()) << "meanings start at different places";
 }
 
 TEST_F(StatsPagesTest, ALargeTeamsLastRowIsReachedInASmallWindowWhichTheTableNeverGrows)
