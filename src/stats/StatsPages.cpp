@@ -65,15 +65,17 @@ void ColumnGuideButton::toggle()
         for (const auto &[term, meaning] : group.entries) {
             auto *name = kit::label(term, TextStyle::Callout, ThemeColor::TextPrimary, m_popover);
             name->setFont(theme::font(TextStyle::Callout, QFont::Medium));
-            grid->addWidget(name, row, 0);
-            grid->addWidget(kit::label(meaning, TextStyle::Callout, ThemeColor::TextSecondary, m_popover), row++, 1);
+            grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
+            // A meaning longer than the guide's width takes another line rather than being cut.
+            grid->addWidget(kit::label(meaning, TextStyle::Callout, ThemeColor::TextSecondary, m_popover)->wrapping(), row++, 1);
         }
     }
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
     if (m_guide.footnote)
         column->addWidget(kit::label(*m_guide.footnote, TextStyle::Caption, ThemeColor::TextSecondary, m_popover)->wrapping());
-    m_popover->adjustSize();
+    // As tall as its wrapped meanings need at its width.
+    kit::fitHeight(m_popover);
     m_popover->move(mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height())));
     m_popover->show();
     // Under the button, but kept inside the window (the button stands at its trailing edge); its
