@@ -8,6 +8,7 @@
 #include "ui/ScreenFit.h"
 
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -242,7 +243,9 @@ void ReviewDiffView::openEditor(int row)
         return;
     if (m_popup)
         m_popup->deleteLater();
-    auto *popup = new QWidget(this, Qt::Popup);
+    // Framed: over the diff's rows of the same shades its edge would not show otherwise.
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setFrameShape(QFrame::StyledPanel);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("commentPopover"));
     auto *layout = new QVBoxLayout(popup);
