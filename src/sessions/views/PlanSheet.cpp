@@ -6,6 +6,7 @@
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/Spinner.h"
+#include "ui/ScreenFit.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -35,7 +36,8 @@ PlanSheet::PlanSheet(const CodeSession &session, const QString &path, QWidget *p
     , m_reader(reader ? std::move(reader) : Reader(&runShellScriptInBackground))
 {
     setMinimumSize(640, 480);
-    resize(760, 720);
+    // As large as asked where the screen holds it; a shorter screen takes its height, and the body scrolls.
+    screenfit::fitWindow(this, QSize(760, 720));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
