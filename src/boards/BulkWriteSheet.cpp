@@ -183,6 +183,7 @@ BulkWriteSheet::BulkWriteSheet(QString title, QString explanation, QString actio
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
+    setWindowTitle(title);
     m_title = kit::label(title, TextStyle::Title3);
     m_title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
     column->addWidget(m_title);

@@ -235,6 +235,7 @@ void AbsenceSheet::refresh()
     const auto fit = qScopeGuard([this] { adjustSize(); });
     const QString name = settingsrows::displayName(person());
     m_title->setText((isNew() ? QStringLiteral("Add time off for ") : QStringLiteral("Edit time off for ")) + name);
+    setWindowTitle(m_title->text());
     m_confirm->setText(isNew() ? QStringLiteral("Add") : QStringLiteral("Save"));
     const bool longer = length() == AbsenceLength::Longer;
     m_form->setRowVisible(m_days, longer);

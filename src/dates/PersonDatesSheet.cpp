@@ -321,6 +321,7 @@ PersonDatesSheet::PersonDatesSheet(DatesEnvironment environment, QString org, Pe
     if (environment.avatars)
         header->addWidget(new Avatar(person.avatarUrl, 26, *environment.avatars));
     const QString name = settingsrows::displayName(person);
+    setWindowTitle(name);
     header->addWidget(kit::label(name, TextStyle::Title3));
     header->addStretch();
     if (showPerson) {

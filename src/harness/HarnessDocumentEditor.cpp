@@ -7,6 +7,7 @@
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessStore.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -43,8 +44,9 @@ HarnessDocumentEditor::HarnessDocumentEditor(HarnessStore &store, QString org, H
 {
     setObjectName(QStringLiteral("harnessDocumentEditor"));
     setWindowTitle(kind == HarnessKind::plans ? QStringLiteral("New Plan") : harnessauthoring::newDocumentTitle(kind));
-    resize(640, 720);
     setMinimumHeight(560);
+    // As large as asked where the screen holds it; a shorter screen takes its height, and the body scrolls.
+    screenfit::fitWindow(this, QSize(640, 720));
     setMaximumHeight(860);
     auto *outer = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);

@@ -4,6 +4,7 @@
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -26,8 +27,9 @@ HarnessPromptEditor::HarnessPromptEditor(HarnessStore &store, claude::ClaudeRunn
 {
     setObjectName(QStringLiteral("harnessPromptEditor"));
     setWindowTitle(m_prompt ? QStringLiteral("Edit Prompt") : QStringLiteral("New Prompt"));
-    resize(600, 700);
     setMinimumHeight(520);
+    // As large as asked where the screen holds it; a shorter screen takes its height, and the body scrolls.
+    screenfit::fitWindow(this, QSize(600, 700));
     setMaximumHeight(820);
     auto *form = new QVBoxLayout;
     m_draft = new DraftWithClaudeSection(store, runner, HarnessKind::prompts, m_org, m_setup, std::move(authoringPrompt),

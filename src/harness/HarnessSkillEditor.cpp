@@ -4,6 +4,7 @@
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -22,8 +23,9 @@ HarnessSkillEditor::HarnessSkillEditor(HarnessStore &store, claude::ClaudeRunner
 {
     setObjectName(QStringLiteral("harnessSkillEditor"));
     setWindowTitle(m_document ? QStringLiteral("Edit Skill") : QStringLiteral("New Skill"));
-    resize(640, 720);
     setMinimumHeight(560);
+    // As large as asked where the screen holds it; a shorter screen takes its height, and the body scrolls.
+    screenfit::fitWindow(this, QSize(640, 720));
     setMaximumHeight(860);
     auto *form = new QVBoxLayout;
     m_draft = new DraftWithClaudeSection(store, runner, HarnessKind::skills, m_org, m_setup, std::move(authoringPrompt),

@@ -52,30 +52,34 @@ void ColumnGuideButton::toggle()
     auto *column = new QVBoxLayout(m_popover);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
+    // One grid for every group, so that the groups' meanings start on one line.
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(3);
+    int row = 0;
     for (const ColumnGuide::Group &group : m_guide.groups) {
-        auto *block = new QVBoxLayout;
-        block->setSpacing(3);
+        if (row > 0)
+            grid->setRowMinimumHeight(row++, 7);
         if (group.title) {
             auto *title = kit::label(group.title->toUpper(), TextStyle::Caption, ThemeColor::TextSecondary, m_popover);
             title->setObjectName(QStringLiteral("groupTitle"));
             title->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
-            block->addWidget(title);
+            grid->addWidget(title, row++, 0, 1, 2);
         }
-        auto *grid = new QGridLayout;
-        grid->setHorizontalSpacing(10);
-        grid->setVerticalSpacing(3);
-        for (qsizetype i = 0; i < group.entries.size(); ++i) {
-            auto *name = kit::label(group.entries[i].first, TextStyle::Callout, ThemeColor::TextPrimary, m_popover);
+        for (const auto &[term, meaning] : group.entries) {
+            auto *name = kit::label(term, TextStyle::Callout, ThemeColor::TextPrimary, m_popover);
             name->setFont(theme::font(TextStyle::Callout, QFont::Medium));
-            grid->addWidget(name, int(i), 0);
-            grid->addWidget(kit::label(group.entries[i].second, TextStyle::Callout, ThemeColor::TextSecondary, m_popover), int(i), 1);
+            grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
+            // A meaning longer than the guide's width takes another line rather than being cut.
+            grid->addWidget(kit::label(meaning, TextStyle::Callout, ThemeColor::TextSecondary, m_popover)->wrapping(), row++, 1);
         }
-        block->addLayout(grid);
-        column->addLayout(block);
     }
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
     if (m_guide.footnote)
         column->addWidget(kit::label(*m_guide.footnote, TextStyle::Caption, ThemeColor::TextSecondary, m_popover)->wrapping());
-    m_popover->adjustSize();
+    // As tall as its wrapped meanings need at its width.
+    kit::fitHeight(m_popover);
     m_popover->move(mapToGlobal(QPoint(width() / 2 - m_popover->width() / 2, height())));
     m_popover->show();
     // Under the button, but kept inside the window (the button stands at its trailing edge); its

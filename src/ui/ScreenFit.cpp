@@ -1,14 +1,17 @@
 #include "ui/ScreenFit.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace screenfit {
 
@@ -59,7 +62,8 @@ QRect clientArea(const QWidget *window)
 }
 
 //! Fits a window again once it has been shown, when its frame is known: a frame that makes it
-//! larger than its screen takes its room from the window.
+//! larger than its screen takes its room from the window. A window manager frames a window some
+//! turns after it is shown, and says so by moving it; the moves of that first moment are followed.
 class RefitOnShow final : public QObject
 {
 public:
@@ -77,26 +81,59 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show) {
-            auto *window = static_cast<QWidget *>(watched);
-            // The frame is set on the window's next turn.
-            QTimer::singleShot(0, window, [window, wanted = m_wanted, fixed = m_fixed] {
-                const QSize size = boundedSize(wanted, clientArea(window));
-                if (fixed)
-                    window->setFixedSize(size);
-                else if (window->width() > size.width() || window->height() > size.height()) {
-                    window->setMinimumSize(boundedSize(window->minimumSize(), clientArea(window)));
-                    window->resize(window->size().boundedTo(size));
-                }
-                keepOnScreen(window);
-            });
+        auto *window = static_cast<QWidget *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+            m_shown.start();
+            m_frame.reset();
+            refitSoon(window);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // Only a new frame refits: a size the program sets, or later moves of the user's, stand.
+            if (m_shown.isValid() && m_shown.elapsed() < settlingMs && m_frame && frameMargins(window) != *m_frame)
+                refitSoon(window);
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    static constexpr qint64 settlingMs = 2000;
+
+    void refitSoon(QWidget *window)
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QTimer::singleShot(0, this, [this, window] {
+            m_pending = false;
+            m_frame = frameMargins(window);
+            refit(window);
+        });
+    }
+
+    void refit(QWidget *window) const
+    {
+        const QSize size = boundedSize(m_wanted, clientArea(window));
+        if (m_fixed && window->size() != size)
+            window->setFixedSize(size);
+        else if (!m_fixed && (window->width() > size.width() || window->height() > size.height()))
+            window->setMinimumSize(boundedSize(window->minimumSize(), clientArea(window)));
+        const QRect client = fittedClientGeometry(window->frameGeometry(), window->geometry(), availableArea(window));
+        if (client.size() != window->size())
+            window->resize(client.size());
+        keepOnScreen(window);
+    }
+
     QSize m_wanted;
     bool m_fixed;
+    QElapsedTimer m_shown;
+    //! The frame the window was last fitted with.
+    std::optional<QSize> m_frame;
+    bool m_pending = false;
 };
 
 void refitOnShow(QWidget *window, const QSize &wanted, bool fixed)
@@ -136,6 +173,21 @@ void keepOnScreen(QWidget *window)
     at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
     if (at != frame.topLeft())
         window->move(at);
+}
+
+QRect fittedClientGeometry(const QRect &frame, const QRect &client, const QRect &area)
+{
+    if (!area.isValid())
+        return client;
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const QSize room(std::max(0, area.width() - margins.left() - margins.right()),
+                     std::max(0, area.height() - margins.top() - margins.bottom()));
+    const QSize size = client.size().boundedTo(room);
+    const QSize framed(size.width() + margins.left() + margins.right(), size.height() + margins.top() + margins.bottom());
+    const QPoint at(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - framed.width())),
+                    std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - framed.height())));
+    return QRect(at + QPoint(margins.left(), margins.top()), size);
 }
 
 void placePopover(QWidget *popover, const QWidget *anchor, Edge edge)

@@ -37,6 +37,11 @@ void fixWindowSize(QWidget *window, const QSize &size);
 //! Moves a shown window back onto its screen's available area where it runs past an edge.
 void keepOnScreen(QWidget *window);
 
+//! The client area a window framed as `frame` around `client` takes so that its frame lies on
+//! `area`: its own size or as much as the area holds beside the frame, moved as little as needed
+//! (an empty area bounds nothing).
+QRect fittedClientGeometry(const QRect &frame, const QRect &client, const QRect &area);
+
 //! Sizes `popover` to its content, no larger than its screen, and moves it under `anchor` as
 //! `popoverPosition` says.
 void placePopover(QWidget *popover, const QWidget *anchor, Edge edge = Edge::Trailing);

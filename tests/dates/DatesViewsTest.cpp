@@ -94,6 +94,7 @@ TEST_F(DatesViewsTest, TheAbsenceSheetSavesWorkingDaysAroundABankHoliday)
         sheet.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(sheet.title()->text(), u"Add time off for Mara Lind");
+        EXPECT_EQ(sheet.windowTitle(), sheet.title()->text()) << "a window manager's title bar names the sheet";
         EXPECT_EQ(sheet.confirmButton()->text(), u"Add");
         EXPECT_EQ(sheet.lengthChoice()->currentText(), u"Full day");
         EXPECT_TRUE(m_holidays->holidays().contains(QStringLiteral("GB 2025"))) << "the sheet loaded the org's region";

@@ -1372,6 +1372,7 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->stage(), QStringLiteral("walk"));
     EXPECT_EQ(sheet->titleText(), QStringLiteral("Fill In Status"));
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Fill In")) << "a window manager's title bar names the sheet";
     EXPECT_EQ(sheet->counterText(), QStringLiteral("1 of 1"));
     EXPECT_FALSE(sheet->reviewButton()->isEnabled());
     const QList<QPushButton *> options = sheet->optionButtons(QStringLiteral("Status"));

@@ -636,6 +636,7 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
 {
     metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
     MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Add Measurable"));
     EXPECT_FALSE(editor.canSave()) << "no name and no metric";
     EXPECT_TRUE(editor.footerText().startsWith(QStringLiteral("You enter it each week")));
     editor.chooseMetric(ScorecardMetric::Answered);
@@ -656,6 +657,7 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
     EXPECT_EQ(stored[1].target, 12);
 
     MeasurableEditor again(*m_configs, m_orgs, acme, stored[1], ScorecardCadence::Weekly);
+    EXPECT_EQ(again.windowTitle(), QStringLiteral("Edit Measurable"));
     again.deleteMeasurable(true);
     EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
 }

@@ -344,6 +344,8 @@ TEST_F(InvestmentSettingsViewTest, ARunawayPatternIsNamedUnderItsCondition)
                                      {InvestmentCondition{QUuid::createUuid(), QStringLiteral("title"), std::nullopt,
                                                           QStringLiteral("matches"), QStringLiteral("^(b+)+$")}}}};
     auto sheet = editor(category);
+    EXPECT_EQ(rows(*sheet).first()->findChild<QLineEdit *>(QStringLiteral("investmentConditionValue"))->cursorPosition(), 0)
+        << "a stored pattern shows from its start";
     auto *note = rows(*sheet).first()->findChild<QLabel *>(QStringLiteral("investmentConditionRunaway"));
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(note->isHidden());

@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFrame>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -165,6 +166,12 @@ TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
     // An own comment on the removed row keeps its old-side line.
     diff->openEditor(1);
     ASSERT_TRUE(diff->editor());
+    {
+        const auto *popover = qobject_cast<const QFrame *>(diff->editor()->window());
+        ASSERT_NE(popover, nullptr) << "the editor opens in a popover of its own";
+        EXPECT_EQ(popover->frameShape(), QFrame::StyledPanel) << "a popover shows its edge";
+        EXPECT_GT(popover->frameWidth(), 0);
+    }
     EXPECT_FALSE(diff->editor()->addButton()->isEnabled());
     diff->editor()->field()->setPlainText(QStringLiteral("  Why was this removed?\n"));
     diff->editor()->addButton()->click();

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -183,6 +185,53 @@ TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
         EXPECT_EQ(title->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
     }
     EXPECT_EQ(titles, (QStringList{"AUTHORING", "REVIEWING"}));
+    // The meanings of every group start on one line, whatever the length of each group's names.
+    const QList<ColumnGuide::Group> &groups = people->guideButton()->guide().groups;
+    ASSERT_GE(groups.size(), 2);
+    QList<int> starts;
+    for (const ColumnGuide::Group &group : groups)
+        for (const auto &entry : group.entries)
+            for (const QLabel *label : popover->findChildren<QLabel *>())
+                if (label->text() == entry.second)
+                    starts.append(label->mapTo(popover, QPoint(0, 0)).x());
+    ASSERT_GE(starts.size(), 2);
+    EXPECT_EQ(std::count(starts.cbegin(), starts.cend(), starts.first()), starts.size()) << "meanings start at different places";
+}
+
+// A meaning longer than the guide's width takes more lines inside it rather than running past its
+// edge, cut.
+TEST(ColumnGuideButtonTest, ALongMeaningWrapsInsideTheGuide)
+{
+    const QString longMeaning = QStringLiteral("Runs up to 60s, 5, 10, 20, 60 minutes, longer, and then a good deal more besides that");
+    ColumnGuide guide;
+    guide.groups = {ColumnGuide::Group{QStringLiteral("Repositories"),
+                                       {{QStringLiteral("Run time"), QStringLiteral("Wall clock summed over runs")},
+                                        {QStringLiteral("Distribution"), longMeaning}}}};
+    QWidget window;
+    auto *button = new ColumnGuideButton(guide, &window);
+    window.resize(800, 600);
+    button->move(760, 10);
+    window.show();
+    button->click();
+    QFrame *popover = button->popover();
+    ASSERT_NE(popover, nullptr);
+    QApplication::processEvents();
+    const QRect inside = popover->contentsRect();
+    int checked = 0;
+    for (const QLabel *label : popover->findChildren<QLabel *>()) {
+        if (label->text() != longMeaning && label->text() != guide.groups[0].entries[0].second)
+            continue;
+        ++checked;
+        const QRect at(label->mapTo(popover, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(inside.contains(at)) << label->text().toStdString() << " runs past the guide's edge";
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString() << " is cut";
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " is cut";
+        }
+    }
+    EXPECT_EQ(checked, 2);
+    popover->close();
 }
 
 TEST_F(StatsPagesTest, ALargeTeamsLastRowIsReachedInASmallWindowWhichTheTableNeverGrows)

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMargins>
 #include <QTest>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -73,6 +74,43 @@ TEST(ScreenFit, ASizeIsBoundedByTheAvailableArea)
     };
     for (const auto &c : cases)
         EXPECT_EQ(boundedSize(c.wanted, c.area), c.fitted) << c.wanted.width() << "x" << c.wanted.height();
+}
+
+// A framed window (a title bar of 20 and borders of 1, as a window manager draws them) kept with its
+// frame on the screen's available area.
+TEST(ScreenFit, AFramedWindowFitsTheScreenFrameIncluded)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QMargins frame(1, 20, 1, 1);
+    const struct
+    {
+        QRect client;
+        QRect area;
+        QRect fitted;
+    } cases[] = {
+        // The size asked for, as large as the screen: the frame's bottom ran 21 px past its edge.
+        {QRect(1, 20, 1280, 800), screen, QRect(1, 20, 1278, 779)},
+        // A window that fits stays as and where it is.
+        {QRect(100, 100, 900, 480), screen, QRect(100, 100, 900, 480)},
+        // One that fits but stands past the bottom right is moved back, keeping its size.
+        {QRect(700, 500, 900, 480), screen, QRect(1280 - 1 - 900, 800 - 1 - 480, 900, 480)},
+        // Off the top left (a screen to the right of another).
+        {QRect(1200, -40, 600, 400), QRect(1280, 0, 1600, 1000), QRect(1281, 20, 600, 400)},
+        // A screen with a panel above: the frame goes below the panel.
+        {QRect(1, 20, 1280, 800), QRect(0, 28, 1280, 772), QRect(1, 48, 1278, 751)},
+        // No screen: as it is.
+        {QRect(1, 20, 1280, 800), QRect(), QRect(1, 20, 1280, 800)},
+    };
+    for (const auto &c : cases) {
+        const QRect framed = c.client.marginsAdded(frame);
+        const QRect fitted = fittedClientGeometry(framed, c.client, c.area);
+        EXPECT_EQ(fitted, c.fitted) << c.client.x() << "," << c.client.y() << " " << c.client.width() << "x" << c.client.height();
+        if (c.area.isValid()) {
+            EXPECT_TRUE(c.area.contains(fitted.marginsAdded(frame))) << "the frame lies on the screen";
+        }
+    }
+    // Unframed (offscreen, or before the window manager has framed it): the client area is the frame.
+    EXPECT_EQ(fittedClientGeometry(QRect(0, 0, 1300, 820), QRect(0, 0, 1300, 820), screen), screen);
 }
 
 TEST(ScreenFit, AWindowTooLargeForItsScreenTakesTheScreenAndNoMore)

@@ -184,6 +184,7 @@ BoardFieldsSheet::BoardFieldsSheet(BoardFieldsEditor &editor, std::function<void
     , m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("BoardFieldsSheet"));
+    setWindowTitle(QStringLiteral("Board Fields"));
     setFixedSize(820, 620);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -203,6 +203,7 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
     header->setSpacing(12);
+    setWindowTitle(QStringLiteral("Fill In"));
     m_title = kit::label({}, TextStyle::Title3);
     header->addWidget(m_title);
     header->addStretch();

@@ -965,6 +965,7 @@ void FieldViewPage::editView()
                 m_editor->deleteLater();
         },
         this);
+    m_editor->setWindowTitle(QStringLiteral("Edit View"));
     m_editor->setWindowModality(Qt::WindowModal);
     m_editor->show();
 }

@@ -226,6 +226,7 @@ void FieldViewsLanding::newView()
                 m_editor->deleteLater();
         },
         this);
+    m_editor->setWindowTitle(QStringLiteral("New View"));
     m_editor->setWindowModality(Qt::WindowModal);
     m_editor->show();
 }

@@ -43,6 +43,7 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     , m_draft(measurable.value_or(scorecard::blank(cadence)))
 {
     setObjectName(QStringLiteral("measurableEditor"));
+    setWindowTitle(m_editing ? QStringLiteral("Edit Measurable") : QStringLiteral("Add Measurable"));
     setMinimumSize(480, 520);
     auto *page = new QVBoxLayout(this);
     auto *what = new QGroupBox(this);

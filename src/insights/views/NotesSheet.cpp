@@ -11,6 +11,7 @@
 #include "platform/Clipboard.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
+#include "ui/ScreenFit.h"
 #include "ui/Spinner.h"
 
 #include <QFontDatabase>
@@ -47,7 +48,8 @@ NotesSheet::NotesSheet(Services services, Content content, QWidget *parent)
     setObjectName(QStringLiteral("notesSheet"));
     setWindowTitle(m_content.title);
     setMinimumSize(640, 560);
-    resize(760, 720);
+    // As large as asked where the screen holds it; a shorter screen takes its height, and the body scrolls.
+    screenfit::fitWindow(this, QSize(760, 720));
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

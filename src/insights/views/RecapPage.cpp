@@ -150,6 +150,7 @@ RecapSpeechSheet::RecapSpeechSheet(claude::ClaudeRunner &runner, Content content
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("recapSpeechSheet"));
+    setWindowTitle(m_content.title);
     setMinimumSize(640, 520);
     resize(720, 640);
     auto *stack = new QVBoxLayout(this);

@@ -263,6 +263,8 @@ ConditionRow::ConditionRow(std::function<InvestmentCondition *()> condition, con
         m_boardField->setText(c->projectField.value_or(QString()));
         m_op->setCurrentIndex(std::max(0, m_op->findData(c->op)));
         m_value->setText(c->value);
+        // A long pattern shows from its start, as it is read, rather than scrolled to its end.
+        m_value->setCursorPosition(0);
     }
     fill();
 

@@ -78,7 +78,8 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    auto *title = kit::label(investmentconfirmation::title(m_pending.changes.size()), TextStyle::Title3, ThemeColor::TextPrimary, this);
+    setWindowTitle(investmentconfirmation::title(m_pending.changes.size()));
+    auto *title = kit::label(windowTitle(), TextStyle::Title3, ThemeColor::TextPrimary, this);
     title->setObjectName(QStringLiteral("investmentWriteTitle"));
     title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
     column->addWidget(title);

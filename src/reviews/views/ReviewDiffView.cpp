@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -274,7 +275,9 @@ void ReviewDiffView::openEditor(int row)
         return;
     if (m_popup)
         m_popup->deleteLater();
-    auto *popup = new QWidget(this, Qt::Popup);
+    // Framed: over the diff's rows of the same shades its edge would not show otherwise.
+    auto *popup = new QFrame(this, Qt::Popup);
+    popup->setFrameShape(QFrame::StyledPanel);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("commentPopover"));
     auto *layout = new QVBoxLayout(popup);

@@ -46,6 +46,7 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
     setObjectName(QStringLiteral("commitSheet"));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(480);
+    setWindowTitle(QStringLiteral("Commit"));
     auto *column = new QVBoxLayout(this);
     m_header = kit::label(headerText(int(stagedPaths(worktree).size()), worktree.name), TextStyle::Headline,
                           ThemeColor::TextPrimary, this);

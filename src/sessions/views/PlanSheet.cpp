@@ -6,6 +6,7 @@
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/Spinner.h"
+#include "ui/ScreenFit.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -35,12 +36,14 @@ PlanSheet::PlanSheet(const CodeSession &session, const QString &path, QWidget *p
     , m_reader(reader ? std::move(reader) : Reader(&runShellScriptInBackground))
 {
     setMinimumSize(640, 480);
-    resize(760, 720);
+    // As large as asked where the screen holds it; a shorter screen takes its height, and the body scrolls.
+    screenfit::fitWindow(this, QSize(760, 720));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
+    setWindowTitle(QFileInfo(path).fileName());
     m_title = kit::label(QFileInfo(path).fileName(), TextStyle::Headline, ThemeColor::TextPrimary, this);
     header->addWidget(m_title);
     header->addStretch(1);

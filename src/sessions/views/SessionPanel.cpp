@@ -14,6 +14,7 @@
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/SettingsForm.h"
+#include "ui/ScreenFit.h"
 
 #include <QDesktopServices>
 #include <QDialog>
@@ -267,7 +268,7 @@ void SessionPanel::read(const QString &path)
         m_readingSheet->setWindowModality(Qt::WindowModal);
         m_readingSheet->setAttribute(Qt::WA_DeleteOnClose);
         m_readingSheet->setMinimumSize(760, 560);
-        m_readingSheet->resize(900, 760);
+        screenfit::fitWindow(m_readingSheet, QSize(900, 760));
         // The document page closes the sheet with its own "Done" (and Escape); a path no longer in
         // the harness shows a panel without one, which Escape closes as any sheet.
         new QVBoxLayout(m_readingSheet);
@@ -284,6 +285,7 @@ void SessionPanel::read(const QString &path)
         m_readingHost->deleteLater();
     }
     m_readingPath = path;
+    m_readingSheet->setWindowTitle(QFileInfo(path).fileName());
     m_readingHost = new HarnessDocumentHost(
         *m_environment.harness, *m_environment.configs, m_session.issue.org, path,
         [make = m_environment.harnessPage, org = m_session.issue.org, this](const std::shared_ptr<const HarnessIndex> &index,

@@ -179,8 +179,11 @@ QString WorkLogGridView::markHelpAt(QPointF point) const
 
 void WorkLogGridView::contextMenuEvent(QContextMenuEvent *event)
 {
-    if (std::unique_ptr<QMenu> menu = menuAt(event->pos()))
+    if (std::unique_ptr<QMenu> menu = menuAt(event->pos())) {
+        // The hover card would stay drawn beside the menu, half under it, until the pointer moved.
+        forgetHover();
         menu->exec(event->globalPos());
+    }
 }
 
 std::optional<WorkLogGridView::HoverCard> WorkLogGridView::hoverCard() const
@@ -407,6 +410,11 @@ void WorkLogGridView::mousePressEvent(QMouseEvent *event)
 }
 
 void WorkLogGridView::leaveEvent(QEvent *)
+{
+    forgetHover();
+}
+
+void WorkLogGridView::forgetHover()
 {
     const QRect left = hoverArea(m_hoverAt);
     m_hoverAt = QPointF(-1, -1);

@@ -112,6 +112,8 @@ protected:
 private:
     //! The row and column of the cell under a point, if any.
     std::optional<std::pair<int, int>> cellAt(QPointF point) const;
+    //! No dot hovered and no hover card, as when the pointer leaves.
+    void forgetHover();
     //! Draws row `r` (its person cell, its cells and the line under it) where it stands in the
     //! view, its cells' dots dimmed beside `hovered` when that is one of them.
     void paintRow(QPainter &painter, int r, const PackedDot *hovered) const;
