@@ -168,7 +168,7 @@ QString label(const Absence &absence, const QTimeZone &zone)
 
 QString abbreviatedDate(const QDateTime &instant, const QTimeZone &zone, const QLocale &locale)
 {
-    return locale.toString(dayOf(instant, zone), QStringLiteral("d MMM yyyy"));
+    return dates::abbreviatedDate(dayOf(instant, zone), locale);
 }
 
 QString datesText(const Absence &absence, const QTimeZone &zone, const QLocale &locale)
@@ -179,7 +179,7 @@ QString datesText(const Absence &absence, const QTimeZone &zone, const QLocale &
             text += QStringLiteral(" (") + halfDayName(*absence.half).toLower() + u')';
         return text;
     }
-    return locale.toString(dayOf(absence.start, zone), QStringLiteral("d MMM")) + QStringLiteral(" - ")
+    return dates::abbreviatedDayMonth(dayOf(absence.start, zone), locale) + QStringLiteral(" - ")
         + abbreviatedDate(absence.end, zone, locale);
 }
 

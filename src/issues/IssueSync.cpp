@@ -83,7 +83,14 @@ QList<Window> sevenDayWindows(const QDateTime &from, const QDateTime &to, const 
 
 IssueSearch closedWindowSearch(const Window &window)
 {
-    return IssueSearch{IssueSearch::Kind::Closed, window.start, window.end};
+    // A range's text takes both of its ends whole, and a window's end is the next one's start:
+    // ending one second before it keeps an issue closed on the boundary in one window only.
+    return IssueSearch{IssueSearch::Kind::Closed, window.start, wholeSeconds(window.end).addSecs(-1)};
+}
+
+QDateTime closedSearchEnd(const IssueSearch &search)
+{
+    return search.to.value_or(QDateTime()).addSecs(1);
 }
 
 QString searchesDetail(qsizetype count)
@@ -145,7 +152,7 @@ std::optional<std::pair<Plan, QList<SearchOutcome>>> keptBackfill(const QDateTim
         for (const SearchOutcome &outcome : finished) {
             const IssueSearch &search = outcome.search;
             if (search.kind != IssueSearch::Kind::Closed || !outcome.complete || !search.from || !search.to
-                || *search.to != reached || *search.from >= reached)
+                || closedSearchEnd(search) != reached || *search.from >= reached)
                 continue;
             kept.searches.push_back(search);
             outcomes.push_back(outcome);
@@ -215,9 +222,10 @@ Passes readPasses(const QList<SearchOutcome> &outcomes)
             passes.changedComplete = passes.changedComplete && outcome.complete;
             break;
         case IssueSearch::Kind::Closed:
-            if (!outcome.complete && outcome.search.to)
-                passes.uncoveredUntil = passes.uncoveredUntil ? std::max(*passes.uncoveredUntil, *outcome.search.to)
-                                                              : *outcome.search.to;
+            if (!outcome.complete && outcome.search.to) {
+                const QDateTime end = closedSearchEnd(outcome.search);
+                passes.uncoveredUntil = passes.uncoveredUntil ? std::max(*passes.uncoveredUntil, end) : end;
+            }
             break;
         }
     }

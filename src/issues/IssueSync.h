@@ -85,7 +85,11 @@ QString baseText(QStringView login, OwnerKind owner);
 //! at `to`; none when `from` is not before `to`.
 QList<Window> sevenDayWindows(const QDateTime &from, const QDateTime &to, const QTimeZone &zone);
 
+//! The closed search of `window`: from its start to the last whole second before its end.
 IssueSearch closedWindowSearch(const Window &window);
+
+//! Where a closed search's coverage ends: the second after the last one it takes.
+QDateTime closedSearchEnd(const IssueSearch &search);
 
 //! "1 search", "6 searches".
 QString searchesDetail(qsizetype count);

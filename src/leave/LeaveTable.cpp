@@ -48,9 +48,10 @@ QList<StatsColumn<ReportRow>> columns(const QDateTime &now, const QTimeZone &zon
          [](const ReportRow &row) { return StatsSortKey::number(row.summary.left()); },
          [](const ReportRow &row) {
              const AllowanceBarParts bar = allowanceBar(row.summary);
-             return StatsCell{TextCell{formatLeaveDays(row.summary.left()),
-                                       bar.overdrawn ? ThemeColor::Red : ThemeColor::TextPrimary, false},
-                              bar.help};
+             TextCell cell{formatLeaveDays(row.summary.left()), bar.overdrawn ? ThemeColor::Red : ThemeColor::TextPrimary,
+                           false};
+             cell.digits = true;
+             return StatsCell{cell, bar.help};
          }},
         {shape("sick", "Days", sick, "Sick days in the leave year, working days only", 64),
          [](const ReportRow &row) { return StatsSortKey::number(row.summary.sickDays); },

@@ -38,6 +38,7 @@ struct BarCell
 };
 
 //! A short text, as a rule a number, shown dimmed (tertiary) for a zero or missing value.
+//! A figure, in digits of one width.
 struct NumberCell
 {
     QString text;
@@ -83,6 +84,8 @@ struct TextCell
     QList<std::pair<QString, QColor>> runs = {};
     //! In the caption size rather than the body's.
     bool caption = false;
+    //! Digits of one width, so that figures in a column line up (a number in its own colour).
+    bool digits = false;
 
     friend bool operator==(const TextCell &, const TextCell &) = default;
 };

@@ -9,6 +9,7 @@
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/Kit.h"
 #include "ui/KeptText.h"
 #include "ui/Pill.h"
 #include "stats/StatsTableAccessible.h"
@@ -648,7 +649,7 @@ QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) co
         indent += 14;
     if (text->symbol)
         indent += 24;
-    const QFont font = text->emphasised ? theme::font(TextStyle::Body, QFont::Medium) : theme::font(TextStyle::Body);
+    const QFont font = cellFont(cell);
     const double textEnd = keptext::exactAdvance(font, text->text);
     const double trailingEnd
         = text->trailing.isEmpty() ? textEnd : textEnd + 6 + keptext::exactAdvance(theme::font(TextStyle::Body), text->trailing);
@@ -662,6 +663,19 @@ QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) co
     if (cell.tooltip.isEmpty() && plain && trailingEnd > e.width[column] - 2 * kCellPadding - indent)
         return text->trailing.isEmpty() ? text->text : text->text + u'\n' + text->trailing;
     return cell.tooltip;
+}
+
+QFont StatsTable::cellFont(const StatsCell &cell)
+{
+    if (std::holds_alternative<NumberCell>(cell.content))
+        return kit::withMonospacedDigits(theme::font(TextStyle::Body));
+    const auto *text = std::get_if<TextCell>(&cell.content);
+    if (!text)
+        return theme::font(TextStyle::Body);
+    const QFont font = text->caption      ? theme::font(TextStyle::Caption)
+                       : text->emphasised ? theme::font(TextStyle::Body, QFont::Medium)
+                                          : theme::font(TextStyle::Body);
+    return text->digits ? kit::withMonospacedDigits(font) : font;
 }
 
 void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const
@@ -683,9 +697,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             painter.drawPixmap(QPointF(textRect.left() + 1, rect.center().y() - 7), picture);
             textRect.setLeft(textRect.left() + 24);
         }
-        const QFont font = text->caption      ? theme::font(TextStyle::Caption)
-                           : text->emphasised ? theme::font(TextStyle::Body, QFont::Medium)
-                                              : body;
+        const QFont font = cellFont(cell);
         if (!text->runs.isEmpty()) {
             // Side by side; the run that reaches the edge is cut there, and the rest are not drawn.
             double x = textRect.left();
@@ -733,7 +745,7 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
                 drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, body, theme::color(text->trailingColor));
         }
     } else if (const auto *number = std::get_if<NumberCell>(&cell.content)) {
-        drawText(painter, rect, number->text, body,
+        drawText(painter, rect, number->text, cellFont(cell),
                  theme::color(number->dimmed ? ThemeColor::TextTertiary : ThemeColor::TextPrimary));
     } else if (const auto *bar = std::get_if<BarCell>(&cell.content)) {
         paintBar(painter, *bar, rect);

@@ -114,6 +114,8 @@ public:
     void setRowsGrow(bool grow);
     //! The lines a detail takes in `width`, at most `most`, the last cut at its end.
     static QStringList detailLines(const QString &detail, double width, int most);
+    //! The font a text or number cell's main text is drawn in.
+    static QFont cellFont(const StatsCell &cell);
 
     //! Drawn at half opacity (while what it shows is being brought up to date), as a whole.
     void setFaded(bool faded);

@@ -157,6 +157,36 @@ TEST(Texts, DaysAbsencesAndSummaries)
     EXPECT_FALSE(carry.isEmpty()) << "a present but empty carry-over is something";
 }
 
+struct DatesTextCase
+{
+    QLocale locale;
+    int days;
+    std::optional<Absence::HalfDay> half;
+    const char16_t *text;
+};
+
+TEST(Texts, AbsenceDatesFollowTheLocalesOrder)
+{
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const DatesTextCase cases[] = {
+        {english, 0, Absence::HalfDay::Morning, u"2 Jun 2025 (morning)"},
+        {english, 9, std::nullopt, u"2 Jun - 11 Jun 2025"},
+        {english, 31, std::nullopt, u"2 Jun - 3 Jul 2025"},
+        {us, 0, std::nullopt, u"Jun 2, 2025"},
+        {us, 0, Absence::HalfDay::Afternoon, u"Jun 2, 2025 (afternoon)"},
+        {us, 9, std::nullopt, u"Jun 2 - Jun 11, 2025"},
+        {german, 0, std::nullopt, u"2. Juni 2025"},
+        {german, 214, std::nullopt, u"2. Juni - 2. Jan. 2026"},
+    };
+    for (const DatesTextCase &c : cases) {
+        Absence a = absence(monday, monday.addDays(c.days));
+        a.half = c.half;
+        EXPECT_EQ(peopledates::datesText(a, utc, c.locale), QString::fromUtf16(c.text)) << c.locale.name().toStdString();
+    }
+    EXPECT_EQ(peopledates::abbreviatedDate(day(2025, 6, 2), utc, us), u"Jun 2, 2025");
+}
+
 struct SummaryCase
 {
     QList<int> days;

@@ -63,11 +63,11 @@ TEST(IssueSyncPlan, AFirstSyncPlansEveryWeekFromLocalMondayAndTheOpenSearch)
     const issuesync::Plan plan = issuesync::plan(nullptr, input(now, 30));
     EXPECT_EQ(plan.windowStart, utc(2025, 2, 10));
     EXPECT_EQ(textsOf(plan), (QStringList{
-                                 closed("2025-02-10T00:00:00+00:00..2025-02-17T00:00:00+00:00"),
-                                 closed("2025-02-17T00:00:00+00:00..2025-02-24T00:00:00+00:00"),
-                                 closed("2025-02-24T00:00:00+00:00..2025-03-03T00:00:00+00:00"),
-                                 closed("2025-03-03T00:00:00+00:00..2025-03-10T00:00:00+00:00"),
-                                 closed("2025-03-10T00:00:00+00:00..2025-03-12T10:00:00+00:00"),
+                                 closed("2025-02-10T00:00:00+00:00..2025-02-16T23:59:59+00:00"),
+                                 closed("2025-02-17T00:00:00+00:00..2025-02-23T23:59:59+00:00"),
+                                 closed("2025-02-24T00:00:00+00:00..2025-03-02T23:59:59+00:00"),
+                                 closed("2025-03-03T00:00:00+00:00..2025-03-09T23:59:59+00:00"),
+                                 closed("2025-03-10T00:00:00+00:00..2025-03-12T09:59:59+00:00"),
                                  base + QStringLiteral(" is:open"),
                              }));
     EXPECT_EQ(plan.detail(), QStringLiteral("6 searches"));
@@ -87,7 +87,7 @@ TEST(IssueSyncPlan, WindowsFollowTheLocalCalendarWrittenInUtc)
     const issuesync::Plan east = issuesync::plan(nullptr, input(utc(2025, 3, 12, 10), 30, oneHourEast));
     EXPECT_EQ(east.windowStart, utc(2025, 2, 9, 23));
     ASSERT_FALSE(east.searches.isEmpty());
-    EXPECT_EQ(east.searches.first().text(base), closed("2025-02-09T23:00:00+00:00..2025-02-16T23:00:00+00:00"));
+    EXPECT_EQ(east.searches.first().text(base), closed("2025-02-09T23:00:00+00:00..2025-02-16T22:59:59+00:00"));
 
     // Late on Sunday in UTC is already Monday one hour east: the local day decides the week.
     EXPECT_EQ(IsoCalendar{utcZone}.weekStartDaysBefore(0, utc(2025, 3, 16, 23, 30)), utc(2025, 3, 10));
@@ -112,6 +112,41 @@ TEST(IssueSyncPlan, SevenDayWindowsShareTheirBoundariesAndCutTheLastOne)
     EXPECT_TRUE(issuesync::sevenDayWindows(utc(2025, 1, 7), utc(2025, 1, 6), utcZone).isEmpty());
     EXPECT_EQ(issuesync::searchesDetail(1), QStringLiteral("1 search"));
     EXPECT_EQ(issuesync::searchesDetail(2), QStringLiteral("2 searches"));
+}
+
+TEST(IssueSyncPlan, ClosedWindowsAdjoinSoAnIssueClosedOnABoundaryFallsInOneOnly)
+{
+    // Both ends of a range are inclusive: each window ends one second before the next begins.
+    const QDateTime now = utc(2025, 3, 12, 10, 0, 0).addMSecs(250);
+    const issuesync::Plan plan = issuesync::plan(nullptr, input(now, 30));
+    QList<IssueSearch> closedSearches;
+    for (const IssueSearch &search : plan.searches)
+        if (search.kind == Kind::Closed)
+            closedSearches.push_back(search);
+    ASSERT_EQ(closedSearches.size(), 5);
+    EXPECT_EQ(closedSearches.first().from, plan.windowStart);
+    EXPECT_EQ(closedSearches.last().to, utc(2025, 3, 12, 9, 59, 59)) << "the last whole second before now";
+    for (qsizetype i = 1; i < closedSearches.size(); ++i) {
+        ASSERT_TRUE(closedSearches[i - 1].to && closedSearches[i].from);
+        EXPECT_EQ(closedSearches[i - 1].to->addSecs(1), *closedSearches[i].from) << "window " << i;
+        EXPECT_EQ(issuesync::closedSearchEnd(closedSearches[i - 1]), *closedSearches[i].from);
+    }
+
+    const struct
+    {
+        const char *what;
+        QDateTime closedAt;
+    } boundaries[] = {
+        {"the first window's start", utc(2025, 2, 10)},
+        {"a shared boundary", utc(2025, 2, 17)},
+        {"the second before it", utc(2025, 2, 16, 23, 59, 59)},
+        {"the last window's start", utc(2025, 3, 10)},
+    };
+    for (const auto &c : boundaries) {
+        SCOPED_TRACE(c.what);
+        const auto holds = [&](const IssueSearch &search) { return *search.from <= c.closedAt && c.closedAt <= *search.to; };
+        EXPECT_EQ(std::count_if(closedSearches.cbegin(), closedSearches.cend(), holds), 1);
+    }
 }
 
 TEST(IssueSyncPlan, ChangedEveryTenMinutesOpenEveryHourAndALowBudgetWaits)
@@ -146,7 +181,7 @@ TEST(IssueSyncPlan, ChangedEveryTenMinutesOpenEveryHourAndALowBudgetWaits)
          true,
          false,
          35,
-         {closed("2025-02-03T00:00:00+00:00..2025-02-10T00:00:00+00:00"), changed, open}},
+         {closed("2025-02-03T00:00:00+00:00..2025-02-09T23:59:59+00:00"), changed, open}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

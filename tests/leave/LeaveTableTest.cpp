@@ -59,6 +59,7 @@ TEST(LeaveTable, ColumnsKeysAndCells)
     EXPECT_EQ(content.cell(1, 0).tooltip, "25 days a year = 25");
     EXPECT_EQ(text(4, 1), "-4");
     EXPECT_EQ(std::get<TextCell>(content.cell(4, 1).content).color, ThemeColor::Red);
+    EXPECT_TRUE(std::get<TextCell>(content.cell(4, 1).content).digits) << "the days left line up down the column";
     EXPECT_EQ(content.cell(4, 1).tooltip, "8 taken, 6 booked, -4 left of 10");
     EXPECT_TRUE(std::get<NumberCell>(content.cell(2, 2).content).dimmed) << "nothing taken is dimmed";
     EXPECT_TRUE(std::get<NumberCell>(content.cell(6, 0).content).dimmed);

@@ -84,6 +84,35 @@ TEST(StatsTable, ItsHeightHoldsABarUnderItsRowsOnlyWhileItIsNarrowerThanItsColum
     }
 }
 
+TEST(StatsTable, NumbersAndDigitTextsAreSetInDigitsOfOneWidth)
+{
+    const QString mono = theme::monospacedFamily();
+    ASSERT_NE(theme::font(TextStyle::Body).families().value(0), mono) << "the body font would hide the difference";
+    TextCell digits{QStringLiteral("-4"), ThemeColor::Red};
+    digits.digits = true;
+    TextCell caption{QStringLiteral("12"), ThemeColor::TextSecondary};
+    caption.caption = true;
+    caption.digits = true;
+    const struct
+    {
+        const char *what;
+        StatsCell cell;
+        bool monospaced;
+    } cases[] = {
+        {"a number", StatsCell{NumberCell{QStringLiteral("12")}, {}}, true},
+        {"a dimmed number", StatsCell{NumberCell{QStringLiteral("0"), true}, {}}, true},
+        {"a text of digits", StatsCell{digits, {}}, true},
+        {"a caption of digits", StatsCell{caption, {}}, true},
+        {"a plain text", StatsCell{TextCell{QStringLiteral("Ann")}, {}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StatsTable::cellFont(c.cell).families().value(0) == mono, c.monospaced);
+    }
+    EXPECT_EQ(StatsTable::cellFont(StatsCell{caption, {}}).pointSizeF(), theme::font(TextStyle::Caption).pointSizeF())
+        << "the size stays the caption's";
+}
+
 TEST(StatsTable, HeadingClicksSortFirstByTheColumnsOwnDirectionThenFlip)
 {
     StatsTable table;
