@@ -61,6 +61,8 @@ public:
     QWidget *page() const { return m_page; }
     QList<CountBadge *> badges() const;
     QList<Banner *> banners() const;
+    //! Whether the divider under the status header shows (it does exactly when the header does).
+    bool showsHeaderDivider() const;
 
 private:
     void update();
@@ -84,6 +86,7 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_header = nullptr;
     QVBoxLayout *m_headerColumn = nullptr;
+    QWidget *m_headerDivider = nullptr;
     QVBoxLayout *m_contentColumn = nullptr;
     QPointer<QWidget> m_page;
 };

@@ -86,6 +86,7 @@ TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
     const QList<Banner *> banners = shown->banners();
     ASSERT_EQ(banners.size(), 1);
     EXPECT_TRUE(banners.first()->message().startsWith(QStringLiteral("Refresh failed: ")));
+    EXPECT_TRUE(shown->showsHeaderDivider()) << "a divider sets the header off from the page";
 
     // The next good refresh clears the banner; the page is kept.
     m_sim.clearFaults();
@@ -106,6 +107,7 @@ TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
     shown->resize(600, 400);
     shown->show();
     EXPECT_TRUE(shown->badges().isEmpty());
+    EXPECT_FALSE(shown->showsHeaderDivider()) << "no header, no divider";
     auto *people = qobject_cast<PeoplePage *>(shown->page());
     ASSERT_NE(people, nullptr);
     ASSERT_EQ(people->model().rowCount(), 1); // the bot is left out
