@@ -16,6 +16,7 @@
 #include "ui/Kit.h"
 #include "ui/ScreenFit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -44,6 +45,18 @@
 
 namespace fieldnotes {
 
+namespace {
+
+// Two lines high even when empty, so that it reads as the place to write; at six it scrolls.
+void fitCaptureText(QPlainTextEdit *text)
+{
+    kit::fitToLines(text, 6);
+    if (text->document()->size().height() < 2)
+        text->setFixedHeight(text->maximumHeight() + text->fontMetrics().lineSpacing());
+}
+
+} // namespace
+
 // --- The capture panel ----------------------------------------------------------------------------
 
 FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
@@ -61,6 +74,10 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     stack->setSpacing(10);
 
     auto *header = new QHBoxLayout;
+    auto *findSymbol = new kit::SymbolView(QStringLiteral("text.magnifyingglass"), theme::color(ThemeColor::TextPrimary),
+                                           QFontMetrics(theme::font(TextStyle::Headline)).height());
+    findSymbol->setObjectName(QStringLiteral("findSymbol"));
+    header->addWidget(findSymbol);
     header->addWidget(kit::label(QStringLiteral("Find and add"), TextStyle::Headline));
     header->addStretch(1);
     m_from = new QLineEdit(m_in.preferences.stringValue(fromKey, defaultFrom));
@@ -71,13 +88,28 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     header->addWidget(m_from);
     stack->addLayout(header);
 
-    m_text = new QPlainTextEdit;
+    // The text stands borderless in a faint rounded fill, in a larger font, two lines high at
+    // first and growing to six before it scrolls.
+    auto *textBox = new RoundedFill(8, 0.08);
+    textBox->setObjectName(QStringLiteral("textBox"));
+    auto *textBoxLayout = new QVBoxLayout(textBox);
+    textBoxLayout->setContentsMargins(10, 10, 10, 10);
+    m_text = new QPlainTextEdit(textBox);
     m_text->setPlaceholderText(QStringLiteral("What's being raised? Matching issues show as you type"));
     m_text->setTabChangesFocus(true);
-    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 6 + 20);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setFont(theme::font(TextStyle::Title3));
+    QPalette clear = m_text->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    m_text->setPalette(clear);
+    m_text->document()->setDocumentMargin(0);
+    fitCaptureText(m_text);
+    connect(m_text->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_text,
+            [this] { fitCaptureText(m_text); });
     m_text->installEventFilter(this);
     connect(m_text, &QPlainTextEdit::textChanged, this, &FieldCapturePanel::textChanged);
-    stack->addWidget(m_text);
+    textBoxLayout->addWidget(m_text);
+    stack->addWidget(textBox);
 
     m_matchHeading = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary)->wrapping();
     QFont headingFont = m_matchHeading->font();
@@ -495,7 +527,7 @@ void FieldCapturePanel::placeMatchRows()
 
 QWidget *FieldCapturePanel::makeMatchRow(const CaptureMatch &match)
 {
-    auto *row = new QFrame;
+    auto *row = new RoundedFill(8, 0.08);
     row->setObjectName(QStringLiteral("match"));
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(8, 8, 8, 8);
