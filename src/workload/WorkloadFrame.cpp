@@ -99,6 +99,12 @@ void WorkloadFrame::setTeamID(std::optional<QString> teamID)
     update();
 }
 
+void WorkloadFrame::setUnframed()
+{
+    m_framed = false;
+    update();
+}
+
 void WorkloadFrame::dropStalePage()
 {
     if (!m_remakes || !m_page)
@@ -177,6 +183,11 @@ void WorkloadFrame::rebuildHeader(const Workload &workload, const std::optional<
             widget->deleteLater();
         }
         delete item;
+    }
+    if (!m_framed) {
+        m_header->hide();
+        m_headerDivider->hide();
+        return;
     }
     bool any = false;
     if (showsBadges(m_tab)) {

@@ -96,6 +96,27 @@ TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
     EXPECT_EQ(m_pagesMade, 1);
 }
 
+TEST_F(WorkloadFrameTest, AnUnframedPageWaitsForTheWorkloadButShowsNoHeader)
+{
+    auto shown = frame(pageids::inbox);
+    shown->setUnframed();
+    shown->resize(600, 400);
+    shown->show();
+    EXPECT_EQ(shown->stateTitle(), QStringLiteral("Loading work in acme")) << "it still waits for the workload";
+
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 5}}));
+    async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Manual));
+    ASSERT_TRUE(m_orgs.error(acme).has_value());
+    EXPECT_EQ(shown->stateTitle(), QStringLiteral("Couldn't load acme")) << "and says when it could not load";
+
+    // With a workload and the error standing: the page alone, no badges, no failure banner.
+    setMembers({Person{QStringLiteral("ana"), std::nullopt, std::nullopt}});
+    ASSERT_NE(shown->page(), nullptr);
+    EXPECT_TRUE(shown->badges().isEmpty());
+    EXPECT_TRUE(shown->banners().isEmpty());
+    EXPECT_FALSE(shown->showsHeaderDivider());
+}
+
 TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
 {
     EXPECT_FALSE(WorkloadFrame::showsBadges(pageids::people));
