@@ -254,6 +254,8 @@ TEST_F(PrioritisationPageTest, TheCaptureTextStandsInAFaintFillAndGrowsFromTwoLi
     p->resize(1000, 700);
     p->show();
     FieldCapturePanel *panel = p->capturePanel();
+    EXPECT_TRUE(panel->addButton()->property("prominent").toBool()) << "Add as New Point is the prominent one";
+    EXPECT_FALSE(panel->raiseButton()->property("prominent").toBool());
     auto *symbol = panel->findChild<kit::SymbolView *>(QStringLiteral("findSymbol"));
     ASSERT_NE(symbol, nullptr);
     EXPECT_EQ(symbol->symbol(), QStringLiteral("text.magnifyingglass"));

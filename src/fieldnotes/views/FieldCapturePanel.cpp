@@ -169,7 +169,8 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     connect(m_raise, &QPushButton::clicked, this, &FieldCapturePanel::raiseNewPoint);
     actions->addWidget(m_raise);
     m_add = new QPushButton(QStringLiteral("Add as New Point"));
-    m_add->setDefault(true);
+    // The form's main action, filled with the accent; Return in the text adds as it does.
+    kit::prominent(m_add);
     m_add->setToolTip(QStringLiteral("Add it to the points from the field, linked to nothing yet (Ctrl+Return)"));
     connect(m_add, &QPushButton::clicked, this, &FieldCapturePanel::addNewPoint);
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
