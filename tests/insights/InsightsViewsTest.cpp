@@ -657,6 +657,14 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
     EXPECT_EQ(stored[1].target, 12);
 
     MeasurableEditor again(*m_configs, m_orgs, acme, stored[1], ScorecardCadence::Weekly);
+    QPushButton *remove = nullptr;
+    for (QPushButton *button : again.findChildren<QPushButton *>())
+        if (button->text() == u"Delete")
+            remove = button;
+    ASSERT_NE(remove, nullptr) << "an edited measurable can be deleted";
+    EXPECT_EQ(remove->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Red)) << "drawn as destructive";
+    EXPECT_EQ(editor.findChildren<QPushButton *>().size(), again.findChildren<QPushButton *>().size() - 1)
+        << "a new measurable has no Delete";
     again.deleteMeasurable(true);
     EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
 }

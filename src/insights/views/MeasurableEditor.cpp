@@ -128,6 +128,8 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     buttons->addWidget(cancel);
     if (m_editing) {
         auto *remove = new QPushButton(QStringLiteral("Delete"), this);
+        // It takes the measurable off everyone's scorecard: drawn as the destructive one.
+        kit::setTextColor(remove, ThemeColor::Red);
         connect(remove, &QPushButton::clicked, this, [this] { deleteMeasurable(); });
         buttons->addWidget(remove);
     }
