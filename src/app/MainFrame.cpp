@@ -582,6 +582,8 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
         if (const IssueListPage *page = m_context.issueListPages().find(m_selection.value))
             return page->make(pageEnvironment(open), parent);
     } else if (registered && registered->shows(m_selection)) {
+        if (m_selection.isPage() && m_selection.page == pageids::dashboard)
+            return framedOverview(*registered, open, parent);
         return registered->make(pageEnvironment(open), parent);
     } else if (m_selection.isPage() ? m_selection.page != peopleitems::peoplePage
                                     : m_selection.is(harnessitems::kind) || m_selection.is(boarditems::kind)) {
@@ -605,6 +607,30 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     return page;
 }
 
+WorkloadFrame *MainFrame::workloadFrame(const PageId &tab, WorkloadFrame::MakePage make, const QString &from,
+                                        QWidget *parent)
+{
+    const QPointer<TeamChoice> team = m_teamChoice;
+    const auto teamID = [team]() -> std::optional<QString> { return team ? team->id() : std::nullopt; };
+    const WorkloadFrame::Refresh refresh = [this, from](const QString &login) {
+        async::detach(m_context.orgs().refresh(login, OrgStore::RefreshMode::Manual), lcApp(),
+                      QStringLiteral("refreshing the organisation from ") + from);
+    };
+    auto *frame = new WorkloadFrame(m_context.workloads(), m_context.orgs(), m_org, teamID(), tab, std::move(make), refresh,
+                                    parent);
+    connect(m_teamChoice, &TeamChoice::changed, frame, [frame, teamID] { frame->setTeamID(teamID()); });
+    return frame;
+}
+
+QWidget *MainFrame::framedOverview(const TopLevelPage &page, std::function<void(const DetailSelection &)> navigate,
+                                  QWidget *parent)
+{
+    return workloadFrame(
+        pageids::dashboard,
+        [this, make = page.make, navigate](QWidget *host) { return make(pageEnvironment(navigate), host); },
+        QStringLiteral("the overview"), parent);
+}
+
 QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const PageId &tab,
                                     std::function<void(const DetailSelection &)> navigate, QWidget *parent)
 {
@@ -612,15 +638,11 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
     // out says so; built again whenever that workload changes.
     const QString org = m_org;
     const QPointer<TeamChoice> team = m_teamChoice;
-    const auto teamID = [team]() -> std::optional<QString> { return team ? team->id() : std::nullopt; };
-    const WorkloadFrame::Refresh refresh = [this](const QString &login) {
-        async::detach(m_context.orgs().refresh(login, OrgStore::RefreshMode::Manual), lcApp(),
-                      QStringLiteral("refreshing the organisation from a person's or repository's page"));
-    };
-    auto *frame = new WorkloadFrame(
-        m_context.workloads(), m_context.orgs(), org, teamID(), tab,
-        [this, selection, org, teamID, navigate](QWidget *host) {
-            const std::optional<Workload> workload = m_context.workloads().workload(org, teamID());
+    WorkloadFrame *frame = workloadFrame(
+        tab,
+        [this, selection, org, team, navigate](QWidget *host) {
+            const std::optional<QString> teamID = team ? team->id() : std::nullopt;
+            const std::optional<Workload> workload = m_context.workloads().workload(org, teamID);
             detailpages::Context context{org, m_context.orgs().snapshot(org), navigate, &m_context.details(),
                                          &m_context.avatars(), &m_context.preferences(), &m_context.issueViews(),
                                          &m_context.detailPages(), workload ? &*workload : nullptr,
@@ -633,9 +655,8 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
             context.deliveryTimelines = m_context.shell().find<DeliveryTimelines>();
             return detailpages::make(selection, context, host);
         },
-        refresh, parent);
+        QStringLiteral("a person's or repository's page"), parent);
     frame->setRemakesPage(true);
-    connect(m_teamChoice, &TeamChoice::changed, frame, [frame, teamID] { frame->setTeamID(teamID()); });
     return frame;
 }
 

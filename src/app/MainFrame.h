@@ -159,6 +159,13 @@ private:
     //! wait for the workload, showing its column or saying it is not in this view.
     QWidget *workloadItemPage(const DetailSelection &selection, const PageId &tab,
                               std::function<void(const DetailSelection &)> navigate, QWidget *parent);
+    //! A page of this window's organisation that waits for its workload, following the team.
+    class WorkloadFrame *workloadFrame(const PageId &tab, std::function<QWidget *(QWidget *parent)> make,
+                                       const QString &from, QWidget *parent);
+    //! The overview framed like the pages that wait for the workload: "Loading work in" until
+    //! there is one, then the failed refresh and the snapshot's warnings over it (no badges).
+    QWidget *framedOverview(const TopLevelPage &page, std::function<void(const DetailSelection &)> navigate,
+                            QWidget *parent);
     //! What a top-level page of this window is built with.
     PageEnvironment pageEnvironment(std::function<void(const DetailSelection &)> navigate);
     //! The review item of pull-request menus, from this window's stores.

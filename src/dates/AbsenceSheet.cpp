@@ -10,8 +10,8 @@
 #include "org/SettingsPaneRows.h"
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/SegmentedPicker.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -92,6 +91,7 @@ AbsenceSheet::AbsenceSheet(PeopleDatesStore &store, OrgConfigStore &configs, Ban
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     m_title = kit::label(QString(), TextStyle::Title3);
+    m_title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
     column->addWidget(m_title);
 
     m_form = new QFormLayout;
@@ -105,18 +105,15 @@ AbsenceSheet::AbsenceSheet(PeopleDatesStore &store, OrgConfigStore &configs, Ban
         connect(m_people, &QComboBox::currentIndexChanged, this, [this] { startLoad(); });
     }
 
+    // Segments in the order of the kinds: holiday, then sick.
+    m_kinds = new SegmentedPicker(QStringLiteral("Kind"));
+    m_kinds->setLabels({peopledates::kindLabel(Absence::Kind::Holiday), peopledates::kindLabel(Absence::Kind::Sick)});
+    m_kinds->setCurrentIndex(m_absence.kind == Absence::Kind::Sick ? 1 : 0);
     auto *kinds = new QWidget;
     auto *kindRow = new QHBoxLayout(kinds);
     kindRow->setContentsMargins(0, 0, 0, 0);
-    m_kinds = new QButtonGroup(this);
-    m_holiday = new QRadioButton(peopledates::kindLabel(Absence::Kind::Holiday));
-    m_sick = new QRadioButton(peopledates::kindLabel(Absence::Kind::Sick));
-    m_kinds->addButton(m_holiday);
-    m_kinds->addButton(m_sick);
-    kindRow->addWidget(m_holiday);
-    kindRow->addWidget(m_sick);
+    kindRow->addWidget(m_kinds);
     kindRow->addStretch();
-    (m_absence.kind == Absence::Kind::Sick ? m_sick : m_holiday)->setChecked(true);
     m_form->addRow(QStringLiteral("Kind"), kinds);
 
     m_start = new QDateEdit(dates::localDate(m_absence.start, m_zone));
@@ -166,7 +163,7 @@ AbsenceSheet::AbsenceSheet(PeopleDatesStore &store, OrgConfigStore &configs, Ban
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &AbsenceSheet::save);
 
-    connect(m_kinds, &QButtonGroup::buttonClicked, this, &AbsenceSheet::refresh);
+    connect(m_kinds, &SegmentedPicker::chosen, this, &AbsenceSheet::refresh);
     connect(m_length, &QComboBox::currentIndexChanged, this, &AbsenceSheet::refresh);
     connect(m_days, &QSpinBox::valueChanged, this, &AbsenceSheet::refresh);
     connect(m_start, &QDateEdit::dateChanged, this, [this] { startLoad(); });
@@ -192,7 +189,7 @@ AbsenceLength AbsenceSheet::length() const
 
 Absence::Kind AbsenceSheet::kind() const
 {
-    return m_sick->isChecked() ? Absence::Kind::Sick : Absence::Kind::Holiday;
+    return m_kinds->currentIndex() == 1 ? Absence::Kind::Sick : Absence::Kind::Holiday;
 }
 
 QDateTime AbsenceSheet::startDay() const
@@ -200,9 +197,9 @@ QDateTime AbsenceSheet::startDay() const
     return dates::startOfDay(m_start->date(), m_zone);
 }
 
-QRadioButton *AbsenceSheet::kindButton(Absence::Kind which) const
+QAbstractButton *AbsenceSheet::kindButton(Absence::Kind which) const
 {
-    return which == Absence::Kind::Sick ? m_sick : m_holiday;
+    return m_kinds->segment(which == Absence::Kind::Sick ? 1 : 0);
 }
 
 bool AbsenceSheet::isNew() const

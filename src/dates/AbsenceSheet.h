@@ -8,7 +8,8 @@
 class BankHolidayStore;
 class OrgConfigStore;
 class PeopleDatesStore;
-class QButtonGroup;
+class QAbstractButton;
+class SegmentedPicker;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -16,7 +17,6 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QSpinBox;
 
 //! The lengths the sheet offers, in the order of its choice.
@@ -49,7 +49,7 @@ public:
 
     QLabel *title() const { return m_title; }
     QComboBox *personChoice() const { return m_people; }
-    QRadioButton *kindButton(Absence::Kind kind) const;
+    QAbstractButton *kindButton(Absence::Kind kind) const;
     QDateEdit *firstDay() const { return m_start; }
     QComboBox *lengthChoice() const { return m_length; }
     QSpinBox *workingDays() const { return m_days; }
@@ -81,9 +81,7 @@ private:
     QLabel *m_title = nullptr;
     QFormLayout *m_form = nullptr;
     QComboBox *m_people = nullptr;
-    QButtonGroup *m_kinds = nullptr;
-    QRadioButton *m_holiday = nullptr;
-    QRadioButton *m_sick = nullptr;
+    SegmentedPicker *m_kinds = nullptr;
     QDateEdit *m_start = nullptr;
     QComboBox *m_length = nullptr;
     QSpinBox *m_days = nullptr;

@@ -63,7 +63,7 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                                async::detach(shell.get<OrgStore>().refresh(login, OrgStore::RefreshMode::Manual), lcApp(),
                                              QStringLiteral("refreshing the organisation from the inbox"));
                            };
-                           return new WorkloadFrame(
+                           auto *frame = new WorkloadFrame(
                                shell.get<WorkloadCache>(), shell.get<OrgStore>(), org, team ? team->id() : std::nullopt, inboxPage,
                                [&shell, org, team, windowId, navigate, openSessions, openElsewhere](QWidget *host) {
                                    // The issue sync covers the window's metrics window and the period before it.
@@ -85,6 +85,9 @@ void registerInbox(Shell &shell, std::function<void()> openSessions)
                                    return page;
                                },
                                refresh, parent);
+                           // The inbox is the workload itself: no counts or banners above it.
+                           frame->setUnframed();
+                           return frame;
                        }});
 }
 
@@ -160,6 +163,7 @@ void registerFeature(Shell &shell, std::function<void()> openSessions)
                                    return page;
                                },
                                refresh, parent);
+                           frame->setUnframed();
                            if (team)
                                QObject::connect(team, &TeamChoice::changed, frame, [frame, teamID] { frame->setTeamID(teamID()); });
                            return frame;

@@ -157,6 +157,7 @@ void registerFeature(Shell &shell)
                                    QStringLiteral("refreshing the organisation from the time-off page"));
                  },
                  parent);
+             frame->setUnframed();
              if (team)
                  QObject::connect(team, &TeamChoice::changed, frame, [frame, teamID, &shell, org] {
                      frame->setTeamID(teamID());

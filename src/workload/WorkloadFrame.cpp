@@ -71,6 +71,9 @@ WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString o
     m_headerColumn->setContentsMargins(12, 12, 12, 12);
     m_headerColumn->setSpacing(10);
     m_contentColumn->addWidget(m_header);
+    // Sets the header off from the page below; shown and hidden with the header.
+    m_headerDivider = kit::divider(Qt::Horizontal, m_content);
+    m_contentColumn->addWidget(m_headerDivider);
     m_states->insertWidget(ContentState, m_content);
 
     connect(m_tryAgain, &QPushButton::clicked, this, [this] {
@@ -93,6 +96,12 @@ void WorkloadFrame::setTeamID(std::optional<QString> teamID)
         return;
     m_teamID = std::move(teamID);
     dropStalePage();
+    update();
+}
+
+void WorkloadFrame::setUnframed()
+{
+    m_framed = false;
     update();
 }
 
@@ -175,6 +184,11 @@ void WorkloadFrame::rebuildHeader(const Workload &workload, const std::optional<
         }
         delete item;
     }
+    if (!m_framed) {
+        m_header->hide();
+        m_headerDivider->hide();
+        return;
+    }
     bool any = false;
     if (showsBadges(m_tab)) {
         auto *row = new QWidget(m_header);
@@ -215,4 +229,10 @@ void WorkloadFrame::rebuildHeader(const Workload &workload, const std::optional<
         any = true;
     }
     m_header->setVisible(any);
+    m_headerDivider->setVisible(any);
+}
+
+bool WorkloadFrame::showsHeaderDivider() const
+{
+    return m_headerDivider->isVisibleTo(this);
 }

@@ -46,6 +46,10 @@ public:
     //! Builds the page again whenever the workload or the team changes, for a page that shows the
     //! workload as it was built from (a person's or repository's column) rather than following it.
     void setRemakesPage(bool remakes) { m_remakes = remakes; }
+    //! Shows the page without the status header (badges and banners): the lists that are the
+    //! workload itself (the inbox, the pull requests, the people pages). They still wait for the
+    //! workload with the loading and failure states.
+    void setUnframed();
 
     //! Whether the tab shows the count badges above its page.
     static bool showsBadges(const PageId &tab);
@@ -61,6 +65,8 @@ public:
     QWidget *page() const { return m_page; }
     QList<CountBadge *> badges() const;
     QList<Banner *> banners() const;
+    //! Whether the divider under the status header shows (it does exactly when the header does).
+    bool showsHeaderDivider() const;
 
 private:
     void update();
@@ -76,6 +82,7 @@ private:
     MakePage m_make;
     Refresh m_refresh;
     bool m_remakes = false;
+    bool m_framed = true;
 
     QStackedWidget *m_states = nullptr;
     kit::Label *m_title = nullptr;
@@ -84,6 +91,7 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_header = nullptr;
     QVBoxLayout *m_headerColumn = nullptr;
+    QWidget *m_headerDivider = nullptr;
     QVBoxLayout *m_contentColumn = nullptr;
     QPointer<QWidget> m_page;
 };

@@ -77,6 +77,7 @@ void registerPages(Shell &context)
                                      return page;
                                  },
                                  refresh, parent);
+                             frame->setUnframed();
                              if (team)
                                  QObject::connect(team, &TeamChoice::changed, frame,
                                                   [frame, teamID] { frame->setTeamID(teamID()); });

@@ -23,6 +23,7 @@
 #include "issuetext/IssueTextIndex.h"
 #include "metrics/MetricsStore.h"
 #include "overview/OverviewView.h"
+#include "workload/WorkloadFrame.h"
 #include "overview/StatTileView.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,12 @@ protected:
             clickSidebar(frame, SidebarItem::forPage(pageids::dashboard));
 
         // The delivery section fills with numbers, without the picker being touched.
-        const auto overview = [&] { return qobject_cast<OverviewView *>(frame.pageStack()->currentPage()); };
+        // The overview stands in the frame that waits for the workload.
+        const auto overview = [&]() -> OverviewView * {
+            auto *framed = qobject_cast<WorkloadFrame *>(frame.pageStack()->currentPage());
+            return framed ? qobject_cast<OverviewView *>(framed->page()) : nullptr;
+        };
+        ASSERT_TRUE(waitFor([&] { return overview() != nullptr; }));
         ASSERT_NE(overview(), nullptr);
         const QRegularExpression number(QStringLiteral("\\d"));
         const auto tilesWithNumbers = [&] {
@@ -222,7 +228,8 @@ TEST_F(FirstLaunchTest, AWindowClosedWhileItsDeliverySyncWaitsGoesQuietly)
         QTest::mouseClick(signIn, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return tab->frame() != nullptr && !tab->frame()->org().isEmpty(); }));
         MainFrame &frame = *tab->frame();
-        ASSERT_TRUE(waitFor([&] { return qobject_cast<OverviewView *>(frame.pageStack()->currentPage()) != nullptr; }));
+        // The overview's frame, which waits for the workload while the delivery sync waits too.
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<WorkloadFrame *>(frame.pageStack()->currentPage()) != nullptr; }));
         const QString org = frame.org();
         ASSERT_TRUE(waitFor([&] { return app.context().metrics().syncing().contains(org); })) << "the window's sync waits on GitHub";
     }

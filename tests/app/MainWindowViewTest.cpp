@@ -110,6 +110,16 @@ protected:
         return *snapshot;
     }
 
+    //! acme's main content, 1200 by 800 and shown, on `item` of the sidebar.
+    std::unique_ptr<MainFrame> shownFrame(WindowNavigation &navigation, const SidebarItem &item)
+    {
+        auto frame = std::make_unique<MainFrame>(m_context, navigation);
+        frame->resize(1200, 800);
+        frame->show();
+        frame->setSelection(item);
+        return frame;
+    }
+
     //! acme's main content, 1200 by 800 and shown, with its page stack opened on `issue` beside
     //! the root page.
     std::unique_ptr<MainFrame> frameWithIssueBeside(WindowNavigation &navigation, const IssueReference &issue)
@@ -593,6 +603,32 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
     ASSERT_EQ(m_context.orgs().snapshot(QStringLiteral("acme"))->issuesMatched, std::nullopt);
     frame.setSelection(SidebarItem::forPage(pageids::dashboard));
     EXPECT_TRUE(shortfalls().isEmpty());
+}
+
+TEST_F(MainWindowViewTest, TheOverviewIsFramedWithTheFailedRefreshButNoBadges)
+{
+    fetchAcme();
+    overview::registerPages(m_context.shell());
+    WindowNavigation navigation(QStringLiteral("acme"));
+    const std::unique_ptr<MainFrame> frame = shownFrame(navigation, SidebarItem::forPage(pageids::dashboard));
+    auto *framed = qobject_cast<WorkloadFrame *>(frame->pageStack()->currentPage());
+    ASSERT_NE(framed, nullptr) << "the overview waits for the workload like the other framed pages";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return framed->page() != nullptr; }));
+    EXPECT_NE(qobject_cast<OverviewView *>(framed->page()), nullptr);
+    EXPECT_TRUE(framed->badges().isEmpty()) << "the overview counts in its own tiles";
+    EXPECT_TRUE(framed->banners().isEmpty());
+
+    // A refresh that fails over the snapshot is said above the overview, which stays.
+    GitHubSim &sim = GitHubSim::shared();
+    ASSERT_TRUE(sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 5}}));
+    async::runToCompletion(m_context.orgs().refresh(QStringLiteral("acme"), OrgStore::RefreshMode::Manual));
+    sim.clearFaults();
+    ASSERT_TRUE(m_context.orgs().error(QStringLiteral("acme")).has_value());
+    const QList<Banner *> banners = framed->banners();
+    ASSERT_EQ(banners.size(), 1);
+    EXPECT_TRUE(banners.first()->message().startsWith(QStringLiteral("Refresh failed: ")));
+    EXPECT_NE(qobject_cast<OverviewView *>(framed->page()), nullptr);
+    EXPECT_TRUE(framed->badges().isEmpty());
 }
 
 TEST_F(MainWindowViewTest, AWindowWithoutAnOrganisationPicksOne)

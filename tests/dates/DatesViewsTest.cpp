@@ -3,6 +3,7 @@
 // section writes its hour rule and resets; a person's dates sections list time off and remove it,
 // and say where the dates are kept.
 #include "dates/AbsenceSheet.h"
+#include "ui/SegmentedPicker.h"
 #include "support/FeatureSlices.h"
 #include "dates/DatesSettings.h"
 #include "dates/DatesViews.h"
@@ -95,6 +96,11 @@ TEST_F(DatesViewsTest, TheAbsenceSheetSavesWorkingDaysAroundABankHoliday)
         QCoreApplication::processEvents();
         EXPECT_EQ(sheet.title()->text(), u"Add time off for Mara Lind");
         EXPECT_EQ(sheet.windowTitle(), sheet.title()->text()) << "a window manager's title bar names the sheet";
+        EXPECT_GE(sheet.title()->font().weight(), QFont::DemiBold) << "the title is semibold";
+        auto *kinds = sheet.findChild<SegmentedPicker *>();
+        ASSERT_NE(kinds, nullptr) << "the kind is a segmented choice";
+        EXPECT_EQ(kinds->labels(), (QStringList{"Holiday", "Sick"}));
+        EXPECT_EQ(kinds->currentIndex(), 0);
         EXPECT_EQ(sheet.confirmButton()->text(), u"Add");
         EXPECT_EQ(sheet.lengthChoice()->currentText(), u"Full day");
         EXPECT_TRUE(m_holidays->holidays().contains(QStringLiteral("GB 2025"))) << "the sheet loaded the org's region";

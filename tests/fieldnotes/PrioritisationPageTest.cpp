@@ -246,6 +246,60 @@ TEST_F(PrioritisationPageTest, TheCapturePanelTakesPointsDownAndTiesThemToMatche
     EXPECT_EQ(p->figures().openFieldNotes.size(), 1);
 }
 
+TEST_F(PrioritisationPageTest, TheCaptureTextStandsInAFaintFillAndGrowsFromTwoLinesToSix)
+{
+    setWorkflowBoard(4);
+    setIssues({record(QStringLiteral("I7"), 7, 2)});
+    auto p = page();
+    p->resize(1000, 700);
+    p->show();
+    FieldCapturePanel *panel = p->capturePanel();
+    EXPECT_TRUE(panel->addButton()->property("prominent").toBool()) << "Add as New Point is the prominent one";
+    EXPECT_FALSE(panel->raiseButton()->property("prominent").toBool());
+    auto *symbol = panel->findChild<kit::SymbolView *>(QStringLiteral("findAndAddSymbol"));
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->symbol(), QStringLiteral("text.magnifyingglass"));
+
+    QPlainTextEdit *text = panel->textField();
+    auto *box = dynamic_cast<RoundedFill *>(text->parentWidget());
+    ASSERT_NE(box, nullptr) << "the text sits in a rounded fill";
+    EXPECT_EQ(box->radius(), 8);
+    EXPECT_NEAR(box->fill().alphaF(), theme::color(ThemeColor::TextSecondary).alphaF() * 0.08, 0.005);
+    EXPECT_EQ(box->layout()->contentsMargins(), QMargins(10, 10, 10, 10));
+    EXPECT_EQ(text->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(text->font().pointSizeF(), theme::font(TextStyle::Title3).pointSizeF());
+
+    const int line = text->fontMetrics().lineSpacing();
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int lines;
+    };
+    const QList<Case> cases{
+        {"empty: two lines", QString(), 2},
+        {"one line: still two", QStringLiteral("Slow"), 2},
+        {"four lines", QStringLiteral("a\nb\nc\nd"), 4},
+        {"ten lines stop at six", QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni\nj"), 6},
+    };
+    text->setPlainText(QString());
+    QCoreApplication::processEvents();
+    const int two = text->height();
+    for (const Case &c : cases) {
+        text->setPlainText(c.text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(text->height(), two + (c.lines - 2) * line) << c.name;
+    }
+
+    // A match row stands on the same faint fill.
+    text->setPlainText(QStringLiteral("Issue"));
+    QCoreApplication::processEvents();
+    auto *row = panel->findChild<RoundedFill *>(QStringLiteral("match"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->radius(), 8);
+    EXPECT_EQ(row->layout()->contentsMargins(), QMargins(8, 8, 8, 8));
+}
+
 TEST_F(PrioritisationPageTest, ReturnInTheTextFieldAddsThePointAndShiftReturnStartsALine)
 {
     setWorkflowBoard(4);

@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QContextMenuEvent>
@@ -658,8 +659,48 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)
 
     MeasurableEditor again(*m_configs, m_orgs, acme, stored[1], ScorecardCadence::Weekly);
     EXPECT_EQ(again.windowTitle(), QStringLiteral("Edit Measurable"));
+    QPushButton *remove = nullptr;
+    for (QPushButton *button : again.findChildren<QPushButton *>())
+        if (button->text() == u"Delete")
+            remove = button;
+    ASSERT_NE(remove, nullptr) << "an edited measurable can be deleted";
+    EXPECT_EQ(remove->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Red)) << "drawn as destructive";
+    EXPECT_EQ(editor.findChildren<QPushButton *>().size(), again.findChildren<QPushButton *>().size() - 1)
+        << "a new measurable has no Delete";
     again.deleteMeasurable(true);
     EXPECT_EQ(config().get<ScorecardSettings>().scorecard->size(), 1);
+}
+
+TEST_F(InsightsViewsTest, TheMeasurableEditorsTeamAndOwnerFollowASnapshotThatArrivesWhileItIsOpen)
+{
+    const QString other = QStringLiteral("other");
+    OrgSnapshot snapshot = *m_orgs.snapshot(acme);
+    snapshot.orgLogin = other;
+    files::writeAtomically(OrgStore::snapshotPath(other), json::encode(snapshot));
+    Measurable kept = scorecard::blank(ScorecardCadence::Weekly);
+    kept.name = QStringLiteral("Spend");
+    kept.owner = QStringLiteral("gone"); // a member who left stays chosen
+    MeasurableEditor editor(*m_configs, m_orgs, other, kept, ScorecardCadence::Weekly);
+    auto *team = editor.findChild<QComboBox *>(QStringLiteral("team"));
+    auto *owner = editor.findChild<QComboBox *>(QStringLiteral("owner"));
+    ASSERT_NE(team, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const auto texts = [](const QComboBox *box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i)
+            out.append(box->itemText(i));
+        return out;
+    };
+    EXPECT_EQ(texts(team), QStringList{QStringLiteral("The whole org")}) << "no snapshot: no divider";
+    EXPECT_EQ(texts(owner), (QStringList{QStringLiteral("No one"), QStringLiteral("gone")}));
+
+    async::runToCompletion(m_orgs.loadSnapshot(other));
+    ASSERT_NE(m_orgs.snapshot(other), nullptr);
+    // Sorted by name without regard to case, equal names in the snapshot's order, after a divider.
+    EXPECT_EQ(texts(team), (QStringList{"The whole org", "", "Alpha", "alpha", "beta"}));
+    EXPECT_EQ(texts(owner), (QStringList{"No one", "", "Ann Lee", "bob", "gone"}));
+    EXPECT_EQ(owner->currentText(), QStringLiteral("gone"));
+    EXPECT_EQ(editor.draft().owner, QStringLiteral("gone"));
 }
 
 TEST_F(InsightsViewsTest, TheMeasurableEditorsTargetIsASegmentedChoice)

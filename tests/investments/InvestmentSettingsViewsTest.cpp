@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -227,6 +228,17 @@ TEST_F(InvestmentSettingsViewTest, SwatchesTargetAndDeleteWithTheHandChoices)
     settle();
     EXPECT_EQ(sheet->category().slot, 5);
 
+    // The description starts one line high and grows as its text wraps.
+    auto *description = sheet->findChild<QPlainTextEdit *>(QStringLiteral("investmentCategoryDetails"));
+    ASSERT_NE(description, nullptr);
+    sheet->show();
+    description->setPlainText(QString());
+    settle();
+    const int oneLine = description->height();
+    description->setPlainText(QStringLiteral("Work that keeps the service running. ").repeated(12));
+    settle();
+    EXPECT_GT(description->height(), oneLine + description->fontMetrics().lineSpacing());
+
     auto *target = sheet->findChild<QLineEdit *>(QStringLiteral("investmentCategoryTarget"));
     target->setText(QStringLiteral("150"));
     Q_EMIT target->editingFinished();
@@ -272,6 +284,8 @@ TEST_F(InvestmentSettingsViewTest, UnderLabelTrackingTheEditorOffersLabelsAndWar
     auto *choices = sheet->findChild<QToolButton *>(QStringLiteral("investmentGitHubValues"));
     ASSERT_NE(choices, nullptr);
     EXPECT_EQ(choices->toolTip(), QStringLiteral("Values seen on stored issues"));
+    EXPECT_EQ(choices->property("symbol").toString(), QStringLiteral("chevron.down"));
+    EXPECT_FALSE(choices->icon().isNull());
     ASSERT_EQ(choices->menu()->actions().size(), 40);
     EXPECT_EQ(choices->menu()->actions().first()->text(), QStringLiteral("label-00"));
     // The value menu of a label condition: the 40 most frequent.

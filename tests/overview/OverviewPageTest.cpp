@@ -23,6 +23,7 @@
 #include "org/OrgStore.h"
 #include "overview/OverviewSections.h"
 #include "overview/OverviewView.h"
+#include "workload/WorkloadFrame.h"
 #include "overview/StageBlock.h"
 #include "overview/StatTileView.h"
 #include "storage/HiddenStore.h"
@@ -85,7 +86,13 @@ protected:
 
     OverviewView *shownPage(MainFrame &frame)
     {
-        auto *page = qobject_cast<OverviewView *>(frame.pageStack()->currentPage());
+        QWidget *current = frame.pageStack()->currentPage();
+        // The overview stands in the frame that waits for the workload; the flow page stands alone.
+        if (auto *framed = qobject_cast<WorkloadFrame *>(current)) {
+            EXPECT_TRUE(QTest::qWaitFor([framed] { return framed->page() != nullptr; }));
+            current = framed->page();
+        }
+        auto *page = qobject_cast<OverviewView *>(current);
         if (page)
             page->model().report().settle();
         settleLayouts();

@@ -347,14 +347,46 @@ TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionW
     QWidget *slot = tab.findChild<QWidget *>(QStringLiteral("cardSlot"));
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->parentWidget(), tab.terminalHost()) << "over the terminal, not beside it";
-    EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 13);
+    EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 17) << "16 points from the bottom edge";
+    EXPECT_EQ(slot->width(), tab.terminalHost()->width() - 32) << "16 points in at each side";
+    EXPECT_NEAR(slot->x() + slot->width() / 2.0, tab.terminalHost()->width() / 2.0, 1) << "centred";
+    tab.resize(2000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(slot->width(), 820) << "at most 820 wide";
+    EXPECT_NEAR(slot->x() + slot->width() / 2.0, tab.terminalHost()->width() / 2.0, 1) << "centred";
+    ASSERT_NE(tab.askButton(), nullptr);
+    EXPECT_FALSE(tab.askButton()->isVisible());
 
-    // Put away, it stays away until the session stops waiting and waits again.
+    // No transcript: the request's key is "permission". Hidden, the card gives way to the button.
+    EXPECT_EQ(tab.askKey(), QStringLiteral("permission"));
     QTest::mouseClick(tab.card()->findChild<QWidget *>(QStringLiteral("hideCard")), Qt::LeftButton);
     EXPECT_EQ(tab.card(), nullptr);
+    EXPECT_TRUE(tab.askButton()->isVisible());
+    EXPECT_EQ(tab.askButton()->text(), QStringLiteral("Claude is asking"));
+    EXPECT_EQ(tab.askButton()->geometry().right(), tab.terminalHost()->width() - 13) << "at the trailing end";
+    // Not waiting: neither card nor button, whatever was hidden; the same key waiting again stays hidden.
     store.applyState(SessionState::working, s.id);
+    EXPECT_EQ(tab.card(), nullptr);
+    EXPECT_FALSE(tab.askButton()->isVisible());
     store.applyState(SessionState::needsYou, s.id);
+    EXPECT_EQ(tab.card(), nullptr);
+    EXPECT_TRUE(tab.askButton()->isVisible());
+    // The button brings the card back.
+    tab.askButton()->click();
     EXPECT_NE(tab.card(), nullptr);
+    EXPECT_FALSE(tab.askButton()->isVisible());
+
     store.applyState(SessionState::idle, s.id);
     EXPECT_EQ(tab.card(), nullptr);
+    EXPECT_FALSE(tab.askButton()->isVisible());
+
+    // Hidden again, a question with its own id shows its card at once.
+    store.applyState(SessionState::needsYou, s.id);
+    ASSERT_NE(tab.card(), nullptr);
+    QTest::mouseClick(tab.card()->findChild<QWidget *>(QStringLiteral("hideCard")), Qt::LeftButton);
+    EXPECT_EQ(tab.card(), nullptr);
+    ASSERT_TRUE(readTranscript(s.id, askingTranscript(loneQuestion)));
+    EXPECT_NE(tab.askKey(), QStringLiteral("permission"));
+    EXPECT_NE(tab.card(), nullptr);
+    EXPECT_FALSE(tab.askButton()->isVisible());
 }

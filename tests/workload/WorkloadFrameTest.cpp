@@ -86,6 +86,7 @@ TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
     const QList<Banner *> banners = shown->banners();
     ASSERT_EQ(banners.size(), 1);
     EXPECT_TRUE(banners.first()->message().startsWith(QStringLiteral("Refresh failed: ")));
+    EXPECT_TRUE(shown->showsHeaderDivider()) << "a divider sets the header off from the page";
 
     // The next good refresh clears the banner; the page is kept.
     m_sim.clearFaults();
@@ -93,6 +94,27 @@ TEST_F(WorkloadFrameTest, LoadingThenAFailedRefreshThenThePageWithItsHeader)
     EXPECT_FALSE(m_orgs.error(acme).has_value());
     EXPECT_TRUE(shown->banners().isEmpty());
     EXPECT_EQ(m_pagesMade, 1);
+}
+
+TEST_F(WorkloadFrameTest, AnUnframedPageWaitsForTheWorkloadButShowsNoHeader)
+{
+    auto shown = frame(pageids::inbox);
+    shown->setUnframed();
+    shown->resize(600, 400);
+    shown->show();
+    EXPECT_EQ(shown->stateTitle(), QStringLiteral("Loading work in acme")) << "it still waits for the workload";
+
+    ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("status"), 500}, {QStringLiteral("count"), 5}}));
+    async::runToCompletion(m_orgs.refresh(acme, OrgStore::RefreshMode::Manual));
+    ASSERT_TRUE(m_orgs.error(acme).has_value());
+    EXPECT_EQ(shown->stateTitle(), QStringLiteral("Couldn't load acme")) << "and says when it could not load";
+
+    // With a workload and the error standing: the page alone, no badges, no failure banner.
+    setMembers({Person{QStringLiteral("ana"), std::nullopt, std::nullopt}});
+    ASSERT_NE(shown->page(), nullptr);
+    EXPECT_TRUE(shown->badges().isEmpty());
+    EXPECT_TRUE(shown->banners().isEmpty());
+    EXPECT_FALSE(shown->showsHeaderDivider());
 }
 
 TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
@@ -106,6 +128,7 @@ TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
     shown->resize(600, 400);
     shown->show();
     EXPECT_TRUE(shown->badges().isEmpty());
+    EXPECT_FALSE(shown->showsHeaderDivider()) << "no header, no divider";
     auto *people = qobject_cast<PeoplePage *>(shown->page());
     ASSERT_NE(people, nullptr);
     ASSERT_EQ(people->model().rowCount(), 1); // the bot is left out

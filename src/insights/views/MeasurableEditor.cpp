@@ -38,6 +38,7 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
                                    std::optional<Measurable> measurable, ScorecardCadence cadence, QWidget *parent)
     : QDialog(parent)
     , m_configs(configs)
+    , m_orgs(orgs)
     , m_org(std::move(org))
     , m_editing(measurable.has_value())
     , m_draft(measurable.value_or(scorecard::blank(cadence)))
@@ -100,34 +101,15 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     auto *who = new QGroupBox(QStringLiteral("Who"), this);
     auto *whoForm = new QFormLayout(who);
     m_team = new QComboBox(who);
-    m_team->addItem(QStringLiteral("The whole org"), QString());
+    m_team->setObjectName(QStringLiteral("team"));
     m_owner = new QComboBox(who);
-    m_owner->addItem(QStringLiteral("No one"), QString());
-    if (const OrgSnapshot *snapshot = orgs.snapshot(m_org)) {
-        QCollator collator;
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        QList<Team> teams = snapshot->teams;
-        std::stable_sort(teams.begin(), teams.end(), [&](const Team &a, const Team &b) { return collator.compare(a.name, b.name) < 0; });
-        if (!teams.isEmpty())
-            m_team->insertSeparator(1);
-        for (const Team &team : teams)
-            m_team->addItem(team.name, team.slug);
-        QList<Person> people = snapshot->members;
-        const auto shown = [](const Person &p) { return p.name && !p.name->isEmpty() ? *p.name : p.login; };
-        std::stable_sort(people.begin(), people.end(), [&](const Person &a, const Person &b) { return collator.compare(shown(a), shown(b)) < 0; });
-        if (!people.isEmpty())
-            m_owner->insertSeparator(1);
-        for (const Person &person : people)
-            m_owner->addItem(shown(person), person.login);
-    }
-    // A slug or login the lists no longer hold stays, and is stored again.
-    for (auto [box, value] : {std::pair{m_team, m_draft.team}, std::pair{m_owner, m_draft.owner}}) {
-        if (!value)
-            continue;
-        if (box->findData(*value) < 0)
-            box->addItem(*value, *value);
-        box->setCurrentIndex(box->findData(*value));
-    }
+    m_owner->setObjectName(QStringLiteral("owner"));
+    fillWho();
+    // A snapshot that arrives while the sheet is open brings its teams and people.
+    connect(&m_orgs, &OrgStore::snapshotChanged, this, [this](const QString &login) {
+        if (login == m_org)
+            fillWho();
+    });
     whoForm->addRow(QStringLiteral("Team"), m_team);
     whoForm->addRow(QStringLiteral("Owner"), m_owner);
     page->addWidget(who);
@@ -147,6 +129,8 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     buttons->addWidget(cancel);
     if (m_editing) {
         auto *remove = new QPushButton(QStringLiteral("Delete"), this);
+        // It takes the measurable off everyone's scorecard: drawn as the destructive one.
+        kit::setTextColor(remove, ThemeColor::Red);
         connect(remove, &QPushButton::clicked, this, [this] { deleteMeasurable(); });
         buttons->addWidget(remove);
     }
@@ -199,6 +183,39 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
         m_draft.notes = text.isEmpty() ? std::nullopt : std::optional(text);
     });
     refresh();
+}
+
+void MeasurableEditor::fillWho()
+{
+    m_team->clear();
+    m_owner->clear();
+    m_team->addItem(QStringLiteral("The whole org"), QString());
+    m_owner->addItem(QStringLiteral("No one"), QString());
+    if (const OrgSnapshot *snapshot = m_orgs.snapshot(m_org)) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        QList<Team> teams = snapshot->teams;
+        std::stable_sort(teams.begin(), teams.end(), [&](const Team &a, const Team &b) { return collator.compare(a.name, b.name) < 0; });
+        if (!teams.isEmpty())
+            m_team->insertSeparator(1);
+        for (const Team &team : teams)
+            m_team->addItem(team.name, team.slug);
+        QList<Person> people = snapshot->members;
+        const auto shown = [](const Person &p) { return p.name && !p.name->isEmpty() ? *p.name : p.login; };
+        std::stable_sort(people.begin(), people.end(), [&](const Person &a, const Person &b) { return collator.compare(shown(a), shown(b)) < 0; });
+        if (!people.isEmpty())
+            m_owner->insertSeparator(1);
+        for (const Person &person : people)
+            m_owner->addItem(shown(person), person.login);
+    }
+    // A slug or login the lists no longer hold stays, and is stored again.
+    for (auto [box, value] : {std::pair{m_team, m_draft.team}, std::pair{m_owner, m_draft.owner}}) {
+        if (!value)
+            continue;
+        if (box->findData(*value) < 0)
+            box->addItem(*value, *value);
+        box->setCurrentIndex(box->findData(*value));
+    }
 }
 
 int MeasurableEditor::comparisonSegment(MeasurableComparison comparison)

@@ -151,11 +151,14 @@ public:
 
 private:
     void refresh();
+    //! The "Team" and "Owner" rows, from the organisation's snapshot as it stands.
+    void fillWho();
     static QLabel *settingsNote(QWidget *parent);
     //! The segment of the "Target" picker that shows `comparison`.
     static int comparisonSegment(MeasurableComparison comparison);
 
     OrgConfigStore &m_configs;
+    OrgStore &m_orgs;
     QString m_org;
     bool m_editing = false;
     Measurable m_draft;

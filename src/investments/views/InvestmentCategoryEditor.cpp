@@ -8,11 +8,13 @@
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
 #include "org/OrgConfigStore.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -28,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace categoryeditor {
 
@@ -449,7 +452,10 @@ void InvestmentCategoryEditor::render()
     details->addRow(QStringLiteral("Name"), name);
     auto *description = new QPlainTextEdit(m_category.details, m_body);
     description->setObjectName(QStringLiteral("investmentCategoryDetails"));
-    description->setFixedHeight(description->fontMetrics().lineSpacing() * 3 + 12);
+    // Grows downward as the text wraps onto more lines, from one; the sheet scrolls past that.
+    kit::fitToLines(description, std::numeric_limits<int>::max());
+    connect(description->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, description,
+            [description] { kit::fitToLines(description, std::numeric_limits<int>::max()); });
     connect(description, &QPlainTextEdit::textChanged, this, [this, description] { m_category.details = description->toPlainText(); });
     details->addRow(QStringLiteral("Description"), description);
     auto *targetRow = new QHBoxLayout;
@@ -501,7 +507,9 @@ void InvestmentCategoryEditor::render()
             refresh();
         });
         row->addWidget(value, 1);
-        auto *choices = menuButton(QStringLiteral("\u2304"), QStringLiteral("Values seen on stored issues"), box);
+        auto *choices = menuButton(QString(), QStringLiteral("Values seen on stored issues"), box);
+        choices->setIcon(Symbols::icon(u"chevron.down"));
+        choices->setProperty("symbol", QStringLiteral("chevron.down"));
         choices->setObjectName(QStringLiteral("investmentGitHubValues"));
         const QStringList offered
             = m_suggestions.githubValueChoices(tracking, categoryeditor::boardOptions(m_projects, m_org, tracking)).mid(0, menuLimit);

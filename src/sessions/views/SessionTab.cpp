@@ -3,6 +3,7 @@
 #include "sessions/views/SessionActivityPane.h"
 
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "sessions/SessionStore.h"
 #include "foundation/AsyncGuard.h"
 #include "sessions/SessionChanges.h"
@@ -94,6 +95,24 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     auto *cardMargins = new QVBoxLayout(m_cardSlot);
     cardMargins->setContentsMargins(0, 0, 0, 0);
     m_cardSlot->hide();
+    m_askButton = new QPushButton(Symbols::icon(u"questionmark.bubble.fill", theme::color(ThemeColor::TextOnAccent)),
+                                  QStringLiteral("Claude is asking"), m_host);
+    m_askButton->setObjectName(QStringLiteral("askButton"));
+    kit::prominent(m_askButton);
+    // Orange, as everything that waits on the user is.
+    const QColor orange = theme::color(ThemeColor::Orange);
+    m_askButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: %3px;"
+                                              " padding: %4px %5px; } QPushButton:pressed { background-color: %6; }")
+                                   .arg(orange.name(), theme::color(ThemeColor::TextOnAccent).name())
+                                   .arg(theme::radius::medium)
+                                   .arg(theme::spacing::small)
+                                   .arg(theme::spacing::medium)
+                                   .arg(orange.darker(115).name()));
+    m_askButton->hide();
+    connect(m_askButton, &QPushButton::clicked, this, [this] {
+        m_hiddenAsk.reset();
+        refreshCard();
+    });
     m_host->installEventFilter(this);
     column->addWidget(kit::divider(Qt::Horizontal, main));
     std::optional<SessionComposer::PanelBinding> binding;
@@ -210,16 +229,27 @@ void SessionTab::refreshPullRequests()
                       QStringLiteral("refreshing a session's pull requests"));
 }
 
+QString SessionTab::askKey() const
+{
+    const auto found = m_environment.store.transcripts().constFind(m_session.id);
+    if (found != m_environment.store.transcripts().cend()) {
+        if (found->question)
+            return found->question->id;
+        if (const std::optional<SessionTranscript::Event> pending = found->pendingToolEvent())
+            return pending->id;
+    }
+    return QStringLiteral("permission");
+}
+
 void SessionTab::refreshCard()
 {
     const bool awaiting = m_environment.store.isAwaitingAnswer(m_session.id);
-    // Put away, the card stays away until the session stops waiting.
-    if (!awaiting)
-        m_cardPutAway = false;
-    const bool show = awaiting && !m_cardPutAway;
+    // Hidden for this question or request only: the next one has another key and shows again.
+    const bool hidden = m_hiddenAsk == askKey();
+    const bool show = awaiting && !hidden;
     if (show && !m_card) {
         m_card = new SessionQuestionCard(m_environment.store, m_session.id, [this] {
-            m_cardPutAway = true;
+            m_hiddenAsk = askKey();
             refreshCard();
         }, m_cardSlot);
         m_cardSlot->layout()->addWidget(m_card);
@@ -230,18 +260,25 @@ void SessionTab::refreshCard()
         m_card = nullptr;
     }
     m_cardSlot->setVisible(show);
+    m_askButton->setVisible(awaiting && hidden);
     placeCard();
 }
 
 void SessionTab::placeCard()
 {
+    if (m_askButton->isVisibleTo(m_host)) {
+        const QSize size = m_askButton->sizeHint();
+        m_askButton->setGeometry(m_host->width() - size.width() - 12, m_host->height() - size.height() - 12, size.width(),
+                                 size.height());
+        m_askButton->raise();
+    }
     if (!m_card || !m_cardSlot->isVisibleTo(m_host))
         return;
-    const int margin = 12;
-    const int width = std::max(0, m_host->width() - 2 * margin);
+    const int margin = 16;
+    const int width = std::clamp(m_host->width() - 2 * margin, 0, 820);
     const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
     const int height = std::min(std::max(wanted, m_card->minimumSizeHint().height()), std::max(0, m_host->height() - 2 * margin));
-    m_cardSlot->setGeometry(margin, m_host->height() - height - margin, width, height);
+    m_cardSlot->setGeometry((m_host->width() - width) / 2, m_host->height() - height - margin, width, height);
     m_cardSlot->raise();
 }
 

@@ -43,6 +43,11 @@ public:
     class SessionComposer *composer() const { return m_composer; }
     //! The question or permission card, while the session waits on the user.
     class SessionQuestionCard *card() const { return m_card; }
+    //! "Claude is asking", shown instead of the card the user hid, while that one still waits.
+    QPushButton *askButton() const { return m_askButton; }
+    //! What the card shown now answers: the open question's id, else the pending tool call's,
+    //! else "permission". Hiding a card hides it for this key only.
+    QString askKey() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -73,5 +78,6 @@ private:
     SessionComposer *m_composer = nullptr;
     QWidget *m_cardSlot = nullptr;
     SessionQuestionCard *m_card = nullptr;
-    bool m_cardPutAway = false;
+    QPushButton *m_askButton = nullptr;
+    std::optional<QString> m_hiddenAsk;
 };
