@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,6 +33,57 @@ QPushButton *toggle(const QString &text, QWidget *parent)
     button->setFont(theme::font(TextStyle::Callout));
     return button;
 }
+
+//! A filter's toggle: its label, then its count in the secondary colour and in digits of one width,
+//! so that the counts read as figures beside the names and do not shift the row as they change.
+class CountToggle final : public QPushButton
+{
+public:
+    CountToggle(const QString &text, qsizetype count, QWidget *parent)
+        : QPushButton(parent)
+    {
+        setCheckable(true);
+        setAccessibleName(text + u' ' + QString::number(count));
+        auto *line = new QHBoxLayout(this);
+        line->setSpacing(4);
+        m_label = kit::label(text, TextStyle::Callout, ThemeColor::TextPrimary, this);
+        m_count = kit::label(QString::number(count), TextStyle::Callout, ThemeColor::TextSecondary, this);
+        kit::useMonospacedDigits(m_count);
+        line->addStretch(1);
+        for (kit::Label *part : {m_label, m_count}) {
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            line->addWidget(part);
+        }
+        line->addStretch(1);
+        // The style's own padding round the two labels, as round a button's text.
+        const QSize content = contentSize();
+        const int padding = (styledSize(content).width() - content.width()) / 2;
+        line->setContentsMargins(padding, 0, padding, 0);
+    }
+
+    kit::Label *label() const { return m_label; }
+    kit::Label *count() const { return m_count; }
+
+    QSize sizeHint() const override { return styledSize(contentSize()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QSize contentSize() const
+    {
+        const QSize name = m_label->sizeHint();
+        const QSize figures = m_count->sizeHint();
+        return {name.width() + layout()->spacing() + figures.width(), std::max(name.height(), figures.height())};
+    }
+    QSize styledSize(QSize content) const
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
+    }
+
+    kit::Label *m_label = nullptr;
+    kit::Label *m_count = nullptr;
+};
 
 //! A row of buttons of which one is on, as a segmented picker.
 QHBoxLayout *centredRow(QWidget *holder)
@@ -101,9 +154,9 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
     m_filterRow = new QWidget(this);
     QHBoxLayout *filters = centredRow(m_filterRow);
     for (PersonFilter filter : personwork::allFilters) {
-        QPushButton *button = toggle(personwork::label(filter) + QStringLiteral("  ")
-                                         + QString::number(m_load.count(filter)),
-                                     m_filterRow);
+        auto *button = new CountToggle(personwork::label(filter), m_load.count(filter), m_filterRow);
+        m_filterCounts.insert(filter, button->count());
+        m_filterLabels.insert(filter, button->label());
         button->setToolTip(personwork::tooltip(filter));
         m_filterButtons.insert(filter, button);
         filters->addWidget(button);

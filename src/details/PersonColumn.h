@@ -33,6 +33,9 @@ public:
     void setFilter(PersonFilter filter, bool on);
 
     QPushButton *filterButton(PersonFilter filter) const { return m_filterButtons.value(filter); }
+    //! The name and the count shown in a filter's toggle.
+    kit::Label *filterLabel(PersonFilter filter) const { return m_filterLabels.value(filter); }
+    kit::Label *filterCount(PersonFilter filter) const { return m_filterCounts.value(filter); }
     //! The part picker's row; null outside an organisation's pages.
     QWidget *partRow() const { return m_partRow; }
     QWidget *filterRow() const { return m_filterRow; }
@@ -71,6 +74,8 @@ private:
     QWidget *m_partRow = nullptr;
     QWidget *m_filterRow = nullptr;
     QHash<PersonFilter, QPushButton *> m_filterButtons;
+    QHash<PersonFilter, kit::Label *> m_filterLabels;
+    QHash<PersonFilter, kit::Label *> m_filterCounts;
     QHash<int, QPushButton *> m_partButtons;
     QHash<int, QPushButton *> m_timeOffButtons;
     QWidget *m_timeOffPicker = nullptr;

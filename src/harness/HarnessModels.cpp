@@ -215,11 +215,16 @@ std::optional<QUrl> HarnessIndex::documentURL(const HarnessDocument &document, c
     const HarnessPath split = splitHarnessPath(document.path);
     const QString repository = split.repo ? *split.repo : repo;
     const QString ref = split.repo ? QStringLiteral("HEAD") : branch;
-    QString root = webRoot.toString();
+    // The path goes in as it stands: a "#", "?" or "%" in a file's or branch's name is part of
+    // that name, not the start of a fragment, a query or an escape.
+    QUrl url = webRoot;
+    QString root = webRoot.path(QUrl::FullyDecoded);
     if (!root.endsWith(u'/'))
         root += u'/';
-    const QUrl url(root + repository + QStringLiteral("/blob/") + ref + u'/' + split.path, QUrl::TolerantMode);
-    if (!url.isValid())
+    url.setQuery(QString());
+    url.setFragment(QString());
+    url.setPath(root + repository + QStringLiteral("/blob/") + ref + u'/' + split.path, QUrl::DecodedMode);
+    if (!webRoot.isValid() || !url.isValid())
         return std::nullopt;
     return url;
 }

@@ -70,7 +70,28 @@ TEST_F(PersonColumnTest, NeverChosenFiltersShowTheActiveWorkAndTheReviews)
     EXPECT_TRUE(view->filterButton(PersonFilter::Active)->isChecked());
     EXPECT_TRUE(view->filterButton(PersonFilter::Waiting)->isChecked());
     EXPECT_FALSE(view->filterButton(PersonFilter::Merged)->isChecked());
-    EXPECT_EQ(view->filterButton(PersonFilter::Active)->text(), QStringLiteral("Active  4"));
+    // Each toggle: its name, then its count in the secondary colour in digits of one width.
+    const struct {
+        PersonFilter filter;
+        QString label;
+        QString count;
+    } toggles[] = {
+        {PersonFilter::Active, QStringLiteral("Active"), QStringLiteral("4")},
+        {PersonFilter::Waiting, QStringLiteral("Waiting on them"), QStringLiteral("0")},
+    };
+    for (const auto &toggle : toggles) {
+        ASSERT_NE(view->filterLabel(toggle.filter), nullptr);
+        ASSERT_NE(view->filterCount(toggle.filter), nullptr);
+        EXPECT_EQ(view->filterLabel(toggle.filter)->text(), toggle.label);
+        EXPECT_EQ(view->filterLabel(toggle.filter)->color(), ThemeColor::TextPrimary);
+        EXPECT_EQ(view->filterCount(toggle.filter)->text(), toggle.count);
+        EXPECT_EQ(view->filterCount(toggle.filter)->color(), ThemeColor::TextSecondary);
+        EXPECT_EQ(view->filterCount(toggle.filter)->font().family(), theme::monospacedFamily());
+        EXPECT_EQ(view->filterLabel(toggle.filter)->parentWidget(), view->filterButton(toggle.filter));
+        EXPECT_GE(view->filterButton(toggle.filter)->sizeHint().width(),
+                  view->filterLabel(toggle.filter)->sizeHint().width() + view->filterCount(toggle.filter)->sizeHint().width())
+            << "the toggle has room for both";
+    }
     EXPECT_EQ(view->filterButton(PersonFilter::NotStarted)->toolTip(),
               QStringLiteral("Assigned issues nobody has opened a PR for"));
     EXPECT_EQ(view->hint(), nullptr);

@@ -151,6 +151,41 @@ TEST(HarnessModels, CombinedIndexesQualifyTheOthersPaths)
     EXPECT_EQ(first.documentURL(spaced, web)->toString(QUrl::FullyEncoded),
               u"https://github.com/acme/harness/blob/main/plans/road%20map.md"_qs);
 
+    // A "#", "?" or "%" in a path is part of the file's name: the address leads to that file.
+    const struct {
+        QString path;
+        QString blob;
+        QString encoded;
+    } named[] = {
+        {u"plans/road map.md"_qs, u"acme/harness/blob/main/plans/road map.md"_qs,
+         u"https://github.com/acme/harness/blob/main/plans/road%20map.md"_qs},
+        {u"findings/issue #12.md"_qs, u"acme/harness/blob/main/findings/issue #12.md"_qs,
+         u"https://github.com/acme/harness/blob/main/findings/issue%20%2312.md"_qs},
+        {u"plans/why?.md"_qs, u"acme/harness/blob/main/plans/why?.md"_qs,
+         u"https://github.com/acme/harness/blob/main/plans/why%3F.md"_qs},
+        {u"plans/100%41.md"_qs, u"acme/harness/blob/main/plans/100%41.md"_qs,
+         u"https://github.com/acme/harness/blob/main/plans/100%2541.md"_qs},
+        {u"acme/other:notes/a#b?c%d.md"_qs, u"acme/other/blob/HEAD/notes/a#b?c%d.md"_qs,
+         u"https://github.com/acme/other/blob/HEAD/notes/a%23b%3Fc%25d.md"_qs},
+    };
+    for (const auto &c : named) {
+        HarnessDocument document = first.documents[0];
+        document.path = c.path;
+        const std::optional<QUrl> url = first.documentURL(document, web);
+        ASSERT_TRUE(url) << c.path.toStdString();
+        EXPECT_EQ(url->path(QUrl::FullyDecoded), u'/' + c.blob) << c.path.toStdString();
+        EXPECT_FALSE(url->hasFragment()) << c.path.toStdString();
+        EXPECT_FALSE(url->hasQuery()) << c.path.toStdString();
+        EXPECT_EQ(url->toString(QUrl::FullyEncoded), c.encoded) << c.path.toStdString();
+        EXPECT_EQ(QUrl(c.encoded, QUrl::StrictMode), *url) << "read back, the same address";
+    }
+    HarnessIndex branched = demoIndex();
+    branched.branch = u"fix#3"_qs;
+    EXPECT_EQ(branched.documentURL(first.documents[0], web)->toString(QUrl::FullyEncoded),
+              u"https://github.com/acme/harness/blob/fix%233/"_qs + first.documents[0].path);
+    EXPECT_EQ(first.documentURL(first.documents[0], QUrl(u"https://ghe.example/github/"_qs))->toString(),
+              u"https://ghe.example/github/acme/harness/blob/main/"_qs + first.documents[0].path);
+
     HarnessIndex third = demoIndex();
     third.repo = u"acme/third"_qs;
     third.dataFiles = QList<HarnessDataFile>{{u".dovrin/goals.json"_qs, u"t"_qs, u"{}"_qs}};
