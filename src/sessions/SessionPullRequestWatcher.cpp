@@ -132,20 +132,14 @@ void SessionPullRequestWatcher::notifyPullRequestChanges(const QList<SessionPull
     if (seen != m_seen.cend()) {
         failing.removeIf([&](const auto &pair) { return seen->contains(checkKey(*pair.first, pair.second)); });
         feedback.removeIf([&](const auto &pair) { return seen->contains(feedbackKey(*pair.second)); });
-        // One notification per session (a newer one replaces the older on screen), so a new
-        // review that arrives with new failures is said in the same one rather than lost.
+        // New failures win: their notification lists only the checks, and feedback that came
+        // with them is recorded as seen without being announced.
         if (!failing.isEmpty()) {
             QStringList names;
             for (const auto &[pullRequest, check] : std::as_const(failing))
                 names.append(check.name);
-            QString body = names.join(QStringLiteral(", "));
-            if (!feedback.isEmpty()) {
-                const auto &[pullRequest, item] = feedback.first();
-                body += u'\n' + reviewedTitle(*pullRequest, *item);
-                if (const QString excerpt = reviewedBody(*item); !excerpt.isEmpty())
-                    body += QStringLiteral(": ") + excerpt;
-            }
-            m_sessions.notify(id, QStringLiteral("Checks failed on ") + reference(*failing.first().first), body, false);
+            m_sessions.notify(id, QStringLiteral("Checks failed on ") + reference(*failing.first().first),
+                              names.join(QStringLiteral(", ")), false);
         } else if (!feedback.isEmpty()) {
             const auto &[pullRequest, item] = feedback.first();
             m_sessions.notify(id, reviewedTitle(*pullRequest, *item), reviewedBody(*item), false);

@@ -50,8 +50,9 @@ public:
     //! One pass of the loop: each watched session that is no second agent, one at a time.
     QCoro::Task<> refreshWatched();
 
-    //! Announces what is new among `pullRequests` of the session (failing checks and new review
-    //! feedback on open pull requests) in one notification, then counts all of it as seen.
+    //! Announces what is new among `pullRequests` of the session (failing checks, else the first
+    //! new review feedback, on open pull requests) in at most one notification, then counts all
+    //! of it as seen.
     void notifyPullRequestChanges(const QList<SessionPullRequest> &pullRequests, const QUuid &id);
     //! The notification keys seen per session since the start.
     const QHash<QUuid, QSet<QString>> &seen() const { return m_seen; }

@@ -645,7 +645,8 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                     painter.setPen(QPen(withAlpha(theme::color(ThemeColor::TextPrimary), 0.6), 1));
                     painter.drawPath(ring);
                 }
-                if (pick.isSelected(hit.day, std::nullopt)) {
+                // A neighbouring month's faint days can't be picked here, so they don't show the pick.
+                if (hit.inMonth && pick.isSelected(hit.day, std::nullopt)) {
                     painter.setPen(QPen(accent, 2));
                     painter.drawRoundedRect(hit.rect.adjusted(1, 1, -1, -1), 4, 4);
                 }

@@ -18,6 +18,7 @@
 #include "WaitUntil.h"
 
 #include <QAction>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -306,12 +307,18 @@ TEST_F(SessionChangesPaneTest, AFileRowShowsItsFileWhetherOrNotItIsSelected)
             list->clearSelection();
         // Texts whose middle lies on the file's row.
         QStringList shown;
+        QHash<QString, QString> families;
         const QRect row = list->visualRect(file);
         for (const DrawnText &drawn : PaintRecorder::record(list->viewport(), list->viewport()->rect()).texts)
-            if (drawn.box.center().y() >= row.top() && drawn.box.center().y() <= row.bottom())
+            if (drawn.box.center().y() >= row.top() && drawn.box.center().y() <= row.bottom()) {
                 shown.append(drawn.text);
+                families.insert(drawn.text, drawn.font.family());
+            }
         EXPECT_TRUE(shown.contains(QStringLiteral("new.txt"))) << shown.join(u'|').toStdString();
         EXPECT_FALSE(shown.join(u' ').contains(worktreeName)) << shown.join(u'|').toStdString();
+        ASSERT_TRUE(shown.contains(QStringLiteral("+2"))) << shown.join(u'|').toStdString();
+        EXPECT_EQ(families.value(QStringLiteral("+2")), theme::monospacedFamily()) << "the count in digits of one width";
+        EXPECT_NE(families.value(QStringLiteral("new.txt")), theme::monospacedFamily()) << "the name in the row's own font";
     }
 }
 

@@ -99,6 +99,7 @@ TEST_F(WatcherTest, TheFirstRefreshIsSilentAndOnlyNewFailuresAreAnnounced)
         QList<Check> checks;
         QString title;  // empty: nothing posted
         QString body;
+        QList<SessionPullRequest::Feedback> feedback = {};
     };
     const Step steps[] = {
         {{check(QStringLiteral("lint"), Check::State::failed, QStringLiteral("https://ci/2"))},
@@ -107,10 +108,18 @@ TEST_F(WatcherTest, TheFirstRefreshIsSilentAndOnlyNewFailuresAreAnnounced)
           check(QStringLiteral("test"), Check::State::failed)},
          QStringLiteral("Checks failed on acme/api#5"), QStringLiteral("test")},
         {{check(QStringLiteral("test"), Check::State::failed)}, QString(), QString()},
+        // A review that comes with a new failure is not said in the failure's body...
+        {{check(QStringLiteral("test"), Check::State::failed), check(QStringLiteral("build"), Check::State::failed)},
+         QStringLiteral("Checks failed on acme/api#5"), QStringLiteral("build"),
+         {review(QStringLiteral("R1"), QStringLiteral("ana"), QStringLiteral("Please rename this."))}},
+        // ...nor announced later: it was seen with the failure.
+        {{check(QStringLiteral("build"), Check::State::failed)}, QString(), QString(),
+         {review(QStringLiteral("R1"), QStringLiteral("ana"), QStringLiteral("Please rename this."))}},
     };
     for (const Step &step : steps) {
         posted.clear();
         pr.checks = step.checks;
+        pr.feedback = step.feedback;
         answer = {pr};
         refresh(session.id);
         if (step.title.isEmpty()) {
@@ -135,20 +144,6 @@ TEST_F(WatcherTest, NewFailuresOfTwoPullRequestsAreOneNotification)
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].title, QStringLiteral("Checks failed on acme/api#5"));
     EXPECT_EQ(posted[0].body, QStringLiteral("build, e2e"));
-}
-
-TEST_F(WatcherTest, ANewFailureAndANewReviewInOneRefreshAreBothAnnounced)
-{
-    answer = {pullRequest(QStringLiteral("PR1"), 5)};
-    refresh(session.id);
-    answer[0].checks = {check(QStringLiteral("build"), Check::State::failed)};
-    answer[0].feedback = {review(QStringLiteral("R1"), QStringLiteral("ana"), QStringLiteral("Please rename this."))};
-    refresh(session.id);
-    ASSERT_EQ(posted.size(), 1) << "one notification per session: a second would replace the first";
-    EXPECT_EQ(posted[0].title, QStringLiteral("Checks failed on acme/api#5"));
-    EXPECT_EQ(posted[0].body, QStringLiteral("build\n@ana reviewed acme/api#5: Please rename this."));
-    refresh(session.id);
-    EXPECT_EQ(posted.size(), 1) << "both are seen now";
 }
 
 TEST_F(WatcherTest, ReviewsAnnounceTheFirstNewItemWithItsCommentCut)

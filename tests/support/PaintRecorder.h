@@ -6,6 +6,7 @@
 // where pixels would differ with the fonts installed (hinting, a fallback font's leading) even
 // when the texts and their places agree.
 
+#include <QFont>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -24,6 +25,7 @@ struct DrawnText
     //! The run's box on the device: from its baseline's start, its width, its ascent above and its
     //! descent below.
     QRectF box;
+    QFont font;
 };
 
 struct DrawnPicture
@@ -104,7 +106,7 @@ private:
         void drawTextItem(const QPointF &p, const QTextItem &item) override
         {
             const QRectF box(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
-            m_device.drawn.texts.append({item.text(), m_transform.mapRect(box)});
+            m_device.drawn.texts.append({item.text(), m_transform.mapRect(box), item.font()});
         }
         void drawPixmap(const QRectF &r, const QPixmap &, const QRectF &) override
         {

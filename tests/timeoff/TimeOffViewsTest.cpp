@@ -84,6 +84,14 @@ protected:
     }
 
     QDateTime day(QDate d) const { return dates::startOfDay(d, m_zone); }
+    //! Shows `view` on `scale` at `size`; whether its window came up.
+    static bool shownAt(TimeOffCalendarView &view, CalendarScale scale, QSize size)
+    {
+        view.setScale(scale);
+        view.resize(size);
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
     QDate today() const { return dates::localDate(QDateTime::currentDateTimeUtc(), m_zone); }
     Absence absence(QDate first, QDate last, Absence::Kind kind = Absence::Kind::Holiday) const
     {
@@ -653,10 +661,7 @@ TEST_F(TimeOffViewsTest, TheCalendarPaintsWhatIsUnchangedFromWhatItKeptAndWhatCh
 TEST_F(TimeOffViewsTest, TheWeekShadesDaysOffFaintly)
 {
     TimeOffCalendarView view(calendarEnvironment(), acme, {bob});
-    view.setScale(CalendarScale::Week);
-    view.resize(1000, 500);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(shownAt(view, CalendarScale::Week, QSize(1000, 500)));
     CalendarCanvas *canvas = view.canvas();
     std::optional<QRectF> saturday, wednesday;
     for (int offset = -6; offset <= 6; ++offset) {
@@ -683,10 +688,7 @@ TEST_F(TimeOffViewsTest, TheWeekShadesDaysOffFaintly)
 TEST_F(TimeOffViewsTest, TheMonthsGridIsOutlinedWithRoundedCorners)
 {
     TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
-    view.setScale(CalendarScale::Month);
-    view.resize(1000, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(shownAt(view, CalendarScale::Month, QSize(1000, 700)));
     CalendarCanvas *canvas = view.canvas();
     QRectF grid;
     for (int offset = -45; offset <= 45; ++offset)
@@ -707,10 +709,7 @@ TEST_F(TimeOffViewsTest, TheMonthsGridIsOutlinedWithRoundedCorners)
 TEST_F(TimeOffViewsTest, TodaysRingStaysInsideItsDay)
 {
     TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
-    view.setScale(CalendarScale::Year);
-    view.resize(1000, 700);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(shownAt(view, CalendarScale::Year, QSize(1000, 700)));
     CalendarCanvas *canvas = view.canvas();
     const QDate now = today();
     const QDate other = now.day() > 2 ? now.addDays(-2) : now.addDays(2);
@@ -726,6 +725,39 @@ TEST_F(TimeOffViewsTest, TodaysRingStaysInsideItsDay)
               shot.pixelColor(int(theirs.left() + 0.5), int(theirs.center().y())))
         << "the ring shows inside the edge";
     EXPECT_EQ(besideLeft(mine), besideLeft(theirs));
+}
+
+// On the year scale a picked day is ringed on its own month's card only, not where the next
+// month's card shows it faintly to fill its first week.
+TEST_F(TimeOffViewsTest, TheYearRingsAPickOnlyOnItsOwnMonth)
+{
+    TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
+    ASSERT_TRUE(shownAt(view, CalendarScale::Year, QSize(1000, 700)));
+    CalendarCanvas *canvas = view.canvas();
+    // A month whose 1st falls mid-week, so the day before it is drawn faintly beside it.
+    const int year = view.anchor().date().year();
+    QDate first(year, 2, 1);
+    while (first.dayOfWeek() == Qt::Monday || first.dayOfWeek() == Qt::Sunday)
+        first = first.addMonths(1);
+    const QDate picked = first.addDays(-1);
+    const QRectF firstRect = canvas->dayRect(day(first));
+    const QRectF second = canvas->dayRect(day(first.addDays(1)));
+    const QRectF own = canvas->dayRect(day(picked));
+    ASSERT_FALSE(firstRect.isEmpty());
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_EQ(second.top(), firstRect.top());
+    const QRectF faint = firstRect.translated(firstRect.left() - second.left(), 0);
+    ASSERT_FALSE(faint.intersects(own)) << "the faint copy is on the next month's card";
+
+    const auto ringAt = [](const QImage &shot, const QRectF &cell) {
+        return shot.pixelColor(int(cell.left() + 1.5), int(cell.center().y()));
+    };
+    const QImage before = canvas->grab().toImage();
+    view.pickDay(day(picked), std::nullopt, false);
+    ASSERT_TRUE(view.pick().range());
+    const QImage after = canvas->grab().toImage();
+    EXPECT_NE(ringAt(after, own), ringAt(before, own)) << "the month's own day is ringed";
+    EXPECT_EQ(ringAt(after, faint), ringAt(before, faint)) << "its faint copy is not";
 }
 
 // The person picker of a large organisation drops down a list that scrolls, not a popup as tall
@@ -760,10 +792,7 @@ TEST_F(TimeOffViewsTest, AScrollFindsItsTilesDrawnAheadAndDrawsNoneAgain)
     for (int i = 0; i < 60; ++i)
         people.append(Person{QStringLiteral("p%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("Person %1").arg(i), std::nullopt});
     TimeOffCalendarView view(calendarEnvironment(), acme, people);
-    view.setScale(CalendarScale::Week);
-    view.resize(1000, 500);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(shownAt(view, CalendarScale::Week, QSize(1000, 500)));
     CalendarCanvas *canvas = view.canvas();
     auto *area = view.findChild<QScrollArea *>();
     ASSERT_NE(area, nullptr);
@@ -1103,10 +1132,7 @@ TEST_F(TimeOffViewsTest, APictureArrivingDrawsAgainOnlyTheTilesThatWaitedForIt)
     CalendarEnvironment environment = calendarEnvironment();
     environment.avatars = &avatars;
     TimeOffCalendarView view(environment, acme, people);
-    view.setScale(CalendarScale::Week);
-    view.resize(1000, 500);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(shownAt(view, CalendarScale::Week, QSize(1000, 500)));
     CalendarCanvas *canvas = view.canvas();
     ASSERT_TRUE(QTest::qWaitFor([canvas] { return canvas->isDrawnAhead(); }));
     const QUrl first = people.first().avatarUrl->toUrl();

@@ -121,8 +121,10 @@ public:
             painter->drawText(QRect(right - width, rect.top(), width, rect.height()), Qt::AlignRight | Qt::AlignVCenter, value);
             right -= width + 6;
         };
-        drawTrailing(text.removed, tone(paletteRed), callout);
-        drawTrailing(text.added, tone(paletteGreen), callout);
+        // Counts in digits of one width, so that they line up from row to row.
+        const QFont counts = kit::withMonospacedDigits(callout);
+        drawTrailing(text.removed, tone(paletteRed), counts);
+        drawTrailing(text.added, tone(paletteGreen), counts);
         drawTrailing(text.binary, tone(theme::color(ThemeColor::TextSecondary)), callout);
         drawTrailing(text.staged, tone(paletteGreen), theme::font(TextStyle::Caption));
         right -= 4;
