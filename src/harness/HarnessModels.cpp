@@ -224,7 +224,7 @@ std::optional<QUrl> HarnessIndex::documentURL(const HarnessDocument &document, c
     url.setQuery(QString());
     url.setFragment(QString());
     url.setPath(root + repository + QStringLiteral("/blob/") + ref + u'/' + split.path, QUrl::DecodedMode);
-    if (!webRoot.isValid() || !url.isValid())
+    if ((!webRoot.isEmpty() && !webRoot.isValid()) || !url.isValid())
         return std::nullopt;
     return url;
 }
