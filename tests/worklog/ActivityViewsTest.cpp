@@ -310,6 +310,16 @@ TEST(ThreadsViewTest, ABarsBorderFollowsItsState)
         EXPECT_EQ(pen.joinStyle(), Qt::MiterJoin);
         EXPECT_EQ(pen.miterLimit(), 10);
     }
+
+    // Its rounded shape takes the pointer; the corner outside the curve does not.
+    const ThreadLanes lanes = ThreadLanes::make({pull}, {person(QStringLiteral("sam"))}, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+    ThreadsView view;
+    view.setContent(days(3), WorkLogScale::Days, {{lanes.lanes[0], {}, {false, false, false}}}, zone);
+    view.resize(ThreadsView::nameWidth + 600, 300);
+    const QRectF bar = view.barRect(0, lanes.lanes[0].bars.first());
+    EXPECT_NE(view.barAt(bar.center()), nullptr);
+    EXPECT_NE(view.barAt(QPointF(bar.left() + 5, bar.top() + 0.5)), nullptr) << "the straight top edge";
+    EXPECT_EQ(view.barAt(bar.topLeft() + QPointF(0.5, 0.5)), nullptr) << "outside the rounded corner";
 }
 
 // A bar's label is written in the caption style whatever the view's own font, on one line: with a

@@ -184,9 +184,13 @@ const ThreadLanes::Bar *ThreadsView::barAt(QPointF point) const
     const int l = laneAt(point.y());
     if (l < 0)
         return nullptr;
-    for (const ThreadLanes::Bar &bar : m_lanes[l].lane.bars)
-        if (barRect(l, bar).contains(point))
+    for (const ThreadLanes::Bar &bar : m_lanes[l].lane.bars) {
+        // The rounded shape takes the click, not the corners outside it.
+        QPainterPath shape;
+        shape.addRoundedRect(barRect(l, bar), 5, 5);
+        if (shape.contains(point))
             return &bar;
+    }
     return nullptr;
 }
 
