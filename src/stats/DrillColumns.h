@@ -14,6 +14,7 @@
 
 class AvatarCache;
 class DetailStore;
+class FactsGrid;
 class HiddenStore;
 class QMenu;
 class QListView;
@@ -120,6 +121,8 @@ public:
 
     TimelineSection *timeline() const { return m_timeline; }
     const MetricPullRequest &pullRequest() const { return m_pr; }
+    //! The author, reviewers and size rows.
+    FactsGrid *facts() const { return m_facts; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -130,6 +133,7 @@ private:
     MetricPullRequest m_pr;
     DetailStore &m_details;
     TimelineSection *m_timeline = nullptr;
+    FactsGrid *m_facts = nullptr;
     CancellationToken m_load;
     bool m_loading = false;
 };
