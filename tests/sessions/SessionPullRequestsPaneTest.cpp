@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -290,4 +291,32 @@ TEST_F(SessionPullRequestsPaneTest, ALongFeedbackItemIsCutToFitTheNarrowPane)
     EXPECT_TRUE(body->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(body->toolTip(), words);
     EXPECT_LE(pane.minimumSizeHint().width(), 300) << "the pane is not widened by the item";
+}
+
+TEST_F(SessionPullRequestsPaneTest, ALongTitleWrapsInTheNarrowPaneAndOpensThePullRequest)
+{
+    SessionPullRequest pr = openPullRequest();
+    pr.title = QStringLiteral("Keep the ledger's reconciliation <b>apart</b> from the nightly export so that a slow bank feed "
+                              "never holds up the invoices");
+    answer = {pr};
+    refresh();
+    QList<QUrl> opened;
+    environment.openUrl = [&opened](const QUrl &url) { opened.append(url); };
+    SessionPullRequestsPane pane(environment, session);
+    pane.resize(340, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    auto *title = pane.findChild<QLabel *>(QStringLiteral("prTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->wordWrap());
+    EXPECT_TRUE(title->text().contains(QStringLiteral("&lt;b&gt;apart&lt;/b&gt;"))) << "the title is shown as it stands";
+    EXPECT_GT(title->height(), 2 * title->fontMetrics().lineSpacing()) << "it takes more lines";
+    EXPECT_LE(title->mapTo(&pane, QPoint(title->width(), 0)).x(), 340) << "and not more width than the pane has";
+    EXPECT_LE(pane.minimumSizeHint().width(), 340);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(4, title->fontMetrics().lineSpacing() / 2));
+    EXPECT_EQ(opened, QList<QUrl>{pr.url});
 }

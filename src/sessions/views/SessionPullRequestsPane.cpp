@@ -224,19 +224,21 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
                               ThemeColor::TextSecondary, box);
     header->setObjectName(QStringLiteral("prHeader"));
     column->addWidget(header);
-    auto *title = new kit::LinkButton(pullRequest.title, box);
+    // A link that wraps: a long title takes more lines, never the pane's width.
+    QLabel *title = kit::label(QString(), TextStyle::Body, ThemeColor::Link, box)->wrapping();
     title->setObjectName(QStringLiteral("prTitle"));
+    title->setTextFormat(Qt::RichText);
+    title->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>")
+                       .arg(pullRequest.url.toString(QUrl::FullyEncoded).toHtmlEscaped(), theme::color(ThemeColor::Link).name(),
+                            pullRequest.title.toHtmlEscaped()));
+    title->setToolTip(pullRequest.url.toString());
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QUrl url = pullRequest.url;
-    connect(title, &QPushButton::clicked, this, [this, url] {
-        if (m_environment.openUrl)
-            m_environment.openUrl(url);
-        else
-            desktop::openUrl(url);
-    });
-    column->addWidget(title, 0, Qt::AlignLeft);
+    connect(title, &QLabel::linkActivated, this, [this, url] { open(url); });
+    column->addWidget(title);
 
     // The state line: a coloured dot before the word, the review word, conflicts.
     auto *stateLine = new QHBoxLayout;
@@ -280,12 +282,7 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
                 auto *link = new kit::LinkButton(check.name, box);
                 link->setObjectName(QStringLiteral("checkLink"));
                 const QUrl target = *check.url;
-                connect(link, &QPushButton::clicked, this, [this, target] {
-                    if (m_environment.openUrl)
-                        m_environment.openUrl(target);
-                    else
-                        desktop::openUrl(target);
-                });
+                connect(link, &QPushButton::clicked, this, [this, target] { open(target); });
                 row->addWidget(link);
             } else {
                 auto *label = kit::label(check.name, TextStyle::Callout, ThemeColor::TextPrimary, box);
@@ -390,6 +387,14 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
         column->addLayout(sendRow);
     }
     return box;
+}
+
+void SessionPullRequestsPane::open(const QUrl &url) const
+{
+    if (m_environment.openUrl)
+        m_environment.openUrl(url);
+    else
+        desktop::openUrl(url);
 }
 
 void SessionPullRequestsPane::sendFailures(const SessionPullRequest &pullRequest)
