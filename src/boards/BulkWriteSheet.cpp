@@ -7,6 +7,7 @@
 #include "ui/Kit.h"
 
 #include <QAbstractListModel>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -268,11 +269,21 @@ bool BulkWriteSheet::summaryIsRed() const
 
 void BulkWriteSheet::reject()
 {
-    // Escape cancels before the run and closes after it; while writes run only "Stop" stops them.
+    // Escape is the cancel button's key: it cancels before the run, stops between rows during it
+    // and closes after it.
+    if (m_close->isEnabled())
+        closePressed();
+}
+
+void BulkWriteSheet::closeEvent(QCloseEvent *event)
+{
+    // While writes run the sheet stays: only its own buttons end them.
     const BulkWrite::Phase phase = m_run->phase();
-    if (phase == BulkWrite::Phase::Writing || phase == BulkWrite::Phase::Stopping)
+    if (phase == BulkWrite::Phase::Writing || phase == BulkWrite::Phase::Stopping) {
+        event->ignore();
         return;
-    closePressed();
+    }
+    QDialog::closeEvent(event);
 }
 
 void BulkWriteSheet::timerEvent(QTimerEvent *event)

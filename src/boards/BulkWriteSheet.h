@@ -45,6 +45,7 @@ public:
 
 protected:
     void reject() override;
+    void closeEvent(QCloseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
