@@ -320,3 +320,39 @@ TEST_F(SessionPullRequestsPaneTest, ALongTitleWrapsInTheNarrowPaneAndOpensThePul
     QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(4, title->fontMetrics().lineSpacing() / 2));
     EXPECT_EQ(opened, QList<QUrl>{pr.url});
 }
+
+TEST_F(SessionPullRequestsPaneTest, ALongCheckNameIsCutOnItsLineAndStillOpensItsPage)
+{
+    SessionPullRequest pr = openPullRequest();
+    const QString linked = QStringLiteral("CI / Lint, type-check and unit tests on every supported platform (pull_request)");
+    const QString plain = QStringLiteral("Deploy preview of every package to the staging environment and wait for it");
+    pr.checks = {{linked, State::failed, QUrl(QStringLiteral("https://ci/run/9")), 9},
+                 {plain, State::failed, std::nullopt, std::nullopt}};
+    answer = {pr};
+    refresh();
+    QList<QUrl> opened;
+    environment.openUrl = [&opened](const QUrl &url) { opened.append(url); };
+    SessionPullRequestsPane pane(environment, session);
+    pane.resize(340, 700);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_LE(pane.minimumSizeHint().width(), 340) << "the pane is not widened by a name";
+
+    auto *link = pane.findChild<QLabel *>(QStringLiteral("checkLink"));
+    auto *name = pane.findChild<QLabel *>(QStringLiteral("checkName"));
+    ASSERT_TRUE(link && name);
+    for (QLabel *label : {link, name}) {
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(&pane, QPoint(label->width(), 0)).x(), 340);
+    }
+    EXPECT_EQ(link->toolTip(), linked) << "the whole name on hover";
+    EXPECT_EQ(name->toolTip(), plain);
+
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(4, name->height() / 2));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://ci/run/9"))}) << "only the linked check opens";
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_EQ(opened.size(), 2);
+}
