@@ -74,6 +74,18 @@ protected:
 
     void refresh() { async::runToCompletion(pullRequests.refreshPullRequests(session.id)); }
 
+    //! The pane of `pullRequest` as wide as the side panel is at the least, its links put in `opened`.
+    std::unique_ptr<SessionPullRequestsPane> narrowPane(const SessionPullRequest &pullRequest, QList<QUrl> &opened)
+    {
+        answer = {pullRequest};
+        refresh();
+        environment.openUrl = [&opened](const QUrl &url) { opened.append(url); };
+        auto pane = std::make_unique<SessionPullRequestsPane>(environment, session);
+        pane->resize(340, 700);
+        pane->show();
+        return pane;
+    }
+
     Preferences preferences;
     SessionStore store{preferences, nullptr};
     SessionPullRequests pullRequests{store, [] { return std::optional<GitHubAPI>(GitHubAPI(QStringLiteral("t"))); },
@@ -298,15 +310,11 @@ TEST_F(SessionPullRequestsPaneTest, ALongTitleWrapsInTheNarrowPaneAndOpensThePul
     SessionPullRequest pr = openPullRequest();
     pr.title = QStringLiteral("Keep the ledger's reconciliation <b>apart</b> from the nightly export so that a slow bank feed "
                               "never holds up the invoices");
-    answer = {pr};
-    refresh();
     QList<QUrl> opened;
-    environment.openUrl = [&opened](const QUrl &url) { opened.append(url); };
-    SessionPullRequestsPane pane(environment, session);
-    pane.resize(340, 700);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto shown = narrowPane(pr, opened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    SessionPullRequestsPane &pane = *shown;
 
     auto *title = pane.findChild<QLabel *>(QStringLiteral("prTitle"));
     ASSERT_TRUE(title);
@@ -328,15 +336,11 @@ TEST_F(SessionPullRequestsPaneTest, ALongCheckNameIsCutOnItsLineAndStillOpensIts
     const QString plain = QStringLiteral("Deploy preview of every package to the staging environment and wait for it");
     pr.checks = {{linked, State::failed, QUrl(QStringLiteral("https://ci/run/9")), 9},
                  {plain, State::failed, std::nullopt, std::nullopt}};
-    answer = {pr};
-    refresh();
     QList<QUrl> opened;
-    environment.openUrl = [&opened](const QUrl &url) { opened.append(url); };
-    SessionPullRequestsPane pane(environment, session);
-    pane.resize(340, 700);
-    pane.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto shown = narrowPane(pr, opened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    SessionPullRequestsPane &pane = *shown;
     EXPECT_LE(pane.minimumSizeHint().width(), 340) << "the pane is not widened by a name";
 
     auto *link = pane.findChild<QLabel *>(QStringLiteral("checkLink"));
