@@ -7,7 +7,6 @@
 #include "ui/Kit.h"
 
 #include <QAbstractListModel>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -175,7 +174,7 @@ private:
 
 BulkWriteSheet::BulkWriteSheet(QString title, QString explanation, QString action, QList<BulkWrite::Row> rows,
                                BulkWrite::Perform perform, std::function<void()> onClose, QWidget *parent)
-    : QDialog(parent)
+    : HeldSheet(parent)
     , m_onClose(std::move(onClose))
 {
     m_run = new BulkWrite(std::move(rows), std::move(perform), this);
@@ -267,23 +266,20 @@ bool BulkWriteSheet::summaryIsRed() const
     return !m_summary->isHidden() && m_run->summaryIsFailure();
 }
 
-void BulkWriteSheet::reject()
+bool BulkWriteSheet::isHeld() const
 {
-    // Escape is the cancel button's key: it cancels before the run, stops between rows during it
-    // and closes after it.
-    if (m_close->isEnabled())
-        closePressed();
+    const BulkWrite::Phase phase = m_run->phase();
+    return phase == BulkWrite::Phase::Writing || phase == BulkWrite::Phase::Stopping;
 }
 
-void BulkWriteSheet::closeEvent(QCloseEvent *event)
+void BulkWriteSheet::escapeWhileHeld()
 {
-    // While writes run the sheet stays: only its own buttons end them.
-    const BulkWrite::Phase phase = m_run->phase();
-    if (phase == BulkWrite::Phase::Writing || phase == BulkWrite::Phase::Stopping) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    closePressed();
+}
+
+void BulkWriteSheet::escape()
+{
+    closePressed();
 }
 
 void BulkWriteSheet::timerEvent(QTimerEvent *event)
