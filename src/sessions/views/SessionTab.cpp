@@ -157,6 +157,9 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->setSpacing(0);
     auto *segmentsRow = new QWidget(m_side);
+    segmentsRow->setObjectName(QStringLiteral("paneChoice"));
+    // The choice's title, for those who do not see the segments; it is not shown.
+    segmentsRow->setAccessibleName(QStringLiteral("Show"));
     auto *segmentsLine = new QHBoxLayout(segmentsRow);
     segmentsLine->setContentsMargins(8, 8, 8, 8);
     segmentsLine->setSpacing(0);
