@@ -401,9 +401,15 @@ TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionW
     EXPECT_NE(tab.askKey(), QStringLiteral("permission"));
     EXPECT_NE(tab.card(), nullptr);
     EXPECT_FALSE(tab.askButton()->isVisible());
-    // The card that was on its way out leaves the new one alone in its place.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fade->opacity() == 1.0; }, 3000));
+    // The card that was on its way out leaves the new one alone in its place: hidden at once,
+    // gone at the next turn of the event loop.
+    const auto shownCards = [&] {
+        const QList<SessionQuestionCard *> cards = slot->findChildren<SessionQuestionCard *>();
+        return std::count_if(cards.cbegin(), cards.cend(), [](const QWidget *card) { return card->isVisible(); });
+    };
+    EXPECT_EQ(shownCards(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fade->opacity() == 1.0 && slot->findChildren<SessionQuestionCard *>().size() == 1; },
+                                3000));
     EXPECT_TRUE(slot->isVisible());
-    EXPECT_EQ(slot->findChildren<SessionQuestionCard *>().size(), 1);
     EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 17);
 }

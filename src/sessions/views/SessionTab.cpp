@@ -279,6 +279,8 @@ void SessionTab::refreshCard()
         }, m_cardSlot);
         m_cardSlot->layout()->addWidget(m_card);
         m_card->installEventFilter(this);
+        // In a slot still showing the card on its way out, the new one shows now, not a turn later.
+        kit::showChild(m_card);
         m_cardSlot->show();
         moveCard(1.0);
     } else if (!show && m_card) {
