@@ -420,20 +420,34 @@ TEST_F(PlanningViewsTest, FilesDroppedOnAPlanningSessionsTerminalOpenTheShareShe
     SessionTab tab(SessionsEnvironment{*sessions, preferences}, session, false);
     tab.show();
     ASSERT_TRUE(tab.terminalHost()->acceptDrops());
+    // As the desktop delivers a drag: it enters, then drops. Whether each was taken.
+    const auto deliver = [](QWidget *target, const QMimeData &data) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return std::pair{enter.isAccepted(), drop.isAccepted()};
+    };
     QMimeData data;
     data.setUrls(urls);
-    // As the desktop delivers a drag: it enters, then drops.
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tab.terminalHost(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tab.terminalHost(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(deliver(tab.terminalHost(), data), std::pair(true, true));
     const auto *panel = tab.findChild<SessionPanel *>();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->planningSection()->sheet(), nullptr);
     EXPECT_EQ(panel->planningSection()->sheet()->files(),
               (QStringList{picked.filePath(u"brief.docx"_qs), picked.filePath(u"notes.md"_qs)}));
+
+    // Web links alone still open the sheet, with nothing in it to share.
+    QMimeData links;
+    links.setUrls({QUrl(u"https://example.com/a.md"_qs)});
+    EXPECT_EQ(deliver(tab.terminalHost(), links), std::pair(true, true));
+    ASSERT_NE(panel->planningSection()->sheet(), nullptr);
+    EXPECT_TRUE(panel->planningSection()->sheet()->files().isEmpty());
+
+    // A drop that carries no item at all is refused.
+    QMimeData nothing;
+    nothing.setText(u"plain words"_qs);
+    EXPECT_EQ(deliver(tab.terminalHost(), nothing), std::pair(false, false));
 
     // Another session's terminal takes no drops.
     CodeSession issue = session;
@@ -442,4 +456,5 @@ TEST_F(PlanningViewsTest, FilesDroppedOnAPlanningSessionsTerminalOpenTheShareShe
     sessions->addSession(issue);
     SessionTab other(SessionsEnvironment{*sessions, preferences}, issue, false);
     EXPECT_FALSE(other.terminalHost()->acceptDrops());
+    EXPECT_EQ(deliver(other.terminalHost(), data), std::pair(false, false));
 }
