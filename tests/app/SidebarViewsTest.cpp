@@ -142,13 +142,15 @@ protected:
         });
     }
 
-    std::unique_ptr<OrgSidebar> showSidebar(FakeSources &sources, const SidebarWorkload &workload)
+    std::unique_ptr<OrgSidebar> showSidebar(FakeSources &sources, const std::optional<SidebarWorkload> &workload,
+                                            QSize size = QSize(260, 400))
     {
-        sources.workloadValue = workload;
+        if (workload)
+            sources.workloadValue = workload;
         auto sidebar = std::make_unique<OrgSidebar>(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources,
                                                     m_avatars, m_preferences);
         sidebar->setSelectedOrg(QStringLiteral("acme"));
-        sidebar->resize(260, 400);
+        sidebar->resize(size);
         sidebar->show();
         return sidebar;
     }
@@ -706,10 +708,8 @@ TEST_F(SidebarViewsTest, NamesCutToTheWidthKeepTheirEndsAndShowWholeOnHover)
     const QString first = QStringLiteral("Engineering Roadmap and Delivery Planning 2025");
     const QString second = QStringLiteral("Engineering Roadmap and Delivery Planning 2026");
     sources.boardsValue = {{1, first}, {2, second}, {3, QStringLiteral("Bugs")}};
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
-    sidebar.setSelectedOrg(QStringLiteral("acme"));
-    sidebar.resize(220, 700);
-    sidebar.show();
+    const std::unique_ptr<OrgSidebar> shown = showSidebar(sources, std::nullopt, QSize(220, 700));
+    OrgSidebar &sidebar = *shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
     QTreeView *list = sidebar.list();
     const QModelIndex projects = sidebar.indexOf(SidebarItem::forPage(pageids::projects));
@@ -1260,10 +1260,8 @@ TEST_F(SidebarViewsTest, ASessionsRowIsCutAtItsEndAndShowsWholeOnHover)
         group.children.append(row);
     }
     sources.agents = {group};
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
-    sidebar.setSelectedOrg(QStringLiteral("acme"));
-    sidebar.resize(220, 700);
-    sidebar.show();
+    const std::unique_ptr<OrgSidebar> shown = showSidebar(sources, std::nullopt, QSize(220, 700));
+    OrgSidebar &sidebar = *shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
     QTreeView *list = sidebar.list();
     const QAbstractItemModel *model = list->model();
