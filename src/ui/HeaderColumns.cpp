@@ -2,12 +2,14 @@
 
 #include "ui/ColumnChoice.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,15 @@ HeaderColumns::HeaderColumns(QHeaderView *header, QList<Column> columns, Storage
             m_userSized = true;
     });
     header->installEventFilter(this);
+    // The content that room over follows is that of the rows on screen: reading every row of a
+    // large table at each resize would cost more than it gives.
+    header->setResizeContentsPrecision(0);
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget()); view && view->model()) {
+        const QAbstractItemModel *model = view->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &HeaderColumns::fitSoon);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &HeaderColumns::fitSoon);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &HeaderColumns::fitSoon);
+    }
     m_sort = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
         if (logical >= 0 && logical < m_columns.size() && !m_columns[logical].sorts) {
@@ -142,7 +153,8 @@ bool HeaderColumns::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available)
+QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available,
+                                       const QList<int> &content)
 {
     int least = 0;
     int ideal = 0;
@@ -157,6 +169,42 @@ QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList
         const int minimum = columns[column].minimum;
         widths.append(minimum + int(std::floor(double(std::max(columns[column].ideal, minimum) - minimum) * share)));
     }
+    // Room over: the columns cut at their ideal widths share it by what each lacks.
+    const int spare = available - ideal;
+    if (share < 1.0 || spare <= 0 || content.isEmpty())
+        return widths;
+    QList<int> lacking;
+    qint64 lacks = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        lacking.append(std::max(0, content.value(shown[i]) - widths[i]));
+        lacks += lacking.last();
+    }
+    if (lacks == 0)
+        return widths;
+    const double given = std::min(1.0, double(spare) / double(lacks));
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        widths[i] += int(std::floor(double(lacking[i]) * given));
+    return widths;
+}
+
+void HeaderColumns::fitSoon()
+{
+    // Rows come in bursts: fitted once they are in, and laid out.
+    if (m_fitPending || m_userSized)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        fitToWidth();
+    });
+}
+
+QList<int> HeaderColumns::contentWidths(const QList<int> &shown) const
+{
+    QList<int> widths(m_columns.size(), 0);
+    const auto *view = qobject_cast<const QAbstractItemView *>(m_header->parentWidget());
+    for (int column : shown)
+        widths[column] = std::max(view ? view->sizeHintForColumn(column) : 0, m_header->sectionSizeHint(column));
     return widths;
 }
 
@@ -171,7 +219,10 @@ void HeaderColumns::fitToWidth(std::optional<int> width)
     for (int column : shown())
         if (column < m_columns.size())
             columns.append(column);
-    const QList<int> widths = fittedWidths(m_columns, columns, available);
+    int ideal = 0;
+    for (int column : columns)
+        ideal += std::max(m_columns[column].ideal, m_columns[column].minimum);
+    const QList<int> widths = fittedWidths(m_columns, columns, available, available > ideal ? contentWidths(columns) : QList<int>());
     const QScopedValueRollback fitting(m_fitting, true);
     for (qsizetype i = 0; i < columns.size(); ++i)
         m_header->resizeSection(columns[i], widths[i]);
