@@ -169,21 +169,23 @@ QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList
         const int minimum = columns[column].minimum;
         widths.append(minimum + int(std::floor(double(std::max(columns[column].ideal, minimum) - minimum) * share)));
     }
-    // Room over: the columns cut at their ideal widths share it by what each lacks.
-    const int spare = available - ideal;
+    // Room over goes to the columns cut at their ideal widths, those that lack least first, so
+    // that as many as it reaches show whole (a date, a name) and a long title takes what is left.
+    int spare = available - ideal;
     if (share < 1.0 || spare <= 0 || content.isEmpty())
         return widths;
-    QList<int> lacking;
-    qint64 lacks = 0;
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        lacking.append(std::max(0, content.value(shown[i]) - widths[i]));
-        lacks += lacking.last();
-    }
-    if (lacks == 0)
-        return widths;
-    const double given = std::min(1.0, double(spare) / double(lacks));
+    QList<qsizetype> cut;
     for (qsizetype i = 0; i < shown.size(); ++i)
-        widths[i] += int(std::floor(double(lacking[i]) * given));
+        if (content.value(shown[i]) > widths[i])
+            cut.append(i);
+    std::stable_sort(cut.begin(), cut.end(), [&](qsizetype a, qsizetype b) {
+        return content.value(shown[a]) - widths[a] < content.value(shown[b]) - widths[b];
+    });
+    for (const qsizetype i : cut) {
+        const int given = std::min(spare, content.value(shown[i]) - widths[i]);
+        widths[i] += given;
+        spare -= given;
+    }
     return widths;
 }
 

@@ -57,7 +57,8 @@ public:
     //! The widths of the `shown` columns in a table `available` wide: their ideal widths where
     //! those fit, else each column narrowed by the same part of its room above its minimum, and
     //! never below that minimum. Room left over beyond the ideal widths goes to the columns whose
-    //! `content` (by column, where known) is wider than their ideal, as far as it reaches.
+    //! `content` (by column, where known) is wider than their ideal, those that lack least first,
+    //! as far as it reaches.
     static QList<int> fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available,
                                    const QList<int> &content = {});
 

@@ -71,8 +71,8 @@ TEST(HeaderColumns, AShownTableFitsItsColumnsToItsWidthAsItIsResized)
     EXPECT_EQ(table.header()->sectionSize(0), 300);
 }
 
-// Room over beyond the ideal widths goes to the columns whose content is cut at theirs, by what
-// each lacks, never more than that; a table too narrow for its ideals gives none.
+// Room over beyond the ideal widths goes to the columns whose content is cut at theirs, the one
+// that lacks least first, never more than it lacks; a table too narrow for its ideals gives none.
 TEST(HeaderColumns, RoomOverGoesToTheColumnsWhoseContentIsCut)
 {
     const struct
@@ -82,7 +82,8 @@ TEST(HeaderColumns, RoomOverGoesToTheColumnsWhoseContentIsCut)
         QList<int> widths;
     } cases[] = {
         {600, {120, 40, 200}, {300, 50, 200}},  // Status lacks 40 of the 90 over
-        {600, {400, 40, 220}, {356, 50, 193}},  // 160 lacking, 90 over: each gets 9/16 of its lack
+        {600, {400, 40, 220}, {330, 50, 220}},  // Status lacks 60, the title 100: 90 over
+        {600, {330, 40, 300}, {330, 50, 220}},  // the title lacks 30, Status 140
         {530, {120, 40, 220}, {300, 50, 180}},  // only 20 over
         {510, {120, 40, 220}, {300, 50, 160}},  // none over
         {360, {120, 40, 220}, {200, 50, 110}},  // narrower than the ideals
