@@ -19,6 +19,7 @@
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "ui/PathLabel.h"
+#include "ui/ScreenFit.h"
 #include "sessions/views/PromptPickerSections.h"
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
@@ -35,6 +36,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -457,4 +460,38 @@ TEST_F(PlanningViewsTest, FilesDroppedOnAPlanningSessionsTerminalOpenTheShareShe
     SessionTab other(SessionsEnvironment{*sessions, preferences}, issue, false);
     EXPECT_FALSE(other.terminalHost()->acceptDrops());
     EXPECT_EQ(deliver(other.terminalHost(), data), std::pair(false, false));
+}
+
+// A harness with many planning prompts and skills: the sheet takes the height they need where the
+// screen has room rather than a scroll area's few hundred points, and scrolls only past the screen.
+TEST_F(PlanningViewsTest, TheSheetIsAsTallAsItsPromptsAndSkillsUpToTheScreen)
+{
+    const QRect area = screenfit::availableArea(nullptr);
+    ASSERT_TRUE(area.isValid());
+    for (const int prompts : {4, 40}) {
+        QList<HarnessDocument> documents;
+        for (int i = 0; i < prompts; ++i)
+            documents.append(harnessDocument(u"prompts/plan%1.md"_qs.arg(i),
+                                             u"---\ntype: prompt\nuse: [planning]\n---\n\n# Planning habit %1\n\nPlan.\n"_qs.arg(i)));
+        for (int i = 0; i < 3; ++i)
+            documents.append(harnessDocument(u"skills/s%1.md"_qs.arg(i), u"---\nsummary: Skill %1\n---\n# Skill\n"_qs.arg(i)));
+        writeHarnessIndex(acme, u"acme/harness"_qs, documents);
+        sessions.reset();
+        harness = std::make_unique<HarnessStore>(auth);
+        sessions = std::make_unique<SessionStore>(preferences, harness.get());
+        harnesssettings::addHarness(configs, acme, u"acme/harness"_qs);
+        const auto shown = sheet({}, u"Roadmap"_qs);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+        QCoreApplication::processEvents();
+        auto *body = shown->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(body, nullptr);
+        ASSERT_EQ(shown->pickers()->promptBoxes().size(), prompts);
+        EXPECT_LE(shown->frameGeometry().height(), area.height()) << prompts;
+        if (prompts == 4) {
+            EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "all of it shows";
+        } else {
+            EXPECT_EQ(shown->frameGeometry().height(), area.height()) << "the screen's height, frame and all";
+            EXPECT_GT(body->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+        }
+    }
 }

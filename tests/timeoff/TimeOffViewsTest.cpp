@@ -576,6 +576,13 @@ TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindo
         const QRect controls(calendar->controls()->mapTo(page.toolbar(), QPoint()), calendar->controls()->size());
         EXPECT_TRUE(page.toolbar()->rect().contains(controls));
         EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->minimumSizeHint().width());
+        // Short of room the title is cut, not dropped, and shows whole on hover.
+        const QString shown = calendar->holidaysTitleShown();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Bank"))) << qPrintable(shown);
+        if (shown != QStringLiteral("Bank Holidays")) {
+            EXPECT_TRUE(shown.endsWith(u'…')) << qPrintable(shown);
+            EXPECT_EQ(calendar->holidaysButton()->toolTip(), QStringLiteral("Bank Holidays"));
+        }
         if (c.width > 1280) {
             EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->sizeHint().width())
                 << "with room, the bank holidays keep their text";
