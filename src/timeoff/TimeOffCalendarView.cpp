@@ -77,7 +77,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
 {
     setObjectName(QStringLiteral("timeOffCalendar"));
     setFocusPolicy(Qt::StrongFocus);
-    m_anchor = teamcalendar::startOfDay(QDateTime::currentDateTimeUtc(), m_zone);
+    m_anchor = teamcalendar::startOfDay(now(), m_zone);
     readPreferences();
 
     auto *outer = new QVBoxLayout(this);
@@ -150,7 +150,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     m_later->setToolTip(QStringLiteral("Later"));
     connect(m_earlier, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_today, &QPushButton::clicked, this,
-            [this] { setAnchor(teamcalendar::startOfDay(QDateTime::currentDateTimeUtc(), m_zone)); });
+            [this] { setAnchor(teamcalendar::startOfDay(now(), m_zone)); });
     connect(m_later, &QPushButton::clicked, this, [this] { step(1); });
     navigation->addWidget(m_earlier);
     navigation->addWidget(m_today);
@@ -315,9 +315,14 @@ void TimeOffCalendarView::openWeek(const QDateTime &day)
     setScale(CalendarScale::Week);
 }
 
+QDateTime TimeOffCalendarView::now() const
+{
+    return m_env.now ? m_env.now() : QDateTime::currentDateTimeUtc();
+}
+
 void TimeOffCalendarView::startAfresh()
 {
-    const QDateTime today = teamcalendar::startOfDay(QDateTime::currentDateTimeUtc(), m_zone);
+    const QDateTime today = teamcalendar::startOfDay(now(), m_zone);
     const bool moved = m_anchor != today || m_focus || !(m_pick == DayPick{});
     m_anchor = today;
     m_focus.reset();
@@ -473,7 +478,7 @@ QPushButton *TimeOffCalendarView::scaleButton(CalendarScale scale) const
 bool TimeOffCalendarView::addTimeOff(const std::optional<QDateTime> &day, const std::optional<QString> &login)
 {
     std::optional<teamcalendar::NewTimeOff> made = teamcalendar::addTimeOff(
-        m_pick, day, login, m_focus, m_people, shownPeople(), QDateTime::currentDateTimeUtc(), m_zone);
+        m_pick, day, login, m_focus, m_people, shownPeople(), now(), m_zone);
     if (!made)
         return false;
     m_adding = made;
