@@ -385,21 +385,8 @@ QWidget *WorkflowPage::jobsSection(QWidget *parent)
     const QList<JobStats> stats = jobStats(runs, jobs, m_windowStart, m_environment.now());
     const std::optional<ActionsStore::JobProgress> progress = m_store.jobProgress(m_workflow.id);
     const std::optional<QString> notice = m_store.jobNotice(m_workflow.id);
-    if (progress) {
-        auto *line = new QWidget(m_jobs);
-        auto *items = row(line, 8);
-        auto *bar = new QProgressBar(line);
-        bar->setFixedWidth(160);
-        bar->setTextVisible(false);
-        bar->setRange(0, int(std::max<qint64>(1, progress->of)));
-        bar->setValue(int(progress->done));
-        items->addWidget(bar);
-        auto *text = styled(workflowpage::progressText(*progress), TextStyle::Callout, ThemeColor::TextSecondary, line);
-        text->setObjectName(QStringLiteral("jobsText"));
-        items->addWidget(text);
-        items->addStretch(1);
-        parts->addWidget(line);
-    }
+    if (progress)
+        parts->addWidget(new JobProgressRow(*progress, m_jobs));
     if (notice) {
         auto *banner = new Banner(*notice, QStringLiteral("gauge.with.dots.needle.33percent"), chart::paletteColor(1), {}, m_jobs);
         banner->setObjectName(QStringLiteral("jobsNotice"));
