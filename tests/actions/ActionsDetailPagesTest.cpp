@@ -41,6 +41,7 @@
 
 #include <memory>
 #include <QContextMenuEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -686,6 +687,56 @@ TEST_F(ActionsDetailPagesTest, TheJobPageListsTheRunsItRanInAndItsSlowestSteps)
     EXPECT_EQ(nothing.tiles(), nullptr);
     EXPECT_TRUE(nothing.runRows().isEmpty());
     EXPECT_TRUE(nothing.steps().isEmpty());
+}
+
+// The job page's figures stand in columns, in digits of one width; its header reads in the callout
+// font, the workflow's link included.
+TEST_F(ActionsDetailPagesTest, TheJobPagesFiguresAreInDigitsOfOneWidth)
+{
+    JobPage page(m_store, environment(), workflow(), QStringLiteral("test"));
+    show(page);
+    const auto monospaced = [](const QWidget *widget) {
+        return widget->font().families().value(0) == theme::monospacedFamily();
+    };
+    const auto *link = page.findChild<QPushButton *>(QStringLiteral("workflowLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
+
+    ASSERT_FALSE(page.runRows().isEmpty());
+    const QList<QLabel *> cells = page.runRows().first()->findChildren<QLabel *>();
+    const auto cell = [&](const auto &matches) -> const QLabel * {
+        for (const QLabel *label : cells)
+            if (matches(label->text()))
+                return label;
+        return nullptr;
+    };
+    const QLabel *number = cell([](const QString &t) { return t.startsWith(u'#'); });
+    const QLabel *waited = cell([](const QString &t) { return t.startsWith(QStringLiteral("waited ")); });
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(waited, nullptr);
+    EXPECT_TRUE(monospaced(number));
+    EXPECT_TRUE(monospaced(waited));
+    const QLabel *duration = nullptr;
+    for (const QLabel *label : cells)
+        if (label->minimumWidth() == 44)
+            duration = label;
+    ASSERT_NE(duration, nullptr) << "the duration, in its frame of 44 points";
+    EXPECT_TRUE(monospaced(duration));
+
+    ActionsSection *slowest = nullptr;
+    for (ActionsSection *section : page.findChildren<ActionsSection *>())
+        if (section->title() == QStringLiteral("Slowest steps"))
+            slowest = section;
+    ASSERT_NE(slowest, nullptr);
+    auto *grid = qobject_cast<QGridLayout *>(slowest->content()->layout());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->rowCount(), 2);
+    for (int column : {1, 2, 4}) {
+        const QWidget *figure = grid->itemAtPosition(1, column)->widget();
+        EXPECT_TRUE(monospaced(figure)) << "column " << column;
+        EXPECT_FALSE(monospaced(grid->itemAtPosition(0, column)->widget())) << "its heading is not a figure";
+    }
+    EXPECT_FALSE(monospaced(grid->itemAtPosition(1, 0)->widget())) << "a step's name is not a figure";
 }
 
 TEST_F(ActionsDetailPagesTest, TheRepositoryPageChartsSitSideBySideWhenTheyFitAndItsTableOpensAWorkflow)
