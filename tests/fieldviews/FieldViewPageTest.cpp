@@ -20,6 +20,7 @@
 #include "harness/HarnessStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueSheet.h"
+#include "support/PaintRecorder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/UnreadableTeamFiles.h"
 #include "org/UnreadableTeamFilesNotice.h"
@@ -548,6 +549,47 @@ TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
     p->searchField()->setText(QStringLiteral("#3"));
     EXPECT_EQ(p->toolbarCount(), QStringLiteral("1 issue"));
     EXPECT_EQ(topGroups(p->outline()), QStringList{QStringLiteral("ui=1/1")});
+}
+
+// A group's count and measure line up down the outline: digits of one width, the measure in the
+// caption size; the group's value and key are text.
+TEST_F(FieldViewPageTest, AGroupsCountAndMeasureAreDrawnInDigitsOfOneWidth)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.measure = FieldMeasure::ageInStatus;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    auto p = page(view.id);
+    // Two bugs a while in progress, so their group has a measure.
+    IssueRecord one = record(QStringLiteral("I1"), 1, 1, {}, {QStringLiteral("bug")});
+    one.statusChanges = {{QDateTime::currentDateTimeUtc().addDays(-3), QStringLiteral("In Progress"), std::nullopt, std::nullopt}};
+    IssueRecord two = record(QStringLiteral("I2"), 2, 2, {}, {QStringLiteral("bug")});
+    two.statusChanges = {{QDateTime::currentDateTimeUtc().addDays(-5), QStringLiteral("In Progress"), std::nullopt, std::nullopt}};
+    setIssues({one, two, record(QStringLiteral("I3"), 3, 3, {}, {QStringLiteral("bug")})});
+    p->resize(900, 600);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QTreeView *tree = p->outlineView();
+    const QModelIndex bug = p->outline().index(0, 0);
+    ASSERT_EQ(bug.data().toString(), QStringLiteral("bug"));
+    const QString measure = bug.data(FieldOutlineModel::MeasureRole).toString();
+    ASSERT_FALSE(measure.isEmpty());
+
+    const PaintRecord drawn = PaintRecorder::record(tree->viewport(), QRegion(tree->visualRect(bug)));
+    const auto fontOf = [&drawn](const QString &text) -> std::optional<QFont> {
+        for (const DrawnText &t : drawn.texts)
+            if (t.text == text)
+                return t.font;
+        return std::nullopt;
+    };
+    const auto monospaced = [](const QFont &font) { return font.families().value(0) == theme::monospacedFamily(); };
+    const std::optional<QFont> count = fontOf(QStringLiteral("3"));
+    const std::optional<QFont> measured = fontOf(measure);
+    const std::optional<QFont> name = fontOf(QStringLiteral("bug"));
+    ASSERT_TRUE(count && measured && name);
+    EXPECT_TRUE(monospaced(*count));
+    EXPECT_TRUE(monospaced(*measured));
+    EXPECT_EQ(measured->pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+    EXPECT_FALSE(monospaced(*name));
 }
 
 // The search capsule holds the magnifier and a field 160 wide, and no more: the field stands
