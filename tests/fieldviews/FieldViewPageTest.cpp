@@ -72,6 +72,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <limits>
+
 using Case = FieldKey::Case;
 
 namespace {
@@ -2501,6 +2503,47 @@ TEST_F(FieldLayoutsPageTest, TheFillInCardShowsTheIssueAndItsBodyOnceLoaded)
     ASSERT_TRUE(sheet.bodyView());
     EXPECT_EQ(sheet.bodyView()->source().size(), 4000) << "cut at 4,000 characters";
     EXPECT_EQ(sheet.bodyView()->source().left(10), QStringLiteral("Steps: xxx"));
+    m_auth.setToken(std::nullopt);
+}
+
+// The card's title in title 3 semibold, its summary line 8 below it with the link in the callout
+// font; moving on to the next issue drops the load of the body of the one before.
+TEST_F(FieldLayoutsPageTest, TheFillInCardsTitleAndLinkAndTheBodyLoadOfTheIssueShown)
+{
+    QList<std::pair<QString, CancellationToken>> asked;
+    DetailStore details{m_auth, DetailStore::Dependencies{
+                                    [&asked](GitHubAPI, QString id, CancellationToken token) -> QCoro::Task<std::optional<ItemDetail>> {
+                                        asked.append({id, token});
+                                        co_return std::nullopt;
+                                    },
+                                    [](const QString &, const QByteArray &) {}}};
+    m_auth.setToken(QStringLiteral("gho_test"));
+    FieldFillInSheet sheet({QUuid::createUuid(), {QStringLiteral("Status")}, {record(QStringLiteral("I7"), 7, 1), record(QStringLiteral("I8"), 8, 2)}},
+                           roadmap(), [](QList<FieldChange>) {}, [] {});
+    sheet.setCardSources({nullptr, {}, &details});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 2000));
+
+    const auto *title = sheet.findChild<QLabel *>(QStringLiteral("fillInTitle"));
+    const auto *link = sheet.findChild<QPushButton *>(QStringLiteral("fillInLink"));
+    ASSERT_TRUE(title && link);
+    EXPECT_EQ(title->font().pointSizeF(), theme::font(TextStyle::Title3).pointSizeF());
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(link->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
+    int lineTop = std::numeric_limits<int>::max();
+    for (const QWidget *part : link->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (part->isVisible() && part != title && part->geometry().top() > title->geometry().bottom())
+            lineTop = std::min(lineTop, part->geometry().top());
+    EXPECT_EQ(lineTop, title->geometry().bottom() + 1 + 8) << "the summary line 8 below the title";
+
+    EXPECT_EQ(asked.first().first, QStringLiteral("I7"));
+    EXPECT_FALSE(asked.first().second.isCancelled());
+    QTest::mouseClick(sheet.nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 2000));
+    EXPECT_EQ(asked.last().first, QStringLiteral("I8"));
+    EXPECT_TRUE(asked.first().second.isCancelled()) << "the former issue's load is dropped";
+    EXPECT_FALSE(asked.last().second.isCancelled());
     m_auth.setToken(std::nullopt);
 }
 
