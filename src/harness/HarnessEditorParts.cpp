@@ -2,12 +2,17 @@
 
 #include "ui/Kit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace harnesseditorparts {
 
@@ -18,6 +23,18 @@ QPlainTextEdit *growingField(const QString &placeholder, int lines, QWidget *par
     field->setTabChangesFocus(true);
     field->setMaximumHeight(field->fontMetrics().lineSpacing() * lines + 12);
     return field;
+}
+
+void growWithText(QPlainTextEdit *field, int minLines, int maxLines)
+{
+    const auto fit = [field, minLines, maxLines] {
+        // A plain text document's height is its count of lines as laid out at the field's width.
+        const int lines = std::clamp(int(std::ceil(field->document()->size().height())), minLines, maxLines);
+        const int chrome = 2 * field->frameWidth() + int(std::ceil(2 * field->document()->documentMargin()));
+        field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + chrome);
+    };
+    QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
+    fit();
 }
 
 QPlainTextEdit *codeEditor(int minimumHeight, QWidget *parent)

@@ -48,7 +48,7 @@ DraftWithClaudeSection::DraftWithClaudeSection(HarnessStore &store, claude::Clau
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     column->addWidget(kit::label(QStringLiteral("What's it for?"), TextStyle::Body, ThemeColor::TextPrimary, box));
     m_ask = growingField(harnessauthoring::askPlaceholder(kind), 6, box);
-    m_ask->setMinimumHeight(m_ask->fontMetrics().lineSpacing() * 2 + 12);
+    growWithText(m_ask, 2, 6);
     column->addWidget(m_ask);
     auto *row = new QHBoxLayout;
     m_button = new QPushButton(QStringLiteral("Draft with Claude"), box);

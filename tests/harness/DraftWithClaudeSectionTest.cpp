@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +112,29 @@ TEST_F(DraftWithClaudeSectionTest, EachOutcomeLeavesItsStatusAndAWorkingDraftHid
         EXPECT_EQ(m_applied.size(), 1) << "the fields are left alone: " << c.mode;
         EXPECT_TRUE(shown->draftButton()->isEnabled()) << c.mode;
     }
+}
+
+// The ask grows downwards with its text, from two lines to six, and then scrolls.
+TEST_F(DraftWithClaudeSectionTest, TheAskGrowsWithItsTextFromTwoLinesToSix)
+{
+    const auto shown = section(&m_runner);
+    QPlainTextEdit *ask = shown->askField();
+    const auto heightOf = [&](int lines) {
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(QStringLiteral("line %1").arg(i));
+        ask->setPlainText(text.join(u'\n'));
+        QCoreApplication::processEvents();
+        return ask->height();
+    };
+    const int line = ask->fontMetrics().lineSpacing();
+    const int empty = heightOf(0);
+    EXPECT_EQ(heightOf(1), empty) << "two lines at the least";
+    EXPECT_EQ(heightOf(2), empty);
+    EXPECT_EQ(heightOf(4), empty + 2 * line);
+    EXPECT_EQ(heightOf(6), empty + 4 * line);
+    EXPECT_EQ(heightOf(20), empty + 4 * line) << "six at the most";
+    EXPECT_EQ(heightOf(0), empty) << "and back as the text goes";
 }
 
 TEST_F(DraftWithClaudeSectionTest, WithoutAClaudeToRunTheStatusSaysSo)
