@@ -267,12 +267,13 @@ void TimeOffCalendarView::readPreferences()
 
 void TimeOffCalendarView::setScale(CalendarScale scale)
 {
-    // Every change of scale clears the pick; the stored scale is shared by every calendar.
-    m_pick.clear();
     if (scale == m_scale) {
         rebuild();
         return;
     }
+    // Every change of scale clears the pick (pressing the scale shown is no change); the stored
+    // scale is shared by every calendar.
+    m_pick.clear();
     m_scale = scale;
     m_env.preferences.setValue(teamcalendar::scaleKey, teamcalendar::scaleName(scale));
     rebuild();

@@ -1131,6 +1131,8 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     EXPECT_EQ(view.adding()->absence.start, day(monday));
     EXPECT_EQ(view.adding()->absence.end, day(monday.addDays(2)));
 
+    view.scaleButton(CalendarScale::Week)->click();
+    EXPECT_TRUE(view.pick().range()) << "pressing the scale shown changes nothing";
     view.scaleButton(CalendarScale::Month)->click();
     EXPECT_FALSE(view.pick().range()) << "a change of scale clears the pick";
 
