@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,10 +29,20 @@ QPlainTextEdit *growingField(const QString &placeholder, int lines, QWidget *par
 void growWithText(QPlainTextEdit *field, int minLines, int maxLines)
 {
     const auto fit = [field, minLines, maxLines] {
-        // A plain text document's height is its count of lines as laid out at the field's width.
-        const int lines = std::clamp(int(std::ceil(field->document()->size().height())), minLines, maxLines);
-        const int chrome = 2 * field->frameWidth() + int(std::ceil(2 * field->document()->documentMargin()));
-        field->setFixedHeight(lines * field->fontMetrics().lineSpacing() + chrome);
+        QTextDocument *document = field->document();
+        // A line is as tall as the text layout makes one, leading included, which can be more than
+        // the font's own spacing when its glyphs come from a fallback font.
+        QTextLayout sample(QStringLiteral("Xg"), document->defaultFont());
+        sample.beginLayout();
+        QTextLine first = sample.createLine();
+        first.setLeadingIncluded(true);
+        sample.endLayout();
+        const qreal line = std::max(first.height(), QFontMetricsF(document->defaultFont()).lineSpacing());
+        // A plain text document's height is its count of lines at the field's width. The field
+        // scrolls unless its viewport holds the lines, a margin above and below, and a pixel.
+        const int lines = std::clamp(int(std::ceil(document->size().height())), minLines, maxLines);
+        const qreal text = lines * line + 2 * document->documentMargin() + 1;
+        field->setFixedHeight(int(std::ceil(text)) + 2 * field->frameWidth());
     };
     QObject::connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
     fit();

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -127,13 +129,19 @@ TEST_F(DraftWithClaudeSectionTest, TheAskGrowsWithItsTextFromTwoLinesToSix)
         QCoreApplication::processEvents();
         return ask->height();
     };
-    const int line = ask->fontMetrics().lineSpacing();
+    const double line = QFontMetricsF(ask->font()).lineSpacing();
     const int empty = heightOf(0);
     EXPECT_EQ(heightOf(1), empty) << "two lines at the least";
     EXPECT_EQ(heightOf(2), empty);
-    EXPECT_EQ(heightOf(4), empty + 2 * line);
-    EXPECT_EQ(heightOf(6), empty + 4 * line);
-    EXPECT_EQ(heightOf(20), empty + 4 * line) << "six at the most";
+    EXPECT_NEAR(heightOf(4), empty + 2 * line, 1.0);
+    const int six = heightOf(6);
+    EXPECT_NEAR(six, empty + 4 * line, 1.0);
+    EXPECT_EQ(heightOf(20), six) << "six at the most";
+    // Six lines fit whole: the field has nothing to scroll until a seventh.
+    heightOf(6);
+    EXPECT_EQ(ask->verticalScrollBar()->maximum(), 0);
+    heightOf(7);
+    EXPECT_GT(ask->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(heightOf(0), empty) << "and back as the text goes";
 }
 
