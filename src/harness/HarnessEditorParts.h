@@ -13,6 +13,9 @@ class QWidget;
 namespace harnesseditorparts {
 
 QPlainTextEdit *growingField(const QString &placeholder, int lines, QWidget *parent);
+//! Keeps `field` as tall as its text's lines (as wrapped), from `minLines` to `maxLines`; past
+//! that it scrolls.
+void growWithText(QPlainTextEdit *field, int minLines, int maxLines);
 QPlainTextEdit *codeEditor(int minimumHeight, QWidget *parent);
 QGroupBox *section(const QString &title, QWidget *parent);
 void addGrid(QGroupBox *box, QFormLayout *grid);

@@ -11,6 +11,7 @@
 #include "org/OrgConfigStore.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
 
 #include <QDateTime>
 #include <QGroupBox>
@@ -47,17 +48,14 @@ DraftWithClaudeSection::DraftWithClaudeSection(HarnessStore &store, claude::Clau
     auto *column = static_cast<QVBoxLayout *>(box->layout());
     column->addWidget(kit::label(QStringLiteral("What's it for?"), TextStyle::Body, ThemeColor::TextPrimary, box));
     m_ask = growingField(harnessauthoring::askPlaceholder(kind), 6, box);
-    m_ask->setMinimumHeight(m_ask->fontMetrics().lineSpacing() * 2 + 12);
+    growWithText(m_ask, 2, 6);
     column->addWidget(m_ask);
     auto *row = new QHBoxLayout;
     m_button = new QPushButton(QStringLiteral("Draft with Claude"), box);
-    m_progress = new QProgressBar(box);
-    m_progress->setRange(0, 0);
-    m_progress->setMaximumWidth(60);
-    m_progress->setTextVisible(false);
+    m_progress = new Spinner(16, box);
     m_progress->hide();
-    row->addWidget(m_button);
-    row->addWidget(m_progress);
+    row->addWidget(m_button, 0, Qt::AlignVCenter);
+    row->addWidget(m_progress, 0, Qt::AlignVCenter);
     row->addStretch(1);
     column->addLayout(row);
     m_status = caption(QString(), box);
@@ -67,6 +65,11 @@ DraftWithClaudeSection::DraftWithClaudeSection(HarnessStore &store, claude::Clau
     connect(m_ask, &QPlainTextEdit::textChanged, this, &DraftWithClaudeSection::update);
     connect(m_button, &QPushButton::clicked, this, &DraftWithClaudeSection::draft);
     update();
+}
+
+QWidget *DraftWithClaudeSection::progressIndicator() const
+{
+    return m_progress;
 }
 
 QString DraftWithClaudeSection::status() const

@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class Spinner;
 class QPushButton;
 
 namespace claude {
@@ -40,6 +41,8 @@ public:
 
     QPlainTextEdit *askField() const { return m_ask; }
     QPushButton *draftButton() const { return m_button; }
+    //! The small spinner beside the button while a draft is being made.
+    QWidget *progressIndicator() const;
     //! Where the instruction is read from as each draft starts, so a change in the settings counts
     //! at once; unset: the one given at creation.
     void setInstruction(std::function<QString()> instruction) { m_instruction = std::move(instruction); }
@@ -63,7 +66,7 @@ private:
     std::function<QString()> m_instruction;
     QPlainTextEdit *m_ask = nullptr;
     QPushButton *m_button = nullptr;
-    QProgressBar *m_progress = nullptr;
+    Spinner *m_progress = nullptr;
     QLabel *m_status = nullptr;
     bool m_working = false;
 };

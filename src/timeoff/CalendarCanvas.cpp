@@ -440,7 +440,7 @@ void CalendarCanvas::changeEvent(QEvent *event)
 void CalendarCanvas::keepTilesValid()
 {
     const qreal ratio = devicePixelRatioF();
-    const QDate today = dayOf(QDateTime::currentDateTimeUtc(), m_view.zone());
+    const QDate today = dayOf(m_view.now(), m_view.zone());
     if (ratio != m_tileRatio || today != m_tileDay || width() != m_tileWidth) {
         forgetTiles();
         m_tileRatio = ratio;
@@ -519,7 +519,7 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
     painter.setRenderHint(QPainter::Antialiasing);
     const CalendarFrame &frame = m_view.frame();
     const QTimeZone zone = m_view.zone();
-    const QDate today = dayOf(QDateTime::currentDateTimeUtc(), zone);
+    const QDate today = dayOf(m_view.now(), zone);
     const DayPick &pick = m_view.pick();
     const QColor separator = theme::color(ThemeColor::Separator);
     const QColor accent = theme::color(ThemeColor::Accent);
@@ -641,7 +641,8 @@ void CalendarCanvas::paintContent(QPainter &painter, const QRect &area)
                         painter.fillPath(shape, fill);
                     }
                 }
-                if (d == today) {
+                // Like the pick, today is ringed only on its own month's card.
+                if (hit.inMonth && d == today) {
                     painter.setPen(QPen(withAlpha(theme::color(ThemeColor::TextPrimary), 0.6), 1));
                     painter.drawPath(ring);
                 }

@@ -113,7 +113,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
 {
     setObjectName(QStringLiteral("timeOffCalendar"));
     setFocusPolicy(Qt::StrongFocus);
-    m_anchor = teamcalendar::startOfDay(QDateTime::currentDateTimeUtc(), m_zone);
+    m_anchor = teamcalendar::startOfDay(now(), m_zone);
     readPreferences();
 
     auto *outer = new QVBoxLayout(this);
@@ -186,7 +186,7 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
     m_later->setToolTip(QStringLiteral("Later"));
     connect(m_earlier, &QPushButton::clicked, this, [this] { step(-1); });
     connect(m_today, &QPushButton::clicked, this,
-            [this] { setAnchor(teamcalendar::startOfDay(QDateTime::currentDateTimeUtc(), m_zone)); });
+            [this] { setAnchor(teamcalendar::startOfDay(now(), m_zone)); });
     connect(m_later, &QPushButton::clicked, this, [this] { step(1); });
     navigation->addWidget(m_earlier);
     navigation->addWidget(m_today);
@@ -303,12 +303,13 @@ void TimeOffCalendarView::readPreferences()
 
 void TimeOffCalendarView::setScale(CalendarScale scale)
 {
-    // Every change of scale clears the pick; the stored scale is shared by every calendar.
-    m_pick.clear();
     if (scale == m_scale) {
         rebuild();
         return;
     }
+    // Every change of scale clears the pick (pressing the scale shown is no change); the stored
+    // scale is shared by every calendar.
+    m_pick.clear();
     m_scale = scale;
     m_env.preferences.setValue(teamcalendar::scaleKey, teamcalendar::scaleName(scale));
     rebuild();
@@ -351,9 +352,14 @@ void TimeOffCalendarView::openWeek(const QDateTime &day)
     setScale(CalendarScale::Week);
 }
 
+QDateTime TimeOffCalendarView::now() const
+{
+    return m_env.now ? m_env.now() : QDateTime::currentDateTimeUtc();
+}
+
 void TimeOffCalendarView::startAfresh()
 {
-    const QDateTime today = teamcalendar::startOfDay(QDateTime::currentDateTimeUtc(), m_zone);
+    const QDateTime today = teamcalendar::startOfDay(now(), m_zone);
     const bool moved = m_anchor != today || m_focus || !(m_pick == DayPick{});
     m_anchor = today;
     m_focus.reset();
@@ -509,7 +515,7 @@ QPushButton *TimeOffCalendarView::scaleButton(CalendarScale scale) const
 bool TimeOffCalendarView::addTimeOff(const std::optional<QDateTime> &day, const std::optional<QString> &login)
 {
     std::optional<teamcalendar::NewTimeOff> made = teamcalendar::addTimeOff(
-        m_pick, day, login, m_focus, m_people, shownPeople(), QDateTime::currentDateTimeUtc(), m_zone);
+        m_pick, day, login, m_focus, m_people, shownPeople(), now(), m_zone);
     if (!made)
         return false;
     m_adding = made;

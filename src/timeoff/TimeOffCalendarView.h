@@ -47,6 +47,8 @@ struct CalendarEnvironment
     std::function<QWidget *(const QString &org, const Absence &absence, const Person &person,
                             const QList<Person> &choosable, QWidget *parent)>
         openAbsence = {};
+    //! The time now; empty: the system clock. Tests set a day of their choosing.
+    std::function<QDateTime()> now = {};
 };
 
 //! What the calendar shows for its period, worked out once per change of the stores, the period,
@@ -212,6 +214,8 @@ public:
     void setRegionShown(const BankHolidayRegion &region, bool shown);
     const CalendarFrame &frame() const { return m_frame; }
     QTimeZone zone() const { return m_zone; }
+    //! The time now, from the environment's clock.
+    QDateTime now() const;
     PeopleDatesStore &store() const { return m_env.store; }
     AvatarCache *avatars() const { return m_env.avatars; }
 

@@ -21,6 +21,7 @@
 #include "overview/SummaryCards.h"
 #include "overview/StatTileView.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "shell/DetailSelection.h"
 #include "shell/PageTitleSources.h"
 #include "shell/Registries.h"
@@ -40,12 +41,14 @@
 
 #include <memory>
 #include <QContextMenuEvent>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QPointer>
+#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -686,6 +689,56 @@ TEST_F(ActionsDetailPagesTest, TheJobPageListsTheRunsItRanInAndItsSlowestSteps)
     EXPECT_TRUE(nothing.steps().isEmpty());
 }
 
+// The job page's figures stand in columns, in digits of one width; its header reads in the callout
+// font, the workflow's link included.
+TEST_F(ActionsDetailPagesTest, TheJobPagesFiguresAreInDigitsOfOneWidth)
+{
+    JobPage page(m_store, environment(), workflow(), QStringLiteral("test"));
+    show(page);
+    const auto monospaced = [](const QWidget *widget) {
+        return widget->font().families().value(0) == theme::monospacedFamily();
+    };
+    const auto *link = page.findChild<QPushButton *>(QStringLiteral("workflowLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
+
+    ASSERT_FALSE(page.runRows().isEmpty());
+    const QList<QLabel *> cells = page.runRows().first()->findChildren<QLabel *>();
+    const auto cell = [&](const auto &matches) -> const QLabel * {
+        for (const QLabel *label : cells)
+            if (matches(label->text()))
+                return label;
+        return nullptr;
+    };
+    const QLabel *number = cell([](const QString &t) { return t.startsWith(u'#'); });
+    const QLabel *waited = cell([](const QString &t) { return t.startsWith(QStringLiteral("waited ")); });
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(waited, nullptr);
+    EXPECT_TRUE(monospaced(number));
+    EXPECT_TRUE(monospaced(waited));
+    const QLabel *duration = nullptr;
+    for (const QLabel *label : cells)
+        if (label->minimumWidth() == 44)
+            duration = label;
+    ASSERT_NE(duration, nullptr) << "the duration, in its frame of 44 points";
+    EXPECT_TRUE(monospaced(duration));
+
+    ActionsSection *slowest = nullptr;
+    for (ActionsSection *section : page.findChildren<ActionsSection *>())
+        if (section->title() == QStringLiteral("Slowest steps"))
+            slowest = section;
+    ASSERT_NE(slowest, nullptr);
+    auto *grid = qobject_cast<QGridLayout *>(slowest->content()->layout());
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->rowCount(), 2);
+    for (int column : {1, 2, 4}) {
+        const QWidget *figure = grid->itemAtPosition(1, column)->widget();
+        EXPECT_TRUE(monospaced(figure)) << "column " << column;
+        EXPECT_FALSE(monospaced(grid->itemAtPosition(0, column)->widget())) << "its heading is not a figure";
+    }
+    EXPECT_FALSE(monospaced(grid->itemAtPosition(1, 0)->widget())) << "a step's name is not a figure";
+}
+
 TEST_F(ActionsDetailPagesTest, TheRepositoryPageChartsSitSideBySideWhenTheyFitAndItsTableOpensAWorkflow)
 {
     ActionsRepositoryPage page(m_preferences, environment(), QStringLiteral("acme/api"), m_metrics);
@@ -878,4 +931,64 @@ TEST_F(ActionsDetailPagesTest, TheCardSaysItIsWorkingOutWhileTheCachedRunsAreRea
     EXPECT_TRUE(reading.workingOut);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ask().tiles.isEmpty(); }, 5000));
     EXPECT_NE(store.history(QStringLiteral("acme")), nullptr);
+}
+
+// Every section of the Actions pages: the title in title 3 semibold, whole on as many lines as it
+// needs, then 10 points, then the content; an empty content adds nothing of its own.
+TEST(ActionsSectionFrame, ATitleInTitleThreeSemiboldTenPointsAboveItsContent)
+{
+    auto *content = new QWidget;
+    content->setFixedHeight(50);
+    ActionsSection section(QStringLiteral("Slowest steps"), content);
+    section.resize(400, section.sizeHint().height());
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    EXPECT_EQ(section.title(), QStringLiteral("Slowest steps"));
+    const QList<QLabel *> labels = section.findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 1);
+    const QLabel *heading = labels.first();
+    EXPECT_EQ(heading->font().pointSizeF(), theme::font(TextStyle::Title3).pointSizeF());
+    EXPECT_EQ(heading->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(heading->geometry().top(), 0);
+    EXPECT_EQ(content->geometry().top(), heading->geometry().bottom() + 1 + 10);
+    EXPECT_EQ(content->geometry().left(), 0) << "leading-aligned";
+    EXPECT_EQ(section.content(), content);
+}
+
+TEST(ActionsSectionFrame, ALongTitleWrapsWholeAndAnEmptyContentAddsNoSpace)
+{
+    const QString title = QStringLiteral("Steps in build-and-test-the-whole-thing (ubuntu-latest, node 20, with coverage)");
+    ActionsSection section(title, new QWidget);
+    section.setFixedWidth(160);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    const QLabel *heading = section.findChild<QLabel *>();
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), title) << "not cut";
+    const int line = QFontMetrics(heading->font()).lineSpacing();
+    EXPECT_GE(heading->heightForWidth(160), 3 * line) << "on as many lines as it needs";
+    EXPECT_LE(section.sizeHint().height(), heading->heightForWidth(160) + 10)
+        << "nothing under the heading but the stack's own spacing";
+}
+
+// A job fetch's progress: "(0, 0)" still draws an empty bar out of 1; the count's digits are of
+// one width.
+TEST(JobProgressRowView, ABarOfTheRunsDoneAndTheirCountInDigitsOfOneWidth)
+{
+    struct Case
+    {
+        ActionsStore::JobProgress progress;
+        int maximum;
+        const char *text;
+    };
+    for (const Case &c : {Case{{0, 0}, 1, "Fetching jobs: 0 of 0 runs"}, Case{{3, 12}, 12, "Fetching jobs: 3 of 12 runs"}}) {
+        JobProgressRow row(c.progress);
+        EXPECT_EQ(row.bar()->width(), 160);
+        EXPECT_EQ(row.bar()->minimum(), 0);
+        EXPECT_EQ(row.bar()->maximum(), c.maximum);
+        EXPECT_EQ(row.bar()->value(), int(c.progress.done));
+        EXPECT_EQ(row.text()->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(row.text()->font().families().value(0), theme::monospacedFamily());
+        EXPECT_EQ(row.text()->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
+    }
 }

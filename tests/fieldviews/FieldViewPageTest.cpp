@@ -20,6 +20,7 @@
 #include "harness/HarnessStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueSheet.h"
+#include "support/PaintRecorder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/UnreadableTeamFiles.h"
 #include "org/UnreadableTeamFilesNotice.h"
@@ -70,6 +71,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <limits>
 
 using Case = FieldKey::Case;
 
@@ -548,6 +551,47 @@ TEST_F(FieldViewPageTest, OutlineGroupsCountsAndEmptyTexts)
     p->searchField()->setText(QStringLiteral("#3"));
     EXPECT_EQ(p->toolbarCount(), QStringLiteral("1 issue"));
     EXPECT_EQ(topGroups(p->outline()), QStringList{QStringLiteral("ui=1/1")});
+}
+
+// A group's count and measure line up down the outline: digits of one width, the measure in the
+// caption size; the group's value and key are text.
+TEST_F(FieldViewPageTest, AGroupsCountAndMeasureAreDrawnInDigitsOfOneWidth)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.measure = FieldMeasure::ageInStatus;
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    auto p = page(view.id);
+    // Two bugs a while in progress, so their group has a measure.
+    IssueRecord one = record(QStringLiteral("I1"), 1, 1, {}, {QStringLiteral("bug")});
+    one.statusChanges = {{QDateTime::currentDateTimeUtc().addDays(-3), QStringLiteral("In Progress"), std::nullopt, std::nullopt}};
+    IssueRecord two = record(QStringLiteral("I2"), 2, 2, {}, {QStringLiteral("bug")});
+    two.statusChanges = {{QDateTime::currentDateTimeUtc().addDays(-5), QStringLiteral("In Progress"), std::nullopt, std::nullopt}};
+    setIssues({one, two, record(QStringLiteral("I3"), 3, 3, {}, {QStringLiteral("bug")})});
+    p->resize(900, 600);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QTreeView *tree = p->outlineView();
+    const QModelIndex bug = p->outline().index(0, 0);
+    ASSERT_EQ(bug.data().toString(), QStringLiteral("bug"));
+    const QString measure = bug.data(FieldOutlineModel::MeasureRole).toString();
+    ASSERT_FALSE(measure.isEmpty());
+
+    const PaintRecord drawn = PaintRecorder::record(tree->viewport(), QRegion(tree->visualRect(bug)));
+    const auto fontOf = [&drawn](const QString &text) -> std::optional<QFont> {
+        for (const DrawnText &t : drawn.texts)
+            if (t.text == text)
+                return t.font;
+        return std::nullopt;
+    };
+    const auto monospaced = [](const QFont &font) { return font.families().value(0) == theme::monospacedFamily(); };
+    const std::optional<QFont> count = fontOf(QStringLiteral("3"));
+    const std::optional<QFont> measured = fontOf(measure);
+    const std::optional<QFont> name = fontOf(QStringLiteral("bug"));
+    ASSERT_TRUE(count && measured && name);
+    EXPECT_TRUE(monospaced(*count));
+    EXPECT_TRUE(monospaced(*measured));
+    EXPECT_EQ(measured->pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+    EXPECT_FALSE(monospaced(*name));
 }
 
 // The search capsule holds the magnifier and a field 160 wide, and no more: the field stands
@@ -2459,6 +2503,47 @@ TEST_F(FieldLayoutsPageTest, TheFillInCardShowsTheIssueAndItsBodyOnceLoaded)
     ASSERT_TRUE(sheet.bodyView());
     EXPECT_EQ(sheet.bodyView()->source().size(), 4000) << "cut at 4,000 characters";
     EXPECT_EQ(sheet.bodyView()->source().left(10), QStringLiteral("Steps: xxx"));
+    m_auth.setToken(std::nullopt);
+}
+
+// The card's title in title 3 semibold, its summary line 8 below it with the link in the callout
+// font; moving on to the next issue drops the load of the body of the one before.
+TEST_F(FieldLayoutsPageTest, TheFillInCardsTitleAndLinkAndTheBodyLoadOfTheIssueShown)
+{
+    QList<std::pair<QString, CancellationToken>> asked;
+    DetailStore details{m_auth, DetailStore::Dependencies{
+                                    [&asked](GitHubAPI, QString id, CancellationToken token) -> QCoro::Task<std::optional<ItemDetail>> {
+                                        asked.append({id, token});
+                                        co_return std::nullopt;
+                                    },
+                                    [](const QString &, const QByteArray &) {}}};
+    m_auth.setToken(QStringLiteral("gho_test"));
+    FieldFillInSheet sheet({QUuid::createUuid(), {QStringLiteral("Status")}, {record(QStringLiteral("I7"), 7, 1), record(QStringLiteral("I8"), 8, 2)}},
+                           roadmap(), [](QList<FieldChange>) {}, [] {});
+    sheet.setCardSources({nullptr, {}, &details});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 2000));
+
+    const auto *title = sheet.findChild<QLabel *>(QStringLiteral("fillInTitle"));
+    const auto *link = sheet.findChild<QPushButton *>(QStringLiteral("fillInLink"));
+    ASSERT_TRUE(title && link);
+    EXPECT_EQ(title->font().pointSizeF(), theme::font(TextStyle::Title3).pointSizeF());
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(link->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
+    int lineTop = std::numeric_limits<int>::max();
+    for (const QWidget *part : link->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (part->isVisible() && part != title && part->geometry().top() > title->geometry().bottom())
+            lineTop = std::min(lineTop, part->geometry().top());
+    EXPECT_EQ(lineTop, title->geometry().bottom() + 1 + 8) << "the summary line 8 below the title";
+
+    EXPECT_EQ(asked.first().first, QStringLiteral("I7"));
+    EXPECT_FALSE(asked.first().second.isCancelled());
+    QTest::mouseClick(sheet.nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 2000));
+    EXPECT_EQ(asked.last().first, QStringLiteral("I8"));
+    EXPECT_TRUE(asked.first().second.isCancelled()) << "the former issue's load is dropped";
+    EXPECT_FALSE(asked.last().second.isCancelled());
     m_auth.setToken(std::nullopt);
 }
 

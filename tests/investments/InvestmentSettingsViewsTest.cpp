@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "platform/Symbols.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -346,6 +348,20 @@ TEST_F(InvestmentSettingsViewTest, AConditionRowOffersWhatItsFieldHasSeen)
     name->setText(QString());
     EXPECT_EQ(sheet->category().rules.at(0).conditions.at(0).projectField, std::nullopt);
     EXPECT_TRUE(values_->isHidden());
+
+    // The menus and the remove button are pictures of system symbols, not characters.
+    const std::pair<const char *, const char *> pictures[] = {{"investmentConditionBoardFields", "chevron.down"},
+                                                              {"investmentConditionValues", "list.bullet"},
+                                                              {"investmentConditionRemove", "minus.circle"}};
+    for (const auto &[objectName, symbol] : pictures) {
+        const auto *button = row->findChild<QToolButton *>(QString::fromLatin1(objectName));
+        ASSERT_NE(button, nullptr) << objectName;
+        EXPECT_EQ(button->property("symbol").toString(), QString::fromLatin1(symbol)) << objectName;
+        EXPECT_TRUE(Symbols::isKnown(button->property("symbol").toString())) << objectName;
+        EXPECT_FALSE(button->icon().isNull()) << objectName;
+        EXPECT_TRUE(button->text().isEmpty()) << objectName;
+        EXPECT_TRUE(button->autoRaise()) << "borderless: " << objectName;
+    }
 }
 
 TEST_F(InvestmentSettingsViewTest, ARunawayPatternIsNamedUnderItsCondition)

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/Theme.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -378,6 +380,18 @@ TEST_F(InvestmentTriageTest, OnlyTheFirstNineCategoriesHaveADigit)
     };
     EXPECT_EQ(digits(shown.at(8)), QStringList{QStringLiteral("9")});
     EXPECT_TRUE(digits(shown.at(9)).isEmpty());
+    // The digit is small and monospaced; the captions over the description and the tiles are
+    // small and emphasised.
+    const QLabel *digit = shown.at(0)->findChild<QLabel *>(QStringLiteral("triageTileDigit"));
+    ASSERT_NE(digit, nullptr);
+    EXPECT_EQ(digit->font().families().value(0), theme::monospacedFamily());
+    EXPECT_EQ(digit->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+    for (const char *name : {"triageCategoryCaption", "triageDescriptionToggle"}) {
+        const QWidget *caption = sheet->findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(caption, nullptr) << name;
+        EXPECT_EQ(caption->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF()) << name;
+        EXPECT_EQ(caption->font().weight(), QFont::DemiBold) << name;
+    }
     QTest::keyClick(sheet, Qt::Key_9);
     settle();
     EXPECT_EQ(stored().manual.value(QStringLiteral("I_1")), stored().categories.at(8).id);

@@ -774,6 +774,46 @@ TEST_F(TimeOffViewsTest, TheYearRingsAPickOnlyOnItsOwnMonth)
     EXPECT_EQ(ringAt(after, faint), ringAt(before, faint)) << "its faint copy is not";
 }
 
+// Today's faint copy on the next month's card is no more ringed than a picked day's is.
+TEST_F(TimeOffViewsTest, TheYearRingsTodayOnlyOnItsOwnMonth)
+{
+    // 31 July 2025 is a Thursday: August's card draws it faintly before its Friday the 1st.
+    const QDate lastOfJuly(2025, 7, 31);
+    const QDate first = lastOfJuly.addDays(1);
+    const auto shot = [&](QDate today, QRectF *own, QRectF *faint) {
+        CalendarEnvironment environment = calendarEnvironment();
+        environment.now = [this, today] { return day(today).addSecs(12 * 3600); };
+        TimeOffCalendarView view(environment, acme, {ann});
+        EXPECT_TRUE(shownAt(view, CalendarScale::Year, QSize(1000, 700)));
+        EXPECT_EQ(view.anchor(), day(today));
+        CalendarCanvas *canvas = view.canvas();
+        const QRectF firstRect = canvas->dayRect(day(first));
+        const QRectF second = canvas->dayRect(day(first.addDays(1)));
+        *own = canvas->dayRect(day(lastOfJuly));
+        EXPECT_EQ(second.top(), firstRect.top());
+        *faint = firstRect.translated(firstRect.left() - second.left(), 0);
+        return canvas->grab().toImage();
+    };
+    QRectF own, faint;
+    const QImage ringed = shot(lastOfJuly, &own, &faint);
+    QRectF ownBefore, faintBefore;
+    const QImage plain = shot(lastOfJuly.addDays(-10), &ownBefore, &faintBefore);
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_EQ(own, ownBefore);
+    ASSERT_EQ(faint, faintBefore);
+    ASSERT_FALSE(faint.intersects(own)) << "the faint copy is on the next month's card";
+
+    // A one-point ring inside the edge: the cell's first three pixel columns at mid-height.
+    const auto ringAt = [](const QImage &image, const QRectF &cell) {
+        QList<QRgb> strip;
+        for (int x = int(cell.left()); x < int(cell.left()) + 3; ++x)
+            strip.append(image.pixel(x, int(cell.center().y())));
+        return strip;
+    };
+    EXPECT_NE(ringAt(ringed, own), ringAt(plain, own)) << "the month's own day is ringed";
+    EXPECT_EQ(ringAt(ringed, faint), ringAt(plain, faint)) << "its faint copy is not";
+}
+
 // The person picker of a large organisation drops down a list that scrolls, not a popup as tall
 // as the screen.
 TEST_F(TimeOffViewsTest, ThePersonPickerOfManyPeopleOpensAShortList)
@@ -1105,6 +1145,8 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     EXPECT_EQ(view.adding()->absence.start, day(monday));
     EXPECT_EQ(view.adding()->absence.end, day(monday.addDays(2)));
 
+    view.scaleButton(CalendarScale::Week)->click();
+    EXPECT_TRUE(view.pick().range()) << "pressing the scale shown changes nothing";
     view.scaleButton(CalendarScale::Month)->click();
     EXPECT_FALSE(view.pick().range()) << "a change of scale clears the pick";
 

@@ -65,6 +65,13 @@ kit::Label *styled(const QString &text, TextStyle style, ThemeColor color, QWidg
     return label;
 }
 
+//! `label` with digits of one width, for figures that stand in a column.
+kit::Label *digits(kit::Label *label)
+{
+    kit::useMonospacedDigits(label);
+    return label;
+}
+
 QHBoxLayout *row(QWidget *widget, int spacing)
 {
     auto *layout = new QHBoxLayout(widget);
@@ -385,21 +392,8 @@ QWidget *WorkflowPage::jobsSection(QWidget *parent)
     const QList<JobStats> stats = jobStats(runs, jobs, m_windowStart, m_environment.now());
     const std::optional<ActionsStore::JobProgress> progress = m_store.jobProgress(m_workflow.id);
     const std::optional<QString> notice = m_store.jobNotice(m_workflow.id);
-    if (progress) {
-        auto *line = new QWidget(m_jobs);
-        auto *items = row(line, 8);
-        auto *bar = new QProgressBar(line);
-        bar->setFixedWidth(160);
-        bar->setTextVisible(false);
-        bar->setRange(0, int(std::max<qint64>(1, progress->of)));
-        bar->setValue(int(progress->done));
-        items->addWidget(bar);
-        auto *text = styled(workflowpage::progressText(*progress), TextStyle::Callout, ThemeColor::TextSecondary, line);
-        text->setObjectName(QStringLiteral("jobsText"));
-        items->addWidget(text);
-        items->addStretch(1);
-        parts->addWidget(line);
-    }
+    if (progress)
+        parts->addWidget(new JobProgressRow(*progress, m_jobs));
     if (notice) {
         auto *banner = new Banner(*notice, QStringLiteral("gauge.with.dots.needle.33percent"), chart::paletteColor(1), {}, m_jobs);
         banner->setObjectName(QStringLiteral("jobsNotice"));
@@ -753,6 +747,8 @@ JobPage::JobPage(ActionsStore &store, ActionsPageEnvironment environment, Workfl
     auto *facts = new QWidget(header);
     auto *factsRow = row(facts, 6);
     auto *back = new kit::LinkButton(outside::name(m_workflow.name), facts);
+    back->setObjectName(QStringLiteral("workflowLink"));
+    back->setFont(theme::font(TextStyle::Callout));
     connect(back, &QPushButton::clicked, this, [this] { m_environment.open(WorkflowSelection{m_workflow.id}); });
     factsRow->addWidget(back);
     factsRow->addWidget(styled(QStringLiteral("\u00b7 ") + m_workflow.repo, TextStyle::Callout, ThemeColor::TextSecondary, facts));
@@ -799,16 +795,19 @@ void JobPage::build()
     int line = 1;
     for (const jobpage::StepSummary &step : std::as_const(m_steps)) {
         grid->addWidget(styled(outside::name(step.name), TextStyle::Callout, ThemeColor::TextPrimary, table), line, 0);
-        grid->addWidget(styled(durationOrDash(step.duration.median), TextStyle::Callout, ThemeColor::TextPrimary, table), line, 1);
-        grid->addWidget(styled(durationOrDash(step.duration.p90), TextStyle::Callout, ThemeColor::TextSecondary, table), line, 2);
+        // Figures stand in columns: digits of one width.
+        grid->addWidget(digits(styled(durationOrDash(step.duration.median), TextStyle::Callout, ThemeColor::TextPrimary, table)),
+                        line, 1);
+        grid->addWidget(digits(styled(durationOrDash(step.duration.p90), TextStyle::Callout, ThemeColor::TextSecondary, table)),
+                        line, 2);
         auto *slot = new QWidget(table);
         slot->setFixedSize(200, 8);
         auto *bar = new QWidget(slot);
         bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(actionscolors::runningBlue().name()));
         bar->setGeometry(0, 1, int(std::lround(steplist::barWidth(step.duration.median, longest))), 6);
         grid->addWidget(slot, line, 3);
-        grid->addWidget(styled(QString::number(step.failed), TextStyle::Callout,
-                               step.failed > 0 ? ThemeColor::TextPrimary : ThemeColor::TextTertiary, table),
+        grid->addWidget(digits(styled(QString::number(step.failed), TextStyle::Callout,
+                                      step.failed > 0 ? ThemeColor::TextPrimary : ThemeColor::TextTertiary, table)),
                         line, 4);
         ++line;
     }
@@ -824,20 +823,22 @@ void JobPage::build()
         auto *symbol = actionsparts::outcomeSymbol(instance.job.outcome(), 14, entry);
         symbol->setFixedWidth(16);
         items->addWidget(symbol);
-        items->addWidget(styled(u'#' + QString::number(instance.run.runNumber), TextStyle::Callout, ThemeColor::TextPrimary, entry));
+        items->addWidget(digits(styled(u'#' + QString::number(instance.run.runNumber), TextStyle::Callout,
+                                       ThemeColor::TextPrimary, entry)));
         if (instance.job.name != m_name)
             items->addWidget(styled(outside::name(instance.job.name), TextStyle::Callout, ThemeColor::TextSecondary, entry));
         items->addWidget(styled(outside::name(instance.run.branch.value_or(QString())), TextStyle::Callout, ThemeColor::TextSecondary, entry));
         items->addStretch(1);
         items->addSpacing(8);
-        items->addWidget(styled(QStringLiteral("waited ") + durationOrDash(instance.job.queueTime()), TextStyle::Callout,
-                                ThemeColor::TextSecondary, entry));
-        auto *duration = styled(durationOrDash(instance.job.duration()), TextStyle::Callout, ThemeColor::TextPrimary, entry);
+        items->addWidget(digits(styled(QStringLiteral("waited ") + durationOrDash(instance.job.queueTime()),
+                                       TextStyle::Callout, ThemeColor::TextSecondary, entry)));
+        auto *duration = digits(styled(durationOrDash(instance.job.duration()), TextStyle::Callout, ThemeColor::TextPrimary, entry));
         duration->setMinimumWidth(44);
         duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         items->addWidget(duration);
         auto *age = new RelativeDate(instance.run.createdAt, entry);
         kit::setTextStyle(age, TextStyle::Callout, ThemeColor::TextSecondary);
+        kit::useMonospacedDigits(age);
         age->setMinimumWidth(90);
         age->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         items->addWidget(age);

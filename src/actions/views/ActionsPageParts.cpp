@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -83,6 +84,26 @@ ActionsSection::ActionsSection(const QString &title, QWidget *content, QWidget *
 QString ActionsSection::title() const
 {
     return m_title->text();
+}
+
+JobProgressRow::JobProgressRow(const ActionsStore::JobProgress &progress, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *items = new QHBoxLayout(this);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(8);
+    m_bar = new QProgressBar(this);
+    m_bar->setFixedWidth(160);
+    m_bar->setTextVisible(false);
+    // A fetch of nothing yet still draws an empty bar, not a busy one.
+    m_bar->setRange(0, int(std::max<qint64>(1, progress.of)));
+    m_bar->setValue(int(progress.done));
+    items->addWidget(m_bar, 0, Qt::AlignVCenter);
+    m_text = kit::label(workflowpage::progressText(progress), TextStyle::Callout, ThemeColor::TextSecondary, this);
+    m_text->setObjectName(QStringLiteral("jobsText"));
+    kit::useMonospacedDigits(m_text);
+    items->addWidget(m_text, 0, Qt::AlignVCenter);
+    items->addStretch(1);
 }
 
 OpeningRow::OpeningRow(const ActionsPageEnvironment &environment, DetailSelection destination, QWidget *parent)

@@ -13,6 +13,7 @@
 
 class ChartView;
 class QLabel;
+class QProgressBar;
 class Preferences;
 class SegmentedPicker;
 class QHBoxLayout;
@@ -60,6 +61,21 @@ public:
 private:
     QLabel *m_title;
     QWidget *m_content;
+};
+
+//! A job fetch under way: a bar 160 points wide of the runs done, and "Fetching jobs: d of n runs"
+//! in the callout style, with digits of one width so the count doesn't shift as it goes.
+class JobProgressRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    JobProgressRow(const ActionsStore::JobProgress &progress, QWidget *parent = nullptr);
+    QProgressBar *bar() const { return m_bar; }
+    QLabel *text() const { return m_text; }
+
+private:
+    QProgressBar *m_bar;
+    QLabel *m_text;
 };
 
 //! A row of a list that opens a page: a flat button whose whole area takes the click, with the

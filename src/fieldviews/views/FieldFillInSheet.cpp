@@ -262,7 +262,10 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
         showWalk();
 }
 
-FieldFillInSheet::~FieldFillInSheet() = default;
+FieldFillInSheet::~FieldFillInSheet()
+{
+    m_loading.cancel();
+}
 
 QList<QRadioButton *> FieldFillInSheet::issuesChoices() const
 {
@@ -391,10 +394,17 @@ void FieldFillInSheet::renderWalk()
         column->addWidget(m_finished, 0, Qt::AlignHCenter);
         column->addStretch();
     } else {
+        // The card: the title over the summary line, 8 apart.
+        auto *card = new QVBoxLayout;
+        card->setSpacing(8);
         auto *title = kit::label(kit::outsideName(issue->title), TextStyle::Title3);
+        QFont titleFont = title->font();
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
+        title->setObjectName(QStringLiteral("fillInTitle"));
         title->setWordWrap(true);
         title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(title);
+        card->addWidget(title);
         QStringList summary = fieldfillin::summary(*issue, issue->author ? m_authorName(*issue->author) : QString());
         for (QString &part : summary)
             part = kit::outsideName(part);
@@ -423,6 +433,8 @@ void FieldFillInSheet::renderWalk()
         line->addWidget(secondaryText(u'(' + relative::dateText(issue->createdAt, relative::now(), QTimeZone::systemTimeZone()) + u')'));
         line->addWidget(secondaryText(QStringLiteral("\u00B7")));
         auto *link = new kit::LinkButton(kit::outsideName(issue->repo) + u'#' + QString::number(issue->number), page);
+        link->setObjectName(QStringLiteral("fillInLink"));
+        link->setFont(theme::font(TextStyle::Callout));
         link->setToolTip(QStringLiteral("Open on GitHub"));
         const QUrl url = issue->url.toUrl();
         connect(link, &QPushButton::clicked, this, [url] { desktop::openUrl(url); });
@@ -430,7 +442,8 @@ void FieldFillInSheet::renderWalk()
         if (issue->issueType)
             line->addWidget(new Pill(kit::outsideName(*issue->issueType), theme::color(ThemeColor::TextSecondary), page));
         line->addStretch();
-        column->addLayout(line);
+        card->addLayout(line);
+        column->addLayout(card);
         m_otherValues.clear();
         if (m_board) {
             QList<ValueChips::Chip> chips;
@@ -548,7 +561,9 @@ void FieldFillInSheet::renderWalk()
     // draws the page again.
     if (toLoad) {
         m_loadedFor = *toLoad;
-        auto loading = m_sources.details->load(*toLoad);
+        m_loading.cancel();
+        m_loading = CancellationToken();
+        auto loading = m_sources.details->load(*toLoad, std::nullopt, false, m_loading);
         async::detach(std::move(loading), lcApp(), QStringLiteral("the fill-in's issue body"));
     }
 }

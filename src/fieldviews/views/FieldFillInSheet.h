@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldviews/FieldFillIn.h"
+#include "foundation/Async.h"
 
 #include <QDialog>
 #include <QUrl>
@@ -120,5 +121,7 @@ private:
     MarkdownText *m_body = nullptr;
     //! The issue whose body was last asked for, so a redraw asks no more.
     QString m_loadedFor;
+    //! The load of that body: cancelled when another issue is shown or the sheet goes.
+    CancellationToken m_loading;
     std::function<QString(const QString &)> m_authorName = [](const QString &login) { return login; };
 };

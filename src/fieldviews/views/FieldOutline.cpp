@@ -177,8 +177,9 @@ public:
             painter->setFont(theme::font(TextStyle::Caption));
             painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter,
                               index.data(FieldOutlineModel::KeyLabelRole).toString());
-            painter->setFont(opt.font);
-            // From the trailing edge: the count, the bar, the measure.
+            // From the trailing edge: the count, the bar, the measure. Their digits are of one width,
+            // so that the figures of the groups line up down the outline.
+            painter->setFont(kit::withMonospacedDigits(opt.font));
             int right = r.right();
             painter->setPen(secondary);
             painter->drawText(QRect(right - 28, r.top(), 28, r.height()), Qt::AlignVCenter | Qt::AlignRight,
@@ -197,7 +198,7 @@ public:
             right -= 98;
             const QString measure = index.data(FieldOutlineModel::MeasureRole).toString();
             if (!measure.isEmpty()) {
-                painter->setFont(theme::font(TextStyle::Caption));
+                painter->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Caption)));
                 painter->setPen(secondary);
                 painter->drawText(QRect(r.left(), r.top(), right - r.left(), r.height()), Qt::AlignVCenter | Qt::AlignRight,
                                   measure);

@@ -197,12 +197,22 @@ private:
 };
 
 
-QToolButton *menuButton(const QString &symbol, const QString &help, QWidget *parent)
+//! A borderless button showing the system symbol `symbol` (none: no picture).
+QToolButton *symbolButton(const QString &symbol, const QString &help, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setText(symbol);
+    if (!symbol.isEmpty()) {
+        button->setIcon(Symbols::icon(symbol));
+        button->setProperty("symbol", symbol);
+    }
     button->setToolTip(help);
     button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton *menuButton(const QString &symbol, const QString &help, QWidget *parent)
+{
+    QToolButton *button = symbolButton(symbol, help, parent);
     button->setPopupMode(QToolButton::InstantPopup);
     button->setMenu(new QMenu(button));
     // The symbol stands alone, without the menu's own indicator.
@@ -230,7 +240,7 @@ ConditionRow::ConditionRow(std::function<InvestmentCondition *()> condition, con
     m_boardField->setPlaceholderText(QStringLiteral("Field"));
     m_boardField->setToolTip(QStringLiteral("The board field to compare, such as Bucket"));
     m_boardField->setFixedWidth(110);
-    m_boardFields = menuButton(QStringLiteral("\u2304"), QStringLiteral("Board fields seen in the stored history"), this);
+    m_boardFields = menuButton(QStringLiteral("chevron.down"), QStringLiteral("Board fields seen in the stored history"), this);
     m_boardFields->setObjectName(QStringLiteral("investmentConditionBoardFields"));
     m_op = new QComboBox(this);
     m_op->setObjectName(QStringLiteral("investmentConditionOperator"));
@@ -240,13 +250,10 @@ ConditionRow::ConditionRow(std::function<InvestmentCondition *()> condition, con
     m_value = new QLineEdit(this);
     m_value->setObjectName(QStringLiteral("investmentConditionValue"));
     m_value->setPlaceholderText(QStringLiteral("Value"));
-    m_values = menuButton(QStringLiteral("\u2630"), QStringLiteral("Values seen in the stored history"), this);
+    m_values = menuButton(QStringLiteral("list.bullet"), QStringLiteral("Values seen in the stored history"), this);
     m_values->setObjectName(QStringLiteral("investmentConditionValues"));
-    auto *remove = new QToolButton(this);
+    QToolButton *remove = symbolButton(QStringLiteral("minus.circle"), QStringLiteral("Remove condition"), this);
     remove->setObjectName(QStringLiteral("investmentConditionRemove"));
-    remove->setText(QStringLiteral("\u2296"));
-    remove->setAutoRaise(true);
-    remove->setToolTip(QStringLiteral("Remove condition"));
     row->addWidget(m_field);
     row->addWidget(m_boardField);
     row->addWidget(m_boardFields);
@@ -507,9 +514,7 @@ void InvestmentCategoryEditor::render()
             refresh();
         });
         row->addWidget(value, 1);
-        auto *choices = menuButton(QString(), QStringLiteral("Values seen on stored issues"), box);
-        choices->setIcon(Symbols::icon(u"chevron.down"));
-        choices->setProperty("symbol", QStringLiteral("chevron.down"));
+        auto *choices = menuButton(QStringLiteral("chevron.down"), QStringLiteral("Values seen on stored issues"), box);
         choices->setObjectName(QStringLiteral("investmentGitHubValues"));
         const QStringList offered
             = m_suggestions.githubValueChoices(tracking, categoryeditor::boardOptions(m_projects, m_org, tracking)).mid(0, menuLimit);

@@ -121,7 +121,9 @@ public:
         }
         row->addLayout(texts, 1);
         if (digit) {
-            auto *key = kit::label(QString::number(*digit), TextStyle::Monospaced, ThemeColor::TextSecondary, this);
+            auto *key = kit::label(QString::number(*digit), TextStyle::Caption, ThemeColor::TextSecondary, this);
+            key->setObjectName(QStringLiteral("triageTileDigit"));
+            kit::useMonospacedDigits(key);
             key->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(key, 0, Qt::AlignTop);
         }
@@ -383,7 +385,10 @@ void InvestmentTriage::renderIssue(const IssueRecord &issue, const InvestmentCon
     m_middleColumn->addWidget(description(issue));
 
     // The categories to choose from.
-    m_middleColumn->addWidget(kit::label(QStringLiteral("Category"), TextStyle::Caption, ThemeColor::TextSecondary, m_middle));
+    auto *caption = kit::label(QStringLiteral("Category"), TextStyle::Caption, ThemeColor::TextSecondary, m_middle);
+    caption->setObjectName(QStringLiteral("triageCategoryCaption"));
+    caption->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
+    m_middleColumn->addWidget(caption);
     const InvestmentCategory *suggested = investmenttriage::suggestion(investments, issue, parent);
     auto *tiles = new QGridLayout;
     tiles->setSpacing(8);
@@ -427,6 +432,7 @@ QWidget *InvestmentTriage::description(const IssueRecord &issue)
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     kit::setTextStyle(toggle, TextStyle::Caption, ThemeColor::TextSecondary);
+    toggle->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
     connect(toggle, &QToolButton::toggled, this, [this](bool on) {
         m_stores.preferences.setValue(showsDescriptionKey, on);
         QMetaObject::invokeMethod(this, &InvestmentTriage::render, Qt::QueuedConnection);
