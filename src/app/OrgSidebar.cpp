@@ -41,7 +41,9 @@
 namespace {
 
 constexpr int kRowRole = Qt::UserRole + 1;
-static_assert(OrgSidebar::SymbolSizeRole != kRowRole);
+//! A row's help of its own, which its hover text shows.
+constexpr int kHelpRole = Qt::UserRole + 4;
+static_assert(OrgSidebar::SymbolSizeRole != kRowRole && OrgSidebar::ElideRole != kRowRole);
 constexpr int kMinimumWidth = 220;
 constexpr int kIdealWidth = 260;
 constexpr int kMaximumWidth = 340;
@@ -196,6 +198,13 @@ public:
         return size;
     }
 
+    //! The row's text at `index` as last drawn (cut or whole); empty before it is drawn.
+    QString drawnText(const QModelIndex &index) const
+    {
+        const auto kept = m_texts.constFind(Key{rowNumber(index), index.column()});
+        return kept != m_texts.cend() && kept->width >= 0 ? kept->text.text() : QString();
+    }
+
     //! Whether the row's text at `index` was cut to fit when last drawn.
     bool isCut(const QModelIndex &index) const
     {
@@ -207,10 +216,14 @@ public:
                    const QModelIndex &index) override
     {
         // A name cut to the sidebar's width shows whole on hover; a row with help of its own shows
-        // that instead.
-        if (event->type() == QEvent::ToolTip && index.data(Qt::ToolTipRole).toString().isEmpty() && isCut(index)) {
-            QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
-            return true;
+        // that instead, under the whole name when that is cut too.
+        if (event->type() == QEvent::ToolTip && isCut(index)) {
+            const QString help = index.data(kHelpRole).toString();
+            if (!help.isEmpty() || index.data(Qt::ToolTipRole).toString().isEmpty()) {
+                const QString whole = index.data(Qt::DisplayRole).toString();
+                QToolTip::showText(event->globalPos(), help.isEmpty() ? whole : whole + u'\n' + help, view);
+                return true;
+            }
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
@@ -221,6 +234,8 @@ public:
             drawn(index);
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
+        if (const QVariant elide = index.data(OrgSidebar::ElideRole); elide.isValid())
+            item.textElideMode = Qt::TextElideMode(elide.toInt());
         const int row = rowNumber(index);
         if (row < 0 || item.text.isEmpty()) {
             QStyledItemDelegate::paint(painter, option, index);
@@ -712,6 +727,8 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
                                                               : QString());
     title->setData(int(m_rowOf.size()), kRowRole);
     badge->setData(int(m_rowOf.size()), kRowRole);
+    if (row.cutAtEnd)
+        title->setData(int(Qt::ElideRight), ElideRole);
     m_rowOf.append(&row);
     m_itemOf.append(title);
 
@@ -725,6 +742,7 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
     badge->setForeground(theme::color(ThemeColor::TextSecondary));
     if (!row.help.isEmpty()) {
         title->setToolTip(row.help);
+        title->setData(row.help, kHelpRole);
         badge->setToolTip(row.help);
     } else if (row.title.size() > kit::outsideNameLength) {
         title->setToolTip(row.title);
@@ -829,6 +847,11 @@ const SidebarRow *OrgSidebar::rowAt(const QModelIndex &index) const
     bool ok = false;
     const int at = index.data(kRowRole).toInt(&ok);
     return ok && at >= 0 && at < m_rowOf.size() ? m_rowOf[at] : nullptr;
+}
+
+QString OrgSidebar::drawnText(const QModelIndex &index) const
+{
+    return m_delegate->drawnText(index);
 }
 
 QModelIndex OrgSidebar::indexOf(const SidebarItem &item) const

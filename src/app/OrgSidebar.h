@@ -49,6 +49,8 @@ public:
     using OpenUrl = std::function<void(const QUrl &)>;
     //! The list's data of a row whose symbol has a size of its own: that size in points.
     static constexpr int SymbolSizeRole = Qt::UserRole + 2;
+    //! The list's data of a row cut otherwise than in its middle: its `Qt::TextElideMode`.
+    static constexpr int ElideRole = Qt::UserRole + 3;
 
     OrgSidebar(OrgStore &orgs, OrgConfigStore &configs, AuthStore &auth, SyncActivity &activity,
                ManualRefresh &refresh, SidebarSources &sources, AvatarCache &avatars, Preferences &preferences,
@@ -76,6 +78,8 @@ public:
     //! The rows as they stand.
     const QList<SidebarRow> &rows() const { return m_rows; }
     QTreeView *list() const { return m_list; }
+    //! A row's text as the list last drew it, cut to its width or whole; empty before it is drawn.
+    QString drawnText(const QModelIndex &index) const;
     //! The list row of a selection, or an invalid index.
     QModelIndex indexOf(const SidebarItem &item) const;
     //! The row behind a list index, or null.

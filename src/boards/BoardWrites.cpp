@@ -201,12 +201,18 @@ QString errorText(const std::exception_ptr &failure, const std::optional<QSet<QS
     } catch (const CancelledError &) {
         return {};
     } catch (const APIError &error) {
-        const bool refusal = error.kind() == APIError::Kind::GraphQL
-                             || (error.kind() == APIError::Kind::Http && (error.status() == 403 || error.status() == 404));
-        if (refusal && grantedScopes && !grantedScopes->contains(QStringLiteral("project")))
-            return QStringLiteral("Dovrin can't change boards: your GitHub sign-in does not grant the project scope. "
-                                  "Sign out and sign in again to grant it.");
-        return error.message();
+        const QString projectAccess = QStringLiteral("Dovrin needs project access. Sign out and back in to grant it.");
+        if (grantedScopes) {
+            const bool refusal = error.kind() == APIError::Kind::GraphQL
+                                 || (error.kind() == APIError::Kind::Http && (error.status() == 403 || error.status() == 404));
+            return refusal && !grantedScopes->contains(QStringLiteral("project")) ? projectAccess : error.message();
+        }
+        // A token GitHub reports no scopes for: only its own words tell a missing access.
+        const QString message = error.message();
+        if (message.contains(QStringLiteral("scope"), Qt::CaseInsensitive)
+            || message.contains(QStringLiteral("not accessible"), Qt::CaseInsensitive))
+            return projectAccess;
+        return message;
     } catch (const AppError &error) {
         return error.message();
     } catch (...) {

@@ -68,8 +68,9 @@ QString numberLiteral(double number);
 QDate pickedDay(const QDateTime &picked, const QTimeZone &zone);
 
 //! The sentence of a failed write. A refusal while the granted scopes are known to lack "project"
-//! says so; any other failure keeps its own sentence, whatever words GitHub's message holds. Empty
-//! for a cancellation.
+//! asks for project access; with the scopes known, any other failure keeps its own sentence,
+//! whatever words GitHub's message holds. Without them, a message of GitHub's that speaks of a
+//! scope or of something not accessible asks for project access. Empty for a cancellation.
 QString errorText(const std::exception_ptr &failure, const std::optional<QSet<QString>> &grantedScopes);
 
 //! What a write says when nobody is signed in.

@@ -174,7 +174,7 @@ private:
 
 BulkWriteSheet::BulkWriteSheet(QString title, QString explanation, QString action, QList<BulkWrite::Row> rows,
                                BulkWrite::Perform perform, std::function<void()> onClose, QWidget *parent)
-    : QDialog(parent)
+    : HeldSheet(parent)
     , m_onClose(std::move(onClose))
 {
     m_run = new BulkWrite(std::move(rows), std::move(perform), this);
@@ -266,12 +266,19 @@ bool BulkWriteSheet::summaryIsRed() const
     return !m_summary->isHidden() && m_run->summaryIsFailure();
 }
 
-void BulkWriteSheet::reject()
+bool BulkWriteSheet::isHeld() const
 {
-    // Escape cancels before the run and closes after it; while writes run only "Stop" stops them.
     const BulkWrite::Phase phase = m_run->phase();
-    if (phase == BulkWrite::Phase::Writing || phase == BulkWrite::Phase::Stopping)
-        return;
+    return phase == BulkWrite::Phase::Writing || phase == BulkWrite::Phase::Stopping;
+}
+
+void BulkWriteSheet::escapeWhileHeld()
+{
+    closePressed();
+}
+
+void BulkWriteSheet::escape()
+{
     closePressed();
 }
 

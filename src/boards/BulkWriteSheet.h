@@ -3,7 +3,7 @@
 #include "boards/BulkWrite.h"
 
 #include <QBasicTimer>
-#include <QDialog>
+#include "ui/HeldSheet.h"
 
 #include <functional>
 
@@ -17,7 +17,7 @@ class QPushButton;
 //! each row's state as the run goes (a failed row with its sentence in red), the progress, and what
 //! the run came to. "Cancel" before the run, "Stop" and "Stopping" during it, "Done" after; it
 //! cannot be closed otherwise while writes run. While writing, the next row to write stays centred.
-class BulkWriteSheet final : public QDialog
+class BulkWriteSheet final : public HeldSheet
 {
     Q_OBJECT
 
@@ -44,7 +44,11 @@ public:
     bool summaryIsRed() const;
 
 protected:
-    void reject() override;
+    bool isHeld() const override;
+    //! Escape is the cancel button's key: Stop while writing, nothing once stopping.
+    void escapeWhileHeld() override;
+    //! Cancel before the run, Done after it.
+    void escape() override;
     void timerEvent(QTimerEvent *event) override;
 
 private:

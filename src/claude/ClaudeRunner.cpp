@@ -85,8 +85,8 @@ QString sshControlPath()
 
 std::optional<QStringList> sshCommandArguments(QStringView connect)
 {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList words = connect.toString().split(space, Qt::SkipEmptyParts);
+    // Any white space parts words, a no-break space as much as a tab; there are no quotes.
+    const QStringList words = connect.toString().simplified().split(u' ', Qt::SkipEmptyParts);
     if (words.isEmpty())
         return std::nullopt;
     const QString &program = words.first();

@@ -236,7 +236,7 @@ void PersonColumn::rebuild()
             content->addWidget(m_dates);
         }
     } else if (m_environment.personTimeOff) {
-        content->addWidget(personHeader(body));
+        // The calendar and the report stand alone: only the details form begins with the header.
         if (QWidget *timeOff = m_environment.personTimeOff(m_environment.org, m_load.person, timeOffPart, body))
             content->addWidget(timeOff, 1);
     }

@@ -293,18 +293,24 @@ bool snakeMatches(std::string_view key, std::string_view name)
     if (name.substr(0, lead) != key.substr(0, lead) || name.substr(name.size() - trail) != key.substr(key.size() - trail))
         return false;
 
+    const std::string_view inner = key.substr(lead, key.size() - lead - trail);
+    // A key with no underscore inside is a name already, letter case and all.
+    if (inner.find('_') == std::string_view::npos)
+        return key == name;
     const std::size_t nameEnd = name.size() - trail;
     std::size_t j = lead;
-    bool upper = false;
-    for (std::size_t i = lead; i < key.size() - trail; ++i) {
-        char c = key[i];
+    bool wordStart = false;
+    for (char c : inner) {
         if (c == '_') {
-            upper = true;
+            wordStart = true;
             continue;
         }
-        if (upper && c >= 'a' && c <= 'z')
+        // The first word in lower case; each later one with a capital and the rest in lower case.
+        if (wordStart && c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
-        upper = false;
+        else if (!wordStart && c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        wordStart = false;
         if (j >= nameEnd || name[j] != c)
             return false;
         ++j;

@@ -125,8 +125,12 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     m_footer = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
     column->addWidget(m_footer);
     connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
-        if (changed == m_org)
-            rebuild();
+        if (changed != m_org)
+            return;
+        rebuild();
+        // A harness added while the section is on screen gets its branches to pick from.
+        if (isVisible())
+            loadBranches();
     });
     connect(&store, &HarnessStore::loadingChanged, this, &HarnessSettingsSection::rebuild);
     connect(&store, &HarnessStore::errorChanged, this, &HarnessSettingsSection::rebuild);
@@ -142,8 +146,19 @@ void HarnessSettingsSection::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     async::detach(m_store.loadRepositories(m_org), lcHarness(), QStringLiteral("listing the organisation's repositories"));
-    for (const HarnessConfig &harness : harness::configured(m_configs, m_org))
+    // Each showing asks again for what an earlier one could not read.
+    m_branchesAsked.clear();
+    loadBranches();
+}
+
+void HarnessSettingsSection::loadBranches()
+{
+    for (const HarnessConfig &harness : harness::configured(m_configs, m_org)) {
+        if (m_branchesAsked.contains(harness.repo))
+            continue;
+        m_branchesAsked.insert(harness.repo);
         async::detach(m_store.loadBranches(harness.repo), lcHarness(), QStringLiteral("listing a harness's branches"));
+    }
 }
 
 QStringList HarnessSettingsSection::repositoryChoices() const

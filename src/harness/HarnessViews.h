@@ -8,6 +8,7 @@
 #include "platform/Theme.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <QString>
 #include <QUrl>
@@ -432,9 +433,14 @@ protected:
 private:
     void rebuild();
     void fillAddMenu();
+    //! Starts reading the branches of each harness repository not asked for since the section
+    //! came on screen.
+    void loadBranches();
 
     OrgConfigStore &m_configs;
     HarnessStore &m_store;
+    //! The repositories whose branches were asked for in this showing.
+    QSet<QString> m_branchesAsked;
     QString m_org;
     QWidget *m_rows = nullptr;
     QLabel *m_heading = nullptr;

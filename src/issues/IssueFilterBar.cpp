@@ -2,14 +2,19 @@
 
 #include "platform/Theme.h"
 #include "ui/Kit.h"
+#include "ui/ScrollBars.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWidgetAction>
 
+#include <algorithm>
 #include <utility>
 
 // --- FilterSearchField ------------------------------------------------------------------------
@@ -178,8 +183,11 @@ void FilterMenu::rebuildMenu()
         addToggle(option);
     if (!counted.leading.isEmpty() && !counted.others.isEmpty())
         m_menu->addSeparator();
-    for (const FilterOption &option : counted.others)
-        addToggle(option);
+    if (counted.others.size() > longListAfter)
+        addLongList(counted.others);
+    else
+        for (const FilterOption &option : counted.others)
+            addToggle(option);
     if (!m_picked.isEmpty()) {
         m_menu->addSeparator();
         m_menu->addAction(QStringLiteral("Clear"), this, [this] { Q_EMIT pickedEdited({}); });
@@ -200,6 +208,62 @@ void FilterMenu::addToggle(const FilterOption &option)
             next.remove(value);
         Q_EMIT pickedEdited(next);
     });
+}
+
+void FilterMenu::addLongList(const QList<FilterOption> &options)
+{
+    // A large organisation's people or repositories: a menu of them opened screen-high in several
+    // columns. They tick in a short list that scrolls, under a field that narrows it.
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(6, 4, 6, 4);
+    column->setSpacing(4);
+    auto *search = new QLineEdit(box);
+    search->setObjectName(QStringLiteral("longListSearch"));
+    search->setPlaceholderText(QStringLiteral("Search"));
+    search->setClearButtonEnabled(true);
+    column->addWidget(search);
+    auto *list = new QListWidget(box);
+    list->setObjectName(QStringLiteral("longList"));
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    kit::flatScrollBars(list);
+    int widest = 0;
+    for (const FilterOption &option : options) {
+        auto *item = new QListWidgetItem(option.title + QStringLiteral(" (") + QString::number(option.count) + u')', list);
+        item->setData(Qt::UserRole, option.value);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_picked.contains(option.value) ? Qt::Checked : Qt::Unchecked);
+        widest = std::max(widest, list->fontMetrics().horizontalAdvance(item->text()));
+    }
+    const int rows = std::min<int>(longListRows, int(options.size()));
+    list->setFixedHeight(rows * list->sizeHintForRow(0) + 2 * list->frameWidth());
+    list->setMinimumWidth(std::min(widest + 60, 360));
+    column->addWidget(list);
+    connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+        QSet<QString> next = m_picked;
+        if (item->checkState() == Qt::Checked)
+            next.insert(item->data(Qt::UserRole).toString());
+        else
+            next.remove(item->data(Qt::UserRole).toString());
+        if (next != m_picked)
+            Q_EMIT pickedEdited(next);
+    });
+    connect(search, &QLineEdit::textChanged, list, [list](const QString &text) {
+        const QString wanted = text.trimmed();
+        for (int row = 0; row < list->count(); ++row)
+            list->item(row)->setHidden(!wanted.isEmpty() && !list->item(row)->text().contains(wanted, Qt::CaseInsensitive));
+    });
+    auto *action = new QWidgetAction(m_menu);
+    action->setDefaultWidget(box);
+    m_menu->addAction(action);
+}
+
+QListWidget *FilterMenu::longList()
+{
+    if (m_menuStale)
+        rebuildMenu();
+    return m_menu->findChild<QListWidget *>(QStringLiteral("longList"));
 }
 
 // --- IssueFilterBar ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QTimer;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QToolButton;
 
@@ -93,6 +94,13 @@ public:
     QString summary(int limit) const;
     //! The menu's entries as they would open now (built on demand).
     QList<QAction *> entries();
+    //! More options than this (besides the leading ones) tick in a short list that scrolls, with a
+    //! search field, rather than in a menu as tall as the screen.
+    static constexpr int longListAfter = 20;
+    //! The rows that list shows at once.
+    static constexpr int longListRows = 15;
+    //! That list as it would open now; none for a menu of few options.
+    QListWidget *longList();
 
     //! Wide enough that the centred text stays clear of the menu mark the style draws in the
     //! bottom corner.
@@ -106,6 +114,7 @@ Q_SIGNALS:
 private:
     void rebuildMenu();
     void addToggle(const FilterOption &option);
+    void addLongList(const QList<FilterOption> &options);
     //! The button's text, help and colour from the title and the picked values.
     void refreshButton();
 

@@ -519,18 +519,6 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
     content->setContentsMargins(20, 14, 20, 28);
     content->setSpacing(24);
 
-    m_undo = new QWidget(this);
-    auto *undoRow = new QHBoxLayout(m_undo);
-    undoRow->setContentsMargins(0, 0, 0, 0);
-    m_undoText = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_undo);
-    undoRow->addWidget(m_undoText);
-    m_undoButton = new QPushButton(QStringLiteral("Undo"), m_undo);
-    undoRow->addWidget(m_undoButton);
-    undoRow->addStretch(1);
-    connect(m_undoButton, &QPushButton::clicked, this, &PersonLeaveReport::undoRemove);
-    m_undo->hide();
-    content->addWidget(m_undo);
-
     auto *figures = new QHBoxLayout;
     figures->setSpacing(28);
     for (const char *caption : {"Allowance", "Taken", "Booked", "Left", "Sick days", "Sick spells"}) {
@@ -632,29 +620,8 @@ FigureTile *PersonLeaveReport::tile(const QString &caption) const
 
 void PersonLeaveReport::removeAbsence(const Absence &absence)
 {
-    const PersonDates dates = m_env.store.personDates(m_org, m_person.login);
-    const qsizetype at = dates.absences.indexOf(absence);
+    // At once and for good: the team's files are rewritten and there is nothing to take back.
     m_env.store.update(m_org, m_person.login, [&](PersonDates &d) { leave::removeAbsence(d, absence.id); });
-    // Removing is written to the team's files at once: Undo puts it back where it was.
-    m_removed = std::pair{at < 0 ? dates.absences.size() : at, absence};
-    m_undoText->setText(QStringLiteral("Removed ") + peopledates::kindLabel(absence.kind) + QStringLiteral(", ")
-                        + peopledates::datesText(absence, m_zone) + u'.');
-    m_undo->show();
-}
-
-void PersonLeaveReport::undoRemove()
-{
-    if (!m_removed)
-        return;
-    const auto [at, absence] = *m_removed;
-    m_removed.reset();
-    m_undo->hide();
-    m_env.store.update(m_org, m_person.login, [&](PersonDates &d) {
-        for (const Absence &existing : d.absences)
-            if (existing.id == absence.id)
-                return;
-        d.absences.insert(std::min(at, d.absences.size()), absence);
-    });
 }
 
 void PersonLeaveReport::refresh()

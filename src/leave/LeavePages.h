@@ -149,7 +149,7 @@ private:
 };
 
 //! One person's leave page: a leave year's figures, days off by month, the time off in the year
-//! (each opens for editing; "Remove" offers Undo) and four years of history.
+//! (each opens for editing; "Remove" takes it away at once) and four years of history.
 class PersonLeaveReport final : public QWidget
 {
     Q_OBJECT
@@ -170,11 +170,8 @@ public:
     QList<QWidget *> absenceRows() const { return m_absenceRows; }
     //! The history's cells, row by row (heading first).
     QGridLayout *history() const { return m_history; }
-    QWidget *undoBar() const { return m_undo; }
-    QPushButton *undoButton() const { return m_undoButton; }
-    //! Removes the absence, offering Undo.
+    //! Removes every absence of the person with `absence`'s id, without asking and without undo.
     void removeAbsence(const Absence &absence);
-    void undoRemove();
 
 private:
     void refresh();
@@ -195,9 +192,5 @@ private:
     QVBoxLayout *m_list = nullptr;
     QList<QWidget *> m_absenceRows;
     QGridLayout *m_history = nullptr;
-    QWidget *m_undo = nullptr;
-    QLabel *m_undoText = nullptr;
-    QPushButton *m_undoButton = nullptr;
-    std::optional<std::pair<qsizetype, Absence>> m_removed;
     std::optional<std::pair<int, std::optional<BankHolidayRegion>>> m_loadKey;
 };

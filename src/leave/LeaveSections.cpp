@@ -192,9 +192,8 @@ LeavePolicySection::LeavePolicySection(OrgConfigStore &configs, QString org, QWi
     line->addStretch();
     section.form->addRow(QStringLiteral("Allowance"), allowanceRow);
     connect(m_allowance, &DayCountEditor::edited, this, [this](double days) {
-        // A negative allowance makes no sense for anyone's figures: it is kept as none at all.
-        const double kept = days < 0 ? 0 : days;
-        leave::updatePolicy(m_configs, m_org, [kept](LeaveRules &rules) { rules.allowance = kept; });
+        // Stored as typed, whatever its sign or size: the 0 to 100 range bounds the stepper only.
+        leave::updatePolicy(m_configs, m_org, [days](LeaveRules &rules) { rules.allowance = days; });
         refresh();
     });
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Json.h"
 #include "metrics/MetricRecords.h"
 #include "metrics/MetricsWindow.h"
 #include "org/OrgRecords.h"
@@ -19,7 +20,8 @@
 // and never written anywhere. Durations are seconds (double, never rounded), counts and sizes whole
 // numbers, sizes in changed lines (additions + deletions). Every record compares equal only when
 // all its fields are: an absent value equals only an absent one, NaN equals nothing, 0 and -0 are
-// equal; lists compare element by element in order.
+// equal; lists compare element by element in order. Each record's field table gives it a hash
+// (qHash, Json.h) that agrees with that equality; DurationStat has its own.
 
 //! The four stages of a merged pull request's cycle, in the order every table walks them.
 enum class CycleStage : quint8 { Coding, Waiting, Rework, Merging };
@@ -59,6 +61,9 @@ struct StageSummary
     double share = 0.0;
 
     friend bool operator==(const StageSummary &, const StageSummary &) = default;
+    static constexpr auto fields = std::tuple{json::field("overall", &StageSummary::overall),
+                                              json::field("whenItHappens", &StageSummary::whenItHappens),
+                                              json::field("share", &StageSummary::share)};
 };
 
 //! One summary per stage; every stage always has one (empty when no pull request had it).
@@ -82,6 +87,9 @@ struct SizeStat
     QList<MetricPullRequest> large;
 
     friend bool operator==(const SizeStat &, const SizeStat &) = default;
+    static constexpr auto fields = std::tuple{json::optional("median", &SizeStat::median),
+                                              json::optional("p75", &SizeStat::p75),
+                                              json::field("large", &SizeStat::large)};
 };
 
 //! One week of the weekly series. Identified by `start`.
@@ -96,6 +104,9 @@ struct WeekMetrics
 
     const QDateTime &id() const noexcept { return start; }
     friend bool operator==(const WeekMetrics &, const WeekMetrics &) = default;
+    static constexpr auto fields = std::tuple{
+        json::field("start", &WeekMetrics::start), json::optional("opened", &WeekMetrics::opened),
+        json::field("merged", &WeekMetrics::merged), json::field("cycleTime", &WeekMetrics::cycleTime)};
 };
 
 //! One person's row in the window. Identified by the person's login.
@@ -112,6 +123,11 @@ struct PersonMetrics
 
     const QString &id() const noexcept { return person.login; }
     friend bool operator==(const PersonMetrics &, const PersonMetrics &) = default;
+    static constexpr auto fields = std::tuple{
+        json::field("person", &PersonMetrics::person), json::field("merged", &PersonMetrics::merged),
+        json::field("cycleTime", &PersonMetrics::cycleTime),
+        json::field("timeToFirstReview", &PersonMetrics::timeToFirstReview),
+        json::field("reviewsGiven", &PersonMetrics::reviewsGiven)};
 };
 
 //! One repository's row in the window. Identified by `repo`.
@@ -124,6 +140,9 @@ struct RepoMetrics
 
     const QString &id() const noexcept { return repo; }
     friend bool operator==(const RepoMetrics &, const RepoMetrics &) = default;
+    static constexpr auto fields = std::tuple{json::field("repo", &RepoMetrics::repo),
+                                              json::field("merged", &RepoMetrics::merged),
+                                              json::field("cycleTime", &RepoMetrics::cycleTime)};
 };
 
 //! How much one repository merges in large changes, and how many of them went in rushed.
@@ -140,6 +159,9 @@ struct RepoRisk
 
     const QString &id() const noexcept { return repo; }
     friend bool operator==(const RepoRisk &, const RepoRisk &) = default;
+    static constexpr auto fields = std::tuple{
+        json::field("repo", &RepoRisk::repo), json::field("large", &RepoRisk::large),
+        json::field("rushed", &RepoRisk::rushed), json::field("medianSize", &RepoRisk::medianSize)};
 };
 
 //! One review request on a merged pull request, and its answer.
@@ -156,6 +178,10 @@ struct ReviewRequestOutcome
     //! ending in .0>"
     QString id() const;
     friend bool operator==(const ReviewRequestOutcome &, const ReviewRequestOutcome &) = default;
+    static constexpr auto fields = std::tuple{
+        json::field("pr", &ReviewRequestOutcome::pr), json::field("login", &ReviewRequestOutcome::login),
+        json::field("requestedAt", &ReviewRequestOutcome::requestedAt),
+        json::optional("respondedAt", &ReviewRequestOutcome::respondedAt)};
 };
 
 //! An open pull request waiting on a requested reviewer now.
@@ -169,6 +195,9 @@ struct PendingReview
     //! "<pr id>-<login>"
     QString id() const;
     friend bool operator==(const PendingReview &, const PendingReview &) = default;
+    static constexpr auto fields = std::tuple{json::field("pr", &PendingReview::pr),
+                                              json::field("login", &PendingReview::login),
+                                              json::field("since", &PendingReview::since)};
 };
 
 //! One reviewer's row in the window. Identified by the person's login.
@@ -189,6 +218,13 @@ struct ReviewerMetrics
 
     const QString &id() const noexcept { return person.login; }
     friend bool operator==(const ReviewerMetrics &, const ReviewerMetrics &) = default;
+    static constexpr auto fields = std::tuple{
+        json::field("person", &ReviewerMetrics::person), json::field("requested", &ReviewerMetrics::requested),
+        json::field("answered", &ReviewerMetrics::answered),
+        json::field("responseTime", &ReviewerMetrics::responseTime),
+        json::field("pending", &ReviewerMetrics::pending),
+        json::optional("oldestPendingSince", &ReviewerMetrics::oldestPendingSince),
+        json::field("unrequested", &ReviewerMetrics::unrequested)};
 };
 
 //! How many pull requests of one repository or author merged in a period, and their median cycle

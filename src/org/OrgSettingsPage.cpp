@@ -46,7 +46,7 @@ public:
             QStringLiteral("Whether its PRs should have a review before they merge"));
         review.enabled = index.data(settingsroles::NeedsReviewEditable).toBool();
         content.trailing
-            = { review, RowControl::checkBox(index, Qt::CheckStateRole, QString(), QStringLiteral("Included")) };
+            = { review, RowControl::switchToggle(index, Qt::CheckStateRole, QStringLiteral("Included")) };
         return content;
     }
 };

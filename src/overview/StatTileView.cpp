@@ -23,6 +23,9 @@ namespace {
 constexpr int inset = 14;
 constexpr int radius = 10;
 constexpr int tileMinimumWidth = 190;
+//! How narrow tiles may get (their details cut) so that the last of them shares the row above
+//! rather than standing on a row of its own; the longest titles still show whole.
+constexpr int tileNarrowestWidth = 170;
 constexpr int gap = 12;
 
 } // namespace
@@ -274,7 +277,15 @@ int TileGrid::columnsAt(int width) const
     // No more columns than tiles: an empty column would only narrow the tiles there are and cut
     // their details.
     const int fit = flowgeometry::columnCount(width, tileMinimumWidth, gap);
-    return m_tiles.isEmpty() ? fit : std::min(fit, int(m_tiles.size()));
+    const int count = int(m_tiles.size());
+    if (m_tiles.isEmpty() || fit >= count)
+        return m_tiles.isEmpty() ? fit : count;
+    // One tile more than fits: narrower tiles keep it on the row rather than alone on the next.
+    if (count == fit + 1 && flowgeometry::columnCount(width, tileNarrowestWidth, gap) >= count)
+        return count;
+    // Otherwise the rows there must be, as evenly filled as they go: no tile left alone below.
+    const int rows = (count + fit - 1) / fit;
+    return (count + rows - 1) / rows;
 }
 
 void TileGrid::layOut()

@@ -70,7 +70,9 @@ private:
 };
 
 //! Tiles in as many equal columns as fit at 190 points with 12 between them (at least one, at most
-//! one per tile), filled row by row. New tiles update the views in place.
+//! one per tile), filled row by row with the rows as evenly filled as they go; one tile more than
+//! fits stays on the row while the tiles can narrow to 170 points. New tiles update the views in
+//! place.
 class TileGrid final : public QWidget
 {
     Q_OBJECT

@@ -47,6 +47,9 @@ struct SidebarRow
     //! Hover text; empty for none.
     QString help;
     bool oneLine = false;
+    //! A title too long for the sidebar is cut at its end rather than in its middle: a sentence
+    //! (a session's role and issue title) reads from its start, where names differ at their ends.
+    bool cutAtEnd = false;
     //! The person's picture (person rows), kept encoded: most person rows sit in closed groups.
     std::optional<LazyUrl> avatar;
     Menu menu = Menu::None;

@@ -13,6 +13,7 @@
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
+#include "ui/Pill.h"
 #include "ui/RowList.h"
 #include "ui/ScrollBars.h"
 
@@ -434,55 +435,44 @@ MetricPullRequestColumn::MetricPullRequestColumn(const MetricPullRequest &pr,
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(10);
-    column->addWidget(kit::label(pr.title, TextStyle::LargeTitle, ThemeColor::TextPrimary, body)->wrapping()->selectable());
-    auto *reference = new QHBoxLayout;
-    reference->addWidget(kit::label(QStringLiteral("Merged"), TextStyle::Caption, ThemeColor::Purple, body));
-    reference->addWidget(kit::label(pr.repo + u'#' + QString::number(pr.number), TextStyle::Body, ThemeColor::TextSecondary, body));
-    reference->addStretch();
-    auto *github = new kit::LinkButton(QStringLiteral("Open on GitHub"), body);
-    const QUrl url = pr.url.toUrl();
-    connect(github, &QPushButton::clicked, this, [url] { github::openOnWebHost(url); });
-    reference->addWidget(github);
-    column->addLayout(reference);
+    auto *header = new ItemHeader(pr.title, pr.repo + u'#' + QString::number(pr.number), pr.url.toUrl(),
+                                  new Pill(QStringLiteral("Merged"), theme::color(ThemeColor::Purple)), body);
+    header->setUrlOpener([](const QUrl &url) { github::openOnWebHost(url); });
+    column->addWidget(header);
 
-    auto *people = new QGridLayout;
-    people->setHorizontalSpacing(16);
-    people->setVerticalSpacing(8);
-    int row = 0;
-    const auto personButton = [&](const QString &login) {
-        auto *button = new kit::LinkButton(login, body);
-        connect(button, &QPushButton::clicked, this, [openPerson, login] {
-            if (openPerson)
-                openPerson(login);
-        });
-        return button;
+    const detailviews::Navigate navigate = [openPerson](const DetailSelection &selection) {
+        if (const PersonSelection *person = selection.as<PersonSelection>(); person && openPerson)
+            openPerson(person->login);
     };
-    if (pr.author) {
-        people->addWidget(kit::label(QStringLiteral("Author"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
-        people->addWidget(personButton(pr.author->login), row++, 1, Qt::AlignLeft);
+    m_facts = new FactsGrid(body);
+    if (auto *grid = qobject_cast<QGridLayout *>(m_facts->layout())) {
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(8);
     }
-    people->addWidget(kit::label(QStringLiteral("Reviewed by"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
-    auto *reviewers = new QHBoxLayout;
-    reviewers->setSpacing(8);
-    const QStringList logins = pr.reviewerLogins();
-    if (logins.isEmpty())
-        reviewers->addWidget(kit::label(QStringLiteral("None"), TextStyle::Body, ThemeColor::TextSecondary, body));
-    for (const QString &login : logins)
-        reviewers->addWidget(personButton(login));
-    reviewers->addStretch();
-    people->addLayout(reviewers, row++, 1);
-    people->addWidget(kit::label(QStringLiteral("Size"), TextStyle::Body, ThemeColor::TextSecondary, body), row, 0);
-    auto *size = new QHBoxLayout;
-    size->setSpacing(6);
-    size->addWidget(kit::label(u'+' + QString::number(pr.additions), TextStyle::Body, ThemeColor::Green, body));
-    size->addWidget(kit::label(u'-' + QString::number(pr.deletions), TextStyle::Body, ThemeColor::Red, body));
-    size->addStretch();
-    people->addLayout(size, row, 1);
-    column->addLayout(people);
+    if (pr.author)
+        m_facts->addPeopleRow(QStringLiteral("Author"), {*pr.author}, avatars, navigate);
+    // The metrics keep only the reviewers' logins: no names, no pictures.
+    QList<Person> reviewers;
+    for (const QString &login : pr.reviewerLogins())
+        reviewers.append(Person{login, std::nullopt, std::nullopt});
+    m_facts->addPeopleRow(QStringLiteral("Reviewed by"), reviewers, avatars, navigate);
+    auto *size = new QWidget(m_facts);
+    auto *sizeLine = new QHBoxLayout(size);
+    sizeLine->setContentsMargins(0, 0, 0, 0);
+    sizeLine->setSpacing(6);
+    for (auto [text, color] : {std::pair{u'+' + QString::number(pr.additions), ThemeColor::Green},
+                               std::pair{u'-' + QString::number(pr.deletions), ThemeColor::Red}}) {
+        kit::Label *label = kit::label(text, TextStyle::Body, color, size);
+        kit::useMonospacedDigits(label);
+        sizeLine->addWidget(label);
+    }
+    sizeLine->addStretch(1);
+    m_facts->addRow(QStringLiteral("Size"), size);
+    column->addWidget(m_facts);
 
     m_timeline = new TimelineSection(pr, reposWithoutReview, body);
     column->addWidget(m_timeline);
-    column->addWidget(new DescriptionSections(details, pr.id, url, avatars, body));
+    column->addWidget(new DescriptionSections(details, pr.id, pr.url.toUrl(), avatars, body));
     column->addStretch();
 }
 

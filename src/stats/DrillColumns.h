@@ -14,6 +14,7 @@
 
 class AvatarCache;
 class DetailStore;
+class FactsGrid;
 class HiddenStore;
 class QMenu;
 class QListView;
@@ -123,6 +124,8 @@ public:
 
     TimelineSection *timeline() const { return m_timeline; }
     const MetricPullRequest &pullRequest() const { return m_pr; }
+    //! The author, reviewers and size rows.
+    FactsGrid *facts() const { return m_facts; }
 
 protected:
     //! Loads the detail while the column is on screen: from each show until it is hidden.
@@ -135,6 +138,7 @@ private:
     MetricPullRequest m_pr;
     DetailStore &m_details;
     TimelineSection *m_timeline = nullptr;
+    FactsGrid *m_facts = nullptr;
     CancellationToken m_load;
     bool m_loading = false;
 };

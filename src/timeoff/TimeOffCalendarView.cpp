@@ -35,8 +35,9 @@ using namespace timeoffcolors;
 
 namespace {
 
-//! A menu button that shows its text beside its icon while its row has room for both, and its
-//! icon alone when the row runs short, so that the buttons beside it keep their whole titles.
+//! A menu button that shows its text beside its icon while its row has room for both, and cuts
+//! the text with "…" (the whole of it on hover) when the row runs short, down to its first few
+//! letters, so that the buttons beside it keep their whole titles and it still says what it is.
 class FoldingToolButton final : public QToolButton
 {
 public:
@@ -46,9 +47,17 @@ public:
     {
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        option.toolButtonStyle = Qt::ToolButtonIconOnly;
-        option.rect.setSize(option.iconSize);
-        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, option.iconSize, this);
+        option.text = shortest();
+        return style()->sizeFromContents(QStyle::CT_ToolButton, &option, sizeFor(option), this);
+    }
+
+    //! The text as the button shows it at its width.
+    QString shownText() const
+    {
+        const int room = width() - (sizeHint().width() - fontMetrics().horizontalAdvance(text()));
+        if (room >= fontMetrics().horizontalAdvance(text()))
+            return text();
+        return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, fontMetrics().horizontalAdvance(shortest())));
     }
 
 protected:
@@ -57,15 +66,42 @@ protected:
         QStylePainter painter(this);
         QStyleOptionToolButton option;
         initStyleOption(&option);
-        if (width() < sizeHint().width())
-            option.toolButtonStyle = Qt::ToolButtonIconOnly;
+        option.text = shownText();
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QToolButton::resizeEvent(event);
+        setToolTip(shownText() == text() ? QString() : text());
+    }
+
+private:
+    //! The first few letters and "…": less would no longer say what the button is.
+    QString shortest() const
+    {
+        const QString whole = text();
+        return whole.size() <= 5 ? whole : whole.left(4) + u'…';
+    }
+
+    //! The contents' size for `option`'s text beside its icon, as QToolButton works it out.
+    QSize sizeFor(const QStyleOptionToolButton &option) const
+    {
+        const QSize icon = option.iconSize;
+        const QSize text = fontMetrics().size(Qt::TextShowMnemonic, option.text);
+        const int padding = 2 * fontMetrics().horizontalAdvance(u' ');
+        return {icon.width() + 4 + text.width() + padding, std::max(icon.height(), text.height())};
     }
 };
 
 } // namespace
 
 // --- The view ------------------------------------------------------------------------------------
+
+QString TimeOffCalendarView::holidaysTitleShown() const
+{
+    return static_cast<const FoldingToolButton *>(m_holidaysButton)->shownText();
+}
 
 TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QString org, QList<Person> people,
                                          std::optional<Person> fixedPerson, QWidget *parent)

@@ -234,6 +234,8 @@ public:
     QWidget *header() const { return m_header; }
     QPushButton *addButton() const { return m_add; }
     QToolButton *holidaysButton() const { return m_holidaysButton; }
+    //! The bank holidays' title as the button shows it at its width: whole, or cut with "…".
+    QString holidaysTitleShown() const;
     QMenu *holidaysMenu() const { return m_holidaysMenu; }
     QComboBox *personPicker() const { return m_personPicker; }
     QPushButton *scaleButton(CalendarScale scale) const;

@@ -2,12 +2,14 @@
 
 #include "ui/ColumnChoice.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +46,15 @@ HeaderColumns::HeaderColumns(QHeaderView *header, QList<Column> columns, Storage
             m_userSized = true;
     });
     header->installEventFilter(this);
+    // The content that room over follows is that of the rows on screen: reading every row of a
+    // large table at each resize would cost more than it gives.
+    header->setResizeContentsPrecision(0);
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(header->parentWidget()); view && view->model()) {
+        const QAbstractItemModel *model = view->model();
+        connect(model, &QAbstractItemModel::modelReset, this, &HeaderColumns::fitSoon);
+        connect(model, &QAbstractItemModel::layoutChanged, this, &HeaderColumns::fitSoon);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &HeaderColumns::fitSoon);
+    }
     m_sort = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
         if (logical >= 0 && logical < m_columns.size() && !m_columns[logical].sorts) {
@@ -142,7 +153,8 @@ bool HeaderColumns::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available)
+QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available,
+                                       const QList<int> &content)
 {
     int least = 0;
     int ideal = 0;
@@ -157,6 +169,44 @@ QList<int> HeaderColumns::fittedWidths(const QList<Column> &columns, const QList
         const int minimum = columns[column].minimum;
         widths.append(minimum + int(std::floor(double(std::max(columns[column].ideal, minimum) - minimum) * share)));
     }
+    // Room over goes to the columns cut at their ideal widths, those that lack least first, so
+    // that as many as it reaches show whole (a date, a name) and a long title takes what is left.
+    int spare = available - ideal;
+    if (share < 1.0 || spare <= 0 || content.isEmpty())
+        return widths;
+    QList<qsizetype> cut;
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (content.value(shown[i]) > widths[i])
+            cut.append(i);
+    std::stable_sort(cut.begin(), cut.end(), [&](qsizetype a, qsizetype b) {
+        return content.value(shown[a]) - widths[a] < content.value(shown[b]) - widths[b];
+    });
+    for (const qsizetype i : cut) {
+        const int given = std::min(spare, content.value(shown[i]) - widths[i]);
+        widths[i] += given;
+        spare -= given;
+    }
+    return widths;
+}
+
+void HeaderColumns::fitSoon()
+{
+    // Rows come in bursts: fitted once they are in, and laid out.
+    if (m_fitPending || m_userSized)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        fitToWidth();
+    });
+}
+
+QList<int> HeaderColumns::contentWidths(const QList<int> &shown) const
+{
+    QList<int> widths(m_columns.size(), 0);
+    const auto *view = qobject_cast<const QAbstractItemView *>(m_header->parentWidget());
+    for (int column : shown)
+        widths[column] = std::max(view ? view->sizeHintForColumn(column) : 0, m_header->sectionSizeHint(column));
     return widths;
 }
 
@@ -171,7 +221,10 @@ void HeaderColumns::fitToWidth(std::optional<int> width)
     for (int column : shown())
         if (column < m_columns.size())
             columns.append(column);
-    const QList<int> widths = fittedWidths(m_columns, columns, available);
+    int ideal = 0;
+    for (int column : columns)
+        ideal += std::max(m_columns[column].ideal, m_columns[column].minimum);
+    const QList<int> widths = fittedWidths(m_columns, columns, available, available > ideal ? contentWidths(columns) : QList<int>());
     const QScopedValueRollback fitting(m_fitting, true);
     for (qsizetype i = 0; i < columns.size(); ++i)
         m_header->resizeSection(columns[i], widths[i]);

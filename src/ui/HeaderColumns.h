@@ -56,8 +56,11 @@ public:
 
     //! The widths of the `shown` columns in a table `available` wide: their ideal widths where
     //! those fit, else each column narrowed by the same part of its room above its minimum, and
-    //! never below that minimum.
-    static QList<int> fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available);
+    //! never below that minimum. Room left over beyond the ideal widths goes to the columns whose
+    //! `content` (by column, where known) is wider than their ideal, those that lack least first,
+    //! as far as it reaches.
+    static QList<int> fittedWidths(const QList<Column> &columns, const QList<int> &shown, int available,
+                                   const QList<int> &content = {});
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -66,6 +69,11 @@ private:
     //! Fits the shown columns to the header's width (`width` when given), until the user sizes
     //! one by hand.
     void fitToWidth(std::optional<int> width = std::nullopt);
+    //! What the shown rows and the header ask of each column; only read when the ideal widths
+    //! leave room over.
+    QList<int> contentWidths(const QList<int> &shown) const;
+    //! Fits the columns again once the table's rows have changed.
+    void fitSoon();
     void apply(const QList<int> &columns);
     void store() const;
 
@@ -75,6 +83,7 @@ private:
     bool m_applying = false;
     bool m_fitting = false;
     bool m_userSized = false;
+    bool m_fitPending = false;
     //! The sort the header showed last by a column that sorts (none: -1).
     std::pair<int, Qt::SortOrder> m_sort{-1, Qt::AscendingOrder};
 };

@@ -42,6 +42,30 @@ const RowControl *primaryControl(const RowContent &content)
     return content.trailing.isEmpty() ? nullptr : &content.trailing.first();
 }
 
+// A switch at the size of a small control: 32 by 18 points.
+constexpr QSize kSwitchSize{32, 18};
+
+// The capsule centred in `rect`, the knob inset 2 points at the end the switch stands at.
+void paintSwitch(QPainter &painter, const QRect &rect, bool on, bool enabled)
+{
+    const QRectF track(QPointF(rect.center()) - QPointF(kSwitchSize.width() / 2.0, kSwitchSize.height() / 2.0),
+                       QSizeF(kSwitchSize));
+    QColor fill = theme::color(on ? ThemeColor::Accent : ThemeColor::TextTertiary);
+    if (!enabled)
+        fill.setAlphaF(fill.alphaF() / 2);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    const double radius = track.height() / 2;
+    painter.drawRoundedRect(track, radius, radius);
+    constexpr double inset = 2;
+    const double knob = track.height() - 2 * inset;
+    const double left = on ? track.right() - inset - knob : track.left() + inset;
+    painter.setPen(QPen(theme::color(ThemeColor::Separator), 0.5));
+    painter.setBrush(QColor(Qt::white));
+    painter.drawEllipse(QRectF(left, track.top() + inset, knob, knob));
+}
+
 QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &option, bool enabled)
 {
     if (!enabled || !option.state.testFlag(QStyle::State_Enabled))
@@ -61,6 +85,13 @@ RowControl RowControl::checkBox(const QModelIndex &index, int role, QString text
                                                : QVariant(!control.checked);
     control.text = std::move(text);
     control.toolTip = std::move(toolTip);
+    return control;
+}
+
+RowControl RowControl::switchToggle(const QModelIndex &index, int role, QString toolTip)
+{
+    RowControl control = checkBox(index, role, QString(), std::move(toolTip));
+    control.asSwitch = true;
     return control;
 }
 
@@ -205,6 +236,8 @@ RowDelegate::RowDelegate(QAbstractItemView *view, AvatarCache &avatars, Hover ho
 
 QSize RowDelegate::controlSize(const RowControl &control) const
 {
+    if (control.asSwitch)
+        return kSwitchSize;
     QStyleOptionButton option;
     option.initFrom(m_view);
     option.text = control.text;
@@ -404,6 +437,8 @@ void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &it
         Symbols::icon(control.symbol)
             .paint(painter, QRect(rect.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), Qt::AlignCenter,
                 enabled ? QIcon::Normal : QIcon::Disabled);
+    } else if (control.asSwitch) {
+        paintSwitch(*painter, rect, control.checked, enabled);
     } else if (control.kind == RowControl::Kind::Button && control.flat) {
         painter->setPen(option.palette.color(QPalette::ButtonText));
         painter->drawText(rect, Qt::AlignCenter, control.text);

@@ -39,11 +39,16 @@ struct RowControl
     bool flat = false;
     //! A flat button showing this symbol rather than a text (a fold chevron); empty for none.
     QString symbol;
+    //! A check box drawn as a switch without a text: a capsule, filled with the accent while on,
+    //! whose knob stands at the end it is switched to.
+    bool asSwitch = false;
     QString toolTip;
 
     //! A check box showing `role` of the row (a Qt::CheckState for Qt::CheckStateRole, a Boolean
     //! for any other role); a click writes the opposite.
     static RowControl checkBox(const QModelIndex &index, int role, QString text = {}, QString toolTip = {});
+    //! The same control drawn as a switch; its label is hidden, so `toolTip` names it.
+    static RowControl switchToggle(const QModelIndex &index, int role, QString toolTip);
     //! A push button titled `text` whose click writes `setTo` into `role`.
     static RowControl button(int role, QVariant setTo, QString text);
     //! A flat button showing `symbol`, with `toolTip` as its help, whose click writes `setTo` into

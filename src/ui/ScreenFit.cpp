@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QVariant>
 #include <QMargins>
 #include <QScreen>
 #include <QScrollArea>
@@ -76,8 +78,14 @@ public:
         window->installEventFilter(this);
     }
 
-    //! Its name among the window's children, so that fitting the window again replaces it.
+    //! Its name among the window's children, so that fitting the window again finds it.
     static constexpr const char *name = "screenfitRefitOnShow";
+
+    void want(QSize wanted, bool fixed)
+    {
+        m_wanted = wanted;
+        m_fixed = fixed;
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -138,8 +146,11 @@ private:
 
 void refitOnShow(QWidget *window, const QSize &wanted, bool fixed)
 {
-    delete window->findChild<QObject *>(QString::fromLatin1(RefitOnShow::name), Qt::FindDirectChildrenOnly);
-    new RefitOnShow(window, wanted, fixed);
+    // Fitting again while the window is being shown keeps the watch on its frame, with the new size.
+    if (QObject *watch = window->findChild<QObject *>(QString::fromLatin1(RefitOnShow::name), Qt::FindDirectChildrenOnly))
+        static_cast<RefitOnShow *>(watch)->want(wanted, fixed);
+    else
+        new RefitOnShow(window, wanted, fixed);
 }
 
 } // namespace
@@ -227,6 +238,35 @@ QScrollArea *scrollingBody(QWidget *content, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidget(content);
     return scroll;
+}
+
+int heightForBody(QWidget *window, const QScrollArea *body)
+{
+    QLayout *layout = window->layout();
+    const QWidget *content = body->widget();
+    if (!layout || !content)
+        return window->sizeHint().height();
+    // Laid out at the window's present width, which a hidden window's layout has not followed yet.
+    layout->activate();
+    layout->setGeometry(window->rect());
+    // A scroll area asks for no more than a few hundred points whatever it holds: the rest of the
+    // layout is measured without it, and the content at the width the body gives it.
+    const int frame = 2 * body->frameWidth();
+    const int width = std::max(0, body->width() - frame);
+    const int needed = (content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height()) + frame;
+    const int index = layout->indexOf(const_cast<QScrollArea *>(body));
+    const int asked = index >= 0 ? layout->itemAt(index)->sizeHint().height() : body->sizeHint().height();
+    return layout->totalSizeHint().height() - asked + std::max(needed, body->minimumSizeHint().height());
+}
+
+void fitToBody(QWidget *window, const QScrollArea *body)
+{
+    static constexpr const char *fittedHeight = "screenfitBodyHeight";
+    const int height = std::max(heightForBody(window, body), window->minimumHeight());
+    if (window->property(fittedHeight).toInt() == height)
+        return;
+    window->setProperty(fittedHeight, height);
+    fitWindow(window, QSize(window->width(), height));
 }
 
 } // namespace screenfit

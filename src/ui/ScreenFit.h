@@ -55,4 +55,13 @@ void showPopoverAt(QWidget *popover, const QRect &anchor, Edge edge = Edge::Trai
 //! scrolls what it cannot show rather than squeezing or cutting it.
 QScrollArea *scrollingBody(QWidget *content, QWidget *parent = nullptr);
 
+//! The height `window` needs to show all of its scrolling `body`'s content at the window's width,
+//! the rest of its layout (a title, buttons) as the layout would have it.
+int heightForBody(QWidget *window, const QScrollArea *body);
+
+//! Sizes a sheet to `heightForBody`, as much of it as its screen holds (see `fitWindow`); its body
+//! scrolls what is left. A sheet whose needed height has not changed keeps the size it has (the
+//! user's), so that it may be fitted again whenever its content changes.
+void fitToBody(QWidget *window, const QScrollArea *body);
+
 } // namespace screenfit

@@ -1,6 +1,7 @@
 #include "worklog/ThreadLanes.h"
 
 #include "dates/PeopleDates.h"
+#include "foundation/Dates.h"
 
 #include <QHash>
 
@@ -25,7 +26,7 @@ QString ThreadLanes::Bar::label() const
 
 QString ThreadLanes::Bar::helpText(const QTimeZone &zone, const QLocale &locale) const
 {
-    const auto date = [&](const QDateTime &at) { return locale.toString(at.toTimeZone(zone).date(), QLocale::ShortFormat); };
+    const auto date = [&](const QDateTime &at) { return dates::abbreviatedDate(at.toTimeZone(zone).date(), locale); };
     QString second = QStringLiteral("Started ") + date(start);
     if (pullRequest.mergedAt)
         second += QStringLiteral(", merged ") + date(*pullRequest.mergedAt);

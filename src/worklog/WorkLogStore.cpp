@@ -32,6 +32,14 @@ QDateTime wholeSeconds(const QDateTime &at)
     return QDateTime::fromSecsSinceEpoch(at.toSecsSinceEpoch(), Qt::UTC);
 }
 
+//! The closed search of a week: `updated:` takes both ends of a range whole and a week's end is
+//! the next one's start, so it stops one second before, and a pull request changed on the
+//! boundary second is counted in one week only.
+worklogsync::Search weekSearch(const issuesync::Window &window)
+{
+    return {window.start, wholeSeconds(window.end).addSecs(-1)};
+}
+
 } // namespace
 
 namespace worklogsync {
@@ -55,8 +63,7 @@ Plan plan(const WorkLogHistory *history, const PlanInput &input)
     if (!history) {
         const QList<issuesync::Window> windows = issuesync::sevenDayWindows(result.from, input.now, input.zone);
         for (qsizetype i = 0; i < windows.size(); ++i)
-            result.searches.append(i + 1 < windows.size() ? Search{windows[i].start, windows[i].end}
-                                                          : Search{windows[i].start, std::nullopt});
+            result.searches.append(i + 1 < windows.size() ? weekSearch(windows[i]) : Search{windows[i].start, std::nullopt});
         const QDateTime fromLocal = result.from.toTimeZone(input.zone);
         qint64 days = fromLocal.date().daysTo(local.date());
         if (local.time() < fromLocal.time())
@@ -67,7 +74,7 @@ Plan plan(const WorkLogHistory *history, const PlanInput &input)
     }
     if (result.from < history->coveredFrom)
         for (const issuesync::Window &window : issuesync::sevenDayWindows(result.from, history->coveredFrom, input.zone))
-            result.searches.append({window.start, window.end});
+            result.searches.append(weekSearch(window));
     if (input.force || (history->fetchedAt.secsTo(input.now) >= refreshSeconds && !input.budgetLow))
         result.searches.append({history->fetchedAt.addSecs(-refreshOverlapSeconds), std::nullopt});
     result.detail = searchesText(result.searches.size());
@@ -86,9 +93,10 @@ std::optional<QList<Search>> split(const Search &search, qint64 count, const QDa
         return std::nullopt;
     QList<Search> result;
     for (qint64 part = 0; part < parts; ++part) {
-        const QDateTime end = from.addSecs(span * (part + 1) / parts);
-        // An open search's last part stays open, so what changes meanwhile is still found.
+        // As with the weeks, each part but the last ends one second before the next begins.
         const bool last = part + 1 == parts;
+        const QDateTime end = last ? to : from.addSecs(span * (part + 1) / parts - 1);
+        // An open search's last part stays open, so what changes meanwhile is still found.
         result.append({from.addSecs(span * part / parts), last && !search.to ? std::nullopt : std::optional(end)});
     }
     return result;

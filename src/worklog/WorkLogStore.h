@@ -28,7 +28,8 @@ struct GitHubAPI;
 
 namespace worklogsync {
 
-//! One search of a sync: pull requests updated from `from`, up to `to` (none: the present).
+//! One search of a sync: pull requests updated from `from` up to and including `to` (none: the
+//! present). Searches that follow one another adjoin: each ends the second before the next begins.
 struct Search
 {
     QDateTime from;

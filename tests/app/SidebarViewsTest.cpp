@@ -142,13 +142,15 @@ protected:
         });
     }
 
-    std::unique_ptr<OrgSidebar> showSidebar(FakeSources &sources, const SidebarWorkload &workload)
+    std::unique_ptr<OrgSidebar> showSidebar(FakeSources &sources, const std::optional<SidebarWorkload> &workload,
+                                            QSize size = QSize(260, 400))
     {
-        sources.workloadValue = workload;
+        if (workload)
+            sources.workloadValue = workload;
         auto sidebar = std::make_unique<OrgSidebar>(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources,
                                                     m_avatars, m_preferences);
         sidebar->setSelectedOrg(QStringLiteral("acme"));
-        sidebar->resize(260, 400);
+        sidebar->resize(size);
         sidebar->show();
         return sidebar;
     }
@@ -706,10 +708,8 @@ TEST_F(SidebarViewsTest, NamesCutToTheWidthKeepTheirEndsAndShowWholeOnHover)
     const QString first = QStringLiteral("Engineering Roadmap and Delivery Planning 2025");
     const QString second = QStringLiteral("Engineering Roadmap and Delivery Planning 2026");
     sources.boardsValue = {{1, first}, {2, second}, {3, QStringLiteral("Bugs")}};
-    OrgSidebar sidebar(*m_orgs, *m_configs, m_auth, m_activity, m_refresh, sources, m_avatars, m_preferences);
-    sidebar.setSelectedOrg(QStringLiteral("acme"));
-    sidebar.resize(220, 700);
-    sidebar.show();
+    const std::unique_ptr<OrgSidebar> shown = showSidebar(sources, std::nullopt, QSize(220, 700));
+    OrgSidebar &sidebar = *shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
     QTreeView *list = sidebar.list();
     const QModelIndex projects = sidebar.indexOf(SidebarItem::forPage(pageids::projects));
@@ -1233,4 +1233,60 @@ TEST_F(SidebarViewsTest, ViewsThatDidNotReadAreSaidUnderViewsUntilTheyAreWritten
     m_configs->writeOverUnreadableTeamFiles(acme);
     m_configs->teamDataChanged(acme);
     EXPECT_EQ(viewsRows(), QStringList()) << "written over, the views are none until one is saved";
+}
+
+// A session's row reads as a sentence from its start: cut to the sidebar's width it keeps its
+// role and the start of its title and ends with "…"; other names keep their ends. Cut, a row with
+// help of its own shows its whole title above that help on hover.
+TEST_F(SidebarViewsTest, ASessionsRowIsCutAtItsEndAndShowsWholeOnHover)
+{
+    FakeSources sources;
+    const QString title = QStringLiteral("Review: Fix the pagination of the order history pages");
+    SidebarRow group;
+    group.title = QStringLiteral("Reviewing");
+    group.symbol = QStringLiteral("terminal");
+    group.expanded = true;
+    const struct
+    {
+        bool cutAtEnd;
+        const char *action;
+    } cases[] = {{true, "session"}, {false, "name"}};
+    for (const auto &c : cases) {
+        SidebarRow row;
+        row.title = title;
+        row.cutAtEnd = c.cutAtEnd;
+        row.help = QStringLiteral("acme/api#40: Working");
+        row.action = QString::fromLatin1(c.action);
+        group.children.append(row);
+    }
+    sources.agents = {group};
+    const std::unique_ptr<OrgSidebar> shown = showSidebar(sources, std::nullopt, QSize(220, 700));
+    OrgSidebar &sidebar = *shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QTreeView *list = sidebar.list();
+    const QAbstractItemModel *model = list->model();
+    const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, title, 2, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 2);
+    for (const QModelIndex &row : found)
+        list->scrollTo(row);
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString drawn = sidebar.drawnText(found[i]);
+        ASSERT_FALSE(drawn.isEmpty()) << "drawn";
+        ASSERT_NE(drawn, title) << "too narrow for the title";
+        if (cases[i].cutAtEnd) {
+            EXPECT_TRUE(drawn.startsWith(QStringLiteral("Review: Fix"))) << drawn.toStdString();
+            EXPECT_TRUE(drawn.endsWith(u'…')) << drawn.toStdString();
+        } else {
+            EXPECT_TRUE(drawn.endsWith(QStringLiteral("pages"))) << "cut in its middle: " << drawn.toStdString();
+        }
+    }
+    QToolTip::hideText();
+    QTest::qWait(400);
+    const QPoint at = list->visualRect(found[0]).center();
+    QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &event);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), title + QStringLiteral("\nacme/api#40: Working"));
+    QToolTip::hideText();
 }

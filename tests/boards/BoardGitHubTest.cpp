@@ -62,6 +62,36 @@ protected:
     QString m_token;
 };
 
+// Whether a failure asks for project access: by the granted scopes when GitHub reported them, by
+// GitHub's own words when it did not.
+TEST(BoardWriteSentences, AMissingProjectAccessIsAskedForOnce)
+{
+    const QString access = QStringLiteral("Dovrin needs project access. Sign out and back in to grant it.");
+    const QSet<QString> full{QStringLiteral("repo"), QStringLiteral("read:org"), QStringLiteral("project")};
+    const QSet<QString> narrow{QStringLiteral("repo"), QStringLiteral("read:org")};
+    struct Case
+    {
+        APIError error;
+        std::optional<QSet<QString>> scopes;
+        QString sentence; // empty: the error's own
+    };
+    const Case cases[] = {
+        {APIError::graphQL({QStringLiteral("Resource not accessible by integration")}), std::nullopt, access},
+        {APIError::graphQL({QStringLiteral("Your token has not been granted the required SCOPES")}), std::nullopt, access},
+        {APIError::graphQL({QStringLiteral("Could not resolve to a node")}), std::nullopt, {}},
+        {APIError::network(QStringLiteral("down")), std::nullopt, {}},
+        {APIError::graphQL({QStringLiteral("Resource not accessible by integration")}), full, {}},
+        {APIError::graphQL({QStringLiteral("Could not resolve to a node")}), narrow, access},
+        {APIError::http(403, QStringLiteral("Forbidden")), narrow, access},
+        {APIError::network(QStringLiteral("not accessible")), narrow, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error.message().toStdString());
+        EXPECT_EQ(boardwrites::errorText(std::make_exception_ptr(c.error), c.scopes),
+                  c.sentence.isEmpty() ? c.error.message() : c.sentence);
+    }
+}
+
 TEST_F(BoardGitHubTest, AStructureHoldsEveryFieldKindAndItsViews)
 {
     const qsizetype from = m_sim.requestLog().size();
@@ -259,7 +289,7 @@ TEST_F(BoardGitHubTest, ARefusedWriteFailsAndItsSentenceFollowsTheGrantedScopes)
     }
     ASSERT_TRUE(unscoped);
     ASSERT_TRUE(granted);
-    EXPECT_TRUE(boardwrites::errorText(unscoped, granted).contains(u"project scope"));
+    EXPECT_EQ(boardwrites::errorText(unscoped, granted), QStringLiteral("Dovrin needs project access. Sign out and back in to grant it."));
     EXPECT_TRUE(placeOnBoard(*first->contentID, b.id).has_value());
     // A failure that is no refusal keeps its own sentence even without the scope.
     EXPECT_EQ(boardwrites::errorText(std::make_exception_ptr(APIError::network(QStringLiteral("down"))), granted),

@@ -32,6 +32,14 @@ void finish(BulkWriteSheet &sheet)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.run().phase() == BulkWrite::Phase::Finished; }, 10000));
 }
 
+//! Shows the sheet, presses its action and waits for the run to end.
+void runToTheEnd(BulkWriteSheet &sheet)
+{
+    sheet.show();
+    QTest::mouseClick(sheet.actionButton(), Qt::LeftButton);
+    finish(sheet);
+}
+
 TEST(BulkWriteSheetTest, WithoutRowsOnlyCancelActs)
 {
     int closed = 0;
@@ -91,7 +99,8 @@ TEST(BulkWriteSheetTest, StopTakesEffectBetweenRowsAndTheSheetStaysOpenWhileWrit
                              if (indexOf(row) == 0) {
                                  EXPECT_EQ(self->closeButton()->text(), QStringLiteral("Stop"));
                                  EXPECT_EQ(self->rowSymbol(0), QStringLiteral("progress"));
-                                 QTest::keyClick(self, Qt::Key_Escape); // does nothing while writing
+                                 self->close(); // the window stays while writing
+                                 EXPECT_TRUE(self->isVisible());
                              }
                              if (indexOf(row) == 1) {
                                  progressDuring = self->progressText();
@@ -104,9 +113,7 @@ TEST(BulkWriteSheetTest, StopTakesEffectBetweenRowsAndTheSheetStaysOpenWhileWrit
                          },
                          [&closed] { ++closed; });
     self = &sheet;
-    sheet.show();
-    QTest::mouseClick(sheet.actionButton(), Qt::LeftButton);
-    finish(sheet);
+    runToTheEnd(sheet);
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(progressDuring, QStringLiteral("1 of 5"));
@@ -117,6 +124,38 @@ TEST(BulkWriteSheetTest, StopTakesEffectBetweenRowsAndTheSheetStaysOpenWhileWrit
     EXPECT_EQ(sheet.run().handled(), 2);
     EXPECT_EQ(sheet.summaryText(), QStringLiteral("Stopped: 2 done, 3 not written."));
     EXPECT_FALSE(sheet.summaryIsRed());
+}
+
+// Escape is the cancel button's key: "Cancel" before the run, "Stop" during it, gone after it.
+TEST(BulkWriteSheetTest, EscapePressesTheCancelButtonWhateverItReads)
+{
+    int closed = 0;
+    BulkWriteSheet *self = nullptr;
+    BulkWriteSheet sheet(QStringLiteral("Set"), QString(), QStringLiteral("Set"), rows(3),
+                         [&](const BulkWrite::Row &row) -> QCoro::Task<> {
+                             if (indexOf(row) == 0) {
+                                 QTest::keyClick(self, Qt::Key_Escape);
+                                 EXPECT_EQ(self->closeButton()->text(), QStringLiteral("Stopping"));
+                                 QTest::keyClick(self, Qt::Key_Escape); // Stopping is disabled: nothing more
+                                 EXPECT_TRUE(self->isVisible());
+                             }
+                             co_return;
+                         },
+                         [&closed] { ++closed; });
+    self = &sheet;
+    runToTheEnd(sheet);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(sheet.summaryText(), QStringLiteral("Stopped: 1 done, 2 not written."));
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(closed, 1) << "after the run Escape closes as Done does";
+
+    int cancelled = 0;
+    BulkWriteSheet ready(QStringLiteral("Set"), QString(), QStringLiteral("Set"), rows(2),
+                         [](const BulkWrite::Row &) -> QCoro::Task<> { co_return; }, [&cancelled] { ++cancelled; });
+    ready.show();
+    QTest::keyClick(&ready, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(ready.run().phase(), BulkWrite::Phase::Ready) << "nothing was written";
 }
 
 TEST(BulkWriteSheetTest, TheNextRowToWriteStaysInTheMiddle)

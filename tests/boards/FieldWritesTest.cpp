@@ -216,7 +216,7 @@ TEST_F(FieldWritesTest, ARefusedWriteIsAFailureAndNothingIsKept)
         refused = std::current_exception();
     }
     ASSERT_TRUE(refused);
-    EXPECT_TRUE(boardwrites::errorText(refused, granted).contains(u"project scope"));
+    EXPECT_EQ(boardwrites::errorText(refused, granted), QStringLiteral("Dovrin needs project access. Sign out and back in to grant it."));
     EXPECT_EQ(record(m_onBoard), before);
 }
 

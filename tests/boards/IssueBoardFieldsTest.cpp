@@ -298,12 +298,21 @@ TEST_F(IssueBoardFieldsTest, AddingAndRemovingBoardsReloadsAndKeepsEditsNotSaved
     EXPECT_TRUE(fields->addable().contains(other));
     EXPECT_EQ(fields->unsavedText(item.id), QStringLiteral("1 unsaved change"));
 
-    // A refused add says which board, and changes nothing.
+    // A refused add says which board, and changes nothing: with the project scope granted, in
+    // GitHub's words.
+    m_scopes = QSet<QString>{QStringLiteral("repo"), QStringLiteral("read:org"), QStringLiteral("project")};
     ASSERT_TRUE(m_sim.addFault(QJsonObject{{QStringLiteral("refuse"), QStringLiteral("addProjectV2ItemById")},
-                                           {QStringLiteral("match"), QStringLiteral("addProjectV2ItemById")}}));
+                                           {QStringLiteral("match"), QStringLiteral("addProjectV2ItemById")},
+                                           {QStringLiteral("count"), 2}}));
     run(fields->add(other));
     EXPECT_EQ(fields->membershipError(), QStringLiteral("Couldn't add to ") + other.title
                                              + QStringLiteral(": Resource not accessible by integration"));
+    EXPECT_TRUE(fields->addable().contains(other));
+    // Without the scopes known, those words are a missing project access.
+    m_scopes.reset();
+    run(fields->add(other));
+    EXPECT_EQ(fields->membershipError(), QStringLiteral("Couldn't add to ") + other.title
+                                             + QStringLiteral(": Dovrin needs project access. Sign out and back in to grant it."));
     EXPECT_TRUE(fields->addable().contains(other));
 }
 

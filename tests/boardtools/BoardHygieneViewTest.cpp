@@ -505,3 +505,39 @@ TEST_F(BoardHygieneViewTest, NewChecksKeepTheHeadersOfTheSectionsThatStay)
     EXPECT_TRUE(p->list()->isExpanded(p->model().index(0, 0)));
     EXPECT_EQ(p->model().rowCount(p->model().index(1, 0)), 1);
 }
+
+// On a wide page the rows and the sections' headers keep the issue lists' room from both edges
+// of the page rather than running into them.
+TEST_F(BoardHygieneViewTest, RowsAndHeadersKeepTheirRoomFromThePagesEdges)
+{
+    setWorkflowBoard(4);
+    setIssues({onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done")), mergedNotDone(QStringLiteral("I2"), 2)});
+    auto p = page();
+    p->resize(1600, 600);
+    p->show();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    QTreeView *list = p->list();
+    const int right = list->viewport()->mapTo(p.get(), QPoint(list->viewport()->width(), 0)).x();
+    for (int group = 0; group < p->model().rowCount(); ++group) {
+        const QModelIndex check = p->model().index(group, 0);
+        const QWidget *header = list->indexWidget(check);
+        ASSERT_NE(header, nullptr);
+        for (const QWidget *child : header->findChildren<QWidget *>()) {
+            if (!child->isVisible())
+                continue;
+            const QRect at(child->mapTo(p.get(), QPoint(0, 0)), child->size());
+            EXPECT_GE(at.left(), 14) << "a header's " << child->metaObject()->className();
+            EXPECT_LE(at.right() + 1, right - 14) << "a header's " << child->metaObject()->className();
+        }
+        const QModelIndex reference = p->model().index(0, BoardChecksModel::Issue, check);
+        EXPECT_GE(list->viewport()->mapTo(p.get(), list->visualRect(reference).topLeft()).x(), 14);
+        // The last column's text ends its room short of the edge.
+        const QModelIndex last = reference.siblingAtColumn(BoardChecksModel::PullRequests);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const QRect cell = list->visualRect(last);
+        EXPECT_EQ(list->viewport()->mapTo(p.get(), cell.topRight()).x() + 1, right) << "the last column reaches the edge";
+        EXPECT_GE(cell.width() - list->itemDelegate()->sizeHint(option, last).width(), 14);
+    }
+}

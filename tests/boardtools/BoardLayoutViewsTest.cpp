@@ -320,6 +320,14 @@ TEST(BoardInsightsGridTest, AGridOfTheRowsInTheirOrderThatSortsNothing)
     EXPECT_EQ(grid.median(0), (BarCell{3600, BarScale::of({3600, 86400})}));
     EXPECT_EQ(grid.median(1).scale, grid.median(0).scale);
     EXPECT_FALSE(grid.median(2).value);
+    // Now, p75 and spells stand in columns: their digits are of one width; the names are not.
+    const QList<QLabel *> figures = grid.findChildren<QLabel *>(QStringLiteral("figure"));
+    ASSERT_EQ(figures.size(), 3 * rows.size());
+    for (const QLabel *figure : figures) {
+        EXPECT_EQ(figure->font().family(), theme::monospacedFamily()) << figure->text().toStdString();
+        EXPECT_TRUE(theme::isMonospaced(figure->font())) << figure->text().toStdString();
+    }
+    EXPECT_NE(grid.findChild<QLabel *>(QStringLiteral("status"))->font().family(), theme::monospacedFamily());
     EXPECT_TRUE(grid.findChildren<QAbstractButton *>().isEmpty()) << "nothing to press";
     EXPECT_TRUE(grid.findChildren<StatsTable *>().isEmpty());
 

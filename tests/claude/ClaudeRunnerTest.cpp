@@ -177,6 +177,51 @@ TEST(ClaudeWords, SshArgumentsStartWithTheFixedOptionsAndDropTerminalRequests)
               (QStringList{"dev", "exec \"${SHELL:-bash}\" -lc 'bash -s'", "extra"}));
 }
 
+// What a connect command becomes: the program word, the fixed options, then the user's words in
+// their order; anything that is not ssh gives none.
+TEST(ClaudeWords, ConnectCommandsAndTheVectorsTheyGive)
+{
+    const QStringList fixed = sshCommandArguments(u"ssh")->mid(1);
+    ASSERT_EQ(fixed.size(), 15);
+    struct Case
+    {
+        QString connect;
+        std::optional<QStringList> rest; // after the program word and the fixed options
+        QString program;
+    };
+    const Case cases[] = {
+        {u"ssh server1"_qs, QStringList{"server1"}, u"ssh"_qs},
+        {u"ssh -tt server1"_qs, QStringList{"server1"}, u"ssh"_qs},
+        {u"ssh -t server1"_qs, QStringList{"server1"}, u"ssh"_qs},
+        {u" \tssh   server1 \n"_qs, QStringList{"server1"}, u"ssh"_qs},
+        {QStringLiteral("ssh\u00a0-p\u20032222 server1"), QStringList{"-p", "2222", "server1"}, u"ssh"_qs},
+        {u"ssh -tfoo server1"_qs, QStringList{"-tfoo", "server1"}, u"ssh"_qs},
+        {u"ssh -o ConnectTimeout=60 server1"_qs, QStringList{"-o", "ConnectTimeout=60", "server1"}, u"ssh"_qs},
+        {u"ssh 'my host'"_qs, QStringList{"'my", "host'"}, u"ssh"_qs},
+        {u"/opt/bin/ssh dev"_qs, QStringList{"dev"}, u"/opt/bin/ssh"_qs},
+        {u"bin/ssh dev"_qs, QStringList{"dev"}, u"bin/ssh"_qs},
+        {u"mosh dev"_qs, std::nullopt, {}},
+        {u"sshx dev"_qs, std::nullopt, {}},
+        {u"/usr/bin/sshpass dev"_qs, std::nullopt, {}},
+        {u""_qs, std::nullopt, {}},
+        {u" \t "_qs, std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.connect.toStdString());
+        const std::optional<QStringList> words = sshCommandArguments(c.connect);
+        ASSERT_EQ(words.has_value(), c.rest.has_value());
+        if (!words)
+            continue;
+        EXPECT_EQ(words->first(), c.program);
+        EXPECT_EQ(words->mid(1, 15), fixed) << "the fixed options come before the user's own";
+        EXPECT_EQ(words->mid(16), *c.rest);
+    }
+    // Only an absolute program path is run itself; only the first "{command}" takes the command.
+    EXPECT_EQ(remoteCommand(*sshCommandArguments(u"bin/ssh dev"_qs), u"x"_qs).program, u"/usr/bin/ssh"_qs);
+    const Command twice = remoteCommand(*sshCommandArguments(u"ssh a {command} b {command}"_qs), u"x"_qs);
+    EXPECT_EQ(twice.arguments.mid(15), (QStringList{"a", "x", "b", "{command}"}));
+}
+
 TEST(ClaudeWords, ErrorTextKeepsTheLastThreeMeaningfulLines)
 {
     EXPECT_EQ(errorText(u"bash: cannot set terminal process group (-1): x\nbash: no job control in this shell\n"

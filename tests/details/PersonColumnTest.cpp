@@ -33,6 +33,16 @@ protected:
         EXPECT_TRUE(load);
         ColumnEnvironment environment{m_store, m_avatars, [this](const DetailSelection &s) { m_navigated.append(s); },
                                       [this](const QUrl &url) { m_opened.append(url); }, org, &m_preferences};
+        environment.personDates = [](const QString &, const Person &, QWidget *parent) {
+            auto *dates = new QWidget(parent);
+            dates->setObjectName(QStringLiteral("dates"));
+            return dates;
+        };
+        environment.personTimeOff = [](const QString &, const Person &person, personwork::TimeOffPart part, QWidget *parent) {
+            auto *timeOff = new QWidget(parent);
+            timeOff->setObjectName(personwork::timeOffPartText(part) + u':' + person.login);
+            return timeOff;
+        };
         auto view = std::make_unique<PersonColumn>(std::move(*load), m_workload, environment);
         view->resize(600, 900);
         view->show();
@@ -165,10 +175,16 @@ TEST_F(PersonColumnTest, ThePartsAreChosenOnceForEveryPersonAndNeedAnOrganisatio
     EXPECT_TRUE(view->timeOffButton(personwork::TimeOffPart::Calendar)->isChecked());
     EXPECT_TRUE(view->sections().isEmpty());
     EXPECT_EQ(view->titleLabel(), nullptr) << "the calendar has no header";
+    EXPECT_NE(view->findChild<QWidget *>(QStringLiteral("Calendar:ada")), nullptr);
+
+    QTest::mouseClick(view->timeOffButton(personwork::TimeOffPart::Report), Qt::LeftButton);
+    EXPECT_EQ(view->titleLabel(), nullptr) << "the report has no header";
+    EXPECT_NE(view->findChild<QWidget *>(QStringLiteral("Report:ada")), nullptr);
 
     QTest::mouseClick(view->timeOffButton(personwork::TimeOffPart::Details), Qt::LeftButton);
     EXPECT_EQ(m_preferences.get<QString>(personwork::timeOffPartKey), QStringLiteral("Details"));
     ASSERT_NE(view->titleLabel(), nullptr) << "the details begin with the person's header";
+    EXPECT_EQ(view->datesSections(), view->findChild<QWidget *>(QStringLiteral("dates")));
 
     // Outside an organisation's pages: no part row, the work and its filters.
     auto outside = column(QStringLiteral("ada"), QString());

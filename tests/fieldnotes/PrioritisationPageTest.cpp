@@ -18,6 +18,7 @@
 #include "storage/HideableRow.h"
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/RelativeDateText.h"
@@ -1526,6 +1527,37 @@ TEST_F(PrioritisationPageTest, ANoteRowsMenuLinksRelinksAndUnlinks)
     EXPECT_FALSE(m_notes.note(note.id, acme)->issue.has_value());
     EXPECT_EQ(items(), (QStringList{"Link to Issue", "Raise as Issue", "-", "Urgency", "-", "Remove"}));
     EXPECT_FALSE(panel.noteRow(note.id)->findChild<QWidget *>(QStringLiteral("linkLine")));
+}
+
+// "Remove" is the menu's one destructive item, drawn as such, and it deletes the note at once.
+TEST_F(PrioritisationPageTest, ANoteRowsRemoveIsDestructiveAndAsksNothing)
+{
+    FieldCapturePanel panel({m_notes, m_issues, m_preferences, nullptr, acme, {}, {}});
+    const FieldNote note = stored(QStringLiteral("to remove"));
+    const FieldNote kept = stored(QStringLiteral("to keep"));
+    auto *button = panel.noteRow(note.id)->findChild<QToolButton *>(QStringLiteral("noteActions"));
+    ASSERT_TRUE(button);
+    QAction *remove = nullptr;
+    QStringList destructive;
+    for (QAction *action : button->menu()->actions()) {
+        if (kit::isDestructive(action))
+            destructive.append(action->text());
+        if (action->text() == QStringLiteral("Remove"))
+            remove = action;
+    }
+    for (QAction *action : button->menu()->actions()) {
+        if (QMenu *sub = action->menu()) {
+            for (QAction *inner : sub->actions()) {
+                EXPECT_FALSE(kit::isDestructive(inner)) << inner->text().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(destructive, QStringList{"Remove"});
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "no confirmation";
+    EXPECT_FALSE(m_notes.note(note.id, acme).has_value());
+    EXPECT_TRUE(m_notes.note(kept.id, acme).has_value()) << "only that note";
 }
 
 // The link-issue popover opens under the control that opened it, on the screen whatever the

@@ -468,6 +468,10 @@ TEST(JsonTest, SnakeCaseKeysAnswerToCamelCaseNames)
         {"a__b", "aB", true},                  {"user_id", "userID", false},
         {"html_url", "htmlUrl", true},         {"alreadyCamel", "alreadyCamel", true},
         {"sha_256", "sha256", true},           {"__", "__", true},
+        // Each word's letters are folded: the first word lower case, later words capitalised.
+        {"HTML_URL", "htmlUrl", true},         {"html_URL", "htmlURL", false},
+        {"Node_Id", "nodeId", true},           {"_Foo_bar", "_fooBar", true},
+        {"ALLCAPS", "ALLCAPS", true},          {"ALLCAPS", "allcaps", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.key) + " / " + c.name);

@@ -5,6 +5,7 @@
 #include "harness/HarnessEditors.h"
 #include "harness/HarnessSettings.h"
 #include "harness/HarnessStore.h"
+#include "harness/HarnessViews.h"
 
 #include "GitHubSim.h"
 #include "SimTest.h"
@@ -202,6 +203,36 @@ TEST_F(HarnessEditorsSimTest, TheCreationSheetRefusesATakenNameAndCreatesAFreeOn
     ASSERT_FALSE(others.isEmpty());
     EXPECT_EQ(others.last().repo, u"acme/"_qs + name);
     EXPECT_EQ(others.last().repos, QStringList()) << "joins the others, serving no repository yet";
+}
+
+} // namespace
+
+namespace {
+
+// The branch picker of a harness added while the settings are on screen has branches to offer,
+// not only the harnesses that were there when the section appeared.
+TEST_F(HarnessEditorsSimTest, AHarnessAddedInTheOpenSettingsGetsItsBranches)
+{
+    HarnessSettingsSection section(m_configs, m_store, acme);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store.branches(m_harness.repo).has_value(); }, 10000));
+    const QString added = u"acme/harness"_qs;
+    EXPECT_FALSE(m_store.branches(added).has_value());
+    section.add(added);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store.branches(added).has_value(); }, 10000))
+        << "the new harness's branches are read";
+    EXPECT_EQ(m_store.branches(added)->defaultBranch, u"main"_qs);
+
+    // Hidden, the section reads nothing for a harness added meanwhile.
+    section.hide();
+    // A repository GitHub does not know still gets its (empty) entry.
+    const QString later = u"acme/missing"_qs;
+    harnesssettings::addHarness(m_configs, acme, later);
+    QTest::qWait(300);
+    EXPECT_FALSE(m_store.branches(later).has_value());
+    section.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_store.branches(later).has_value(); }, 10000)) << "until it shows again";
+    EXPECT_TRUE(m_store.branches(later)->all.isEmpty());
 }
 
 } // namespace

@@ -51,6 +51,7 @@
 #include <QToolButton>
 #include <QUuid>
 
+#include "ui/Interaction.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -309,12 +310,15 @@ TEST_F(InsightsViewsTest, ARowsMenuDuplicatesTheMeasurableItWasOpenedOn)
     QTableView *table = page.findChildren<QTableView *>().value(0);
     ASSERT_NE(table, nullptr);
     QStringList items;
-    QTimer::singleShot(0, [&items] {
+    QList<bool> destructive;
+    QTimer::singleShot(0, [&items, &destructive] {
         auto *shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!shown)
             return;
-        for (QAction *action : shown->actions())
+        for (QAction *action : shown->actions()) {
             items.append(action->text());
+            destructive.append(kit::isDestructive(action));
+        }
         // Duplicating changes the scorecard, which lays the tables out afresh while the menu is up.
         shown->actions().value(1)->trigger();
         shown->close();
@@ -324,6 +328,7 @@ TEST_F(InsightsViewsTest, ARowsMenuDuplicatesTheMeasurableItWasOpenedOn)
     QApplication::sendEvent(table->viewport(), &event);
     QApplication::processEvents();
     EXPECT_EQ(items, (QStringList{"Edit", "Duplicate", "Delete"}));
+    EXPECT_EQ(destructive, (QList<bool>{false, false, true}));
     const QList<Measurable> stored = *config().get<ScorecardSettings>().scorecard;
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[1].name, QStringLiteral("Costs copy"));

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -245,4 +247,48 @@ TEST(FilterMenuFit, TheTextStaysClearOfTheMenuMark)
         const int textRight = (menu.width() + text) / 2;
         EXPECT_LT(textRight, menu.menuMarkRect().left()) << "the centred text ends before the mark";
     }
+}
+
+// A large organisation's two hundred and thirty authors: the menu keeps its leading options and
+// ticks the others in a short list that scrolls, narrowed by typing; a few options stay a menu.
+TEST(FilterMenuLongList, ManyOptionsTickInAShortScrollingListThatSearches)
+{
+    FilterOptions options;
+    options.leading = {{u"me"_qs, u"Me"_qs, 4}};
+    for (int i = 0; i < 230; ++i)
+        options.others.append({u"author-%1"_qs.arg(i, 3, 10, QChar(u'0')), u"Author %1"_qs.arg(i, 3, 10, QChar(u'0')), i + 1});
+    FilterMenu menu;
+    menu.setContent(u"Author"_qs, options, {u"author-007"_qs});
+    QSignalSpy edits(&menu, &FilterMenu::pickedEdited);
+
+    QListWidget *list = menu.longList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 230);
+    EXPECT_EQ(texts(menu.entries()).first(), u"Me (4)"_qs) << "the leading options stay entries of their own";
+    EXPECT_EQ(texts(menu.entries()).last(), u"Clear"_qs);
+    EXPECT_EQ(list->item(7)->checkState(), Qt::Checked) << "what is picked shows ticked";
+    EXPECT_LE(list->height(), FilterMenu::longListRows * list->sizeHintForRow(0) + 2 * list->frameWidth());
+    menu.menu()->adjustSize();
+    EXPECT_LT(menu.menu()->height(), 700) << "a short list, not the screen's height";
+
+    list->item(12)->setCheckState(Qt::Checked);
+    ASSERT_EQ(edits.size(), 1);
+    EXPECT_EQ(edits.last().at(0).value<QSet<QString>>(), (QSet<QString>{u"author-007"_qs, u"author-012"_qs}));
+    list->item(7)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(edits.last().at(0).value<QSet<QString>>(), QSet<QString>{}) << "its own picked set, as last given";
+
+    auto *search = menu.menu()->findChild<QLineEdit *>(u"longListSearch"_qs);
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, u"or 21"_qs);
+    int shown = 0;
+    for (int row = 0; row < list->count(); ++row)
+        shown += list->item(row)->isHidden() ? 0 : 1;
+    EXPECT_EQ(shown, 10) << "Author 210 to 219";
+    EXPECT_FALSE(list->item(215)->isHidden());
+
+    // Twenty options or fewer are a menu as before.
+    options.others.resize(FilterMenu::longListAfter);
+    menu.setContent(u"Author"_qs, options, {});
+    EXPECT_EQ(menu.longList(), nullptr);
+    EXPECT_EQ(menu.entries().size(), 1 + 1 + FilterMenu::longListAfter);
 }

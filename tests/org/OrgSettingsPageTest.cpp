@@ -11,11 +11,13 @@
 #include "org/RepoProjectsModel.h"
 #include "org/SettingsHistory.h"
 #include "org/SettingsPaneModels.h"
+#include "platform/Theme.h"
 #include "ui/RowList.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cstdlib>
+#include <tuple>
 
 using namespace settingsfixture;
 
@@ -177,6 +182,41 @@ TEST_F(OrgSettingsPageTest, RepositoryRowsShowWhatCountsAndToggleThroughTheStore
     EXPECT_TRUE(m_configs->config(acme).excludedRepos.isEmpty());
     EXPECT_TRUE(control(*page, QStringLiteral("acme/web"), settingsroles::NeedsReview)->enabled);
     EXPECT_EQ(shown(*page, QStringLiteral("excludedCount")), QString());
+}
+
+TEST_F(OrgSettingsPageTest, IncludedIsASwitchWhoseKnobAndFillFollowTheRepository)
+{
+    auto page = makePage();
+    const QString web = QStringLiteral("acme/web");
+    const std::optional<RowControl> included = control(*page, web, Qt::CheckStateRole);
+    ASSERT_TRUE(included);
+    EXPECT_TRUE(included->asSwitch);
+    EXPECT_TRUE(included->text.isEmpty()) << "its label is hidden";
+    EXPECT_EQ(included->toolTip, QStringLiteral("Included"));
+    EXPECT_FALSE(control(*page, web, settingsroles::NeedsReview)->asSwitch) << "Needs Review stays a check box";
+
+    // Near either end of the capsule, inside it: the knob is white, the track beside it filled.
+    const auto ends = [&] {
+        QListView *list = page->rowList();
+        const QModelIndex index = indexOf(*page, web);
+        const QRect rect = delegate(*page)->controlRect(list->visualRect(index), index, Qt::CheckStateRole);
+        const QImage image = list->viewport()->grab().toImage();
+        const int y = rect.center().y();
+        return std::pair{image.pixelColor(rect.center().x() - 10, y), image.pixelColor(rect.center().x() + 10, y)};
+    };
+    const QColor accent = theme::color(ThemeColor::Accent);
+    const auto near = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    auto [left, right] = ends();
+    EXPECT_TRUE(near(left, accent)) << "on: the accent fills the track left of the knob";
+    EXPECT_TRUE(near(right, Qt::white)) << "on: the knob stands at the right";
+
+    click(*page, web, Qt::CheckStateRole);
+    ASSERT_EQ(m_configs->config(acme).excludedRepos.sorted(), QStringList { "acme/web" });
+    std::tie(left, right) = ends();
+    EXPECT_TRUE(near(left, Qt::white)) << "off: the knob stands at the left";
+    EXPECT_FALSE(near(right, accent)) << "off: no accent";
 }
 
 TEST_F(OrgSettingsPageTest, TogglingARepositoryComparesItsNameIgnoringCase)

@@ -138,6 +138,38 @@ TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
     EXPECT_EQ(view.changeColor(), theme::color(ThemeColor::TextSecondary));
 }
 
+// Seven tiles (the CI page's) at the widths its page has: no tile is left on a row of its own,
+// one more than fits narrows the row rather than wrap, and no tile is narrower than 170.
+TEST(TileGridTest, NoTileIsLeftAloneOnARow)
+{
+    TileGrid grid;
+    QList<StatTile> tiles;
+    for (const char *title : {"Run time", "Runs", "Failure rate", "Typical run (p90)", "Default branch", "Red now", "Re-run"})
+        tiles.append(tile(title));
+    grid.setTiles(tiles);
+    grid.show();
+    const struct
+    {
+        int width;
+        int columns;
+    } cases[] = {{972, 4}, {1100, 4}, {1230, 4}, {1292, 7}, {1500, 7}};
+    for (const auto &c : cases) {
+        grid.resize(c.width, 400);
+        EXPECT_EQ(grid.columns(), c.columns) << c.width;
+        const int lastTop = grid.tiles().last()->geometry().top();
+        const auto beside = std::count_if(grid.tiles().cbegin(), grid.tiles().cend(),
+                                          [lastTop](const StatTileView *view) { return view->geometry().top() == lastTop; });
+        EXPECT_GT(beside, 1) << c.width << ": the last tile shares its row";
+        EXPECT_GE(grid.tiles().last()->width(), 170) << c.width;
+    }
+    // Over every width a page of four columns or more has.
+    for (int width = 796; width <= 2000; width += 7) {
+        const int columns = grid.columnsAt(width);
+        EXPECT_TRUE(columns == int(tiles.size()) || int(tiles.size()) % columns != 1) << width << ": a tile alone on the last row";
+        EXPECT_GE((width - 12 * (columns - 1)) / columns, 170) << width;
+    }
+}
+
 TEST(TileGridTest, ColumnsFollowTheWidthAndTilesUpdateInPlace)
 {
     TileGrid grid;
@@ -148,7 +180,10 @@ TEST(TileGridTest, ColumnsFollowTheWidthAndTilesUpdateInPlace)
         int width;
         int columns;
     };
-    for (const Case c : {Case{391, 1}, Case{392, 2}, Case{593, 2}, Case{594, 3}, Case{1000, 5}, Case{1400, 6}, Case{2000, 6}}) {
+    // Five fit at 1000 but the sixth would stand alone: two rows of three; at 1100 the six narrow
+    // to share one row.
+    for (const Case c : {Case{391, 1}, Case{392, 2}, Case{593, 2}, Case{594, 3}, Case{1000, 3}, Case{1100, 6},
+                         Case{1400, 6}, Case{2000, 6}}) {
         grid.resize(c.width, 400);
         EXPECT_EQ(grid.columns(), c.columns) << c.width;
     }

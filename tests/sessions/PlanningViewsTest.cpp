@@ -19,6 +19,7 @@
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "ui/PathLabel.h"
+#include "ui/ScreenFit.h"
 #include "sessions/views/PromptPickerSections.h"
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
@@ -35,6 +36,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -420,20 +423,34 @@ TEST_F(PlanningViewsTest, FilesDroppedOnAPlanningSessionsTerminalOpenTheShareShe
     SessionTab tab(SessionsEnvironment{*sessions, preferences}, session, false);
     tab.show();
     ASSERT_TRUE(tab.terminalHost()->acceptDrops());
+    // As the desktop delivers a drag: it enters, then drops. Whether each was taken.
+    const auto deliver = [](QWidget *target, const QMimeData &data) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return std::pair{enter.isAccepted(), drop.isAccepted()};
+    };
     QMimeData data;
     data.setUrls(urls);
-    // As the desktop delivers a drag: it enters, then drops.
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tab.terminalHost(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tab.terminalHost(), &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(deliver(tab.terminalHost(), data), std::pair(true, true));
     const auto *panel = tab.findChild<SessionPanel *>();
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(panel->planningSection()->sheet(), nullptr);
     EXPECT_EQ(panel->planningSection()->sheet()->files(),
               (QStringList{picked.filePath(u"brief.docx"_qs), picked.filePath(u"notes.md"_qs)}));
+
+    // Web links alone still open the sheet, with nothing in it to share.
+    QMimeData links;
+    links.setUrls({QUrl(u"https://example.com/a.md"_qs)});
+    EXPECT_EQ(deliver(tab.terminalHost(), links), std::pair(true, true));
+    ASSERT_NE(panel->planningSection()->sheet(), nullptr);
+    EXPECT_TRUE(panel->planningSection()->sheet()->files().isEmpty());
+
+    // A drop that carries no item at all is refused.
+    QMimeData nothing;
+    nothing.setText(u"plain words"_qs);
+    EXPECT_EQ(deliver(tab.terminalHost(), nothing), std::pair(false, false));
 
     // Another session's terminal takes no drops.
     CodeSession issue = session;
@@ -442,4 +459,39 @@ TEST_F(PlanningViewsTest, FilesDroppedOnAPlanningSessionsTerminalOpenTheShareShe
     sessions->addSession(issue);
     SessionTab other(SessionsEnvironment{*sessions, preferences}, issue, false);
     EXPECT_FALSE(other.terminalHost()->acceptDrops());
+    EXPECT_EQ(deliver(other.terminalHost(), data), std::pair(false, false));
+}
+
+// A harness with many planning prompts and skills: the sheet takes the height they need where the
+// screen has room rather than a scroll area's few hundred points, and scrolls only past the screen.
+TEST_F(PlanningViewsTest, TheSheetIsAsTallAsItsPromptsAndSkillsUpToTheScreen)
+{
+    const QRect area = screenfit::availableArea(nullptr);
+    ASSERT_TRUE(area.isValid());
+    for (const int prompts : {4, 40}) {
+        QList<HarnessDocument> documents;
+        for (int i = 0; i < prompts; ++i)
+            documents.append(harnessDocument(u"prompts/plan%1.md"_qs.arg(i),
+                                             u"---\ntype: prompt\nuse: [planning]\n---\n\n# Planning habit %1\n\nPlan.\n"_qs.arg(i)));
+        for (int i = 0; i < 3; ++i)
+            documents.append(harnessDocument(u"skills/s%1.md"_qs.arg(i), u"---\nsummary: Skill %1\n---\n# Skill\n"_qs.arg(i)));
+        writeHarnessIndex(acme, u"acme/harness"_qs, documents);
+        sessions.reset();
+        harness = std::make_unique<HarnessStore>(auth);
+        sessions = std::make_unique<SessionStore>(preferences, harness.get());
+        harnesssettings::addHarness(configs, acme, u"acme/harness"_qs);
+        const auto shown = sheet({}, u"Roadmap"_qs);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+        QCoreApplication::processEvents();
+        auto *body = shown->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(body, nullptr);
+        ASSERT_EQ(shown->pickers()->promptBoxes().size(), prompts);
+        EXPECT_LE(shown->frameGeometry().height(), area.height()) << prompts;
+        if (prompts == 4) {
+            EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "all of it shows";
+        } else {
+            EXPECT_EQ(shown->frameGeometry().height(), area.height()) << "the screen's height, frame and all";
+            EXPECT_GT(body->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+        }
+    }
 }

@@ -331,6 +331,16 @@ TEST_F(ActivityViews, AReviewersFindingsGoToItsParentsComments)
                3);
     ASSERT_TRUE(waitUntil([&] { return pane.findingTexts().size() == 2; }));
     EXPECT_EQ(pane.findingTexts(), (QStringList{QStringLiteral("a.c:3\nLeak."), QStringLiteral("b.c\nName.")}));
+    // Each finding: its place in the caption's size, monospaced, over its comment in the callout font.
+    const QList<QLabel *> places = pane.findChildren<QLabel *>(QStringLiteral("findingLocation"));
+    ASSERT_EQ(places.size(), 2);
+    EXPECT_EQ(places[0]->text(), QStringLiteral("a.c:3"));
+    EXPECT_TRUE(theme::isMonospaced(places[0]->font()));
+    EXPECT_EQ(places[0]->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    const QList<QLabel *> comments = pane.findChildren<QLabel *>(QStringLiteral("findingComment"));
+    ASSERT_EQ(comments.size(), 2);
+    EXPECT_EQ(comments[1]->text(), QStringLiteral("Name."));
+    EXPECT_EQ(comments[1]->font().pixelSize(), theme::textSize(TextStyle::Callout));
     pane.addToCommentsButton()->click();
     pane.addToCommentsButton()->click();
     ASSERT_TRUE(pane.importedLabel());

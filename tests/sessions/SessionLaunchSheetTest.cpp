@@ -13,6 +13,7 @@
 #include "sessions/SessionStore.h"
 #include "sessions/views/SessionViewSettings.h"
 #include "support/QtPrinters.h"
+#include "ui/ScreenFit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +23,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -295,4 +299,42 @@ TEST_F(SessionLaunchSheetTest, TheComposerOffersTheTeamsSessionPromptsWithTheSes
     ASSERT_EQ(typed.size(), 1);
     EXPECT_EQ(typed[0], QStringLiteral("From the team's prompt \"Rebase now\" (`prompts/s.md` in the harness):\n\n"
                                        "Rebase 7-fix-it for acme/api#7; keep {{nothing}}."));
+}
+
+// The sheet takes the height its prompts, skills and extra rows need where the screen has room,
+// instead of a scroll area's few hundred points; only what the screen cannot hold scrolls.
+TEST_F(SessionLaunchSheetTest, TheSheetIsAsTallAsItsContentUpToTheScreen)
+{
+    const QRect area = screenfit::availableArea(nullptr);
+    ASSERT_TRUE(area.isValid());
+    for (const int extraHeight : {area.height() / 3, area.height() * 2}) {
+        auto *extra = new QWidget;
+        extra->setFixedHeight(extraHeight);
+        SessionLaunchSheet::Setup setup{
+            .title = QStringLiteral("Work on acme/api#7"),
+            .org = acme,
+            .harnesses = {main},
+            .initial = main,
+            .use = PromptUse::work,
+            .repos = {QStringLiteral("acme/api")},
+            .values = {},
+            .startTitle = QStringLiteral("Work on This"),
+            .start = {},
+            .extra = extra,
+        };
+        SessionLaunchSheet sheet(*sessions, std::move(setup));
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QCoreApplication::processEvents();
+        auto *body = sheet.findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(body, nullptr);
+        EXPECT_LE(sheet.frameGeometry().height(), area.height()) << extraHeight;
+        if (extraHeight < area.height()) {
+            EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "all of it shows";
+            EXPECT_GT(sheet.height(), extraHeight);
+        } else {
+            EXPECT_EQ(sheet.frameGeometry().height(), area.height()) << "the screen's height, frame and all";
+            EXPECT_GT(body->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+        }
+    }
 }

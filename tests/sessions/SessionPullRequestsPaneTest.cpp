@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,18 @@ protected:
     }
 
     void refresh() { async::runToCompletion(pullRequests.refreshPullRequests(session.id)); }
+
+    //! The pane of `pullRequest` as wide as the side panel is at the least, its links put in `opened`.
+    std::unique_ptr<SessionPullRequestsPane> narrowPane(const SessionPullRequest &pullRequest, QList<QUrl> &opened)
+    {
+        answer = {pullRequest};
+        refresh();
+        environment.openUrl = [&opened](const QUrl &url) { opened.append(url); };
+        auto pane = std::make_unique<SessionPullRequestsPane>(environment, session);
+        pane->resize(340, 700);
+        pane->show();
+        return pane;
+    }
 
     Preferences preferences;
     SessionStore store{preferences, nullptr};
@@ -290,4 +303,60 @@ TEST_F(SessionPullRequestsPaneTest, ALongFeedbackItemIsCutToFitTheNarrowPane)
     EXPECT_TRUE(body->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(body->toolTip(), words);
     EXPECT_LE(pane.minimumSizeHint().width(), 300) << "the pane is not widened by the item";
+}
+
+TEST_F(SessionPullRequestsPaneTest, ALongTitleWrapsInTheNarrowPaneAndOpensThePullRequest)
+{
+    SessionPullRequest pr = openPullRequest();
+    pr.title = QStringLiteral("Keep the ledger's reconciliation <b>apart</b> from the nightly export so that a slow bank feed "
+                              "never holds up the invoices");
+    QList<QUrl> opened;
+    const auto shown = narrowPane(pr, opened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    SessionPullRequestsPane &pane = *shown;
+
+    auto *title = pane.findChild<QLabel *>(QStringLiteral("prTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->wordWrap());
+    EXPECT_TRUE(title->text().contains(QStringLiteral("&lt;b&gt;apart&lt;/b&gt;"))) << "the title is shown as it stands";
+    EXPECT_GT(title->height(), 2 * title->fontMetrics().lineSpacing()) << "it takes more lines";
+    EXPECT_LE(title->mapTo(&pane, QPoint(title->width(), 0)).x(), 340) << "and not more width than the pane has";
+    EXPECT_LE(pane.minimumSizeHint().width(), 340);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+
+    QTest::mouseClick(title, Qt::LeftButton, {}, QPoint(4, title->fontMetrics().lineSpacing() / 2));
+    EXPECT_EQ(opened, QList<QUrl>{pr.url});
+}
+
+TEST_F(SessionPullRequestsPaneTest, ALongCheckNameIsCutOnItsLineAndStillOpensItsPage)
+{
+    SessionPullRequest pr = openPullRequest();
+    const QString linked = QStringLiteral("CI / Lint, type-check and unit tests on every supported platform (pull_request)");
+    const QString plain = QStringLiteral("Deploy preview of every package to the staging environment and wait for it");
+    pr.checks = {{linked, State::failed, QUrl(QStringLiteral("https://ci/run/9")), 9},
+                 {plain, State::failed, std::nullopt, std::nullopt}};
+    QList<QUrl> opened;
+    const auto shown = narrowPane(pr, opened);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    SessionPullRequestsPane &pane = *shown;
+    EXPECT_LE(pane.minimumSizeHint().width(), 340) << "the pane is not widened by a name";
+
+    auto *link = pane.findChild<QLabel *>(QStringLiteral("checkLink"));
+    auto *name = pane.findChild<QLabel *>(QStringLiteral("checkName"));
+    ASSERT_TRUE(link && name);
+    for (QLabel *label : {link, name}) {
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(&pane, QPoint(label->width(), 0)).x(), 340);
+    }
+    EXPECT_EQ(link->toolTip(), linked) << "the whole name on hover";
+    EXPECT_EQ(name->toolTip(), plain);
+
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(4, name->height() / 2));
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://ci/run/9"))}) << "only the linked check opens";
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_EQ(opened.size(), 2);
 }

@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 #include "ui/CodeFont.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -384,6 +385,12 @@ TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionW
     QWidget *slot = tab.findChild<QWidget *>(QStringLiteral("cardSlot"));
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->parentWidget(), tab.terminalHost()) << "over the terminal, not beside it";
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(slot->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    // It slides up into its place and fades in.
+    EXPECT_GT(slot->geometry().bottom(), tab.terminalHost()->height() - 17) << "it starts below its place";
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fade->opacity() == 1.0; }, 3000));
     EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 17) << "16 points from the bottom edge";
     EXPECT_EQ(slot->width(), tab.terminalHost()->width() - 32) << "16 points in at each side";
     EXPECT_NEAR(slot->x() + slot->width() / 2.0, tab.terminalHost()->width() / 2.0, 1) << "centred";
@@ -398,6 +405,9 @@ TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionW
     EXPECT_EQ(tab.askKey(), QStringLiteral("permission"));
     QTest::mouseClick(tab.card()->findChild<QWidget *>(QStringLiteral("hideCard")), Qt::LeftButton);
     EXPECT_EQ(tab.card(), nullptr);
+    EXPECT_TRUE(slot->isVisible()) << "the hidden card slides away rather than vanishing";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !slot->isVisible(); }, 3000)) << "and is gone once it has";
+    EXPECT_EQ(slot->findChild<SessionQuestionCard *>(), nullptr);
     EXPECT_TRUE(tab.askButton()->isVisible());
     EXPECT_EQ(tab.askButton()->text(), QStringLiteral("Claude is asking"));
     EXPECT_EQ(tab.askButton()->geometry().right(), tab.terminalHost()->width() - 13) << "at the trailing end";
@@ -412,6 +422,8 @@ TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionW
     tab.askButton()->click();
     EXPECT_NE(tab.card(), nullptr);
     EXPECT_FALSE(tab.askButton()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fade->opacity() == 1.0; }, 3000));
+    EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 17);
 
     store.applyState(SessionState::idle, s.id);
     EXPECT_EQ(tab.card(), nullptr);
@@ -426,4 +438,15 @@ TEST_F(SessionQuestionCardTest, TheTabLaysTheCardOverItsTerminalWhileTheSessionW
     EXPECT_NE(tab.askKey(), QStringLiteral("permission"));
     EXPECT_NE(tab.card(), nullptr);
     EXPECT_FALSE(tab.askButton()->isVisible());
+    // The card that was on its way out leaves the new one alone in its place: hidden at once,
+    // gone at the next turn of the event loop.
+    const auto shownCards = [&] {
+        const QList<SessionQuestionCard *> cards = slot->findChildren<SessionQuestionCard *>();
+        return std::count_if(cards.cbegin(), cards.cend(), [](const QWidget *card) { return card->isVisible(); });
+    };
+    EXPECT_EQ(shownCards(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fade->opacity() == 1.0 && slot->findChildren<SessionQuestionCard *>().size() == 1; },
+                                3000));
+    EXPECT_TRUE(slot->isVisible());
+    EXPECT_EQ(slot->geometry().bottom(), tab.terminalHost()->height() - 17);
 }

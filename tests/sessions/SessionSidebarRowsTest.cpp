@@ -169,6 +169,7 @@ TEST_F(SessionSidebarRowsTest, ARowShowsTheStateWordDotAndHelp)
     EXPECT_EQ(row.symbolColor, sessionviews::stateColor(std::nullopt));
     EXPECT_LT(row.symbolColor.alphaF(), 1.0) << "the dot is dimmed";
     EXPECT_FALSE(row.secondary);
+    EXPECT_TRUE(row.cutAtEnd) << "its title reads from its start";
     EXPECT_EQ(row.action, session.id.toString(QUuid::WithoutBraces));
 
     const struct

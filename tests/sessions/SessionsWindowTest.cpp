@@ -558,6 +558,10 @@ TEST_F(SessionsWindowTest, ThePaneChoiceIsOneForEveryTab)
               (QStringList{QStringLiteral("Issue"), QStringLiteral("Changes"), QStringLiteral("PRs"),
                            QStringLiteral("Activity")}));
     EXPECT_TRUE(qobject_cast<SessionPanel *>(first.currentPane()));
+    const QWidget *choice = first.findChild<QWidget *>(QStringLiteral("paneChoice"));
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->accessibleName(), QStringLiteral("Show")) << "titled, the title not shown";
+    EXPECT_EQ(first.findChild<QPushButton *>(QStringLiteral("activity"))->parentWidget(), choice);
     first.findChild<QPushButton *>(QStringLiteral("activity"))->click();
     EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsPane")), u"activity");
     EXPECT_FALSE(qobject_cast<SessionPanel *>(second.currentPane()));

@@ -33,6 +33,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include "ui/Banner.h"
+#include "ui/Kit.h"
+#include "ui/Pill.h"
+#include "details/DetailViews.h"
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -465,6 +468,67 @@ TEST_F(StatsPagesTest, AMergedPullRequestsColumnHiddenAndShownAgainQuicklyShowsI
     QTest::qWait(50);
     EXPECT_EQ(asked.size(), 3);
     EXPECT_EQ(details.detail(pr.id), nullptr);
+}
+
+// A merged pull request's column heads itself as every item column does, with the "Merged" pill,
+// and lists its author and its reviewers (once each, in the order of their first review) as
+// people who open their own pages, then its size.
+TEST_F(StatsPagesTest, AMergedPullRequestsColumnShowsItsHeaderPeopleAndSize)
+{
+    DetailStore details(m_auth);
+    AvatarCache avatars;
+    const QDateTime at = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    struct Case
+    {
+        const char *name;
+        std::optional<Person> author;
+        QList<MetricReview> reviews;
+        QStringList titles;
+        QStringList reviewers;
+    };
+    const Case cases[] = {
+        {"authored and reviewed", Person{u"ana"_qs, u"Ana Lima"_qs, std::nullopt},
+         {{u"ola"_qs, u"COMMENTED"_qs, at}, {u"kim"_qs, u"APPROVED"_qs, at.addSecs(60)}, {u"ola"_qs, u"APPROVED"_qs, at.addSecs(120)}},
+         {u"Author"_qs, u"Reviewed by"_qs, u"Size"_qs}, {u"ola"_qs, u"kim"_qs}},
+        {"no author, no reviews", std::nullopt, {}, {u"Reviewed by"_qs, u"Size"_qs}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MetricPullRequest pr = mergedPullRequest(7);
+        pr.author = c.author;
+        pr.reviews = c.reviews;
+        QStringList opened;
+        MetricPullRequestColumn column(pr, std::nullopt, details, avatars, [&opened](const QString &login) { opened.append(login); });
+        const ItemHeader *header = column.findChild<ItemHeader *>();
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->titleLabel()->text(), u"Retry uploads"_qs);
+        EXPECT_EQ(header->referenceLabel()->text(), u"acme/api#7"_qs);
+        ASSERT_NE(header->pill(), nullptr);
+        EXPECT_EQ(header->pill()->text(), u"Merged"_qs);
+        EXPECT_EQ(header->pill()->color(), theme::color(ThemeColor::Purple));
+
+        ASSERT_NE(column.facts(), nullptr);
+        EXPECT_EQ(column.facts()->titles(), c.titles);
+        auto *reviewed = qobject_cast<PeopleGridRow *>(column.facts()->value(u"Reviewed by"_qs));
+        ASSERT_NE(reviewed, nullptr);
+        EXPECT_EQ(reviewed->buttons().size(), c.reviewers.size());
+        EXPECT_EQ(reviewed->noneLabel() != nullptr, c.reviewers.isEmpty());
+        for (QPushButton *button : reviewed->buttons())
+            button->click();
+        QStringList expectedOpened = c.reviewers;
+        if (c.author) {
+            auto *author = qobject_cast<PeopleGridRow *>(column.facts()->value(u"Author"_qs));
+            ASSERT_NE(author, nullptr);
+            ASSERT_EQ(author->buttons().size(), 1);
+            author->buttons().first()->click();
+            expectedOpened.append(c.author->login);
+        }
+        EXPECT_EQ(opened, expectedOpened);
+        QStringList size;
+        for (const QLabel *label : column.facts()->value(u"Size"_qs)->findChildren<QLabel *>())
+            size.append(label->text());
+        EXPECT_EQ(size, (QStringList{u"+0"_qs, u"-0"_qs}));
+    }
 }
 
 // Pull requests and snapshot issues offer "Hide" or "Unhide"; an investment drill's issues offer

@@ -332,6 +332,47 @@ TEST_F(TeamCalendarTest, EntriesCountEachPersonsWorkingDaysInTheRange)
     EXPECT_TRUE(entries.entries(day(2026, 3, 11), london).isEmpty());
 }
 
+// Who is off on a day, told apart: by login, kind and half day; a span by login and absence.
+TEST(TimeOffIdentities, EntriesByLoginKindAndHalfSpansByLoginAndAbsence)
+{
+    const TimeOffEntry wholeHoliday{person("ann"), Absence::Kind::Holiday, std::nullopt, {}};
+    TimeOffEntry otherHoliday = wholeHoliday;
+    otherHoliday.note = QStringLiteral("an overlapping absence");
+    const TimeOffEntry morningSick{person("ann"), Absence::Kind::Sick, Absence::HalfDay::Morning, {}};
+    const TimeOffEntry afternoonHoliday{person("ann"), Absence::Kind::Holiday, Absence::HalfDay::Afternoon, {}};
+    EXPECT_EQ(wholeHoliday.id(), "ann Holiday ") << "a whole day ends with its space";
+    EXPECT_EQ(otherHoliday.id(), wholeHoliday.id()) << "two whole-day holidays of one person on one day";
+    EXPECT_EQ(morningSick.id(), "ann Sick Morning");
+    EXPECT_EQ(afternoonHoliday.id(), "ann Holiday Afternoon");
+    EXPECT_NE(morningSick.id(), wholeHoliday.id());
+
+    TimeOffSpan span;
+    span.person = person("ann");
+    span.absence.id = QUuid(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    EXPECT_EQ(span.id(), "ann 0F8FAD5B-D9CB-469F-A165-70867728950E");
+}
+
+// A day's entries by display name whatever the case; the week's bars by name case first.
+TEST_F(TeamCalendarTest, ADaysEntriesIgnoreCaseWhereTheWeeksBarsDoNot)
+{
+    const QDateTime monday = day(2026, 3, 9);
+    add("zed", absence(Absence::Kind::Holiday, monday, monday));
+    add("amy", absence(Absence::Kind::Holiday, monday, monday));
+    QHash<QString, WorkingCalendar> calendars;
+    calendars.insert("zed", WorkingCalendar{WorkWeek::defaultWeek(), {}, {}});
+    calendars.insert("amy", WorkingCalendar{WorkWeek::defaultWeek(), {}, {}});
+    const QList<Person> people{person("zed", "Zed"), person("amy", "amy")};
+    const TimeOffEntries entries
+        = teamcalendar::buildEntries(people, acme, monday, day(2026, 3, 10), m_store, calendars, {}, london);
+    const QList<TimeOffEntry> shown = entries.entries(monday, london);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].person.login, "amy");
+    EXPECT_EQ(shown[1].person.login, "zed");
+    const TimeOffSpans spans = teamcalendar::buildSpans(people, acme, monday, m_store, london);
+    ASSERT_EQ(spans.spans.size(), 2);
+    EXPECT_EQ(spans.spans[0].person.login, "zed");
+}
+
 TEST_F(TeamCalendarTest, SpansPackIntoLanesFirstFit)
 {
     // The week of Monday 9 March 2026.
@@ -448,6 +489,54 @@ TEST_F(RealHolidaysTest, RegionsKeepTheirOwnDaysAndHiddenOnesGo)
     EXPECT_TRUE(calendars.value("eng").holidays.contains("2025-12-26"));
     EXPECT_EQ(teamcalendar::holidayRegions({person("sco"), person("eng")}, acme, m_store, m_configs),
               (QList<BankHolidayRegion>{england, scotland}));
+}
+
+// Each person's calendar: their own week or the organisation's; their own region or the
+// organisation week's, never the region inside their own week; the zone they name when the
+// system knows it.
+TEST_F(RealHolidaysTest, EachPersonsCalendarTakesTheirWeekRegionAndZone)
+{
+    BankHolidayStore holidays(m_preferences);
+    const BankHolidayRegion england{"GB", QString("GB-ENG")};
+    const BankHolidayRegion bavaria{"DE", QString("DE-BY")};
+    async::runToCompletion(holidays.ensureLoaded({england, bavaria}, 2025, 2026));
+    m_configs.updateSlice<WorkWeekSettings>(acme, [&](WorkWeekSettings &s) {
+        WorkWeek week;
+        week.holidays = england;
+        s.workWeek = week;
+    });
+    WorkWeek fourDays;
+    fourDays.days = {2, 3, 4, 5};
+    fourDays.holidays = bavaria;
+    m_store.setOwnWorkWeek(acme, "own", true, fourDays);
+    m_store.setTimeZone(acme, "own", QStringLiteral("Asia/Tokyo"));
+    m_store.setTimeZone(acme, "nowhere", QStringLiteral("Not/A_Zone"));
+    m_store.setHolidayRegion(acme, "bav", bavaria);
+    const auto calendars = teamcalendar::workingCalendars({person("own"), person("nowhere"), person("bav"), person("plain")},
+                                                          acme, {2025, 2026}, m_store, m_configs, holidays);
+    ASSERT_EQ(calendars.size(), 4);
+    // 5 May 2025 is a bank holiday in England only, 6 January 2026 (Epiphany) in Bavaria only.
+    const struct
+    {
+        const char *login;
+        QSet<int> days;
+        bool englandDay;
+        bool bavariaDay;
+        std::optional<QTimeZone> zone;
+    } cases[] = {
+        {"own", {2, 3, 4, 5}, true, false, QTimeZone("Asia/Tokyo")},
+        {"nowhere", {2, 3, 4, 5, 6}, true, false, std::nullopt},
+        {"bav", {2, 3, 4, 5, 6}, false, true, std::nullopt},
+        {"plain", {2, 3, 4, 5, 6}, true, false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.login);
+        const WorkingCalendar calendar = calendars.value(QString::fromLatin1(c.login));
+        EXPECT_EQ(calendar.week.days, c.days);
+        EXPECT_EQ(calendar.holidays.contains("2025-05-05"), c.englandDay);
+        EXPECT_EQ(calendar.holidays.contains("2026-01-06"), c.bavariaDay);
+        EXPECT_EQ(calendar.timeZone, c.zone);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The leave and time-off views offscreen, driven as a user would: the leave policy section writes
-// its rules (and no negative allowance), a person's allowance section, the leave table and its
-// year stepper, a person's leave page removing time off with Undo, the "Time off" page's tab
+// its rules (an allowance as typed), a person's allowance section, the leave table and its
+// year stepper, a person's leave page removing time off at once, the "Time off" page's tab
 // preference, and the calendar where a click and a Shift-click pick a run that is then added,
 // and a bar's menu approves or removes time off.
 #include "dates/AbsenceSheet.h"
@@ -43,6 +43,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -157,7 +158,7 @@ TEST_F(TimeOffViewsTest, LeavePolicySectionWritesItsRulesAndStoresNoDefaults)
     Q_EMIT section.monthChoice()->activated(0);
     EXPECT_FALSE(m_configs.config(acme).get<LeaveSettings>().leave) << "back to the defaults stores nothing";
 
-    // Typed values are taken as typed, but a negative one is stored as 0.
+    // Typed values are stored as typed, above the stepper's range or below it.
     section.allowanceEditor()->field()->setText(QStringLiteral("120"));
     Q_EMIT section.allowanceEditor()->field()->editingFinished();
     EXPECT_EQ(leave::effective(m_configs, acme).allowance, 120);
@@ -165,9 +166,13 @@ TEST_F(TimeOffViewsTest, LeavePolicySectionWritesItsRulesAndStoresNoDefaults)
     EXPECT_EQ(leave::effective(m_configs, acme).allowance, 120) << "the stepper does not go above 100";
     section.allowanceEditor()->field()->setText(QStringLiteral("-3"));
     Q_EMIT section.allowanceEditor()->field()->editingFinished();
-    EXPECT_EQ(leave::effective(m_configs, acme).allowance, 0);
+    EXPECT_EQ(leave::effective(m_configs, acme).allowance, -3) << "no range limit on the field";
+    EXPECT_EQ(section.allowanceEditor()->value(), -3);
     section.allowanceEditor()->downButton()->click();
-    EXPECT_EQ(leave::effective(m_configs, acme).allowance, 0);
+    EXPECT_EQ(leave::effective(m_configs, acme).allowance, -3) << "the stepper does not go below 0";
+    section.allowanceEditor()->field()->setText(QStringLiteral("-2.75"));
+    Q_EMIT section.allowanceEditor()->field()->editingFinished();
+    EXPECT_EQ(leave::effective(m_configs, acme).allowance, -2.75) << "with its full precision";
 
     section.proRataBox()->click();
     EXPECT_FALSE(leave::effective(m_configs, acme).proRataPartTime);
@@ -407,7 +412,8 @@ TEST_F(TimeOffViewsTest, TheAllowanceTabRebuildsOnlyForTheSettingsItReads)
     EXPECT_EQ(view.tile("Allowance")->value()->text(), "40");
 }
 
-TEST_F(TimeOffViewsTest, PersonLeavePageRemovesTimeOffWithUndo)
+// Removing is at once and for good: the page offers nothing to take it back.
+TEST_F(TimeOffViewsTest, PersonLeavePageRemovesTimeOffAtOnceWithoutUndo)
 {
     const int year = today().year();
     if (today() <= firstMonday().addDays(1))
@@ -426,10 +432,11 @@ TEST_F(TimeOffViewsTest, PersonLeavePageRemovesTimeOffWithUndo)
 
     page.removeAbsence(first);
     EXPECT_EQ(m_store.personDates(acme, ann.login).absences, QList<Absence>{sick});
-    ASSERT_FALSE(page.undoBar()->isHidden());
-    page.undoButton()->click();
-    EXPECT_EQ(m_store.personDates(acme, ann.login).absences, (QList<Absence>{first, sick})) << "back where it was";
-    EXPECT_TRUE(page.undoBar()->isHidden());
+    EXPECT_EQ(page.absenceRows().size(), 1);
+    for (const QAbstractButton *button : page.findChildren<QAbstractButton *>())
+        EXPECT_NE(button->text(), QStringLiteral("Undo")) << "no undo";
+    for (const QLabel *label : page.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().startsWith(QStringLiteral("Removed"))) << label->text().toStdString();
     page.stepper()->earlier()->click();
     EXPECT_EQ(page.listHeading()->text(), QStringLiteral("Time off in ") + QString::number(year - 1));
     ASSERT_EQ(page.absenceRows().size(), 1);
@@ -569,6 +576,13 @@ TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindo
         const QRect controls(calendar->controls()->mapTo(page.toolbar(), QPoint()), calendar->controls()->size());
         EXPECT_TRUE(page.toolbar()->rect().contains(controls));
         EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->minimumSizeHint().width());
+        // Short of room the title is cut, not dropped, and shows whole on hover.
+        const QString shown = calendar->holidaysTitleShown();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Bank"))) << qPrintable(shown);
+        if (shown != QStringLiteral("Bank Holidays")) {
+            EXPECT_TRUE(shown.endsWith(u'…')) << qPrintable(shown);
+            EXPECT_EQ(calendar->holidaysButton()->toolTip(), QStringLiteral("Bank Holidays"));
+        }
         if (c.width > 1280) {
             EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->sizeHint().width())
                 << "with room, the bank holidays keep their text";

@@ -70,3 +70,47 @@ TEST(HeaderColumns, AShownTableFitsItsColumnsToItsWidthAsItIsResized)
     columns.setVisible(2, false);
     EXPECT_EQ(table.header()->sectionSize(0), 300);
 }
+
+// Room over beyond the ideal widths goes to the columns whose content is cut at theirs, the one
+// that lacks least first, never more than it lacks; a table too narrow for its ideals gives none.
+TEST(HeaderColumns, RoomOverGoesToTheColumnsWhoseContentIsCut)
+{
+    const struct
+    {
+        int available;
+        QList<int> content;
+        QList<int> widths;
+    } cases[] = {
+        {600, {120, 40, 200}, {300, 50, 200}},  // Status lacks 40 of the 90 over
+        {600, {400, 40, 220}, {330, 50, 220}},  // Status lacks 60, the title 100: 90 over
+        {600, {330, 40, 300}, {330, 50, 220}},  // the title lacks 30, Status 140
+        {530, {120, 40, 220}, {300, 50, 180}},  // only 20 over
+        {510, {120, 40, 220}, {300, 50, 160}},  // none over
+        {360, {120, 40, 220}, {200, 50, 110}},  // narrower than the ideals
+        {600, {}, {300, 50, 160}},              // content unknown
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HeaderColumns::fittedWidths(kColumns, {0, 1, 2}, c.available, c.content), c.widths) << c.available;
+}
+
+// Shown wider than its ideals, a table widens the column whose rows are cut, once its rows are in.
+TEST(HeaderColumns, AWideTableWidensTheColumnItsRowsAreCutIn)
+{
+    QStandardItemModel model(0, 3);
+    QTreeView table;
+    table.setModel(&model);
+    table.header()->setStretchLastSection(false);
+    HeaderColumns columns(table.header(), kColumns, {});
+    table.resize(900, 200);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    EXPECT_EQ(table.header()->sectionSize(2), 160);
+    const QString status = QStringLiteral("Changes requested by three reviewers since last week");
+    model.appendRow({new QStandardItem(QStringLiteral("Fix")), new QStandardItem(QStringLiteral("7")), new QStandardItem(status)});
+    QCoreApplication::processEvents();
+    const int wanted = static_cast<const QAbstractItemView &>(table).sizeHintForColumn(2);
+    ASSERT_GT(wanted, 160) << "the status is wider than its ideal";
+    ASSERT_LT(wanted, table.viewport()->width() - 350) << "and fits in the room over";
+    EXPECT_EQ(table.header()->sectionSize(2), wanted) << "widened to its content";
+    EXPECT_EQ(table.header()->sectionSize(0), 300) << "the title, not cut, keeps its ideal";
+}

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QMargins>
 #include <QTest>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -209,4 +211,108 @@ TEST(ScreenFit, ASheetFittedToItsContentIsNoTallerThanItsScreen)
     kit::fitHeight(&small);
     EXPECT_LT(small.height(), area.height());
     EXPECT_EQ(small.height(), small.layout()->totalSizeHint().height());
+}
+
+namespace {
+
+//! Content that needs all of a given height, as a column of rows does.
+class Block final : public QWidget
+{
+public:
+    explicit Block(int height)
+        : m_height(height)
+    {
+    }
+    void setHeight(int height)
+    {
+        m_height = height;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {320, m_height}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    int m_height;
+};
+
+//! A sheet of fixed width: a title, a scrolling body holding `content`, a button.
+struct BodySheet
+{
+    explicit BodySheet(QWidget *content)
+    {
+        sheet.setFixedWidth(520);
+        auto *column = new QVBoxLayout(&sheet);
+        column->addWidget(new QLabel(QStringLiteral("Work on acme/api#7")));
+        body = scrollingBody(content, &sheet);
+        column->addWidget(body, 1);
+        column->addWidget(new QPushButton(QStringLiteral("Work on This")));
+    }
+    QWidget sheet;
+    QScrollArea *body = nullptr;
+};
+
+} // namespace
+
+// A sheet whose body scrolls takes the height its content needs, not the few hundred points a
+// scroll area asks for by itself, and no more than its screen holds.
+TEST(ScreenFit, ASheetWithAScrollingBodyTakesTheHeightItsContentNeeds)
+{
+    const QRect area = availableArea(nullptr);
+    ASSERT_TRUE(area.isValid());
+    QString words;
+    for (int i = 0; i < 40; ++i)
+        words += QStringLiteral("Prompts and skills the team keeps in its harness. ");
+    auto *wrapped = new QLabel(words);
+    wrapped->setWordWrap(true);
+    const struct
+    {
+        const char *what;
+        QWidget *content;
+        bool screenHigh;
+    } cases[] = {
+        {"short", new Block(80), false},
+        {"taller than a scroll area asks for", new Block(area.height() - 150), false},
+        {"wrapped at the sheet's width", wrapped, false},
+        {"taller than the screen", new Block(4000), true},
+    };
+    for (const auto &c : cases) {
+        BodySheet made(c.content);
+        fitToBody(&made.sheet, made.body);
+        if (c.screenHigh)
+            EXPECT_EQ(made.sheet.height(), area.height()) << c.what << ": as tall as the screen, unshown";
+        else
+            EXPECT_EQ(made.sheet.height(), heightForBody(&made.sheet, made.body)) << c.what;
+        made.sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&made.sheet));
+        QCoreApplication::processEvents();
+        if (c.screenHigh)
+            EXPECT_GT(made.body->verticalScrollBar()->maximum(), 0) << c.what << ": the body scrolls";
+        else
+            EXPECT_EQ(made.body->verticalScrollBar()->maximum(), 0) << c.what << ": all of it shows";
+        if (c.screenHigh)
+            EXPECT_EQ(made.sheet.frameGeometry().height(), area.height()) << c.what << ": shown, its frame taken from it";
+        else
+            EXPECT_LT(made.sheet.frameGeometry().height(), area.height()) << c.what;
+    }
+    BodySheet plain(new Block(area.height() - 150));
+    EXPECT_GT(heightForBody(&plain.sheet, plain.body), plain.sheet.layout()->totalSizeHint().height())
+        << "more than the scroll area alone asks for";
+}
+
+// Fitted again as its content changes, a sheet follows a new height and keeps the user's size while
+// the height it needs stays the same.
+TEST(ScreenFit, ASheetFittedToItsBodyAgainFollowsOnlyANewHeight)
+{
+    auto *content = new Block(200);
+    BodySheet made(content);
+    fitToBody(&made.sheet, made.body);
+    made.sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made.sheet));
+    const int fitted = made.sheet.height();
+    made.sheet.resize(made.sheet.width(), fitted + 40);
+    fitToBody(&made.sheet, made.body);
+    EXPECT_EQ(made.sheet.height(), fitted + 40) << "the user's size stands";
+    content->setHeight(260);
+    fitToBody(&made.sheet, made.body);
+    EXPECT_EQ(made.sheet.height(), fitted + 60) << "grown by what the content grew";
 }

@@ -11,6 +11,7 @@
 #include "dates/TimelineMarkView.h"
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
+#include "ui/ChartPalette.h"
 #include "ui/PageScrollArea.h"
 #include "worklog/Punchcard.h"
 #include "worklog/ThreadLanes.h"
@@ -267,6 +268,58 @@ TEST(ThreadsViewTest, TheReviewsAPersonGaveOpenWhatTheyReviewedAndBarsAndCellsHa
     cell->actions().first()->trigger();
     EXPECT_EQ(recording.dates, QStringList{QStringLiteral("sam")});
     EXPECT_FALSE(view.menuAt(QPointF(ThreadsView::nameWidth + 250, view.laneTop(0) + 20))) << "empty lane space has no menu";
+}
+
+// A bar's border tells merged, open and closed apart: green, green dashed 3 on and 2 off, grey;
+// the dashes keep their length (butt caps) and the corners are mitred.
+TEST(ThreadsViewTest, ABarsBorderFollowsItsState)
+{
+    WorkLogPullRequest pull = samplePull(2, QStringLiteral("sam"));
+    pull.createdAt = utc(2025, 3, 1, 1);
+    WorkLogPullRequest merged = pull;
+    merged.mergedAt = utc(2025, 3, 2);
+    merged.closedAt = utc(2025, 3, 2, 1);
+    WorkLogPullRequest closed = pull;
+    closed.closedAt = utc(2025, 3, 2);
+    struct Case
+    {
+        const char *name;
+        WorkLogPullRequest pull;
+        QColor color;
+        QList<qreal> dashes;
+    };
+    const Case cases[] = {
+        {"open", pull, chart::paletteColor(2), {3, 2}},
+        {"merged, also closed", merged, chart::paletteColor(2), {}},
+        {"closed unmerged", closed, chart::neutralColor(), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ThreadLanes lanes = ThreadLanes::make({c.pull}, {person(QStringLiteral("sam"))}, utc(2025, 3, 1), utc(2025, 3, 4),
+                                                    utc(2025, 3, 4));
+        ASSERT_EQ(lanes.lanes.value(0).bars.size(), 1);
+        const QPen pen = ThreadsView::barBorder(lanes.lanes[0].bars.first());
+        EXPECT_EQ(pen.color().rgb(), c.color.rgb());
+        EXPECT_NEAR(pen.color().alphaF(), 0.55, 0.01);
+        EXPECT_EQ(pen.widthF(), 1);
+        EXPECT_EQ(pen.style() == Qt::SolidLine, c.dashes.isEmpty());
+        if (!c.dashes.isEmpty()) {
+            EXPECT_EQ(pen.dashPattern(), c.dashes);
+        }
+        EXPECT_EQ(pen.capStyle(), Qt::FlatCap);
+        EXPECT_EQ(pen.joinStyle(), Qt::MiterJoin);
+        EXPECT_EQ(pen.miterLimit(), 10);
+    }
+
+    // Its rounded shape takes the pointer; the corner outside the curve does not.
+    const ThreadLanes lanes = ThreadLanes::make({pull}, {person(QStringLiteral("sam"))}, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+    ThreadsView view;
+    view.setContent(days(3), WorkLogScale::Days, {{lanes.lanes[0], {}, {false, false, false}}}, zone);
+    view.resize(ThreadsView::nameWidth + 600, 300);
+    const QRectF bar = view.barRect(0, lanes.lanes[0].bars.first());
+    EXPECT_NE(view.barAt(bar.center()), nullptr);
+    EXPECT_NE(view.barAt(QPointF(bar.left() + 5, bar.top() + 0.5)), nullptr) << "the straight top edge";
+    EXPECT_EQ(view.barAt(bar.topLeft() + QPointF(0.5, 0.5)), nullptr) << "outside the rounded corner";
 }
 
 // A bar's label is written in the caption style whatever the view's own font, on one line: with a

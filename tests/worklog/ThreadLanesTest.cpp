@@ -87,6 +87,9 @@ TEST(ThreadLanes, ScaleLabelsAndHelp)
     ASSERT_EQ(help.size(), 3);
     EXPECT_EQ(help[0], QStringLiteral("owner/tools#12 Fix"));
     EXPECT_TRUE(help[1].endsWith(QStringLiteral(", still open (1 day)")));
+    // The month abbreviated in words, as the other hover dates read, not a row of digits.
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(bar.helpText(QTimeZone::utc(), english).split(u'\n')[1], QStringLiteral("Started Mar 2, 2025, still open (1 day)"));
     EXPECT_EQ(help[2], QStringLiteral("1 commit \u00B7 0 reviews"));
 
     const QList<std::pair<qint64, double>> radii{{0, 1.8}, {9, 2.7}, {99, 3.6}, {999, 4.5}, {5000, 4.5}};

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using worklogsync::Plan;
@@ -47,7 +49,7 @@ TEST_P(FirstSync, SearchesFourClosedWeeksAndAnOpenDay)
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(plan.searches[i].from, QDateTime(c.now.toTimeZone(c.zone).date().addDays(-28 + 7 * i), QTime(0, 0), c.zone).toUTC());
         ASSERT_TRUE(plan.searches[i].to);
-        EXPECT_EQ(*plan.searches[i].to, plan.searches[i + 1].from);
+        EXPECT_EQ(plan.searches[i].to->addSecs(1), plan.searches[i + 1].from) << "adjoining, not sharing a second";
     }
     EXPECT_EQ(plan.searches[4], (Search{midnight, std::nullopt}));
     EXPECT_TRUE(plan.reachesPresent());
@@ -58,6 +60,49 @@ INSTANTIATE_TEST_SUITE_P(Zones, FirstSync,
                                          FirstSyncCase{"BerlinAcrossTheSpringChange", berlin, berlinAt(2025, 4, 10, 0, 5)},
                                          FirstSyncCase{"KolkataLateEvening", QTimeZone("Asia/Kolkata"), utc(2025, 3, 20, 18, 0)}),
                          [](const auto &param) { return std::string(param.param.name); });
+
+// `updated:A..B` takes both ends: a pull request changed on the very second two weeks meet
+// is counted, and fetched, by one week's search only.
+TEST(WorkLogSyncPlan, WeeksAdjoinSoAPullRequestChangedOnABoundaryFallsInOneOnly)
+{
+    const QDateTime now = utc(2025, 3, 20, 15, 30).addMSecs(250);
+    const Plan first = worklogsync::plan(nullptr, {now, std::nullopt, false, false, QTimeZone::utc()});
+    const WorkLogHistory history = historyAfter(first, now);
+    const Plan backFill = worklogsync::plan(&history, {now.addSecs(60), utc(2025, 2, 1), false, false, QTimeZone::utc()});
+    ASSERT_EQ(first.searches.size(), 5);
+    ASSERT_FALSE(backFill.searches.isEmpty());
+    const auto holds = [&now](const Search &search, const QDateTime &at) {
+        return search.from <= at && at <= search.to.value_or(now);
+    };
+    const struct
+    {
+        const char *what;
+        QDateTime updatedAt;
+    } stamps[] = {
+        {"a boundary between two weeks", utc(2025, 2, 27)},
+        {"the second before it", utc(2025, 2, 26, 23, 59, 59)},
+        {"the start of the open search", utc(2025, 3, 20)},
+        {"the second before the open search", utc(2025, 3, 19, 23, 59, 59)},
+        {"a boundary within the back-fill", utc(2025, 2, 8)},
+        {"where the back-fill meets the earlier coverage", first.from},
+        {"the back-fill's last second", first.from.addSecs(-1)},
+    };
+    QList<Search> all = backFill.searches;
+    all.append(first.searches);
+    for (const auto &c : stamps) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(std::count_if(all.cbegin(), all.cend(), [&](const Search &s) { return holds(s, c.updatedAt); }), 1);
+    }
+
+    // The parts of a split adjoin the same way.
+    const auto parts = worklogsync::split(first.searches[1], 1500, now);
+    ASSERT_TRUE(parts);
+    ASSERT_EQ(parts->size(), 2);
+    const QDateTime middle = parts->at(1).from;
+    for (const QDateTime &at : {middle, middle.addSecs(-1), first.searches[1].from, *first.searches[1].to})
+        EXPECT_EQ(std::count_if(parts->cbegin(), parts->cend(), [&](const Search &s) { return holds(s, at); }), 1)
+            << at.toString(Qt::ISODate).toStdString();
+}
 
 TEST(WorkLogSyncPlan, BackFillsOnlyWhatLiesBeforeTheCoverageAndRefreshesEveryTenMinutes)
 {
@@ -81,12 +126,12 @@ TEST(WorkLogSyncPlan, BackFillsOnlyWhatLiesBeforeTheCoverageAndRefreshesEveryTen
         {"due: the refresh", {due, std::nullopt, false, false, berlin}, {refresh}},
         {"due but the budget is low", {due, std::nullopt, false, true, berlin}, {}},
         {"forced while low", {soon, std::nullopt, true, true, berlin}, {refresh}},
-        {"back-fill of 7 and 5 days",
+        {"back-fill of 7 and 5 days, the last ending the second before the coverage",
          {soon, fortyDaysBack, false, false, berlin},
-         {{fortyDaysBack, berlinAt(2025, 2, 15)}, {berlinAt(2025, 2, 15), berlinAt(2025, 2, 20)}}},
+         {{fortyDaysBack, berlinAt(2025, 2, 15).addSecs(-1)}, {berlinAt(2025, 2, 15), berlinAt(2025, 2, 20).addSecs(-1)}}},
         {"back-fill then the refresh",
          {due, fortyDaysBack, false, false, berlin},
-         {{fortyDaysBack, berlinAt(2025, 2, 15)}, {berlinAt(2025, 2, 15), berlinAt(2025, 2, 20)}, refresh}}};
+         {{fortyDaysBack, berlinAt(2025, 2, 15).addSecs(-1)}, {berlinAt(2025, 2, 15), berlinAt(2025, 2, 20).addSecs(-1)}, refresh}}};
     ASSERT_EQ(history.coveredFrom, berlinAt(2025, 2, 20));
     for (const Case &c : cases) {
         const Plan plan = worklogsync::plan(&history, c.input);
@@ -131,11 +176,14 @@ TEST(WorkLogSyncPlan, ASearchMatchingMoreThanAThousandIsSplit)
     EXPECT_FALSE(worklogsync::split(closed, 1000, now)) << "a thousand still fit";
     const auto halves = worklogsync::split(closed, 1500, now);
     ASSERT_TRUE(halves);
-    EXPECT_EQ(*halves, (QList<Search>{{utc(2025, 3, 1), utc(2025, 3, 4, 12)}, {utc(2025, 3, 4, 12), utc(2025, 3, 8)}}));
+    EXPECT_EQ(*halves,
+              (QList<Search>{{utc(2025, 3, 1), utc(2025, 3, 4, 12).addSecs(-1)}, {utc(2025, 3, 4, 12), utc(2025, 3, 8)}}))
+        << "the first half ends the second before the second begins; the second keeps the search's end";
     const auto parts = worklogsync::split(open, 2700, now);
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts->size(), 3);
-    EXPECT_EQ(parts->at(0), (Search{utc(2025, 3, 19), utc(2025, 3, 19, 12)}));
+    EXPECT_EQ(parts->at(0), (Search{utc(2025, 3, 19), utc(2025, 3, 19, 12).addSecs(-1)}));
+    EXPECT_EQ(parts->at(1), (Search{utc(2025, 3, 19, 12), utc(2025, 3, 20).addSecs(-1)}));
     EXPECT_EQ(parts->at(2), (Search{utc(2025, 3, 20), std::nullopt})) << "the last part stays open";
     EXPECT_FALSE(worklogsync::split({now.addSecs(-90), std::nullopt}, 5000, now)) << "too short a range";
 }

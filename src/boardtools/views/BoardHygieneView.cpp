@@ -41,6 +41,7 @@
 #include "ui/Spinner.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -60,6 +61,10 @@ namespace {
 constexpr quintptr headerId = 0;
 
 // The columns as wide as their widest text; the title stretches.
+//! The room beside the rows, as the issue lists leave it, so that a wide window's rows do not
+//! run into its edges.
+constexpr int pageInset = 14;
+
 constexpr std::array fittedColumns{int(BoardChecksModel::Issue), int(BoardChecksModel::Status), int(BoardChecksModel::TimeInStatus),
                                    int(BoardChecksModel::PullRequests)};
 
@@ -607,7 +612,16 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     for (const int column : fittedColumns)
         m_list->header()->setSectionResizeMode(column, QHeaderView::Fixed);
     m_list->header()->hide();
-    m_stack->addWidget(m_list);
+    m_list->setFrameShape(QFrame::NoFrame);
+    // Inset on the left by the pane, on the right by the last column (fitColumns): the scroll
+    // bar stays at the page's edge.
+    auto *pane = new QWidget(m_stack);
+    pane->setBackgroundRole(QPalette::Base);
+    pane->setAutoFillBackground(true);
+    auto *inset = new QHBoxLayout(pane);
+    inset->setContentsMargins(pageInset, 0, 0, 0);
+    inset->addWidget(m_list);
+    m_stack->addWidget(pane);
     connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == BoardChecksModel::Issue && (m_model->flags(index) & Qt::ItemIsUserCheckable))
             return;
@@ -752,7 +766,7 @@ void BoardHygieneView::updateHeaders()
             // Painted over the row, whose own title would show through the texts otherwise.
             widget->setAutoFillBackground(true);
             auto *line = new QHBoxLayout(widget);
-            line->setContentsMargins(4, 4, 8, 4);
+            line->setContentsMargins(0, 4, pageInset, 4);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(2);
             header.title = kit::label({}, TextStyle::Headline);
@@ -806,6 +820,8 @@ void BoardHygieneView::fitColumns()
         }
         if (column == BoardChecksModel::Issue)
             widest += m_list->indentation();
+        if (column == fittedColumns.back())
+            widest += pageInset;
         m_list->header()->resizeSection(column, widest);
     }
 }

@@ -765,6 +765,8 @@ void BoardInsightsGrid::setRows(const QList<boardinsights::Row> &rows)
         const auto figure = [this](const QString &text, ThemeColor color) {
             auto *label = kit::label(text, TextStyle::Body, color, this);
             label->setObjectName(QStringLiteral("figure"));
+            // Digits of one width, so the counts line up down their columns.
+            kit::useMonospacedDigits(label);
             return label;
         };
         const QList<QWidget *> cells{

@@ -13,6 +13,7 @@
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
 #include "platform/Symbols.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/ScreenFit.h"
 
@@ -775,7 +776,7 @@ QWidget *FieldCapturePanel::makeNoteRow(const FieldNote &note, bool done)
             m_in.notes.update(id, m_in.org, [urgency](FieldNote &n) { n.urgency = urgency; });
         });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove"), this, [this, id] { m_in.notes.remove(id, m_in.org); });
+    kit::addDestructiveAction(menu, QStringLiteral("Remove"), this, [this, id] { m_in.notes.remove(id, m_in.org); });
     more->setMenu(menu);
     line->addWidget(more, 0, Qt::AlignTop);
     m_rows.insert(id, row);

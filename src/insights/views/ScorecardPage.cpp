@@ -431,7 +431,8 @@ void ScorecardPage::showContextMenu(ScorecardTableModel *model, QTableView *tabl
     QMenu menu(this);
     menu.addAction(QStringLiteral("Edit"), this, [this, measurable] { openEditor(measurable); });
     menu.addAction(QStringLiteral("Duplicate"), this, [this, measurable] { duplicate(measurable); });
-    menu.addAction(QStringLiteral("Delete"), this, [this, measurable] { remove(measurable); });
+    // Deleted at once, without asking: the menu marks it as the one that destroys.
+    kit::addDestructiveAction(&menu, QStringLiteral("Delete"), this, [this, measurable] { remove(measurable); });
     menu.exec(table->viewport()->mapToGlobal(at));
 }
 

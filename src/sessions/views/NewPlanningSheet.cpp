@@ -9,6 +9,7 @@
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/PromptPickerSections.h"
+#include "ui/ScreenFit.h"
 #include "ui/SettingsForm.h"
 
 #include <QComboBox>
@@ -30,16 +31,12 @@ NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
     setObjectName(QStringLiteral("newPlanningSheet"));
     setWindowTitle(QStringLiteral("New Planning Session"));
     setMinimumHeight(360);
-    setMaximumHeight(680);
     auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
+    auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setSpacing(theme::spacing::standard);
-    scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
+    m_body = screenfit::scrollingBody(page, this);
+    outer->addWidget(m_body, 1);
 
     const settingsform::Section first = settingsform::section(QString(), column);
     m_text = new QPlainTextEdit(first.box);
@@ -221,6 +218,9 @@ void NewPlanningSheet::refresh()
     const std::optional<QString> problem = setupProblem();
     m_start->setEnabled(!m_text->toPlainText().trimmed().isEmpty() && !problem);
     m_start->setToolTip(problem.value_or(QString()));
+    // As tall as the topic, the prompts and the skills need, where the screen has room; the body
+    // scrolls the rest.
+    screenfit::fitToBody(this, m_body);
 }
 
 void NewPlanningSheet::start()

@@ -15,6 +15,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class SessionStore;
 
 //! The sheet in which a planning session starts: what is planned, which of the organisation's
@@ -90,4 +91,5 @@ private:
     PromptPickerSections *m_pickers = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_cancel = nullptr;
+    QScrollArea *m_body = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "sessions/views/SessionCard.h"
 #include "sessions/views/SessionTabBar.h"
 #include "ui/ChartPalette.h"
+#include "ui/CodeFont.h"
 #include "ui/Kit.h"
 
 #include <QFileInfo>
@@ -277,8 +278,13 @@ void SessionActivityPane::rebuild()
                     m_findings.append(place + u'\n' + finding.comment);
                     auto *entry = new QVBoxLayout;
                     entry->setSpacing(2);
-                    entry->addWidget(kit::label(place, TextStyle::Monospaced, ThemeColor::TextSecondary, m_content));
+                    // The place is code set small: the caption's size in the monospaced family.
+                    auto *location = kit::label(place, TextStyle::Caption, ThemeColor::TextSecondary, m_content);
+                    location->setObjectName(QStringLiteral("findingLocation"));
+                    location->setFont(theme::codeFont(TextStyle::Caption));
+                    entry->addWidget(location);
                     auto *comment = kit::label(finding.comment, TextStyle::Callout, ThemeColor::TextPrimary, m_content);
+                    comment->setObjectName(QStringLiteral("findingComment"));
                     comment->setWordWrap(true);
                     entry->addWidget(comment);
                     body->addLayout(entry);

@@ -4,6 +4,7 @@
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/PromptPickerSections.h"
+#include "ui/ScreenFit.h"
 #include "ui/SettingsForm.h"
 
 #include <QComboBox>
@@ -42,16 +43,12 @@ SessionLaunchSheet::SessionLaunchSheet(SessionStore &store, Setup setup, QWidget
     setWindowTitle(m_setup.title);
     setFixedWidth(560);
     setMinimumHeight(360);
-    setMaximumHeight(680);
     auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
+    auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setSpacing(theme::spacing::standard);
-    scroll->setWidget(page);
-    outer->addWidget(scroll, 1);
+    m_body = screenfit::scrollingBody(page, this);
+    outer->addWidget(m_body, 1);
 
     auto *first = new QGroupBox(page);
     auto *firstColumn = new QVBoxLayout(first);
@@ -146,6 +143,8 @@ void SessionLaunchSheet::refresh()
         sessionpaths::remoteHarnessPath(m_setup.org, current.repo, preferences).has_value(), current.repo);
     m_start->setEnabled(!problem);
     m_start->setToolTip(problem.value_or(QString()));
+    // As tall as the prompts and skills need, where the screen has room; the body scrolls the rest.
+    screenfit::fitToBody(this, m_body);
 }
 
 void SessionLaunchSheet::startPressed()

@@ -12,6 +12,7 @@ class PromptPickerSections;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class SessionStore;
 
 namespace launchsheet {
@@ -76,4 +77,5 @@ private:
     PromptPickerSections *m_pickers = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_cancel = nullptr;
+    QScrollArea *m_body = nullptr;
 };

@@ -16,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -44,6 +46,42 @@ QLabel *tinted(const QString &text, TextStyle style, const QColor &colour, QWidg
     label->setPalette(palette);
     return label;
 }
+
+//! Makes a label act as a link: a click on it, or Space or Return while it has the focus, opens.
+class OpensOnClick final : public QObject
+{
+public:
+    OpensOnClick(QLabel *label, std::function<void()> open)
+        : QObject(label)
+        , m_open(std::move(open))
+    {
+        label->setCursor(Qt::PointingHandCursor);
+        label->setFocusPolicy(Qt::TabFocus);
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *click = static_cast<QMouseEvent *>(event);
+            if (click->button() == Qt::LeftButton && static_cast<QWidget *>(watched)->rect().contains(click->position().toPoint())) {
+                m_open();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_open();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
 
 } // namespace
 
@@ -224,19 +262,21 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
                               ThemeColor::TextSecondary, box);
     header->setObjectName(QStringLiteral("prHeader"));
     column->addWidget(header);
-    auto *title = new kit::LinkButton(pullRequest.title, box);
+    // A link that wraps: a long title takes more lines, never the pane's width.
+    QLabel *title = kit::label(QString(), TextStyle::Body, ThemeColor::Link, box)->wrapping();
     title->setObjectName(QStringLiteral("prTitle"));
+    title->setTextFormat(Qt::RichText);
+    title->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none;\">%3</a>")
+                       .arg(pullRequest.url.toString(QUrl::FullyEncoded).toHtmlEscaped(), theme::color(ThemeColor::Link).name(),
+                            pullRequest.title.toHtmlEscaped()));
+    title->setToolTip(pullRequest.url.toString());
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const QUrl url = pullRequest.url;
-    connect(title, &QPushButton::clicked, this, [this, url] {
-        if (m_environment.openUrl)
-            m_environment.openUrl(url);
-        else
-            desktop::openUrl(url);
-    });
-    column->addWidget(title, 0, Qt::AlignLeft);
+    connect(title, &QLabel::linkActivated, this, [this, url] { open(url); });
+    column->addWidget(title);
 
     // The state line: a coloured dot before the word, the review word, conflicts.
     auto *stateLine = new QHBoxLayout;
@@ -276,23 +316,21 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
             auto *row = new QHBoxLayout;
             row->setSpacing(6);
             row->addWidget(symbol(name, colour, 14, box));
+            // On one line: a long name is cut rather than widening the pane.
             if (check.url) {
-                auto *link = new kit::LinkButton(check.name, box);
-                link->setObjectName(QStringLiteral("checkLink"));
                 const QUrl target = *check.url;
-                connect(link, &QPushButton::clicked, this, [this, target] {
-                    if (m_environment.openUrl)
-                        m_environment.openUrl(target);
-                    else
-                        desktop::openUrl(target);
-                });
-                row->addWidget(link);
+                auto *link = kit::label(QString(), TextStyle::Callout, ThemeColor::Link, box);
+                link->setName(check.name);
+                link->setAccessibleName(check.name);
+                new OpensOnClick(link, [this, target] { open(target); });
+                link->setObjectName(QStringLiteral("checkLink"));
+                row->addWidget(link, 1);
             } else {
-                auto *label = kit::label(check.name, TextStyle::Callout, ThemeColor::TextPrimary, box);
+                auto *label = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, box);
+                label->setName(check.name);
                 label->setObjectName(QStringLiteral("checkName"));
-                row->addWidget(label);
+                row->addWidget(label, 1);
             }
-            row->addStretch(1);
             column->addLayout(row);
         };
         for (const SessionPullRequest::Check &check : pullRequest.failedChecks())
@@ -390,6 +428,14 @@ QWidget *SessionPullRequestsPane::section(const SessionPullRequest &pullRequest,
         column->addLayout(sendRow);
     }
     return box;
+}
+
+void SessionPullRequestsPane::open(const QUrl &url) const
+{
+    if (m_environment.openUrl)
+        m_environment.openUrl(url);
+    else
+        desktop::openUrl(url);
 }
 
 void SessionPullRequestsPane::sendFailures(const SessionPullRequest &pullRequest)

@@ -50,6 +50,7 @@ private:
     void rebuild();
     QWidget *section(const SessionPullRequest &pullRequest, const QSet<QString> &sent, bool running);
     QUuid infoKey() const;
+    void open(const QUrl &url) const;
     void sendFailures(const SessionPullRequest &pullRequest);
     void sendFeedback(const SessionPullRequest &pullRequest);
 

@@ -48,6 +48,7 @@ SidebarRow sessionRow(const SessionStore &store, const CodeSession &session)
     row.kind = SidebarRow::Kind::Page;
     row.title = session.title();
     row.oneLine = true;
+    row.cutAtEnd = true;
     row.symbol = statusSymbol(store, session);
     row.symbolColor = statusColor(store, session);
     // A small dot for a live session; the finished ones' symbols need a little more room to read.

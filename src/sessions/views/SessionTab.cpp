@@ -22,6 +22,8 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -95,6 +97,24 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     auto *cardMargins = new QVBoxLayout(m_cardSlot);
     cardMargins->setContentsMargins(0, 0, 0, 0);
     m_cardSlot->hide();
+    // The card slides up from the terminal's bottom edge as it fades in, and back down as it goes.
+    m_cardFade = new QGraphicsOpacityEffect(m_cardSlot);
+    m_cardFade->setOpacity(0.0);
+    kit::drawThroughOnlyWhenSeeThrough(m_cardFade);
+    m_cardSlot->setGraphicsEffect(m_cardFade);
+    m_cardMotion = new QVariantAnimation(this);
+    m_cardMotion->setDuration(220);
+    m_cardMotion->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_cardMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_cardShown = value.toDouble();
+        placeCard();
+    });
+    connect(m_cardMotion, &QVariantAnimation::finished, this, [this] {
+        if (m_card)
+            return;
+        m_cardSlot->hide();
+        dropLeavingCard();
+    });
     m_askButton = new QPushButton(Symbols::icon(u"questionmark.bubble.fill", theme::color(ThemeColor::TextOnAccent)),
                                   QStringLiteral("Claude is asking"), m_host);
     m_askButton->setObjectName(QStringLiteral("askButton"));
@@ -137,6 +157,9 @@ SessionTab::SessionTab(const SessionsEnvironment &environment, const CodeSession
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->setSpacing(0);
     auto *segmentsRow = new QWidget(m_side);
+    segmentsRow->setObjectName(QStringLiteral("paneChoice"));
+    // The choice's title, for those who do not see the segments; it is not shown.
+    segmentsRow->setAccessibleName(QStringLiteral("Show"));
     auto *segmentsLine = new QHBoxLayout(segmentsRow);
     segmentsLine->setContentsMargins(8, 8, 8, 8);
     segmentsLine->setSpacing(0);
@@ -248,20 +271,45 @@ void SessionTab::refreshCard()
     const bool hidden = m_hiddenAsk == askKey();
     const bool show = awaiting && !hidden;
     if (show && !m_card) {
+        // A card still on its way out gives its place to the new one at once.
+        dropLeavingCard();
         m_card = new SessionQuestionCard(m_environment.store, m_session.id, [this] {
             m_hiddenAsk = askKey();
             refreshCard();
         }, m_cardSlot);
         m_cardSlot->layout()->addWidget(m_card);
         m_card->installEventFilter(this);
+        // In a slot still showing the card on its way out, the new one shows now, not a turn later.
+        kit::showChild(m_card);
+        m_cardSlot->show();
+        moveCard(1.0);
     } else if (!show && m_card) {
-        m_card->hide();
-        m_card->deleteLater();
+        m_leavingCard = m_card;
+        // Its answer is given: a click while it slides away must not send another.
+        m_leavingCard->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_card = nullptr;
+        moveCard(0.0);
     }
-    m_cardSlot->setVisible(show);
     m_askButton->setVisible(awaiting && hidden);
     placeCard();
+}
+
+void SessionTab::dropLeavingCard()
+{
+    if (!m_leavingCard)
+        return;
+    // Later, not now: this may run from within the card's own click.
+    m_leavingCard->hide();
+    m_leavingCard->deleteLater();
+    m_leavingCard = nullptr;
+}
+
+void SessionTab::moveCard(double shown)
+{
+    m_cardMotion->stop();
+    m_cardMotion->setStartValue(m_cardShown);
+    m_cardMotion->setEndValue(shown);
+    m_cardMotion->start();
 }
 
 void SessionTab::placeCard()
@@ -272,13 +320,17 @@ void SessionTab::placeCard()
                                  size.height());
         m_askButton->raise();
     }
-    if (!m_card || !m_cardSlot->isVisibleTo(m_host))
+    QWidget *card = m_card ? m_card : m_leavingCard.data();
+    if (!card || !m_cardSlot->isVisibleTo(m_host))
         return;
     const int margin = 16;
     const int width = std::clamp(m_host->width() - 2 * margin, 0, 820);
-    const int wanted = m_card->hasHeightForWidth() ? m_card->heightForWidth(width) : m_card->sizeHint().height();
-    const int height = std::min(std::max(wanted, m_card->minimumSizeHint().height()), std::max(0, m_host->height() - 2 * margin));
-    m_cardSlot->setGeometry((m_host->width() - width) / 2, m_host->height() - height - margin, width, height);
+    const int wanted = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+    const int height = std::min(std::max(wanted, card->minimumSizeHint().height()), std::max(0, m_host->height() - 2 * margin));
+    // Below the bottom edge when not shown at all, its place when fully shown.
+    const int lowered = int(std::lround((1.0 - m_cardShown) * (height + margin)));
+    m_cardSlot->setGeometry((m_host->width() - width) / 2, m_host->height() - height - margin + lowered, width, height);
+    m_cardFade->setOpacity(m_cardShown);
     m_cardSlot->raise();
 }
 

@@ -3,9 +3,12 @@
 #include "sessions/views/SessionsEnvironment.h"
 #include "sessions/views/SessionViewSettings.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QButtonGroup;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
 class QPushButton;
 class QSplitter;
 class QStackedLayout;
@@ -60,6 +63,9 @@ private:
     void refresh();
     void refreshCard();
     void placeCard();
+    //! Slides the card towards `shown` (0 out of sight, 1 in its place).
+    void moveCard(double shown);
+    void dropLeavingCard();
 
     SessionsEnvironment m_environment;
     CodeSession m_session;
@@ -78,6 +84,11 @@ private:
     SessionComposer *m_composer = nullptr;
     QWidget *m_cardSlot = nullptr;
     SessionQuestionCard *m_card = nullptr;
+    //! The card that was hidden or answered, until it has slid away.
+    QPointer<QWidget> m_leavingCard;
+    QGraphicsOpacityEffect *m_cardFade = nullptr;
+    QVariantAnimation *m_cardMotion = nullptr;
+    double m_cardShown = 0.0;
     QPushButton *m_askButton = nullptr;
     std::optional<QString> m_hiddenAsk;
 };

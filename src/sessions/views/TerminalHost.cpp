@@ -85,7 +85,8 @@ QStringList TerminalHost::droppedFiles(const QList<QUrl> &urls)
 
 void TerminalHost::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (m_session.isPlanning() && !droppedFiles(event->mimeData()->urls()).isEmpty())
+    // Any dropped item opens the sharing sheet, which lists the files among them (perhaps none).
+    if (m_session.isPlanning() && !event->mimeData()->urls().isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -93,13 +94,13 @@ void TerminalHost::dragEnterEvent(QDragEnterEvent *event)
 
 void TerminalHost::dropEvent(QDropEvent *event)
 {
-    const QStringList files = m_session.isPlanning() ? droppedFiles(event->mimeData()->urls()) : QStringList();
-    if (files.isEmpty()) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!m_session.isPlanning() || urls.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    Q_EMIT filesDropped(files);
+    Q_EMIT filesDropped(droppedFiles(urls));
 }
 
 void TerminalHost::showEvent(QShowEvent *event)

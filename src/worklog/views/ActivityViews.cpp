@@ -184,9 +184,13 @@ const ThreadLanes::Bar *ThreadsView::barAt(QPointF point) const
     const int l = laneAt(point.y());
     if (l < 0)
         return nullptr;
-    for (const ThreadLanes::Bar &bar : m_lanes[l].lane.bars)
-        if (barRect(l, bar).contains(point))
+    for (const ThreadLanes::Bar &bar : m_lanes[l].lane.bars) {
+        // The rounded shape takes the click, not the corners outside it.
+        QPainterPath shape;
+        shape.addRoundedRect(barRect(l, bar), 5, 5);
+        if (shape.contains(point))
             return &bar;
+    }
     return nullptr;
 }
 
@@ -233,15 +237,10 @@ void ThreadsView::paintEvent(QPaintEvent *event)
         // The bars.
         for (const ThreadLanes::Bar &bar : lane.lane.bars) {
             const QRectF rect = barRect(l, bar);
-            const QColor color = bar.isMerged() || bar.isOpen ? chart::paletteColor(2) : chart::neutralColor();
-            QColor fill = color;
+            const QPen border = barBorder(bar);
+            QColor fill = border.color();
             fill.setAlphaF(0.18);
-            QColor border = color;
-            border.setAlphaF(0.55);
-            QPen pen(border, 1);
-            if (bar.isOpen)
-                pen.setDashPattern({3, 2});
-            painter.setPen(pen);
+            painter.setPen(border);
             painter.setBrush(fill);
             painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
             painter.setFont(theme::font(TextStyle::Caption));
@@ -314,6 +313,20 @@ void ThreadsView::paintLegend(QPainter &painter, double top)
                         "it received; the line beneath is the person reviewing others."),
          colors.color(QPalette::PlaceholderText));
     painter.restore();
+}
+
+QPen ThreadsView::barBorder(const ThreadLanes::Bar &bar)
+{
+    QColor color = bar.isMerged() || bar.isOpen ? chart::paletteColor(2) : chart::neutralColor();
+    color.setAlphaF(0.55);
+    QPen pen(color, 1);
+    // Square caps would lengthen every dash by the pen's width and shorten the gaps to match.
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    if (bar.isOpen)
+        pen.setDashPattern({3, 2});
+    return pen;
 }
 
 QString ThreadsView::laneSummary(const ThreadLanes::Lane &lane)

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QUrl>
+#include <QPen>
 #include <QWidget>
 
 #include <functional>
@@ -92,6 +93,9 @@ public:
     int personAt(QPointF point) const;
     //! The context menu of what is under a point: a person cell's, a bar's; null over anything else.
     std::unique_ptr<QMenu> menuAt(QPointF point);
+    //! A bar's border: green for merged and open (dashed 3 on, 2 off while open), grey when closed
+    //! unmerged, at 55% opacity, 1 point wide with butt caps and mitred corners.
+    static QPen barBorder(const ThreadLanes::Bar &bar);
     //! "3 PRs · 1 review" of a lane; empty when it has neither.
     static QString laneSummary(const ThreadLanes::Lane &lane);
     //! What shows under the pointer at a point: a bar's help, a given review's summary, or the
