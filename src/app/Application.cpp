@@ -13,6 +13,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppDelegate.h"
+#include "app/HeldKeyFilter.h"
 #include "app/FirstPaint.h"
 #include "app/ItemWindows.h"
 #include "app/MainTab.h"
@@ -77,9 +78,12 @@ constexpr std::chrono::milliseconds trayDelay{500};
 
 Application::Application()
     : m_delegate(std::make_unique<AppDelegate>())
+    , m_heldKeys(std::make_unique<HeldKeyFilter>())
     , m_pullRequests(std::make_unique<KeyedWindowGroup>(QStringLiteral("Pull Request"), QSize(560, 720)))
     , m_issues(std::make_unique<KeyedWindowGroup>(QStringLiteral("Issue"), QSize(1080, 960)))
 {
+    if (qApp)
+        qApp->installEventFilter(m_heldKeys.get());
 }
 
 Application::~Application()

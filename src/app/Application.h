@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppDelegate;
+class HeldKeyFilter;
 class KeyedWindowGroup;
 class MainWindowGroup;
 class MenuBarExtra;
@@ -79,6 +80,7 @@ private:
 
     AppContext m_context;
     std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<HeldKeyFilter> m_heldKeys;
     std::unique_ptr<Notifications> m_notifications;
     std::unique_ptr<OptionsSetAgainResume> m_setAgain;
     std::unique_ptr<MainWindowGroup> m_mainWindows;

@@ -484,11 +484,19 @@ MetricPullRequestColumn::~MetricPullRequestColumn()
 void MetricPullRequestColumn::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // One load at a time: showing the column again while its load runs asks for nothing more.
+    // One load at a time: a load let go by a hide is still ending, and the store takes no second
+    // one of the same id meanwhile; that load asks again once it has ended (loadDetail).
     if (m_loading)
         return;
     m_loading = true;
     async::detach(loadDetail(), lcApp(), QStringLiteral("loading the description of a merged pull request"));
+}
+
+void MetricPullRequestColumn::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_load.cancel();
+    m_load = CancellationToken();
 }
 
 QCoro::Task<> MetricPullRequestColumn::loadDetail()
@@ -498,5 +506,18 @@ QCoro::Task<> MetricPullRequestColumn::loadDetail()
         if (self)
             self->m_loading = false;
     });
-    co_await m_details.load(m_pr.id, std::nullopt, false, m_load);
+    for (;;) {
+        const CancellationToken token = m_load;
+        try {
+            auto loading = m_details.load(m_pr.id, std::nullopt, false, token);
+            co_await std::move(loading);
+        } catch (const CancelledError &) {
+            // Hidden while it loaded; shown again meanwhile, it asks afresh now that the store
+            // has let the first load go.
+            if (!self || !self->isVisible())
+                throw;
+            continue;
+        }
+        co_return;
+    }
 }

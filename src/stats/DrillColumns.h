@@ -119,13 +119,18 @@ public:
     //! Lets its detail load go: nobody is left to show the answer.
     ~MetricPullRequestColumn() override;
 
+    //! Whether its detail load is under way (a load let go counts until it has ended).
+    bool isLoading() const { return m_loading; }
+
     TimelineSection *timeline() const { return m_timeline; }
     const MetricPullRequest &pullRequest() const { return m_pr; }
     //! The author, reviewers and size rows.
     FactsGrid *facts() const { return m_facts; }
 
 protected:
+    //! Loads the detail while the column is on screen: from each show until it is hidden.
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QCoro::Task<> loadDetail();

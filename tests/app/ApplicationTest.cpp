@@ -58,6 +58,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -902,6 +903,93 @@ TEST_F(ApplicationTest, ScenesAndCommands)
 
     showsMenuBarExtra.set(false, app.context().preferences());
     EXPECT_FALSE(app.menuBarExtra()->isShown());
+}
+
+// Keys as the window system delivers them: a press is offered to the shortcuts first, then goes to
+// the widget as a key; each bears its time.
+void sendKey(QWidget *to, QEvent::Type type, Qt::KeyboardModifiers modifiers, ulong at)
+{
+    if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(to, at, Qt::Key_W, modifiers))
+        return;
+    QKeyEvent key(type, Qt::Key_W, modifiers);
+    key.setTimestamp(at);
+    QApplication::sendEvent(to, &key);
+}
+
+// Ctrl+W that closes the sessions window's last tab, and with it the window, is still held when
+// the main window takes the focus: its repeats, which X11 often hands over as new presses, close
+// nothing there. The application never quits while its main window is up; a new press does close
+// the main window's tab.
+TEST_F(ApplicationTest, CtrlWHeldFromTheSessionsWindowsLastTabClosesNothingInTheMainWindow)
+{
+    Application app;
+    async::runToCompletion(app.start());
+    TabbedMainWindow *window = onlyWindow(app);
+    ASSERT_NE(window, nullptr);
+    app.mainWindows().newTab();
+    ASSERT_EQ(window->tabCount(), 2);
+    int quits = 0;
+    struct QuitCounter : QObject
+    {
+        int &count;
+        explicit QuitCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Quit)
+                ++count;
+            return false;
+        }
+    } counter(quits);
+    qApp->installEventFilter(&counter);
+
+    SessionStore &store = app.context().sessions();
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue.org = QStringLiteral("acme");
+    session.issue.repo = QStringLiteral("acme/app");
+    session.issue.number = 9;
+    session.issue.title = QStringLiteral("Issue 9");
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    store.addSession(session);
+    store.openTab(session.id);
+    SessionsWindow *sessions = app.openSessionsWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sessions));
+
+    sendKey(sessions, QEvent::KeyPress, Qt::ControlModifier, 10000);
+    EXPECT_TRUE(store.tabs().isEmpty());
+    EXPECT_FALSE(sessions->isVisible()) << "the last tab closed, and the window with it";
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    const struct
+    {
+        const char *what;
+        QEvent::Type type;
+        ulong at;
+    } held[] = {
+        {"pressed again, no release since", QEvent::KeyPress, 10660},
+        {"the window system's release of a repeat", QEvent::KeyRelease, 10700},
+        {"and its press at the same time", QEvent::KeyPress, 10700},
+        {"another pair", QEvent::KeyRelease, 10740},
+        {"its press", QEvent::KeyPress, 10740},
+    };
+    for (const auto &key : held) {
+        SCOPED_TRACE(key.what);
+        sendKey(focus, key.type, Qt::ControlModifier, key.at);
+        EXPECT_EQ(window->tabCount(), 2);
+        EXPECT_TRUE(window->isVisible());
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(app.mainWindows().windows().size(), 1);
+
+    // Let go, then pressed again: a press of its own, which closes the main window's tab.
+    sendKey(focus, QEvent::KeyRelease, Qt::ControlModifier, 10790);
+    sendKey(focus, QEvent::KeyPress, Qt::ControlModifier, 11200);
+    EXPECT_EQ(window->tabCount(), 1);
+    EXPECT_TRUE(window->isVisible());
+    qApp->removeEventFilter(&counter);
 }
 
 TEST_F(ApplicationTest, TheLastWindowAsksTheQuitGuardBeforeClosing)

@@ -1,6 +1,7 @@
 // A pull request read for review over REST: its fields, its files 100 a page up to 30 pages, a
 // failure anywhere failing the whole load.
 
+#include "reviews/ReviewPost.h"
 #include "reviews/ReviewedPullRequest.h"
 
 #include "StubServer.h"
@@ -33,6 +34,13 @@ QByteArray pullJson(const QJsonObject &changes = {}, const QStringList &removed 
     for (const QString &key : removed)
         pull.remove(key);
     return QJsonDocument(pull).toJson(QJsonDocument::Compact);
+}
+
+GitHubAPI apiAt(const StubServer &stub)
+{
+    GitHubAPI api(QStringLiteral("token"));
+    api.apiRoot = stub.url();
+    return api;
 }
 
 // A server that answers the pull request and `files` changed files, GitHub's way.
@@ -165,6 +173,42 @@ TEST(ReviewLoad, AFileWithoutAPatchHasNoRowsAndAMissingRequiredKeyFails)
     noStatus.addJson(200, R"([{"filename":"a","additions":0,"deletions":0}])");
     api.apiRoot = noStatus.url();
     EXPECT_TRUE(failureOf<APIError>(reviews::fetchPullRequestForReview(api, QStringLiteral("acme/api"), 1)));
+}
+
+// GitHub's answer to a posted review gives the review's page; without one the pull request's own
+// page is kept, and an address that is not one fails the post as an answer that doesn't decode.
+TEST(ReviewLoad, APostedReviewsAnswerGivesItsPageOrThePullRequests)
+{
+    const QUrl pullPage(QStringLiteral("https://github.com/acme/api/pull/42"));
+    const QUrl reviewPage(QStringLiteral("https://github.com/acme/api/pull/42#pullrequestreview-9"));
+    const struct
+    {
+        const char *what;
+        QByteArray answer;
+        std::optional<QUrl> page; // none: the post fails
+    } cases[] = {
+        {"its page", R"({"id":9,"html_url":"https://github.com/acme/api/pull/42#pullrequestreview-9","state":"COMMENTED"})", reviewPage},
+        {"no html_url", R"({"id":9})", pullPage},
+        {"a null one", R"({"id":9,"html_url":null})", pullPage},
+        {"not an address", R"({"id":9,"html_url":"http://exa mple.com/x"})", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        StubServer stub;
+        stub.addJson(200, c.answer);
+        const GitHubAPI api = apiAt(stub);
+        reviews::PostRequest request;
+        request.reference = {QStringLiteral("acme"), QStringLiteral("PR_42"), 42, QStringLiteral("Fix login"), QStringLiteral("acme/api"), pullPage};
+        request.headSHA = QStringLiteral("abc123");
+        request.event = QStringLiteral("COMMENT");
+        if (c.page) {
+            EXPECT_EQ(async::runToCompletion(reviews::postReview(api, request)), *c.page);
+            continue;
+        }
+        const std::optional<APIError> error = failureOf<APIError>(reviews::postReview(api, request));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), APIError::Kind::Decoding);
+    }
 }
 
 TEST(ReviewLoad, AFailedSecondPageFailsTheWholeLoad)

@@ -27,6 +27,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include "ui/ClampedText.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QJsonArray>
@@ -579,6 +581,52 @@ TEST_F(ReviewPageTest, TheFileListNeverScrollsSidewaysOverItsBadges)
         const QRect place = list->visualRect(list->model()->index(row, 0));
         EXPECT_LE(place.right(), list->viewport()->rect().right()) << row;
         EXPECT_GE(place.width(), list->viewport()->width() - 2) << "every row takes the list's width: " << row;
+    }
+}
+
+// A title of any length takes two lines at most, cut with "…"; hovering it shows the whole title
+// beside the link's help, and it still opens the pull request.
+TEST_F(ReviewPageTest, ALongTitleIsHeldToTwoLinesAndShowsWholeOnHover)
+{
+    QStringList words;
+    while (words.join(u' ').size() < 500)
+        words.append(QStringLiteral("refactor"));
+    const QString title = words.join(u' ').left(500);
+    const struct
+    {
+        const char *what;
+        QString title;
+        bool cut;
+    } cases[] = {
+        {"a short title", QStringLiteral("Fix login"), false},
+        {"a 500-character title", title, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_session.reviewOf->title = c.title;
+        auto shown = page();
+        ClampedLink *label = shown->titleLabel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->width() > 0 && label->isVisible(); }));
+        QCoreApplication::processEvents();
+        const int line = label->fontMetrics().lineSpacing();
+        EXPECT_EQ(label->isCut(), c.cut);
+        EXPECT_LE(label->shownLines().size(), 2);
+        EXPECT_LE(label->height(), 2 * line + line / 2 + label->contentsMargins().top() + label->contentsMargins().bottom())
+            << "at most two lines high";
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "its lines are not cut through";
+        for (const QString &shownLine : label->shownLines())
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(shownLine), label->contentsRect().width()) << shownLine.toStdString();
+        if (c.cut) {
+            EXPECT_TRUE(label->shownLines().last().endsWith(QChar(0x2026)));
+            EXPECT_TRUE(label->toolTip().contains(c.title)) << "the whole title on hover";
+            EXPECT_TRUE(label->toolTip().contains(QStringLiteral("Open the pull request on GitHub"))) << "beside the help";
+        } else {
+            EXPECT_EQ(label->shownLines(), QStringList{c.title});
+            EXPECT_EQ(label->toolTip(), QStringLiteral("Open the pull request on GitHub"));
+        }
+        m_opened.clear();
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->contentsRect().left() + 4, label->contentsRect().top() + line / 2));
+        EXPECT_EQ(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/pull/42"))});
     }
 }
 

@@ -96,6 +96,16 @@ protected:
         QTest::qWait(expected == 0 ? 600 : 150);
         return sent;
     }
+
+    //! The card of `session`, waiting on the user, shown at `size`.
+    std::unique_ptr<SessionQuestionCard> shownCard(const CodeSession &session, QSize size)
+    {
+        store.applyState(SessionState::needsYou, session.id);
+        auto card = std::make_unique<SessionQuestionCard>(store, session.id);
+        card->resize(size);
+        card->show();
+        return card;
+    }
 };
 
 } // namespace
@@ -290,17 +300,14 @@ TEST_F(SessionQuestionCardTest, ThePermissionFormSaysWhatClaudeWantsAndPressesTh
 TEST_F(SessionQuestionCardTest, APermissionDetailIsCutAfterEightShownLines)
 {
     const CodeSession s = running(1);
-    store.applyState(SessionState::needsYou, s.id);
-    SessionQuestionCard card(store, s.id);
-    card.resize(420, 400);
-    card.show();
+    const auto card = shownCard(s, QSize(420, 400));
     QStringList words;
     for (int i = 1; i <= 200; ++i)
         words.append(QStringLiteral("--flag%1").arg(i));
     const QString command = QStringLiteral("run ") + words.join(u' ');
     ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
                                          + lines::toolUse("10:00:05", "b1", "Bash", R"({"command":)" + lines::quoted(command) + "}")));
-    QLabel *detail = card.detailLabel();
+    QLabel *detail = card->detailLabel();
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail->text().contains(u'\n'); }));
     const QStringList shown = detail->text().split(u'\n');
@@ -313,13 +320,43 @@ TEST_F(SessionQuestionCardTest, APermissionDetailIsCutAfterEightShownLines)
     // A short call shows whole, and none at all gives the line that points at the terminal.
     ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
                                          + lines::toolUse("10:00:05", "b2", "Bash", R"({"command":"ls -la"})")));
-    EXPECT_EQ(card.detailLabel()->text(), QStringLiteral("ls -la"));
-    EXPECT_TRUE(card.detailLabel()->toolTip().isEmpty());
+    EXPECT_EQ(card->detailLabel()->text(), QStringLiteral("ls -la"));
+    EXPECT_TRUE(card->detailLabel()->toolTip().isEmpty());
     ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
                                          + lines::toolUse("10:00:05", "b3", "Bash", R"({"command":""})")));
-    EXPECT_EQ(card.detailLabel()->text(), QStringLiteral("Look at the terminal for what it wants to do."));
-    EXPECT_TRUE(card.detailLabel()->isVisible());
-    EXPECT_FALSE(card.findChild<QLabel *>(QStringLiteral("permissionDetail"))->isVisible());
+    EXPECT_EQ(card->detailLabel()->text(), QStringLiteral("Look at the terminal for what it wants to do."));
+    EXPECT_TRUE(card->detailLabel()->isVisible());
+    EXPECT_FALSE(card->findChild<QLabel *>(QStringLiteral("permissionDetail"))->isVisible());
+}
+
+// A command shows as it stands: its indentation, tabs and blank lines are part of it.
+TEST_F(SessionQuestionCardTest, APermissionDetailKeepsTheCommandsIndentation)
+{
+    const CodeSession s = running(1);
+    const auto card = shownCard(s, QSize(640, 400));
+    const struct
+    {
+        const char *what;
+        QString command;
+        QStringList shown;
+    } cases[] = {
+        {"indented lines", QStringLiteral("for f in *.ts; do\n  npx tsc $f\n    echo done\ndone"),
+         {QStringLiteral("for f in *.ts; do"), QStringLiteral("  npx tsc $f"), QStringLiteral("    echo done"), QStringLiteral("done")}},
+        {"a tab", QStringLiteral("if true; then\n\tmake test\nfi"),
+         {QStringLiteral("if true; then"), QStringLiteral("\tmake test"), QStringLiteral("fi")}},
+        {"a blank line", QStringLiteral("cd web\n\n  npm test"), {QStringLiteral("cd web"), QString(), QStringLiteral("  npm test")}},
+        {"an indented first line", QStringLiteral("  ls -la"), {QStringLiteral("  ls -la")}},
+        {"blanks at line ends dropped", QStringLiteral("make  \n  test   "), {QStringLiteral("make"), QStringLiteral("  test")}},
+    };
+    int call = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray id = "b" + QByteArray::number(++call);
+        ASSERT_TRUE(readTranscript(s.id, lines::prompt("10:00:00", QStringLiteral("Go"))
+                                             + lines::toolUse("10:00:05", id.constData(), "Bash",
+                                                              R"({"command":)" + lines::quoted(c.command) + "}")));
+        EXPECT_EQ(card->detailLabel()->text().split(u'\n'), c.shown);
+    }
 }
 
 TEST_F(SessionQuestionCardTest, NothingIsSentToAStoppedTerminal)

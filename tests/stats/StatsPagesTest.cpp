@@ -4,6 +4,7 @@
 
 #include "stats/DrillColumns.h"
 #include "details/DetailStore.h"
+#include "details/DetailViews.h"
 #include "storage/HiddenStore.h"
 #include "ui/AvatarCache.h"
 
@@ -337,58 +338,136 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
 }
 
-// A merged pull request's column asks for its description once while it is on screen, however often
-// it is shown, and lets the load go when it closes: the late answer is not kept for a column that
-// is gone, and a column opened afterwards loads afresh.
-TEST_F(StatsPagesTest, AMergedPullRequestsColumnLoadsItsDetailOnceAndLetsTheLoadGoWhenClosed)
+// Detail fetches that wait for the test to answer them: one answer per fetch, in the order asked.
+struct HeldFetches
 {
     QList<CancellationToken> asked;
-    QPromise<void> firstAnswer;
-    firstAnswer.start();
-    QFuture<void> answer = firstAnswer.future();
-    DetailStore details(m_auth, DetailStore::Dependencies{
-                                    [&asked, &answer](GitHubAPI, QString, CancellationToken token) -> QCoro::Task<std::optional<ItemDetail>> {
-                                        asked.append(token);
-                                        const QFuture<void> waiting = answer;
-                                        co_await async::settled(waiting);
-                                        token.throwIfCancelled();
-                                        ItemDetail detail;
-                                        detail.body = QStringLiteral("Fixes the retries");
-                                        co_return detail;
-                                    },
-                                    [](const QString &, const QByteArray &) {}});
+    QList<std::shared_ptr<QPromise<void>>> answers;
+
+    DetailStore::Dependencies dependencies()
+    {
+        return {[this](GitHubAPI, QString, CancellationToken token) -> QCoro::Task<std::optional<ItemDetail>> {
+                    asked.append(token);
+                    auto answer = std::make_shared<QPromise<void>>();
+                    answer->start();
+                    answers.append(answer);
+                    const QFuture<void> waiting = answer->future();
+                    co_await async::settled(waiting);
+                    token.throwIfCancelled();
+                    ItemDetail detail;
+                    detail.body = QStringLiteral("Fixes the retries");
+                    co_return detail;
+                },
+                [](const QString &, const QByteArray &) {}};
+    }
+};
+
+MetricPullRequest mergedPullRequest(int number)
+{
     MetricPullRequest pr;
-    pr.id = QStringLiteral("PR_7");
-    pr.number = 7;
+    pr.id = QStringLiteral("PR_%1").arg(number);
+    pr.number = number;
     pr.title = QStringLiteral("Retry uploads");
     pr.repo = QStringLiteral("acme/api");
+    return pr;
+}
+
+// A merged pull request's column, shown, over a store whose fetches wait to be answered.
+struct HeldColumn
+{
+    HeldColumn(AuthStore &auth, int number)
+        : pr(mergedPullRequest(number))
+        , details(auth, fetches.dependencies())
+    {
+        reopen();
+    }
+
+    //! A new column in place of the one before, shown.
+    void reopen()
+    {
+        column.reset();
+        column = std::make_unique<MetricPullRequestColumn>(pr, std::nullopt, details, avatars, nullptr);
+        column->show();
+    }
+
+    HeldFetches fetches;
+    const QList<CancellationToken> &asked = fetches.asked;
+    const MetricPullRequest pr;
+    DetailStore details;
     AvatarCache avatars;
-    auto column = std::make_unique<MetricPullRequestColumn>(pr, std::nullopt, details, avatars, nullptr);
-    column->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(column.get()));
+    std::unique_ptr<MetricPullRequestColumn> column;
+};
+
+// A merged pull request's column asks for its description while it is on screen and lets the
+// load go when it is hidden or closes: the late answer is not kept for a column that is gone, and
+// a column opened afterwards loads afresh.
+TEST_F(StatsPagesTest, AMergedPullRequestsColumnLoadsItsDetailWhileShownAndLetsTheLoadGoWhenClosed)
+{
+    HeldColumn held(m_auth, 7);
+    const QList<CancellationToken> &asked = held.asked;
+    DetailStore &details = held.details;
+    const MetricPullRequest &pr = held.pr;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(held.column.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
-    column->hide();
-    column->show();
     QTest::qWait(50);
-    EXPECT_EQ(asked.size(), 1) << "showing it again while it loads asks for nothing more";
+    EXPECT_EQ(asked.size(), 1) << "one load while it is on screen";
     EXPECT_FALSE(asked[0].isCancelled());
 
-    column.reset();
+    held.column.reset();
     EXPECT_TRUE(asked[0].isCancelled()) << "the closed column's load is let go";
-    firstAnswer.finish();
+    held.fetches.answers[0]->finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !details.isLoading(pr.id); }));
     EXPECT_EQ(details.detail(pr.id), nullptr) << "the late answer for the closed column is not kept";
 
-    QPromise<void> secondAnswer;
-    secondAnswer.start();
-    answer = secondAnswer.future();
-    column = std::make_unique<MetricPullRequestColumn>(pr, std::nullopt, details, avatars, nullptr);
-    column->show();
+    held.reopen();
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }));
-    secondAnswer.finish();
+    held.fetches.answers[1]->finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return details.detail(pr.id) != nullptr; }));
     EXPECT_EQ(details.detail(pr.id)->body, QStringLiteral("Fixes the retries"));
     EXPECT_FALSE(asked[1].isCancelled());
+}
+
+// Hidden, the column lets its load go; shown again at once, while that load is still ending (the
+// store takes no second load of the id meanwhile), it asks afresh once it has ended and shows the
+// description. Hidden for good, it asks nothing more.
+TEST_F(StatsPagesTest, AMergedPullRequestsColumnHiddenAndShownAgainQuicklyShowsItsDetail)
+{
+    HeldColumn held(m_auth, 8);
+    const QList<CancellationToken> &asked = held.asked;
+    HeldFetches &fetches = held.fetches;
+    DetailStore &details = held.details;
+    const MetricPullRequest &pr = held.pr;
+    MetricPullRequestColumn &column = *held.column;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }));
+
+    column.hide();
+    EXPECT_TRUE(asked[0].isCancelled()) << "hidden, the column lets its load go";
+    column.show();
+    QTest::qWait(50);
+    EXPECT_EQ(asked.size(), 1) << "the store's load is still ending";
+    fetches.answers[0]->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; })) << "it asks afresh once the first has ended";
+    EXPECT_FALSE(asked[1].isCancelled());
+    fetches.answers[1]->finish();
+    auto *description = column.findChild<DescriptionSections *>();
+    ASSERT_NE(description, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return description->state() == DescriptionSections::State::Loaded; }));
+    EXPECT_EQ(details.detail(pr.id)->body, QStringLiteral("Fixes the retries"));
+    EXPECT_FALSE(column.isLoading());
+
+    // Hidden while loading and left hidden: its load goes and nothing is asked again.
+    details.removeAll();
+    column.hide();
+    column.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }));
+    column.hide();
+    EXPECT_TRUE(asked[2].isCancelled());
+    fetches.answers[2]->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column.isLoading(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(details.detail(pr.id), nullptr);
 }
 
 // A merged pull request's column heads itself as every item column does, with the "Merged" pill,
@@ -415,11 +494,7 @@ TEST_F(StatsPagesTest, AMergedPullRequestsColumnShowsItsHeaderPeopleAndSize)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        MetricPullRequest pr;
-        pr.id = u"PR_7"_qs;
-        pr.number = 7;
-        pr.title = u"Retry uploads"_qs;
-        pr.repo = u"acme/api"_qs;
+        MetricPullRequest pr = mergedPullRequest(7);
         pr.author = c.author;
         pr.reviews = c.reviews;
         QStringList opened;

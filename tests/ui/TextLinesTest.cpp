@@ -38,6 +38,41 @@ TEST(TextLinesTest, TextsAreKeptWholeWrappedOrCutAsTheirRoomAllows)
     }
 }
 
+// Prose drops the blanks a line begins with; a command keeps them, and other users are untouched.
+TEST(TextLinesTest, ACommandKeepsItsIndentationWhereProseIsTrimmed)
+{
+    using textlines::Indentation;
+    const QFont font = theme::font(TextStyle::Callout);
+    const int wide = 2000;
+    const struct
+    {
+        const char *what;
+        QString text;
+        QStringList trimmed;
+        QStringList kept;
+    } cases[] = {
+        {"one indented line", QStringLiteral("    make test"), {QStringLiteral("make test")}, {QStringLiteral("    make test")}},
+        {"indented lines", QStringLiteral("if x; then\n  run\n    deeper\nfi"),
+         {QStringLiteral("if x; then"), QStringLiteral("run"), QStringLiteral("deeper"), QStringLiteral("fi")},
+         {QStringLiteral("if x; then"), QStringLiteral("  run"), QStringLiteral("    deeper"), QStringLiteral("fi")}},
+        {"a tab", QStringLiteral("all:\n\tcc main.c"), {QStringLiteral("all:"), QStringLiteral("cc main.c")},
+         {QStringLiteral("all:"), QStringLiteral("\tcc main.c")}},
+        {"blank lines, one of blanks only", QStringLiteral("a\n\n   \n  b"),
+         {QStringLiteral("a"), QString(), QString(), QStringLiteral("b")}, {QStringLiteral("a"), QString(), QString(), QStringLiteral("  b")}},
+        {"blanks at the ends of lines", QStringLiteral("  a  \n b\t"), {QStringLiteral("a"), QStringLiteral("b")},
+         {QStringLiteral("  a"), QStringLiteral(" b")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(textlines::wrapped(c.text, font, wide, 8), c.trimmed) << "trimmed unless asked";
+        EXPECT_EQ(textlines::wrapped(c.text, font, wide, 8, Indentation::Trimmed), c.trimmed);
+        EXPECT_EQ(textlines::wrapped(c.text, font, wide, 8, Indentation::Kept), c.kept);
+    }
+    // The last line allowed keeps its indentation too, cut with "…" as more follows.
+    EXPECT_EQ(textlines::wrapped(QStringLiteral("a\n  b\n  c"), font, wide, 2, Indentation::Kept),
+              (QStringList{QStringLiteral("a"), QStringLiteral("  b") + ellipsis}));
+}
+
 TEST(TextLinesTest, NoLineIsWiderThanItsRoomAroundTheWidthOfTheWholeText)
 {
     const QFont font = theme::font(TextStyle::Callout);

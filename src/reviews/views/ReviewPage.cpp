@@ -13,6 +13,7 @@
 #include "sessions/views/NotSentNote.h"
 #include "sessions/views/SessionComposer.h"
 #include "sessions/views/TerminalHost.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/RelativeDateText.h"
@@ -205,16 +206,12 @@ ReviewPage::ReviewPage(Inputs inputs, CodeSession session, QWidget *parent)
     m_top->setSpacing(10);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(3);
-    m_title = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, header)->wrapping();
+    // A link in the text's own colour: the title reads as the page's heading. Two lines at most; a
+    // longer title shows whole on hover, beside the link's help.
+    m_title = new ClampedLink(reference.title, reference.url, QStringLiteral("Open the pull request on GitHub"),
+                              theme::color(ThemeColor::TextPrimary), 2, header);
     m_title->setObjectName(QStringLiteral("reviewTitle"));
     m_title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
-    // A link in the text's own colour: the title reads as the page's heading.
-    m_title->setText(QStringLiteral("<a href=\"%1\" style=\"text-decoration:none; color:%2\">%3</a>")
-                         .arg(reference.url.toString().toHtmlEscaped(), theme::color(ThemeColor::TextPrimary).name(),
-                              reference.title.toHtmlEscaped()));
-    m_title->setTextFormat(Qt::RichText);
-    m_title->setToolTip(QStringLiteral("Open the pull request on GitHub"));
-    m_title->setOpenExternalLinks(false);
     connect(m_title, &QLabel::linkActivated, this, [this](const QString &link) {
         if (m_inputs.environment.openUrl)
             m_inputs.environment.openUrl(QUrl(link));

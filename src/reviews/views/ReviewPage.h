@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class ClampedLink;
 class NotSentNote;
 class QBoxLayout;
 class QFontMetrics;
@@ -86,7 +87,8 @@ public:
     std::optional<SessionTranscript::ReviewResult> review() const;
     bool showsConversation() const;
 
-    QLabel *titleLabel() const { return m_title; }
+    //! The title, a link to the pull request on at most two lines.
+    ClampedLink *titleLabel() const { return m_title; }
     QLabel *countsLabel() const { return m_counts; }
     //! The repository and number, linking to the pull request.
     kit::LinkButton *repoLink() const { return m_repoLink; }
@@ -135,7 +137,7 @@ private:
     //! The file the diff shows, so that a reload that changed it shows it afresh.
     std::optional<ReviewedPullRequest::File> m_detailFile;
 
-    QLabel *m_title = nullptr;
+    ClampedLink *m_title = nullptr;
     kit::LinkButton *m_repoLink = nullptr;
     QLabel *m_counts = nullptr;
     QBoxLayout *m_top = nullptr;

@@ -401,6 +401,8 @@ void SessionQuestionCard::buildPermission(const SessionTranscript *transcript)
     // The call's main argument as it stands, cut after eight lines as shown (long commands wrap).
     m_detailBox = new ClampedText(QString(), 8, m_content);
     m_detailBox->setObjectName(QStringLiteral("permissionDetail"));
+    // A command's indentation is part of it.
+    m_detailBox->setIndentation(textlines::Indentation::Kept);
     m_detailBox->setFont(theme::codeFont(TextStyle::Callout));
     m_detailBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_detailBox->setContentsMargins(10, 10, 10, 10);
