@@ -187,6 +187,9 @@ TEST_F(WorkloadFrameTest, AFrameHiddenBehindAnotherPageFollowsTheWorkloadWhenSho
         each.change(*shown);
         EXPECT_EQ(m_pagesMade, each.pagesWhileHidden);
         EXPECT_EQ(shown->badges(), badges) << "the header is counted again only when shown";
+        const auto *kept = qobject_cast<PeoplePage *>(shown->page());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->model().rowCount(), 1) << "nor is its list read again";
 
         // Back in front: its first frame shows the change.
         shown->show();
