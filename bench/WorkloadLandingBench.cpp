@@ -4,7 +4,9 @@
 // cache says it changed. Timed a turn of the event loop at a time, as the application runs it,
 // from the sync's merge to the readers holding the new snapshot's workloads: the longest turn
 // (`worst_turn_ms`) is what holds the window. Each Refresh alternates between two snapshots (the
-// second lacks one open pull request), so that each has its own workload to work out.
+// second lacks one open pull request), so that each has its own workload to work out. With
+// `hidden_pages` above 0, as many kept pages wait behind the one in front, each a frame with its
+// count badges around a page remade for each workload, as a person's or repository's page is.
 // Beside it, the floor measured in the same run: one pass over the snapshot's items reading one
 // field of each.
 #include "FloorRatio.h"
@@ -14,6 +16,7 @@
 
 #include "app/AppSidebarSources.h"
 #include "app/FeatureSlices.h"
+#include "app/PageTable.h"
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
@@ -23,9 +26,13 @@
 #include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
+#include "ui/AvatarCache.h"
+#include "workload/PeoplePage.h"
 #include "workload/WorkloadCache.h"
+#include "workload/WorkloadFrame.h"
 
 #include <QApplication>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +115,37 @@ struct Readers
     qsizetype teamPeople = -1;
 };
 
+//! Pages kept behind the one in front: each was shown once and is hidden now.
+struct HiddenPages
+{
+    HiddenPages(Stores &stores, int count)
+    {
+        host.resize(1280, 800);
+        auto *column = new QVBoxLayout(&host);
+        for (int i = 0; i < count; ++i) {
+            auto *frame = new WorkloadFrame(
+                stores.workloads, stores.orgs, acme, std::nullopt, pageids::repositories,
+                [&stores, this](QWidget *parent) {
+                    ++made;
+                    return new PeoplePage(stores.workloads, avatars, acme, std::nullopt, {}, parent);
+                },
+                {}, &host);
+            frame->setRemakesPage(true);
+            column->addWidget(frame);
+            frames.append(frame);
+        }
+        host.show();
+        QApplication::processEvents();
+        for (WorkloadFrame *frame : frames)
+            frame->hide();
+    }
+
+    AvatarCache avatars;
+    QWidget host;
+    QList<WorkloadFrame *> frames;
+    int made = 0;
+};
+
 //! A Refresh run to its end, the readers holding the workloads of the snapshot it gave.
 double refreshTurns(Stores &stores, Readers &readers, qsizetype expectedOpen)
 {
@@ -139,6 +177,8 @@ void BM_RefreshLandsOnWorkloadReaders(benchmark::State &state)
     if (!stores.orgs.snapshot(acme))
         benchFail(QStringLiteral("the first Refresh gave no snapshot"));
     Readers readers(stores);
+    HiddenPages hidden(stores, int(state.range(0)));
+    state.counters["hidden_pages"] = double(state.range(0));
     // What the readers see of each snapshot, worked out apart from the cache.
     std::array<qsizetype, 2> expected{};
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -150,9 +190,16 @@ void BM_RefreshLandsOnWorkloadReaders(benchmark::State &state)
                [&] { return refreshTurns(stores, readers, expected.at(std::size_t(stores.next))); });
     if (readers.teamPeople <= 0)
         benchFail(QStringLiteral("the team's page read no people"));
+    // A hidden page shown again shows the last snapshot's people.
+    for (WorkloadFrame *frame : hidden.frames) {
+        frame->show();
+        const auto *people = qobject_cast<const PeoplePage *>(frame->page());
+        if (!people || people->model().rowCount() == 0)
+            benchFail(QStringLiteral("a hidden page shown again shows no people"));
+    }
 }
 
-BENCHMARK(BM_RefreshLandsOnWorkloadReaders)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_RefreshLandsOnWorkloadReaders)->ArgName("hidden_pages")->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 void prepare()
 {

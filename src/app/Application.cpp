@@ -66,6 +66,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -73,6 +74,22 @@ namespace {
 
 // How long the tray icon waits for the first window to paint (it may open minimised).
 constexpr std::chrono::milliseconds trayDelay{500};
+
+//! Resumes in a later turn of the event loop; false when the application quits meanwhile (a quit
+//! ends the wait, which no later turn would).
+QCoro::Task<bool> nextTurn()
+{
+    QTimer next;
+    next.setSingleShot(true);
+    CancellationToken quitting;
+    const QMetaObject::Connection onQuit =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &next, [quitting] { quitting.cancel(); });
+    async::Emission turned(&next, &QTimer::timeout, quitting);
+    next.start(0);
+    co_await turned;
+    QObject::disconnect(onQuit);
+    co_return !quitting.isCancelled();
+}
 
 } // namespace
 
@@ -108,21 +125,7 @@ QCoro::Task<> Application::start()
     // The window is made in a turn of its own: from a used data folder the stores, the features
     // and the first window with its organisation's page were one turn of well over a frame's
     // budget, which a busy machine stretched further.
-    {
-        QTimer nextTurn;
-        nextTurn.setSingleShot(true);
-        // A quit meanwhile ends the wait, which no later turn would.
-        CancellationToken quitting;
-        const QMetaObject::Connection onQuit =
-            connect(qApp, &QCoreApplication::aboutToQuit, &nextTurn, [quitting] { quitting.cancel(); });
-        async::Emission turned(&nextTurn, &QTimer::timeout, quitting);
-        nextTurn.start(0);
-        co_await turned;
-        disconnect(onQuit);
-        if (quitting.isCancelled())
-            co_return;
-    }
-    if (!alive)
+    if (const bool turned = co_await nextTurn(); !turned || !alive)
         co_return;
     registerFeatures();
 
@@ -189,7 +192,13 @@ QCoro::Task<> Application::start()
     m_context.preferences().writeInBackground(QThreadPool::globalInstance());
     // The cached histories the first window's pages ask for are read once it has drawn.
     firstframegate::hold();
-    MainTab *first = m_mainWindows->openMainWindow();
+    // Shown, exposed and painted in the turn after the one that makes it and its page: the two
+    // were one turn of over 50 ms from a used data folder.
+    const QPointer<MainTab> first = m_mainWindows->openMainWindow(MainWindowGroup::Presenting::later);
+    launchclock::mark("first window made");
+    if (const bool turned = co_await nextTurn(); !turned || !alive || !first)
+        co_return;
+    m_mainWindows->present(*first);
     launchclock::mark("first window shown");
 
     // Windows of an earlier run are not brought back: what they kept would only pile up.

@@ -18,7 +18,7 @@ MainWindowGroup::~MainWindowGroup()
         delete window.data();
 }
 
-MainTab *MainWindowGroup::openMainWindow()
+MainTab *MainWindowGroup::openMainWindow(Presenting presenting)
 {
     // The pending parent is a platform window; the new tab joins it unless it is gone. A new window
     // is made before its tab: the tab's frame may wait for the organisation's cache to be decoded,
@@ -32,11 +32,20 @@ MainTab *MainWindowGroup::openMainWindow()
             openSettings();
     });
     window->addTabAfterCurrent(tab);
+    if (presenting == Presenting::now)
+        present(*tab);
+    return tab;
+}
+
+void MainWindowGroup::present(MainTab &tab)
+{
+    auto *window = qobject_cast<TabbedMainWindow *>(tab.window());
+    if (!window)
+        return;
     window->show();
     window->raise();
     window->activateWindow();
     m_lastActive = window;
-    return tab;
 }
 
 MainTab *MainWindowGroup::newTab()

@@ -26,8 +26,13 @@ public:
     explicit MainWindowGroup(AppContext &context, QObject *parent = nullptr);
     ~MainWindowGroup() override;
 
-    //! Opens a main window and shows it.
-    MainTab *openMainWindow();
+    //! When a window opened is shown.
+    enum class Presenting : quint8 { now, later };
+    //! Opens a main window and shows it, or leaves it for present() to show (the launch shows its
+    //! first window in a turn after the one that makes it).
+    MainTab *openMainWindow(Presenting presenting = Presenting::now);
+    //! Shows, raises and activates the window of `tab`.
+    void present(MainTab &tab);
     //! "New Tab": the next main window joins the key window.
     MainTab *newTab();
     //! Opens `request` in a new tab of the key window or in a window of its own.

@@ -22,6 +22,7 @@
 #include "shell/Shell.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
+#include "ui/ShownRebuild.h"
 #include "workload/WorkloadCache.h"
 #include "worklog/WorkLogStore.h"
 #include "workload/WorkloadFrame.h"
@@ -42,12 +43,15 @@ void followWorkload(Shell &shell, Page *page, const QString &org, const QPointer
         if (const std::optional<Workload> workload = workloads.workload(org, teamID))
             page->setWorkload(*workload);
     };
-    QObject::connect(&workloads, &WorkloadCache::changed, page, [show, org](const QString &login) {
+    // A page behind another one takes the new workload when it is next shown, not in the turn the
+    // workload lands on every page kept.
+    auto *follow = new ShownRebuild(page, show, ShownRebuild::WhileShown::atOnce);
+    QObject::connect(&workloads, &WorkloadCache::changed, follow, [follow, org](const QString &login) {
         if (login.isEmpty() || login.compare(org, Qt::CaseInsensitive) == 0)
-            show();
+            follow->request();
     });
     if (team)
-        QObject::connect(team, &TeamChoice::changed, page, show);
+        QObject::connect(team, &TeamChoice::changed, follow, &ShownRebuild::request);
     show();
 }
 

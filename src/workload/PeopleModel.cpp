@@ -2,16 +2,18 @@
 
 #include "workload/WorkloadCache.h"
 
-PeopleModel::PeopleModel(WorkloadCache &workloads, QString org, std::optional<QString> teamID, QObject *parent)
+PeopleModel::PeopleModel(WorkloadCache &workloads, QString org, std::optional<QString> teamID, QObject *parent,
+                         Follows follows)
     : KeyedListModel<PeopleRow>(parent)
     , m_workloads(workloads)
     , m_org(std::move(org))
     , m_teamID(std::move(teamID))
 {
-    connect(&m_workloads, &WorkloadCache::changed, this, [this](const QString &changed) {
-        if (changed.isEmpty() || changed == m_org)
-            refresh();
-    });
+    if (follows == Follows::itself)
+        connect(&m_workloads, &WorkloadCache::changed, this, [this](const QString &changed) {
+            if (changed.isEmpty() || changed == m_org)
+                refresh();
+        });
     refresh();
 }
 

@@ -29,9 +29,12 @@ class PeopleModel final : public KeyedListModel<PeopleRow>
     Q_OBJECT
 
 public:
+    //! Whether the model reads each change of the workload itself, or is told when (refresh()).
+    enum class Follows : quint8 { itself, whenTold };
+
     //! The people of the organisation, or of its team with id `teamID`.
     PeopleModel(WorkloadCache &workloads, QString org, std::optional<QString> teamID = std::nullopt,
-                QObject *parent = nullptr);
+                QObject *parent = nullptr, Follows follows = Follows::itself);
 
     QVariant data(const QModelIndex &index, int role) const override;
     //! Narrows the list to another team (none: everyone).
@@ -40,8 +43,10 @@ public:
     //! "3 PRs" and the like: a count with its word, or nothing for none.
     static QString inFlightText(qsizetype pullRequests, qsizetype reviews, qsizetype inProgress);
 
-private:
+    //! Reads the workload again.
     void refresh();
+
+private:
 
     WorkloadCache &m_workloads;
     QString m_org;

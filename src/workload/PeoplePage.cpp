@@ -4,6 +4,8 @@
 #include "org/OrgSelections.h"
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
+#include "ui/ShownRebuild.h"
+#include "workload/WorkloadCache.h"
 
 #include <QListView>
 #include <QVBoxLayout>
@@ -25,7 +27,13 @@ PeoplePage::PeoplePage(WorkloadCache &workloads, AvatarCache &avatars, const QSt
                        std::function<void(const DetailSelection &)> navigate, QWidget *parent)
     : QWidget(parent)
 {
-    m_model = new PeopleModel(workloads, org, std::move(teamID), this);
+    m_model = new PeopleModel(workloads, org, std::move(teamID), this, PeopleModel::Follows::whenTold);
+    // Kept behind another page, the list reads a new workload when it is shown again.
+    auto *follow = new ShownRebuild(this, [model = m_model] { model->refresh(); }, ShownRebuild::WhileShown::atOnce);
+    connect(&workloads, &WorkloadCache::changed, follow, [follow, org](const QString &changed) {
+        if (changed.isEmpty() || changed == org)
+            follow->request();
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_list = new QListView(this);

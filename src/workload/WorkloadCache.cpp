@@ -116,11 +116,28 @@ std::optional<Workload> WorkloadCache::workload(const QString &org, const std::o
     if (kept != m_cache.cend() && kept->inputs == inputs)
         return kept->workload;
     // While a worker makes it ahead of its readers, the one made before stays shown: changed()
-    // follows when the new one lands. Without one kept it is waited for, as at launch.
-    if (const auto pending = m_pending.constFind(org); kept != m_cache.cend() && pending != m_pending.cend()
-        && pending->ahead && pending->inputs == inputs && pending->teams.contains(key.second)
-        && !pending->result.isFinished())
-        return kept->workload;
+    // follows when the new one lands. With nothing to make one from, it is waited for, as at launch.
+    if (const auto pending = m_pending.find(org); pending != m_pending.end() && pending->ahead && pending->inputs == inputs) {
+        if (kept != m_cache.cend() && (pending->teams.contains(key.second) || pending->late.contains(key.second))
+            && !pending->result.isFinished())
+            return kept->workload;
+        // A team first read while the worker runs: made from the snapshot before, as every other
+        // reader reads until the new ones land, rather than waiting for the worker here. The
+        // worker's landing starts it again on the new snapshot.
+        if (const auto before = m_numbers.constFind(org); kept == m_cache.cend() && !pending->teams.contains(key.second)
+            && before != m_numbers.cend() && before->numbers) {
+            Workload made(before->numbers, std::move(team), options(org));
+            made.preloadOnWorker();
+            ++m_computations;
+            Inputs madeFor = inputs;
+            madeFor.snapshot = before->revision;
+            m_cache.insert(key, Cached{madeFor, made});
+            // Numbers of this snapshot already (the worker makes only workloads): it is current.
+            if (before->revision != inputs.snapshot)
+                pending->late.append(key.second);
+            return made;
+        }
+    }
     takePrepared(org);
     if (const auto found = m_cache.constFind(key); found != m_cache.cend() && found->inputs == inputs)
         return found->workload;
@@ -186,19 +203,20 @@ QFuture<WorkloadCache::Prepared> WorkloadCache::startPrepared(const QString &org
         }
         return prepared;
     });
-    m_pending.insert(org, Pending{inputs, result, made, ahead});
+    m_pending.insert(org, Pending{inputs, result, made, ahead, {}});
     return result;
 }
 
-bool WorkloadCache::workAhead(const QString &org)
+bool WorkloadCache::workAhead(const QString &org, std::optional<QStringList> only)
 {
     const OrgSnapshot *snapshot = org.isEmpty() ? nullptr : m_orgs.snapshot(org);
     if (!snapshot)
         return false;
-    QStringList teams;
-    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
-        if (it.key().first == org)
-            teams.append(it.key().second);
+    QStringList teams = only.value_or(QStringList());
+    if (!only)
+        for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+            if (it.key().first == org)
+                teams.append(it.key().second);
     if (teams.isEmpty())
         return false;
     const Inputs inputs = inputsOf(org);
@@ -224,7 +242,12 @@ void WorkloadCache::landed(const QString &org, quint64 serial)
     // Inputs that moved meanwhile were signalled when they moved; their readers made their own.
     if (inputs != inputsOf(org))
         return;
+    const QStringList late = m_pending.value(org).late;
     takePrepared(org);
+    // Teams first read while it ran were given the snapshot before: theirs are made on a worker
+    // too, and the readers are told once those land.
+    if (!late.isEmpty() && workAhead(org, late))
+        return;
     Q_EMIT changed(org);
 }
 

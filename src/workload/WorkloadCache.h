@@ -38,7 +38,9 @@ public:
 
     //! The organisation's workload, narrowed to the team with id `teamID` when the snapshot has one
     //! (a team it no longer has narrows nothing); none while it has no snapshot. While a worker
-    //! makes a new snapshot's ahead of its readers, the one made before (see setWorksAhead()).
+    //! makes a new snapshot's ahead of its readers, the one made before (see setWorksAhead()); a
+    //! team first read meanwhile is made from the snapshot before, and on a worker from the new one
+    //! once that worker lands.
     std::optional<Workload> workload(const QString &org, const std::optional<QString> &teamID = std::nullopt) const;
     //! Starts working out the organisation's whole workload on a worker thread when it is not kept
     //! for the current inputs, so that a window can build its page meanwhile; the next workload()
@@ -98,6 +100,8 @@ private:
         QStringList teams;
         //! Worked out ahead of its readers, who are told when it lands.
         bool ahead = false;
+        //! Teams first read while it ran, given the snapshot before meanwhile (see workload()).
+        QStringList late;
     };
     //! The work ahead whose landing signals changed().
     struct Ahead
@@ -114,9 +118,9 @@ private:
     //! A snapshot's workloads worked out ahead have landed: kept, and changed() signalled, unless a
     //! later change overtook them.
     void landed(const QString &org, quint64 serial);
-    //! Starts the workloads read so far of `org` on a worker for its new snapshot; false when none
-    //! were read (nothing to keep ahead of).
-    bool workAhead(const QString &org);
+    //! Starts the workloads read so far of `org` (or only those of the teams `only`) on a worker
+    //! for its new snapshot; false when none were read (nothing to keep ahead of).
+    bool workAhead(const QString &org, std::optional<QStringList> only = std::nullopt);
     //! A snapshot's numbers, made once per revision and shared by its workloads of every team.
     struct Numbers
     {

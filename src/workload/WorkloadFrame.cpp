@@ -8,6 +8,7 @@
 #include "ui/CountBadge.h"
 #include "ui/CentredColumn.h"
 #include "ui/Kit.h"
+#include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
 
@@ -17,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -80,13 +82,24 @@ WorkloadFrame::WorkloadFrame(WorkloadCache &workloads, OrgStore &orgs, QString o
         if (m_refresh)
             m_refresh(m_org);
     });
+    // A frame hidden behind another page reads the workload again only when it is shown: a new
+    // snapshot's workload lands on every kept page at once, and remaking or re-counting the ones out
+    // of sight held the turn it landed in.
+    m_follow = new ShownRebuild(
+        this,
+        [this] {
+            if (std::exchange(m_pageStale, false))
+                dropStalePage();
+            update();
+        },
+        ShownRebuild::WhileShown::atOnce);
     connect(&m_workloads, &WorkloadCache::changed, this, [this](const QString &changed) {
         if (changed.isEmpty() || changed == m_org) {
-            dropStalePage();
-            update();
+            m_pageStale = true;
+            m_follow->request();
         }
     });
-    connect(&m_orgs, &OrgStore::errorsChanged, this, &WorkloadFrame::update);
+    connect(&m_orgs, &OrgStore::errorsChanged, m_follow, &ShownRebuild::request);
     update();
 }
 
@@ -95,8 +108,8 @@ void WorkloadFrame::setTeamID(std::optional<QString> teamID)
     if (teamID == m_teamID)
         return;
     m_teamID = std::move(teamID);
-    dropStalePage();
-    update();
+    m_pageStale = true;
+    m_follow->request();
 }
 
 void WorkloadFrame::setUnframed()

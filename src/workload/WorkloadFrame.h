@@ -15,6 +15,7 @@ class OrgStore;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
+class ShownRebuild;
 class Workload;
 class WorkloadCache;
 
@@ -26,7 +27,8 @@ class Label;
 //! shows "Loading work in <org>", or, after a failed refresh, "Couldn't load <org>" with the
 //! sentence and "Try Again"; once the workload is there it builds the page (once) and shows above it
 //! the status header: the count badges (on the tabs that show them), a banner when the last refresh
-//! failed, and one per warning of the snapshot.
+//! failed, and one per warning of the snapshot. Hidden again after it was shown, it follows those
+//! changes when it is next shown.
 class WorkloadFrame final : public QWidget
 {
     Q_OBJECT
@@ -83,6 +85,9 @@ private:
     Refresh m_refresh;
     bool m_remakes = false;
     bool m_framed = true;
+    //! Whether the workload or the team changed since the page was made (a remade page is dropped).
+    bool m_pageStale = false;
+    ShownRebuild *m_follow = nullptr;
 
     QStackedWidget *m_states = nullptr;
     kit::Label *m_title = nullptr;

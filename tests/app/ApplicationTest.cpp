@@ -398,6 +398,33 @@ TEST_F(ApplicationTest, StartUpMakesTheFirstWindowInATurnAfterTheStores)
     EXPECT_EQ(windows(), 1);
 }
 
+// The first window and its page are made in one turn and shown, exposed and painted in the next:
+// the two were one turn of over 50 ms from a used data folder.
+TEST_F(ApplicationTest, StartUpShowsTheFirstWindowInATurnAfterTheOneThatMakesIt)
+{
+    Application app;
+    QCoro::Task<> starting = app.start();
+    const auto window = []() -> TabbedMainWindow * {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *made = qobject_cast<TabbedMainWindow *>(widget))
+                return made;
+        return nullptr;
+    };
+    bool seenMadeHidden = false;
+    QElapsedTimer waited;
+    waited.start();
+    // One turn of the loop at a time, looking between turns.
+    while (!starting.isReady() && waited.elapsed() < 20000) {
+        if (const TabbedMainWindow *made = window(); made && !made->isVisible() && made->tabCount() == 1)
+            seenMadeHidden = true;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(starting.isReady());
+    EXPECT_TRUE(seenMadeHidden) << "between the window made with its tab and its showing the loop turned";
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+}
+
 TEST_F(ApplicationTest, AnApplicationThatGoesDuringStartUpIsNotTouchedWhenTheKeychainAnswers)
 {
     // Quitting while the token is still being read: the start-up resumes after the read, and must

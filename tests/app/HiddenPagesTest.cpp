@@ -21,6 +21,7 @@
 #include "timeoff/TimeOffCalendarView.h"
 #include "ui/ShownRebuild.h"
 #include "workload/PeopleItems.h"
+#include "workload/WorkloadFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,13 @@ TEST_P(HiddenPagesTest, AHiddenPageRebuildsOnlyWhenShownAndThenShowsTheChange)
     const Case c = GetParam();
     HostedPage shown = make(c);
     ASSERT_TRUE(shown.page);
-    auto *rebuild = shown.page->findChild<ShownRebuild *>();
+    // The page's own, not that of a frame around it (which follows the workload alone).
+    ShownRebuild *rebuild = nullptr;
+    for (ShownRebuild *each : shown.page->findChildren<ShownRebuild *>())
+        if (!qobject_cast<WorkloadFrame *>(each->parent())) {
+            rebuild = each;
+            break;
+        }
     ASSERT_NE(rebuild, nullptr) << "the page follows its stores through a ShownRebuild";
     const QStringList before = settled(*shown.page);
 

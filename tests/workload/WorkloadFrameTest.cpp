@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class WorkloadFrameTest : public SimFixture<IssueListFixture>
@@ -139,6 +141,74 @@ TEST_F(WorkloadFrameTest, ThePeopleTabHasNoBadgesAndListsThePeople)
     ASSERT_TRUE(m_opened.has_value());
     EXPECT_EQ(*m_opened, DetailSelection(PersonSelection{QStringLiteral("ana")}));
     EXPECT_EQ(PeopleModel::inFlightText(2, 1, 1), QStringLiteral("2 PRs · 1 review · 1 issue in progress"));
+}
+
+TEST_F(WorkloadFrameTest, AFrameHiddenBehindAnotherPageFollowsTheWorkloadWhenShownAgain)
+{
+    struct Case
+    {
+        const char *name;
+        bool remakes;
+        //! What the hidden frame hears: a new snapshot, or another team for its page.
+        std::function<void(WorkloadFrame &)> change;
+        int pagesWhileHidden; //!< pages made once the change is heard, before the frame shows again
+        int pagesOnShow;      //!< and once it shows again
+        int peopleOnShow;     //!< the people its page lists then
+    };
+    const auto newSnapshot = [this](WorkloadFrame &) {
+        m_orgs.removeSnapshots();
+        setMembers({Person{QStringLiteral("ana"), std::nullopt, std::nullopt},
+                    Person{QStringLiteral("bo"), std::nullopt, std::nullopt}});
+    };
+    const QList<Case> cases{
+        {"a page that follows the workload itself", false, newSnapshot, 1, 1, 2},
+        {"a page remade for each workload", true, newSnapshot, 1, 2, 2},
+        {"another team, remade", true, [](WorkloadFrame &frame) { frame.setTeamID(QStringLiteral("T9")); }, 1, 2, 1},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        m_pagesMade = 0;
+        m_orgs.removeSnapshots();
+        setMembers({Person{QStringLiteral("ana"), std::nullopt, std::nullopt}});
+        QWidget window;
+        window.resize(600, 400);
+        auto *shown = frame(pageids::repositories).release();
+        shown->setParent(&window);
+        shown->resize(600, 400);
+        shown->setRemakesPage(each.remakes);
+        window.show();
+        ASSERT_TRUE(shown->isVisible());
+        ASSERT_EQ(m_pagesMade, 1);
+        ASSERT_EQ(shown->badges().size(), 5);
+        const QList<CountBadge *> badges = shown->badges();
+
+        // Another page in front: the change is noted, and nothing is made or counted again for it.
+        shown->hide();
+        each.change(*shown);
+        EXPECT_EQ(m_pagesMade, each.pagesWhileHidden);
+        EXPECT_EQ(shown->badges(), badges) << "the header is counted again only when shown";
+        const auto *kept = qobject_cast<PeoplePage *>(shown->page());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->model().rowCount(), 1) << "nor is its list read again";
+
+        // Back in front: its first frame shows the change.
+        shown->show();
+        EXPECT_EQ(m_pagesMade, each.pagesOnShow);
+        auto *people = qobject_cast<PeoplePage *>(shown->page());
+        ASSERT_NE(people, nullptr);
+        EXPECT_EQ(people->model().rowCount(), each.peopleOnShow);
+        EXPECT_NE(shown->badges(), badges);
+        EXPECT_EQ(shown->badges().size(), 5);
+
+        // Shown, it follows a change at once, as before.
+        m_orgs.removeSnapshots();
+        setMembers({Person{QStringLiteral("cy"), std::nullopt, std::nullopt}});
+        EXPECT_EQ(m_pagesMade, each.pagesOnShow + (each.remakes ? 1 : 0));
+        people = qobject_cast<PeoplePage *>(shown->page());
+        ASSERT_NE(people, nullptr);
+        EXPECT_EQ(people->model().rowCount(), 1);
+        EXPECT_EQ(people->model().rows().first().login, QStringLiteral("cy"));
+    }
 }
 
 struct PickerCase

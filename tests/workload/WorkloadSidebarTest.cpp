@@ -274,6 +274,45 @@ TEST_F(WorkloadSidebarTest, AheadANewSnapshotsWorkloadsAreMadeOnAWorkerAndSignal
     EXPECT_EQ(m_cache.numberings(), 2);
 }
 
+TEST_F(WorkloadSidebarTest, AheadATeamFirstReadWhileTheWorkerRunsReadsTheSnapshotBeforeUntilItsOwnLands)
+{
+    m_cache.setWorksAhead(true);
+    const QString core = QStringLiteral("T1");
+    setSnapshot();
+    ASSERT_EQ(m_cache.workload(acme)->openPullRequests().size(), 3);
+    ASSERT_EQ(m_cache.computations(), 1);
+
+    m_orgs.removeSnapshots();
+    QSignalSpy changed(&m_cache, &WorkloadCache::changed);
+    // The team's page is opened in the turn the new snapshot lands, its worker under way.
+    qsizetype teamOpenInTurn = -1;
+    int madeHereInTurn = -1;
+    QObject::connect(&m_orgs, &OrgStore::snapshotChanged, &m_cache, [&](const QString &org) {
+        if (org != acme)
+            return;
+        const std::optional<Workload> team = m_cache.workload(acme, core);
+        teamOpenInTurn = team ? team->openPullRequests().size() : -1;
+        madeHereInTurn = m_cache.computations() - m_cache.preparedComputations();
+    });
+    // ana's older pull request was merged.
+    setSnapshot([](OrgSnapshot &snapshot) { snapshot.openPullRequests.removeFirst(); });
+    // Not waited for: the team as the snapshot before had it, made here from its numbers.
+    EXPECT_EQ(teamOpenInTurn, 2);
+    EXPECT_EQ(madeHereInTurn, 2);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 2) << "kept until the new one lands";
+
+    // The worker lands, then the team's own, made on a worker from the new snapshot: one signal.
+    settleWorkers();
+    settleWorkers();
+    EXPECT_EQ(heard(changed), QStringList{acme});
+    EXPECT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 1);
+    EXPECT_EQ(m_cache.workload(acme)->openPullRequests().size(), 2);
+    EXPECT_EQ(m_cache.computations() - m_cache.preparedComputations(), 2) << "nothing more made here";
+    EXPECT_EQ(m_cache.preparedComputations(), 2);
+    EXPECT_EQ(m_cache.numberings(), 2);
+}
+
 TEST_F(WorkloadSidebarTest, AheadAResultOvertakenBeforeItLandsNeverReplacesTheNewerOne)
 {
     struct Case
