@@ -195,17 +195,33 @@ ProjectItem projectItem(const RawItem &raw)
 
 } // namespace
 
-QCoro::Task<QList<ProjectItem>> fetchProjectItems(GitHubAPI api, QString issueId, RequestContext ctx)
+namespace {
+
+constexpr json::KeyPath itemsPath{"node?.projectItems?"};
+
+QList<ProjectItem> projectItems(const std::optional<Connection<RawItem>> &items)
 {
-    auto sending = github::graphQLRetryingAt<Connection<RawItem>, "node?.projectItems?", NullOnError::IsNone>(api,
-        query, QJsonObject{{QStringLiteral("id"), issueId}}, std::move(ctx));
-    const std::optional<Connection<RawItem>> items = co_await std::move(sending);
     QList<ProjectItem> out;
     if (!items)
-        co_return out;
+        return out;
+    out.reserve(items->nodes.size());
     for (const RawItem &raw : items->nodes)
         out.append(projectItem(raw));
-    co_return out;
+    return out;
+}
+
+} // namespace
+
+QList<ProjectItem> readProjectItems(const json::Value &data)
+{
+    return projectItems(json::at<itemsPath, Connection<RawItem>>(data));
+}
+
+QCoro::Task<QList<ProjectItem>> fetchProjectItems(GitHubAPI api, QString issueId, RequestContext ctx)
+{
+    auto sending = github::graphQLRetryingAt<Connection<RawItem>, itemsPath, NullOnError::IsNone>(api,
+        query, QJsonObject{{QStringLiteral("id"), issueId}}, std::move(ctx));
+    co_return projectItems(co_await std::move(sending));
 }
 
 } // namespace projectitems

@@ -94,6 +94,7 @@ struct OrgProject
     QString title;
 
     friend bool operator==(const OrgProject &, const OrgProject &) = default;
+    friend size_t qHash(const OrgProject &p, size_t seed = 0) noexcept { return qHashMulti(seed, p.id, p.number, p.title); }
 
     static constexpr auto fields = std::tuple{json::field("id", &OrgProject::id), json::field("number", &OrgProject::number),
                                               json::field("title", &OrgProject::title)};
@@ -102,6 +103,10 @@ struct OrgProject
 namespace projectitems {
 
 extern const QString query;
+
+//! The boards in a reply's data, in its order; none when the node is no issue. A board item
+//! that does not read fails the whole reply (json::DecodeError); an odd field or value drops only itself.
+QList<ProjectItem> readProjectItems(const json::Value &data);
 
 //! The boards issue `issueId` (a node id) is on, at most 10, read fresh: never cached.
 QCoro::Task<QList<ProjectItem>> fetchProjectItems(GitHubAPI api, QString issueId, RequestContext ctx = {});

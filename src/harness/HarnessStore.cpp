@@ -391,7 +391,9 @@ QCoro::Task<> HarnessStore::fetch(QString org, HarnessConfig harness, GitHubAPI 
             Q_EMIT loadingChanged(org, repo);
         Q_EMIT fetchEnded(k);
     });
-    auto reading = fetchHarnessIndex(api, harness, m_indexes.value(k), now(), m_lifetime);
+    auto reading = fetchHarnessIndex(api, harness, m_indexes.value(k), [self = QPointer<HarnessStore>(this)] {
+        return self ? self->now() : QDateTime::currentDateTimeUtc();
+    }, m_lifetime);
     auto fetching = work.then(
         std::move(reading),
         [&](HarnessIndex fresh) {
@@ -578,8 +580,8 @@ struct Parsing
 } // namespace
 
 QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness,
-                                            std::shared_ptr<const HarnessIndex> previous, QDateTime now,
-                                            CancellationToken token)
+                                            std::shared_ptr<const HarnessIndex> previous,
+                                            std::function<QDateTime()> now, CancellationToken token)
 {
     const auto parts = harnessgithub::ownerAndName(harness.repo);
     if (!parts)
@@ -600,7 +602,7 @@ QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness
     }
     if (basis && basis->commit == head.oid && sameBranch(basis->requestedBranch, harness.branch) && basis->dataFiles
         && basis->parserVersion) {
-        basis->fetchedAt = now;
+        basis->fetchedAt = now();
         co_return std::move(*basis);
     }
 
@@ -683,7 +685,7 @@ QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness
     index.requestedBranch = harness.branch;
     index.branch = head.name;
     index.commit = head.oid;
-    index.fetchedAt = now;
+    index.fetchedAt = now();
     index.documents = std::move(documents);
     index.dataFiles = std::move(dataFiles);
     co_return index;

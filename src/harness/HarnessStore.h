@@ -190,8 +190,10 @@ QList<HarnessConfig> configured(const OrgConfigStore &configs, const QString &or
 } // namespace harness
 
 //! Reads one harness branch into a new index, reusing what `previous` holds for unchanged blobs.
+//! The index's fetch time is read from `now` once the index is complete, so a long read does not
+//! start its ten fresh minutes early.
 //! Throws APIError (a repository text that is not owner/name: APIError::graphQL with its sentence),
 //! or CancelledError once `token` is cancelled.
 QCoro::Task<HarnessIndex> fetchHarnessIndex(GitHubAPI api, HarnessConfig harness,
-                                            std::shared_ptr<const HarnessIndex> previous, QDateTime now,
-                                            CancellationToken token = {});
+                                            std::shared_ptr<const HarnessIndex> previous,
+                                            std::function<QDateTime()> now, CancellationToken token = {});

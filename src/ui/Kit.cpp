@@ -356,6 +356,14 @@ void prominent(QPushButton *button, bool large)
     button->setProperty("prominent", true);
     const QColor fill = theme::color(ThemeColor::Accent);
     const QColor text = theme::color(ThemeColor::TextOnAccent);
+    // The tertiary colour is translucent: name() alone would drop its alpha and paint the
+    // disabled button solid black, as if it could be pressed.
+    const QColor tertiary = theme::color(ThemeColor::TextTertiary);
+    const QString faint = QStringLiteral("rgba(%1,%2,%3,%4)")
+                              .arg(tertiary.red())
+                              .arg(tertiary.green())
+                              .arg(tertiary.blue())
+                              .arg(tertiary.alpha());
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: none;"
                                          " border-radius: %3px; padding: %4px %5px; }"
                                          "QPushButton:hover { background-color: %6; }"
@@ -365,7 +373,7 @@ void prominent(QPushButton *button, bool large)
                               .arg(theme::radius::medium)
                               .arg(large ? theme::spacing::compact : theme::spacing::small)
                               .arg(large ? theme::spacing::large : theme::spacing::medium)
-                              .arg(fill.lighter(108).name(), fill.darker(115).name(), theme::color(ThemeColor::TextTertiary).name()));
+                              .arg(fill.lighter(108).name(), fill.darker(115).name(), faint));
     if (large)
         button->setMinimumHeight(32);
 }

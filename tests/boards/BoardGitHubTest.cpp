@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonObject>
 #include <QTimeZone>
 
@@ -481,3 +482,146 @@ TEST(BoardWriteTextTest, NumbersAndDaysAreWrittenAsPicked)
 }
 
 } // namespace
+
+TEST(IssueBoardsReadTest, FieldsAndValuesConvertAsSentAndOddOnesDropOnlyThemselves)
+{
+    const QByteArray data = R"({"node": {"projectItems": {"nodes": [
+        {"id": "PVTI_1", "project": {"id": "PVT_1", "number": 4, "title": "Roadmap", "fields": {"nodes": [
+            {"__typename": "ProjectV2Field", "id": "F_title", "name": "Title", "dataType": "TITLE"},
+            {"__typename": "ProjectV2Field", "id": "F_notes", "name": "Notes", "dataType": "TEXT"},
+            {"__typename": "ProjectV2Field", "id": "F_lower", "name": "Lower", "dataType": "text"},
+            {"__typename": "ProjectV2Field", "id": "F_est", "name": "Estimate", "dataType": "NUMBER"},
+            {"__typename": "ProjectV2Field", "id": "F_due", "name": "Due", "dataType": "DATE"},
+            {"__typename": "ProjectV2Field", "name": "No id", "dataType": "TEXT"},
+            {"__typename": "ProjectV2SingleSelectField", "id": "F_st", "name": "Status", "dataType": "SINGLE_SELECT",
+             "options": [{"id": "o2", "name": "Todo"}, {"id": "o1", "name": "Done"}]},
+            {"__typename": "ProjectV2SingleSelectField", "id": "F_bare", "name": "Bare", "dataType": "SINGLE_SELECT"},
+            {"__typename": "ProjectV2SingleSelectField", "id": "F_bad", "name": "Broken", "dataType": "SINGLE_SELECT",
+             "options": [{"id": "o9"}]},
+            {"__typename": "ProjectV2IterationField", "id": "F_sp", "name": "Sprint", "dataType": "ITERATION",
+             "configuration": {"iterations": [{"id": "i4", "title": "Later", "startDate": "2024-04-01"},
+                                              {"id": "i3", "title": "Now", "startDate": "2024-03-01"}],
+                               "completedIterations": [{"id": "i1", "title": "First", "startDate": "2024-01-01"},
+                                                       {"id": "i2", "title": "Second"},
+                                                       {"id": "i0", "title": "Odd", "startDate": "someday"}]}},
+            {"__typename": "ProjectV2IterationField", "id": "F_open", "name": "Cycle", "dataType": "ITERATION",
+             "configuration": {"iterations": [{"id": "c1", "title": "One", "startDate": "2024-05-06"}]}},
+            {"__typename": "ProjectV2IterationField", "id": "F_unset", "name": "Unset", "dataType": "ITERATION"},
+            {"__typename": "ProjectV2IterationField", "id": "F_cfg", "name": "No list", "dataType": "ITERATION",
+             "configuration": {"completedIterations": []}}
+        ]}},
+         "fieldValues": {"nodes": [
+            {"__typename": "ProjectV2ItemFieldTextValue", "text": "Title text", "field": {"id": "F_title"}},
+            {"__typename": "ProjectV2ItemFieldTextValue", "text": "first", "field": {"id": "F_notes"}},
+            {"__typename": "ProjectV2ItemFieldTextValue", "text": "second", "field": {"id": "F_notes"}},
+            {"__typename": "ProjectV2ItemFieldTextValue", "text": "lost", "field": {}},
+            {"__typename": "ProjectV2ItemFieldTextValue", "text": "lost too"},
+            {"text": "no type name", "field": {"id": "F_lower"}},
+            {"__typename": "ProjectV2ItemFieldNumberValue", "number": 2.5, "field": {"id": "F_est"}},
+            {"__typename": "ProjectV2ItemFieldDateValue", "date": "not a day", "field": {"id": "F_due"}},
+            {"__typename": "ProjectV2ItemFieldSingleSelectValue", "optionId": "o1", "iterationId": "i3", "field": {"id": "F_st"}},
+            {"__typename": "ProjectV2ItemFieldIterationValue", "iterationId": "i3", "field": {"id": "F_sp"}},
+            {"__typename": "ProjectV2ItemFieldIterationValue", "iterationId": "c1", "field": {"id": "F_open"}}
+         ]}},
+        {"id": "PVTI_2", "project": {"id": "PVT_2", "number": 9, "title": "Ops", "fields": {"nodes": [
+            {"__typename": "ProjectV2Field", "id": "F_due2", "name": "Due", "dataType": "DATE"}]}},
+         "fieldValues": {"nodes": [
+            {"__typename": "ProjectV2ItemFieldDateValue", "date": "2025-02-03", "field": {"id": "F_due2"}}]}}
+    ]}}})";
+    EXPECT_EQ(projectitems::query.size(), 1342);
+    EXPECT_EQ(projectitems::query.split(u'\n').size(), 37);
+    EXPECT_FALSE(projectitems::query.endsWith(u'\n'));
+    const json::Document document = json::parse(data);
+    const QList<ProjectItem> items = projectitems::readProjectItems(document.root());
+    ASSERT_EQ(items.size(), 2);
+    const ProjectItem &roadmap = items.at(0);
+    EXPECT_EQ(roadmap.id, QStringLiteral("PVTI_1"));
+    EXPECT_EQ(roadmap.projectID, QStringLiteral("PVT_1"));
+    EXPECT_EQ(roadmap.projectNumber, 4);
+    EXPECT_EQ(roadmap.projectTitle, QStringLiteral("Roadmap"));
+
+    // Built-in and unknown data types, a lower-case type, a field without id and one whose option
+    // has no name are left out; the rest keep the board's order.
+    QStringList names;
+    for (const ProjectField &field : roadmap.fields)
+        names.append(field.name);
+    EXPECT_EQ(names, (QStringList{"Notes", "Estimate", "Due", "Status", "Bare", "Sprint", "Cycle", "Unset"}));
+    const auto field = [&roadmap](const char *name) {
+        for (const ProjectField &f : roadmap.fields)
+            if (f.name == QLatin1String(name))
+                return f;
+        ADD_FAILURE() << name;
+        return ProjectField{};
+    };
+    const auto optionsOf = [](const ProjectField &f) {
+        QStringList out;
+        for (const ProjectFieldOption &o : f.options)
+            out.append(o.id + u'=' + o.name + u'@' + (o.start ? o.start->toString(Qt::ISODate) : QStringLiteral("-")));
+        return out;
+    };
+
+    struct Row
+    {
+        const char *field;
+        ProjectField::Kind kind;
+        QStringList options;
+        std::optional<ProjectFieldValue> value;
+    };
+    const Row rows[] = {
+        {"Notes", ProjectField::Kind::Text, {}, ProjectFieldValue::text(QStringLiteral("second"))},
+        {"Estimate", ProjectField::Kind::Number, {}, ProjectFieldValue::number(2.5)},
+        {"Due", ProjectField::Kind::Date, {}, std::nullopt},
+        {"Status", ProjectField::Kind::SingleSelect, {"o2=Todo@-", "o1=Done@-"}, ProjectFieldValue::option(QStringLiteral("o1"))},
+        {"Bare", ProjectField::Kind::SingleSelect, {}, std::nullopt},
+        {"Sprint", ProjectField::Kind::Iteration,
+         {"i4=Later@2024-04-01", "i3=Now@2024-03-01", "i1=First@2024-01-01", "i2=Second@-", "i0=Odd@-"},
+         ProjectFieldValue::option(QStringLiteral("i3"))},
+        {"Cycle", ProjectField::Kind::Iteration, {"c1=One@2024-05-06"}, ProjectFieldValue::option(QStringLiteral("c1"))},
+        {"Unset", ProjectField::Kind::Iteration, {}, std::nullopt},
+    };
+    for (const Row &row : rows) {
+        const ProjectField f = field(row.field);
+        EXPECT_EQ(f.kind, row.kind) << row.field;
+        EXPECT_EQ(optionsOf(f), row.options) << row.field;
+        EXPECT_EQ(f.value, row.value) << row.field;
+    }
+    EXPECT_EQ(field("Status").id, QStringLiteral("F_st"));
+
+    ASSERT_EQ(items.at(1).fields.size(), 1);
+    EXPECT_EQ(items.at(1).fields.first().value, ProjectFieldValue::date(QDate(2025, 2, 3)));
+}
+
+TEST(IssueBoardsReadTest, NoIssueMeansNoBoardsAndAnUnreadableItemFailsTheReply)
+{
+    const auto read = [](const char *data) {
+        const json::Document document = json::parse(QByteArray(data));
+        return projectitems::readProjectItems(document.root());
+    };
+    for (const char *empty : {R"({"node": null})", R"({})", R"({"node": {}})", R"({"node": {"projectItems": null}})",
+                              R"({"node": {"projectItems": {"nodes": []}}})"})
+        EXPECT_TRUE(read(empty).isEmpty()) << empty;
+    for (const char *bad : {R"({"node": {"projectItems": {"nodes": [null]}}})",
+                            R"({"node": {"projectItems": {"nodes": [{"id": "PVTI_1", "project": null, "fieldValues": {"nodes": []}}]}}})",
+                            R"({"node": {"projectItems": {"nodes": [{"id": "PVTI_1", "project": {"id": "P", "number": 1, "title": "T", "fields": {"nodes": []}}}]}}})"})
+        EXPECT_THROW(read(bad), json::DecodeError) << bad;
+}
+
+TEST(IssueBoardsReadTest, OptionsValuesAndBoardsCompareByEveryPart)
+{
+    const ProjectFieldOption plain{QStringLiteral("i1"), QStringLiteral("Sprint"), std::nullopt};
+    const ProjectFieldOption started{QStringLiteral("i1"), QStringLiteral("Sprint"), QDate(2024, 3, 1)};
+    EXPECT_NE(plain, started);
+    EXPECT_EQ(started, (ProjectFieldOption{QStringLiteral("i1"), QStringLiteral("Sprint"), QDate(2024, 3, 1)}));
+    EXPECT_EQ(QSet<ProjectFieldOption>({plain, started, plain}).size(), 2);
+
+    EXPECT_NE(ProjectFieldValue::text(QStringLiteral("o1")), ProjectFieldValue::option(QStringLiteral("o1")));
+    EXPECT_EQ(ProjectFieldValue::number(1.5), ProjectFieldValue::number(1.5));
+    EXPECT_EQ(ProjectFieldValue::date(QDate(2025, 2, 3)), ProjectFieldValue::date(QDate::fromString(QStringLiteral("2025-02-03"), Qt::ISODate)));
+
+    const OrgProject board{QStringLiteral("PVT_1"), 4, QStringLiteral("Roadmap")};
+    EXPECT_EQ(QSet<OrgProject>({board, board, OrgProject{QStringLiteral("PVT_1"), 4, QStringLiteral("Other")}}).size(), 2);
+    const json::Document extra = json::parse(QByteArray(R"({"id": "PVT_1", "number": 4, "title": "Roadmap", "url": "x"})"));
+    EXPECT_EQ(extra.root().as<OrgProject>(), board);
+    const json::Document untitled = json::parse(QByteArray(R"({"id": "PVT_1", "number": 4})"));
+    EXPECT_THROW(untitled.root().as<OrgProject>(), json::DecodeError);
+}

@@ -221,6 +221,23 @@ TEST_F(HarnessStoreSimTest, AFirstReadFillsTheIndexAndItsFileAndAnUnchangedHeadC
     EXPECT_EQ(logSize(), mark + 1);
 }
 
+// The ten fresh minutes start when the index is complete, not when its read began.
+TEST_F(HarnessStoreSimTest, AnIndexIsStampedWhenItsReadEnds)
+{
+    // A clock that moves one second with every request the simulated GitHub has logged.
+    const QDateTime start = m_now;
+    m_store->setClock([this, start] { return start.addSecs(logSize()); });
+    refresh(config());
+    const auto index = m_store->index(acme, config());
+    ASSERT_NE(index, nullptr) << m_store->error(acme, harnessRepo).value_or(QString()).toStdString();
+    EXPECT_EQ(index->fetchedAt, start.addSecs(logSize())) << "after the head, tree and blob requests";
+
+    // An unchanged head is stamped after its one request too.
+    m_store->setClock([this, start] { return start.addSecs(HarnessStore::freshSeconds + logSize()); });
+    refresh(config());
+    EXPECT_EQ(m_store->index(acme, config())->fetchedAt, start.addSecs(HarnessStore::freshSeconds + logSize()));
+}
+
 TEST_F(HarnessStoreSimTest, AReadThatFindsNothingNewSaysNothingAndAMovedHeadSaysSoOnce)
 {
     int heard = 0;

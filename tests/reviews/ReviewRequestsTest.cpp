@@ -376,3 +376,36 @@ TEST(OwnCommentCardTest, RemovesOnlyItsComment)
 }
 
 } // namespace
+
+TEST(ReviewRequestsSection, ALongTitleStaysOnOneLineCutWithAnEllipsisAndShowsWholeOnHover)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    WatchPullRequest pull = request(QStringLiteral("PR_1"), QStringLiteral("acme/api"), QStringLiteral("niko"));
+    pull.title = QStringLiteral("Make the export of invoices split by customer and by month ").repeated(6).trimmed();
+    const std::unique_ptr<ReviewWatcher> watcher = checkedWatcher(preferences, {pull});
+    QList<QUrl> opened;
+    reviews::ReviewRequestsSection section(*watcher, store, QStringLiteral("acme"),
+                                           {{}, {}, [&opened](const QUrl &url) { opened.append(url); }});
+    section.resize(700, section.sizeHint().height());
+    section.show();
+    QApplication::processEvents();
+    ASSERT_EQ(section.rows().size(), 1);
+    EXPECT_LE(section.minimumSizeHint().width(), 700) << "the title does not widen the page";
+    auto *title = section.rows()[0]->findChild<QLabel *>(QStringLiteral("requestTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_LE(title->geometry().right(), section.rows()[0]->width());
+    EXPECT_TRUE(title->text().contains(u'…')) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), pull.title);
+    EXPECT_EQ(title->sizeHint().height(), title->fontMetrics().height()) << "one line";
+
+    // The cut title is still the link to the pull request.
+    Q_EMIT title->linkActivated(pull.url.toString());
+    EXPECT_EQ(opened, QList<QUrl>{pull.url});
+
+    // Wide enough, it stands whole with no tooltip.
+    section.resize(4000, section.height());
+    QApplication::processEvents();
+    EXPECT_FALSE(title->text().contains(u'…'));
+    EXPECT_TRUE(title->toolTip().isEmpty());
+}

@@ -403,6 +403,15 @@ TEST_F(ActivityViews, ThePlanSheetReadsTheFileWhereTheSessionRuns)
         EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("login.md"));
     }
     {
+        // An empty plan is a page with nothing on it, not a failure.
+        const QString empty = home.path() + QStringLiteral("/plans/empty.md");
+        files::writeAtomically(empty, QByteArray());
+        PlanSheet sheet(session, empty);
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isReading(); }));
+        EXPECT_EQ(sheet.text(), QString());
+        EXPECT_FALSE(sheet.error());
+    }
+    {
         PlanSheet sheet(session, home.path() + QStringLiteral("/gone.md"));
         ASSERT_TRUE(waitUntil([&] { return !sheet.isReading(); }));
         ASSERT_TRUE(sheet.error());

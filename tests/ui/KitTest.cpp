@@ -722,3 +722,34 @@ TEST(Kit, ACentredColumnsWrappingLabelMadeEmptyShowsEveryLineOfItsLaterText)
     EXPECT_GT(sentence->heightForWidth(sentence->width()), sentence->fontMetrics().lineSpacing()) << "more than one line there";
     EXPECT_GE(sentence->height(), sentence->heightForWidth(sentence->width())) << "every line shows";
 }
+
+// A prominent button that cannot be pressed must not look like one that can: its faint fill
+// keeps its translucency instead of turning solid black.
+TEST(Kit, ADisabledProminentButtonIsDrawnFaintNotSolid)
+{
+    QWidget window;
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    window.setPalette(palette);
+    auto *layout = new QHBoxLayout(&window);
+    auto *button = new QPushButton(QStringLiteral("Add"), &window);
+    kit::prominent(button);
+    layout->addWidget(button);
+    window.resize(200, 60);
+    window.show();
+    QApplication::processEvents();
+
+    const auto fillAt = [&] {
+        // Just inside the rounded corner's reach, left of the text.
+        const QPoint at = button->geometry().topLeft() + QPoint(6, button->height() / 2);
+        return window.grab().toImage().pixelColor(at);
+    };
+    const QColor enabled = fillAt();
+    EXPECT_EQ(enabled.rgb(), theme::color(ThemeColor::Accent).rgb());
+    button->setEnabled(false);
+    QApplication::processEvents();
+    const QColor disabled = fillAt();
+    EXPECT_NE(disabled.rgb(), enabled.rgb());
+    EXPECT_GT(disabled.lightness(), 120) << disabled.name().toStdString();
+}

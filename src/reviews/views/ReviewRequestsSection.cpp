@@ -36,6 +36,53 @@ protected:
     }
 };
 
+// The title as a link on one line: cut with "…" to the width it is given and whole on hover. It
+// asks for no more than an ellipsis, so a long title never widens the page.
+class TitleLink final : public QLabel
+{
+public:
+    TitleLink(QString title, QUrl url, QWidget *parent)
+        : QLabel(parent)
+        , m_title(std::move(title))
+        , m_url(std::move(url))
+    {
+        kit::setTextStyle(this, TextStyle::Body, ThemeColor::TextPrimary);
+        setTextFormat(Qt::RichText);
+        setWordWrap(false);
+        fit();
+    }
+
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(m_title) + 1, fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("…")), fontMetrics().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        const QString shown = fontMetrics().elidedText(m_title, Qt::ElideRight, contentsRect().width());
+        const QString text = QStringLiteral("<a href=\"%1\">%2</a>").arg(m_url.toString().toHtmlEscaped(), shown.toHtmlEscaped());
+        if (text != this->text())
+            setText(text);
+        setToolTip(shown == m_title ? QString() : m_title);
+    }
+
+    QString m_title;
+    QUrl m_url;
+};
+
 } // namespace
 
 ReviewRequestsSection::ReviewRequestsSection(ReviewWatcher &watcher, SessionStore &store, QString org, Actions actions, QWidget *parent)
@@ -130,10 +177,8 @@ QWidget *ReviewRequestsSection::makeRow(const WatchPullRequest &pull, const Show
     line->addWidget(eye);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel *title = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, row);
+    auto *title = new TitleLink(pull.title, pull.url, row);
     title->setObjectName(QStringLiteral("requestTitle"));
-    title->setTextFormat(Qt::RichText);
-    title->setText(shown.title);
     connect(title, &QLabel::linkActivated, this, [this](const QString &link) {
         if (m_actions.openUrl)
             m_actions.openUrl(QUrl(link));
