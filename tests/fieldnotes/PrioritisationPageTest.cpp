@@ -195,6 +195,9 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     EXPECT_EQ(p->figures().overdueCount, 1);
 
     ASSERT_TRUE(p->triageButton());
+    EXPECT_EQ(p->triageButton()->text(), QStringLiteral("Triage"));
+    EXPECT_EQ(p->triageButton()->property("symbol").toString(), QStringLiteral("sparkle"));
+    EXPECT_FALSE(p->triageButton()->icon().isNull());
     p->triageButton()->click();
     EXPECT_EQ(m_triaged, QStringList{QStringLiteral("I1")});
 
