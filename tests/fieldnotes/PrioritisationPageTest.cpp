@@ -727,6 +727,7 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->id, p->triageList().first()->id);
     EXPECT_TRUE(row->caption.contains(QStringLiteral("Not on the board"))) << row->caption.toStdString();
+    EXPECT_TRUE(row->titleColor == ThemeColor::TextPrimary) << "a title, not a link";
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_TRUE(m_opened.first().contains(QString::number(p->triageList().first()->number))) << m_opened.first().toStdString();

@@ -358,6 +358,7 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const QString &org, const Is
     PrioritisationIssueRow row;
     row.id = record.id;
     row.title = record.title;
+    row.titleColor = ThemeColor::TextPrimary;
     row.url = record.url.toUrl();
     row.destination = selectionOf(org, record.id, record.number, record.title, record.repo, row.url);
     row.caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
