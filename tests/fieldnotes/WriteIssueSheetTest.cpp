@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -198,6 +199,28 @@ TEST_F(WriteIssueSheetTest, APrefilledTitleKeepsTheNotesLineBreaksAndIsSentWithT
     ASSERT_EQ(m_sent.size(), 1);
     EXPECT_EQ(m_sent.first(), QStringLiteral("acme/api|Exports fail\nfor Globex|"));
     EXPECT_EQ(m_created.first().title, QStringLiteral("Exports fail\nfor Globex"));
+}
+
+TEST_F(WriteIssueSheetTest, TheDescriptionShowsSixLinesAndGrowsToSixteen)
+{
+    auto s = sheet(QString());
+    s->show();
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    QPlainTextEdit *body = s->descriptionField();
+    const int line = body->fontMetrics().lineSpacing();
+    const auto heightFor = [body](int lines) {
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(QStringLiteral("line"));
+        body->setPlainText(text.join(u'\n'));
+        QCoreApplication::processEvents();
+        return body->height();
+    };
+    const int six = heightFor(1);
+    EXPECT_EQ(heightFor(6), six) << "at least six lines";
+    EXPECT_EQ(heightFor(10), six + 4 * line);
+    EXPECT_EQ(heightFor(16), six + 10 * line);
+    EXPECT_EQ(heightFor(30), six + 10 * line) << "at most sixteen; past that it scrolls";
 }
 
 TEST_F(WriteIssueSheetTest, ADraftEndingAfterTheSheetClosedLeavesItBe)

@@ -9,6 +9,7 @@
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -57,8 +58,10 @@ WriteIssueSheet::WriteIssueSheet(Inputs inputs, QWidget *parent)
     m_title = new QLineEdit(prefilledTitle(m_in.note.text));
     form->addRow(QStringLiteral("Title"), m_title);
     m_body = new QPlainTextEdit(m_in.note.text);
-    m_body->setMinimumHeight(m_body->fontMetrics().lineSpacing() * 6 + 12);
-    m_body->setMaximumHeight(m_body->fontMetrics().lineSpacing() * 16 + 12);
+    // Grows with its text from 6 lines to 16; past that it scrolls.
+    kit::fitToLines(m_body, 16, 6);
+    connect(m_body->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_body,
+            [body = m_body] { kit::fitToLines(body, 16, 6); });
     form->addRow(QStringLiteral("Description"), m_body);
     m_labels = new QLineEdit;
     m_labels->setPlaceholderText(QStringLiteral("bug, customer"));
