@@ -9,6 +9,7 @@
 #include "ui/Kit.h"
 #include "ui/ScreenFit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFontDatabase>
@@ -91,7 +92,10 @@ HarnessDocumentEditor::HarnessDocumentEditor(HarnessStore &store, QString org, H
     m_summary = new QPlainTextEdit(fields);
     m_summary->setPlaceholderText(QStringLiteral("A sentence or two for deciding whether to open it"));
     m_summary->setTabChangesFocus(true);
-    m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 4 + 12);
+    // Grows downward with its text from one line to four; past that it scrolls.
+    kit::fitToLines(m_summary, 4);
+    connect(m_summary->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_summary,
+            [summary = m_summary] { kit::fitToLines(summary, 4); });
     form->addRow(QStringLiteral("Summary"), m_summary);
     column->addWidget(fields);
 

@@ -42,6 +42,7 @@ public:
     QLineEdit *moduleField() const { return m_module; }
     QLineEdit *fileNameField() const { return m_fileName; }
     QComboBox *statusPicker() const { return m_status; }
+    QPlainTextEdit *summaryField() const { return m_summary; }
     QPlainTextEdit *bodyField() const { return m_body; }
     QPlainTextEdit *askField() const;
     QPushButton *draftButton() const;

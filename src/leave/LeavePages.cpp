@@ -13,6 +13,8 @@
 #include "stats/StatsTable.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
+#include "ui/PinnedHeader.h"
+#include "ui/PinnedSections.h"
 #include "ui/ShownRebuild.h"
 
 #include <QContextMenuEvent>
@@ -499,20 +501,26 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(20, 10, 20, 10);
+    auto *headerRow = new QWidget(this);
+    auto *header = new QHBoxLayout(headerRow);
+    header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(12);
-    m_yearLabel = semibold(kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, this));
-    m_range = kit::label(QString(), TextStyle::Title3, ThemeColor::TextSecondary, this);
+    m_yearLabel = semibold(kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, headerRow));
+    m_range = kit::label(QString(), TextStyle::Title3, ThemeColor::TextSecondary, headerRow);
     header->addWidget(m_yearLabel);
     header->addWidget(m_range);
     header->addStretch(1);
-    m_stepper = new LeaveYearStepper(this);
+    m_stepper = new LeaveYearStepper(headerRow);
+    m_stepper->setFont(theme::font(TextStyle::Body));
     header->addWidget(m_stepper);
-    outer->addLayout(header);
-    outer->addWidget(kit::divider(Qt::Horizontal, this));
+    m_header = new PinnedHeader(headerRow, this);
+    m_headerHolder = new QVBoxLayout;
+    m_headerHolder->setContentsMargins(0, 0, 0, 0);
+    m_headerHolder->addWidget(m_header);
+    outer->addLayout(m_headerHolder);
 
-    // The person's column it stands in scrolls it.
+    // The person's column it stands in scrolls it; the header stays at the column's top (see
+    // pinHeader).
     auto *page = new QWidget(this);
     outer->addWidget(page, 1);
     auto *content = new QVBoxLayout(page);
@@ -586,6 +594,38 @@ PersonLeaveReport::PersonLeaveReport(LeaveEnvironment environment, QString org, 
             refresh();
     });
     refresh();
+}
+
+PersonLeaveReport::~PersonLeaveReport()
+{
+    // A header lifted over the column is the column's child: it goes back into the page first.
+    if (m_pins) {
+        m_pins->clear();
+        delete m_pins;
+    }
+}
+
+void PersonLeaveReport::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    pinHeader();
+}
+
+void PersonLeaveReport::pinHeader()
+{
+    if (m_pins)
+        return;
+    // The scroll area whose column holds the page: the page is put in it after it is made.
+    QScrollArea *area = nullptr;
+    for (QWidget *up = parentWidget(); up && !area; up = up->parentWidget())
+        if (auto *scroll = qobject_cast<QScrollArea *>(up); scroll && scroll->widget() && scroll->widget()->isAncestorOf(this))
+            area = scroll;
+    if (!area)
+        return;
+    m_pins = new PinnedSections(area);
+    m_headerHolder->removeWidget(m_header);
+    m_pins->add(m_header, m_headerHolder);
+    m_pins->update();
 }
 
 LeaveYear PersonLeaveReport::shownYear() const

@@ -13,6 +13,7 @@ class BankHolidayStore;
 class HolidayNotice;
 class OrgConfigStore;
 class PeopleDatesStore;
+class PinnedSections;
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -156,12 +157,16 @@ class PersonLeaveReport final : public QWidget
 
 public:
     PersonLeaveReport(LeaveEnvironment environment, QString org, Person person, QWidget *parent = nullptr);
+    ~PersonLeaveReport() override;
 
     LeaveYear shownYear() const;
     LeaveSummary summary(const LeaveYear &year) const;
     LeaveYearStepper *stepper() const { return m_stepper; }
     QLabel *yearLabel() const { return m_yearLabel; }
     QLabel *rangeLabel() const { return m_range; }
+    //! The band of the year and its stepper; it stays at the top of the scroll area the page
+    //! stands in while the rest scrolls.
+    QWidget *header() const { return m_header; }
     FigureTile *tile(const QString &caption) const;
     QLabel *explanationLabel() const { return m_explanation; }
     MonthChart *chart() const { return m_chart; }
@@ -173,9 +178,13 @@ public:
     //! Removes every absence of the person with `absence`'s id, without asking and without undo.
     void removeAbsence(const Absence &absence);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void refresh();
     WorkingCalendar calendarFor(const LeaveYear &year) const;
+    void pinHeader();
 
     LeaveEnvironment m_env;
     QString m_org;
@@ -184,6 +193,9 @@ private:
     LeaveYearStepper *m_stepper = nullptr;
     QLabel *m_yearLabel = nullptr;
     QLabel *m_range = nullptr;
+    QWidget *m_header = nullptr;
+    QVBoxLayout *m_headerHolder = nullptr;
+    QPointer<PinnedSections> m_pins;
     QList<FigureTile *> m_tiles;
     QLabel *m_explanation = nullptr;
     HolidayNotice *m_notice = nullptr;

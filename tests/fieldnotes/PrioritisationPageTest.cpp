@@ -195,6 +195,9 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     EXPECT_EQ(p->figures().overdueCount, 1);
 
     ASSERT_TRUE(p->triageButton());
+    EXPECT_EQ(p->triageButton()->text(), QStringLiteral("Triage"));
+    EXPECT_EQ(p->triageButton()->property("symbol").toString(), QStringLiteral("sparkle"));
+    EXPECT_FALSE(p->triageButton()->icon().isNull());
     p->triageButton()->click();
     EXPECT_EQ(m_triaged, QStringList{QStringLiteral("I1")});
 
@@ -724,6 +727,7 @@ TEST_F(PrioritisationPageTest, TheTriageListIsOneViewOverItsIssuesWhoseRowsOpenT
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->id, p->triageList().first()->id);
     EXPECT_TRUE(row->caption.contains(QStringLiteral("Not on the board"))) << row->caption.toStdString();
+    EXPECT_TRUE(row->titleColor == ThemeColor::TextPrimary) << "a title, not a link";
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
     ASSERT_EQ(m_opened.size(), 1);
     EXPECT_TRUE(m_opened.first().contains(QString::number(p->triageList().first()->number))) << m_opened.first().toStdString();

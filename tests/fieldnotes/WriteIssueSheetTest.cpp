@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,10 +25,10 @@ using namespace fieldnotes;
 class WriteIssueSheetTest : public IssueListFixture
 {
 protected:
-    std::unique_ptr<WriteIssueSheet> sheet(QString reply)
+    std::unique_ptr<WriteIssueSheet> sheet(QString reply, QString text = QStringLiteral("Exports time out for big accounts"))
     {
         FieldNote note;
-        note.text = QStringLiteral("Exports time out for big accounts");
+        note.text = std::move(text);
         note.customer = QStringLiteral("Globex");
         return std::make_unique<WriteIssueSheet>(WriteIssueSheet::Inputs{
             m_issues, m_configs, acme, note,
@@ -161,6 +162,65 @@ TEST_F(WriteIssueSheetTest, NoHistoryNoRepositoryAndNoBoardToggleWithoutAWorkflo
     EXPECT_TRUE(s->repositoryPicker()->currentText().isEmpty()) << "a repository outside the offered list is refused";
     EXPECT_FALSE(s->createButton()->isEnabled());
     EXPECT_TRUE(s->labelsField()->text().isEmpty());
+}
+
+TEST_F(WriteIssueSheetTest, WhileClaudeDraftsItsProgressRowStandsForTheLastMessage)
+{
+    m_slow = true;
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    auto s = sheet(QStringLiteral("no JSON here"));
+    s->show();
+    EXPECT_TRUE(s->draftingRow()->isVisible());
+    ASSERT_TRUE(s->draftingRow()->findChild<QLabel *>());
+    EXPECT_EQ(s->draftingRow()->findChild<QLabel *>()->text(), QStringLiteral("Claude is drafting it"));
+    EXPECT_FALSE(s->statusLabel()->isVisible()) << "nothing has been said yet";
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    EXPECT_FALSE(s->draftingRow()->isVisible());
+    EXPECT_TRUE(s->statusLabel()->isVisible());
+    EXPECT_EQ(s->statusText(), QStringLiteral("Claude's reply wasn't a draft; write it yourself or draft again."));
+
+    s->draftButton()->click();
+    EXPECT_TRUE(s->draftingRow()->isVisible());
+    EXPECT_FALSE(s->statusLabel()->isVisible()) << "the progress row hides the earlier message";
+    EXPECT_EQ(s->statusText(), QStringLiteral("Claude's reply wasn't a draft; write it yourself or draft again."))
+        << "which stays until the next reply replaces it";
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    EXPECT_TRUE(s->statusLabel()->isVisible());
+}
+
+TEST_F(WriteIssueSheetTest, APrefilledTitleKeepsTheNotesLineBreaksAndIsSentWithThem)
+{
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    auto s = sheet(QString(), QStringLiteral("Exports fail\nfor Globex"));
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    EXPECT_EQ(s->titleField()->text(), QStringLiteral("Exports fail\nfor Globex"));
+    s->createButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_created.isEmpty(); }, 5000));
+    ASSERT_EQ(m_sent.size(), 1);
+    EXPECT_EQ(m_sent.first(), QStringLiteral("acme/api|Exports fail\nfor Globex|"));
+    EXPECT_EQ(m_created.first().title, QStringLiteral("Exports fail\nfor Globex"));
+}
+
+TEST_F(WriteIssueSheetTest, TheDescriptionShowsSixLinesAndGrowsToSixteen)
+{
+    auto s = sheet(QString());
+    s->show();
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    QPlainTextEdit *body = s->descriptionField();
+    const int line = body->fontMetrics().lineSpacing();
+    const auto heightFor = [body](int lines) {
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(QStringLiteral("line"));
+        body->setPlainText(text.join(u'\n'));
+        QCoreApplication::processEvents();
+        return body->height();
+    };
+    const int six = heightFor(1);
+    EXPECT_EQ(heightFor(6), six) << "at least six lines";
+    EXPECT_EQ(heightFor(10), six + 4 * line);
+    EXPECT_EQ(heightFor(16), six + 10 * line);
+    EXPECT_EQ(heightFor(30), six + 10 * line) << "at most sixteen; past that it scrolls";
 }
 
 TEST_F(WriteIssueSheetTest, ADraftEndingAfterTheSheetClosedLeavesItBe)

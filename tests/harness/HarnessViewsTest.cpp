@@ -560,6 +560,25 @@ TEST_F(HarnessViewsTest, TheNewDocumentSheetShowsTheKindsEditor)
     EXPECT_TRUE(promptEditor->skillBoxes().isEmpty()) << "no index: an empty library";
 }
 
+TEST_F(HarnessViewsTest, TheDocumentEditorsSummaryGrowsFromOneLineToFour)
+{
+    HarnessStore store(m_auth);
+    HarnessDocumentEditor editor(store, acme, acmeHarness, HarnessKind::findings, u"Write it."_qs, nullptr);
+    editor.show();
+    QPlainTextEdit *summary = editor.summaryField();
+    const auto heightFor = [summary](const QString &text) {
+        summary->setPlainText(text);
+        QCoreApplication::processEvents();
+        return summary->height();
+    };
+    const int one = heightFor(QString());
+    const int line = summary->fontMetrics().lineSpacing();
+    EXPECT_EQ(heightFor(u"a\nb"_qs), one + line);
+    EXPECT_EQ(heightFor(u"a\nb\nc\nd"_qs), one + 3 * line);
+    EXPECT_EQ(heightFor(u"a\nb\nc\nd\ne\nf"_qs), one + 3 * line) << "past four lines it scrolls";
+    EXPECT_EQ(heightFor(u"a"_qs), one) << "and shrinks back with its text";
+}
+
 TEST_F(HarnessViewsTest, TheSkillEditorSaysWhereItSavesAndRefusesAPathThereAlready)
 {
     write(indexWith({{u"skills/deploy.md"_qs, u"---\nname: deploy\ndescription: Ships it\n---\n# Deploy\n"_qs}}, u"c2"_qs));

@@ -241,6 +241,16 @@ TEST_F(InvestmentSettingsViewTest, SwatchesTargetAndDeleteWithTheHandChoices)
     settle();
     EXPECT_GT(description->height(), oneLine + description->fontMetrics().lineSpacing());
 
+    // A description that wraps when the sheet opens shows all its lines.
+    InvestmentCategory described = second;
+    described.details = QStringLiteral("Making existing features better: performance, reliability, security, refactoring. ").repeated(3);
+    auto opened = editor(described);
+    opened->show();
+    settle();
+    auto *wrapped = opened->findChild<QPlainTextEdit *>(QStringLiteral("investmentCategoryDetails"));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_GT(wrapped->height(), oneLine + wrapped->fontMetrics().lineSpacing());
+
     auto *target = sheet->findChild<QLineEdit *>(QStringLiteral("investmentCategoryTarget"));
     target->setText(QStringLiteral("150"));
     Q_EMIT target->editingFinished();

@@ -461,6 +461,40 @@ TEST_F(TimeOffViewsTest, PersonLeaveHistoryKeepsItsColumnsTogether)
     EXPECT_LT(history->cellRect(0, 5).right(), 700);
 }
 
+// The page stands in the person's scrolling column; its year and stepper stay at the top as the
+// figures and lists scroll under them, and come back to their place at the top.
+TEST_F(TimeOffViewsTest, PersonLeaveHeaderStaysAtTheTopOfTheScrollingColumn)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *column = new QWidget;
+    auto *stack = new QVBoxLayout(column);
+    auto *page = new PersonLeaveReport(leaveEnvironment(), acme, ann, column);
+    stack->addWidget(page);
+    area.setWidget(column);
+    area.resize(900, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QScrollBar *bar = area.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200) << "the page is taller than the area";
+    QWidget *header = page->header();
+    ASSERT_TRUE(qobject_cast<PinnedHeader *>(header));
+    ASSERT_TRUE(page->yearLabel()->isVisibleTo(header));
+    const auto topInView = [&] { return header->mapTo(area.viewport(), QPoint(0, 0)).y(); };
+    const int rest = topInView();
+
+    for (const int scrolled : {150, bar->maximum()}) {
+        bar->setValue(scrolled);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(topInView(), 0) << "scrolled by " << scrolled;
+        EXPECT_TRUE(header->isVisible());
+    }
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topInView(), rest);
+    EXPECT_TRUE(page->isAncestorOf(header)) << "back in its place";
+}
+
 TEST_F(TimeOffViewsTest, TheTabPreferenceChoosesTheView)
 {
     const auto contentOf = [this] {

@@ -358,6 +358,7 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const QString &org, const Is
     PrioritisationIssueRow row;
     row.id = record.id;
     row.title = record.title;
+    row.titleColor = ThemeColor::TextPrimary;
     row.url = record.url.toUrl();
     row.destination = selectionOf(org, record.id, record.number, record.title, record.repo, row.url);
     row.caption = record.repo.section(u'/', -1) + u'#' + QString::number(record.number) + QStringLiteral(" · ") + status;
@@ -600,7 +601,11 @@ void PrioritisationPage::makeContent()
     m_todayCard.list->setObjectName(QStringLiteral("prioritisationShippedToday"));
     m_list->addLayout(cards);
 
-    m_triageAction = new QPushButton(QStringLiteral("Triage"));
+    m_triageAction = new QPushButton(Symbols::icon(u"sparkle"), QStringLiteral("Triage"));
+    m_triageAction->setProperty("symbol", QStringLiteral("sparkle"));
+    // A small control beside the section's title.
+    m_triageAction->setFont(theme::font(TextStyle::Subheadline));
+    m_triageAction->setIconSize(QSize(12, 12));
     m_triageAction->hide();
     connect(m_triageAction, &QPushButton::clicked, this, &PrioritisationPage::startTriage);
     const SectionHeading triage = sectionHeading(QStringLiteral("Triage"), 0, m_triageAction);

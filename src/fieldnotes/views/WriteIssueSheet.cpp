@@ -7,11 +7,14 @@
 #include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -55,8 +58,10 @@ WriteIssueSheet::WriteIssueSheet(Inputs inputs, QWidget *parent)
     m_title = new QLineEdit(prefilledTitle(m_in.note.text));
     form->addRow(QStringLiteral("Title"), m_title);
     m_body = new QPlainTextEdit(m_in.note.text);
-    m_body->setMinimumHeight(m_body->fontMetrics().lineSpacing() * 6 + 12);
-    m_body->setMaximumHeight(m_body->fontMetrics().lineSpacing() * 16 + 12);
+    // Grows with its text from 6 lines to 16; past that it scrolls.
+    kit::fitToLines(m_body, 16, 6);
+    connect(m_body->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_body,
+            [body = m_body] { kit::fitToLines(body, 16, 6); });
     form->addRow(QStringLiteral("Description"), m_body);
     m_labels = new QLineEdit;
     m_labels->setPlaceholderText(QStringLiteral("bug, customer"));
@@ -67,8 +72,20 @@ WriteIssueSheet::WriteIssueSheet(Inputs inputs, QWidget *parent)
         form->addRow(m_board);
     }
     stack->addLayout(form);
+    // While Claude drafts, its progress row stands where the last message was; that message is
+    // back, or replaced, once the reply is handled.
+    m_draftingRow = new QWidget;
+    auto *drafting = new QHBoxLayout(m_draftingRow);
+    drafting->setContentsMargins(0, 0, 0, 0);
+    drafting->setSpacing(6);
+    drafting->addWidget(new Spinner(16, m_draftingRow));
+    drafting->addWidget(kit::label(QStringLiteral("Claude is drafting it"), TextStyle::Body, ThemeColor::TextSecondary, m_draftingRow));
+    drafting->addStretch(1);
+    m_draftingRow->hide();
+    stack->addWidget(m_draftingRow);
     m_status = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
     m_status->setTextFormat(Qt::PlainText);
+    m_status->hide();
     stack->addWidget(m_status);
     stack->addStretch(1);
 
@@ -93,6 +110,12 @@ QString WriteIssueSheet::statusText() const
     return m_status->text();
 }
 
+void WriteIssueSheet::setStatus(const QString &text)
+{
+    m_status->setText(text);
+    m_status->setVisible(!m_drafting && !text.isEmpty());
+}
+
 std::optional<qint64> WriteIssueSheet::workflowBoard() const
 {
     const auto &workflow = m_in.configs.config(m_in.org).get<IssueWorkflowSettings>().issueWorkflow;
@@ -108,8 +131,8 @@ void WriteIssueSheet::updateButtons()
     m_create->setEnabled(bool(m_in.createIssue) && !m_creating && !m_repo->currentText().isEmpty() && !title.isEmpty());
     m_create->setText(m_creating ? QStringLiteral("Creating") : QStringLiteral("Create Issue"));
     m_draft->setEnabled(!m_drafting && bool(m_in.askClaude));
-    if (m_drafting)
-        m_status->setText(QStringLiteral("Claude is drafting it"));
+    m_draftingRow->setVisible(m_drafting);
+    m_status->setVisible(!m_drafting && !m_status->text().isEmpty());
 }
 
 void WriteIssueSheet::draft()
@@ -133,7 +156,7 @@ void WriteIssueSheet::draft()
             if (!sheet)
                 co_return;
             if (!failure.isEmpty()) {
-                sheet->m_status->setText(failure);
+                sheet->setStatus(failure);
             } else if (const std::optional<IssueDraft> got = decodeDraft(reply)) {
                 const QStringList repos =
                     writeIssueRepositories(sheet->m_in.issues.history(sheet->m_in.org), sheet->m_in.configs.config(sheet->m_in.org));
@@ -142,9 +165,9 @@ void WriteIssueSheet::draft()
                 sheet->m_title->setText(got->title);
                 sheet->m_body->setPlainText(got->body);
                 sheet->m_labels->setText(got->labels ? got->labels->join(QStringLiteral(", ")) : QString());
-                sheet->m_status->setText(QStringLiteral("Claude's draft: check it over."));
+                sheet->setStatus(QStringLiteral("Claude's draft: check it over."));
             } else {
-                sheet->m_status->setText(QStringLiteral("Claude's reply wasn't a draft; write it yourself or draft again."));
+                sheet->setStatus(QStringLiteral("Claude's reply wasn't a draft; write it yourself or draft again."));
             }
             sheet->m_drafting = false;
             sheet->updateButtons();
@@ -197,7 +220,7 @@ void WriteIssueSheet::create()
                 made = co_await in.createIssue(repoName, titleText, bodyText, names);
             } catch (const std::exception &error) {
                 if (sheet) {
-                    sheet->m_status->setText(QStringLiteral("GitHub didn't take it: ") + messageOf(error));
+                    sheet->setStatus(QStringLiteral("GitHub didn't take it: ") + messageOf(error));
                     sheet->m_creating = false;
                     sheet->updateButtons();
                 }
@@ -221,7 +244,7 @@ void WriteIssueSheet::create()
                 co_return;
             }
             // The issue exists and is linked; say what it was made without.
-            sheet->m_status->setText(QStringLiteral("Created ") + repoShortName(repoName) + u'#' + QString::number(made.number)
+            sheet->setStatus(QStringLiteral("Created ") + repoShortName(repoName) + u'#' + QString::number(made.number)
                                      + problems);
             sheet->m_create->hide();
             sheet->m_draft->hide();

@@ -66,6 +66,10 @@ public:
     QPushButton *createButton() const { return m_create; }
     QPushButton *draftButton() const { return m_draft; }
     QString statusText() const;
+    //! The spinner and "Claude is drafting it", shown while a draft is under way.
+    QWidget *draftingRow() const { return m_draftingRow; }
+    //! The last message under the fields; hidden while a draft is under way.
+    QLabel *statusLabel() const { return m_status; }
     bool isDrafting() const { return m_drafting; }
     bool isCreating() const { return m_creating; }
 
@@ -75,6 +79,7 @@ public:
 private:
     void updateButtons();
     std::optional<qint64> workflowBoard() const;
+    void setStatus(const QString &text);
 
     Inputs m_in;
     QLabel *m_heading;
@@ -83,6 +88,7 @@ private:
     QPlainTextEdit *m_body;
     QLineEdit *m_labels;
     QCheckBox *m_board = nullptr;
+    QWidget *m_draftingRow;
     QLabel *m_status;
     QPushButton *m_draft;
     QPushButton *m_create;

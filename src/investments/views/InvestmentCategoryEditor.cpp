@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -196,6 +197,30 @@ private:
     bool m_chosen;
 };
 
+
+//! Fits the description to its lines again when its width changes: a text given before the sheet
+//! had its width was laid out on one line, and a new width wraps it anew without a change of text.
+class RefitOnWidth final : public QObject
+{
+public:
+    explicit RefitOnWidth(QPlainTextEdit *field) : QObject(field), m_field(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && event->type() == QEvent::Resize) {
+            const auto *resize = static_cast<QResizeEvent *>(event);
+            if (resize->size().width() != resize->oldSize().width())
+                // After the field has laid its text out at the new width.
+                QMetaObject::invokeMethod(
+                    this, [field = m_field] { kit::fitToLines(field, std::numeric_limits<int>::max()); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPlainTextEdit *m_field;
+};
 
 //! A borderless button showing the system symbol `symbol` (none: no picture).
 QToolButton *symbolButton(const QString &symbol, const QString &help, QWidget *parent)
@@ -463,6 +488,7 @@ void InvestmentCategoryEditor::render()
     kit::fitToLines(description, std::numeric_limits<int>::max());
     connect(description->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, description,
             [description] { kit::fitToLines(description, std::numeric_limits<int>::max()); });
+    new RefitOnWidth(description);
     connect(description, &QPlainTextEdit::textChanged, this, [this, description] { m_category.details = description->toPlainText(); });
     details->addRow(QStringLiteral("Description"), description);
     auto *targetRow = new QHBoxLayout;
