@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -17,6 +18,7 @@ public:
     FirstColumnFollower(QTableView *table, QTableView *frozen, bool alwaysShown)
         : QObject(frozen)
         , m_table(table)
+        , m_tableAlive(table)
         , m_frozen(frozen)
         , m_edge(kit::divider(Qt::Vertical, table))
         , m_alwaysShown(alwaysShown)
@@ -31,6 +33,8 @@ public:
     //! The first shown column in the header's order; -1 when none is.
     int firstShown() const
     {
+        if (!m_tableAlive)
+            return -1;
         const QHeaderView *header = m_table->horizontalHeader();
         // A section being hidden is signalled resized to nothing before it counts as hidden.
         for (int visual = 0; visual < header->count(); ++visual)
@@ -43,6 +47,8 @@ public:
     //! the overlay's other columns, or showing its own again, signals sizes that are not the user's.
     void overlayResized(int section, int size)
     {
+        if (!m_tableAlive)
+            return;
         QHeaderView *header = m_table->horizontalHeader();
         if (!m_following && section == m_logical && size > 0 && header->sectionSize(section) != size)
             header->resizeSection(section, size);
@@ -51,7 +57,7 @@ public:
     //! A row picked in the overlay keeps the table where it was sideways.
     void currentChanged()
     {
-        if (m_pinned >= 0)
+        if (m_pinned >= 0 && m_tableAlive)
             m_table->horizontalScrollBar()->setValue(m_pinned);
     }
 
@@ -59,7 +65,8 @@ public:
     //! table is not scrolled sideways, where its own first column shows.
     void follow()
     {
-        if (m_following)
+        // The overlay, outliving its table, still hears its own heading.
+        if (m_following || !m_tableAlive)
             return;
         m_following = true;
         place();
@@ -69,6 +76,8 @@ public:
 private:
     void place()
     {
+        if (!m_edge)
+            return;
         // Hidden, or being destroyed: nothing of it to follow.
         if (!m_table->isVisible()) {
             m_frozen->hide();
@@ -117,7 +126,7 @@ protected:
     {
         // While the table or the overlay is being taken apart, their widgets still send events,
         // and neither is a table view any more: nothing of them may be asked then.
-        if (!qobject_cast<QTableView *>(static_cast<QObject *>(m_frozen))
+        if (!m_tableAlive || !qobject_cast<QTableView *>(static_cast<QObject *>(m_frozen))
             || !qobject_cast<QTableView *>(static_cast<QObject *>(m_table)))
             return QObject::eventFilter(watched, event);
         if (watched == m_frozen->viewport()) {
@@ -136,8 +145,11 @@ protected:
     }
 
     QTableView *m_table;
+    // Whether the table still stands: taken apart in slices, the overlay can outlive it. A guard of
+    // the object alone, as the table mid-destruction is no table view any more.
+    QPointer<QObject> m_tableAlive;
     QTableView *m_frozen;
-    QWidget *m_edge;
+    QPointer<QWidget> m_edge;
     bool m_alwaysShown;
     int m_logical = -1;
     int m_pinned = -1;

@@ -37,6 +37,7 @@ protected:
                 m_prompts.append(prompt);
                 if (m_slow)
                     co_await async::sleepFor(std::chrono::milliseconds(20));
+                ++m_asksEnded;
                 if (reply.isEmpty())
                     throw std::runtime_error("claude could not be found");
                 co_return reply;
@@ -73,6 +74,7 @@ protected:
     bool m_refuse = false;
     bool m_boardFails = false;
     bool m_slow = false;
+    int m_asksEnded = 0;
 };
 
 const QString draftReply = QStringLiteral("```json\n{\"repo\":\"acme/api\",\"title\":\"Exports time out\",\"body\":\"**What**\","
@@ -229,7 +231,9 @@ TEST_F(WriteIssueSheetTest, ADraftEndingAfterTheSheetClosedLeavesItBe)
     auto s = sheet(draftReply);
     EXPECT_TRUE(s->isDrafting());
     s.reset();
-    QTest::qWait(60);
+    // However slow the machine, the draft's work ends before the test does.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_asksEnded == 1; }, 5000));
+    QTest::qWait(10);
     EXPECT_EQ(m_prompts.size(), 1);
 }
 

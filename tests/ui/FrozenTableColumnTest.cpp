@@ -179,3 +179,23 @@ TEST_F(FrozenTableColumnTest, TheOverlaysHeadingHandsItsMenuAndDoubleClickToTheT
     ASSERT_EQ(doubled.size(), 1);
     EXPECT_EQ(doubled.first().first().toInt(), 0);
 }
+
+TEST(FrozenTableColumnTeardown, AnOverlayOutlivingItsTableStillFollowsItsModelAndAsksNothingOfTheTable)
+{
+    QStandardItemModel model(3, 4);
+    QWidget holder;
+    auto *table = new QTableView;
+    table->setModel(&model);
+    QTableView *overlay = kit::freezeFirstColumn(table, {.alwaysShown = true});
+    table->resize(300, 200);
+    table->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(table));
+    // As a page taken apart in slices does: the overlay moves out before the table goes.
+    overlay->setParent(&holder);
+    delete table;
+    model.insertColumn(0);
+    model.setColumnCount(6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlay->horizontalHeader()->count(), 6) << "the overlay still follows its model";
+    EXPECT_EQ(kit::frozenColumnOf(overlay), -1) << "with no table, no column of it is shown";
+}
