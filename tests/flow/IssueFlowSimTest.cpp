@@ -90,7 +90,11 @@ TEST_F(IssueFlowSimTest, ShowingThePageSyncsTheHistoryAndItsNumbersAreThatHistor
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitFor([page] { return page->state() == QStringLiteral("sections"); }))
         << m_issues.error(acme).value_or(QString()).toStdString();
-    page->report().settle();
+    // The page reads the new history after the events under way, then computes on a worker.
+    ASSERT_TRUE(waitFor([page] {
+        page->report().settle();
+        return !page->tiles().isEmpty();
+    }));
 
     const IssueHistory *history = m_issues.history(acme);
     ASSERT_NE(history, nullptr);
