@@ -4,6 +4,8 @@
 #include "boardtools/views/BoardFieldsSheet.h"
 
 #include "boards/ProjectStore.h"
+#include "foundation/CalendarDays.h"
+#include "foundation/Dates.h"
 #include "platform/Theme.h"
 #include "issues/IssueListFixture.h"
 #include "GitHubSim.h"
@@ -19,6 +21,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -171,7 +174,40 @@ TEST_F(BoardFieldsSheetTest, AnOptionRowsColourMenuAndDescription)
         ASSERT_NE(description, nullptr);
         EXPECT_EQ(QFontInfo(description->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Caption)).pixelSize())
             << "a description is set in the caption font";
+        const QLabel *usage = row->findChild<QLabel *>(QStringLiteral("optionUsage"));
+        ASSERT_NE(usage, nullptr);
+        EXPECT_EQ(usage->font().families().value(0), theme::monospacedFamily()) << "the counts' digits are of one width";
+        EXPECT_EQ(usage->width(), 64);
     }
+}
+
+// An iteration field is shown, not edited: its length, and each iteration with its start as an
+// abbreviated date.
+TEST_F(BoardFieldsSheetTest, AnIterationFieldsLengthAndStarts)
+{
+    // A locale whose short date is numeric ("1/5/26"), unlike its abbreviated one ("Jan 5, 2026").
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    BoardFieldsSheet sheet(editor, [](const QUrl &) {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.board() != nullptr; }, waitMs));
+    const BoardField *sprint = editor.board()->field(u"Sprint");
+    ASSERT_NE(sprint, nullptr);
+    ASSERT_FALSE(sprint->options.isEmpty());
+    ASSERT_TRUE(sprint->options.first().start.has_value());
+    click(sheet.sidebar(), rowNamed(sheet, QStringLiteral("Sprint")));
+    ASSERT_EQ(sheet.pane(), u"form");
+    EXPECT_EQ(sheet.addOptionButton(), nullptr);
+    EXPECT_EQ(sheet.deleteFieldButton(), nullptr) << "an iteration field is not deleted here";
+    QStringList texts;
+    for (const QLabel *label : sheet.findChildren<QLabel *>())
+        texts.append(label->text());
+    EXPECT_TRUE(texts.contains(u"2 weeks"));
+    const QDate start = dates::calendarDayOf(*sprint->options.first().start);
+    EXPECT_TRUE(texts.contains(dates::abbreviatedDate(start))) << "the start reads as " << dates::abbreviatedDate(start).toStdString();
+    EXPECT_FALSE(texts.contains(QLocale().toString(start, QLocale::ShortFormat))) << "not in the numeric short form";
 }
 
 TEST_F(BoardFieldsSheetTest, ANewSelectFieldAndItsProblem)

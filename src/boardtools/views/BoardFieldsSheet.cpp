@@ -4,6 +4,7 @@
 #include "boards/BoardModel.h"
 #include "foundation/AsyncGuard.h"
 #include "foundation/CalendarDays.h"
+#include "foundation/Dates.h"
 #include "foundation/Logging.h"
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
@@ -518,8 +519,11 @@ void BoardFieldsSheet::rebuildForm()
             texts->setSpacing(2);
             auto *name = new QLineEdit(option.name, row);
             name->setPlaceholderText(QStringLiteral("Name"));
+            // Titled for assistive technology only; the placeholders say what goes in.
+            name->setAccessibleName(QStringLiteral("Option"));
             auto *description = new QLineEdit(option.description, row);
             description->setPlaceholderText(QStringLiteral("What it means (optional)"));
+            description->setAccessibleName(QStringLiteral("Description"));
             description->setFont(theme::font(TextStyle::Caption));
             const auto edit = [this, key](std::function<void(FieldDraft::Option &)> change) {
                 if (!m_editor.draft())
@@ -543,6 +547,9 @@ void BoardFieldsSheet::rebuildForm()
                     if (was.id == *option.id)
                         count = counts.value(was.name, 0);
             auto *usage = kit::label(count == 0 ? QString() : boardfields::issuesText(count), TextStyle::Caption, ThemeColor::TextSecondary, row);
+            // Digits of one width, so that the counts of all rows line up at their right edge.
+            kit::useMonospacedDigits(usage);
+            usage->setObjectName(QStringLiteral("optionUsage"));
             usage->setFixedWidth(64);
             usage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             line->addWidget(usage);
@@ -577,7 +584,7 @@ void BoardFieldsSheet::rebuildForm()
         if (field->iterationDuration)
             list->addRow(QStringLiteral("Length"), kit::label(lengthText(*field->iterationDuration), TextStyle::Body, ThemeColor::TextPrimary, iterations));
         for (const BoardOption &iteration : field->options)
-            list->addRow(iteration.name, kit::label(iteration.start ? QLocale().toString(dates::calendarDayOf(*iteration.start), QLocale::ShortFormat) : QString(),
+            list->addRow(iteration.name, kit::label(iteration.start ? dates::abbreviatedDate(dates::calendarDayOf(*iteration.start)) : QString(),
                                                     TextStyle::Body, ThemeColor::TextPrimary, iterations));
         m_formColumn->addWidget(iterations);
         m_formColumn->addWidget(kit::label(QStringLiteral("Change iterations on GitHub for now: GitHub doesn't keep an iteration's identity "
