@@ -5,11 +5,11 @@
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,7 +33,10 @@ CreateHarnessSheet::CreateHarnessSheet(HarnessStore &store, OrgConfigStore &conf
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(14);
-    column->addWidget(kit::label(QStringLiteral("Create a Harness"), TextStyle::Title3, ThemeColor::TextPrimary, this));
+    auto *title = kit::label(QStringLiteral("Create a Harness"), TextStyle::Title3, ThemeColor::TextPrimary, this);
+    title->setObjectName(QStringLiteral("createHarnessTitle"));
+    title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    column->addWidget(title);
     column->addWidget(kit::label(QStringLiteral("A private repo in ") + m_org
                                      + QStringLiteral(" for plans, requirements, findings and skills beside the code, where Claude Code "
                                                       "sessions start and the team's settings are kept."),
@@ -61,10 +64,7 @@ CreateHarnessSheet::CreateHarnessSheet(HarnessStore &store, OrgConfigStore &conf
     m_error->hide();
     column->addWidget(m_error);
     auto *row = new QHBoxLayout;
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 0);
-    m_progress->setMaximumWidth(60);
-    m_progress->setTextVisible(false);
+    m_progress = new Spinner(16, this);
     m_status = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
     row->addWidget(m_progress);
     row->addWidget(m_status);

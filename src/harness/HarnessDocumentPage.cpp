@@ -486,6 +486,9 @@ QWidget *HarnessDocumentPage::referenceList(const QList<HarnessReference> &refer
         first->setSpacing(0);
         auto *number = kit::label(u'#' + QString::number(reference.number) + QStringLiteral("  "), TextStyle::Body,
                                   ThemeColor::TextSecondary, button);
+        number->setObjectName(QStringLiteral("harnessReferenceNumber"));
+        // Digits of one width, so that the titles of a list's rows start in step.
+        kit::useMonospacedDigits(number);
         number->setAttribute(Qt::WA_TransparentForMouseEvents);
         first->addWidget(number, 0, Qt::AlignTop);
         if (info && !info->title.isEmpty()) {

@@ -344,7 +344,7 @@ private:
     QLabel *m_creates = nullptr;
     QLabel *m_files = nullptr;
     QLabel *m_error = nullptr;
-    QProgressBar *m_progress = nullptr;
+    Spinner *m_progress = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_create = nullptr;

@@ -57,6 +57,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QFontInfo>
 #include <QTest>
 
 namespace {
@@ -426,6 +427,12 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)
             && QFontInfo(label->font()).pixelSize() == QFontInfo(theme::font(TextStyle::Caption)).pixelSize())
             captions.append(label->text());
     EXPECT_TRUE(captions.contains(u"acme/app · pull request"_qs)) << captions.join(u'|').toStdString();
+    const QList<QLabel *> numbers = page.findChildren<QLabel *>(u"harnessReferenceNumber"_qs);
+    ASSERT_EQ(numbers.size(), 2);
+    for (const QLabel *number : numbers) {
+        SCOPED_TRACE(number->text().toStdString());
+        EXPECT_EQ(number->font().families().value(0), theme::monospacedFamily()) << "the numbers' digits are of one width";
+    }
 
     // Links: another document of the harness opens its page; one outside it goes nowhere.
     page.openLink(QUrl(u"../findings/slow.md"_qs));
@@ -498,6 +505,11 @@ TEST_F(HarnessViewsTest, TheSettingsSectionRefusesNamesThatCannotBeUsed)
     EXPECT_TRUE(section.findChild<QPushButton *>(u"createHarness"_qs)->isVisibleTo(&section));
     std::unique_ptr<CreateHarnessSheet> sheet(section.creationSheet());
     ASSERT_NE(sheet, nullptr);
+    const QLabel *title = sheet->findChild<QLabel *>(u"createHarnessTitle"_qs);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), u"Create a Harness"_qs);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold) << "the title is semibold";
+    EXPECT_EQ(QFontInfo(title->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Title3)).pixelSize());
     EXPECT_EQ(sheet->nameField()->text(), u"harness"_qs);
     EXPECT_TRUE(sheet->createButton()->isEnabled()) << "the names are not loaded: none is taken";
     EXPECT_TRUE(sheet->explanation().startsWith(u"Dovrin creates acme/harness as a private repo, then commits: README.md, a starter CLAUDE.md, "_qs))
