@@ -131,7 +131,7 @@ QString sourceNote(const QString &title, const QUrl &url)
     // The title is the document's own text: brackets would end the link's text early.
     QString text = title;
     text.replace(u'[', QStringLiteral("\\[")).replace(u']', QStringLiteral("\\]"));
-    return QStringLiteral("\n\n[") + text + QStringLiteral("](") + url.toString(QUrl::FullyEncoded) + QStringLiteral(").");
+    return QStringLiteral("\n\nFrom [") + text + QStringLiteral("](") + url.toString(QUrl::FullyEncoded) + QStringLiteral(").");
 }
 
 QStringList labelList(const QString &labels)

@@ -118,7 +118,7 @@ TEST(DraftIssues, TheReplyBecomesDraftsAndAParent)
     model.addDraft(); // a hand-made draft is replaced by the reply
     model.applyReply(reply);
     ASSERT_EQ(model.drafts().size(), 2);
-    const QString note = u"\n\n[Cache \\[v2\\]](https://github.com/acme/harness/blob/main/plans/2025-05-01-cache.md)."_qs;
+    const QString note = u"\n\nFrom [Cache \\[v2\\]](https://github.com/acme/harness/blob/main/plans/2025-05-01-cache.md)."_qs;
     EXPECT_EQ(model.drafts()[0].repo, u"acme/web"_qs);
     EXPECT_EQ(model.drafts()[0].labels, u"a, b"_qs);
     EXPECT_EQ(model.drafts()[0].body, u"Do one"_qs + note);
