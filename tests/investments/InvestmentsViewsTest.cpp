@@ -15,6 +15,7 @@
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
 #include "ui/SegmentedPicker.h"
+#include "ui/Spinner.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -522,6 +523,14 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
         if (label->isVisibleTo(page.get()) && label->text().startsWith(QStringLiteral("Fetching issues back to ")))
             loading = label;
     ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->text(), QStringLiteral("Fetching issues back to Mar 1, 2025.")) << "the start as an abbreviated date";
+    page->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QList<Spinner *> spinners = page->findChildren<Spinner *>();
+    EXPECT_TRUE(std::any_of(spinners.cbegin(), spinners.cend(), [&](const Spinner *spinner) {
+        return spinner->isVisibleTo(page.get()) && spinner->parentWidget() == loading->parentWidget()
+               && spinner->geometry().right() < loading->geometry().left();
+    })) << "a spinner stands before the line";
 
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 5)), issueOf("I3", {}, at(3, 12)),
                issueOf("I4", {"bug"}, at(2, 1))});
@@ -619,6 +628,14 @@ TEST_F(InvestmentsPageViewTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrol
     EXPECT_EQ(count->text(), QStringLiteral("27"));
     EXPECT_EQ(count->color(), ThemeColor::TextSecondary);
     EXPECT_EQ(count->font().weight(), QFont::Normal);
+    // The headers' titles are semibold, as every pinned header's.
+    const auto *listTitle = pinned->findChild<QLabel *>(QStringLiteral("investmentListTitle"));
+    ASSERT_NE(listTitle, nullptr);
+    EXPECT_EQ(listTitle->font().weight(), QFont::DemiBold);
+    const auto *chartTitle = page->findChild<QLabel *>(QStringLiteral("investmentChartTitle"));
+    ASSERT_NE(chartTitle, nullptr);
+    EXPECT_EQ(chartTitle->text(), QStringLiteral("Completed per week"));
+    EXPECT_EQ(chartTitle->font().weight(), QFont::DemiBold);
 
     // Building the column again (closing the list) leaves no header behind over the viewport.
     page->showShare(std::nullopt);

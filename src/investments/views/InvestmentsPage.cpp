@@ -16,6 +16,7 @@
 #include "investments/InvestmentResolution.h"
 #include "investments/InvestmentSettings.h"
 #include "issues/IssueStore.h"
+#include "issues/IssueWindowFacts.h"
 #include "issues/ItemSelections.h"
 #include "org/OrgConfigStore.h"
 #include "overview/OverviewTexts.h"
@@ -403,14 +404,26 @@ struct InvestmentsPage::Filled
 
 InvestmentsPage::~InvestmentsPage() = default;
 
-void InvestmentsPage::showNotice(const QString &text)
+void InvestmentsPage::showNotice(const QString &text, bool fetching)
 {
     m_hoveredBucket.reset();
     m_pinned->clear();
     investmentviews::clearLayout(m_sections);
     m_filled.reset();
     ++m_builds;
-    addSection(nullptr)->addWidget(kit::label(text, TextStyle::Body, ThemeColor::TextSecondary, m_body));
+    QVBoxLayout *section = addSection(nullptr);
+    auto *label = kit::label(text, TextStyle::Body, ThemeColor::TextSecondary, m_body);
+    label->setObjectName(QStringLiteral("investmentNotice"));
+    if (fetching) {
+        // The issues are on their way: a small spinner, 8 points before the line.
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(new Spinner(16, m_body));
+        row->addWidget(label, 1);
+        section->addLayout(row);
+    } else {
+        section->addWidget(label);
+    }
     m_sections->addStretch(1);
 }
 
@@ -425,12 +438,12 @@ void InvestmentsPage::rebuild()
     Shown shown;
     if (!history || (history->coveredFrom > shownRange.start && syncing)) {
         shown.notice = QStringLiteral("Fetching issues back to ")
-            + QLocale().toString(shownRange.start.toTimeZone(IsoCalendar::shared().zone).date(), QLocale::ShortFormat) + u'.';
+            + issuewindow::abbreviatedDate(shownRange.start, IsoCalendar::shared().zone, QLocale()) + u'.';
         // A store's change of another organisation, or one that leaves this one fetching, shows
         // nothing new.
         if (m_shownState != shown) {
             m_shownState = shown;
-            showNotice(shown.notice);
+            showNotice(shown.notice, true);
         }
         return;
     }
@@ -567,6 +580,9 @@ void InvestmentsPage::build(const Sections &sections)
         header->setContentsMargins(0, 0, 0, 0);
         header->setSpacing(12);
         filled.chartTitle = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, m_body);
+        filled.chartTitle->setObjectName(QStringLiteral("investmentChartTitle"));
+        // A label keeps its own font: set the header's weight on it, not only on the row.
+        filled.chartTitle->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
         header->addWidget(filled.chartTitle);
         header->addStretch(1);
         filled.chartValues = new SegmentedPicker(QStringLiteral("Show"), m_body);
@@ -663,6 +679,8 @@ void InvestmentsPage::build(const Sections &sections)
         header->setContentsMargins(0, 0, 0, 0);
         header->setSpacing(12);
         filled.listTitle = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, m_body);
+        filled.listTitle->setObjectName(QStringLiteral("investmentListTitle"));
+        filled.listTitle->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
         header->addWidget(filled.listTitle);
         // The count beside the title, plain and secondary.
         filled.listCount = kit::label(QString(), TextStyle::Title3, ThemeColor::TextSecondary, m_body);

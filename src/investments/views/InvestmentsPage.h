@@ -272,8 +272,8 @@ private:
     void build(const Sections &sections);
     //! Fills the widgets made for the balance's sections with its figures.
     void fill(const InvestmentBalance &balance, const QList<InvestmentBalance::Share> &shares, const InvestmentConfig &investments);
-    //! A line alone in the column (fetching, working out).
-    void showNotice(const QString &text);
+    //! A line alone in the column (fetching, working out); `fetching` puts a spinner before it.
+    void showNotice(const QString &text, bool fetching = false);
 
     QString key(const QString &name) const;
     //! The day of a custom range's stored end (seconds since 1970), in the calendar's zone.
