@@ -542,6 +542,13 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
     EXPECT_EQ(card.saidText()->source(), QStringLiteral("Done."));
     ASSERT_TRUE(card.activityToggle());
     EXPECT_FALSE(card.activityToggle()->isChecked());
+    // The two block labels: caption size, semibold.
+    EXPECT_EQ(card.activityToggle()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(card.activityToggle()->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    const auto *said = card.saidBlock()->findChild<QLabel *>();
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), QStringLiteral("Claude said"));
+    EXPECT_EQ(said->font().weight(), QFont::DemiBold);
     EXPECT_FALSE(card.sendButton()->isEnabled());
     card.replyField()->setPlainText(QStringLiteral("  \n "));
     EXPECT_FALSE(card.sendButton()->isEnabled());
@@ -610,6 +617,19 @@ TEST_F(ActivityViews, AWaitingCardsLongTitleTakesTwoLines)
     EXPECT_TRUE(title->text().startsWith(QStringLiteral("#42 Make the login page")));
     EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(title->toolTip(), QStringLiteral("#42 ") + session.issue.title);
+
+    // The working row keeps it to one line at the width it is given.
+    WorkingAgentRow row(inputs, session);
+    row.resize(600, 40);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(row.minimumSizeHint().width(), 600);
+    const QLabel *rowTitle = row.titleLabel();
+    ASSERT_TRUE(rowTitle);
+    EXPECT_FALSE(rowTitle->text().contains(u'\n')) << rowTitle->text().toStdString();
+    EXPECT_TRUE(rowTitle->text().startsWith(QStringLiteral("#42 Make the login page")));
+    EXPECT_TRUE(rowTitle->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(rowTitle->toolTip(), QStringLiteral("#42 ") + session.issue.title);
 }
 
 TEST_F(ActivityViews, ANewEventIsScrolledIntoView)

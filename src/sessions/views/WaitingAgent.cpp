@@ -297,6 +297,10 @@ void WaitingAgent::refresh()
             m_toggle->setArrowType(m_showsActivity ? Qt::DownArrow : Qt::RightArrow);
             m_toggle->setToolTip(QStringLiteral("Show or hide the tools it used since you last wrote to it"));
             kit::setTextStyle(m_toggle, TextStyle::Caption, ThemeColor::TextSecondary);
+            // Semibold like "Claude said": both label a block of the card.
+            QFont toggleFont = m_toggle->font();
+            toggleFont.setWeight(QFont::DemiBold);
+            m_toggle->setFont(toggleFont);
             column->addWidget(m_toggle, 0, Qt::AlignLeft);
             auto *lines = new QWidget(m_dynamic);
             auto *linesLayout = new QVBoxLayout(lines);
@@ -405,8 +409,12 @@ WorkingAgentRow::WorkingAgentRow(const AgentsInputs &inputs, const CodeSession &
     auto *dot = new SessionStateDot(8, this);
     dot->setState(store.state(session.id), false);
     row->addWidget(dot);
-    row->addWidget(kit::label(agentviews::titleText(session), TextStyle::Body, ThemeColor::TextPrimary, this));
-    row->addStretch(1);
+    // One line that takes the room the last event leaves, cut with "…" (whole on hover), so a
+    // long title never widens the page.
+    auto *title = new ClampedText(agentviews::titleText(session), 1, this);
+    kit::setTextStyle(title, TextStyle::Body, ThemeColor::TextPrimary);
+    m_title = title;
+    row->addWidget(title, 1);
     const auto transcript = store.transcripts().constFind(session.id);
     if (transcript != store.transcripts().cend() && !transcript->events.isEmpty()) {
         m_last = kit::label(transcript->events.last().text, TextStyle::Caption, ThemeColor::TextSecondary, this);
