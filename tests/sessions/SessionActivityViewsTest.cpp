@@ -630,6 +630,12 @@ TEST_F(ActivityViews, AWaitingCardsLongTitleTakesTwoLines)
     EXPECT_TRUE(rowTitle->text().startsWith(QStringLiteral("#42 Make the login page")));
     EXPECT_TRUE(rowTitle->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(rowTitle->toolTip(), QStringLiteral("#42 ") + session.issue.title);
+
+    // Its face is the control background in a rounded rectangle: the corner shows what is behind.
+    const QImage face = row.grab().toImage();
+    const QColor control = theme::color(ThemeColor::ControlBackground);
+    EXPECT_EQ(face.pixelColor(face.width() / 2, 2).rgb(), control.rgb());
+    EXPECT_NE(face.pixelColor(0, 0).rgb(), control.rgb());
 }
 
 TEST_F(ActivityViews, ANewEventIsScrolledIntoView)

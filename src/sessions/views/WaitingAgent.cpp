@@ -430,3 +430,13 @@ WorkingAgentRow::WorkingAgentRow(const AgentsInputs &inputs, const CodeSession &
         agentviews::openAgentSession(environment, session);
     });
 }
+
+void WorkingAgentRow::paintEvent(QPaintEvent *)
+{
+    // A plain button: the rounded control background is its whole face, as the cards above it.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, theme::color(ThemeColor::ControlBackground));
+}

@@ -128,6 +128,9 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *lastEventLabel() const { return m_last; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     CodeSession m_session;
     QLabel *m_title = nullptr;
