@@ -549,6 +549,19 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
     ASSERT_TRUE(said);
     EXPECT_EQ(said->text(), QStringLiteral("Claude said"));
     EXPECT_EQ(said->font().weight(), QFont::DemiBold);
+    {
+        // What Claude said sits on the card's face: the far end of its one short line is the
+        // control background, not a band of the window's colour.
+        card.resize(600, 500);
+        card.show();
+        QCoreApplication::processEvents();
+        const QImage face = card.grab().toImage();
+        const QRect block(card.saidText()->mapTo(&card, QPoint(0, 0)), card.saidText()->size());
+        ASSERT_GT(block.height(), 0);
+        EXPECT_EQ(face.pixelColor(block.right() - 2, block.center().y()).rgb(),
+                  theme::color(ThemeColor::ControlBackground).rgb());
+        card.hide();
+    }
     EXPECT_FALSE(card.sendButton()->isEnabled());
     card.replyField()->setPlainText(QStringLiteral("  \n "));
     EXPECT_FALSE(card.sendButton()->isEnabled());

@@ -274,8 +274,11 @@ void WaitingAgent::refresh()
         auto *scroll = new QScrollArea(m_saidBlock);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The card's own face shows through, as under the rest of its text.
+        scroll->viewport()->setAutoFillBackground(false);
         auto *text = new MarkdownText(*said, scroll);
         scroll->setWidget(text);
+        text->setAutoFillBackground(false); // setWidget turns it on
         new FitHeight(scroll, text, 220);
         block->addWidget(scroll);
         m_said = text;
