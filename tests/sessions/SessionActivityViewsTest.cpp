@@ -563,6 +563,9 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
         card.hide();
     }
     EXPECT_FALSE(card.sendButton()->isEnabled());
+    EXPECT_TRUE(card.sendButton()->property("prominent").toBool()) << "Send is the card's primary button";
+    EXPECT_EQ(card.replyField()->placeholderText(), QStringLiteral("Reply to claude"));
+    EXPECT_EQ(card.promptsButton()->toolTip(), QStringLiteral("Send a saved prompt"));
     card.replyField()->setPlainText(QStringLiteral("  \n "));
     EXPECT_FALSE(card.sendButton()->isEnabled());
     card.replyField()->setPlainText(QStringLiteral("  Ship it\n"));

@@ -183,7 +183,7 @@ WaitingAgent::WaitingAgent(const AgentsInputs &inputs, const CodeSession &sessio
     connect(m_reply, &QuestionField::returnPressed, this, &WaitingAgent::send);
     row->addWidget(m_reply, 1, Qt::AlignBottom);
     m_send = new QPushButton(QStringLiteral("Send"), m_replyRow);
-    m_send->setDefault(true);
+    kit::prominent(m_send);
     m_send->setToolTip(QStringLiteral("Type the reply into the session and press Return"));
     connect(m_send, &QPushButton::clicked, this, &WaitingAgent::send);
     connect(m_reply, &QPlainTextEdit::textChanged, this,
