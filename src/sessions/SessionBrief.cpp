@@ -78,8 +78,10 @@ QString withoutFrontMatter(const QString &text)
 {
     if (!text.startsWith(QStringLiteral("---\n")))
         return text;
+    // The closing line is looked for after the opening "---" and its newline, as the harness
+    // index reads front matter, so the two agree on where a document's text begins.
     const QString closing = QStringLiteral("\n---\n");
-    const qsizetype end = text.indexOf(closing, 3);
+    const qsizetype end = text.indexOf(closing, 4);
     return end < 0 ? text : text.mid(end + closing.size());
 }
 

@@ -542,7 +542,30 @@ TEST_F(ActivityViews, AWaitingCardsStepsChipsAndReply)
     EXPECT_EQ(card.saidText()->source(), QStringLiteral("Done."));
     ASSERT_TRUE(card.activityToggle());
     EXPECT_FALSE(card.activityToggle()->isChecked());
+    // The two block labels: caption size, semibold.
+    EXPECT_EQ(card.activityToggle()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(card.activityToggle()->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    const auto *said = card.saidBlock()->findChild<QLabel *>();
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->text(), QStringLiteral("Claude said"));
+    EXPECT_EQ(said->font().weight(), QFont::DemiBold);
+    {
+        // What Claude said sits on the card's face: the far end of its one short line is the
+        // control background, not a band of the window's colour.
+        card.resize(600, 500);
+        card.show();
+        QCoreApplication::processEvents();
+        const QImage face = card.grab().toImage();
+        const QRect block(card.saidText()->mapTo(&card, QPoint(0, 0)), card.saidText()->size());
+        ASSERT_GT(block.height(), 0);
+        EXPECT_EQ(face.pixelColor(block.right() - 2, block.center().y()).rgb(),
+                  theme::color(ThemeColor::ControlBackground).rgb());
+        card.hide();
+    }
     EXPECT_FALSE(card.sendButton()->isEnabled());
+    EXPECT_TRUE(card.sendButton()->property("prominent").toBool()) << "Send is the card's primary button";
+    EXPECT_EQ(card.replyField()->placeholderText(), QStringLiteral("Reply to claude"));
+    EXPECT_EQ(card.promptsButton()->toolTip(), QStringLiteral("Send a saved prompt"));
     card.replyField()->setPlainText(QStringLiteral("  \n "));
     EXPECT_FALSE(card.sendButton()->isEnabled());
     card.replyField()->setPlainText(QStringLiteral("  Ship it\n"));
@@ -610,6 +633,25 @@ TEST_F(ActivityViews, AWaitingCardsLongTitleTakesTwoLines)
     EXPECT_TRUE(title->text().startsWith(QStringLiteral("#42 Make the login page")));
     EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
     EXPECT_EQ(title->toolTip(), QStringLiteral("#42 ") + session.issue.title);
+
+    // The working row keeps it to one line at the width it is given.
+    WorkingAgentRow row(inputs, session);
+    row.resize(600, 40);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(row.minimumSizeHint().width(), 600);
+    const QLabel *rowTitle = row.titleLabel();
+    ASSERT_TRUE(rowTitle);
+    EXPECT_FALSE(rowTitle->text().contains(u'\n')) << rowTitle->text().toStdString();
+    EXPECT_TRUE(rowTitle->text().startsWith(QStringLiteral("#42 Make the login page")));
+    EXPECT_TRUE(rowTitle->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(rowTitle->toolTip(), QStringLiteral("#42 ") + session.issue.title);
+
+    // Its face is the control background in a rounded rectangle: the corner shows what is behind.
+    const QImage face = row.grab().toImage();
+    const QColor control = theme::color(ThemeColor::ControlBackground);
+    EXPECT_EQ(face.pixelColor(face.width() / 2, 2).rgb(), control.rgb());
+    EXPECT_NE(face.pixelColor(0, 0).rgb(), control.rgb());
 }
 
 TEST_F(ActivityViews, ANewEventIsScrolledIntoView)

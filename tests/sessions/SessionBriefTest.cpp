@@ -222,6 +222,12 @@ TEST_F(SessionBriefTest, LongDocumentsAreCutAndUnclosedFrontMatterIsKept)
 
     inputs.harness = index({document(u"plans/a.md"_qs, true, u"---\nissues: [acme/api#12]\nno end"_qs)});
     EXPECT_TRUE(sessionBrief(session, inputs).contains(u"\n---\nissues: [acme/api#12]\nno end\n\n## Working here"_qs));
+
+    // The closing line counts only after the opening line: "---" twice in a row opens and does
+    // not close.
+    inputs.harness = index({document(u"plans/a.md"_qs, true, u"---\n---\nBody\n---\nTail"_qs)});
+    EXPECT_TRUE(sessionBrief(session, inputs).contains(u"Plan, about this issue: `plans/a.md` (/acme/harness/blob/main/plans/a.md)\n\nTail\n\n## Working here"_qs))
+        << sessionBrief(session, inputs).toStdString();
 }
 
 TEST_F(SessionBriefTest, AHarnessSessionsWorkingRules)

@@ -151,6 +151,17 @@ TEST_F(StartSessionButtonTest, TheRecordQuestionExplainsWhatIsCommitted)
         buttons.append(choice->text());
     EXPECT_TRUE(buttons.contains(QStringLiteral("Commit to Harness")));
     EXPECT_TRUE(buttons.contains(QStringLiteral("Don't Record")));
+    // Read left to right as offered: commit, don't record, cancel.
+    question->show();
+    QCoreApplication::processEvents();
+    const auto x = [question](const char *name) {
+        const auto *found = question->findChild<QAbstractButton *>(QString::fromLatin1(name));
+        return found ? found->mapTo(question, QPoint(0, 0)).x() : -1;
+    };
+    const int cancelX = question->button(QMessageBox::Cancel)->mapTo(question, QPoint(0, 0)).x();
+    EXPECT_GE(x("commitToHarness"), 0);
+    EXPECT_LT(x("commitToHarness"), x("dontRecord"));
+    EXPECT_LT(x("dontRecord"), cancelX);
     question->button(QMessageBox::Cancel)->click();
     EXPECT_TRUE(sessions.sessions().isEmpty());
     EXPECT_EQ(windowsOpened, 0);

@@ -183,7 +183,7 @@ WaitingAgent::WaitingAgent(const AgentsInputs &inputs, const CodeSession &sessio
     connect(m_reply, &QuestionField::returnPressed, this, &WaitingAgent::send);
     row->addWidget(m_reply, 1, Qt::AlignBottom);
     m_send = new QPushButton(QStringLiteral("Send"), m_replyRow);
-    m_send->setDefault(true);
+    kit::prominent(m_send);
     m_send->setToolTip(QStringLiteral("Type the reply into the session and press Return"));
     connect(m_send, &QPushButton::clicked, this, &WaitingAgent::send);
     connect(m_reply, &QPlainTextEdit::textChanged, this,
@@ -274,8 +274,11 @@ void WaitingAgent::refresh()
         auto *scroll = new QScrollArea(m_saidBlock);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // The card's own face shows through, as under the rest of its text.
+        scroll->viewport()->setAutoFillBackground(false);
         auto *text = new MarkdownText(*said, scroll);
         scroll->setWidget(text);
+        text->setAutoFillBackground(false); // setWidget turns it on
         new FitHeight(scroll, text, 220);
         block->addWidget(scroll);
         m_said = text;
@@ -297,6 +300,10 @@ void WaitingAgent::refresh()
             m_toggle->setArrowType(m_showsActivity ? Qt::DownArrow : Qt::RightArrow);
             m_toggle->setToolTip(QStringLiteral("Show or hide the tools it used since you last wrote to it"));
             kit::setTextStyle(m_toggle, TextStyle::Caption, ThemeColor::TextSecondary);
+            // Semibold like "Claude said": both label a block of the card.
+            QFont toggleFont = m_toggle->font();
+            toggleFont.setWeight(QFont::DemiBold);
+            m_toggle->setFont(toggleFont);
             column->addWidget(m_toggle, 0, Qt::AlignLeft);
             auto *lines = new QWidget(m_dynamic);
             auto *linesLayout = new QVBoxLayout(lines);
@@ -405,8 +412,12 @@ WorkingAgentRow::WorkingAgentRow(const AgentsInputs &inputs, const CodeSession &
     auto *dot = new SessionStateDot(8, this);
     dot->setState(store.state(session.id), false);
     row->addWidget(dot);
-    row->addWidget(kit::label(agentviews::titleText(session), TextStyle::Body, ThemeColor::TextPrimary, this));
-    row->addStretch(1);
+    // One line that takes the room the last event leaves, cut with "…" (whole on hover), so a
+    // long title never widens the page.
+    auto *title = new ClampedText(agentviews::titleText(session), 1, this);
+    kit::setTextStyle(title, TextStyle::Body, ThemeColor::TextPrimary);
+    m_title = title;
+    row->addWidget(title, 1);
     const auto transcript = store.transcripts().constFind(session.id);
     if (transcript != store.transcripts().cend() && !transcript->events.isEmpty()) {
         m_last = kit::label(transcript->events.last().text, TextStyle::Caption, ThemeColor::TextSecondary, this);
@@ -421,4 +432,14 @@ WorkingAgentRow::WorkingAgentRow(const AgentsInputs &inputs, const CodeSession &
     connect(this, &QPushButton::clicked, this, [environment = inputs.sessions, session] {
         agentviews::openAgentSession(environment, session);
     });
+}
+
+void WorkingAgentRow::paintEvent(QPaintEvent *)
+{
+    // A plain button: the rounded control background is its whole face, as the cards above it.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, theme::color(ThemeColor::ControlBackground));
 }

@@ -125,9 +125,14 @@ public:
     WorkingAgentRow(const AgentsInputs &inputs, const CodeSession &session, QWidget *parent = nullptr);
 
     QUuid sessionId() const { return m_session.id; }
+    QLabel *titleLabel() const { return m_title; }
     QLabel *lastEventLabel() const { return m_last; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     CodeSession m_session;
+    QLabel *m_title = nullptr;
     QLabel *m_last = nullptr;
 };
