@@ -14,7 +14,9 @@
 #include "ui/Kit.h"
 #include "ui/SlicedTeardown.h"
 
+#include <QAbstractItemView>
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QFutureWatcher>
@@ -90,11 +93,28 @@ public:
             m_current->hide();
         m_current = page;
         if (page) {
-            page->setGeometry(rect());
+            page->setGeometry(pageRect());
             page->show();
+            keepSelectionInSight();
         }
         updateGeometry();
     }
+
+    //! How much of the trailing edge the drawers cover: the page gives it up while they are open,
+    //! so that its rows stop (and cut their texts) where the drawers begin rather than run under
+    //! them. Even below the page's least width: what cannot shrink further is cut at the drawers'
+    //! edge, as it was under them, and the backdrop takes the clicks there meanwhile.
+    void setCovered(int covered)
+    {
+        if (covered == m_covered)
+            return;
+        m_covered = covered;
+        if (m_current) {
+            m_current->setGeometry(pageRect());
+            keepSelectionInSight();
+        }
+    }
+    int covered() const { return m_covered; }
 
     QSize sizeHint() const override { return m_current ? m_current->sizeHint() : QWidget::sizeHint(); }
     QSize minimumSizeHint() const override
@@ -107,11 +127,36 @@ protected:
     {
         QWidget::resizeEvent(event);
         if (m_current)
-            m_current->setGeometry(rect());
+            m_current->setGeometry(pageRect());
     }
 
 private:
+    QRect pageRect() const
+    {
+        if (!m_current || m_covered <= 0)
+            return rect();
+        return QRect(0, 0, std::max(width() - m_covered, 0), height());
+    }
+
+    //! Once the page is laid out at its new width, brings the selected row of each of its lists
+    //! back into sight: rows that wrap anew move, and the one whose item a drawer shows is the
+    //! one the reader looks for beside it.
+    void keepSelectionInSight()
+    {
+        QTimer::singleShot(0, m_current, [page = m_current] {
+            if (!page)
+                return;
+            for (QAbstractItemView *list : page->findChildren<QAbstractItemView *>()) {
+                const QModelIndex current = list->currentIndex();
+                if (list->isVisible() && current.isValid() && list->selectionModel()
+                    && list->selectionModel()->isSelected(current))
+                    list->scrollTo(current, QAbstractItemView::EnsureVisible);
+            }
+        });
+    }
+
     QPointer<QWidget> m_current;
+    int m_covered = 0;
 };
 
 PageStack::PageStack(QString org, QWidget *parent)
@@ -584,8 +629,10 @@ void PageStack::renderDrawers()
     // Hidden while it is filled: shown again below, it shows the new drawers with it (children
     // made inside a layer already on screen would stay hidden).
     m_drawerLayer->hide();
-    if (drawers.isEmpty())
+    if (drawers.isEmpty()) {
+        m_host->setCovered(0);
         return;
+    }
     QPalette palette = m_drawerLayer->palette();
     palette.setColor(QPalette::Window, theme::color(ThemeColor::WindowBackground));
     m_drawerLayer->setPalette(palette);
@@ -621,6 +668,7 @@ void PageStack::layoutDrawers()
     const int count = int(m_model.drawers().size());
     if (count == 0) {
         m_drawerLayer->setGeometry(rect());
+        m_host->setCovered(0);
         return;
     }
     const double areaWidth = width();
@@ -636,6 +684,7 @@ void PageStack::layoutDrawers()
     for (const QWidget *panel : std::as_const(m_panels))
         left = std::min(left, areaOf(panel).left());
     m_drawerLayer->setGeometry(left, 0, std::max(0, width() - left), height());
+    m_host->setCovered(std::max(0, width() - left));
     for (QWidget *panel : std::as_const(m_panels)) {
         const QRect area = areaOf(panel).translated(-left, 0);
         panel->setGeometry(area);

@@ -119,10 +119,13 @@ std::optional<QDateTime> dateForDayKey(const QString &key, const QTimeZone &zone
 
 QString subdivisionName(const QString &code)
 {
+    // The holiday service names no subdivisions, only their codes; Alderney keeps days of its own
+    // (Liberation Day, 16 May), so the United Kingdom's lists carry it beside the four nations.
     static const QHash<QString, QString> names{{QStringLiteral("GB-ENG"), QStringLiteral("England")},
                                                {QStringLiteral("GB-WLS"), QStringLiteral("Wales")},
                                                {QStringLiteral("GB-SCT"), QStringLiteral("Scotland")},
-                                               {QStringLiteral("GB-NIR"), QStringLiteral("Northern Ireland")}};
+                                               {QStringLiteral("GB-NIR"), QStringLiteral("Northern Ireland")},
+                                               {QStringLiteral("GB-ALD"), QStringLiteral("Alderney")}};
     return names.value(code, code);
 }
 

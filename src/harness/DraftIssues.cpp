@@ -3,7 +3,9 @@
 
 #include "claude/ClaudeReply.h"
 #include "claude/ClaudeRunner.h"
+#include "foundation/AsyncGuard.h"
 #include "github/IssueWrites.h"
+#include "harness/HarnessLogging.h"
 #include "harness/HarnessReferenceCache.h"
 #include "harness/HarnessTable.h"
 #include "org/RepoProject.h"
@@ -257,22 +259,31 @@ void DraftIssuesModel::applyReply(const DraftReply &reply)
 
 QCoro::Task<> DraftIssuesModel::askClaude(claude::ClaudeRunner &runner)
 {
+    return askClaude([&runner](claude::RunRequest request) { return runner.run(std::move(request)); });
+}
+
+QCoro::Task<> DraftIssuesModel::askClaude(Drafter drafter)
+{
     QPointer<DraftIssuesModel> self(this);
     m_working = true;
     Q_EMIT changed();
     claude::RunRequest request;
     request.prompt = draftissues::buildDraftPrompt(m_document, m_repos);
     QString reply;
+    bool failed = false;
     std::optional<QString> failure;
     try {
-        reply = co_await runner.run(std::move(request));
-    } catch (const AppError &error) {
-        failure = error.message();
+        reply = co_await drafter(std::move(request));
+    } catch (...) {
+        // Any failure ends the asking, never leaves the sheet asking; a cancellation says nothing.
+        failed = true;
+        failure = async::failureSentence(std::current_exception(), lcHarness());
     }
     if (!self)
         co_return;
-    if (failure) {
-        m_status = *failure;
+    if (failed) {
+        if (failure)
+            m_status = *failure;
     } else if (const std::optional<DraftReply> decoded = draftissues::decodeDraftReply(reply)) {
         m_working = false;
         applyReply(*decoded);

@@ -18,6 +18,7 @@
 
 namespace claude {
 class ClaudeRunner;
+struct RunRequest;
 }
 
 //! One issue drafted from a harness document, as the user edits it before it is made.
@@ -126,6 +127,10 @@ public:
 
     //! Asks Claude once for the drafts; the reply replaces the drafts and may set the new parent.
     QCoro::Task<> askClaude(claude::ClaudeRunner &runner);
+    //! Who the drafts are asked of: Claude through a runner, or a stand-in.
+    using Drafter = std::function<QCoro::Task<QString>(claude::RunRequest)>;
+    //! The same, asking `drafter`. Any failure ends the asking with its sentence in the status.
+    QCoro::Task<> askClaude(Drafter drafter);
     //! Applies a reply as askClaude() does.
     void applyReply(const DraftReply &reply);
     //! Makes the included drafts not yet made, in order, under the parent, and on the board when

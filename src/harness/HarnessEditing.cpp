@@ -60,8 +60,8 @@ QCoro::Task<QMap<QString, QString>> guideTexts(HarnessStore &store, HarnessKind 
     try {
         auto reading = store.fetchTexts(harness.repo, index->commit, guidePaths(kind));
         read = co_await std::move(reading);
-    } catch (const std::exception &) {
-        // The draft goes ahead without guides.
+    } catch (...) {
+        // The draft goes ahead without guides, whatever kept them from being read.
         co_return texts;
     }
     for (auto it = read.cbegin(); it != read.cend(); ++it)

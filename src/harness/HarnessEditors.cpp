@@ -91,7 +91,10 @@ void DraftWithClaudeSection::draft()
     m_working = true;
     m_status->hide();
     update();
-    const auto run = [](QPointer<DraftWithClaudeSection> self, HarnessStore *store, claude::ClaudeRunner *runner) -> QCoro::Task<> {
+    Drafter asked = m_drafter;
+    if (!asked && m_runner)
+        asked = [runner = m_runner](claude::RunRequest request) { return runner->run(std::move(request)); };
+    const auto run = [](QPointer<DraftWithClaudeSection> self, HarnessStore *store, Drafter drafter) -> QCoro::Task<> {
         auto reading = harnessauthoring::guideTexts(*store, self->m_kind, self->m_org, self->m_setup);
         const QMap<QString, QString> guides = co_await std::move(reading);
         if (!self)
@@ -113,14 +116,16 @@ void DraftWithClaudeSection::draft()
         request.allowedTools = {QStringLiteral("Read"), QStringLiteral("Glob"), QStringLiteral("Grep")};
         std::optional<QString> reply;
         QString failure;
-        if (!runner) {
+        if (!drafter) {
             failure = claude::notInstalledSentence;
         } else {
             try {
-                auto running = runner->run(std::move(request));
+                auto running = drafter(std::move(request));
                 reply = co_await std::move(running);
-            } catch (const AppError &error) {
-                failure = error.message();
+            } catch (...) {
+                // Whatever the failure, the draft ends here with its sentence; a cancellation ends
+                // it quietly.
+                failure = async::failureSentence(std::current_exception(), lcHarness()).value_or(QString());
             }
         }
         if (!self)
@@ -138,10 +143,10 @@ void DraftWithClaudeSection::draft()
                 self->m_apply(*decoded);
             self->m_status->setText(QStringLiteral("Drafted. Check it over before committing."));
         }
-        self->m_status->show();
+        self->m_status->setVisible(!self->m_status->text().isEmpty());
         self->update();
     };
-    async::detach(run(this, &m_store, m_runner), lcHarness(), QStringLiteral("drafting a harness document"));
+    async::detach(run(this, &m_store, std::move(asked)), lcHarness(), QStringLiteral("drafting a harness document"));
 }
 
 // What the editors share.

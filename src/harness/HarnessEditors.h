@@ -24,6 +24,7 @@ class QPushButton;
 
 namespace claude {
 class ClaudeRunner;
+struct RunRequest;
 }
 
 //! The first section of every harness editor: a short ask, "Draft with Claude", and the line
@@ -46,6 +47,9 @@ public:
     //! Where the instruction is read from as each draft starts, so a change in the settings counts
     //! at once; unset: the one given at creation.
     void setInstruction(std::function<QString()> instruction) { m_instruction = std::move(instruction); }
+    //! Who a draft is asked of: Claude through the runner given at creation until set.
+    using Drafter = std::function<QCoro::Task<QString>(claude::RunRequest)>;
+    void setDrafter(Drafter drafter) { m_drafter = std::move(drafter); }
     //! The status line; empty while none is shown.
     QString status() const;
     bool working() const { return m_working; }
@@ -64,6 +68,7 @@ private:
     std::function<std::optional<QString>()> m_current;
     std::function<void(const AuthoringReply &)> m_apply;
     std::function<QString()> m_instruction;
+    Drafter m_drafter;
     QPlainTextEdit *m_ask = nullptr;
     QPushButton *m_button = nullptr;
     Spinner *m_progress = nullptr;

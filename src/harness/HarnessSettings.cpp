@@ -211,6 +211,24 @@ QStringList offeredBranches(const QStringList &all, const std::optional<QString>
     return onceSorted(names);
 }
 
+std::optional<QString> typedRepository(const QString &typed)
+{
+    // Stored as typed, " /acme/handbook/" would be asked for under repos//acme/handbook/ and
+    // fail at every refresh.
+    QStringList parts;
+    for (const QString &part : typed.split(u'/', Qt::SkipEmptyParts)) {
+        const QString trimmed = part.trimmed();
+        if (!trimmed.isEmpty())
+            parts.append(trimmed);
+    }
+    if (parts.size() != 2)
+        return std::nullopt;
+    for (const QString &part : std::as_const(parts))
+        if (std::any_of(part.cbegin(), part.cend(), [](QChar c) { return c.isSpace(); }))
+            return std::nullopt;
+    return parts.join(u'/');
+}
+
 QStringList withProject(const QStringList &current, const QStringList &project)
 {
     QStringList names = current + project;

@@ -41,5 +41,8 @@ QStringList offeredBranches(const QStringList &all, const std::optional<QString>
                             const std::optional<QString> &own);
 //! A harness's repositories with a project's added: once each, sorted by character codes.
 QStringList withProject(const QStringList &current, const QStringList &project);
+//! A repository as typed, made "owner/name": spaces around it and around each part, and slashes
+//! at either end or doubled, go. None when what is left is not two parts free of spaces.
+std::optional<QString> typedRepository(const QString &typed);
 
 } // namespace harnesssettings

@@ -98,6 +98,7 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     adding->addWidget(button);
     column->addLayout(adding);
     m_message = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    m_message->setObjectName(QStringLiteral("harnessRepositoryMessage"));
     m_message->hide();
     column->addWidget(m_message);
     const auto submit = [this, field] {
@@ -268,14 +269,14 @@ CreateHarnessSheet *HarnessSettingsSection::creationSheet()
 
 void HarnessSettingsSection::add(const QString &repo)
 {
-    const QString text = repo.trimmed();
-    if (!harnessgithub::ownerAndName(text)) {
-        m_message->setText(HarnessWriteError::invalidRepo(text).message());
+    const std::optional<QString> typed = harnesssettings::typedRepository(repo);
+    if (!typed) {
+        m_message->setText(HarnessWriteError::invalidRepo(repo.trimmed()).message());
         m_message->show();
         return;
     }
     m_message->hide();
-    harnesssettings::addHarness(m_configs, m_org, text);
+    harnesssettings::addHarness(m_configs, m_org, *typed);
     const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
     async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading a new harness"));
 }

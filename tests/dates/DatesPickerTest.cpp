@@ -54,6 +54,14 @@ TEST(BankHolidayRegionPicker, ShowsAStoredRegionThenTheCountryAndItsNations)
     EXPECT_EQ(picker.regionChoice()->itemText(0), u"National holidays only");
     EXPECT_NE(picker.regionChoice()->findText(QStringLiteral("England")), -1);
     EXPECT_EQ(picker.regionChoice()->currentText(), u"Scotland");
+    // Every region the year's days name shows by its name, Alderney's among them, none as a code.
+    QStringList regions;
+    for (int i = 1; i < picker.regionChoice()->count(); ++i) {
+        const QString shown = picker.regionChoice()->itemText(i);
+        EXPECT_NE(shown, picker.regionChoice()->itemData(i).toString()) << "shown as its code: " << shown.toStdString();
+        regions.append(shown);
+    }
+    EXPECT_TRUE(regions.contains(QStringLiteral("Alderney"))) << regions.join(u", ").toStdString();
     EXPECT_EQ(changes, 0) << "showing a value is no choice";
 
     const int germany = picker.countryChoice()->findData(QStringLiteral("DE"));

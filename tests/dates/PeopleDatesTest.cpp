@@ -364,6 +364,7 @@ TEST(DayKeys, KeysAndTheirDates)
     EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-ENG")), u"England");
     EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-WLS")), u"Wales");
     EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-SCT")), u"Scotland");
+    EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("GB-ALD")), u"Alderney");
     EXPECT_EQ(bankholidays::subdivisionName(QStringLiteral("DE-BY")), u"DE-BY");
     EXPECT_EQ(bankholidays::weekdayNumber(QDate(2025, 6, 1)), 1) << "Sunday";
     EXPECT_EQ(bankholidays::weekdayNumber(monday), 2);

@@ -213,6 +213,35 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     EXPECT_EQ(p->triageEmpty()->text(), QStringLiteral("Nothing to triage: every open issue has a Status."));
 }
 
+// A committed date stands in a column down its list: its digits are of one width, so that
+// "9 Mar" and "18 Mar" line up; the triage list's relative dates keep the plain caption font.
+TEST_F(PrioritisationPageTest, CommittedDatesAreDrawnWithDigitsOfOneWidth)
+{
+    setWorkflowBoard(4);
+    const QDateTime today = QDate::currentDate().startOfDay();
+    setIssues({record(QStringLiteral("I1"), 1, 2),
+               onBoard(record(QStringLiteral("I2"), 2, 3), {{QStringLiteral("Status"), IssueFieldValue::option(QStringLiteral("Todo"), 0)},
+                                                            {QStringLiteral("Committed"), IssueFieldValue::date(today.addDays(11))}})});
+    auto p = page();
+    p->resize(1200, 800);
+    p->show();
+    PrioritisationIssueList *committed = p->committedView();
+    PrioritisationIssueList *triage = p->triageView();
+    ASSERT_TRUE(committed && triage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return committed->model()->rowCount() == 1 && triage->model()->rowCount() == 1; }, 20000));
+    const PrioritisationIssueRow *due = committed->rows().rowAt(committed->model()->index(0, 0));
+    const PrioritisationIssueRow *opened = triage->rows().rowAt(triage->model()->index(0, 0));
+    ASSERT_TRUE(due && opened);
+    EXPECT_EQ(due->trailingStyle, TextStyle::Callout);
+    const QFont dueFont = PrioritisationIssueDelegate::trailingFont(*due);
+    EXPECT_EQ(dueFont, kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
+    EXPECT_NE(dueFont.family(), theme::font(TextStyle::Callout).family()) << "not the plain callout font";
+    const QFontMetrics dueMetrics(dueFont);
+    for (QChar digit : QStringLiteral("023456789"))
+        EXPECT_EQ(dueMetrics.horizontalAdvance(digit), dueMetrics.horizontalAdvance(u'1')) << QString(digit).toStdString();
+    EXPECT_EQ(PrioritisationIssueDelegate::trailingFont(*opened), theme::font(opened->trailingStyle));
+}
+
 TEST_F(PrioritisationPageTest, TheCapturePanelTakesPointsDownAndTiesThemToMatches)
 {
     setWorkflowBoard(4);

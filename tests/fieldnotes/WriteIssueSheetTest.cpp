@@ -3,6 +3,7 @@
 #include "fieldnotes/views/WriteIssueSheet.h"
 
 #include "foundation/Async.h"
+#include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
@@ -38,6 +39,8 @@ protected:
                 if (m_slow)
                     co_await async::sleepFor(std::chrono::milliseconds(20));
                 ++m_asksEnded;
+                if (m_unknownThrow)
+                    throw 42;
                 if (reply.isEmpty())
                     throw std::runtime_error("claude could not be found");
                 co_return reply;
@@ -74,6 +77,7 @@ protected:
     bool m_refuse = false;
     bool m_boardFails = false;
     bool m_slow = false;
+    bool m_unknownThrow = false;
     int m_asksEnded = 0;
 };
 
@@ -129,6 +133,24 @@ TEST_F(WriteIssueSheetTest, FailuresAreShownAndTheSheetStays)
     EXPECT_EQ(m_created.size(), 1) << "the issue exists and is reported";
     EXPECT_EQ(s->statusText(), QStringLiteral("Created api#77, but not added to the board: the board list could not be loaded"));
     EXPECT_NE(s->result(), QDialog::Accepted);
+}
+
+// A throw of no known type ends the draft as any failure does, never leaving it drafting.
+TEST_F(WriteIssueSheetTest, AnUnknownThrowEndsTheDraftWithTheGenericSentence)
+{
+    setIssues({record(QStringLiteral("I1"), 1, 2)});
+    m_unknownThrow = true;
+    auto s = sheet(draftReply);
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    EXPECT_EQ(m_asksEnded, 1);
+    EXPECT_EQ(s->statusText(), async::genericFailureSentence());
+    EXPECT_EQ(s->titleField()->text(), QStringLiteral("Exports time out for big accounts")) << "the prefill stays";
+
+    // Drafting again works once the drafter does.
+    m_unknownThrow = false;
+    s->draftButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&s] { return !s->isDrafting(); }, 5000));
+    EXPECT_EQ(s->titleField()->text(), QStringLiteral("Exports time out"));
 }
 
 TEST_F(WriteIssueSheetTest, LabelsTheRepositoryLacksAreSaidAndTheSheetStays)

@@ -3841,3 +3841,56 @@ TEST(FieldViewSheetActions, TheSheetsButtonsOpenAPageAndAWindowAsTheWindowDoes)
     EXPECT_FALSE(bare.openAsPage);
     EXPECT_FALSE(bare.openWindow);
 }
+
+TEST_F(FieldViewPageTest, AGroupWhoseNameCannotFitIsCutWithAnEllipsisAndShowsWholeOnHover)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    const QString longName = QStringLiteral("needs-a-decision-from-the-architecture-group-before-anyone-starts-on-it");
+    setIssues({record(QStringLiteral("I1"), 1, 1, {}, {longName}), record(QStringLiteral("I2"), 2, 2, {}, {QStringLiteral("ui")})});
+    auto p = page(view.id);
+    p->show();
+    QTreeView *tree = nullptr;
+    for (QTreeView *each : p->findChildren<QTreeView *>()) {
+        if (each->model() == &p->outline())
+            tree = each;
+    }
+    ASSERT_TRUE(tree);
+    QModelIndex longGroup;
+    QModelIndex shortGroup;
+    for (int row = 0; row < p->outline().rowCount(); ++row) {
+        const QModelIndex index = p->outline().index(row, 0);
+        (index.data().toString() == longName ? longGroup : shortGroup) = index;
+    }
+    ASSERT_TRUE(longGroup.isValid());
+    ASSERT_TRUE(shortGroup.isValid());
+
+    struct Case
+    {
+        int width;
+        bool cut;
+    };
+    for (const Case c : {Case{2400, false}, Case{520, true}, Case{380, true}}) {
+        p->resize(c.width, 600);
+        QCoreApplication::processEvents();
+        tree->doItemsLayout();
+        const QString shown = fieldGroupNameShown(tree, longGroup);
+        const QRect row = tree->visualRect(longGroup);
+        ASSERT_FALSE(row.isEmpty()) << c.width;
+        // Over the name (just past the dot) the whole name shows only when it is cut.
+        const QPoint overName = row.topLeft() + QPoint(4 + 17 + 6, row.height() / 2);
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << c.width << " " << shown.toStdString();
+            EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << shown.toStdString();
+            EXPECT_LT(QFontMetrics(tree->font()).horizontalAdvance(shown), row.width() - 4 - 17 - 8 - 36 - 98)
+                << "the name stops short of the bar and count";
+            EXPECT_EQ(fieldRowHelpAt(tree, longGroup, overName), longName) << c.width;
+        } else {
+            EXPECT_EQ(shown, longName) << c.width;
+            EXPECT_EQ(fieldRowHelpAt(tree, longGroup, overName), QString()) << c.width;
+        }
+        // A short name is never cut and has no help of its own.
+        EXPECT_EQ(fieldGroupNameShown(tree, shortGroup), QStringLiteral("ui")) << c.width;
+        const QRect shortRow = tree->visualRect(shortGroup);
+        EXPECT_EQ(fieldRowHelpAt(tree, shortGroup, shortRow.topLeft() + QPoint(4 + 17 + 2, shortRow.height() / 2)), QString());
+    }
+}

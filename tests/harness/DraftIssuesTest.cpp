@@ -16,6 +16,7 @@
 
 #include "GitHubSim.h"
 #include "SimTest.h"
+#include "FailingDrafter.h"
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
 #include "foundation/Async.h"
@@ -317,6 +318,22 @@ TEST(DraftIssues, TheStandInClaudeDraftsOneIssuePerOpenStep)
     async::runToCompletion(model.askClaude(runner));
     EXPECT_EQ(model.status(), draftissues::undecodableSentence);
     EXPECT_EQ(model.drafts().size(), 2) << "a reply that does not decode leaves the drafts";
+}
+
+// Whatever the drafter fails with, the asking ends with a sentence and the drafts stay as they were.
+TEST(DraftIssues, AFailureOfAnyTypeEndsTheAskingWithASentence)
+{
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n- [ ] Add a cache\n"_qs);
+    for (const DraftFailure &c : draftFailures()) {
+        DraftIssuesModel model(indexWith(doc), doc, {u"acme/app"_qs}, QUrl());
+        int changes = 0;
+        QObject::connect(&model, &DraftIssuesModel::changed, [&changes] { ++changes; });
+        async::runToCompletion(model.askClaude(failingDrafter(c.fail)));
+        EXPECT_FALSE(model.working()) << c.name;
+        EXPECT_EQ(model.status(), c.status) << c.name;
+        EXPECT_TRUE(model.drafts().isEmpty()) << c.name;
+        EXPECT_EQ(changes, 2) << "asking, then its end: " << c.name;
+    }
 }
 
 class DraftIssuesSimTest : public SimTest

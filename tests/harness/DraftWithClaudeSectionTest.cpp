@@ -6,6 +6,7 @@
 
 #include "claude/ClaudeRunner.h"
 #include "claude/FakeClaude.h"
+#include "FailingDrafter.h"
 #include "github/AuthStore.h"
 #include "platform/Preferences.h"
 
@@ -152,6 +153,28 @@ TEST_F(DraftWithClaudeSectionTest, WithoutAClaudeToRunTheStatusSaysSo)
     draft(*shown);
     EXPECT_EQ(shown->status(), claude::notInstalledSentence);
     EXPECT_TRUE(m_applied.isEmpty());
+}
+
+// A drafter that fails with a type of its own, or throws something that is no exception at all,
+// still ends the draft: the button comes back and the status says it went wrong, never a
+// draft left drafting.
+TEST_F(DraftWithClaudeSectionTest, AFailureOfAnyTypeEndsTheDraftWithItsSentence)
+{
+    const auto shown = section(&m_runner);
+    shown->askField()->setPlainText(QStringLiteral("exports time out"));
+    for (const DraftFailure &c : draftFailures()) {
+        int asked = 0;
+        shown->setDrafter(failingDrafter(c.fail, &asked));
+        const WhileWorking seen = draft(*shown);
+        EXPECT_TRUE(seen.working) << c.name;
+        EXPECT_EQ(asked, 1) << c.name;
+        EXPECT_FALSE(shown->working()) << c.name;
+        EXPECT_EQ(shown->status(), c.status) << c.name;
+        EXPECT_EQ(shown->draftButton()->text(), QStringLiteral("Draft with Claude")) << c.name;
+        EXPECT_TRUE(shown->draftButton()->isEnabled()) << c.name;
+        EXPECT_FALSE(shown->progressIndicator()->isVisible()) << c.name;
+        EXPECT_TRUE(m_applied.isEmpty()) << c.name;
+    }
 }
 
 } // namespace

@@ -348,6 +348,31 @@ TEST(HarnessEditing, WhatTheHarnessSettingsOffer)
               (QStringList{u"acme/api"_qs, u"acme/db"_qs, u"acme/web"_qs}));
 }
 
+TEST(HarnessEditing, ATypedRepositoryIsMadeOwnerSlashNameOrRefused)
+{
+    const struct
+    {
+        QString typed;
+        std::optional<QString> stored;
+    } cases[] = {
+        {u"acme/handbook"_qs, u"acme/handbook"_qs},
+        {u" /acme/handbook/ "_qs, u"acme/handbook"_qs},
+        {u"acme//handbook"_qs, u"acme/handbook"_qs},
+        {u"//acme/handbook//"_qs, u"acme/handbook"_qs},
+        {u"\tacme / handbook\n"_qs, u"acme/handbook"_qs},
+        {u"Acme/Hand.book_2"_qs, u"Acme/Hand.book_2"_qs},
+        {u"acme"_qs, std::nullopt},
+        {u"/acme/"_qs, std::nullopt},
+        {u"acme/handbook/tools"_qs, std::nullopt},
+        {u"acme/ / /handbook"_qs, u"acme/handbook"_qs},
+        {u"ac me/handbook"_qs, std::nullopt},
+        {u" / "_qs, std::nullopt},
+        {QString(), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(harnesssettings::typedRepository(c.typed), c.stored) << c.typed.toStdString();
+}
+
 TEST(HarnessEditing, TheRepositoriesANewHarnessLists)
 {
     QList<RepositoryOption> options;

@@ -542,6 +542,34 @@ TEST_F(HarnessViewsTest, TheSettingsSectionAddsAndRemovesHarnesses)
     EXPECT_EQ(section.lines(), QStringList{u"acme/other"_qs});
 }
 
+// What is typed into the field is stored as owner/name, stray slashes and spaces gone; what still
+// is not owner/name is refused with the sentence that says so, and the field keeps it.
+TEST_F(HarnessViewsTest, TheSettingsSectionStoresATypedRepositoryAsOwnerSlashName)
+{
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    auto *field = section.findChild<QLineEdit *>(u"harnessRepository"_qs);
+    auto *message = section.findChild<QLabel *>(u"harnessRepositoryMessage"_qs);
+    ASSERT_TRUE(field && message);
+    const auto typeIn = [&](const QString &text) {
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    };
+    typeIn(u" /acme/handbook/ "_qs);
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_TRUE(field->text().isEmpty());
+    typeIn(u"acme//tools"_qs);
+    QStringList stored;
+    for (const HarnessConfig &harness : m_configs.config(acme).get<HarnessSettings>().harnesses())
+        stored.append(harness.repo);
+    EXPECT_EQ(stored, (QStringList{u"acme/harness"_qs, u"acme/handbook"_qs, u"acme/tools"_qs}));
+
+    typeIn(u" acme/handbook/tools "_qs);
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_EQ(message->text(), u"acme/handbook/tools isn't owner/name."_qs);
+    EXPECT_EQ(field->text(), u" acme/handbook/tools "_qs) << "kept, to be mended";
+    EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses().size(), 3);
+}
+
 const HarnessConfig acmeHarness{u"acme/harness"_qs, std::nullopt, std::nullopt, {}};
 
 TEST_F(HarnessViewsTest, TheNewDocumentSheetShowsTheKindsEditor)

@@ -253,3 +253,39 @@ TEST_F(SessionComposerTest, EachRefusedSendLightsTheSentenceUpAgain)
     EXPECT_GT(note->highlight(), 0.5) << "the second refusal is seen too";
     EXPECT_TRUE(sent.isEmpty()) << sent.join(u'|').toStdString();
 }
+
+TEST_F(SessionComposerTest, ANarrowFieldCutsItsPlaceholderWithAnEllipsisAndShowsItWholeOnHover)
+{
+    const CodeSession s = running(1);
+    const auto bar = make(s);
+    const QString whole = QStringLiteral("Tell claude something");
+    EXPECT_EQ(SessionComposer::placeholder(), whole);
+
+    bar->resize(900, bar->sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->field()->placeholderText(), whole);
+    EXPECT_TRUE(bar->field()->toolTip().isEmpty());
+
+    // Narrower than the sentence: one line of it, cut, the rest on hover.
+    bar->field()->setFixedWidth(QFontMetrics(bar->field()->font()).horizontalAdvance(whole) / 2);
+    QCoreApplication::processEvents();
+    const QString shown = bar->field()->placeholderText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), whole.size());
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(bar->field()->toolTip(), whole);
+
+    // Typed text hides the placeholder, and with it its tooltip; emptied, both come back.
+    bar->field()->setPlainText(QStringLiteral("Run the tests"));
+    EXPECT_TRUE(bar->field()->toolTip().isEmpty());
+    bar->field()->clear();
+    EXPECT_EQ(bar->field()->toolTip(), whole);
+
+    // Given room again, it shows whole.
+    bar->field()->setMinimumWidth(0);
+    bar->field()->setMaximumWidth(QWIDGETSIZE_MAX);
+    bar->resize(900, bar->sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->field()->placeholderText(), whole);
+    EXPECT_TRUE(bar->field()->toolTip().isEmpty());
+}

@@ -4,6 +4,7 @@
 #include "storage/HiddenStore.h"
 
 #include "ui/KeptText.h"
+#include "ui/Kit.h"
 #include "ui/AvatarCache.h"
 #include "ui/AvatarStack.h"
 #include "ui/PageScrollArea.h"
@@ -161,7 +162,7 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
         area.setRight(area.right() - faces - facesGapOf(*row));
     }
     const QString trailing = model->trailingText(*row);
-    const QFont trailingFont = theme::font(row->trailingStyle);
+    const QFont trailingFont = PrioritisationIssueDelegate::trailingFont(*row);
     const int trailingWidth = trailing.isEmpty() ? 0 : keptext::advance(trailingFont, trailing);
     const int textWidth = std::max(0, area.width() - (trailingWidth ? trailingWidth + 10 : 0));
 
@@ -191,6 +192,12 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
                       Qt::AlignRight | Qt::AlignTop, trailing, Qt::ElideNone);
     }
     painter->restore();
+}
+
+QFont PrioritisationIssueDelegate::trailingFont(const PrioritisationIssueRow &row)
+{
+    const QFont font = theme::font(row.trailingStyle);
+    return row.trailingDigitsAligned ? kit::withMonospacedDigits(font) : font;
 }
 
 QSize PrioritisationIssueDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -32,6 +32,8 @@ struct PrioritisationIssueRow
     QString trailing;
     ThemeColor trailingColor = ThemeColor::TextSecondary;
     TextStyle trailingStyle = TextStyle::Caption;
+    //! The trailing text in digits of one width, for dates that stand in a column down the list.
+    bool trailingDigitsAligned = false;
     QString trailingHelp;
     //! When the issue was opened: the trailing text is then how long ago, in relative words kept
     //! current while shown, and the help "Opened " and the moment; both are written when they are
@@ -102,6 +104,8 @@ public:
     static int heightOf(const PrioritisationIssueRow &row, int width);
     //! The lines the title of `row` is drawn on at `width` points, the last cut when more were needed.
     static QStringList titleLines(const PrioritisationIssueRow &row, int width);
+    //! The font the trailing text of `row` is drawn in.
+    static QFont trailingFont(const PrioritisationIssueRow &row);
 
 private:
     const HiddenStore &m_hidden;

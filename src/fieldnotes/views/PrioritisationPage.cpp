@@ -368,6 +368,7 @@ PrioritisationIssueRow PrioritisationPage::issueRow(const QString &org, const Is
         const DueLabel label = dueLabel(*due, format.now, format.zone, format.locale);
         row.trailing = label.text;
         row.trailingStyle = TextStyle::Callout;
+        row.trailingDigitsAligned = true;
         row.trailingColor = label.tone == DueLabel::Tone::Overdue ? ThemeColor::Red
                           : label.tone == DueLabel::Tone::Soon    ? ThemeColor::Orange
                                                                   : ThemeColor::TextSecondary;

@@ -147,15 +147,20 @@ void WriteIssueSheet::draft()
         [](QPointer<WriteIssueSheet> sheet, std::function<QCoro::Task<QString>(QString)> ask, QString text) -> QCoro::Task<> {
             QString reply;
             QString failure;
+            bool drafted = false;
             try {
                 reply = co_await ask(text);
+                drafted = true;
             } catch (const std::exception &error) {
                 failure = messageOf(error);
+            } catch (...) {
+                // Not ours to describe; the draft ends all the same, with the generic sentence.
+                failure = async::genericFailureSentence();
             }
             // The sheet may have closed meanwhile: then there is nothing to fill in.
             if (!sheet)
                 co_return;
-            if (!failure.isEmpty()) {
+            if (!drafted) {
                 sheet->setStatus(failure);
             } else if (const std::optional<IssueDraft> got = decodeDraft(reply)) {
                 const QStringList repos =

@@ -96,9 +96,66 @@ public:
         return parts;
     }
 
+    //! Where a group row's texts go within `r`: from the trailing edge the count, the bar and the
+    //! measure; the value's name and the key's label share what is left before them, the name cut
+    //! with "…" first so that the key's label keeps its room as long as it can.
+    struct GroupRowParts
+    {
+        QRect name;
+        QString shownName;
+        QRect key;
+        QString shownKey;
+        QRect count;
+        QRectF bar;
+        QRect measure;
+    };
+
+    static GroupRowParts groupRowParts(const QStyleOptionViewItem &option, const QRect &r, const QModelIndex &index)
+    {
+        GroupRowParts parts;
+        const QFontMetrics &fm = option.fontMetrics;
+        const QFontMetrics keyMetrics(theme::font(TextStyle::Caption));
+        int right = r.right();
+        parts.count = QRect(right - 28, r.top(), 28, r.height());
+        right -= 36;
+        parts.bar = QRectF(right - 90, r.center().y() - 3, 90, 6);
+        right -= 98;
+        const QString measure = index.data(FieldOutlineModel::MeasureRole).toString();
+        int textRight = parts.bar.left() - 8;
+        if (!measure.isEmpty()) {
+            parts.measure = QRect(r.left(), r.top(), right - r.left(), r.height());
+            textRight = right - QFontMetrics(kit::withMonospacedDigits(theme::font(TextStyle::Caption))).horizontalAdvance(measure) - 8;
+        }
+        const int left = r.left() + 17;
+        const int room = std::max(0, textRight - left);
+        const QString name = index.data().toString();
+        const QString key = index.data(FieldOutlineModel::KeyLabelRole).toString();
+        const int keyWidth = std::min(keyMetrics.horizontalAdvance(key), room / 3);
+        const int nameRoom = std::max(0, room - (key.isEmpty() ? 0 : keyWidth + 8));
+        parts.shownName = fm.elidedText(name, Qt::ElideRight, nameRoom);
+        parts.name = QRect(left, r.top(), std::min(fm.horizontalAdvance(parts.shownName), nameRoom), r.height());
+        const int keyLeft = parts.name.right() + 1 + 8;
+        parts.shownKey = keyMetrics.elidedText(key, Qt::ElideRight, std::max(0, textRight - keyLeft));
+        parts.key = QRect(keyLeft, r.top(), std::max(0, textRight - keyLeft), r.height());
+        return parts;
+    }
+
     static QString helpAt(const QStyleOptionViewItem &option, const QModelIndex &index, const QPoint &pos)
     {
-        if (!index.isValid() || index.data(FieldOutlineModel::KindRole).toString() != issueKind)
+        if (!index.isValid())
+            return {};
+        if (index.data(FieldOutlineModel::KindRole).toString() == groupKind) {
+            // A cut name or key label shows whole over its text.
+            const GroupRowParts parts = groupRowParts(option, option.rect.adjusted(4, 2, -8, -2), index);
+            const QString name = index.data().toString();
+            const QString key = index.data(FieldOutlineModel::KeyLabelRole).toString();
+            if (parts.name.contains(pos) && parts.shownName != name)
+                return name;
+            if (parts.key.contains(pos) && parts.shownKey != key)
+                return key;
+            return {};
+        }
+        if (index.data(FieldOutlineModel::KindRole).toString() != issueKind)
             return {};
         const IssueRowParts parts = issueRowParts(option, option.rect.adjusted(4, 2, -8, -2), index);
         if (parts.badge.contains(pos))
@@ -164,28 +221,23 @@ public:
         const QColor tertiary = theme::color(ThemeColor::TextTertiary);
         if (index.data(FieldOutlineModel::KindRole).toString() == groupKind) {
             const QColor colour = index.data(FieldOutlineModel::ColorRole).value<QColor>();
+            const GroupRowParts parts = groupRowParts(opt, r, index);
             const int mid = r.center().y();
             painter->setPen(Qt::NoPen);
             painter->setBrush(colour);
             painter->drawEllipse(QRectF(r.left(), mid - 4.5, 9, 9));
-            int x = r.left() + 17;
-            const QString name = index.data().toString();
             painter->setPen(index.data(FieldOutlineModel::NoValueRole).toBool() ? secondary : primary);
-            painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter, name);
-            x += fm.horizontalAdvance(name) + 8;
+            painter->drawText(parts.name, Qt::AlignVCenter, parts.shownName);
             painter->setPen(tertiary);
             painter->setFont(theme::font(TextStyle::Caption));
-            painter->drawText(QRect(x, r.top(), r.width(), r.height()), Qt::AlignVCenter,
-                              index.data(FieldOutlineModel::KeyLabelRole).toString());
+            painter->drawText(parts.key, Qt::AlignVCenter, parts.shownKey);
             // From the trailing edge: the count, the bar, the measure. Their digits are of one width,
             // so that the figures of the groups line up down the outline.
             painter->setFont(kit::withMonospacedDigits(opt.font));
-            int right = r.right();
             painter->setPen(secondary);
-            painter->drawText(QRect(right - 28, r.top(), 28, r.height()), Qt::AlignVCenter | Qt::AlignRight,
+            painter->drawText(parts.count, Qt::AlignVCenter | Qt::AlignRight,
                               QString::number(index.data(FieldOutlineModel::CountRole).toInt()));
-            right -= 36;
-            const QRectF bar(right - 90, mid - 3, 90, 6);
+            const QRectF bar = parts.bar;
             painter->setPen(Qt::NoPen);
             painter->setBrush(theme::color(ThemeColor::TextQuaternary));
             painter->drawRoundedRect(bar, 3, 3);
@@ -195,13 +247,11 @@ public:
             fill.setAlphaF(fill.alphaF() * 0.8);
             painter->setBrush(fill);
             painter->drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * std::min(1.0, share), bar.height()), 3, 3);
-            right -= 98;
             const QString measure = index.data(FieldOutlineModel::MeasureRole).toString();
             if (!measure.isEmpty()) {
                 painter->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Caption)));
                 painter->setPen(secondary);
-                painter->drawText(QRect(r.left(), r.top(), right - r.left(), r.height()), Qt::AlignVCenter | Qt::AlignRight,
-                                  measure);
+                painter->drawText(parts.measure, Qt::AlignVCenter | Qt::AlignRight, measure);
             }
         } else {
             const IssueRowParts parts = issueRowParts(opt, r, index);
@@ -257,6 +307,18 @@ QString fieldRowHelpAt(const QAbstractItemView *view, const QModelIndex &index, 
     option.font = view->font();
     option.fontMetrics = QFontMetrics(view->font());
     return FieldRowDelegate::helpAt(option, index, pos);
+}
+
+QString fieldGroupNameShown(const QAbstractItemView *view, const QModelIndex &index)
+{
+    if (!index.isValid() || index.data(FieldOutlineModel::KindRole).toString() != groupKind)
+        return {};
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    return FieldRowDelegate::groupRowParts(option, option.rect.adjusted(4, 2, -8, -2), index).shownName;
 }
 
 QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars)
@@ -500,7 +562,8 @@ QVariant FieldOutlineModel::data(const QModelIndex &index, int role) const
         const FieldValue &value = n->group->path.constLast();
         switch (role) {
         case Qt::DisplayRole:
-            return kit::outsideName(valueName(value));
+            // Whole: the row cuts it to its room, and shows it whole on hover.
+            return kit::outsideName(valueName(value), kit::wholeName);
         case KindRole:
             return groupKind;
         case GroupKeyRole:

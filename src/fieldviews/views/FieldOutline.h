@@ -25,9 +25,13 @@ QColor fieldValueColor(const FieldKey &key, const FieldValue &value, const Board
 //! Draws the outline's rows (a group's dot, value, key, measure, bar and count; an issue's title,
 //! detail line, chips, attention mark and assignees' faces), for every list of a field view.
 QStyledItemDelegate *makeFieldRowDelegate(QObject *parent, FieldAvatars avatars = {});
-//! The hover help at `pos` (in the viewport) of an issue row drawn by that delegate: a chip's key
-//! and value, or the attention mark's flags; empty elsewhere.
+//! The hover help at `pos` (in the viewport) of a row drawn by that delegate: a chip's key and
+//! value, or the attention mark's flags, of an issue row; a group row's name or key label where it
+//! is cut; empty elsewhere.
 QString fieldRowHelpAt(const QAbstractItemView *view, const QModelIndex &index, const QPoint &pos);
+//! A group row's value name as that delegate draws it: cut with "…" to the room before the row's
+//! figures (the whole name is the hover help over it); empty for an issue row.
+QString fieldGroupNameShown(const QAbstractItemView *view, const QModelIndex &index);
 
 //! The outline: the view's groups, opening and closing, each with its issues beneath; or the issues
 //! as plain rows when there are no keys. Rows carry what the delegate draws in the roles below.

@@ -144,13 +144,15 @@ SessionComposer::SessionComposer(const SessionsEnvironment &environment, const C
 
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("composerField"));
-    m_field->setPlaceholderText(QStringLiteral("Tell claude something"));
+    m_field->setPlaceholderText(placeholder());
     m_field->setFrameShape(QFrame::NoFrame);
     m_field->setTabChangesFocus(true);
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->installEventFilter(this);
+    m_field->viewport()->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         fitField();
+        fitPlaceholder();
         refresh();
     });
     row->addWidget(m_field, 1);
@@ -246,6 +248,9 @@ void SessionComposer::showEvent(QShowEvent *event)
 
 bool SessionComposer::eventFilter(QObject *watched, QEvent *event)
 {
+    // The viewport's own resize: the field's comes before the viewport takes its new width.
+    if (watched == m_field->viewport() && event->type() == QEvent::Resize)
+        fitPlaceholder();
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -323,6 +328,23 @@ void SessionComposer::fitField()
     const int margins = int(m_field->document()->documentMargin() * 2) + m_field->contentsMargins().top()
                         + m_field->contentsMargins().bottom();
     m_field->setFixedHeight(lines * metrics.lineSpacing() + margins);
+}
+
+QString SessionComposer::placeholder()
+{
+    return QStringLiteral("Tell claude something");
+}
+
+void SessionComposer::fitPlaceholder()
+{
+    // The field draws its placeholder wrapped onto lines it has no height for, so a narrow field
+    // would show it cut off mid-word: cut it with "…" to the line instead, whole on hover.
+    const int room = m_field->viewport()->width() - int(std::ceil(m_field->document()->documentMargin() * 2));
+    const QString whole = placeholder();
+    const QString shown = QFontMetrics(m_field->font()).elidedText(whole, Qt::ElideRight, std::max(room, 0));
+    if (m_field->placeholderText() != shown)
+        m_field->setPlaceholderText(shown);
+    m_field->setToolTip(shown != whole && m_field->document()->isEmpty() ? whole : QString());
 }
 
 void SessionComposer::refresh()

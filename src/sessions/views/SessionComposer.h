@@ -61,6 +61,8 @@ public:
                     std::optional<PanelBinding> panel = std::nullopt, QWidget *parent = nullptr);
 
     QPlainTextEdit *field() const { return m_field; }
+    //! What the empty field says, uncut.
+    static QString placeholder();
     QPushButton *sendButton() const { return m_send; }
     QToolButton *stopButton() const { return m_stop; }
     QToolButton *promptsButton() const { return m_prompts; }
@@ -86,6 +88,8 @@ private:
     bool sendPrompt(const QString &text);
     void rebuildPromptsMenu();
     void fitField();
+    //! Cuts the placeholder to one line of the field's width.
+    void fitPlaceholder();
 
     SessionsEnvironment m_environment;
     CodeSession m_session;
