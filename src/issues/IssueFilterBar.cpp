@@ -276,9 +276,6 @@ IssueFilterBar::IssueFilterBar(bool showsState, QWidget *leading, QWidget *paren
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
-    // Never narrower than its controls: a page narrowed beside a drawer cuts the bar at its edge
-    // instead of crushing every field and menu to a sliver.
-    row->setSizeConstraint(QLayout::SetMinimumSize);
     if (leading)
         row->addWidget(leading);
     row->addWidget(m_search);

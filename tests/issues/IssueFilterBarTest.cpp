@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -237,37 +235,6 @@ TEST(IssueFilterBarOutsideNames, AnAmpersandInANameShowsAsItStandsAndMakesNoShor
 }
 
 } // namespace
-
-// In a page narrower than its controls the bar keeps their width, to be cut at the page's edge,
-// rather than squeezing the search field and the menus below what their texts need.
-TEST(IssueFilterBarNarrow, KeepsItsControlsWholeInANarrowerPage)
-{
-    QWidget page;
-    auto *column = new QVBoxLayout(&page);
-    column->setContentsMargins(0, 0, 0, 0);
-    // A page that may be narrower than what it holds, as one beside a drawer is.
-    column->setSizeConstraint(QLayout::SetNoConstraint);
-    auto *bar = new IssueFilterBar(true, nullptr, &page);
-    column->addWidget(bar);
-    column->addStretch(1);
-    page.show();
-    QCoreApplication::processEvents();
-    const int least = bar->minimumSizeHint().width();
-    ASSERT_GT(least, 300);
-    QList<int> natural;
-    const QList<FilterMenu *> menus = bar->findChildren<FilterMenu *>();
-    ASSERT_FALSE(menus.isEmpty());
-    for (FilterMenu *menu : menus)
-        natural.append(menu->width());
-    for (const int width : {least - 1, 300, 120}) {
-        page.setGeometry(page.x(), page.y(), width, 100);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(page.width(), width);
-        EXPECT_GE(bar->width(), least) << width;
-        for (qsizetype i = 0; i < menus.size(); ++i)
-            EXPECT_EQ(menus.at(i)->width(), natural.at(i)) << width << " menu " << i;
-    }
-}
 
 TEST(FilterMenuFit, TheTextStaysClearOfTheMenuMark)
 {
