@@ -102,8 +102,7 @@ public:
 
     //! How much of the trailing edge the drawers cover: the page gives it up while they are open,
     //! so that its rows stop (and cut their texts) where the drawers begin rather than run under
-    //! them. Even below the page's least width: what cannot shrink further is cut at the drawers'
-    //! edge, as it was under them, and the backdrop takes the clicks there meanwhile.
+    //! them. Never narrower than the page can go: a page that cannot stays under the drawers.
     void setCovered(int covered)
     {
         if (covered == m_covered)
@@ -135,7 +134,8 @@ private:
     {
         if (!m_current || m_covered <= 0)
             return rect();
-        return QRect(0, 0, std::max(width() - m_covered, 0), height());
+        const int least = std::min(width(), m_current->minimumSizeHint().width());
+        return QRect(0, 0, std::max(width() - m_covered, least), height());
     }
 
     //! Once the page is laid out at its new width, brings the selected row of each of its lists

@@ -173,7 +173,8 @@ TEST_F(PageStackTest, ADrawerDrawnAgainLeavesThePageUnderItUndrawn)
 
 // While drawers are open the page gives up the width they cover, so its rows end (and cut their
 // texts) at the drawers' edge instead of running under them; the row the reader had selected
-// stays in sight. Closing them gives the page its width back.
+// stays in sight. A page that cannot be that narrow keeps its least width. Closing them gives the
+// page its width back.
 TEST_F(PageStackTest, ThePageStandsBesideTheDrawersAndKeepsItsSelectedRowInSight)
 {
     QListView *list = nullptr;
@@ -231,18 +232,15 @@ TEST_F(PageStackTest, ThePageStandsBesideTheDrawersAndKeepsItsSelectedRowInSight
     EXPECT_EQ(page->width(), fullWidth) << "its width back once the drawers close";
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(chosen)));
 
-    // A page whose least width is wider ends at the drawer's edge all the same: what cannot shrink
-    // is cut there rather than drawn on under the drawer.
+    // A page that cannot go that narrow keeps its least width, under the drawer.
     auto *wide = new QWidget(page);
     wide->setMinimumWidth(fullWidth - 100);
     page->layout()->addWidget(wide);
     QCoreApplication::processEvents();
     m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
     QCoreApplication::processEvents();
-    ASSERT_EQ(m_stack.drawerPanels().size(), 1);
     EXPECT_GT(page->minimumSizeHint().width(), fullWidth - 100);
-    EXPECT_EQ(page->mapTo(&m_stack, QPoint(page->width(), 0)).x(),
-              m_stack.drawerPanels().first()->mapTo(&m_stack, QPoint(0, 0)).x());
+    EXPECT_EQ(page->width(), page->minimumSizeHint().width());
 }
 
 // A page that carries its own "Open as Page" and "Done" gets a drawer without a row of them, and
