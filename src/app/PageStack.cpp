@@ -14,9 +14,7 @@
 #include "ui/Kit.h"
 #include "ui/SlicedTeardown.h"
 
-#include <QAbstractItemView>
 #include <QFrame>
-#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QFutureWatcher>
@@ -93,27 +90,11 @@ public:
             m_current->hide();
         m_current = page;
         if (page) {
-            page->setGeometry(pageRect());
+            page->setGeometry(rect());
             page->show();
-            keepSelectionInSight();
         }
         updateGeometry();
     }
-
-    //! How much of the trailing edge the drawers cover: the page gives it up while they are open,
-    //! so that its rows stop (and cut their texts) where the drawers begin rather than run under
-    //! them. Never narrower than the page can go: a page that cannot stays under the drawers.
-    void setCovered(int covered)
-    {
-        if (covered == m_covered)
-            return;
-        m_covered = covered;
-        if (m_current) {
-            m_current->setGeometry(pageRect());
-            keepSelectionInSight();
-        }
-    }
-    int covered() const { return m_covered; }
 
     QSize sizeHint() const override { return m_current ? m_current->sizeHint() : QWidget::sizeHint(); }
     QSize minimumSizeHint() const override
@@ -126,37 +107,11 @@ protected:
     {
         QWidget::resizeEvent(event);
         if (m_current)
-            m_current->setGeometry(pageRect());
+            m_current->setGeometry(rect());
     }
 
 private:
-    QRect pageRect() const
-    {
-        if (!m_current || m_covered <= 0)
-            return rect();
-        const int least = std::min(width(), m_current->minimumSizeHint().width());
-        return QRect(0, 0, std::max(width() - m_covered, least), height());
-    }
-
-    //! Once the page is laid out at its new width, brings the selected row of each of its lists
-    //! back into sight: rows that wrap anew move, and the one whose item a drawer shows is the
-    //! one the reader looks for beside it.
-    void keepSelectionInSight()
-    {
-        QTimer::singleShot(0, m_current, [page = m_current] {
-            if (!page)
-                return;
-            for (QAbstractItemView *list : page->findChildren<QAbstractItemView *>()) {
-                const QModelIndex current = list->currentIndex();
-                if (list->isVisible() && current.isValid() && list->selectionModel()
-                    && list->selectionModel()->isSelected(current))
-                    list->scrollTo(current, QAbstractItemView::EnsureVisible);
-            }
-        });
-    }
-
     QPointer<QWidget> m_current;
-    int m_covered = 0;
 };
 
 PageStack::PageStack(QString org, QWidget *parent)
@@ -629,10 +584,8 @@ void PageStack::renderDrawers()
     // Hidden while it is filled: shown again below, it shows the new drawers with it (children
     // made inside a layer already on screen would stay hidden).
     m_drawerLayer->hide();
-    if (drawers.isEmpty()) {
-        m_host->setCovered(0);
+    if (drawers.isEmpty())
         return;
-    }
     QPalette palette = m_drawerLayer->palette();
     palette.setColor(QPalette::Window, theme::color(ThemeColor::WindowBackground));
     m_drawerLayer->setPalette(palette);
@@ -668,7 +621,6 @@ void PageStack::layoutDrawers()
     const int count = int(m_model.drawers().size());
     if (count == 0) {
         m_drawerLayer->setGeometry(rect());
-        m_host->setCovered(0);
         return;
     }
     const double areaWidth = width();
@@ -684,7 +636,6 @@ void PageStack::layoutDrawers()
     for (const QWidget *panel : std::as_const(m_panels))
         left = std::min(left, areaOf(panel).left());
     m_drawerLayer->setGeometry(left, 0, std::max(0, width() - left), height());
-    m_host->setCovered(std::max(0, width() - left));
     for (QWidget *panel : std::as_const(m_panels)) {
         const QRect area = areaOf(panel).translated(-left, 0);
         panel->setGeometry(area);

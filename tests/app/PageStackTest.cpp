@@ -23,7 +23,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -159,7 +158,7 @@ TEST_F(PageStackTest, ADrawerDrawnAgainLeavesThePageUnderItUndrawn)
         ASSERT_EQ(panels.size(), drawers);
         ASSERT_NE(m_rootButton, nullptr);
         QWidget *root = m_rootButton->parentWidget();
-        ASSERT_GT(root->width(), 0) << "the page stands beside the drawers";
+        ASSERT_TRUE(root->geometry().width() > panels.last()->width()) << "the page reaches under the drawers";
         auto *paints = new PaintCount(root);
         for (QWidget *panel : panels) {
             panel->repaint();
@@ -169,78 +168,6 @@ TEST_F(PageStackTest, ADrawerDrawnAgainLeavesThePageUnderItUndrawn)
         EXPECT_GT(paints->count, 0) << "the page beside the drawers";
         delete paints;
     }
-}
-
-// While drawers are open the page gives up the width they cover, so its rows end (and cut their
-// texts) at the drawers' edge instead of running under them; the row the reader had selected
-// stays in sight. A page that cannot be that narrow keeps its least width. Closing them gives the
-// page its width back.
-TEST_F(PageStackTest, ThePageStandsBesideTheDrawersAndKeepsItsSelectedRowInSight)
-{
-    QListView *list = nullptr;
-    auto *model = new QStandardItemModel(&m_stack);
-    for (int i = 0; i < 300; ++i)
-        model->appendRow(new QStandardItem(QStringLiteral("Issue %1 with a title long enough to be cut beside a drawer").arg(i)));
-    m_stack.setRoot(SidebarItem::forPage(PageId{QStringLiteral("Issues")}), QStringLiteral("Issues"),
-                    {[&list, model](QWidget *parent) {
-                         auto *page = new QWidget(parent);
-                         auto *column = new QVBoxLayout(page);
-                         list = new QListView(page);
-                         list->setModel(model);
-                         // Rows that wrap move as the page narrows.
-                         list->setWordWrap(true);
-                         list->setResizeMode(QListView::Adjust);
-                         column->addWidget(list);
-                         return page;
-                     },
-                     true});
-    QCoreApplication::processEvents();
-    ASSERT_NE(list, nullptr);
-    QWidget *page = list->parentWidget();
-    const int fullWidth = page->width();
-    EXPECT_EQ(fullWidth, m_stack.width());
-
-    const QModelIndex chosen = model->index(240, 0);
-    list->setCurrentIndex(chosen);
-    list->scrollTo(chosen, QAbstractItemView::PositionAtBottom);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(list->viewport()->rect().contains(list->visualRect(chosen)));
-
-    m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(m_stack.drawerPanels().size(), 1);
-    const QWidget *panel = m_stack.drawerPanels().first();
-    const int drawerLeft = panel->mapTo(&m_stack, QPoint(0, 0)).x();
-    EXPECT_EQ(page->mapTo(&m_stack, QPoint(page->width(), 0)).x(), drawerLeft) << "the page ends where the drawer begins";
-    EXPECT_LT(page->width(), fullWidth);
-    const QRect row = list->visualRect(chosen);
-    EXPECT_TRUE(list->viewport()->rect().contains(row)) << "the selected row is in sight beside the drawer";
-
-    // A second drawer, set 28 points further in, narrows the page to the leftmost one.
-    clickInWindow(m_stack.drawerPanels().first()->findChild<QPushButton *>(QStringLiteral("issueLink")));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(m_stack.drawerPanels().size(), 2);
-    int leftmost = m_stack.width();
-    for (const QWidget *each : m_stack.drawerPanels())
-        leftmost = std::min(leftmost, each->mapTo(&m_stack, QPoint(0, 0)).x());
-    EXPECT_EQ(page->mapTo(&m_stack, QPoint(page->width(), 0)).x(), leftmost);
-
-    m_stack.model().keepDrawers(0);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(page->width(), fullWidth) << "its width back once the drawers close";
-    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(chosen)));
-
-    // A page that cannot go that narrow keeps its least width, under the drawer.
-    auto *wide = new QWidget(page);
-    wide->setMinimumWidth(fullWidth - 100);
-    page->layout()->addWidget(wide);
-    QCoreApplication::processEvents();
-    m_stack.model().navigate(0, HarnessDocumentSelection{QStringLiteral("plans/teams.md")});
-    QCoreApplication::processEvents();
-    EXPECT_GT(page->minimumSizeHint().width(), fullWidth - 100);
-    EXPECT_EQ(page->width(), page->minimumSizeHint().width());
 }
 
 // A page that carries its own "Open as Page" and "Done" gets a drawer without a row of them, and
