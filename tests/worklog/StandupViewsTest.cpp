@@ -235,6 +235,30 @@ TEST(StandupRowsTest, TheLegendShowsEachKindsSymbolAndTheLineTotalSaysWhatItCoun
     EXPECT_EQ(noCommits.lineTotal(), nullptr) << "no commits, no line total";
 }
 
+TEST(StandupRowsTest, CountsLineTotalsAndHourLabelsAreInDigitsOfOneWidth)
+{
+    const QString mono = theme::monospacedFamily();
+    ASSERT_NE(theme::font(TextStyle::Callout).families().value(0), mono) << "the callout font would hide the difference";
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "team legend" : "person legend");
+        StandupLegend legend({working(QStringLiteral("pat"))}, horizontal);
+        const QList<QLabel *> counts = legend.findChildren<QLabel *>(QStringLiteral("legendText"));
+        ASSERT_FALSE(counts.isEmpty());
+        for (const QLabel *count : counts)
+            EXPECT_EQ(count->font().families().value(0), mono) << count->text().toStdString();
+        for (const char *name : {"linesAdded", "linesRemoved"}) {
+            const QLabel *lines = legend.findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_NE(lines, nullptr) << name;
+            EXPECT_EQ(lines->font().families().value(0), mono) << name;
+            EXPECT_EQ(lines->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF()) << name;
+        }
+    }
+    const QFont hours = DayStripView::hourLabelFont();
+    EXPECT_EQ(hours.families().value(0), mono);
+    EXPECT_EQ(hours.pointSizeF(), theme::font(TextStyle::Caption2).pointSizeF()) << "the caption2 size kept";
+    EXPECT_EQ(hours.pixelSize(), theme::font(TextStyle::Caption2).pixelSize());
+}
+
 namespace {
 
 QStringList logins(const StandupRowsView &list)

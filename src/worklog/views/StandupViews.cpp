@@ -65,7 +65,7 @@ QLabel *legendSymbol(const QString &name, const QColor &color, QWidget *parent)
 QLabel *coloured(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(theme::font(TextStyle::Callout));
+    label->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -101,6 +101,8 @@ StandupLegend::StandupLegend(const QList<StandupEntry> &entries, bool horizontal
         line->addWidget(legendSymbol(row.icon, standupToneColor(row.tone), shown));
         QLabel *text = kit::label(row.text, TextStyle::Callout, ThemeColor::TextSecondary, shown);
         text->setObjectName(QStringLiteral("legendText"));
+        // Counts in digits of one width, so that the rows' numbers line up down the column.
+        kit::useMonospacedDigits(text);
         line->addWidget(text);
         layout->addWidget(shown);
     }
@@ -283,6 +285,11 @@ void DayStripView::setContent(QDateTime dayStart, QList<standupstrip::Tick> tick
     update();
 }
 
+QFont DayStripView::hourLabelFont()
+{
+    return kit::withMonospacedDigits(theme::font(TextStyle::Caption2));
+}
+
 double DayStripView::position(double hour) const
 {
     const double span = std::max(1.0, m_range.second - m_range.first);
@@ -317,8 +324,8 @@ void DayStripView::paintEvent(QPaintEvent *)
         painter.setBrush(standupToneColor(tick.tone));
         painter.drawRoundedRect(QRectF(position(standupstrip::tickHour(tick.at, m_dayStart, m_range)) - 1.5, 2, 3, 12), 1, 1);
     }
-    painter.setPen(colors.color(QPalette::PlaceholderText));
-    painter.setFont(theme::font(TextStyle::Caption2));
+    painter.setPen(theme::color(ThemeColor::TextTertiary));
+    painter.setFont(hourLabelFont());
     for (const auto &[hour, label] : standupstrip::hourLabels(m_range)) {
         const double x = std::clamp(position(hour), 16.0, std::max(16.0, width() - 16.0));
         painter.drawText(QRectF(x - 24, 19, 48, 14), Qt::AlignHCenter | Qt::AlignTop, label);
