@@ -235,6 +235,20 @@ TEST(StandupRowsTest, TheLegendShowsEachKindsSymbolAndTheLineTotalSaysWhatItCoun
     EXPECT_EQ(noCommits.lineTotal(), nullptr) << "no commits, no line total";
 }
 
+TEST(StandupRowsTest, TheLineTotalsNumbersStaySixPointsApartInAWideColumn)
+{
+    StandupLegend legend({working(QStringLiteral("pat"))}, false);
+    legend.resize(StandupRowView::headerWidth, legend.sizeHint().height());
+    legend.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&legend));
+    const QLabel *added = legend.findChild<QLabel *>(QStringLiteral("linesAdded"));
+    const QLabel *removed = legend.findChild<QLabel *>(QStringLiteral("linesRemoved"));
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(added->width(), added->sizeHint().width()) << "the added count takes no more than its text";
+    EXPECT_EQ(removed->x() - added->geometry().right() - 1, 6);
+}
+
 TEST(StandupRowsTest, CountsLineTotalsAndHourLabelsAreInDigitsOfOneWidth)
 {
     const QString mono = theme::monospacedFamily();

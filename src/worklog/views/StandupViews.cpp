@@ -118,6 +118,8 @@ StandupLegend::StandupLegend(const QList<StandupEntry> &entries, bool horizontal
         removed->setObjectName(QStringLiteral("linesRemoved"));
         line->addWidget(added);
         line->addWidget(removed);
+        // The numbers keep 6 points apart however wide the header's column is.
+        line->addStretch(1);
         layout->addWidget(m_lineTotal);
     }
 }
