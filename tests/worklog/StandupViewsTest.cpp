@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -247,6 +250,42 @@ TEST(StandupRowsTest, TheLineTotalsNumbersStaySixPointsApartInAWideColumn)
     ASSERT_NE(removed, nullptr);
     EXPECT_EQ(added->width(), added->sizeHint().width()) << "the added count takes no more than its text";
     EXPECT_EQ(removed->x() - added->geometry().right() - 1, 6);
+}
+
+// The strip's track is the faintest text colour at half strength, the working hours that colour
+// whole, both cut to the bar's capsule.
+TEST(StandupRowsTest, TheStripsTrackAndWorkingHoursAreTheFaintestColourCutToACapsule)
+{
+    const QColor quaternary = theme::color(ThemeColor::TextQuaternary);
+    const auto over = [](double alpha, int below) { return below * (1 - alpha); };
+    const double track = over(quaternary.alphaF() * 0.5, 255);
+    const double hours = over(quaternary.alphaF(), int(std::lround(track)));
+    struct Case
+    {
+        const char *name;
+        WorkWeek::Hours hours;
+        QPoint at;
+        double grey;
+    };
+    // An axis of 7 through 20 over 260 points: 20 points an hour.
+    const QList<Case> cases{
+        {"the track before the working hours", {9, 17}, {30, 8}, track},
+        {"the working hours", {9, 17}, {100, 8}, hours},
+        {"the track after them", {9, 17}, {240, 8}, track},
+        {"the capsule's corner, hours from the axis's start", {7, 9}, {0, 0}, 255},
+        {"below the bar", {9, 17}, {100, 17}, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DayStripView strip(utc(2025, 3, 3), {}, c.hours, {7, 20});
+        strip.resize(260, 34);
+        QImage image(strip.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        strip.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QColor seen = image.pixelColor(c.at);
+        EXPECT_NEAR(seen.red(), c.grey, 2);
+        EXPECT_EQ(seen.red(), seen.blue()) << "a grey";
+    }
 }
 
 TEST(StandupRowsTest, CountsLineTotalsAndHourLabelsAreInDigitsOfOneWidth)

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -312,20 +313,26 @@ void DayStripView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
-    QColor track = colors.color(QPalette::Mid);
-    track.setAlphaF(0.5);
+    // The bar is a capsule: the track, the working hours and the ticks are all cut to it.
+    const QRectF bar(0, 0, width(), 16);
+    QPainterPath capsule;
+    capsule.addRoundedRect(bar, 8, 8);
+    painter.save();
+    painter.setClipPath(capsule);
+    const QColor quaternary = theme::color(ThemeColor::TextQuaternary);
+    QColor track = quaternary;
+    track.setAlphaF(quaternary.alphaF() * 0.5);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(track);
-    painter.drawRoundedRect(QRectF(0, 0, width(), 16), 8, 8);
+    painter.fillPath(capsule, track);
     if (m_hours) {
         const double left = position(m_hours->start);
-        painter.fillRect(QRectF(left, 0, std::max(0.0, position(m_hours->end) - left), 16), colors.color(QPalette::Mid));
+        painter.fillRect(QRectF(left, 0, std::max(0.0, position(m_hours->end) - left), 16), quaternary);
     }
     for (const standupstrip::Tick &tick : m_ticks) {
         painter.setBrush(standupToneColor(tick.tone));
         painter.drawRoundedRect(QRectF(position(standupstrip::tickHour(tick.at, m_dayStart, m_range)) - 1.5, 2, 3, 12), 1, 1);
     }
+    painter.restore();
     painter.setPen(theme::color(ThemeColor::TextTertiary));
     painter.setFont(hourLabelFont());
     for (const auto &[hour, label] : standupstrip::hourLabels(m_range)) {
