@@ -159,17 +159,18 @@ QColor stageColor(CycleStage stage)
     return Palette::color(int(stage));
 }
 
-//! A stage's colour as a small rounded square, its colour looked up when it paints so that it
-//! follows a change of appearance.
-class StageSwatch final : public QWidget
+//! A small filled mark of the stage timeline (an event's dot, a stage's swatch), its colour looked
+//! up when it paints so that it follows a change of appearance.
+class TimelineMark final : public QWidget
 {
 public:
-    StageSwatch(CycleStage stage, QWidget *parent)
+    TimelineMark(const QString &name, int side, double radius, std::function<QColor()> color, QWidget *parent)
         : QWidget(parent)
-        , m_stage(stage)
+        , m_radius(radius)
+        , m_color(std::move(color))
     {
-        setObjectName(QStringLiteral("stageSwatch"));
-        setFixedSize(8, 8);
+        setObjectName(name);
+        setFixedSize(side, side);
     }
 
 protected:
@@ -178,13 +179,26 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(stageColor(m_stage));
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+        painter.setBrush(m_color());
+        painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
     }
 
 private:
-    CycleStage m_stage;
+    double m_radius;
+    std::function<QColor()> m_color;
 };
+
+//! An event's dot: a circle 6 points across in the secondary colour.
+TimelineMark *eventDot(QWidget *parent)
+{
+    return new TimelineMark(QStringLiteral("eventDot"), 6, 3, [] { return theme::color(ThemeColor::TextSecondary); }, parent);
+}
+
+//! A stage's colour as a rounded square 8 points across.
+TimelineMark *stageSwatch(CycleStage stage, QWidget *parent)
+{
+    return new TimelineMark(QStringLiteral("stageSwatch"), 8, 2, [stage] { return stageColor(stage); }, parent);
+}
 
 } // namespace
 
@@ -348,26 +362,31 @@ TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optiona
     , m_rows(timeline::rows(pr, reposWithoutReview))
 {
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 4, 0, 4);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     auto *header = new QHBoxLayout;
     header->addWidget(kit::label(QStringLiteral("Timeline"), TextStyle::Headline, ThemeColor::TextPrimary, this));
     header->addStretch();
-    header->addWidget(kit::label(timeline::header(pr), TextStyle::Body, ThemeColor::TextPrimary, this));
+    kit::Label *cycle = kit::label(timeline::header(pr), TextStyle::Body, ThemeColor::TextPrimary, this);
+    cycle->setObjectName(QStringLiteral("cycleTime"));
+    kit::useMonospacedDigits(cycle);
+    header->addWidget(cycle);
     column->addLayout(header);
     auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 4, 0, 4);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
     // The dots and events keep their own width at the leading edge; the stage cells take the rest
     // and stand at its trailing end.
     grid->setColumnStretch(2, 1);
     const QLocale locale;
+    const int symbolSide = QFontMetrics(theme::font(TextStyle::Body)).height();
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const timeline::Row &row = m_rows[i];
         const int r = int(i);
         switch (row.kind) {
         case timeline::Row::Kind::Event: {
-            grid->addWidget(kit::label(QStringLiteral("\u25cf"), TextStyle::Caption2, ThemeColor::TextSecondary, this), r, 0);
+            grid->addWidget(eventDot(this), r, 0, Qt::AlignCenter);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(1);
             texts->addWidget(kit::label(row.label, TextStyle::Body, ThemeColor::TextPrimary, this));
@@ -377,15 +396,18 @@ TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optiona
             break;
         }
         case timeline::Row::Kind::NoReviewNeeded:
-            grid->addWidget(kit::label(QStringLiteral("\u2296"), TextStyle::Body, ThemeColor::TextTertiary, this), r, 0);
-            grid->addWidget(kit::label(row.label, TextStyle::Body, ThemeColor::TextSecondary, this), r, 1);
-            break;
         case timeline::Row::Kind::NoReview: {
-            auto *mark = kit::label(QStringLiteral("!"), TextStyle::Body, ThemeColor::Orange, this);
+            const bool exempt = row.kind == timeline::Row::Kind::NoReviewNeeded;
+            auto *mark = new kit::SymbolView(exempt ? QStringLiteral("minus.circle") : QStringLiteral("exclamationmark.circle"),
+                                             theme::color(exempt ? ThemeColor::TextTertiary : ThemeColor::Orange), symbolSide,
+                                             this);
+            mark->setObjectName(QStringLiteral("noticeSymbol"));
             auto *text = kit::label(row.label, TextStyle::Body, ThemeColor::TextSecondary, this);
+            text->setObjectName(QStringLiteral("noticeText"));
+            // The help belongs to the whole row: the symbol and its sentence.
             mark->setToolTip(row.help);
             text->setToolTip(row.help);
-            grid->addWidget(mark, r, 0);
+            grid->addWidget(mark, r, 0, Qt::AlignCenter);
             grid->addWidget(text, r, 1);
             break;
         }
@@ -394,24 +416,44 @@ TimelineSection::TimelineSection(const MetricPullRequest &pr, const std::optiona
         }
         if (row.stage && row.length) {
             auto *stage = new QWidget(this);
+            stage->setObjectName(QStringLiteral("stageDuration"));
             auto *box = new QHBoxLayout(stage);
             box->setContentsMargins(0, 0, 0, 0);
             box->setSpacing(4);
-            box->addWidget(new StageSwatch(*row.stage, stage));
-            box->addWidget(kit::label(cycleStageTitle(*row.stage) + u' ' + formatDuration(*row.length), TextStyle::Caption,
-                                      ThemeColor::TextSecondary, stage));
+            box->addWidget(stageSwatch(*row.stage, stage));
+            kit::Label *length = kit::label(cycleStageTitle(*row.stage) + u' ' + formatDuration(*row.length), TextStyle::Caption,
+                                            ThemeColor::TextSecondary, stage);
+            kit::useMonospacedDigits(length);
+            box->addWidget(length);
             stage->setToolTip(timeline::stageHelp(*row.stage));
             grid->addWidget(stage, r, 2, Qt::AlignRight);
         }
     }
     column->addLayout(grid);
     if (!pr.reviewRequests.isEmpty()) {
-        column->addWidget(kit::label(QStringLiteral("Review requests"), TextStyle::Caption, ThemeColor::TextSecondary, this));
+        auto *requests = new QVBoxLayout;
+        requests->setContentsMargins(0, 0, 0, 4);
+        requests->setSpacing(4);
+        kit::Label *title = kit::label(QStringLiteral("Review requests"), TextStyle::Caption, ThemeColor::TextSecondary, this);
+        title->setObjectName(QStringLiteral("reviewRequestsTitle"));
+        title->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
+        requests->addWidget(title);
         for (const MetricReviewRequest &request : pr.reviewRequests) {
-            const QString line = request.login + QStringLiteral("  ") + timeline::requestStatus(pr, request);
-            m_requests.append(line);
-            column->addWidget(kit::label(line, TextStyle::Caption, ThemeColor::TextSecondary, this));
+            const QString status = timeline::requestStatus(pr, request);
+            m_requests.append(request.login + QStringLiteral("  ") + status);
+            auto *line = new QHBoxLayout;
+            line->setSpacing(6);
+            kit::Label *login = kit::label(request.login, TextStyle::Caption, ThemeColor::TextPrimary, this);
+            login->setObjectName(QStringLiteral("requestLogin"));
+            login->setFont(theme::font(TextStyle::Caption, QFont::Medium));
+            kit::Label *what = kit::label(status, TextStyle::Caption, ThemeColor::TextSecondary, this);
+            what->setObjectName(QStringLiteral("requestStatus"));
+            line->addWidget(login);
+            line->addWidget(what);
+            line->addStretch(1);
+            requests->addLayout(line);
         }
+        column->addLayout(requests);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Async.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
+#include "metrics/DurationFormat.h"
 #include "metrics/MetricsStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
@@ -528,6 +529,84 @@ TEST_F(StatsPagesTest, AMergedPullRequestsColumnShowsItsHeaderPeopleAndSize)
         for (const QLabel *label : column.facts()->value(u"Size"_qs)->findChildren<QLabel *>())
             size.append(label->text());
         EXPECT_EQ(size, (QStringList{u"+0"_qs, u"-0"_qs}));
+    }
+}
+
+// The stage timeline draws its dots and notices as symbols, its lengths in digits of one width,
+// and each review request as the login in medium weight beside what became of it.
+TEST(TimelineSectionTest, DotsNoticesLengthsAndRequestsAreDrawnInTheirOwnStyles)
+{
+    const QString mono = theme::monospacedFamily();
+    ASSERT_NE(theme::font(TextStyle::Caption).families().value(0), mono) << "the caption font would hide the difference";
+    const QDateTime at = QDateTime(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+    MetricPullRequest reviewed = mergedPullRequest(7);
+    reviewed.createdAt = at;
+    reviewed.reviews = {{u"kim"_qs, u"APPROVED"_qs, at.addSecs(3600)}};
+    reviewed.reviewRequests = {{u"kim"_qs, at, std::nullopt}, {u"ola"_qs, at, at.addSecs(60)}};
+    reviewed.mergedAt = at.addSecs(7200);
+    MetricPullRequest unreviewed = reviewed;
+    unreviewed.reviews.clear();
+    unreviewed.reviewRequests.clear();
+    struct Case
+    {
+        const char *name;
+        MetricPullRequest pr;
+        std::optional<NameSet> exempt;
+        int dots;
+        QString symbol;
+        ThemeColor symbolColor;
+        QStringList logins;
+        QStringList statuses;
+    };
+    const Case cases[] = {
+        {"reviewed and approved", reviewed, std::nullopt, 5, QString(), ThemeColor::TextTertiary, {u"kim"_qs, u"ola"_qs},
+         {u"reviewed after "_qs + formatDuration(3600), u"request withdrawn"_qs}},
+        {"no review", unreviewed, std::nullopt, 3, u"exclamationmark.circle"_qs, ThemeColor::Orange, {}, {}},
+        {"no review where none is needed", unreviewed, NameSet{u"acme/api"_qs}, 3, u"minus.circle"_qs, ThemeColor::TextTertiary,
+         {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TimelineSection timeline(c.pr, c.exempt);
+        const QList<QWidget *> dots = timeline.findChildren<QWidget *>(u"eventDot"_qs);
+        EXPECT_EQ(dots.size(), c.dots) << "first commit, opened, (first review, approved,) merged";
+        for (const QWidget *dot : dots)
+            EXPECT_EQ(dot->size(), QSize(6, 6));
+        EXPECT_TRUE(timeline.findChildren<QLabel *>().size() > 0);
+        for (const QLabel *label : timeline.findChildren<QLabel *>())
+            EXPECT_FALSE(label->text() == u"\u25cf"_qs || label->text() == u"!"_qs || label->text() == u"\u2296"_qs)
+                << "a character standing in for a symbol";
+        const kit::SymbolView *notice = timeline.findChild<kit::SymbolView *>(u"noticeSymbol"_qs);
+        ASSERT_EQ(notice != nullptr, !c.symbol.isEmpty());
+        if (notice) {
+            EXPECT_EQ(notice->symbol(), c.symbol);
+            EXPECT_EQ(notice->tint(), theme::color(c.symbolColor));
+        }
+        const QLabel *cycle = timeline.findChild<QLabel *>(u"cycleTime"_qs);
+        ASSERT_NE(cycle, nullptr);
+        EXPECT_EQ(cycle->font().families().value(0), mono);
+        const QList<QWidget *> stages = timeline.findChildren<QWidget *>(u"stageDuration"_qs);
+        ASSERT_FALSE(stages.isEmpty()) << "the coding stage always has a length";
+        for (const QWidget *stage : stages) {
+            const QLabel *length = stage->findChild<QLabel *>();
+            ASSERT_NE(length, nullptr);
+            EXPECT_EQ(length->font().families().value(0), mono) << length->text().toStdString();
+        }
+        const QLabel *title = timeline.findChild<QLabel *>(u"reviewRequestsTitle"_qs);
+        ASSERT_EQ(title != nullptr, !c.logins.isEmpty()) << "no requests, no title";
+        if (title) {
+            EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+        }
+        QStringList logins;
+        for (const QLabel *login : timeline.findChildren<QLabel *>(u"requestLogin"_qs)) {
+            logins.append(login->text());
+            EXPECT_EQ(login->font().weight(), QFont::Medium);
+        }
+        QStringList statuses;
+        for (const QLabel *status : timeline.findChildren<QLabel *>(u"requestStatus"_qs))
+            statuses.append(status->text());
+        EXPECT_EQ(logins, c.logins);
+        EXPECT_EQ(statuses, c.statuses);
     }
 }
 

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -233,6 +236,80 @@ TEST(StandupRowsTest, TheLegendShowsEachKindsSymbolAndTheLineTotalSaysWhatItCoun
     reviewer.pullRequests.clear();
     StandupLegend noCommits({reviewer}, true);
     EXPECT_EQ(noCommits.lineTotal(), nullptr) << "no commits, no line total";
+}
+
+TEST(StandupRowsTest, TheLineTotalsNumbersStaySixPointsApartInAWideColumn)
+{
+    StandupLegend legend({working(QStringLiteral("pat"))}, false);
+    legend.resize(StandupRowView::headerWidth, legend.sizeHint().height());
+    legend.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&legend));
+    const QLabel *added = legend.findChild<QLabel *>(QStringLiteral("linesAdded"));
+    const QLabel *removed = legend.findChild<QLabel *>(QStringLiteral("linesRemoved"));
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(added->width(), added->sizeHint().width()) << "the added count takes no more than its text";
+    EXPECT_EQ(removed->x() - added->geometry().right() - 1, 6);
+}
+
+// The strip's track is the faintest text colour at half strength, the working hours that colour
+// whole, both cut to the bar's capsule.
+TEST(StandupRowsTest, TheStripsTrackAndWorkingHoursAreTheFaintestColourCutToACapsule)
+{
+    const QColor quaternary = theme::color(ThemeColor::TextQuaternary);
+    const auto over = [](double alpha, int below) { return below * (1 - alpha); };
+    const double track = over(quaternary.alphaF() * 0.5, 255);
+    const double hours = over(quaternary.alphaF(), int(std::lround(track)));
+    struct Case
+    {
+        const char *name;
+        WorkWeek::Hours hours;
+        QPoint at;
+        double grey;
+    };
+    // An axis of 7 through 20 over 260 points: 20 points an hour.
+    const QList<Case> cases{
+        {"the track before the working hours", {9, 17}, {30, 8}, track},
+        {"the working hours", {9, 17}, {100, 8}, hours},
+        {"the track after them", {9, 17}, {240, 8}, track},
+        {"the capsule's corner, hours from the axis's start", {7, 9}, {0, 0}, 255},
+        {"below the bar", {9, 17}, {100, 17}, 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DayStripView strip(utc(2025, 3, 3), {}, c.hours, {7, 20});
+        strip.resize(260, 34);
+        QImage image(strip.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        strip.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QColor seen = image.pixelColor(c.at);
+        EXPECT_NEAR(seen.red(), c.grey, 2);
+        EXPECT_EQ(seen.red(), seen.blue()) << "a grey";
+    }
+}
+
+TEST(StandupRowsTest, CountsLineTotalsAndHourLabelsAreInDigitsOfOneWidth)
+{
+    const QString mono = theme::monospacedFamily();
+    ASSERT_NE(theme::font(TextStyle::Callout).families().value(0), mono) << "the callout font would hide the difference";
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "team legend" : "person legend");
+        StandupLegend legend({working(QStringLiteral("pat"))}, horizontal);
+        const QList<QLabel *> counts = legend.findChildren<QLabel *>(QStringLiteral("legendText"));
+        ASSERT_FALSE(counts.isEmpty());
+        for (const QLabel *count : counts)
+            EXPECT_EQ(count->font().families().value(0), mono) << count->text().toStdString();
+        for (const char *name : {"linesAdded", "linesRemoved"}) {
+            const QLabel *lines = legend.findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_NE(lines, nullptr) << name;
+            EXPECT_EQ(lines->font().families().value(0), mono) << name;
+            EXPECT_EQ(lines->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF()) << name;
+        }
+    }
+    const QFont hours = DayStripView::hourLabelFont();
+    EXPECT_EQ(hours.families().value(0), mono);
+    EXPECT_EQ(hours.pointSizeF(), theme::font(TextStyle::Caption2).pointSizeF()) << "the caption2 size kept";
+    EXPECT_EQ(hours.pixelSize(), theme::font(TextStyle::Caption2).pixelSize());
 }
 
 namespace {

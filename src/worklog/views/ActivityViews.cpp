@@ -7,6 +7,7 @@
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
+#include "ui/Kit.h"
 #include "worklog/Standup.h"
 
 #include <QContextMenuEvent>
@@ -476,7 +477,7 @@ double captionHeight()
 
 double axisHeight()
 {
-    return QFontMetricsF(theme::font(TextStyle::Caption2)).height();
+    return QFontMetricsF(PunchcardsView::hourAxisFont()).height();
 }
 
 } // namespace
@@ -736,6 +737,7 @@ void PunchcardsView::paintCard(QPainter &painter, int index)
                          locale.dayName(day + 1, QLocale::ShortFormat));
     }
     // The hour axis, each label from its hour's column.
+    painter.setFont(hourAxisFont());
     painter.setPen(theme::color(ThemeColor::TextTertiary));
     const QStringList axis = Punchcard::hourAxis();
     const double quarter = (grid.width() - labelWidth) / 4;
@@ -788,6 +790,11 @@ void PunchcardsView::mouseMoveEvent(QMouseEvent *event)
             if (card >= 0)
                 update(cardRect(card).toAlignedRect());
     }
+}
+
+QFont PunchcardsView::hourAxisFont()
+{
+    return kit::withMonospacedDigits(theme::font(TextStyle::Caption2));
 }
 
 QString PunchcardsView::zoneHelp(const Punchcard &card)

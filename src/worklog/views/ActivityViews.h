@@ -192,6 +192,8 @@ public:
     QString captionOf(int card) const;
     //! Why a card's clock is the one it is, for the tooltip of its zone label.
     static QString zoneHelp(const Punchcard &card);
+    //! The hour axis under each grid: digits of one width, so that its four times line up.
+    static QFont hourAxisFont();
 
     //! The height the cards and the note take at a width.
     int contentHeight(int width) const;

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -65,7 +66,7 @@ QLabel *legendSymbol(const QString &name, const QColor &color, QWidget *parent)
 QLabel *coloured(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(theme::font(TextStyle::Callout));
+    label->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -101,6 +102,8 @@ StandupLegend::StandupLegend(const QList<StandupEntry> &entries, bool horizontal
         line->addWidget(legendSymbol(row.icon, standupToneColor(row.tone), shown));
         QLabel *text = kit::label(row.text, TextStyle::Callout, ThemeColor::TextSecondary, shown);
         text->setObjectName(QStringLiteral("legendText"));
+        // Counts in digits of one width, so that the rows' numbers line up down the column.
+        kit::useMonospacedDigits(text);
         line->addWidget(text);
         layout->addWidget(shown);
     }
@@ -116,6 +119,8 @@ StandupLegend::StandupLegend(const QList<StandupEntry> &entries, bool horizontal
         removed->setObjectName(QStringLiteral("linesRemoved"));
         line->addWidget(added);
         line->addWidget(removed);
+        // The numbers keep 6 points apart however wide the header's column is.
+        line->addStretch(1);
         layout->addWidget(m_lineTotal);
     }
 }
@@ -283,6 +288,11 @@ void DayStripView::setContent(QDateTime dayStart, QList<standupstrip::Tick> tick
     update();
 }
 
+QFont DayStripView::hourLabelFont()
+{
+    return kit::withMonospacedDigits(theme::font(TextStyle::Caption2));
+}
+
 double DayStripView::position(double hour) const
 {
     const double span = std::max(1.0, m_range.second - m_range.first);
@@ -303,22 +313,28 @@ void DayStripView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
-    QColor track = colors.color(QPalette::Mid);
-    track.setAlphaF(0.5);
+    // The bar is a capsule: the track, the working hours and the ticks are all cut to it.
+    const QRectF bar(0, 0, width(), 16);
+    QPainterPath capsule;
+    capsule.addRoundedRect(bar, 8, 8);
+    painter.save();
+    painter.setClipPath(capsule);
+    const QColor quaternary = theme::color(ThemeColor::TextQuaternary);
+    QColor track = quaternary;
+    track.setAlphaF(quaternary.alphaF() * 0.5);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(track);
-    painter.drawRoundedRect(QRectF(0, 0, width(), 16), 8, 8);
+    painter.fillPath(capsule, track);
     if (m_hours) {
         const double left = position(m_hours->start);
-        painter.fillRect(QRectF(left, 0, std::max(0.0, position(m_hours->end) - left), 16), colors.color(QPalette::Mid));
+        painter.fillRect(QRectF(left, 0, std::max(0.0, position(m_hours->end) - left), 16), quaternary);
     }
     for (const standupstrip::Tick &tick : m_ticks) {
         painter.setBrush(standupToneColor(tick.tone));
         painter.drawRoundedRect(QRectF(position(standupstrip::tickHour(tick.at, m_dayStart, m_range)) - 1.5, 2, 3, 12), 1, 1);
     }
-    painter.setPen(colors.color(QPalette::PlaceholderText));
-    painter.setFont(theme::font(TextStyle::Caption2));
+    painter.restore();
+    painter.setPen(theme::color(ThemeColor::TextTertiary));
+    painter.setFont(hourLabelFont());
     for (const auto &[hour, label] : standupstrip::hourLabels(m_range)) {
         const double x = std::clamp(position(hour), 16.0, std::max(16.0, width() - 16.0));
         painter.drawText(QRectF(x - 24, 19, 48, 14), Qt::AlignHCenter | Qt::AlignTop, label);

@@ -112,6 +112,8 @@ public:
     //! The tick under a point, if any.
     const standupstrip::Tick *tickAt(QPointF point) const;
     double position(double hour) const;
+    //! The hour labels under the bar: digits of one width, as every time on an axis.
+    static QFont hourLabelFont();
     QSize sizeHint() const override { return {600, 34}; }
 
 protected:
