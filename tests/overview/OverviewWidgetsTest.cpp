@@ -362,6 +362,36 @@ TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)
     EXPECT_EQ(restWeight, QFont::Normal);
 }
 
+// While the card has no history it can use it turns a spinner beside its progress line; with one,
+// it shows the numbers, at half opacity while the issues sync.
+TEST(InvestmentsCardTest, ItSpinsWhileFetchingAndFadesItsNumbersWhileTheySync)
+{
+    InvestmentsSummaryCard card;
+    card.show();
+    InvestmentsCardContent content;
+    content.syncing = true;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_EQ(card.message(), QStringLiteral("Fetching issues for this month."));
+    EXPECT_TRUE(card.showsSpinner());
+    EXPECT_EQ(card.opacity(), 1.0) << "nothing to fade yet";
+
+    content.error = QStringLiteral("GitHub timed out.");
+    content.syncing = false;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_FALSE(card.showsSpinner()) << "a failure is no progress";
+
+    content.hasHistory = true;
+    content.syncing = true;
+    content.completed = 1;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_FALSE(card.showsSpinner());
+    EXPECT_EQ(card.summaryText(), QStringLiteral("1 issue completed · 100% categorised · 0 in progress now"));
+    EXPECT_EQ(card.opacity(), 0.5);
+    content.syncing = false;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_EQ(card.opacity(), 1.0);
+}
+
 // The Investments card's rows: one per category with completed issues, each with its count, its
 // share of the completed issues and its swatch, opening its drill on a click and in another tab or
 // window from its context menu.
