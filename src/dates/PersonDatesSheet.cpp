@@ -449,7 +449,7 @@ void PeopleDatesSection::refresh()
         // someone of whom nothing is recorded.
         const std::optional<QString> unreadable = m_env.store.unreadableReason(m_org, person.login);
         if (dates.isEmpty() && !unreadable) {
-            m_menu->addAction(name, this, [this, person] { edit(person); });
+            m_menu->addAction(kit::buttonText(kit::outsideName(name)), this, [this, person] { edit(person); });
             continue;
         }
         m_recorded.append(person.login);
@@ -462,7 +462,10 @@ void PeopleDatesSection::refresh()
             line->addWidget(new Avatar(person.avatarUrl, 22, *m_env.avatars));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(kit::label(name));
+        // Cut to the room the row has, whole on hover: a long name must not widen the settings.
+        kit::Label *nameLabel = kit::label(QString());
+        nameLabel->setName(name);
+        texts->addWidget(nameLabel);
         auto *edit = new QPushButton(QStringLiteral("Edit"));
         if (unreadable) {
             QLabel *notice = kit::label(QStringLiteral("“%1” could not be read: %2. Nothing is written over it until you "
