@@ -399,9 +399,7 @@ PeopleDatesSection::PeopleDatesSection(DatesEnvironment environment, OrgStore &o
                   ->wrapping();
     m_list->addWidget(m_empty);
     section.form->addRow(list);
-    m_add = new QToolButton;
-    m_add->setText(QStringLiteral("Add Someone"));
-    m_add->setPopupMode(QToolButton::InstantPopup);
+    m_add = new kit::MenuButton(QStringLiteral("Add Someone"));
     m_menu = new QMenu(m_add);
     m_add->setMenu(m_menu);
     section.form->addRow(m_add);

@@ -605,6 +605,20 @@ QRect menuMarkRect(const QToolButton &button)
     return {area.right() + 5 - metric, area.bottom() - metric + 5, metric - 6, metric - 6};
 }
 
+MenuButton::MenuButton(const QString &text, QWidget *parent)
+    : QToolButton(parent)
+{
+    setText(text);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize MenuButton::sizeHint() const
+{
+    return clearOfMenuMark(*this, QToolButton::sizeHint());
+}
+
 void narrowsToText(QPushButton *button)
 {
     const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMargins>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVarLengthArray>
 
 #include <functional>
@@ -15,7 +16,6 @@
 class QHBoxLayout;
 class QPainterPath;
 class QLineEdit;
-class QToolButton;
 class QPlainTextEdit;
 class QGraphicsOpacityEffect;
 class QPropertyAnimation;
@@ -173,6 +173,16 @@ void fitToLines(QPlainTextEdit *field, int most, int least = 1);
 QSize clearOfMenuMark(const QToolButton &button, QSize hint);
 //! Where the style draws that menu mark, in the button's coordinates.
 QRect menuMarkRect(const QToolButton &button);
+
+//! A button showing `text` that pops its menu up at once, kept at its natural size with the text
+//! clear of the menu mark.
+class MenuButton : public QToolButton
+{
+public:
+    explicit MenuButton(const QString &text, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+};
 
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click

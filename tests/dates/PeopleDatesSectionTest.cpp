@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUuid>
 
 namespace {
@@ -153,12 +154,18 @@ TEST_F(PeopleDatesSectionTest, NamesFromOutsideKeepTheirRoomAndTheirAmpersands)
     EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{kit::buttonText(kit::outsideName(longName)),
                                                          QStringLiteral("R&&D Bot Wrangler")}));
 
+    section.show();
+    const QToolButton *add = section.addButton();
+    EXPECT_EQ(add->size(), add->sizeHint()) << "kept at its natural size";
+    EXPECT_LT((add->width() + add->fontMetrics().horizontalAdvance(add->text())) / 2, kit::menuMarkRect(*add).left())
+        << "its text clear of the menu mark";
+
     const int before = section.sizeHint().width();
     store.setTimeZone(acme, QStringLiteral("max"), QStringLiteral("Europe/Rome"));
     ASSERT_EQ(section.recordedLogins(), QStringList{QStringLiteral("max")});
     EXPECT_LT(section.sizeHint().width(), before + 200) << "the long name does not widen the section";
     section.resize(400, section.sizeHint().height());
-    section.show();
+    QCoreApplication::processEvents();
     const QWidget *row = section.findChild<QWidget *>(QStringLiteral("max"));
     ASSERT_NE(row, nullptr);
     const QLabel *name = nullptr;
@@ -167,7 +174,7 @@ TEST_F(PeopleDatesSectionTest, NamesFromOutsideKeepTheirRoomAndTheirAmpersands)
             name = label;
     ASSERT_NE(name, nullptr) << "the whole name on hover";
     EXPECT_TRUE(name->text().endsWith(u'…'));
-    EXPECT_LE(row->geometry().right(), section.width());
+    EXPECT_LE(row->mapTo(&section, QPoint(row->width(), 0)).x(), section.width());
 }
 
 } // namespace
