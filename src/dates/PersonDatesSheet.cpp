@@ -484,5 +484,10 @@ void PeopleDatesSection::refresh()
         m_rows.append(row);
     }
     m_empty->setVisible(m_recorded.isEmpty());
-    m_footer->setText(QStringLiteral("Start and end dates, holidays and sick days. ") + m_env.store.whereKept(m_org));
+    // Said as it stands while the dates are this computer's alone; dates kept in the harness are
+    // shared, and the footer says where instead.
+    m_footer->setText(m_env.store.isShared(m_org)
+                          ? QStringLiteral("Start and end dates, holidays and sick days. ") + m_env.store.whereKept(m_org)
+                          : QStringLiteral("Start and end dates, holidays and sick days, kept only in this app on this "
+                                           "computer."));
 }

@@ -94,7 +94,7 @@ TEST_F(PeopleDatesSectionTest, RecordedPeopleAreListedAndTheOthersOffered)
               u"Nothing recorded. Right-click someone on the work log, threads or punchcards, or add them here.");
     EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{QStringLiteral("Ada Byron"), QStringLiteral("bo"), QStringLiteral("cy")}))
         << "an empty or absent name is offered under the login";
-    EXPECT_TRUE(section.footer()->text().contains(QStringLiteral("on this computer")));
+    EXPECT_EQ(section.footer()->text(), u"Start and end dates, holidays and sick days, kept only in this app on this computer.");
 
     Absence off;
     off.id = QUuid::createUuid();
