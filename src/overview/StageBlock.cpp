@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -80,7 +82,14 @@ QSize StageLegendEntry::minimumSizeHint() const
 
 void StageLegendEntry::paintEvent(QPaintEvent *)
 {
-    // Plain: no bezel and no text of the button's own; its parts draw themselves.
+    // Plain: no bezel and no text of the button's own; its parts draw themselves. Only keyboard
+    // focus is marked, so that tabbing through the legend shows where it is.
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 StageBar::StageBar(QWidget *parent)
