@@ -399,9 +399,7 @@ PeopleDatesSection::PeopleDatesSection(DatesEnvironment environment, OrgStore &o
                   ->wrapping();
     m_list->addWidget(m_empty);
     section.form->addRow(list);
-    m_add = new QToolButton;
-    m_add->setText(QStringLiteral("Add Someone"));
-    m_add->setPopupMode(QToolButton::InstantPopup);
+    m_add = new kit::MenuButton(QStringLiteral("Add Someone"));
     m_menu = new QMenu(m_add);
     m_add->setMenu(m_menu);
     section.form->addRow(m_add);
@@ -449,7 +447,7 @@ void PeopleDatesSection::refresh()
         // someone of whom nothing is recorded.
         const std::optional<QString> unreadable = m_env.store.unreadableReason(m_org, person.login);
         if (dates.isEmpty() && !unreadable) {
-            m_menu->addAction(name, this, [this, person] { edit(person); });
+            m_menu->addAction(kit::buttonText(kit::outsideName(name)), this, [this, person] { edit(person); });
             continue;
         }
         m_recorded.append(person.login);
@@ -462,7 +460,10 @@ void PeopleDatesSection::refresh()
             line->addWidget(new Avatar(person.avatarUrl, 22, *m_env.avatars));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        texts->addWidget(kit::label(name));
+        // Cut to the room the row has, whole on hover: a long name must not widen the settings.
+        kit::Label *nameLabel = kit::label(QString());
+        nameLabel->setName(name);
+        texts->addWidget(nameLabel);
         auto *edit = new QPushButton(QStringLiteral("Edit"));
         if (unreadable) {
             QLabel *notice = kit::label(QStringLiteral("“%1” could not be read: %2. Nothing is written over it until you "
@@ -483,5 +484,10 @@ void PeopleDatesSection::refresh()
         m_rows.append(row);
     }
     m_empty->setVisible(m_recorded.isEmpty());
-    m_footer->setText(QStringLiteral("Start and end dates, holidays and sick days. ") + m_env.store.whereKept(m_org));
+    // Said as it stands while the dates are this computer's alone; dates kept in the harness are
+    // shared, and the footer says where instead.
+    m_footer->setText(m_env.store.isShared(m_org)
+                          ? QStringLiteral("Start and end dates, holidays and sick days. ") + m_env.store.whereKept(m_org)
+                          : QStringLiteral("Start and end dates, holidays and sick days, kept only in this app on this "
+                                           "computer."));
 }

@@ -163,6 +163,7 @@ public:
     QStringList recordedLogins() const;
     QLabel *emptyText() const { return m_empty; }
     QMenu *addMenu() const { return m_menu; }
+    QToolButton *addButton() const { return m_add; }
     QLabel *footer() const { return m_footer; }
     PersonDatesSheet *openSheet() const { return m_sheet; }
     //! Opens the sheet of a person, as "Edit" and the menu do.

@@ -62,9 +62,12 @@ WorkPatternSection::WorkPatternSection(PeopleDatesStore &store, OrgConfigStore &
         auto *hours = new QHBoxLayout(day.hours);
         hours->setContentsMargins(0, 0, 0, 0);
         day.start = new QComboBox;
+        // The row shows no labels for its two pickers; they are named for those who hear them.
+        day.start->setAccessibleName(QStringLiteral("Starts"));
         for (int hour = 0; hour <= 23; ++hour)
             day.start->addItem(workweek::hourText(hour), hour);
         day.end = new QComboBox;
+        day.end->setAccessibleName(QStringLiteral("Ends"));
         hours->addWidget(day.start);
         hours->addWidget(kit::label(QStringLiteral("to"), TextStyle::Body, ThemeColor::TextSecondary));
         hours->addWidget(day.end);
@@ -87,6 +90,7 @@ WorkPatternSection::WorkPatternSection(PeopleDatesStore &store, OrgConfigStore &
         m_days.append(day);
     }
     m_weekly = kit::label(QString());
+    kit::useMonospacedDigits(m_weekly);
     m_form->addRow(QStringLiteral("Hours a week"), m_weekly);
     m_orgWeek = kit::label(QString());
     m_form->addRow(QStringLiteral("Org's working week"), m_orgWeek);

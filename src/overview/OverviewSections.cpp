@@ -9,6 +9,7 @@
 #include "platform/Theme.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -175,8 +176,17 @@ InvestmentsSummaryCard::InvestmentsSummaryCard(QWidget *parent)
     }
     summary->addStretch(1);
     column->addWidget(m_summary);
-    m_message = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
-    column->addWidget(m_message);
+    // The progress line while the issues are fetched: a spinner beside the text; the text alone
+    // says why there are no numbers otherwise.
+    auto *messageRow = new QWidget(this);
+    auto *messageLine = new QHBoxLayout(messageRow);
+    messageLine->setContentsMargins(0, 0, 0, 0);
+    messageLine->setSpacing(8);
+    m_spinner = new Spinner(16, messageRow);
+    messageLine->addWidget(m_spinner, 0, Qt::AlignVCenter);
+    m_message = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, messageRow)->wrapping();
+    messageLine->addWidget(m_message, 1, Qt::AlignVCenter);
+    column->addWidget(messageRow);
     m_rows = new QWidget(this);
     auto *rows = new QGridLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -184,8 +194,11 @@ InvestmentsSummaryCard::InvestmentsSummaryCard(QWidget *parent)
     rows->setVerticalSpacing(4);
     rows->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(m_rows);
+    m_fade = std::make_unique<kit::AnimatedFade>(this);
     setContent(std::nullopt, MetricsWindow{});
 }
+
+InvestmentsSummaryCard::~InvestmentsSummaryCard() = default;
 
 void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardContent> &content, const MetricsWindow &window)
 {
@@ -206,14 +219,19 @@ void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardConte
     m_banner->setVisible(failed);
     const bool ready = content && content->hasHistory;
     QString message;
+    const bool fetching = content && !content->hasHistory && !content->error;
     if (!content)
         message = summarycards::unavailableText(QStringLiteral("Investment numbers"));
-    else if (!content->hasHistory && !content->error)
+    else if (fetching)
         message = summarycards::fetchingIssuesText(window);
     else if (ready && content->completed < 1)
         message = QStringLiteral("Nothing completed in the window.");
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
+    m_message->parentWidget()->setVisible(!message.isEmpty());
+    m_spinner->setVisible(fetching);
+    // The numbers of the cached history stay readable while the sync brings newer ones.
+    m_fade->fadeTo(ready && content->syncing ? 0.5 : 1.0);
     m_summary->setVisible(ready);
     const QStringList texts = ready ? summarycards::investmentsSummary(*content) : QStringList();
     for (qsizetype i = 0; i < m_summaryTexts.size(); ++i) {
@@ -399,6 +417,16 @@ void InvestmentShareRow::contextMenuEvent(QContextMenuEvent *event)
 QString InvestmentsSummaryCard::message() const
 {
     return m_message->isVisibleTo(this) ? m_message->text() : QString();
+}
+
+bool InvestmentsSummaryCard::showsSpinner() const
+{
+    return m_spinner->isVisibleTo(this);
+}
+
+double InvestmentsSummaryCard::opacity() const
+{
+    return m_fade->target();
 }
 
 QString InvestmentsSummaryCard::summaryText() const

@@ -20,6 +20,7 @@ class Banner;
 namespace kit {
 class Label;
 class LinkButton;
+class AnimatedFade;
 }
 
 //! The header of one section of the overview: its title (or a row of its own), an optional link
@@ -118,11 +119,16 @@ class InvestmentsSummaryCard final : public QWidget
 
 public:
     explicit InvestmentsSummaryCard(QWidget *parent = nullptr);
+    ~InvestmentsSummaryCard() override;
 
     //! None: the investment balance is not in this build.
     void setContent(const std::optional<InvestmentsCardContent> &content, const MetricsWindow &window);
     QString message() const;
     QString summaryText() const;
+    //! Whether the progress line turns its spinner.
+    bool showsSpinner() const;
+    //! The opacity the card is at or on its way to: half while its issues sync.
+    double opacity() const;
     //! The category rows shown, in order.
     QList<InvestmentShareRow *> rows() const { return m_shareRows; }
     //! What a row's context menu offers; unset: no menu.
@@ -150,4 +156,6 @@ private:
     QList<kit::Label *> m_summaryTexts;
     QWidget *m_rows = nullptr;
     Banner *m_banner = nullptr;
+    QWidget *m_spinner = nullptr;
+    std::unique_ptr<kit::AnimatedFade> m_fade;
 };

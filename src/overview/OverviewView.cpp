@@ -27,12 +27,10 @@
 #include "ui/ShownRebuild.h"
 #include "ui/Spinner.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -45,7 +43,6 @@ class Preferences;
 
 namespace {
 
-constexpr int fadeMilliseconds = 200;
 constexpr double syncingOpacity = 0.5;
 
 QVBoxLayout *column(QWidget *widget, int spacing)
@@ -347,13 +344,7 @@ void OverviewView::buildDeliveryPart(QVBoxLayout *stack)
         charts->addWidget(chart);
     }
     body->addWidget(m_chartsSlot);
-    m_fade = new QGraphicsOpacityEffect(m_body);
-    m_fade->setOpacity(1);
-    kit::drawThroughOnlyWhenSeeThrough(m_fade);
-    m_body->setGraphicsEffect(m_fade);
-    m_fading = new QPropertyAnimation(m_fade, "opacity", this);
-    m_fading->setDuration(fadeMilliseconds);
-    m_fading->setEasingCurve(QEasingCurve::OutCubic);
+    m_fade = std::make_unique<kit::AnimatedFade>(m_body);
     contentColumn->addWidget(m_body);
     contentColumn->addWidget(makeFetching(content));
     m_noMetrics = kit::label(QStringLiteral("No metrics yet."), TextStyle::Body, ThemeColor::TextSecondary, content);
@@ -467,15 +458,8 @@ void OverviewView::apply()
         m_waiting->setVisible(content.waitingNotice.has_value());
     }
 
-    if (m_fade) {
-        const double target = content.syncing ? syncingOpacity : 1.0;
-        if (!qFuzzyCompare(m_fading->endValue().toDouble(), target) || m_fading->state() == QAbstractAnimation::Stopped) {
-            m_fading->stop();
-            m_fading->setStartValue(m_fade->opacity());
-            m_fading->setEndValue(target);
-            m_fading->start();
-        }
-    }
+    if (m_fade)
+        m_fade->fadeTo(content.syncing ? syncingOpacity : 1.0);
 }
 
 void OverviewView::applyNotes(const OverviewContent &content)
@@ -587,7 +571,7 @@ bool OverviewView::showsNoMetricsYet() const
 
 double OverviewView::bodyOpacity() const
 {
-    return m_fade ? m_fading->endValue().toDouble() : 1.0;
+    return m_fade ? m_fade->target() : 1.0;
 }
 
 namespace overview {

@@ -16,11 +16,12 @@ class ShownRebuild;
 class Shell;
 class Banner;
 class InvestmentsSummaryCard;
-class QGraphicsOpacityEffect;
 class QLabel;
-class QPropertyAnimation;
 class QPushButton;
 class QMenu;
+namespace kit {
+class AnimatedFade;
+}
 class QVBoxLayout;
 class OverviewSectionHeader;
 class Spinner;
@@ -155,8 +156,7 @@ private:
     kit::Label *m_noMetrics = nullptr;
     kit::Label *m_waiting = nullptr;
     QWidget *m_body = nullptr;
-    QGraphicsOpacityEffect *m_fade = nullptr;
-    QPropertyAnimation *m_fading = nullptr;
+    std::unique_ptr<kit::AnimatedFade> m_fade;
     TileGrid *m_delivery = nullptr;
     QLabel *m_goalsIcon = nullptr;
     kit::Label *m_goals = nullptr;

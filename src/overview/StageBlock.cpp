@@ -6,11 +6,14 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -19,7 +22,7 @@ namespace {
 constexpr int barHeight = 18;
 constexpr double segmentGap = 2;
 
-QIcon swatch(const QColor &colour)
+QPixmap swatch(const QColor &colour)
 {
     QPixmap pixmap(10, 10);
     pixmap.fill(Qt::transparent);
@@ -28,10 +31,66 @@ QIcon swatch(const QColor &colour)
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, 10, 10), 2, 2);
     painter.fillPath(path, colour);
-    return QIcon(pixmap);
+    painter.end();
+    return pixmap;
 }
 
 } // namespace
+
+StageLegendEntry::StageLegendEntry(QWidget *parent)
+    : QPushButton(parent)
+{
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setFont(theme::font(TextStyle::Callout));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    m_swatch = new QLabel(this);
+    m_swatch->setFixedSize(10, 10);
+    row->addWidget(m_swatch, 0, Qt::AlignVCenter);
+    m_title = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, this);
+    row->addWidget(m_title, 0, Qt::AlignVCenter);
+    m_value = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
+    kit::useMonospacedDigits(m_value);
+    row->addWidget(m_value, 0, Qt::AlignVCenter);
+    // The parts only show; the whole entry takes the click.
+    for (QWidget *part : std::initializer_list<QWidget *>{m_swatch, m_title, m_value})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StageLegendEntry::setStage(const deliverytiles::StageEntry &stage)
+{
+    setObjectName(QStringLiteral("stage:") + stage.title);
+    setText(stage.title + QStringLiteral("  ") + stage.value);
+    setToolTip(stage.explanation);
+    m_swatch->setPixmap(swatch(chart::paletteColor(int(stage.stage))));
+    m_title->setText(stage.title);
+    m_value->setText(stage.value);
+    updateGeometry();
+}
+
+QSize StageLegendEntry::sizeHint() const
+{
+    return layout()->totalSizeHint();
+}
+
+QSize StageLegendEntry::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void StageLegendEntry::paintEvent(QPaintEvent *)
+{
+    // Plain: no bezel and no text of the button's own; its parts draw themselves. Only keyboard
+    // focus is marked, so that tabbing through the legend shows where it is.
+    if (!hasFocus())
+        return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+}
 
 StageBar::StageBar(QWidget *parent)
     : QWidget(parent)
@@ -124,10 +183,7 @@ void StageBlock::setStages(const QList<deliverytiles::StageEntry> &stages)
     while (m_entries.size() > stages.size())
         delete m_entries.takeLast();
     while (m_entries.size() < stages.size()) {
-        auto *entry = new QPushButton(m_legend);
-        entry->setFlat(true);
-        entry->setFont(theme::font(TextStyle::Callout));
-        entry->setCursor(Qt::PointingHandCursor);
+        auto *entry = new StageLegendEntry(m_legend);
         const qsizetype index = m_entries.size();
         connect(entry, &QPushButton::clicked, this, [this, index] {
             if (index < m_stages.size())
@@ -136,12 +192,7 @@ void StageBlock::setStages(const QList<deliverytiles::StageEntry> &stages)
         m_legend->layout()->addWidget(entry);
         m_entries.append(entry);
     }
-    for (qsizetype i = 0; i < stages.size(); ++i) {
-        QPushButton *entry = m_entries[i];
-        entry->setObjectName(QStringLiteral("stage:") + stages[i].title);
-        entry->setIcon(swatch(chart::paletteColor(int(stages[i].stage))));
-        entry->setText(stages[i].title + QStringLiteral("  ") + stages[i].value);
-        entry->setToolTip(stages[i].explanation);
-    }
+    for (qsizetype i = 0; i < stages.size(); ++i)
+        m_entries[i]->setStage(stages[i]);
     m_legend->layout()->invalidate();
 }

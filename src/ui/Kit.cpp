@@ -16,6 +16,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QStyleOptionToolButton>
 #include <QPainterPath>
 #include <QPicture>
@@ -451,6 +452,35 @@ void drawThroughOnlyWhenSeeThrough(QGraphicsOpacityEffect *effect)
                      [effect](qreal opacity) { effect->setEnabled(opacity < 1.0); });
 }
 
+AnimatedFade::AnimatedFade(QWidget *widget)
+    : m_effect(new QGraphicsOpacityEffect(widget))
+    , m_animation(new QPropertyAnimation(m_effect, "opacity", m_effect))
+{
+    m_effect->setOpacity(1);
+    drawThroughOnlyWhenSeeThrough(m_effect);
+    widget->setGraphicsEffect(m_effect);
+    m_animation->setDuration(200);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    m_animation->setEndValue(1.0);
+}
+
+void AnimatedFade::fadeTo(double opacity)
+{
+    if (qFuzzyCompare(target(), opacity) && m_animation->state() == QAbstractAnimation::Running)
+        return;
+    if (qFuzzyCompare(m_effect->opacity(), opacity) && qFuzzyCompare(target(), opacity))
+        return;
+    m_animation->stop();
+    m_animation->setStartValue(m_effect->opacity());
+    m_animation->setEndValue(opacity);
+    m_animation->start();
+}
+
+double AnimatedFade::target() const
+{
+    return m_animation->endValue().toDouble();
+}
+
 void showChild(QWidget *child)
 {
     if (child->isVisible())
@@ -573,6 +603,20 @@ QRect menuMarkRect(const QToolButton &button)
     const int metric = menuMarkMetric(button);
     const QRect area = button.rect();
     return {area.right() + 5 - metric, area.bottom() - metric + 5, metric - 6, metric - 6};
+}
+
+MenuButton::MenuButton(const QString &text, QWidget *parent)
+    : QToolButton(parent)
+{
+    setText(text);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize MenuButton::sizeHint() const
+{
+    return clearOfMenuMark(*this, QToolButton::sizeHint());
 }
 
 void narrowsToText(QPushButton *button)

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMargins>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVarLengthArray>
 
 #include <functional>
@@ -15,9 +16,9 @@
 class QHBoxLayout;
 class QPainterPath;
 class QLineEdit;
-class QToolButton;
 class QPlainTextEdit;
 class QGraphicsOpacityEffect;
+class QPropertyAnimation;
 
 //! The small widgets every view is built from, written once: a label in a theme text style and
 //! colour, a button drawn as a link, and a divider. Their colours follow the appearance.
@@ -173,6 +174,16 @@ QSize clearOfMenuMark(const QToolButton &button, QSize hint);
 //! Where the style draws that menu mark, in the button's coordinates.
 QRect menuMarkRect(const QToolButton &button);
 
+//! A button showing `text` that pops its menu up at once, kept at its natural size with the text
+//! clear of the menu mark.
+class MenuButton : public QToolButton
+{
+public:
+    explicit MenuButton(const QString &text, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+};
+
 //! A button drawn as a link: no frame and no padding, its text at the leading edge in the link
 //! colour (or another tint), the pointing hand over it. It remembers the modifiers of the click
 //! that pressed it, for links where Alt-click does more.
@@ -217,6 +228,23 @@ void fadeWhile(QWidget *widget, bool faded);
 double fadedOpacity(const QWidget *widget);
 //! Keeps an animated fade's effect out of the drawing while it stands at full opacity.
 void drawThroughOnlyWhenSeeThrough(QGraphicsOpacityEffect *effect);
+
+//! Content drawn see-through while what it shows is being refreshed: fadeTo() eases the widget's
+//! opacity out to the target over 0.2 seconds. The effect draws only while the widget is
+//! see-through.
+class AnimatedFade final
+{
+public:
+    explicit AnimatedFade(QWidget *widget);
+
+    void fadeTo(double opacity);
+    //! The opacity it is at or on its way to.
+    double target() const;
+
+private:
+    QGraphicsOpacityEffect *m_effect = nullptr;
+    QPropertyAnimation *m_animation = nullptr;
+};
 
 //! Makes a window of fixed width (a sheet) exactly as tall as its layout needs at that width, so
 //! that a line shown or hidden in it (an error) grows or shrinks it instead of crowding the rest.

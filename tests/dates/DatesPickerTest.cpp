@@ -14,6 +14,8 @@
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
 
+#include "ui/Kit.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -118,6 +120,10 @@ TEST(WorkPatternSection, AnOwnPatternCopiesTheOrganisationsWeekAndReadsItsShare)
     EXPECT_EQ(own->dayHours->size(), 7);
     EXPECT_FALSE(section.dayBox(7)->isChecked());
     EXPECT_EQ(section.hoursAWeek()->text(), u"40 of 40 (1 FTE)");
+    EXPECT_EQ(section.hoursAWeek()->font().family(), theme::monospacedFamily())
+        << "the hours in digits of one width";
+    EXPECT_EQ(section.startChoice(2)->accessibleName(), u"Starts");
+    EXPECT_EQ(section.endChoice(2)->accessibleName(), u"Ends");
 
     section.dayBox(7)->click();
     EXPECT_EQ(section.startChoice(7)->currentText(), u"09:00");

@@ -15,6 +15,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
+#include "ui/Kit.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QUuid>
 
 namespace {
@@ -47,28 +49,43 @@ QStringList menuTexts(const QMenu *menu)
     return texts;
 }
 
-TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
+// The stores a section reads, over an organisation whose snapshot has the given members.
+class PeopleDatesSectionTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        configs.addSlices(registerFeatureSlices);
+        preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
+    }
+
+    void loadMembers(const QList<Person> &members)
+    {
+        OrgSnapshot snapshot;
+        snapshot.orgLogin = acme;
+        snapshot.fetchedAt = QDateTime(QDate(2025, 6, 1), QTime(9, 0), QTimeZone::utc());
+        snapshot.members = members;
+        files::writeAtomically(OrgStore::snapshotPath(acme), json::encode(snapshot));
+        async::runToCompletion(orgs.loadSnapshot(acme));
+        ASSERT_NE(orgs.snapshot(acme), nullptr);
+    }
+
     Preferences preferences;
-    AuthStore auth(preferences);
+    AuthStore auth{preferences};
     SyncActivity activity;
-    PersonalAccounts accounts(preferences);
-    UserDatabase database(preferences);
-    OrgConfigStore configs(database, preferences);
-    configs.addSlices(registerFeatureSlices);
-    OrgStore orgs(auth, activity, database, preferences, accounts);
-    OrgSnapshot snapshot;
-    snapshot.orgLogin = acme;
-    snapshot.fetchedAt = QDateTime(QDate(2025, 6, 1), QTime(9, 0), QTimeZone::utc());
-    snapshot.members = {Person{QStringLiteral("ada"), QStringLiteral("Ada Byron"), std::nullopt},
-                        Person{QStringLiteral("bo"), QString(), std::nullopt},
-                        Person{QStringLiteral("cy"), std::nullopt, std::nullopt}};
-    files::writeAtomically(OrgStore::snapshotPath(acme), json::encode(snapshot));
-    async::runToCompletion(orgs.loadSnapshot(acme));
-    ASSERT_NE(orgs.snapshot(acme), nullptr);
-    preferences.setValue(bankholidays::serviceUrlSetting, QStringLiteral("http://127.0.0.1:9/"));
-    BankHolidayStore holidays(preferences);
-    PeopleDatesStore store(database);
+    PersonalAccounts accounts{preferences};
+    UserDatabase database{preferences};
+    OrgConfigStore configs{database, preferences};
+    OrgStore orgs{auth, activity, database, preferences, accounts};
+    BankHolidayStore holidays{preferences};
+    PeopleDatesStore store{database};
+};
+
+TEST_F(PeopleDatesSectionTest, RecordedPeopleAreListedAndTheOthersOffered)
+{
+    ASSERT_NO_FATAL_FAILURE(loadMembers({Person{QStringLiteral("ada"), QStringLiteral("Ada Byron"), std::nullopt},
+                                         Person{QStringLiteral("bo"), QString(), std::nullopt},
+                                         Person{QStringLiteral("cy"), std::nullopt, std::nullopt}}));
 
     PeopleDatesSection section({store, configs, holidays, nullptr}, orgs, acme);
     EXPECT_TRUE(section.recordedLogins().isEmpty());
@@ -77,7 +94,7 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
               u"Nothing recorded. Right-click someone on the work log, threads or punchcards, or add them here.");
     EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{QStringLiteral("Ada Byron"), QStringLiteral("bo"), QStringLiteral("cy")}))
         << "an empty or absent name is offered under the login";
-    EXPECT_TRUE(section.footer()->text().contains(QStringLiteral("on this computer")));
+    EXPECT_EQ(section.footer()->text(), u"Start and end dates, holidays and sick days, kept only in this app on this computer.");
 
     Absence off;
     off.id = QUuid::createUuid();
@@ -124,6 +141,40 @@ TEST(PeopleDatesSection, RecordedPeopleAreListedAndTheOthersOffered)
     ASSERT_NE(bo, nullptr);
     EXPECT_EQ(bo->findChild<QLabel *>(QStringLiteral("unreadable")), nullptr);
     store.setTeam(nullptr);
+}
+
+// Names come from GitHub: a long one is cut to the room it has rather than widen the settings, and
+// an "&" in one is shown as it stands, not taken for a shortcut mark.
+TEST_F(PeopleDatesSectionTest, NamesFromOutsideKeepTheirRoomAndTheirAmpersands)
+{
+    const QString longName = QStringLiteral("Maximiliana ") + QString(200, u'x');
+    ASSERT_NO_FATAL_FAILURE(loadMembers({Person{QStringLiteral("max"), longName, std::nullopt},
+                                         Person{QStringLiteral("rd"), QStringLiteral("R&D Bot Wrangler"), std::nullopt}}));
+    PeopleDatesSection section({store, configs, holidays, nullptr}, orgs, acme);
+    EXPECT_EQ(menuTexts(section.addMenu()), (QStringList{kit::buttonText(kit::outsideName(longName)),
+                                                         QStringLiteral("R&&D Bot Wrangler")}));
+
+    section.show();
+    const QToolButton *add = section.addButton();
+    EXPECT_EQ(add->size(), add->sizeHint()) << "kept at its natural size";
+    EXPECT_LT((add->width() + add->fontMetrics().horizontalAdvance(add->text())) / 2, kit::menuMarkRect(*add).left())
+        << "its text clear of the menu mark";
+
+    const int before = section.sizeHint().width();
+    store.setTimeZone(acme, QStringLiteral("max"), QStringLiteral("Europe/Rome"));
+    ASSERT_EQ(section.recordedLogins(), QStringList{QStringLiteral("max")});
+    EXPECT_LT(section.sizeHint().width(), before + 200) << "the long name does not widen the section";
+    section.resize(400, section.sizeHint().height());
+    QCoreApplication::processEvents();
+    const QWidget *row = section.findChild<QWidget *>(QStringLiteral("max"));
+    ASSERT_NE(row, nullptr);
+    const QLabel *name = nullptr;
+    for (const QLabel *label : row->findChildren<QLabel *>())
+        if (label->toolTip() == longName)
+            name = label;
+    ASSERT_NE(name, nullptr) << "the whole name on hover";
+    EXPECT_TRUE(name->text().endsWith(u'…'));
+    EXPECT_LE(row->mapTo(&section, QPoint(row->width(), 0)).x(), section.width());
 }
 
 } // namespace

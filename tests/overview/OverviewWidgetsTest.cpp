@@ -7,6 +7,8 @@
 #include "overview/OverviewView.h"
 #include "overview/StageBlock.h"
 #include "overview/StatTileView.h"
+#include "metrics/DurationFormat.h"
+#include "platform/Theme.h"
 #include "ui/ChartPalette.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
@@ -263,6 +265,35 @@ TEST(StageBlockTest, SegmentsFollowTheMediansAndTheLegendOpensEachStage)
     EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>().title(), QStringLiteral("Rework"));
 }
 
+TEST(StageBlockTest, ALegendEntryShowsItsNumberApartInEvenDigitsAndTakesClicksAnywhere)
+{
+    StageBlock block;
+    StageSummaries stages;
+    stages[CycleStage::Waiting].overall.median = 3 * 3600;
+    stages[CycleStage::Waiting].share = 1;
+    stages[CycleStage::Rework].whenItHappens.median = 3600;
+    stages[CycleStage::Rework].share = 0.25;
+    block.setStages(deliverytiles::stageEntries(stages, QLocale(QLocale::English)));
+    block.resize(800, 200);
+    block.show();
+    ASSERT_EQ(block.legendEntries().size(), 4);
+    StageLegendEntry *rework = block.legendEntries()[2];
+    EXPECT_EQ(rework->titleLabel()->text(), QStringLiteral("Rework"));
+    EXPECT_EQ(rework->titleLabel()->color(), ThemeColor::TextPrimary);
+    EXPECT_EQ(rework->valueLabel()->text(), QStringLiteral("25% of PRs · ") + formatDuration(3600, QLocale(QLocale::English)));
+    EXPECT_EQ(rework->valueLabel()->color(), ThemeColor::TextSecondary);
+    EXPECT_EQ(rework->valueLabel()->font().family(), theme::monospacedFamily());
+    EXPECT_NE(rework->titleLabel()->font().family(), rework->valueLabel()->font().family())
+        << "only the number is in even digits";
+    EXPECT_EQ(rework->valueLabel()->geometry().left() - rework->titleLabel()->geometry().right() - 1, 5);
+    EXPECT_GE(rework->width(), rework->valueLabel()->geometry().right());
+
+    QSignalSpy activated(&block, &StageBlock::activated);
+    QTest::mouseClick(rework, Qt::LeftButton, {}, rework->valueLabel()->geometry().center());
+    ASSERT_EQ(activated.count(), 1) << "a click on the number opens the stage too";
+    EXPECT_EQ(activated.at(0).at(0).value<MetricDrill>(), MetricDrill::stage(CycleStage::Rework));
+}
+
 TEST(SummaryCardsViewTest, TheCISaysItsFiguresAreBeingWorkedOutBeforeTheFirstArrive)
 {
     ActionsSummaryCard actions;
@@ -329,6 +360,36 @@ TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)
     }
     EXPECT_EQ(countWeight, QFont::Medium);
     EXPECT_EQ(restWeight, QFont::Normal);
+}
+
+// While the card has no history it can use it turns a spinner beside its progress line; with one,
+// it shows the numbers, at half opacity while the issues sync.
+TEST(InvestmentsCardTest, ItSpinsWhileFetchingAndFadesItsNumbersWhileTheySync)
+{
+    InvestmentsSummaryCard card;
+    card.show();
+    InvestmentsCardContent content;
+    content.syncing = true;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_EQ(card.message(), QStringLiteral("Fetching issues for this month."));
+    EXPECT_TRUE(card.showsSpinner());
+    EXPECT_EQ(card.opacity(), 1.0) << "nothing to fade yet";
+
+    content.error = QStringLiteral("GitHub timed out.");
+    content.syncing = false;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_FALSE(card.showsSpinner()) << "a failure is no progress";
+
+    content.hasHistory = true;
+    content.syncing = true;
+    content.completed = 1;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_FALSE(card.showsSpinner());
+    EXPECT_EQ(card.summaryText(), QStringLiteral("1 issue completed · 100% categorised · 0 in progress now"));
+    EXPECT_EQ(card.opacity(), 0.5);
+    content.syncing = false;
+    card.setContent(content, MetricsWindow{-1});
+    EXPECT_EQ(card.opacity(), 1.0);
 }
 
 // The Investments card's rows: one per category with completed issues, each with its count, its
