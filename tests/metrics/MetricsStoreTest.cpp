@@ -48,6 +48,14 @@ protected:
         m_store = makeStore();
     }
 
+    //! Puts `history` in acme's cache file and has the store read it.
+    void loadCached(const MetricsHistory &history)
+    {
+        QDir().mkpath(MetricsStore::cacheFolder());
+        files::writeAtomically(MetricsStore::cachePath(acme), json::encode(history));
+        async::runToCompletion(m_store->load(acme));
+    }
+
     std::unique_ptr<MetricsStore> makeStore()
     {
         MetricsStore::Dependencies dependencies = MetricsStore::defaultDependencies();
@@ -563,9 +571,7 @@ TEST_F(MetricsStoreTest, AMergedPullRequestOnlyTheHistoryHoldsIsTitledByItsPlace
     pr.createdAt = utc(2026, 1, 6);
     pr.mergedAt = utc(2026, 1, 7);
     cached.pullRequests.insert(pr.id, pr);
-    QDir().mkpath(MetricsStore::cacheFolder());
-    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(cached));
-    async::runToCompletion(m_store->load(acme));
+    loadCached(cached);
     ASSERT_FALSE(told.isEmpty()) << "the windows hear of the history";
     EXPECT_EQ(told.last().at(0).toString(), acme);
 
@@ -621,9 +627,7 @@ TEST_F(MetricsStoreTest, TheSettingsPanesReadTheMergedHistoryAndHearOfItsChanges
                  Person{QStringLiteral("renovate"), std::nullopt, std::nullopt}, true, {}),
           merged(QStringLiteral("PR_C"), QStringLiteral("acme/web"), std::nullopt, false, {QStringLiteral("dana")})})
         cached.pullRequests.insert(pr.id, pr);
-    QDir().mkpath(MetricsStore::cacheFolder());
-    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(cached));
-    async::runToCompletion(m_store->load(acme));
+    loadCached(cached);
 
     ASSERT_FALSE(changed.isEmpty()) << "the load is announced";
     EXPECT_EQ(changed.last().at(0).toString(), acme);
