@@ -33,6 +33,7 @@
 #include "investments/InvestmentSettings.h"
 #include "investments/views/InvestmentsFeature.h"
 #include "metrics/MetricsSettings.h"
+#include "metrics/MetricsPageTitles.h"
 #include "metrics/SettingsHistoryFeed.h"
 #include "harness/HarnessStore.h"
 #include "insights/views/InsightsFeature.h"
@@ -269,6 +270,7 @@ void features::registerAll(AppContext &context, std::function<void()> openSessio
     Shell &shell = context.shell();
     orgsettings::registerFeature(shell);
     settingshistory::registerFeature(shell);
+    metricstitles::registerFeature(shell);
     context.configs().addSlices(metricssettings::registerSlices);
     context.configs().addSlices(investments::registerSlices);
     context.configs().addSlices(fieldviews::registerSlices);

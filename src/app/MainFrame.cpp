@@ -260,8 +260,11 @@ void MainFrame::settleSnapshot(std::chrono::milliseconds wait)
 
 void MainFrame::orgsChanged()
 {
-    if (!m_org.isEmpty())
+    if (!m_org.isEmpty()) {
+        // The subtitle names the organisation as the list has it.
+        Q_EMIT titleChanged();
         return;
+    }
     if (const std::optional<QString> chosen = pickOrg())
         setOrg(*chosen);
 }

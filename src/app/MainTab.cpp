@@ -100,6 +100,12 @@ QString MainTab::automaticTitle() const
     return pagetitles::appName;
 }
 
+QString MainTab::subtitle() const
+{
+    const MainFrame *shown = frame();
+    return shown ? shown->orgSubtitle() : QString();
+}
+
 void MainTab::setCustomTitle(const QString &title)
 {
     const QString trimmed = pagetitles::tabName(title);

@@ -59,6 +59,9 @@ public:
     //! What the tab is titled without a title of the user's: the place the window shows, else
     //! "Dovrin".
     QString automaticTitle() const;
+    //! What the window shows under its title: the organisation's name, or its login while the
+    //! list does not hold it; empty without an organisation.
+    QString subtitle() const;
     //! Kept on one line with its ends trimmed; an empty or blank title goes back to the default.
     void setCustomTitle(const QString &title);
 

@@ -75,12 +75,9 @@ OrgSwitcher::OrgSwitcher(OrgStore &orgs, OrgConfigStore &configs, AvatarCache &a
     lines->setSpacing(0);
     // Names come from GitHub: cut to the room there is, so a long one never widens the sidebar.
     m_title = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, this);
-    m_focus = new QLabel(this);
-    m_focus->setFont(theme::font(TextStyle::Caption));
-    m_focus->setTextFormat(Qt::PlainText);
-    QPalette accent = m_focus->palette();
-    accent.setColor(QPalette::WindowText, theme::color(ThemeColor::Accent));
-    m_focus->setPalette(accent);
+    // So is the focused project's name, which the user typed and may have made long.
+    m_focus = kit::label(QString(), TextStyle::Caption, ThemeColor::Accent, this);
+    m_focus->setObjectName(QStringLiteral("focusLine"));
     lines->addWidget(m_title);
     lines->addWidget(m_focus);
     row->addLayout(lines, 1);
@@ -148,9 +145,10 @@ void OrgSwitcher::render()
     if (org)
         m_avatar->setUrl(org->avatarUrl);
     m_title->setName(title());
-    const QString focus = focusLine();
-    m_focus->setText(focus);
-    m_focus->setVisible(!focus.isEmpty());
+    const std::optional<RepoProject> project = org ? m_configs.focusedProject(org->login) : std::nullopt;
+    if (project)
+        m_focus->setName(QStringLiteral("Focused on ") + project->name);
+    m_focus->setVisible(project.has_value());
     // The menu is made again when it is next opened or read: an action may be running its
     // handler right now (a star, a reload), and clearing the menu would delete it under it.
     m_menuDirty = true;

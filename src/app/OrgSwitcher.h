@@ -85,7 +85,7 @@ private:
     Avatar *m_avatar = nullptr;
     QLabel *m_symbol = nullptr;
     kit::Label *m_title = nullptr;
-    QLabel *m_focus = nullptr;
+    kit::Label *m_focus = nullptr;
     QMenu *m_menu = nullptr;
     bool m_menuDirty = true;
 };

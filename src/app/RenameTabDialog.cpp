@@ -38,8 +38,8 @@ RenameTabDialog::RenameTabDialog(QString automaticTitle, QString customTitle, QW
         m_name->setCursorPosition(std::min<int>(cursor, int(single.size())));
     });
     form->addRow(QStringLiteral("Title"), m_name);
-    column->addLayout(form);
 
+    // The message comes first, as in an alert, then the field it is about.
     auto *hint = new QLabel(QStringLiteral("Leave it empty to name the tab after what it shows."), this);
     hint->setObjectName(QStringLiteral("tabNameHint"));
     hint->setWordWrap(true);
@@ -48,6 +48,7 @@ RenameTabDialog::RenameTabDialog(QString automaticTitle, QString customTitle, QW
     secondary.setColor(QPalette::WindowText, theme::color(ThemeColor::TextSecondary));
     hint->setPalette(secondary);
     column->addWidget(hint);
+    column->addLayout(form);
 
     auto *buttons = new QDialogButtonBox(this);
     m_automatic = buttons->addButton(QStringLiteral("Use Automatic Title"), QDialogButtonBox::ResetRole);

@@ -165,5 +165,12 @@ void TabbedMainWindow::updateTitles()
         m_tabs->setTabText(i, kit::outsideName(title));
         m_tabs->setTabToolTip(i, title.size() > kit::outsideNameLength ? title : QString());
     }
-    setWindowTitle(currentTab() ? kit::outsideName(currentTab()->title()) : QStringLiteral("Dovrin"));
+    // A title bar here has no line for a subtitle: the organisation follows the title, as in the
+    // item windows. The tabs keep the title alone.
+    const MainTab *current = currentTab();
+    const QString subtitle = current ? current->subtitle() : QString();
+    setWindowTitle(!current            ? QStringLiteral("Dovrin")
+                   : subtitle.isEmpty() ? kit::outsideName(current->title())
+                                        : kit::outsideName(current->title()) + QStringLiteral(" \u2014 ")
+                                              + kit::outsideName(subtitle));
 }

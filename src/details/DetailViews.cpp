@@ -108,10 +108,7 @@ SectionHeader::SectionHeader(const QString &title, qint64 count, QWidget *parent
     , m_countLabel(kit::label({}, TextStyle::Headline, ThemeColor::TextSecondary, this))
 {
     // Figures of one width: a count that changes does not make the heading jitter.
-    QFont figures = m_countLabel->font();
-    figures.setStyleHint(QFont::Monospace);
-    figures.setFamilies({QStringLiteral("monospace")});
-    m_countLabel->setFont(figures);
+    kit::useMonospacedDigits(m_countLabel);
     QHBoxLayout *line = row(this);
     line->setContentsMargins(0, theme::spacing::medium, 0, theme::spacing::tiny);
     line->addWidget(m_title);

@@ -4,6 +4,8 @@
 #include "harness/HarnessItems.h"
 #include "github/AuthStore.h"
 #include "harness/HarnessSettings.h"
+#include "shell/PageTitleSources.h"
+#include "shell/PageTitles.h"
 #include "shell/Shell.h"
 #include "org/OrgSettingsSections.h"
 #include "github/GitHubHosts.h"
@@ -65,10 +67,25 @@ QCoro::Task<> openResolved(QPointer<HarnessReferenceCache> cache, QString org, Q
 
 namespace harnessviews {
 
+void addPageTitles(PageTitleSources &sources, HarnessStore &store, OrgConfigStore &configs)
+{
+    sources.add([&store, &configs](const QString &org, PageTitles &titles) {
+        const std::shared_ptr<const HarnessIndex> index = store.combinedIndex(org, harness::configured(configs, org));
+        if (!index)
+            return;
+        for (const HarnessDocument &document : index->documents)
+            titles.harnessTitles.insert(document.path, document.title);
+    });
+    // A reset names no organisation, and an empty one tells them all.
+    QObject::connect(&store, &HarnessStore::indexChanged, &sources,
+                     [&sources](const QString &org, const QString &) { sources.notify(org); });
+}
+
 void registerViews(Shell &context)
 {
     HarnessStore &store = context.get<HarnessStore>();
     OrgConfigStore &configs = context.get<OrgConfigStore>();
+    addPageTitles(context.pageTitleSources(), store, configs);
     configs.addSlices(harnesssettings::registerSlices);
     HarnessStore::registerRefresh(context.get<ManualRefresh>(), store, configs);
     IssueStore &issues = context.get<IssueStore>();

@@ -39,6 +39,8 @@ class HarnessStore;
 class IssueStore;
 class IssueLookup;
 class OrgConfigStore;
+class PageTitleSources;
+struct PageTitles;
 class Preferences;
 class QLabel;
 class QProgressBar;
@@ -474,6 +476,10 @@ namespace harnessviews {
 //! The harness page for each kind, and the page of a harness document; provides the
 //! HarnessDocumentPages maker.
 void registerViews(Shell &context);
+
+//! Titles the pages of harness documents by the documents' own titles, as the organisation's
+//! harnesses hold them together; the titles are told again whenever an index changes.
+void addPageTitles(PageTitleSources &sources, HarnessStore &store, OrgConfigStore &configs);
 
 //! Keeps the organisation's harness indexes loaded (without forcing a fetch) whenever `view` is
 //! shown, as the Harness page does.

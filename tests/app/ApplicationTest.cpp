@@ -708,7 +708,8 @@ TEST_F(ApplicationTest, NewTabRenameAndMoveToANewWindow)
     dialog->nameField()->setText(QStringLiteral("  Releases "));
     dialog->accept();
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("Releases"));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Releases \u2014 acme"))
+        << "the title bar follows the tab's title with the organisation, by its login without a name";
     EXPECT_EQ(window->tabs()->tabText(0), QStringLiteral("Overview"));
     EXPECT_EQ(window->tab(1)->state().get<QString>(MainTab::customTitleKey), QStringLiteral("Releases"));
     window->tab(1)->setCustomTitle(QStringLiteral("   "));

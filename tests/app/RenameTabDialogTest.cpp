@@ -34,6 +34,10 @@ TEST(RenameTabDialog, StartsWithTheAutomaticTitleAndSaysWhatAnEmptyNameDoes)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("Title"));
     EXPECT_EQ(hintOf(dialog), QStringLiteral("Leave it empty to name the tab after what it shows."));
+    dialog.layout()->activate();
+    const auto *hint = dialog.findChild<QLabel *>(QStringLiteral("tabNameHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_LT(hint->geometry().bottom(), dialog.nameField()->geometry().top()) << "the message above the field";
     EXPECT_EQ(dialog.renameButton()->text(), QStringLiteral("Rename"));
     EXPECT_EQ(dialog.automaticButton()->text(), QStringLiteral("Use Automatic Title"));
     EXPECT_TRUE(dialog.renameButton()->isDefault());

@@ -308,6 +308,27 @@ TEST_F(SidebarViewsTest, SwitcherFocusesOnARepositoryProject)
     EXPECT_EQ(switcher.focusLine(), QString());
 }
 
+TEST_F(SidebarViewsTest, ALongFocusedProjectIsCutToTheSwitchersRoom)
+{
+    OrgSwitcher switcher(*m_orgs, *m_configs, m_avatars);
+    switcher.setSelectedOrg(QStringLiteral("beta"));
+    const QUuid project = m_configs->addRepoProject(QStringLiteral("beta"));
+    const QString longName = QStringLiteral("Payments, invoicing and the customer billing portal rebuild");
+    m_configs->renameRepoProject(QStringLiteral("beta"), project, longName);
+    m_configs->setFocus(project, QStringLiteral("beta"));
+    switcher.resize(240, 48);
+    switcher.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&switcher));
+
+    EXPECT_LE(switcher.minimumSizeHint().width(), 240) << "the project's name does not widen the sidebar";
+    auto *line = switcher.findChild<kit::Label *>(QStringLiteral("focusLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(&switcher));
+    EXPECT_LE(line->width(), 240);
+    EXPECT_TRUE(line->text().contains(u'…'));
+    EXPECT_EQ(line->toolTip(), QStringLiteral("Focused on ") + longName) << "the whole line on hover";
+}
+
 // --- The footer ---------------------------------------------------------------------------------
 
 TEST_F(SidebarViewsTest, FooterGearOpensTheSettingsPageAndAccountMenuFollowsTheUser)

@@ -2,6 +2,7 @@
 // "Try Again", the comments and their earlier-comments link, the people, outside items, checks and
 // headers, driven as a user would.
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "details/DetailViews.h"
 
 #include "FakeDetailFetch.h"
@@ -385,6 +386,8 @@ TEST_F(DetailViewsTest, HeaderChecksAndSectionHeadings)
 
     SectionHeader heading(QStringLiteral("Linked pull requests"), 0);
     EXPECT_EQ(heading.countLabel()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(theme::isMonospaced(heading.countLabel()->font())) << "figures of one width";
+    EXPECT_EQ(heading.countLabel()->font().pointSizeF(), theme::font(TextStyle::Headline).pointSizeF());
     heading.setCount(3);
     EXPECT_EQ(heading.countLabel()->text(), QStringLiteral("3"));
 }

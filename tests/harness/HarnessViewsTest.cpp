@@ -35,6 +35,8 @@
 #include "ui/MarkdownText.h"
 #include "ui/RowList.h"
 #include "issues/IssueFilterBar.h"
+#include "shell/PageTitleSources.h"
+#include "shell/PageTitles.h"
 #include "stats/StatsTable.h"
 
 #include <QLabel>
@@ -120,6 +122,32 @@ TEST_F(HarnessViewsTest, TheListShowsTheKindsDocumentsAndFollowsTheIndex)
     HarnessStore reread(m_auth);
     HarnessDocumentListModel fresh(reread, m_configs, acme, HarnessKind::plans);
     EXPECT_EQ(fresh.rowCount(), 3);
+}
+
+TEST_F(HarnessViewsTest, DocumentPagesAreTitledByTheirDocumentsWhileTheIndexHoldsThem)
+{
+    PageTitleSources sources;
+    harnessviews::addPageTitles(sources, *m_store, m_configs);
+    const HarnessDocumentSelection search{u"plans/2024-05-01-search.md"_qs};
+
+    PageTitles titles;
+    sources.apply(acme, titles);
+    EXPECT_EQ(titles.title(search), u"Search"_qs);
+    EXPECT_EQ(titles.title(HarnessDocumentSelection{u"findings/slow.md"_qs}), u"Slow"_qs);
+    EXPECT_EQ(titles.title(HarnessDocumentSelection{u"plans/gone.md"_qs}), u"gone.md"_qs)
+        << "a path the index lacks: its last piece";
+
+    PageTitles elsewhere;
+    sources.apply(u"globex"_qs, elsewhere);
+    EXPECT_EQ(elsewhere.title(search), u"2024-05-01-search.md"_qs) << "an organisation without a harness";
+
+    // The index going tells the windows to title their pages again, and they fall back.
+    QSignalSpy told(&sources, &PageTitleSources::changed);
+    m_store->reset();
+    ASSERT_EQ(told.count(), 1);
+    PageTitles afterReset;
+    sources.apply(acme, afterReset);
+    EXPECT_EQ(afterReset.title(search), u"2024-05-01-search.md"_qs);
 }
 
 TEST_F(HarnessViewsTest, AClickOnARowOpensTheDocument)

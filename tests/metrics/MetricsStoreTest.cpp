@@ -2,7 +2,12 @@
 // steps, its checkpoints, its cache files, and a clear that no sync under way can undo.
 #include "metrics/MetricsStore.h"
 #include "metrics/DeliveryReport.h"
+#include "metrics/MetricsPageTitles.h"
 #include "metrics/SettingsHistoryFeed.h"
+#include "org/OrgSelections.h"
+#include "shell/DetailSelection.h"
+#include "shell/PageTitleSources.h"
+#include "shell/PageTitles.h"
 #include "org/SettingsHistory.h"
 
 #include "foundation/AsyncSignals.h"
@@ -41,6 +46,14 @@ protected:
     {
         m_auth.setToken(QStringLiteral("test-token"));
         m_store = makeStore();
+    }
+
+    //! Puts `history` in acme's cache file and has the store read it.
+    void loadCached(const MetricsHistory &history)
+    {
+        QDir().mkpath(MetricsStore::cacheFolder());
+        files::writeAtomically(MetricsStore::cachePath(acme), json::encode(history));
+        async::runToCompletion(m_store->load(acme));
     }
 
     std::unique_ptr<MetricsStore> makeStore()
@@ -538,6 +551,50 @@ TEST_F(MetricsStoreTest, AReportFollowingTheStoreComputesFromItsCurrentHistory)
 }
 
 
+TEST_F(MetricsStoreTest, AMergedPullRequestOnlyTheHistoryHoldsIsTitledByItsPlace)
+{
+    PageTitleSources sources;
+    metricstitles::addTo(sources, *m_store);
+    QSignalSpy told(&sources, &PageTitleSources::changed);
+    const PullRequestSelection old{QStringLiteral("PR_OLD")};
+
+    PageTitles before;
+    sources.apply(acme, before);
+    EXPECT_EQ(before.title(old), QStringLiteral("Pull request")) << "no history yet";
+
+    MetricsHistory cached = MetricsHistory::empty(acme, utc(2026, 1, 5));
+    cached.syncedAt = m_now;
+    MetricPullRequest pr;
+    pr.id = QStringLiteral("PR_OLD");
+    pr.number = 42;
+    pr.repo = QStringLiteral("acme/web");
+    pr.createdAt = utc(2026, 1, 6);
+    pr.mergedAt = utc(2026, 1, 7);
+    cached.pullRequests.insert(pr.id, pr);
+    loadCached(cached);
+    ASSERT_FALSE(told.isEmpty()) << "the windows hear of the history";
+    EXPECT_EQ(told.last().at(0).toString(), acme);
+
+    // What the snapshot holds stays beside what the history adds; an open one is the workload's.
+    PageTitles titles;
+    titles.mergedPullRequests.insert(QStringLiteral("PR_RECENT"), {QStringLiteral("acme/api"), 7});
+    titles.pullRequests.insert(QStringLiteral("PR_OLD"), {QStringLiteral("acme/web"), 99});
+    sources.apply(acme, titles);
+    EXPECT_EQ(titles.title(PullRequestSelection{QStringLiteral("PR_RECENT")}), QStringLiteral("acme/api#7"));
+    EXPECT_EQ(titles.title(old), QStringLiteral("acme/web#99")) << "the open pull request of the workload first";
+    titles.pullRequests.clear();
+    EXPECT_EQ(titles.title(old), QStringLiteral("acme/web#42"));
+
+    PageTitles elsewhere;
+    sources.apply(QStringLiteral("globex"), elsewhere);
+    EXPECT_EQ(elsewhere.title(old), QStringLiteral("Pull request")) << "another organisation's history";
+
+    m_store->removeAll();
+    PageTitles cleared;
+    sources.apply(acme, cleared);
+    EXPECT_EQ(cleared.title(old), QStringLiteral("Pull request"));
+}
+
 TEST_F(MetricsStoreTest, TheSettingsPanesReadTheMergedHistoryAndHearOfItsChanges)
 {
     SettingsHistorySource source;
@@ -570,9 +627,7 @@ TEST_F(MetricsStoreTest, TheSettingsPanesReadTheMergedHistoryAndHearOfItsChanges
                  Person{QStringLiteral("renovate"), std::nullopt, std::nullopt}, true, {}),
           merged(QStringLiteral("PR_C"), QStringLiteral("acme/web"), std::nullopt, false, {QStringLiteral("dana")})})
         cached.pullRequests.insert(pr.id, pr);
-    QDir().mkpath(MetricsStore::cacheFolder());
-    files::writeAtomically(MetricsStore::cachePath(acme), json::encode(cached));
-    async::runToCompletion(m_store->load(acme));
+    loadCached(cached);
 
     ASSERT_FALSE(changed.isEmpty()) << "the load is announced";
     EXPECT_EQ(changed.last().at(0).toString(), acme);
