@@ -118,8 +118,11 @@ std::optional<Workload> WorkloadCache::workload(const QString &org, const std::o
     // While a worker makes it ahead of its readers, the one made before stays shown: changed()
     // follows when the new one lands. With nothing to make one from, it is waited for, as at launch.
     if (const auto pending = m_pending.find(org); pending != m_pending.end() && pending->ahead && pending->inputs == inputs) {
-        if (kept != m_cache.cend() && (pending->teams.contains(key.second) || pending->late.contains(key.second))
-            && !pending->result.isFinished())
+        // A team first read while it ran has its own worker still to come, finished or not: taking
+        // this result now would only make that team here.
+        if (kept != m_cache.cend()
+            && (pending->late.contains(key.second)
+                || (pending->teams.contains(key.second) && !pending->result.isFinished())))
             return kept->workload;
         // A team first read while the worker runs: made from the snapshot before, as every other
         // reader reads until the new ones land, rather than waiting for the worker here. The

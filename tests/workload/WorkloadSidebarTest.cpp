@@ -300,6 +300,8 @@ TEST_F(WorkloadSidebarTest, AheadATeamFirstReadWhileTheWorkerRunsReadsTheSnapsho
     EXPECT_EQ(teamOpenInTurn, 2);
     EXPECT_EQ(madeHereInTurn, 2);
     EXPECT_TRUE(changed.isEmpty());
+    // The worker may end before its landing is heard; the team still waits for its own.
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(m_cache.workload(acme, core)->openPullRequests().size(), 2) << "kept until the new one lands";
 
     // The worker lands, then the team's own, made on a worker from the new snapshot: one signal.
