@@ -13,6 +13,7 @@
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
+#include "ui/PathLabel.h"
 #include "ui/RelativeDate.h"
 #include "ui/ScrollBars.h"
 #include "ui/SegmentedPicker.h"
@@ -158,6 +159,17 @@ void OpeningRow::paintEvent(QPaintEvent *)
 
 namespace actionsparts {
 
+QLabel *oneLine(const QString &text, Qt::TextElideMode mode, ThemeColor color, QWidget *parent)
+{
+    auto *label = new PathLabel(parent, mode);
+    // Part of a row that takes the click: nothing in it is selected.
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    kit::setTextStyle(label, TextStyle::Callout, color);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    label->setText(text);
+    return label;
+}
+
 bool sameAttentionRows(const QList<ActionsAttention> &a, const QList<ActionsAttention> &b)
 {
     if (a.size() != b.size())
@@ -268,9 +280,12 @@ QLabel *secondary(const QString &text, QWidget *parent, TextStyle style = TextSt
     return kit::label(text, style, ThemeColor::TextSecondary, parent);
 }
 
+//! A figure in a column of lines: digits of one width, so that numbers and durations line up.
 QLabel *digits(const QString &text, QWidget *parent, ThemeColor color = ThemeColor::TextPrimary)
 {
-    return kit::label(text, TextStyle::Callout, color, parent);
+    auto *label = kit::label(text, TextStyle::Callout, color, parent);
+    kit::useMonospacedDigits(label);
+    return label;
 }
 
 } // namespace
@@ -293,10 +308,10 @@ RunList::RunList(const QList<WorkflowRun> &runs, const ActionsPageEnvironment &e
         symbol->setFixedWidth(16);
         items->addWidget(symbol);
         items->addWidget(digits(line.number, row));
-        items->addWidget(kit::label(line.branch, TextStyle::Callout, ThemeColor::TextPrimary, row));
+        items->addWidget(actionsparts::oneLine(line.branch, Qt::ElideRight, ThemeColor::TextPrimary, row));
         if (line.attempt)
             items->addWidget(secondary(*line.attempt, row));
-        items->addWidget(secondary(line.trigger, row));
+        items->addWidget(actionsparts::oneLine(line.trigger, Qt::ElideRight, ThemeColor::TextSecondary, row));
         items->addStretch(1);
         items->addSpacing(8);
         auto *duration = digits(line.duration, row);
