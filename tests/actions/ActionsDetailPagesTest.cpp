@@ -743,6 +743,18 @@ TEST_F(ActionsDetailPagesTest, TheWorkflowPagesFiguresAreInDigitsOfOneWidth)
 
 TEST_F(ActionsDetailPagesTest, LongNamesPathsAndBranchesAreCutRatherThanWidenTheWorkflowPage)
 {
+    {
+        // With room to spare, the path shows whole.
+        WorkflowPage roomy(m_store, m_preferences, environment(), workflow(), m_metrics->windowStart, m_metrics->hasPrevious);
+        show(roomy);
+        const QLabel *path = nullptr;
+        for (const QLabel *label : roomy.widget()->findChildren<QLabel *>())
+            if (label->toolTip() == workflow().path)
+                path = label;
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->text(), workflow().path);
+    }
+
     WorkflowStats stats = workflow();
     const QString folder = QStringLiteral("deeply/nested/folder/").repeated(12);
     stats.name = QStringLiteral("Build, test and publish every package ").repeated(6).trimmed();
