@@ -795,6 +795,19 @@ TEST_F(ActionsDetailPagesTest, LongNamesPathsAndBranchesAreCutRatherThanWidenThe
     EXPECT_GT(duration->geometry().left(), branch->geometry().right());
 }
 
+TEST_F(ActionsDetailPagesTest, AWorkflowPageEndsWithItsLastSectionAndItsPadding)
+{
+    WorkflowPage page(m_store, m_preferences, environment(), workflow(), m_metrics->windowStart, m_metrics->hasPrevious);
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+    ASSERT_GT(page.verticalScrollBar()->maximum(), 0) << "a page taller than the window";
+    const QWidget *last = page.recentRuns();
+    const int end = last->mapTo(page.widget(), QPoint(0, last->height())).y();
+    EXPECT_EQ(page.widget()->height() - end, 20) << "20 points under the last section, no blank past it";
+}
+
 TEST_F(ActionsDetailPagesTest, TheJobPagesFiguresAreInDigitsOfOneWidth)
 {
     JobPage page(m_store, environment(), workflow(), QStringLiteral("test"));

@@ -157,6 +157,21 @@ void OpeningRow::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), fill);
 }
 
+namespace {
+
+//! A page's column in its scroll area, as tall as its parts are at the width it is given. Its least
+//! size is its least width alone: the parts' least heights are theirs at their least widths (tiles
+//! one under another), which the scroll area would keep as the page's height at any width and leave
+//! a long blank under the page's end.
+class PageColumn final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
+} // namespace
+
 namespace actionsparts {
 
 QLabel *oneLine(const QString &text, Qt::TextElideMode mode, ThemeColor color, QWidget *parent)
@@ -262,7 +277,7 @@ QVBoxLayout *pageColumn(QScrollArea *page)
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::NoFrame);
     kit::flatScrollBars(page);
-    auto *column = new QWidget(page);
+    auto *column = new PageColumn(page);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(26);
