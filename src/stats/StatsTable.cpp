@@ -673,7 +673,7 @@ QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) co
 
 QFont StatsTable::cellFont(const StatsCell &cell)
 {
-    if (std::holds_alternative<NumberCell>(cell.content))
+    if (std::holds_alternative<NumberCell>(cell.content) || std::holds_alternative<BarCell>(cell.content))
         return kit::withMonospacedDigits(theme::font(TextStyle::Body));
     const auto *text = std::get_if<TextCell>(&cell.content);
     if (!text)
@@ -813,7 +813,8 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
 
 void StatsTable::paintBar(QPainter &painter, const BarCell &bar, const QRectF &rect)
 {
-    const QFont body = theme::font(TextStyle::Body);
+    // The duration in digits of one width, so that a column's figures line up beside their bars.
+    const QFont body = cellFont(StatsCell{bar, {}});
     if (!bar.value) {
         drawText(painter, QRectF(rect.left(), rect.top(), std::min(kBarTextFrame, rect.width()), rect.height()),
                  QStringLiteral("-"), body, theme::color(ThemeColor::TextTertiary));

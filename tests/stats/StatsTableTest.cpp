@@ -808,3 +808,13 @@ TEST(StatsTable, TallerThanThePageItsSidewaysBarStandsAtThePagesBottomUntilItsOw
     EXPECT_EQ(own->maximum(), 0);
     EXPECT_FALSE(standIn->isVisible());
 }
+
+TEST(StatsTable, DurationsBesideBarsAreInDigitsOfOneWidthAsNumbersAre)
+{
+    const QFont bar = StatsTable::cellFont(StatsCell{BarCell{90.0, BarScale{}}, {}});
+    const QFont number = StatsTable::cellFont(StatsCell{NumberCell{QStringLiteral("12")}, {}});
+    EXPECT_EQ(bar.families().value(0), theme::monospacedFamily());
+    EXPECT_EQ(bar, number);
+    EXPECT_NE(StatsTable::cellFont(StatsCell{TextCell{QStringLiteral("CI")}, {}}).families().value(0), theme::monospacedFamily())
+        << "a name is no figure";
+}
