@@ -20,6 +20,16 @@
 // counts, duration percentiles, run time, re-runs, default-branch health, what needs attention,
 // time buckets, stacked run time and job statistics. Values only; nothing is stored.
 
+namespace actionshash {
+
+//! A number's part of a hash: 0 and -0 compare equal, so they hash alike.
+inline double number(double value)
+{
+    return value == 0 ? 0.0 : value;
+}
+
+} // namespace actionshash
+
 struct OutcomeCounts
 {
     qint64 succeeded = 0;
@@ -47,6 +57,10 @@ struct OutcomeCounts
     static OutcomeCounts of(std::span<const WorkflowRun> runs);
     friend bool operator==(const OutcomeCounts &, const OutcomeCounts &) = default;
 };
+inline size_t qHash(const OutcomeCounts &c, size_t seed = 0)
+{
+    return qHashMulti(seed, c.succeeded, c.failed, c.cancelled, c.skipped, c.running);
+}
 
 //! The value a fraction `p` of the way along `sorted` (ascending), between its neighbours.
 std::optional<double> interpolatedPercentile(std::span<const double> sorted, double p);
@@ -62,6 +76,12 @@ struct PercentileStat
     static PercentileStat of(QList<double> durations);
     friend bool operator==(const PercentileStat &, const PercentileStat &) = default;
 };
+inline size_t qHash(const PercentileStat &p, size_t seed = 0)
+{
+    using actionshash::number;
+    return qHashMulti(seed, p.median.has_value(), number(p.median.value_or(0)), p.p75.has_value(), number(p.p75.value_or(0)),
+                      p.p90.has_value(), number(p.p90.value_or(0)), p.count);
+}
 
 struct PeriodSummary
 {
@@ -73,6 +93,10 @@ struct PeriodSummary
     static PeriodSummary of(std::span<const WorkflowRun> runs);
     friend bool operator==(const PeriodSummary &, const PeriodSummary &) = default;
 };
+inline size_t qHash(const PeriodSummary &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.runs, actionshash::number(p.runTime), p.counts, p.duration);
+}
 
 //! Durations in six buckets: up to 1, 5, 10, 20 and 60 minutes (each bound included), and longer.
 struct DurationHistogram
@@ -82,6 +106,10 @@ struct DurationHistogram
     static DurationHistogram of(std::span<const double> durations);
     friend bool operator==(const DurationHistogram &, const DurationHistogram &) = default;
 };
+inline size_t qHash(const DurationHistogram &h, size_t seed = 0)
+{
+    return qHashRange(h.counts.cbegin(), h.counts.cend(), seed);
+}
 
 struct ActionsBucket
 {
@@ -91,6 +119,10 @@ struct ActionsBucket
     double runTime = 0;
     friend bool operator==(const ActionsBucket &, const ActionsBucket &) = default;
 };
+inline size_t qHash(const ActionsBucket &b, size_t seed = 0)
+{
+    return qHashMulti(seed, b.start, b.counts, b.duration, actionshash::number(b.runTime));
+}
 
 //! One bucket per period from the one that holds `from` through `through`, empty ones included.
 QList<ActionsBucket> actionsBuckets(std::span<const WorkflowRun> runs, Granularity granularity, const QDateTime &from,
@@ -121,6 +153,14 @@ struct StackedRunTime
     static StackedRunTime of(std::span<const Value> values, Granularity granularity, qsizetype limit);
     friend bool operator==(const StackedRunTime &, const StackedRunTime &) = default;
 };
+inline size_t qHash(const StackedRunTime::Point &p, size_t seed = 0)
+{
+    return qHashMulti(seed, p.start, p.series, actionshash::number(p.value));
+}
+inline size_t qHash(const StackedRunTime &s, size_t seed = 0)
+{
+    return qHashMulti(seed, s.series, s.points);
+}
 
 struct BranchHealth
 {
@@ -142,6 +182,13 @@ struct BranchHealth
                                           const QDateTime &windowStart);
     friend bool operator==(const BranchHealth &, const BranchHealth &) = default;
 };
+inline size_t qHash(const BranchHealth &b, size_t seed = 0)
+{
+    seed = qHashMulti(seed, b.isRed, b.redSince.has_value(), b.redSince.value_or(QDateTime()));
+    for (double recovery : b.recoveries)
+        seed = qHashMulti(seed, actionshash::number(recovery));
+    return qHashMulti(seed, b.counts, b.recent);
+}
 
 struct EventStats
 {
@@ -153,6 +200,10 @@ struct EventStats
     static EventStats of(const QString &event, std::span<const WorkflowRun> runs);
     friend bool operator==(const EventStats &, const EventStats &) = default;
 };
+inline size_t qHash(const EventStats &e, size_t seed = 0)
+{
+    return qHashMulti(seed, e.event, e.counts, e.duration, actionshash::number(e.runTime));
+}
 
 //! Where the window lies, as the statistics of one workflow need it.
 struct ActionsPeriods
@@ -199,6 +250,16 @@ struct WorkflowStats
     std::optional<QUrl> actionsURL(const QUrl &webHost = QUrl(QStringLiteral("https://github.com"))) const;
     friend bool operator==(const WorkflowStats &, const WorkflowStats &) = default;
 };
+inline size_t qHash(const WorkflowStats &w, size_t seed = 0)
+{
+    seed = qHashMulti(seed, w.id, w.repo, w.workflowID, w.name, w.path, w.runs, w.counts, w.duration,
+                      actionshash::number(w.runTime), w.retried, w.passedOnRetry, w.mixedCommits);
+    seed = qHashMulti(seed, w.defaultBranch.has_value());
+    if (w.defaultBranch)
+        seed = qHash(*w.defaultBranch, seed);
+    return qHashMulti(seed, w.durationChange.has_value(), actionshash::number(w.durationChange.value_or(0)), w.previous,
+                      w.histogram, w.weeks);
+}
 
 struct RepoStats
 {
@@ -216,6 +277,10 @@ struct RepoStats
     qint64 redWorkflowCount() const;
     friend bool operator==(const RepoStats &, const RepoStats &) = default;
 };
+inline size_t qHash(const RepoStats &r, size_t seed = 0)
+{
+    return qHashMulti(seed, r.repo, r.workflows, r.current, r.previous, r.histogram, r.weeks, actionshash::number(r.share));
+}
 
 struct ActionsAttention
 {
@@ -233,6 +298,10 @@ struct ActionsAttention
     static QList<ActionsAttention> list(const QList<WorkflowStats> &workflows, const QDateTime &now);
     friend bool operator==(const ActionsAttention &, const ActionsAttention &) = default;
 };
+inline size_t qHash(const ActionsAttention &a, size_t seed = 0)
+{
+    return qHashMulti(seed, int(a.kind), a.workflow, a.message);
+}
 
 //! "Push", "Pull request", "Manual", …; other events word by word ("Repository Dispatch").
 QString workflowEventLabel(const QString &event);

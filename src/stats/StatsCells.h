@@ -66,11 +66,17 @@ struct TextCell
     //! The colour of `trailingSymbol` when it is a mark of its own (a repository that is red); none:
     //! the secondary colour.
     std::optional<QColor> trailingSymbolColor = std::nullopt;
+    //! The help shown while the pointer rests on `trailingSymbol` (what a red mark counts); none:
+    //! the cell's own tooltip.
+    QString trailingSymbolToolTip = {};
     //! The colour of `trailing` (a change against the period before that is for the worse).
     ThemeColor trailingColor = ThemeColor::TextSecondary;
     //! The help shown while the pointer rests on `trailing` (what a change is measured against);
     //! the cell's own tooltip shows over the rest of it.
     QString trailingToolTip = {};
+    //! `trailing` in the caption size with digits of one width, smaller than the figure it follows
+    //! (a change against the period before).
+    bool trailingCaption = false;
     //! A second line under the text, in the caption size and the secondary colour, cut at its end
     //! (a document's summary); the text then takes the upper line.
     QString detail = {};

@@ -652,11 +652,17 @@ QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) co
     const QFont font = cellFont(cell);
     const double textEnd = keptext::exactAdvance(font, text->text);
     const double trailingEnd
-        = text->trailing.isEmpty() ? textEnd : textEnd + 6 + keptext::exactAdvance(theme::font(TextStyle::Body), text->trailing);
+        = text->trailing.isEmpty() ? textEnd : textEnd + 6 + keptext::exactAdvance(trailingFont(*text), text->trailing);
+    const double left = e.left[column] - horizontalScrollBar()->value() + kCellPadding + indent;
     if (!text->trailing.isEmpty() && !text->trailingToolTip.isEmpty()) {
-        const double left = e.left[column] - horizontalScrollBar()->value() + kCellPadding + indent;
         if (x >= left + textEnd + 6 && x < left + trailingEnd)
             return text->trailingToolTip;
+    }
+    if (!text->trailingSymbol.isEmpty() && !text->trailingSymbolToolTip.isEmpty()) {
+        // Where paintCell() draws the symbol: 4 points after the text, as wide as it is tall.
+        const double side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
+        if (x >= left + textEnd + 4 && x < left + textEnd + 4 + side)
+            return text->trailingSymbolToolTip;
     }
     // A plain text cut at the column's edge shows whole while the pointer rests on it.
     const bool plain = text->runs.isEmpty() && !text->pill && text->detail.isEmpty() && !text->caption;
@@ -667,7 +673,7 @@ QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) co
 
 QFont StatsTable::cellFont(const StatsCell &cell)
 {
-    if (std::holds_alternative<NumberCell>(cell.content))
+    if (std::holds_alternative<NumberCell>(cell.content) || std::holds_alternative<BarCell>(cell.content))
         return kit::withMonospacedDigits(theme::font(TextStyle::Body));
     const auto *text = std::get_if<TextCell>(&cell.content);
     if (!text)
@@ -676,6 +682,11 @@ QFont StatsTable::cellFont(const StatsCell &cell)
                        : text->emphasised ? theme::font(TextStyle::Body, QFont::Medium)
                                           : theme::font(TextStyle::Body);
     return text->digits ? kit::withMonospacedDigits(font) : font;
+}
+
+QFont StatsTable::trailingFont(const TextCell &text)
+{
+    return text.trailingCaption ? kit::withMonospacedDigits(theme::font(TextStyle::Caption)) : theme::font(TextStyle::Body);
 }
 
 void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRectF &rect) const
@@ -742,7 +753,8 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
         if (!text->trailing.isEmpty()) {
             const double used = keptext::exactAdvance(font, text->text) + 6;
             if (used < textRect.width())
-                drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, body, theme::color(text->trailingColor));
+                drawText(painter, textRect.adjusted(used, 0, 0, 0), text->trailing, trailingFont(*text),
+                         theme::color(text->trailingColor));
         }
     } else if (const auto *number = std::get_if<NumberCell>(&cell.content)) {
         drawText(painter, rect, number->text, cellFont(cell),
@@ -801,7 +813,8 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
 
 void StatsTable::paintBar(QPainter &painter, const BarCell &bar, const QRectF &rect)
 {
-    const QFont body = theme::font(TextStyle::Body);
+    // The duration in digits of one width, so that a column's figures line up beside their bars.
+    const QFont body = cellFont(StatsCell{bar, {}});
     if (!bar.value) {
         drawText(painter, QRectF(rect.left(), rect.top(), std::min(kBarTextFrame, rect.width()), rect.height()),
                  QStringLiteral("-"), body, theme::color(ThemeColor::TextTertiary));

@@ -116,6 +116,8 @@ public:
     static QStringList detailLines(const QString &detail, double width, int most);
     //! The font a text or number cell's main text is drawn in.
     static QFont cellFont(const StatsCell &cell);
+    //! The font of a text cell's trailing text.
+    static QFont trailingFont(const TextCell &text);
 
     //! Drawn at half opacity (while what it shows is being brought up to date), as a whole.
     void setFaded(bool faded);

@@ -2,7 +2,10 @@
 
 #include "ui/Kit.h"
 
+#include <QFontMetricsF>
 #include <QResizeEvent>
+
+#include <cmath>
 
 PathLabel::PathLabel(QWidget *parent, Qt::TextElideMode mode)
     : QLabel(parent)
@@ -23,9 +26,11 @@ void PathLabel::setText(const QString &path)
 
 QSize PathLabel::sizeHint() const
 {
+    // The text's width rounded up: rounded to the nearest, a path a fraction wider than that would
+    // be cut at the width it asked for.
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(m_path) + margins.left() + margins.right() + 2 * margin(),
-            QLabel::sizeHint().height()};
+    const int text = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_path)));
+    return {text + margins.left() + margins.right() + 2 * margin(), QLabel::sizeHint().height()};
 }
 
 QSize PathLabel::minimumSizeHint() const

@@ -691,6 +691,123 @@ TEST_F(ActionsDetailPagesTest, TheJobPageListsTheRunsItRanInAndItsSlowestSteps)
 
 // The job page's figures stand in columns, in digits of one width; its header reads in the callout
 // font, the workflow's link included.
+TEST_F(ActionsDetailPagesTest, TheWorkflowPagesFiguresAreInDigitsOfOneWidth)
+{
+    WorkflowPage page(m_store, m_preferences, environment(), workflow(), m_metrics->windowStart, m_metrics->hasPrevious);
+    show(page);
+    const auto monospaced = [](const QWidget *widget) {
+        return widget->font().families().value(0) == theme::monospacedFamily();
+    };
+    // A recent run's number and duration.
+    ASSERT_FALSE(page.recentRuns()->rows().isEmpty());
+    const QList<QLabel *> cells = page.recentRuns()->rows().first()->findChildren<QLabel *>();
+    const QLabel *number = nullptr;
+    const QLabel *duration = nullptr;
+    for (const QLabel *label : cells) {
+        if (label->text().startsWith(u'#'))
+            number = label;
+        if (label->minimumWidth() == 44)
+            duration = label;
+    }
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(duration, nullptr);
+    EXPECT_TRUE(monospaced(number));
+    EXPECT_TRUE(monospaced(duration));
+    const auto branchName = std::find_if(cells.cbegin(), cells.cend(), [](const QLabel *l) { return l->text() == u"main"_qs; });
+    ASSERT_NE(branchName, cells.cend());
+    EXPECT_FALSE(monospaced(*branchName)) << "a branch is no figure";
+
+    // Each example run: its title, its number, its duration last, in digits of one width.
+    ASSERT_EQ(page.exampleRows().size(), 3);
+    for (const QWidget *example : page.exampleRows()) {
+        const QList<QLabel *> parts = example->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(parts.size(), 3);
+        EXPECT_FALSE(monospaced(parts[0])) << parts[0]->text().toStdString();
+        EXPECT_TRUE(monospaced(parts[2])) << parts[2]->text().toStdString();
+    }
+
+    // The default branch's figures, beside their labels.
+    ActionsSection *branch = nullptr;
+    for (ActionsSection *section : page.findChildren<ActionsSection *>())
+        if (section->title() == QStringLiteral("Default branch"))
+            branch = section;
+    ASSERT_NE(branch, nullptr);
+    const QGridLayout *grid = branch->content()->findChild<QGridLayout *>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_FALSE(monospaced(grid->itemAtPosition(row, 0)->widget())) << row;
+        EXPECT_TRUE(monospaced(grid->itemAtPosition(row, 1)->widget())) << row;
+    }
+}
+
+TEST_F(ActionsDetailPagesTest, LongNamesPathsAndBranchesAreCutRatherThanWidenTheWorkflowPage)
+{
+    {
+        // With room to spare, the path shows whole.
+        WorkflowPage roomy(m_store, m_preferences, environment(), workflow(), m_metrics->windowStart, m_metrics->hasPrevious);
+        show(roomy);
+        const QLabel *path = nullptr;
+        for (const QLabel *label : roomy.widget()->findChildren<QLabel *>())
+            if (label->toolTip() == workflow().path)
+                path = label;
+        ASSERT_NE(path, nullptr);
+        EXPECT_EQ(path->text(), workflow().path);
+    }
+
+    WorkflowStats stats = workflow();
+    const QString folder = QStringLiteral("deeply/nested/folder/").repeated(12);
+    stats.name = QStringLiteral("Build, test and publish every package ").repeated(6).trimmed();
+    stats.path = QStringLiteral(".github/workflows/") + folder + QStringLiteral("release.yml");
+    for (WorkflowRun &each : stats.runs)
+        each.branch = QStringLiteral("feature/") + QStringLiteral("a-very-long-branch-name-").repeated(10);
+    WorkflowPage page(m_store, m_preferences, environment(), stats, m_metrics->windowStart, m_metrics->hasPrevious);
+    page.resize(900, 1600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_LE(page.widget()->width(), page.viewport()->width()) << "nothing scrolls sideways";
+
+    // The path is cut in its middle, keeping the file's name, and shows whole on hover.
+    const QLabel *path = nullptr;
+    for (const QLabel *label : page.widget()->findChildren<QLabel *>())
+        if (label->toolTip() == stats.path)
+            path = label;
+    ASSERT_NE(path, nullptr);
+    EXPECT_TRUE(path->text().contains(u'\u2026')) << path->text().toStdString();
+    EXPECT_TRUE(path->text().endsWith(QStringLiteral("release.yml"))) << path->text().toStdString();
+    EXPECT_TRUE(path->text().startsWith(QStringLiteral(".github/"))) << path->text().toStdString();
+    EXPECT_LE(path->geometry().right(), page.viewport()->width());
+
+    // A recent run's branch is cut at its end; the duration and age keep their places.
+    OpeningRow *line = page.recentRuns()->rows().first();
+    const QLabel *branch = nullptr;
+    const QLabel *duration = nullptr;
+    for (const QLabel *label : line->findChildren<QLabel *>()) {
+        if (label->toolTip() == stats.runs.first().branch)
+            branch = label;
+        if (label->minimumWidth() == 44)
+            duration = label;
+    }
+    ASSERT_NE(branch, nullptr);
+    ASSERT_NE(duration, nullptr);
+    EXPECT_TRUE(branch->text().endsWith(u'\u2026')) << branch->text().toStdString();
+    EXPECT_LE(line->geometry().right(), page.viewport()->width());
+    EXPECT_GT(duration->geometry().left(), branch->geometry().right());
+}
+
+TEST_F(ActionsDetailPagesTest, AWorkflowPageEndsWithItsLastSectionAndItsPadding)
+{
+    WorkflowPage page(m_store, m_preferences, environment(), workflow(), m_metrics->windowStart, m_metrics->hasPrevious);
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QCoreApplication::processEvents();
+    ASSERT_GT(page.verticalScrollBar()->maximum(), 0) << "a page taller than the window";
+    const QWidget *last = page.recentRuns();
+    const int end = last->mapTo(page.widget(), QPoint(0, last->height())).y();
+    EXPECT_EQ(page.widget()->height() - end, 20) << "20 points under the last section, no blank past it";
+}
+
 TEST_F(ActionsDetailPagesTest, TheJobPagesFiguresAreInDigitsOfOneWidth)
 {
     JobPage page(m_store, environment(), workflow(), QStringLiteral("test"));

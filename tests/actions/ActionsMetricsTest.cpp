@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <QLocale>
+#include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -177,6 +180,71 @@ TEST(ActionsMetricsTest, ReRunsAndMixedCommits)
         EXPECT_EQ(shortRepoName(QString::fromLatin1(repo)), QString::fromLatin1(name)) << repo;
     EXPECT_EQ(stats->events(), QStringList{QStringLiteral("push")});
     EXPECT_EQ(stats->actionsURL()->toString(), QStringLiteral("https://github.com/acme/api/actions/workflows/w1.yml"));
+}
+
+TEST(ActionsMetricsTest, EqualRecordsHashAlikeAndEachFieldTakesPart)
+{
+    const ActionsPeriods periods = thirtyDays();
+    const QDateTime day = periods.windowStart.addDays(3);
+    QList<WorkflowRun> runs;
+    for (qint64 id = 1; id <= 6; ++id)
+        runs.append(make({.id = id, .conclusion = id % 3 ? "success" : "failure", .created = day.addSecs(id * 600),
+                          .seconds = 60.0 * double(id)}));
+    QMap<QString, ActionsRepository> repositories;
+    repositories.insert(QStringLiteral("acme/api"), {QStringLiteral("acme/api"), QStringLiteral("main"), day.addDays(-60), day});
+    const std::optional<WorkflowStats> made = WorkflowStats::of(QStringLiteral("acme/api#1"), runs, repositories, periods);
+    ASSERT_TRUE(made.has_value());
+    ASSERT_TRUE(made->defaultBranch.has_value());
+    const WorkflowStats base = *made;
+    const WorkflowStats copy = base;
+    EXPECT_EQ(qHash(copy), qHash(base));
+    EXPECT_EQ(qHash(copy, 7), qHash(base, 7));
+
+    struct Change
+    {
+        const char *what;
+        std::function<void(WorkflowStats &)> apply;
+    };
+    const QList<Change> changes{
+        {"name", [](WorkflowStats &w) { w.name += u'!'; }},
+        {"a run", [](WorkflowStats &w) { w.runs[0].attempt = 2; }},
+        {"counts", [](WorkflowStats &w) { ++w.counts.cancelled; }},
+        {"a percentile", [](WorkflowStats &w) { w.duration.p90 = *w.duration.p90 + 1; }},
+        {"run time", [](WorkflowStats &w) { w.runTime += 1; }},
+        {"the default branch's recoveries", [](WorkflowStats &w) { w.defaultBranch->recoveries.append(60); }},
+        {"no default branch", [](WorkflowStats &w) { w.defaultBranch.reset(); }},
+        {"a duration change", [](WorkflowStats &w) { w.durationChange = 0.0; }},
+        {"the period before", [](WorkflowStats &w) { w.previous.runs = 3; }},
+        {"the histogram", [](WorkflowStats &w) { ++w.histogram.counts[5]; }},
+        {"a week", [](WorkflowStats &w) { w.weeks[0].runTime += 1; }},
+    };
+    for (const Change &change : changes) {
+        WorkflowStats changed = base;
+        change.apply(changed);
+        ASSERT_NE(changed, base) << change.what;
+        EXPECT_NE(qHash(changed), qHash(base)) << change.what;
+    }
+
+    // 0 and -0 are one number; absent and present 0 are not the same value.
+    PeriodSummary zero;
+    PeriodSummary negativeZero;
+    negativeZero.runTime = -0.0;
+    ASSERT_EQ(zero, negativeZero);
+    EXPECT_EQ(qHash(zero), qHash(negativeZero));
+    PercentileStat absent;
+    PercentileStat atZero{0.0, 0.0, 0.0, 0};
+    ASSERT_NE(absent, atZero);
+    EXPECT_NE(qHash(absent), qHash(atZero));
+
+    // The records hash in sets and as keys, as values do.
+    const ActionsAttention red{ActionsAttention::Kind::Red, base, QStringLiteral("Failing")};
+    const ActionsAttention failing{ActionsAttention::Kind::Failing, base, QStringLiteral("Failing")};
+    const QSet<ActionsAttention> attention{red, failing, red};
+    EXPECT_EQ(attention.size(), 2);
+    const RepoStats repo = RepoStats::of(QStringLiteral("acme/api"), {base}, {}, periods.windowStart, periods.windowEnd,
+                                         base.runTime);
+    EXPECT_EQ(qHash(repo), qHash(RepoStats(repo)));
+    EXPECT_EQ(QSet<EventStats>({EventStats::of(QStringLiteral("push"), runs), EventStats::of(QStringLiteral("push"), runs)}).size(), 1);
 }
 
 TEST(ActionsMetricsTest, DefaultBranchHealthWalksFailuresToTheirFix)

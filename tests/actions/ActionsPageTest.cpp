@@ -495,10 +495,21 @@ TEST_F(ActionsPageTest, TheRepositoriesTableHasItsEightColumnsARedMarkAndItsRowI
     ASSERT_TRUE(std::holds_alternative<TextCell>(api.content));
     EXPECT_EQ(std::get<TextCell>(api.content).text, QStringLiteral("api"));
     EXPECT_EQ(std::get<TextCell>(api.content).trailingSymbol, QStringLiteral("xmark.circle.fill"));
-    EXPECT_EQ(api.tooltip, QStringLiteral("acme/api\n1 workflow failing on the default branch"));
+    EXPECT_EQ(std::get<TextCell>(api.content).trailingSymbolToolTip, QStringLiteral("1 workflow failing on the default branch"));
+    EXPECT_EQ(api.tooltip, QStringLiteral("acme/api")) << "the whole cell names the repository in full";
     const StatsCell web = repositories.cell(0, 1);
     EXPECT_TRUE(std::get<TextCell>(web.content).trailingSymbol.isEmpty());
     EXPECT_EQ(web.tooltip, QStringLiteral("acme/web"));
+    // Run time, Runs and Failed: the figure in digits of one width, its change smaller after it.
+    for (const int column : {1, 3, 7}) {
+        const StatsCell shown = repositories.cell(column, 0);
+        const auto *cell = std::get_if<TextCell>(&shown.content);
+        ASSERT_NE(cell, nullptr) << column;
+        EXPECT_TRUE(cell->digits) << column;
+        EXPECT_TRUE(cell->trailingCaption) << column;
+        EXPECT_EQ(StatsTable::trailingFont(*cell).pointSizeF(), theme::font(TextStyle::Caption).pointSizeF()) << column;
+        EXPECT_EQ(StatsTable::cellFont(shown).family(), theme::monospacedFamily()) << column;
+    }
     // The trend is a bar per week; the spread a histogram.
     ASSERT_TRUE(std::holds_alternative<SparkCell>(repositories.cell(4, 0).content));
     EXPECT_EQ(std::get<SparkCell>(repositories.cell(4, 0).content).kind, SparkCell::Kind::Bars);
@@ -666,6 +677,22 @@ TEST_F(ActionsPageTest, OnlyTheWorkflowGroupsNearSightAreMadeUntilScrolledToOrAs
     EXPECT_EQ(madeGroups().size(), repositories);
     runTurns();
     EXPECT_EQ(bar->maximum(), range) << "the rooms kept the scroll range right";
+}
+
+TEST_F(ActionsPageTest, AttentionRowsStandTwoPointsApartAndEndWithTheirStripAtTheRight)
+{
+    writeManyRepositories(3);
+    const auto page = makePage();
+    const QList<QWidget *> rows = page->attentionItems();
+    runTurns();
+    ASSERT_EQ(rows.size(), 3);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->geometry().top() - rows[i - 1]->geometry().bottom() - 1, 2) << "between rows " << i - 1 << " and " << i;
+    for (QWidget *row : rows) {
+        const auto *strip = row->findChild<OutcomeStrip *>();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->geometry().right(), row->width() - 1 - 8) << "the strip keeps to the row's end, 8 points in";
+    }
 }
 
 TEST_F(ActionsPageTest, AttentionRowsAreMadeAsTheyNearSightAndEveryOneWhenAsked)

@@ -155,6 +155,12 @@ TEST_F(PrioritisationPageTest, TheTilesAndShippedCardsStandOnFaintRoundedFillsAn
     ASSERT_EQ(cards.size(), 2);
     for (const RoundedFill *card : cards) {
         expectFill(card, 12, 0.06);
+        // Nothing shipped: the card says so, with 6 points of room above and below.
+        const auto labels = card->findChildren<QLabel *>();
+        const auto empty = std::find_if(labels.cbegin(), labels.cend(),
+                                        [](const QLabel *label) { return label->text() == u"Nothing completed yet."_qs; });
+        ASSERT_NE(empty, labels.cend());
+        EXPECT_EQ((*empty)->contentsMargins(), QMargins(0, 6, 0, 6));
         auto *seal = card->findChild<kit::SymbolView *>(QStringLiteral("seal"));
         ASSERT_NE(seal, nullptr);
         EXPECT_EQ(seal->symbol(), QStringLiteral("checkmark.seal.fill"));
@@ -1043,9 +1049,22 @@ TEST_F(PrioritisationPageTest, ThePresentToggleKeepsTheListsAsTheyAre)
     EXPECT_EQ(signals, 0) << "nothing in the lists changed";
     EXPECT_EQ(p->tileValue(2)->font().pixelSize(), 44) << "the summary is larger";
     EXPECT_EQ(p->tileValue(2)->font().weight(), QFont::DemiBold);
+    // Today's card's title: title 2, semibold, while presenting; the headline otherwise.
+    const auto todayTitle = [&p]() -> const QLabel * {
+        for (const QLabel *label : p->findChildren<QLabel *>())
+            if (label->isVisibleTo(p.get()) && (label->text() == u"This morning"_qs || label->text() == u"Today so far"_qs))
+                return label;
+        return nullptr;
+    };
+    ASSERT_NE(todayTitle(), nullptr);
+    EXPECT_EQ(todayTitle()->font().pointSizeF(), theme::font(TextStyle::Title2).pointSizeF());
+    EXPECT_EQ(todayTitle()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(p->tileValue(2)->font().families().value(0), theme::monospacedFamily()) << "figures in digits of one width";
     p->presentToggle()->click();
     EXPECT_EQ(p->tileValue(2)->font().pixelSize(), 30);
     EXPECT_EQ(p->tileValue(2)->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(todayTitle()->font(), theme::font(TextStyle::Headline));
+    EXPECT_EQ(p->tileValue(2)->font().families().value(0), theme::monospacedFamily());
     EXPECT_EQ(signals, 0);
 }
 

@@ -2121,6 +2121,9 @@ TEST_F(FieldLayoutsPageTest, TheGridIsAsTallAsItsRowsNeedUpTo360)
     ASSERT_EQ(grid->model()->rowCount(), 6) << "five labels and the totals";
     EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "every row in sight, no scrolling";
     EXPECT_LT(grid->height(), 360);
+    QCoreApplication::processEvents(); // the page lays out again for the table's new height
+    EXPECT_EQ(grid->geometry().topLeft(), QPoint(16, 16)) << "16 points of room about the table";
+    EXPECT_EQ(grid->parentWidget()->width() - grid->geometry().right() - 1, 16);
     const QModelIndex totals = grid->model()->index(5, 1);
     EXPECT_LE(grid->visualRect(totals).bottom(), grid->viewport()->height()) << "the totals row whole";
 
@@ -2858,6 +2861,29 @@ TEST(FieldCardModel, MeasuresEachCardOncePerWidthUntilItsCardsChange)
     EXPECT_EQ(cards.cardHeight(0, 300, measure(55)), 55) << "new cards are measured anew";
     EXPECT_EQ(cards.cardHeight(5, 300, measure(40)), 40) << "a row past the cards is measured and kept nowhere";
     EXPECT_EQ(measured, 5);
+}
+
+TEST(FieldCardDelegate, TheTimeRowIsInTheSmallCaptionSizeWithDigitsOfOneWidth)
+{
+    const QFont caption2 = theme::font(TextStyle::Caption2);
+    const QFont status = FieldCardDelegate::statusFont();
+    const QFont progress = FieldCardDelegate::progressFont();
+    for (const QFont &font : {status, progress}) {
+        EXPECT_EQ(font.families().value(0), theme::monospacedFamily());
+        EXPECT_EQ(font.pointSizeF(), caption2.pointSizeF());
+    }
+    EXPECT_EQ(status.weight(), QFont::DemiBold) << "the time in status's pill is semibold";
+    EXPECT_EQ(progress.weight(), caption2.weight());
+    // Durations of as many digits take the same room, whichever digits they are.
+    EXPECT_EQ(QFontMetricsF(status).horizontalAdvance(u"11d"_qs), QFontMetricsF(status).horizontalAdvance(u"88d"_qs));
+}
+
+TEST(FieldGridDelegate, ACellsMeasureIsInTheSmallCaptionSizeWithDigitsOfOneWidth)
+{
+    const QFont measure = FieldGridDelegate::measureFont();
+    EXPECT_EQ(measure.families().value(0), theme::monospacedFamily());
+    EXPECT_EQ(measure.pointSizeF(), theme::font(TextStyle::Caption2).pointSizeF());
+    EXPECT_EQ(QFontMetricsF(measure).horizontalAdvance(u"1.5d"_qs), QFontMetricsF(measure).horizontalAdvance(u"8.0d"_qs));
 }
 
 TEST(FieldCardDelegate, PaintsWhatItsCardsAreNowWhereverTheyStand)

@@ -82,3 +82,30 @@ TEST(PathLabel, APathThatFitsIsShownWholeAndAWiderRowShowsMoreOfIt)
     EXPECT_EQ(row.label->text(), folder);
     EXPECT_NE(cut, folder);
 }
+
+TEST(PathLabel, APathGivenTheWidthItAsksForShowsWhole)
+{
+    // Widths that fall a fraction above a whole point are where rounding to the nearest cut them.
+    const QStringList paths{QStringLiteral(".github/workflows/ci.yml"), QStringLiteral(".github/workflows/release.yml"),
+                            QStringLiteral("src/app/main.cpp"), folder, QStringLiteral("iiiiiiiiiiiiiiiiiiiii/lllllll.txt")};
+    for (const qreal size : {9.5, 10.0, 11.0, 12.0, 13.0}) {
+        for (const QString &path : paths) {
+            QWidget widget;
+            auto *line = new QHBoxLayout(&widget);
+            line->setContentsMargins(0, 0, 0, 0);
+            auto *label = new PathLabel(&widget, Qt::ElideMiddle);
+            QFont font = label->font();
+            font.setPointSizeF(size);
+            label->setFont(font);
+            label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            label->setText(path);
+            line->addWidget(label);
+            line->addStretch(1);
+            widget.resize(label->sizeHint().width() + 200, 40);
+            widget.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+            EXPECT_EQ(label->width(), label->sizeHint().width()) << path.toStdString();
+            EXPECT_EQ(label->text(), path) << size << " " << path.toStdString();
+        }
+    }
+}

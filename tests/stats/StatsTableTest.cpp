@@ -180,6 +180,39 @@ TEST(StatsTable, ATrailingTextShowsItsOwnHelpAndTheRestOfTheCellTheCells)
     EXPECT_EQ(helpAt(table.headingRect(QStringLiteral("time")).left() + 12), QStringLiteral("the whole cell"));
 }
 
+TEST(StatsTable, AMarkAfterTheTextShowsItsOwnHelpAndTheTextTheCells)
+{
+    QList<StatsColumn<Row>> columns{
+        {{QStringLiteral("repo"), QStringLiteral("Repository"), QString(), std::nullopt, 220, std::nullopt},
+         [](const Row &row) { return StatsSortKey::text(row.name); },
+         [](const Row &row) {
+             TextCell text{row.name};
+             text.trailingSymbol = QStringLiteral("xmark.circle.fill");
+             text.trailingSymbolToolTip = QStringLiteral("1 workflow failing on the default branch");
+             return StatsCell{text, QStringLiteral("acme/api")};
+         }},
+    };
+    StatsTable table;
+    table.setContent(statsTableContent(QList<Row>{{QStringLiteral("api"), 1}}, columns, [](const Row &row) { return row.name; }));
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    const QRect row = table.rowRect(0);
+    const int textStart = table.headingRect(QStringLiteral("repo")).left() + 10;
+    const int textEnd = textStart + QFontMetrics(theme::font(TextStyle::Body)).horizontalAdvance(u"api"_qs);
+    const int side = QFontMetrics(theme::font(TextStyle::Caption)).height() - 2;
+    const auto helpAt = [&](int x) {
+        QToolTip::hideText();
+        const QPoint point(x, row.center().y());
+        QHelpEvent help(QEvent::ToolTip, point, table.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(table.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(helpAt(textEnd + 4 + side / 2), QStringLiteral("1 workflow failing on the default branch"));
+    EXPECT_EQ(helpAt(textStart + 2), QStringLiteral("acme/api"));
+    EXPECT_EQ(helpAt(textEnd + 4 + side + 20), QStringLiteral("acme/api")) << "past the mark, the cell's own";
+}
+
 TEST(StatsTable, ATextCutAtItsColumnsEdgeShowsWholeOnHover)
 {
     struct Case
@@ -774,4 +807,14 @@ TEST(StatsTable, TallerThanThePageItsSidewaysBarStandsAtThePagesBottomUntilItsOw
     QCoreApplication::processEvents();
     EXPECT_EQ(own->maximum(), 0);
     EXPECT_FALSE(standIn->isVisible());
+}
+
+TEST(StatsTable, DurationsBesideBarsAreInDigitsOfOneWidthAsNumbersAre)
+{
+    const QFont bar = StatsTable::cellFont(StatsCell{BarCell{90.0, BarScale{}}, {}});
+    const QFont number = StatsTable::cellFont(StatsCell{NumberCell{QStringLiteral("12")}, {}});
+    EXPECT_EQ(bar.families().value(0), theme::monospacedFamily());
+    EXPECT_EQ(bar, number);
+    EXPECT_NE(StatsTable::cellFont(StatsCell{TextCell{QStringLiteral("CI")}, {}}).families().value(0), theme::monospacedFamily())
+        << "a name is no figure";
 }

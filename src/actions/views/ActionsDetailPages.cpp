@@ -266,15 +266,20 @@ void WorkflowPage::build()
 
     auto *header = new QWidget(page);
     auto *lines = stack(header, 6);
-    lines->addWidget(styled(outside::name(m_workflow.name, outside::wholeName), TextStyle::Title2, ThemeColor::TextPrimary, header, true));
+    // A long name wraps rather than widen the page.
+    auto *title = styled(outside::name(m_workflow.name, outside::wholeName), TextStyle::Title2, ThemeColor::TextPrimary, header, true);
+    lines->addWidget(title->wrapping());
     auto *facts = new QWidget(header);
     auto *factsRow = row(facts, 6);
     QStringList events;
     for (const QString &event : m_workflow.events())
         events.append(workflowEventLabel(event));
-    for (const QString &text : {m_workflow.repo, QStringLiteral("\u00b7"), m_workflow.path, QStringLiteral("\u00b7"),
-                                events.join(QStringLiteral(", "))})
-        factsRow->addWidget(styled(text, TextStyle::Callout, ThemeColor::TextSecondary, facts));
+    // The path is cut in its middle, where it says least; the triggers at their end.
+    factsRow->addWidget(styled(m_workflow.repo, TextStyle::Callout, ThemeColor::TextSecondary, facts));
+    factsRow->addWidget(styled(QStringLiteral("\u00b7"), TextStyle::Callout, ThemeColor::TextSecondary, facts));
+    factsRow->addWidget(actionsparts::oneLine(m_workflow.path, Qt::ElideMiddle, ThemeColor::TextSecondary, facts));
+    factsRow->addWidget(styled(QStringLiteral("\u00b7"), TextStyle::Callout, ThemeColor::TextSecondary, facts));
+    factsRow->addWidget(actionsparts::oneLine(events.join(QStringLiteral(", ")), Qt::ElideRight, ThemeColor::TextSecondary, facts));
     factsRow->addStretch(1);
     lines->addWidget(facts);
     if (const std::optional<QUrl> url = m_workflow.actionsURL(m_environment.webHost)) {
@@ -317,7 +322,7 @@ void WorkflowPage::build()
             auto *items = row(entry, 6);
             items->addWidget(styled(example.title, TextStyle::Callout, ThemeColor::TextSecondary, entry));
             items->addWidget(styled(u'#' + QString::number(example.run.runNumber), TextStyle::Callout, ThemeColor::Link, entry));
-            items->addWidget(styled(durationOrDash(example.run.duration()), TextStyle::Callout, ThemeColor::TextPrimary, entry));
+            items->addWidget(digits(styled(durationOrDash(example.run.duration()), TextStyle::Callout, ThemeColor::TextPrimary, entry)));
             examplesRow->addWidget(entry);
             m_examples.append(entry);
         }
@@ -352,7 +357,7 @@ void WorkflowPage::build()
                                                       {QStringLiteral("Back to green"), branch.backToGreen}};
         for (int i = 0; i < rows.size(); ++i) {
             cells->addWidget(styled(rows[i].first, TextStyle::Callout, ThemeColor::TextSecondary, grid), i, 0);
-            cells->addWidget(styled(rows[i].second, TextStyle::Callout, ThemeColor::TextPrimary, grid), i, 1);
+            cells->addWidget(digits(styled(rows[i].second, TextStyle::Callout, ThemeColor::TextPrimary, grid)), i, 1);
         }
         cells->setColumnStretch(2, 1);
         parts->addWidget(grid);

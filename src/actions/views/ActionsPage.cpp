@@ -140,6 +140,8 @@ StatsCell branch(const std::optional<BranchHealth> &health, const QLocale &local
 StatsCell change(const QString &value, const std::optional<StatChange> &change)
 {
     TextCell cell{value};
+    cell.digits = true;
+    cell.trailingCaption = true;
     if (change) {
         cell.trailing = change->text;
         cell.trailingColor = change->isWorse == true    ? ThemeColor::Red
@@ -259,15 +261,14 @@ StatsTableContent repositoriesTableContent(const ActionsMetrics &metrics, const 
           [](const RepoStats &r) { return StatsSortKey::text(r.repoName().toLower()); },
           [](const RepoStats &r) {
               TextCell cell{r.repoName(), ThemeColor::TextPrimary, true};
-              QString tooltip = r.repo;
               if (const qint64 red = r.redWorkflowCount(); red > 0) {
                   cell.trailingSymbol = QStringLiteral("xmark.circle.fill");
                   cell.trailingSymbolColor = actionscolors::failureRed();
-                  // One tooltip per cell: the red mark's sentence follows the full name.
-                  tooltip += u'\n' + QString::number(red) + (red == 1 ? QStringLiteral(" workflow") : QStringLiteral(" workflows"))
-                             + QStringLiteral(" failing on the default branch");
+                  cell.trailingSymbolToolTip = QString::number(red)
+                                               + (red == 1 ? QStringLiteral(" workflow") : QStringLiteral(" workflows"))
+                                               + QStringLiteral(" failing on the default branch");
               }
-              return StatsCell{cell, tooltip};
+              return StatsCell{cell, r.repo};
           }},
          {shape(QStringLiteral("time"), QStringLiteral("Run time"),
                 QStringLiteral("Wall-clock time summed over runs, and its change on the period before"), 110),
@@ -434,7 +435,7 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     m_attentionHeading = heading(QStringLiteral("Needs attention"), m_sections);
     pin(m_attentionHeading);
     m_attention = new LazyColumn(m_sections);
-    m_attention->setSpacing(4);
+    m_attention->setSpacing(2);
     sections->addWidget(m_attention);
 
     auto *trends = new QWidget(m_sections);

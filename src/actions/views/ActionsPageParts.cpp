@@ -13,6 +13,7 @@
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
+#include "ui/PathLabel.h"
 #include "ui/RelativeDate.h"
 #include "ui/ScrollBars.h"
 #include "ui/SegmentedPicker.h"
@@ -156,7 +157,33 @@ void OpeningRow::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), fill);
 }
 
+namespace {
+
+//! A page's column in its scroll area, as tall as its parts are at the width it is given. Its least
+//! size is its least width alone: the parts' least heights are theirs at their least widths (tiles
+//! one under another), which the scroll area would keep as the page's height at any width and leave
+//! a long blank under the page's end.
+class PageColumn final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
+} // namespace
+
 namespace actionsparts {
+
+QLabel *oneLine(const QString &text, Qt::TextElideMode mode, ThemeColor color, QWidget *parent)
+{
+    auto *label = new PathLabel(parent, mode);
+    // Part of a row that takes the click: nothing in it is selected.
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    kit::setTextStyle(label, TextStyle::Callout, color);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    label->setText(text);
+    return label;
+}
 
 bool sameAttentionRows(const QList<ActionsAttention> &a, const QList<ActionsAttention> &b)
 {
@@ -250,7 +277,7 @@ QVBoxLayout *pageColumn(QScrollArea *page)
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::NoFrame);
     kit::flatScrollBars(page);
-    auto *column = new QWidget(page);
+    auto *column = new PageColumn(page);
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(26);
@@ -268,9 +295,12 @@ QLabel *secondary(const QString &text, QWidget *parent, TextStyle style = TextSt
     return kit::label(text, style, ThemeColor::TextSecondary, parent);
 }
 
+//! A figure in a column of lines: digits of one width, so that numbers and durations line up.
 QLabel *digits(const QString &text, QWidget *parent, ThemeColor color = ThemeColor::TextPrimary)
 {
-    return kit::label(text, TextStyle::Callout, color, parent);
+    auto *label = kit::label(text, TextStyle::Callout, color, parent);
+    kit::useMonospacedDigits(label);
+    return label;
 }
 
 } // namespace
@@ -293,10 +323,10 @@ RunList::RunList(const QList<WorkflowRun> &runs, const ActionsPageEnvironment &e
         symbol->setFixedWidth(16);
         items->addWidget(symbol);
         items->addWidget(digits(line.number, row));
-        items->addWidget(kit::label(line.branch, TextStyle::Callout, ThemeColor::TextPrimary, row));
+        items->addWidget(actionsparts::oneLine(line.branch, Qt::ElideRight, ThemeColor::TextPrimary, row));
         if (line.attempt)
             items->addWidget(secondary(*line.attempt, row));
-        items->addWidget(secondary(line.trigger, row));
+        items->addWidget(actionsparts::oneLine(line.trigger, Qt::ElideRight, ThemeColor::TextSecondary, row));
         items->addStretch(1);
         items->addSpacing(8);
         auto *duration = digits(line.duration, row);

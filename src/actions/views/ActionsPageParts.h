@@ -2,6 +2,7 @@
 
 #include "actions/ActionsHistory.h"
 #include "actions/ActionsPages.h"
+#include "platform/Theme.h"
 #include "shell/DetailSelection.h"
 #include "shell/Navigation.h"
 
@@ -251,6 +252,9 @@ namespace actionsparts {
 //! history hold the same workflows in new copies: comparing every run of theirs held this thread.
 bool sameAttentionRows(const QList<ActionsAttention> &a, const QList<ActionsAttention> &b);
 
+//! Text in the callout style on one line: as wide as it is when there is room, cut with "…" (at
+//! `mode`) when the line is short, whole in its tooltip.
+QLabel *oneLine(const QString &text, Qt::TextElideMode mode, ThemeColor color, QWidget *parent);
 //! A symbol in an outcome's colour.
 QWidget *outcomeSymbol(RunOutcome outcome, int side, QWidget *parent);
 //! A grid of tiles that open nothing.

@@ -115,7 +115,7 @@ private:
 //! A tile's count: 30 pixels, semibold (44 when presenting).
 QFont tileValueFont(bool present)
 {
-    QFont font = theme::font(TextStyle::Title, QFont::DemiBold);
+    QFont font = kit::withMonospacedDigits(theme::font(TextStyle::Title, QFont::DemiBold));
     font.setPixelSize(present ? 44 : 30);
     return font;
 }
@@ -588,6 +588,7 @@ void PrioritisationPage::makeContent()
         head->addWidget(card->subtitle);
         card->column->addLayout(head);
         card->empty = kit::label(QStringLiteral("Nothing completed yet."), TextStyle::Body, ThemeColor::TextSecondary);
+        card->empty->setContentsMargins(0, 6, 0, 6);
         card->column->addWidget(card->empty);
         // One view over the card's rows, painted as they come into sight, however many shipped.
         card->list = new PrioritisationIssueList(m_in.hidden, onRowOpen, {}, card->box, PrioritisationIssueList::Kind::Shipped,
@@ -673,6 +674,8 @@ void PrioritisationPage::showSummary(bool present)
         card.column->setContentsMargins(inset, inset, inset, inset);
         card.title->setText(title);
         kit::setTextStyle(card.title, present ? TextStyle::Title2 : TextStyle::Headline, ThemeColor::TextPrimary);
+        if (present)
+            card.title->setFont(theme::font(TextStyle::Title2, QFont::DemiBold));
         card.count->setText(QString::number(shipped.size()) + QStringLiteral(" shipped"));
         card.subtitle->setText(subtitle);
         card.empty->setText(QStringLiteral("Nothing completed yet."));

@@ -198,7 +198,7 @@ FieldCardDelegate::Parts FieldCardDelegate::layOut(const FieldCardData &card, co
         y = rowTop + chipHeight + 6;
     }
 
-    const QFontMetricsF small(styled(TextStyle::Caption2, QFont::DemiBold));
+    const QFontMetricsF small(statusFont());
     const double rowHeight = std::max(18.0, small.height() + 2);
     double x = left;
     if (card.signals.timeInStatus) {
@@ -209,7 +209,7 @@ FieldCardDelegate::Parts FieldCardDelegate::layOut(const FieldCardData &card, co
     }
     if (card.signals.inProgress) {
         parts.progressText = formatDuration(*card.signals.inProgress);
-        parts.progress = QRectF(x, y, 14 + 3 + small.horizontalAdvance(parts.progressText), rowHeight);
+        parts.progress = QRectF(x, y, 14 + 3 + QFontMetricsF(progressFont()).horizontalAdvance(parts.progressText), rowHeight);
         x = parts.progress->right() + 6;
     }
     const double faces = avatarsWidth(card.issue.assignees.size(), 18);
@@ -248,9 +248,19 @@ void FieldCardDelegate::prepareTexts(Parts &parts, const FieldCardData &card)
                                               chipFont)
                                    : QStaticText());
     if (parts.status)
-        parts.statusStatic = prepared(parts.statusText, styled(TextStyle::Caption2, QFont::DemiBold));
+        parts.statusStatic = prepared(parts.statusText, statusFont());
     if (parts.progress)
-        parts.progressStatic = prepared(parts.progressText, chipFont);
+        parts.progressStatic = prepared(parts.progressText, progressFont());
+}
+
+QFont FieldCardDelegate::statusFont()
+{
+    return kit::withMonospacedDigits(styled(TextStyle::Caption2, QFont::DemiBold));
+}
+
+QFont FieldCardDelegate::progressFont()
+{
+    return kit::withMonospacedDigits(styled(TextStyle::Caption2));
 }
 
 namespace {
@@ -438,14 +448,14 @@ void drawCard(QPainter *painter, const FieldCardData &card, const FieldCardDeleg
         painter->setBrush(withAlpha(tone, 0.25));
         painter->drawRoundedRect(*parts.status, parts.status->height() / 2, parts.status->height() / 2);
         painter->setPen(theme::color(ThemeColor::TextPrimary));
-        painter->setFont(styled(TextStyle::Caption2, QFont::DemiBold));
+        painter->setFont(FieldCardDelegate::statusFont());
         drawIn(painter, *parts.status, parts.statusStatic, true);
     }
     if (parts.progress) {
         const QRectF clock(parts.progress->left(), parts.progress->center().y() - 7, 14, 14);
         paintSymbol(painter, QStringLiteral("clock"), theme::color(ThemeColor::TextSecondary), clock.toRect());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
-        painter->setFont(styled(TextStyle::Caption2));
+        painter->setFont(FieldCardDelegate::progressFont());
         drawIn(painter, parts.progress->adjusted(17, 0, 0, 0), parts.progressStatic);
     }
     paintAvatars(painter, parts.avatars, card.issue.assignees, 18, avatars);

@@ -282,6 +282,11 @@ bool FieldGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
     return true;
 }
 
+QFont FieldGridDelegate::measureFont()
+{
+    return kit::withMonospacedDigits(styled(TextStyle::Caption2));
+}
+
 void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
@@ -325,7 +330,7 @@ void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         const double half = cell.height() / 2;
         painter->drawText(QRectF(cell.left(), cell.top() + 2, cell.width(), half - 2), Qt::AlignHCenter | Qt::AlignBottom, count);
         painter->setPen(theme::color(ThemeColor::TextSecondary));
-        painter->setFont(styled(TextStyle::Caption2));
+        painter->setFont(measureFont());
         painter->drawText(QRectF(cell.left(), cell.top() + half, cell.width(), half - 2), Qt::AlignHCenter | Qt::AlignTop, measure);
     } else {
         painter->drawText(cell, Qt::AlignCenter, count);

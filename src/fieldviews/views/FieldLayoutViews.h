@@ -170,6 +170,10 @@ public:
     static Parts layOut(const FieldCardData &card, const QRect &rect);
     //! Lays out the texts of `parts` for painting, once.
     static void prepareTexts(Parts &parts, const FieldCardData &card);
+    //! The time row's fonts: the time in status (its pill's, semibold) and in progress, both in
+    //! the small caption size with digits of one width, so that durations on cards line up.
+    static QFont statusFont();
+    static QFont progressFont();
 
 private:
     FieldAvatars m_avatars;
@@ -563,6 +567,8 @@ public:
     //! A row's name that its column cuts shows whole on hover.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
+    //! A cell's measure under its count: the small caption size, digits of one width.
+    static QFont measureFont();
 };
 
 //! The aging layout: each issue a dot at its days in status in its column, the lines within

@@ -278,8 +278,14 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
         if (index.column() > 0 && (index.flags() & Qt::ItemIsEnabled))
             pickCell(index.row(), index.column() - 1);
     });
-    gridColumn->addWidget(m_grid);
+    // The table keeps 16 points from the page's edges and the divider under it.
+    auto *gridRoom = new QVBoxLayout;
+    gridRoom->setContentsMargins(16, 16, 16, 16);
+    gridRoom->addWidget(m_grid);
+    gridColumn->addLayout(gridRoom);
     gridColumn->addWidget(kit::divider());
+    // As tall as the table needs: the room left goes to the cell's list below.
+    m_gridPart->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     out->addWidget(m_gridPart);
     m_pickCell = kit::emptyState(outline, QStringLiteral("square.grid.3x3.middle.filled"),
                             {kit::label(QStringLiteral("Pick a cell"), TextStyle::Title3),
