@@ -65,7 +65,7 @@ QLabel *legendSymbol(const QString &name, const QColor &color, QWidget *parent)
 QLabel *coloured(const QString &text, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(theme::font(TextStyle::Callout));
+    label->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -101,6 +101,8 @@ StandupLegend::StandupLegend(const QList<StandupEntry> &entries, bool horizontal
         line->addWidget(legendSymbol(row.icon, standupToneColor(row.tone), shown));
         QLabel *text = kit::label(row.text, TextStyle::Callout, ThemeColor::TextSecondary, shown);
         text->setObjectName(QStringLiteral("legendText"));
+        // Counts of one width, so that the rows' legends line up from person to person.
+        kit::useMonospacedDigits(text);
         line->addWidget(text);
         layout->addWidget(shown);
     }
