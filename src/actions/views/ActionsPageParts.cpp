@@ -318,7 +318,7 @@ ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(8);
     m_title = kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, this);
     m_title->setVisible(!title.isEmpty());
     column->addWidget(m_title);
@@ -331,8 +331,12 @@ ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent)
 
 void ChartBlock::setCaption(const chart::Caption &caption)
 {
-    m_caption->setText(caption.text);
-    kit::setTextColor(m_caption, caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
+    // One line: a readout longer than the chart is cut with "…" and shown whole on hover, and
+    // its numbers keep their places as the pointer moves from period to period.
+    m_caption->setName(caption.text);
+    const QFont callout = theme::font(TextStyle::Callout);
+    m_caption->setFont(caption.isHint ? callout : kit::withMonospacedDigits(callout));
+    m_caption->setColor(caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
 }
 
 void ChartBlock::setTitle(const QString &title)
@@ -348,7 +352,7 @@ QString ChartBlock::title() const
 
 QString ChartBlock::caption() const
 {
-    return m_caption->text();
+    return m_caption->name().value_or(m_caption->text());
 }
 
 StackedRunTimeChart::StackedRunTimeChart(const QString &title, int height, QWidget *parent)
