@@ -313,12 +313,12 @@ RunList::RunList(const QList<WorkflowRun> &runs, const ActionsPageEnvironment &e
     }
 }
 
-ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent)
+ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent, int spacing)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(spacing);
     m_title = kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, this);
     m_title->setVisible(!title.isEmpty());
     column->addWidget(m_title);
@@ -403,7 +403,8 @@ DurationScatter::DurationScatter(QList<WorkflowRun> runs, std::optional<double> 
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_block = new ChartBlock({}, 180, this);
+    // Untitled: the chart and its read-out sit closer than a titled chart's parts.
+    m_block = new ChartBlock({}, 180, this, 6);
     column->addWidget(m_block);
     m_block->chart()->setPositionHandler([this](std::optional<QPointF> position) { hover(position); });
     m_block->chart()->setPositionClickHandler([this](QPointF position) {

@@ -119,12 +119,13 @@ private:
     QList<OpeningRow *> m_rows;
 };
 
-//! A chart with its headline title above and a caption line (a hint or a readout) below.
+//! A chart with its headline title above and a caption line (a hint or a readout) below, its parts
+//! `spacing` points apart.
 class ChartBlock final : public QWidget
 {
     Q_OBJECT
 public:
-    ChartBlock(const QString &title, int height, QWidget *parent = nullptr);
+    ChartBlock(const QString &title, int height, QWidget *parent = nullptr, int spacing = 8);
     ChartView *chart() const { return m_chart; }
     void setCaption(const chart::Caption &caption);
     QString caption() const;
