@@ -619,6 +619,37 @@ TEST_F(StatsPagesTest, ADrillsItemRowsStayInsideTheListAsItNarrows)
     }
 }
 
+// A section's heading gives its title in the primary style and its count after it in the secondary.
+TEST_F(StatsPagesTest, ADrillsSectionHeadingShowsItsCountInTheSecondaryStyle)
+{
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    QPalette white = column.list()->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    column.list()->setPalette(white);
+    QList<drills::Row> rows;
+    for (int n = 1; n <= 12; ++n)
+        rows.append({drills::Row::Leads::PullRequest, QStringLiteral("PR_%1").arg(n), QStringLiteral("Change %1").arg(n),
+                     {QStringLiteral("acme/infra#%1").arg(n)}, std::nullopt, {}});
+    column.setContent(drills::Content{QStringLiteral("Merged"), std::nullopt,
+                                      {drills::Section{QStringLiteral("Merged pull requests"), rows}}});
+    const QModelIndex heading = column.model().index(0, 0);
+    EXPECT_EQ(heading.data(DrillRowsModel::TitleRole).toString(), QStringLiteral("Merged pull requests"));
+    EXPECT_EQ(heading.data(DrillRowsModel::CountRole).toLongLong(), 12);
+    column.resize(500, 300);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    const QImage shot = column.list()->viewport()->grab().toImage();
+    const QRect band = column.list()->visualRect(heading);
+    // The last columns with ink are the count's; the first ones the title's.
+    const QRect text = trailingText(shot, band);
+    ASSERT_GT(text.width(), 120) << "the title and its count";
+    const QRect count(text.right() - 8, band.top(), 9, band.height());
+    const int countInk = darkest(shot, count);
+    const int titleInk = darkest(shot, QRect(text.left(), band.top(), 60, band.height()));
+    EXPECT_LT(titleInk, countInk - 40) << "title " << titleInk << ", count " << countInk;
+}
+
 // A merged pull request's row starts its text where its section's heading does, clear of the list's edge.
 TEST_F(StatsPagesTest, ADrillsRowsStartWhereTheirHeadingStarts)
 {
