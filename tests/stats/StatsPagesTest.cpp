@@ -301,6 +301,14 @@ QRect trailingText(const QImage &image, const QRect &row)
     return QRect(QPoint(left + 8, row.top()), QPoint(right, row.bottom()));
 }
 
+//! The column's list on a white background, so that its ink can be read off a picture.
+void onWhite(MetricColumn &column)
+{
+    QPalette white = column.list()->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    column.list()->setPalette(white);
+}
+
 } // namespace
 
 TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMark)
@@ -309,9 +317,7 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     AvatarCache avatars;
     MetricColumn column(avatars, {});
     column.setHiddenStore(&hidden);
-    QPalette white = column.list()->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    column.list()->setPalette(white);
+    onWhite(column);
     const auto row = [](const QString &id) {
         return drills::Row{drills::Row::Leads::PullRequest, id, QStringLiteral("Title"), {}, 36.0 * 3600, {}};
     };
@@ -624,9 +630,7 @@ TEST_F(StatsPagesTest, ADrillsSectionHeadingShowsItsCountInTheSecondaryStyle)
 {
     AvatarCache avatars;
     MetricColumn column(avatars, {});
-    QPalette white = column.list()->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    column.list()->setPalette(white);
+    onWhite(column);
     QList<drills::Row> rows;
     for (int n = 1; n <= 12; ++n)
         rows.append({drills::Row::Leads::PullRequest, QStringLiteral("PR_%1").arg(n), QStringLiteral("Change %1").arg(n),
@@ -655,9 +659,7 @@ TEST_F(StatsPagesTest, ADrillsRowsStartWhereTheirHeadingStarts)
 {
     AvatarCache avatars;
     MetricColumn column(avatars, {});
-    QPalette white = column.list()->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    column.list()->setPalette(white);
+    onWhite(column);
     const drills::Row row{drills::Row::Leads::PullRequest, QStringLiteral("PR_1"), QStringLiteral("Simplify password reset"),
                           {QStringLiteral("acme/infra#193")}, std::nullopt, {}};
     column.setContent(drills::Content{QStringLiteral("Merged"), std::nullopt,
