@@ -12,11 +12,18 @@
 
 namespace actionscharts {
 
-QColor seriesColor(const QString &name, qsizetype index)
+QList<QColor> seriesColors(const QStringList &series)
 {
-    if (name == StackedRunTime::others)
-        return chart::neutralColor();
-    return chart::paletteColor(int(index % chart::kPaletteSize));
+    QList<QColor> colors;
+    colors.reserve(series.size());
+    int next = 0;
+    for (const QString &name : series) {
+        if (name == StackedRunTime::others)
+            colors.append(chart::neutralColor());
+        else
+            colors.append(next < chart::kPaletteSize ? chart::paletteColor(next++) : chart::neutralColor());
+    }
+    return colors;
 }
 
 chart::Chart runTimeChart(const StackedRunTime &stacked, Granularity granularity, const QDateTime &from,
@@ -34,6 +41,7 @@ chart::Chart runTimeChart(const StackedRunTime &stacked, Granularity granularity
     const auto seconds = [](const QDateTime &instant) { return double(instant.toSecsSinceEpoch()); };
     const QDateTime end = granularity::nextBucket(granularity, starts.last());
     chart.x = {seconds(starts.first()), seconds(end)};
+    const QList<QColor> colors = seriesColors(stacked.series);
 
     QHash<qint64, QHash<QString, double>> byPeriod;
     for (const StackedRunTime::Point &point : stacked.points)
@@ -55,7 +63,7 @@ chart::Chart runTimeChart(const StackedRunTime &stacked, Granularity granularity
             bar.binEnd = binEnd;
             bar.base = base;
             bar.value = base + values.value(name);
-            bar.color = seriesColor(name, s);
+            bar.color = colors[s];
             bar.cornerRadius = 0;
             bar.opacity = chart::markOpacity(hovered, starts[i]);
             base = bar.value;
@@ -75,7 +83,7 @@ chart::Chart runTimeChart(const StackedRunTime &stacked, Granularity granularity
         chart.timeLabels.append({middle, granularity::axisLabel(granularity, starts[i], locale)});
     }
     for (qsizetype s = 0; s < stacked.series.size(); ++s)
-        chart.legend.append({stacked.series[s], seriesColor(stacked.series[s], s)});
+        chart.legend.append({stacked.series[s], colors[s]});
     return chart;
 }
 

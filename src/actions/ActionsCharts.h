@@ -9,8 +9,9 @@
 // The Actions charts as values: run time stacked by series per period, runs per period by outcome.
 namespace actionscharts {
 
-//! The colour of series `index` of a stack; "Others" is always the neutral grey.
-QColor seriesColor(const QString &name, qsizetype index);
+//! The colours of a stack's series, in their order: "Others" is the neutral grey, and the other
+//! names take the palette's colours in turn (counting only themselves), grey past its end.
+QList<QColor> seriesColors(const QStringList &series);
 
 //! Run time (in minutes on the value axis) per period from `from` through `through`, each period's
 //! series stacked in the order of `stacked.series`; none but the hovered period's start is dimmed.

@@ -122,6 +122,7 @@ chart::Chart distributionChart(const Distribution &distribution)
     chart.x = {0, double(labels.size())};
     for (qsizetype i = 0; i < labels.size(); ++i)
         chart.timeLabels.append({double(i) + 0.5, labels[i]});
+    const QList<QColor> colors = actionscharts::seriesColors(distribution.series);
     double largest = 0;
     for (qsizetype bucket = 0; bucket < labels.size(); ++bucket) {
         double base = 0;
@@ -135,7 +136,7 @@ chart::Chart distributionChart(const Distribution &distribution)
                 bar.binEnd = double(bucket + 1);
                 bar.base = base;
                 bar.value = base + double(point.count);
-                bar.color = actionscharts::seriesColor(series, s);
+                bar.color = colors[s];
                 bar.cornerRadius = 0;
                 base = bar.value;
                 chart.bars.append(bar);
@@ -145,7 +146,7 @@ chart::Chart distributionChart(const Distribution &distribution)
     }
     countAxis(chart, largest);
     for (qsizetype s = 0; s < distribution.series.size(); ++s)
-        chart.legend.append({distribution.series[s], actionscharts::seriesColor(distribution.series[s], s)});
+        chart.legend.append({distribution.series[s], colors[s]});
     return chart;
 }
 

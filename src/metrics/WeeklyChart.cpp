@@ -80,4 +80,12 @@ void WeeklyChart::refresh()
     m_caption = m_shape.caption(*this, weekStartingAt(m_weeks, hoveredWeek()));
     m_captionLabel->setText(m_caption.text);
     m_captionLabel->setColor(m_caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
+    // A week's numbers keep their places as the pointer moves from week to week.
+    const QFont callout = theme::font(TextStyle::Callout);
+    m_captionLabel->setFont(m_caption.isHint ? callout : kit::withMonospacedDigits(callout));
+}
+
+QFont WeeklyChart::captionFont() const
+{
+    return m_captionLabel->font();
 }

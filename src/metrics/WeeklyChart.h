@@ -5,6 +5,7 @@
 #include "ui/ChartModel.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QList>
 #include <QTimeZone>
 #include <QWidget>
@@ -52,6 +53,8 @@ public:
 
     const std::optional<QDateTime> &hoveredWeek() const { return m_overlay.hovered(); }
     const chart::Caption &caption() const { return m_caption; }
+    //! The font the caption is drawn in.
+    QFont captionFont() const;
     ChartView *chartView() const { return m_view; }
 
     const QTimeZone &timeZone() const { return m_zone; }

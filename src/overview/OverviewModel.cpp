@@ -2,6 +2,7 @@
 
 #include "investments/InvestmentConfig.h"
 #include "issues/IssueWorkflow.h"
+#include "metrics/DeliveryStatistics.h"
 #include "metrics/Measurable.h"
 #include "metrics/MetricGoals.h"
 #include "metrics/MetricsStore.h"
@@ -233,10 +234,13 @@ OverviewContent OverviewModel::compute() const
     return content;
 }
 
-QList<Person> OverviewModel::members() const
+QHash<QString, Person> OverviewModel::explanationPeople() const
 {
-    if (!m_sources.orgs)
+    const OrgSnapshot *snapshot = m_sources.orgs ? m_sources.orgs->snapshot(m_org) : nullptr;
+    if (!snapshot)
         return {};
-    const OrgSnapshot *snapshot = m_sources.orgs->snapshot(m_org);
-    return snapshot ? snapshot->members : QList<Person>{};
+    QList<Person> people;
+    for (const PersonWork &work : workload(*snapshot).people())
+        people.append(work.person);
+    return peopleByLogin(people);
 }

@@ -6,6 +6,7 @@
 #include "overview/OverviewTexts.h"
 #include "overview/StatTiles.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -117,8 +118,9 @@ public:
     void setWindow(const MetricsWindow &window);
     //! The team the page narrows to; none is the whole organisation.
     const std::optional<Team> &team() const { return m_team; }
-    //! The snapshot's members (names by login); empty without a snapshot.
-    QList<Person> members() const;
+    //! Who the what-changed section names, by login: the people of the page's workload (its team's
+    //! when narrowed), the first of them kept when a login comes again; empty without a snapshot.
+    QHash<QString, Person> explanationPeople() const;
     void setTeam(std::optional<Team> team);
 
     //! Syncs the organisation's merged pull requests back as far as the window needs: unforced when

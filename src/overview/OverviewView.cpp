@@ -419,11 +419,11 @@ void OverviewView::apply()
     if (m_whatChanged) {
         m_whatChanged->setVisible(metrics && metrics->previous);
         if (metrics && metrics->previous) {
-            QHash<QString, Person> people;
-            for (const Person &member : m_model->members())
-                people.insert(member.login, member);
-            m_whatChanged->setExplanation(DeliveryExplanation::explain(metrics->summary(), *metrics->previous, people),
-                                          content.window.comparisonTitle());
+            // Named after the window the numbers were counted in, which trails the chosen one
+            // while they are worked out again.
+            m_whatChanged->setExplanation(
+                DeliveryExplanation::explain(metrics->summary(), *metrics->previous, m_model->explanationPeople()),
+                metrics->window.comparisonTitle());
         }
     }
     if (m_sizeRisk) {

@@ -29,6 +29,9 @@
 
 namespace {
 
+//! Between a section header's title and its count.
+constexpr int headerCountGap = 6;
+
 //! Pull requests and snapshot issues can be hidden; an investment drill's issues are set into a
 //! category from their menu instead, so they carry neither the hidden mark nor "Hide".
 bool hideable(const drills::Row &row)
@@ -108,10 +111,24 @@ public:
             return;
         }
         if (index.data(DrillRowsModel::HeaderRole).toBool()) {
+            // The title, then its count in the secondary style with figures of one width.
             painter->save();
-            painter->setFont(theme::font(TextStyle::Headline));
+            const QFont titleFont = theme::font(TextStyle::Headline);
+            const QFont countFont = kit::withMonospacedDigits(titleFont);
+            const QString count = QString::number(index.data(DrillRowsModel::CountRole).toLongLong());
+            const QRect line = option.rect.adjusted(8, 0, -8, 0);
+            const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+            const int titleRoom = std::max(0, line.width() - countWidth - headerCountGap);
+            const QString title = QFontMetrics(titleFont).elidedText(index.data(DrillRowsModel::TitleRole).toString(),
+                                                                     Qt::ElideRight, titleRoom);
+            painter->setFont(titleFont);
             painter->setPen(theme::color(ThemeColor::TextPrimary));
-            painter->drawText(option.rect.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignBottom, index.data().toString());
+            painter->drawText(line, Qt::AlignLeft | Qt::AlignBottom, title);
+            const int countLeft = line.left() + QFontMetrics(titleFont).horizontalAdvance(title) + headerCountGap;
+            painter->setFont(countFont);
+            painter->setPen(theme::color(ThemeColor::TextSecondary));
+            painter->drawText(QRect(countLeft, line.top(), countWidth + 1, line.height()), Qt::AlignLeft | Qt::AlignBottom,
+                              count);
             painter->restore();
             return;
         }
@@ -268,6 +285,10 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
         return data(index, HiddenRole).toBool() ? QVariant(QStringLiteral("Hidden")) : QVariant();
     case LinkRole:
         return !item.header && item.row.leads == drills::Row::Leads::Person;
+    case TitleRole:
+        return item.header ? QVariant(*item.header) : QVariant();
+    case CountRole:
+        return item.header ? QVariant(qint64(shownCount(index.row()))) : QVariant();
     default:
         return {};
     }

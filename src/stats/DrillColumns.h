@@ -29,7 +29,8 @@ class DrillRowsModel final : public QAbstractListModel
     Q_OBJECT
 public:
     //! LinkRole: the row is a link to a page rather than an item (a person's current work).
-    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole, LinkRole };
+    //! TitleRole and CountRole: a section header's title and the number of rows under it.
+    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole, LinkRole, TitleRole, CountRole };
 
     using QAbstractListModel::QAbstractListModel;
     void setContent(const drills::Content &content);

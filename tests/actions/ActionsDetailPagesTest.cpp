@@ -22,6 +22,7 @@
 #include "overview/StatTileView.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "shell/DetailSelection.h"
 #include "shell/PageTitleSources.h"
 #include "shell/Registries.h"
@@ -224,6 +225,8 @@ TEST_F(ActionsDetailPagesTest, AWorkflowPageShowsItsSectionsAndItsCachedJobsAndO
     QTest::mouseMove(scatter, layout.position(dot.x, dot.y).toPoint());
     EXPECT_EQ(page.scatter()->hovered(), durationscatter::points(workflow().runs).first().id);
     EXPECT_TRUE(page.scatter()->caption().startsWith(u'#'));
+    EXPECT_EQ(page.scatter()->block()->captionLabel()->color(), ThemeColor::TextSecondary);
+    EXPECT_EQ(page.scatter()->block()->layout()->spacing(), 6) << "the chart and its read-out";
     EXPECT_EQ(scatter->chart().points.first().size, 80);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(scatter, &leave);

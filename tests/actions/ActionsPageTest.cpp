@@ -620,11 +620,30 @@ TEST_F(ActionsPageTest, TheRunTimeChartReadsOutTheHoveredPeriod)
     EXPECT_TRUE(chart->caption().startsWith(u"Week of ")) << chart->caption().toStdString();
     EXPECT_TRUE(chart->caption().contains(u" in all \u00b7 ")) << chart->caption().toStdString();
     EXPECT_TRUE(chart->caption().contains(u"api ")) << chart->caption().toStdString();
+    const kit::Label *readout = chart->block()->captionLabel();
+    EXPECT_EQ(readout->font().family(), kit::withMonospacedDigits(theme::font(TextStyle::Callout)).family());
+    EXPECT_EQ(readout->color(), ThemeColor::TextSecondary);
     // Only the hovered period's bars stay full.
     for (const chart::BarMark &bar : page->runTimeChart()->chart().bars)
         EXPECT_EQ(bar.opacity < 1, bar.binStart != double(starts[1].toSecsSinceEpoch()));
     chart->hover(std::nullopt);
     EXPECT_EQ(chart->caption(), QStringLiteral("Wall-clock run time, summed. Hover for values."));
+    EXPECT_EQ(readout->font().family(), theme::font(TextStyle::Callout).family());
+    EXPECT_EQ(readout->color(), ThemeColor::TextTertiary);
+}
+
+TEST_F(ActionsPageTest, ALongReadoutKeepsToOneLineAndTheChartsWidth)
+{
+    const auto page = makePage();
+    StackedRunTimeChart *chart = page->runTimeBlock();
+    const QList<QDateTime> starts = actionscharts::periodStarts(page->metrics()->stackedRunTime(Granularity::Week));
+    ASSERT_FALSE(starts.isEmpty());
+    chart->hover(double(starts[0].toSecsSinceEpoch()) + 3600);
+    const kit::Label *readout = chart->block()->captionLabel();
+    // However long the series names, the line asks for no width of its own and is cut to fit.
+    EXPECT_LT(readout->minimumSizeHint().width(), 40);
+    EXPECT_FALSE(readout->wordWrap());
+    EXPECT_EQ(readout->name(), chart->caption());
 }
 
 TEST_F(ActionsPageTest, OnlyTheWorkflowGroupsNearSightAreMadeUntilScrolledToOrAskedFor)

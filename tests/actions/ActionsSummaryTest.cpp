@@ -137,6 +137,26 @@ TEST_F(ActionsSummaryTest, RunTimeStacksEachPeriodsSeriesInLegendOrder)
     EXPECT_TRUE(actionscharts::runTimeChart({}, Granularity::Week, monday.addDays(8), monday).bars.isEmpty());
 }
 
+TEST_F(ActionsSummaryTest, SeriesColoursCountOnlyTheNamedSeriesAndGreyThoseBeyondThePalette)
+{
+    const QColor grey = chart::neutralColor();
+    const auto palette = [](int slot) { return chart::paletteColor(slot); };
+    QStringList nine;
+    QList<QColor> nineColors;
+    for (int n = 0; n < 9; ++n) {
+        nine.append(QStringLiteral("repo%1").arg(n));
+        nineColors.append(n < chart::kPaletteSize ? palette(n) : grey);
+    }
+    const QList<std::pair<QStringList, QList<QColor>>> cases{
+        {{}, {}},
+        {{QStringLiteral("api"), QStringLiteral("web"), QStringLiteral("Others")}, {palette(0), palette(1), grey}},
+        {{QStringLiteral("Others"), QStringLiteral("api")}, {grey, palette(0)}},
+        {nine, nineColors},
+    };
+    for (const auto &[series, colors] : cases)
+        EXPECT_EQ(actionscharts::seriesColors(series), colors) << series.join(u',').toStdString();
+}
+
 TEST_F(ActionsSummaryTest, RunTimeMarksFallOnWholeHours)
 {
     const QDateTime monday = IsoCalendar::shared().weekStart(at("2025-03-12T12:00:00Z"));

@@ -6,6 +6,7 @@
 #include "metrics/WeeklyThroughputChart.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/Kit.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,8 @@ TEST(WeeklyThroughputChart, PointingAtAWeekDimsTheOthersAndGivesItsCounts)
     EXPECT_EQ(chart.hoveredWeek(), monday(1));
     EXPECT_EQ(barOpacities(chart), (QList<double>{0.4, 0.4, 1, 1, 0.4, 0.4}));
     EXPECT_EQ(chart.caption(), (chart::Caption{QStringLiteral("Week of 11 Mar: - opened, 5 merged"), false}));
+    // A week's counts are drawn with digits of one width; the hint is plain text.
+    EXPECT_EQ(chart.captionFont().family(), kit::withMonospacedDigits(theme::font(TextStyle::Callout)).family());
 
     hover(chart, middle(monday(2)) - 86400);
     EXPECT_EQ(chart.caption().text, QStringLiteral("Week of 18 Mar: 7 opened, 3 merged"));
@@ -163,6 +166,7 @@ TEST(WeeklyThroughputChart, PointingAtAWeekDimsTheOthersAndGivesItsCounts)
     EXPECT_EQ(chart.hoveredWeek(), std::nullopt);
     EXPECT_EQ(barOpacities(chart), QList<double>(6, 1.0));
     EXPECT_TRUE(chart.caption().isHint);
+    EXPECT_EQ(chart.captionFont().family(), theme::font(TextStyle::Callout).family());
 }
 
 TEST(WeeklyThroughputChart, AClickPicksTheNearestWeekAndNothingFarFromEveryWeek)
@@ -269,6 +273,7 @@ TEST(WeeklyCycleTimeChart, HoveringAWeekWithoutAMedianStillDrawsItsRuleAndCaptio
     EXPECT_EQ(value.points[0].size, 50); // no point of its own to enlarge
     EXPECT_EQ(value.points[1].size, 50);
     EXPECT_EQ(chart.caption().text, QStringLiteral("Week of 11 Mar: median -, p75 - over 5 PRs"));
+    EXPECT_EQ(chart.captionFont().family(), kit::withMonospacedDigits(theme::font(TextStyle::Callout)).family());
 
     hover(chart, middle(monday(2)));
     EXPECT_EQ(chart.chartView()->chart().points[1].size, 90);

@@ -170,6 +170,15 @@ TEST_F(OverviewPageTest, TheRightNowTilesCountWhatTheSettingsAndTheWindowsTeamLe
     EXPECT_EQ(tileValue(0), QString::number(narrowed->openPullRequests().size()));
     ASSERT_NE(page->model().metrics(), nullptr);
     EXPECT_TRUE(page->model().metrics()->isTeamScoped);
+    // What changed names the team's people, not everyone in the organisation.
+    QStringList named = page->model().explanationPeople().keys();
+    QStringList teamPeople;
+    for (const PersonWork &work : narrowed->people())
+        teamPeople.append(work.person.login);
+    named.sort();
+    teamPeople.sort();
+    EXPECT_EQ(named, teamPeople);
+    EXPECT_LT(named.size(), snapshot.members.size());
 
     frame.setTeamID(std::nullopt);
     page = shownPage(frame);

@@ -294,6 +294,35 @@ TEST_F(PlanningViewsTest, TheShareSheetsTicksAndButton)
     EXPECT_EQ(shown.shareButton()->text(), u"Share 1"_qs);
 }
 
+TEST_F(PlanningViewsTest, TheShareSheetFitsTheScreenAndScrollsALongListOfFiles)
+{
+    const QRect area = screenfit::availableArea(nullptr);
+    ASSERT_TRUE(area.isValid());
+    CodeSession blankConnect = planningSession();
+    blankConnect.connect = QString();
+    EXPECT_TRUE(ShareDocumentsSheet(*sessions, blankConnect, {}).warningLabel()->text().contains(u" on this computer,"_qs))
+        << "a blank connect command runs here";
+    for (const int count : {2, 60}) {
+        QStringList files;
+        for (int i = 0; i < count; ++i) {
+            files.append(picked.filePath(u"doc%1.md"_qs.arg(i)));
+            writeFile(files.last(), "text");
+        }
+        ShareDocumentsSheet shown(*sessions, planningSession(), files);
+        shown.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+        QCoreApplication::processEvents();
+        QScrollArea *list = shown.fileList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_LE(shown.frameGeometry().height(), area.height()) << count;
+        EXPECT_TRUE(shown.shareButton()->isVisible());
+        if (count == 2)
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "all of it shows";
+        else
+            EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    }
+}
+
 TEST_F(PlanningViewsTest, AShareThatFailsKeepsTheTicksAndOneThatWorksCloses)
 {
     const CodeSession good = planningSession();

@@ -302,6 +302,14 @@ QRect trailingText(const QImage &image, const QRect &row)
     return QRect(QPoint(left + 8, row.top()), QPoint(right, row.bottom()));
 }
 
+//! The column's list on a white background, so that its ink can be read off a picture.
+void onWhite(MetricColumn &column)
+{
+    QPalette white = column.list()->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    column.list()->setPalette(white);
+}
+
 } // namespace
 
 TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMark)
@@ -310,9 +318,7 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     AvatarCache avatars;
     MetricColumn column(avatars, {});
     column.setHiddenStore(&hidden);
-    QPalette white = column.list()->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    column.list()->setPalette(white);
+    onWhite(column);
     const auto row = [](const QString &id) {
         return drills::Row{drills::Row::Leads::PullRequest, id, QStringLiteral("Title"), {}, 36.0 * 3600, {}};
     };
@@ -698,14 +704,41 @@ TEST_F(StatsPagesTest, ADrillsItemRowsStayInsideTheListAsItNarrows)
     }
 }
 
+// A section's heading gives its title in the primary style and its count after it in the secondary.
+TEST_F(StatsPagesTest, ADrillsSectionHeadingShowsItsCountInTheSecondaryStyle)
+{
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    onWhite(column);
+    QList<drills::Row> rows;
+    for (int n = 1; n <= 12; ++n)
+        rows.append({drills::Row::Leads::PullRequest, QStringLiteral("PR_%1").arg(n), QStringLiteral("Change %1").arg(n),
+                     {QStringLiteral("acme/infra#%1").arg(n)}, std::nullopt, {}});
+    column.setContent(drills::Content{QStringLiteral("Merged"), std::nullopt,
+                                      {drills::Section{QStringLiteral("Merged pull requests"), rows}}});
+    const QModelIndex heading = column.model().index(0, 0);
+    EXPECT_EQ(heading.data(DrillRowsModel::TitleRole).toString(), QStringLiteral("Merged pull requests"));
+    EXPECT_EQ(heading.data(DrillRowsModel::CountRole).toLongLong(), 12);
+    column.resize(500, 300);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    const QImage shot = column.list()->viewport()->grab().toImage();
+    const QRect band = column.list()->visualRect(heading);
+    // The last columns with ink are the count's; the first ones the title's.
+    const QRect text = trailingText(shot, band);
+    ASSERT_GT(text.width(), 120) << "the title and its count";
+    const QRect count(text.right() - 8, band.top(), 9, band.height());
+    const int countInk = darkest(shot, count);
+    const int titleInk = darkest(shot, QRect(text.left(), band.top(), 60, band.height()));
+    EXPECT_LT(titleInk, countInk - 40) << "title " << titleInk << ", count " << countInk;
+}
+
 // A merged pull request's row starts its text where its section's heading does, clear of the list's edge.
 TEST_F(StatsPagesTest, ADrillsRowsStartWhereTheirHeadingStarts)
 {
     AvatarCache avatars;
     MetricColumn column(avatars, {});
-    QPalette white = column.list()->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    column.list()->setPalette(white);
+    onWhite(column);
     const drills::Row row{drills::Row::Leads::PullRequest, QStringLiteral("PR_1"), QStringLiteral("Simplify password reset"),
                           {QStringLiteral("acme/infra#193")}, std::nullopt, {}};
     column.setContent(drills::Content{QStringLiteral("Merged"), std::nullopt,

@@ -6,6 +6,7 @@
 #include "WorkLogSamples.h"
 
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "ui/Pill.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,9 @@ TEST(StandupRowsTest, TheLegendShowsEachKindsSymbolAndTheLineTotalSaysWhatItCoun
         expected.append(row.icon);
     expected.append(QStringLiteral("plusminus"));
     EXPECT_EQ(symbols, expected) << "the kind symbols, not plain dots";
+    for (const QLabel *text : legend.findChildren<QLabel *>(QStringLiteral("legendText")))
+        EXPECT_EQ(text->font().family(), kit::withMonospacedDigits(theme::font(TextStyle::Callout)).family())
+            << "counts with digits of one width";
     ASSERT_NE(legend.lineTotal(), nullptr);
     EXPECT_EQ(legend.lineTotal()->toolTip(), QStringLiteral("Lines added and removed across the day's commits"));
 

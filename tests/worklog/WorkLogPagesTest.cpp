@@ -291,7 +291,11 @@ TEST_F(WorkLogPagesTest, TheStandupShowsTheLastWorkingDayAndItsNotes)
     page.setLayout(StandupLayout::Changelog);
     ASSERT_NE(page.content()->findChild<QLabel *>(QStringLiteral("standupChangelog")), nullptr);
     page.setLayout(StandupLayout::Team);
-    EXPECT_NE(page.content()->findChild<QWidget *>(QStringLiteral("standupTimeline")), nullptr);
+    const QWidget *timeline = page.content()->findChild<QWidget *>(QStringLiteral("standupTimeline"));
+    ASSERT_NE(timeline, nullptr);
+    // The legend, the day strip and the timeline stand 14 points apart.
+    ASSERT_NE(timeline->parentWidget()->layout(), nullptr);
+    EXPECT_EQ(timeline->parentWidget()->layout()->spacing(), 14);
 
     // The notes open in the shared notes sheet, built from the day shown.
     const QDate shown = page.day().date();

@@ -343,12 +343,12 @@ RunList::RunList(const QList<WorkflowRun> &runs, const ActionsPageEnvironment &e
     }
 }
 
-ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent)
+ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent, int spacing)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(spacing);
     m_title = kit::label(title, TextStyle::Headline, ThemeColor::TextPrimary, this);
     m_title->setVisible(!title.isEmpty());
     column->addWidget(m_title);
@@ -361,8 +361,12 @@ ChartBlock::ChartBlock(const QString &title, int height, QWidget *parent)
 
 void ChartBlock::setCaption(const chart::Caption &caption)
 {
-    m_caption->setText(caption.text);
-    kit::setTextColor(m_caption, caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
+    // One line: a readout longer than the chart is cut with "…" and shown whole on hover, and
+    // its numbers keep their places as the pointer moves from period to period.
+    m_caption->setName(caption.text);
+    const QFont callout = theme::font(TextStyle::Callout);
+    m_caption->setFont(caption.isHint ? callout : kit::withMonospacedDigits(callout));
+    m_caption->setColor(caption.isHint ? ThemeColor::TextTertiary : ThemeColor::TextSecondary);
 }
 
 void ChartBlock::setTitle(const QString &title)
@@ -378,7 +382,7 @@ QString ChartBlock::title() const
 
 QString ChartBlock::caption() const
 {
-    return m_caption->text();
+    return m_caption->name().value_or(m_caption->text());
 }
 
 StackedRunTimeChart::StackedRunTimeChart(const QString &title, int height, QWidget *parent)
@@ -429,7 +433,8 @@ DurationScatter::DurationScatter(QList<WorkflowRun> runs, std::optional<double> 
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_block = new ChartBlock({}, 180, this);
+    // Untitled: the chart and its read-out sit closer than a titled chart's parts.
+    m_block = new ChartBlock({}, 180, this, 6);
     column->addWidget(m_block);
     m_block->chart()->setPositionHandler([this](std::optional<QPointF> position) { hover(position); });
     m_block->chart()->setPositionClickHandler([this](QPointF position) {

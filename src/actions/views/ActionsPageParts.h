@@ -14,6 +14,9 @@
 
 class ChartView;
 class QLabel;
+namespace kit {
+class Label;
+}
 class QProgressBar;
 class Preferences;
 class SegmentedPicker;
@@ -117,22 +120,25 @@ private:
     QList<OpeningRow *> m_rows;
 };
 
-//! A chart with its headline title above and a caption line (a hint or a readout) below.
+//! A chart with its headline title above and a caption line (a hint or a readout) below, its parts
+//! `spacing` points apart.
 class ChartBlock final : public QWidget
 {
     Q_OBJECT
 public:
-    ChartBlock(const QString &title, int height, QWidget *parent = nullptr);
+    ChartBlock(const QString &title, int height, QWidget *parent = nullptr, int spacing = 8);
     ChartView *chart() const { return m_chart; }
     void setCaption(const chart::Caption &caption);
     QString caption() const;
+    //! The caption line itself.
+    const kit::Label *captionLabel() const { return m_caption; }
     void setTitle(const QString &title);
     QString title() const;
 
 private:
     QLabel *m_title = nullptr;
     ChartView *m_chart;
-    QLabel *m_caption;
+    kit::Label *m_caption;
 };
 
 //! Run time per period as stacked bars, one colour per series, the hovered period's bars full and
@@ -148,6 +154,7 @@ public:
     ChartView *chart() const { return m_block->chart(); }
     const std::optional<QDateTime> &hovered() const { return m_hovered; }
     QString caption() const { return m_block->caption(); }
+    const ChartBlock *block() const { return m_block; }
 
 private:
     void redraw();
@@ -171,6 +178,7 @@ public:
     ChartView *chart() const { return m_block->chart(); }
     const std::optional<qint64> &hovered() const { return m_hovered; }
     QString caption() const { return m_block->caption(); }
+    const ChartBlock *block() const { return m_block; }
 
 private:
     void hover(std::optional<QPointF> position);

@@ -7,6 +7,7 @@
 #include "sessions/SessionStore.h"
 #include "ui/PathLabel.h"
 #include "ui/Kit.h"
+#include "ui/ScreenFit.h"
 
 #include <QCheckBox>
 #include <QFileIconProvider>
@@ -63,42 +64,52 @@ ShareDocumentsSheet::ShareDocumentsSheet(SessionStore &sessions, CodeSession ses
                                       devicePixelRatioF()));
     shield->setAlignment(Qt::AlignTop);
     warningRow->addWidget(shield);
-    m_warning = kit::label(sharesheet::warningText(m_session.connect.has_value()), TextStyle::Callout,
+    m_warning = kit::label(sharesheet::warningText(!m_session.connect.value_or(QString()).isEmpty()), TextStyle::Callout,
                            ThemeColor::TextPrimary, this)->wrapping();
     m_warning->setObjectName(QStringLiteral("warning"));
     warningRow->addWidget(m_warning, 1);
     column->addLayout(warningRow);
 
+    // The files scroll inside a sheet that a long list would push past the screen's edge.
+    auto *list = new QWidget(this);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
     const QFileIconProvider icons;
     for (const QString &file : std::as_const(m_files)) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
-        auto *icon = new QLabel(this);
+        auto *icon = new QLabel(list);
         icon->setPixmap(icons.icon(QFileInfo(file)).pixmap(28, 28));
         row->addWidget(icon);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(2);
-        auto *name = new PathLabel(this, Qt::ElideMiddle);
+        auto *name = new PathLabel(list, Qt::ElideMiddle);
         name->setObjectName(QStringLiteral("fileName"));
         name->setText(QFileInfo(file).fileName());
         kit::setTextStyle(name, TextStyle::Body, ThemeColor::TextPrimary);
         lines->addWidget(name);
-        QLabel *size = kit::label(sharesheet::fileSizeText(file), TextStyle::Caption, ThemeColor::TextSecondary, this);
+        QLabel *size = kit::label(sharesheet::fileSizeText(file), TextStyle::Caption, ThemeColor::TextSecondary, list);
         size->setObjectName(QStringLiteral("fileSize"));
         lines->addWidget(size);
         row->addLayout(lines, 1);
-        auto *shareBox = new QCheckBox(QStringLiteral("Share"), this);
+        auto *shareBox = new QCheckBox(QStringLiteral("Share"), list);
         shareBox->setObjectName(QStringLiteral("share"));
-        auto *commitBox = new QCheckBox(QStringLiteral("Commit with the plan"), this);
+        auto *commitBox = new QCheckBox(QStringLiteral("Commit with the plan"), list);
         commitBox->setObjectName(QStringLiteral("commit"));
         connect(shareBox, &QCheckBox::toggled, this, [this, file](bool on) { setShared(file, on); });
         connect(commitBox, &QCheckBox::toggled, this, [this, file](bool on) { setCommitted(file, on); });
         row->addWidget(shareBox);
         row->addWidget(commitBox);
-        column->addLayout(row);
+        rows->addLayout(row);
         m_shareBoxes.append(shareBox);
         m_commitBoxes.append(commitBox);
     }
+
+    m_body = screenfit::scrollingBody(list, this);
+    m_body->setObjectName(QStringLiteral("files"));
+    m_body->setVisible(!m_files.isEmpty());
+    column->addWidget(m_body, 1);
 
     m_errorLabel = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
     m_errorLabel->setObjectName(QStringLiteral("error"));
@@ -123,6 +134,13 @@ ShareDocumentsSheet::ShareDocumentsSheet(SessionStore &sessions, CodeSession ses
             refresh();
     });
     refresh();
+}
+
+void ShareDocumentsSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // As tall as the files need where the screen has room.
+    screenfit::fitToBody(this, m_body);
 }
 
 void ShareDocumentsSheet::setShared(const QString &file, bool shared)
@@ -159,9 +177,10 @@ void ShareDocumentsSheet::refresh()
     m_errorLabel->setVisible(m_error.has_value());
     m_share->setText(m_working ? QStringLiteral("Sharing") : QStringLiteral("Share ") + QString::number(m_shared.size()));
     m_share->setEnabled(!m_shared.isEmpty() && !m_working && m_sessions.isTerminalRunning(m_session.id));
-    // An error grows the sheet rather than squeezing the files and buttons together.
+    // An error grows the sheet rather than squeezing the files and buttons together; what the
+    // screen cannot hold of the files scrolls.
     if (isVisible())
-        kit::fitHeight(this);
+        screenfit::fitToBody(this, m_body);
 }
 
 void ShareDocumentsSheet::share()

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class SessionStore;
 
 namespace sharesheet {
@@ -52,6 +53,11 @@ public:
     QPushButton *cancelButton() const { return m_cancel; }
     QCheckBox *shareBox(qsizetype row) const { return m_shareBoxes.value(row); }
     QCheckBox *commitBox(qsizetype row) const { return m_commitBoxes.value(row); }
+    //! The files' rows, scrolled when the screen cannot hold them all.
+    QScrollArea *fileList() const { return m_body; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void refresh();
@@ -69,4 +75,5 @@ private:
     QPushButton *m_cancel = nullptr;
     QList<QCheckBox *> m_shareBoxes;
     QList<QCheckBox *> m_commitBoxes;
+    QScrollArea *m_body = nullptr;
 };

@@ -56,6 +56,9 @@
 
 namespace {
 
+//! Between the legend, the day strip and the timeline of the "Team" layout.
+constexpr int teamSpacing = 14;
+
 const QString layoutKey = QStringLiteral("standupLayout");
 const QString showCommitsKey = QStringLiteral("standupShowCommits");
 
@@ -750,6 +753,8 @@ void StandupPage::showTeam(const Standup &shown, const QList<StandupEntry> &work
         m_team = keptPart(m_content);
         m_teamShown.emplace(shown, showCommits);
         QLayout *column = m_team->layout();
+        // The legend, the strip and the timeline read as one block, closer than the page's parts.
+        column->setSpacing(teamSpacing);
         auto *legend = new StandupLegend(working, true, m_team);
         legend->setObjectName(QStringLiteral("standupLegend"));
         column->addWidget(legend);
