@@ -268,9 +268,12 @@ QLabel *secondary(const QString &text, QWidget *parent, TextStyle style = TextSt
     return kit::label(text, style, ThemeColor::TextSecondary, parent);
 }
 
+// Durations and numbers in digits of one width, so that they line up down a column.
 QLabel *digits(const QString &text, QWidget *parent, ThemeColor color = ThemeColor::TextPrimary)
 {
-    return kit::label(text, TextStyle::Callout, color, parent);
+    QLabel *label = kit::label(text, TextStyle::Callout, color, parent);
+    kit::useMonospacedDigits(label);
+    return label;
 }
 
 } // namespace
