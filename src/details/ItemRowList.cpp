@@ -163,7 +163,9 @@ QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const 
     QList<Part> found;
     if (content.pill)
         found.append({shown.pill, *content.pill, QString()});
-    found.append({shown.title, content.title, QString()});
+    // A title cut short to fit the row shows whole on hover.
+    const bool cut = keptext::advance(titleFont(), content.title) > shown.title.width();
+    found.append({shown.title, content.title, cut ? content.title : QString()});
     // A hidden row's mark stands after the texts, before the people.
     const Part mark{shown.mark, QStringLiteral("eye.slash"), QStringLiteral("Hidden")};
     bool marked = !hidden;

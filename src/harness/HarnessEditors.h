@@ -199,6 +199,8 @@ private:
     QList<QCheckBox *> m_useBoxes;
     QCheckBox *m_default = nullptr;
     QLineEdit *m_repos = nullptr;
+    //! The repos field with its label, shown only for a default.
+    QWidget *m_reposRow = nullptr;
     QList<QCheckBox *> m_skillBoxes;
     QPlainTextEdit *m_text = nullptr;
 };

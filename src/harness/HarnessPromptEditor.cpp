@@ -7,6 +7,7 @@
 #include "ui/ScreenFit.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -68,10 +69,17 @@ HarnessPromptEditor::HarnessPromptEditor(HarnessStore &store, claude::ClaudeRunn
     }
     m_default = new QCheckBox(QStringLiteral("Ticked by default"), offered);
     offered->layout()->addWidget(m_default);
-    m_repos = new QLineEdit(offered);
+    m_reposRow = new QWidget(offered);
+    auto *reposLine = new QHBoxLayout(m_reposRow);
+    reposLine->setContentsMargins(0, 0, 0, 0);
+    auto *reposLabel = new QLabel(QStringLiteral("Only for repos"), m_reposRow);
+    m_repos = new QLineEdit(m_reposRow);
     m_repos->setPlaceholderText(QStringLiteral("Any repo, or api, web"));
     m_repos->setAccessibleName(QStringLiteral("Only for repos"));
-    offered->layout()->addWidget(m_repos);
+    reposLabel->setBuddy(m_repos);
+    reposLine->addWidget(reposLabel);
+    reposLine->addWidget(m_repos, 1);
+    offered->layout()->addWidget(m_reposRow);
     offered->layout()->addWidget(caption(
         QStringLiteral("A default is ticked when a session starts. One for named repos (by the issue's repo, its PRs' or the PR "
                        "reviewed) takes the place of the general defaults there. Planning has no repo, so only general defaults apply."),
@@ -187,6 +195,7 @@ void HarnessPromptEditor::update()
     m_fileName->setPlaceholderText(fileSlug(f.title));
     if (m_savedAs)
         m_savedAs->setText(QStringLiteral("Saved as ") + path + u'.');
+    m_reposRow->setVisible(f.isDefault);
     m_repos->setVisible(f.isDefault);
     updateToolbar(harnessprompteditor::canCommit(f), path);
 }

@@ -651,6 +651,27 @@ TEST_F(ActionsDetailPagesTest, LinksFromRepliesOffTheWebHostAreNotOffered)
     EXPECT_EQ(m_browsed, QList<QUrl>{*linked.url});
 }
 
+// A step's duration is set in digits of one width so the durations line up down the column; its
+// name and the summary are not.
+TEST_F(ActionsDetailPagesTest, StepDurationsAreSetInDigitsOfOneWidth)
+{
+    const QString mono = theme::monospacedFamily();
+    ASSERT_NE(theme::font(TextStyle::Callout).families().value(0), mono) << "the callout font would hide the difference";
+    StepList steps(job(7, 3, QStringLiteral("build"), "success", 0, 65), environment());
+    ASSERT_EQ(steps.rows().size(), 2);
+    const auto familyOf = [&](const QString &text) {
+        for (const QLabel *label : steps.findChildren<QLabel *>())
+            if (label->text() == text)
+                return label->font().families().value(0);
+        ADD_FAILURE() << "no label " << text.toStdString();
+        return QString();
+    };
+    EXPECT_EQ(familyOf(steps.rows()[0].duration), mono);
+    EXPECT_EQ(familyOf(steps.rows()[1].duration), mono);
+    EXPECT_NE(familyOf(QStringLiteral("Checkout")), mono);
+    EXPECT_NE(familyOf(steplist::summary(job(7, 3, QStringLiteral("build"), "success", 0, 65)).first()), mono);
+}
+
 TEST_F(ActionsDetailPagesTest, AnOpenRunPageFollowsItsRunsNewerAttemptAndLoadsAgain)
 {
     RunPage page(m_store, environment(), m_store.history(QStringLiteral("acme"))->runs.value(3));

@@ -5,6 +5,9 @@
 #include "boards/ProjectStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
+#include "platform/Theme.h"
+#include "support/PaintRecorder.h"
+#include "ui/Kit.h"
 
 #include <QApplication>
 #include <QImage>
@@ -249,7 +252,10 @@ TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHig
 
     QStyleOptionViewItem option;
     option.initFrom(p->list());
-    const QFontMetrics metrics(p->list()->font());
+    // Each cell measured in the font it is painted in: the reference and the time in status in the
+    // monospaced family.
+    const QFontMetrics listMetrics(p->list()->font());
+    const QFontMetrics digitMetrics(kit::withMonospacedDigits(p->list()->font()));
     QAbstractItemDelegate *delegate = p->list()->itemDelegate();
     int height = 0;
     for (int group = 0; group < p->model().rowCount(); ++group) {
@@ -259,15 +265,16 @@ TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHig
                                      int(BoardChecksModel::PullRequests)}) {
                 const QModelIndex cell = p->model().index(row, column, check);
                 const QString text = cell.data().toString();
+                const QFontMetrics &metrics = BoardChecksModel::digits(column) ? digitMetrics : listMetrics;
                 const int width = delegate->sizeHint(option, cell).width();
                 EXPECT_GE(width, metrics.horizontalAdvance(text)) << "room for the whole text: " << text.toStdString();
                 EXPECT_GE(p->list()->header()->sectionSize(column), width) << text.toStdString();
             }
             // Shown without being cut: the reference reads in full in its cell.
             const QModelIndex reference = p->model().index(row, BoardChecksModel::Issue, check);
-            EXPECT_GE(p->list()->visualRect(reference).width(), metrics.horizontalAdvance(reference.data().toString()));
+            EXPECT_GE(p->list()->visualRect(reference).width(), digitMetrics.horizontalAdvance(reference.data().toString()));
             const int rowHeight = p->list()->visualRect(reference).height();
-            EXPECT_GE(rowHeight, metrics.height()) << "a line of text";
+            EXPECT_GE(rowHeight, listMetrics.height()) << "a line of text";
             if (height == 0)
                 height = rowHeight;
             EXPECT_EQ(rowHeight, height) << "every issue row is as high";
@@ -460,6 +467,48 @@ TEST_F(BoardHygieneViewTest, IssueRowsArePaintedFromKeptTicksAsTheStyleWouldDraw
             EXPECT_LE(largestDifference(painted.copy(line), reference.copy(line)), 2) << first.data().toString().toStdString();
         }
     }
+}
+
+// The reference and the time in status are painted in digits of one width, the title is not; the
+// columns are measured in the font they are painted in.
+TEST_F(BoardHygieneViewTest, ReferencesAndTimesInStatusArePaintedInDigitsOfOneWidth)
+{
+    auto p = shownWithTwoChecks();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    QTreeView &list = *p->list();
+    list.setCurrentIndex({});
+    list.clearSelection();
+    const QString mono = theme::monospacedFamily();
+    ASSERT_NE(list.font().families().value(0), mono) << "the list's font would hide the difference";
+    const PaintRecord drawn = PaintRecorder::record(list.viewport(), QRegion(list.viewport()->rect()));
+    const auto familyOf = [&](const QString &text) {
+        for (const DrawnText &run : drawn.texts)
+            if (run.text == text)
+                return run.font.families().value(0);
+        ADD_FAILURE() << "not painted: " << text.toStdString();
+        return QString();
+    };
+    int rows = 0;
+    for (int group = 0; group < p->model().rowCount(); ++group) {
+        const QModelIndex check = p->model().index(group, 0);
+        for (int row = 0; row < p->model().rowCount(check); ++row, ++rows) {
+            for (const int column : {int(BoardChecksModel::Issue), int(BoardChecksModel::Title), int(BoardChecksModel::TimeInStatus)}) {
+                const QModelIndex cell = p->model().index(row, column, check);
+                const QString text = cell.data().toString();
+                if (text.isEmpty())
+                    continue;
+                SCOPED_TRACE(text.toStdString());
+                EXPECT_EQ(familyOf(text) == mono, column != BoardChecksModel::Title);
+                if (column != BoardChecksModel::Title) {
+                    EXPECT_GE(list.visualRect(cell).width(),
+                              QFontMetrics(kit::withMonospacedDigits(list.font())).horizontalAdvance(text))
+                        << "the column has room for the text in the font it is painted in";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(rows, 2);
 }
 
 TEST_F(BoardHygieneViewTest, NewChecksKeepTheHeadersOfTheSectionsThatStay)

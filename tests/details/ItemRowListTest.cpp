@@ -23,6 +23,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,27 @@ TEST_F(ItemRowListTest, AnIssueOfTheHistoryPaintsWhetherItIsOpenOrWhenItWasCompl
     const QString fiveDaysHelp = relative::helpText(sampleTime(5), QTimeZone::systemTimeZone(), QLocale());
     EXPECT_EQ(painted(section, 1),
               (QStringList{"Speed up sync", "acme/api#10", "\u00b7", "completed", fiveDaysIn + " [" + fiveDaysHelp + "]"}));
+}
+
+// A title too long for its row is cut short and shows whole on hover; one that fits has no help.
+TEST_F(ItemRowListTest, ATitleCutShortShowsWholeOnHover)
+{
+    ItemRowContent row;
+    row.id = QStringLiteral("PR_long");
+    row.opens = PullRequestSelection{row.id};
+    row.pill = QStringLiteral("In review");
+    row.reference = QStringLiteral("api#7");
+    ItemSection section(QStringLiteral("Pull requests"), {}, environment(nullptr));
+    const ItemRowDelegate &delegate = *section.delegate();
+    const QString longTitle = QStringLiteral("Move every sync of the organisation onto the one queue the app keeps");
+    for (const auto &[title, width, cut] : {std::tuple{longTitle, 240, true}, std::tuple{longTitle, 2400, false},
+                                            std::tuple{QStringLiteral("Short"), 240, false}}) {
+        SCOPED_TRACE(width);
+        row.title = title;
+        const QStringList texts = delegate.texts(QRect(0, 0, width, ItemRowDelegate::rowHeight()), row);
+        ASSERT_GE(texts.size(), 2);
+        EXPECT_EQ(texts.at(1), cut ? title + QStringLiteral(" [") + title + u']' : title);
+    }
 }
 
 // Every text of a row, its pill and label chips too, is drawn from a line kept for it: the first

@@ -2720,6 +2720,36 @@ TEST_F(FieldViewPageTest, AChipPickFiltersAndKeepsTheFilterBarStanding)
     EXPECT_EQ(numbers(p->pageIssues()), (QStringList{"4", "2", "1"}));
 }
 
+// Another filter's chip names its key in the secondary colour, then what it accepts in plain
+// code-point order, and offers to remove itself.
+TEST_F(FieldViewPageTest, AnOtherFiltersChipNamesItsKeyApartFromWhatItAccepts)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    view.filters = {fieldviewfixtures::filter(FieldKey::of(Case::milestone),
+                                              {QStringLiteral("b"), std::nullopt, QStringLiteral("A")})};
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    ASSERT_EQ(p->otherChips().size(), 1);
+    QWidget *chip = p->otherChips().first();
+    auto *open = chip->findChild<QPushButton *>();
+    ASSERT_TRUE(open);
+    const QList<kit::Label *> parts = open->findChildren<kit::Label *>();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts.at(0)->text(), FieldKey::of(Case::milestone).label());
+    EXPECT_EQ(parts.at(0)->color(), ThemeColor::TextSecondary);
+    EXPECT_EQ(parts.at(1)->text(), QStringLiteral("A, No value, b"));
+    EXPECT_EQ(parts.at(1)->color(), ThemeColor::TextPrimary);
+    EXPECT_EQ(open->toolTip(), QStringLiteral("Only issues where ") + FieldKey::of(Case::milestone).label()
+                                   + QStringLiteral(" is A, No value, b. Click to change."));
+    open->layout()->activate();
+    EXPECT_GE(open->width(), parts.at(0)->sizeHint().width() + parts.at(1)->sizeHint().width())
+        << "the button is as wide as both of its labels";
+    auto *remove = chip->findChild<QToolButton *>();
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->toolTip(), QStringLiteral("Remove this filter"));
+}
+
 TEST_F(FieldViewPageTest, AChipPickShowsOnItsChipAtOnceIsDrawnInTheNextTurnAndStoredOnceEvenAsThePageGoes)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});

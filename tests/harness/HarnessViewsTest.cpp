@@ -735,6 +735,17 @@ TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
     EXPECT_TRUE(editor.reposField()->isHidden()) << "only a default names repos";
     editor.defaultBox()->setChecked(true);
     EXPECT_FALSE(editor.reposField()->isHidden());
+    // The field is titled beside it, as the form's other fields are.
+    const QLabel *reposTitle = nullptr;
+    for (const QLabel *label : editor.findChildren<QLabel *>())
+        if (label->buddy() == editor.reposField())
+            reposTitle = label;
+    ASSERT_TRUE(reposTitle);
+    EXPECT_EQ(reposTitle->text(), u"Only for repos"_qs);
+    EXPECT_TRUE(reposTitle->isVisibleTo(&editor));
+    editor.defaultBox()->setChecked(false);
+    EXPECT_FALSE(reposTitle->isVisibleTo(&editor)) << "the title goes with its field";
+    editor.defaultBox()->setChecked(true);
     ASSERT_EQ(editor.skillBoxes().size(), 1);
     editor.skillBoxes().first()->setChecked(true);
     EXPECT_EQ(editor.form().skills, QSet<QString>{u"triage"_qs});

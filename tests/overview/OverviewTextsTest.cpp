@@ -78,6 +78,11 @@ TEST(OverviewTextTest, RatesAndSharesFollowTheLocale)
     EXPECT_EQ(overviewtext::percentText(0.125, english), QStringLiteral("12%")) << "a tie goes to the even number";
     EXPECT_EQ(overviewtext::percentText(0.135, english), QStringLiteral("14%"));
     EXPECT_EQ(overviewtext::percentText(1, english), QStringLiteral("100%"));
+    // Zero is a rate, not a missing one; rates outside 0…1 are written as they are, grouped.
+    EXPECT_EQ(overviewtext::percentText(0, english), QStringLiteral("0%"));
+    EXPECT_EQ(overviewtext::percentText(1.5, english), QStringLiteral("150%"));
+    EXPECT_EQ(overviewtext::percentText(-0.25, english), QStringLiteral("-25%"));
+    EXPECT_EQ(overviewtext::percentText(123.45, english), QStringLiteral("12,345%"));
 }
 
 TEST(OverviewTextTest, WindowTitlesNoticesAndCaptions)

@@ -54,6 +54,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -110,6 +111,7 @@ public:
         connect(model, &QAbstractItemModel::modelReset, this, [this] {
             m_measured.clear();
             m_advances.clear();
+            m_digitAdvances.clear();
             m_geometry.clear();
         });
         m_viewport->installEventFilter(this);
@@ -125,12 +127,12 @@ public:
         auto measured = m_measured.constFind(key);
         if (measured == m_measured.cend()) {
             const QSize full = QStyledItemDelegate::sizeHint(option, index);
-            const int text = index.column() == BoardChecksModel::Title ? full.width() : advance(option.font, index);
+            const int text = index.column() == BoardChecksModel::Title ? full.width() : advance(cellFont(option, index.column()), index);
             measured = m_measured.insert(key, Measured{full.width() - text, full.height()});
         }
         if (index.column() == BoardChecksModel::Title)
             return {0, measured->height};
-        return {advance(option.font, index) + measured->besidesText, measured->height};
+        return {advance(cellFont(option, index.column()), index) + measured->besidesText, measured->height};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -159,7 +161,11 @@ public:
         if (text.isEmpty())
             return;
         const QRect room = at.text.translated(option.rect.topLeft());
-        drawText(*painter, option.font, pen, room, option.displayAlignment, option.textElideMode, option.fontMetrics, text);
+        if (BoardChecksModel::digits(index.column())) {
+            const QFont &font = cellFont(option, index.column());
+            drawText(*painter, font, pen, room, option.displayAlignment, option.textElideMode, *m_digitsMetrics, text);
+        } else
+            drawText(*painter, option.font, pen, room, option.displayAlignment, option.textElideMode, option.fontMetrics, text);
     }
 
 protected:
@@ -260,11 +266,13 @@ private:
         painter.save();
         painter.setFont(font);
         painter.setPen(pen);
-        if (!fits || (alignment & (Qt::AlignRight | Qt::AlignHCenter))) {
+        if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
             keptext::draw(painter, room, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, text, fits ? Qt::ElideNone : elide);
         } else {
+            // The sum of advances is a pixel generous: a text it says may not fit is cut only when
+            // it truly does not, and stands on the same baseline either way.
             keptext::drawOnBaseline(painter, QPoint(room.left(), room.top() + (room.height() - metrics.height()) / 2 + metrics.ascent()),
-                                    text);
+                                    fits ? text : metrics.elidedText(text, elide, room.width()));
         }
         painter.restore();
     }
@@ -322,11 +330,13 @@ private:
 
     int textAdvance(const QFont &font, const QString &text) const
     {
+        // Each family its own advances: the columns of digits are in the monospaced one.
+        QHash<QChar, qreal> &advances = font.families().value(0) == m_monospaced ? m_digitAdvances : m_advances;
         qreal sum = 0;
         for (const QChar c : text) {
-            auto kept = m_advances.constFind(c);
-            if (kept == m_advances.cend())
-                kept = m_advances.insert(c, QFontMetricsF(font).horizontalAdvance(c));
+            auto kept = advances.constFind(c);
+            if (kept == advances.cend())
+                kept = advances.insert(c, QFontMetricsF(font).horizontalAdvance(c));
             sum += *kept;
         }
         return int(std::ceil(sum)) + 1;
@@ -337,8 +347,28 @@ private:
         int besidesText = 0;
         int height = 0;
     };
+    //! The cell's font: the list's, in the monospaced family for the columns of digits (kept for the
+    //! list's font it was made from, with its metrics).
+    const QFont &cellFont(const QStyleOptionViewItem &option, int column) const
+    {
+        if (!BoardChecksModel::digits(column))
+            return option.font;
+        if (!m_digitsMetrics || m_digitsFrom != option.font) {
+            m_digitsFrom = option.font;
+            m_digits = kit::withMonospacedDigits(option.font);
+            m_digitsMetrics.emplace(m_digits);
+            m_digitAdvances.clear();
+        }
+        return m_digits;
+    }
+
     mutable QHash<int, Measured> m_measured;
     mutable QHash<QChar, qreal> m_advances;
+    const QString m_monospaced = theme::monospacedFamily();
+    mutable QFont m_digitsFrom;
+    mutable QFont m_digits;
+    mutable std::optional<QFontMetrics> m_digitsMetrics;
+    mutable QHash<QChar, qreal> m_digitAdvances;
 };
 
 } // namespace
@@ -516,6 +546,9 @@ QVariant BoardChecksModel::data(const QModelIndex &index, int role) const
         return m_unticked.contains(boardchecks::tickKey(m_groups.at(group).flag, *issue)) ? Qt::Unchecked : Qt::Checked;
     if (role == Qt::ForegroundRole && secondary(index.column()))
         return theme::color(ThemeColor::TextSecondary);
+    // Only the family: the size and weight stay the list's.
+    if (role == Qt::FontRole && digits(index.column()))
+        return kit::withMonospacedDigits(QFont());
     if (role != Qt::DisplayRole)
         return {};
     const qsizetype row = index.row();

@@ -46,6 +46,8 @@ public:
 
     //! Whether a column's texts are in the secondary text colour (all but the title).
     static bool secondary(int column) { return column != Title; }
+    //! The reference and the time in status are set in digits of one width, so that they line up.
+    static bool digits(int column) { return column == Issue || column == TimeInStatus; }
 
     //! The check of a header row, or none.
     std::optional<IssueSignals::Flag> checkAt(const QModelIndex &index) const;

@@ -9,11 +9,14 @@
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 void FieldViewPage::toolbarMenusChanged()
 {
@@ -180,6 +183,20 @@ void FieldViewPage::fillFieldsMenu(QMenu *fields)
     }
 }
 
+namespace {
+
+// A filter's chip sits on the same capsule as the search field beside it.
+class FilterCapsule final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { kit::paintSearchCapsule(this); }
+};
+
+} // namespace
+
 void FieldViewPage::rebuildFilterBar()
 {
     const FieldView view = *m_view;
@@ -211,19 +228,37 @@ void FieldViewPage::rebuildFilterBar()
             chip->deleteLater();
         m_otherChips.clear();
         for (const FieldFilter &filter : others) {
-            auto *chip = new QWidget(this);
+            auto *chip = new FilterCapsule(this);
             auto *line = new QHBoxLayout(chip);
             line->setContentsMargins(8, 3, 8, 3);
             line->setSpacing(4);
             const QString names = fieldviewpage::otherFilterNames(filter);
-            auto *open = new QPushButton(kit::buttonText(kit::outsideName(filter.key.label()) + u' ' + kit::outsideName(names)), chip);
+            // The key in the secondary colour, then what it accepts: two labels on one flat button.
+            auto *open = new QPushButton(chip);
             open->setFlat(true);
+            auto *said = new QHBoxLayout(open);
+            said->setContentsMargins(0, 0, 0, 0);
+            said->setSpacing(4);
+            // A button sizes itself by its own text, which it has none of: its labels size it.
+            said->setSizeConstraint(QLayout::SetFixedSize);
+            for (const auto &[text, color] : {std::pair{filter.key.label(), ThemeColor::TextSecondary},
+                                              std::pair{names, ThemeColor::TextPrimary}}) {
+                if (text.isEmpty())
+                    continue;
+                QLabel *part = kit::label(kit::outsideName(text), TextStyle::Caption, color, open);
+                part->setAttribute(Qt::WA_TransparentForMouseEvents);
+                said->addWidget(part);
+            }
+            open->setAccessibleName(filter.key.label() + u' ' + names);
             open->setToolTip(QStringLiteral("Only issues where ") + filter.key.label() + QStringLiteral(" is ") + names
                              + QStringLiteral(". Click to change."));
             connect(open, &QPushButton::clicked, this, [this] { editView(); });
             line->addWidget(open);
             auto *remove = new QToolButton(chip);
-            remove->setIcon(Symbols::icon(u"xmark"));
+            remove->setAutoRaise(true);
+            const int mark = QFontMetrics(theme::font(TextStyle::Caption2)).height();
+            remove->setIconSize(QSize(mark, mark));
+            remove->setIcon(Symbols::icon(u"xmark", theme::color(ThemeColor::TextSecondary)));
             remove->setToolTip(QStringLiteral("Remove this filter"));
             // The view as it is at the click: the chip stays through picks that leave it as it is.
             connect(remove, &QToolButton::clicked, this, [this, id = filter.id] {
