@@ -229,11 +229,15 @@ TEST_F(CategoriseMenuTest, UnderLabelTrackingAChoiceWaitsInThePrompt)
 
 TEST_F(CategoriseMenuTest, AnIssuesInvestmentSectionShowsItsCategoryUnlessABoardFieldHoldsIt)
 {
-    setIssues({record(QStringLiteral("I_1"), 1, 3, {}, {QStringLiteral("bug")})});
     const IssueReference reference{acme, QStringLiteral("I_1"), 1, QStringLiteral("Issue 1"), QStringLiteral("acme/api"), {}};
     // No investment settings at all: the default categories, chosen in Dovrin.
     IssueInvestmentSection section(m_configs, m_issues, m_auth, reference, nullptr);
+    EXPECT_TRUE(section.isHidden()) << "nothing to choose for an issue the history does not hold yet";
+    setIssues({record(QStringLiteral("I_1"), 1, 3, {}, {QStringLiteral("bug")})});
     EXPECT_FALSE(section.isHidden());
+    const auto *label = section.findChild<QLabel *>(QStringLiteral("investmentCategoryLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), u"Investment category");
     EXPECT_EQ(section.categoryButton()->text(), QStringLiteral("Use Rules"));
     ASSERT_NE(section.prompt(), nullptr) << "its own prompt where none is given";
     Q_EMIT section.menu()->aboutToShow();
