@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -39,6 +40,58 @@ QString layoutSymbol(BoardView::Layout layout)
     }
     return QStringLiteral("tablecells");
 }
+
+// A saved view's tab: its layout's symbol and name, padded 10 by 5; the chosen one in primary text
+// on a light wash of the accent, the others in secondary text on nothing. The whole padded tab
+// takes the click.
+class ViewTab final : public QToolButton
+{
+public:
+    ViewTab(const QString &name, const QString &symbol, QWidget *parent)
+        : QToolButton(parent), m_symbol(symbol)
+    {
+        setText(name);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(theme::font(TextStyle::Body));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {horizontal * 2 + iconSide + gap + metrics.horizontalAdvance(text()),
+                vertical * 2 + std::max(iconSide, metrics.height())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            QColor wash = theme::color(ThemeColor::Accent);
+            wash.setAlphaF(0.18f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(wash);
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        const QColor ink = theme::color(isChecked() ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
+        const QRect inner = rect().adjusted(horizontal, vertical, -horizontal, -vertical);
+        const QRect symbol(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide);
+        Symbols::icon(m_symbol, ink).paint(&painter, symbol);
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(inner.adjusted(iconSide + gap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static constexpr int horizontal = 10;
+    static constexpr int vertical = 5;
+    static constexpr int iconSide = 16;
+    static constexpr int gap = 5;
+    QString m_symbol;
+};
 
 QToolButton *menuButton(QWidget *parent)
 {
@@ -199,6 +252,10 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     controls->addWidget(m_filter, 1);
     m_reset = new QPushButton(QStringLiteral("Reset"), header);
     controls->addWidget(m_reset);
+    // The layout picker's segments sit side by side, joined, as one control.
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    controls->addLayout(segments);
     auto *layoutGroup = new QButtonGroup(header);
     const std::pair<BoardPageModel::Mode, std::pair<const char *, const char *>> modes[] = {
         {BoardPageModel::Mode::Table, {"Table", "tablecells"}},
@@ -212,7 +269,7 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setCheckable(true);
         layoutGroup->addButton(button);
-        controls->addWidget(button);
+        segments->addWidget(button);
         m_layouts.append(button);
         const BoardPageModel::Mode chosen = mode;
         connect(button, &QToolButton::clicked, this, [this, chosen] { m_model->setMode(chosen); });
@@ -446,12 +503,7 @@ void ProjectBoardView::rebuildTabs()
         m_tabs.clear();
         m_tabIDs = ids;
         for (const BoardView &view : board->views) {
-            auto *tab = new QToolButton(m_tabRow);
-            tab->setText(view.name);
-            tab->setIcon(Symbols::icon(layoutSymbol(view.layout)));
-            tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            tab->setAutoRaise(true);
-            tab->setCheckable(true);
+            auto *tab = new ViewTab(view.name, layoutSymbol(view.layout), m_tabRow);
             const QString id = view.id;
             connect(tab, &QToolButton::clicked, this, [this, id] {
                 const Board *shown = m_model->board();
@@ -472,7 +524,6 @@ void ProjectBoardView::rebuildTabs()
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
         const bool current = m_model->viewID() == m_tabIDs.at(i);
         m_tabs.at(i)->setChecked(current);
-        kit::setTextColor(m_tabs.at(i), current ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
     }
 }
 

@@ -76,6 +76,20 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     ASSERT_EQ(page.tabs().size(), page.model().board()->views.size());
     EXPECT_TRUE(page.tabs().first()->isChecked());
     EXPECT_FALSE(page.tabs().at(1)->isChecked());
+    // The chosen tab sits on a wash of the accent; the others on nothing. A pixel inside the
+    // padding, clear of the symbol and the name.
+    const auto washAt = [](QToolButton *tab) { return tab->grab().toImage().pixelColor(tab->width() / 2, 2); };
+    QColor wash = theme::color(ThemeColor::Accent);
+    wash.setAlphaF(0.18f);
+    const QColor behind = washAt(page.tabs().at(1));
+    const QColor chosen = washAt(page.tabs().first());
+    const auto blended = [&](double accent, double ground) { return accent * 0.18 + ground * 0.82; };
+    EXPECT_NEAR(chosen.redF(), blended(wash.redF(), behind.redF()), 0.02);
+    EXPECT_NEAR(chosen.greenF(), blended(wash.greenF(), behind.greenF()), 0.02);
+    EXPECT_NEAR(chosen.blueF(), blended(wash.blueF(), behind.blueF()), 0.02);
+    const QFontMetrics metrics(page.tabs().first()->font());
+    EXPECT_EQ(page.tabs().first()->sizeHint().width(),
+              20 + 16 + 5 + metrics.horizontalAdvance(page.model().board()->views.first().name));
     EXPECT_EQ(page.columnMenuButton()->text(), QStringLiteral("Columns: Status"));
     EXPECT_FALSE(page.columnMenuButton()->isHidden());
     EXPECT_TRUE(page.resetButton()->isHidden());
