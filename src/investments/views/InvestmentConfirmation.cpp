@@ -308,7 +308,9 @@ void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidg
         }
         if (!prompt.pending() || *showing)
             return;
-        auto *sheet = new InvestmentConfirmation(*prompt.pending(), auth, issues, parent);
+        // Over the window, not the widget that asked: a panel made again while the writes run (its
+        // issue changed by them) takes the prompt with it, and the run and its summary must stay.
+        auto *sheet = new InvestmentConfirmation(*prompt.pending(), auth, issues, parent->window());
         sheet->setProperty("batch", prompt.pending()->id);
         *showing = sheet;
         QObject::connect(sheet, &QDialog::finished, &prompt, [&prompt, sheet, showing] {
@@ -316,8 +318,9 @@ void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidg
                 showing->clear();
                 prompt.clear();
             }
-            sheet->deleteLater();
         });
+        // Gone once closed, also when the prompt went before it.
+        QObject::connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
         sheet->open();
     });
 }

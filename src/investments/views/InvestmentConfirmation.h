@@ -75,8 +75,9 @@ private:
 
 namespace investmentprompthost {
 
-//! Shows the confirmation whenever `prompt` gets a batch (a new one replaces the one showing), and
-//! clears the batch when it closes.
+//! Shows the confirmation, over the window `parent` is in, whenever `prompt` gets a batch (a new one
+//! replaces the one showing), and clears the batch when it closes. The sheet outlives `parent` and
+//! the prompt: a run under way goes on to its summary.
 void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidget *parent);
 
 } // namespace investmentprompthost
