@@ -413,6 +413,8 @@ void ProjectBoardView::openItem(const BoardItem &item)
     }
     if (m_navigate)
         m_navigate(*selection);
+    else if (m_openWindow)
+        m_openWindow(*selection);
     else if (m_openUrl && item.url)
         m_openUrl(item.url->toUrl());
 }

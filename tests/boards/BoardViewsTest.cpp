@@ -137,6 +137,35 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     EXPECT_FALSE(page.tabs().first()->isChecked());
 }
 
+// Without a page stack around it, an issue opens in a window of its own, not on GitHub.
+TEST_F(BoardViewsTest, WithoutAPageStackAnIssueOpensInItsWindow)
+{
+    QList<DetailSelection> windows;
+    QList<QUrl> browsed;
+    ProjectBoardView page(m_store, m_avatars, acme, 1, {}, [&browsed](const QUrl &url) { browsed.append(url); });
+    page.setOpenWindow([&windows](const DetailSelection &selection) { windows.append(selection); });
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page.model().viewID().has_value() && page.area() == ProjectBoardView::Area::List && !page.model().isLoading();
+    }, waitMs));
+    page.layoutButtons().at(0)->click();
+    int itemRow = -1;
+    for (int row = 0; row < page.model().rowCount() && itemRow < 0; ++row) {
+        const BoardItem *item = page.model().itemAt(page.model().index(row));
+        if (item && item->kind == BoardItem::Kind::Issue && item->contentID)
+            itemRow = row;
+    }
+    ASSERT_GE(itemRow, 0);
+    const QString id = *page.model().itemAt(page.model().index(itemRow))->contentID;
+    clickRow(page.list(), itemRow);
+    ASSERT_EQ(windows.size(), 1);
+    const auto *issue = windows.first().as<IssueReferenceSelection>();
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->reference.id, id);
+    EXPECT_TRUE(browsed.isEmpty());
+}
+
 namespace {
 
 //! A list's rows as any painted list measures them: by their texts.
