@@ -40,6 +40,17 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.width() * 2 / 3, rect.center().y()));
     }
 
+    //! The first row of the page's list that is an issue with its content id; -1 when none is.
+    static int firstIssueRow(ProjectBoardView &page)
+    {
+        for (int row = 0; row < page.model().rowCount(); ++row) {
+            const BoardItem *item = page.model().itemAt(page.model().index(row));
+            if (item && item->kind == BoardItem::Kind::Issue && item->contentID)
+                return row;
+        }
+        return -1;
+    }
+
     AvatarCache m_avatars;
 };
 
@@ -108,14 +119,7 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     EXPECT_EQ(page.groupMenuButton()->text(), QStringLiteral("Group: Status"));
 
     // The first item row under the first heading opens its issue or pull request as a page.
-    int itemRow = -1;
-    for (int row = 0; row < page.model().rowCount(); ++row) {
-        const BoardItem *item = page.model().itemAt(page.model().index(row));
-        if (item && item->kind == BoardItem::Kind::Issue && item->contentID) {
-            itemRow = row;
-            break;
-        }
-    }
+    const int itemRow = firstIssueRow(page);
     ASSERT_GE(itemRow, 1);
     const BoardItem item = *page.model().itemAt(page.model().index(itemRow));
     clickRow(page.list(), itemRow);
@@ -150,12 +154,7 @@ TEST_F(BoardViewsTest, WithoutAPageStackAnIssueOpensInItsWindow)
         return page.model().viewID().has_value() && page.area() == ProjectBoardView::Area::List && !page.model().isLoading();
     }, waitMs));
     page.layoutButtons().at(0)->click();
-    int itemRow = -1;
-    for (int row = 0; row < page.model().rowCount() && itemRow < 0; ++row) {
-        const BoardItem *item = page.model().itemAt(page.model().index(row));
-        if (item && item->kind == BoardItem::Kind::Issue && item->contentID)
-            itemRow = row;
-    }
+    const int itemRow = firstIssueRow(page);
     ASSERT_GE(itemRow, 0);
     const QString id = *page.model().itemAt(page.model().index(itemRow))->contentID;
     clickRow(page.list(), itemRow);
