@@ -212,6 +212,7 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
+    m_title->setObjectName(QStringLiteral("boardTitle"));
     titleRow->addWidget(m_title);
     m_spinner = new Spinner(16, header);
     titleRow->addWidget(m_spinner);
@@ -355,7 +356,7 @@ ProjectBoardView::Area ProjectBoardView::area() const
 
 QString ProjectBoardView::titleText() const
 {
-    return m_title->text();
+    return m_title->name().value_or(QString());
 }
 
 QString ProjectBoardView::countText() const
@@ -442,7 +443,10 @@ void ProjectBoardView::changed()
     }
     m_content->setCurrentIndex(BoardPage);
     const Board *board = m_model->board();
-    m_title->setText(board->title);
+    // The board's own title: cut with "…" where the row has no room, whole on hover, so a long
+    // one never widens the page.
+    if (m_title->name() != board->title)
+        m_title->setName(board->title);
     m_spinner->setVisible(m_model->isLoading());
     m_count->setText(m_model->countText());
     m_link->setToolTip(m_model->webUrl().toString());

@@ -80,6 +80,10 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     }, waitMs));
     EXPECT_EQ(page.shown(), ProjectBoardView::Shown::Board);
     EXPECT_EQ(page.titleText(), page.model().board()->title);
+    // However long the title, it asks for no more than an ellipsis: the page never widens for it.
+    const auto *title = page.findChild<QLabel *>(QStringLiteral("boardTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_LE(title->minimumSizeHint().width(), title->fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 2);
     EXPECT_EQ(page.countText(), page.model().countText());
     const auto *count = page.findChild<QLabel *>(QStringLiteral("boardItemCount"));
     ASSERT_TRUE(count);
