@@ -382,7 +382,7 @@ TEST_F(InvestmentTriageSimTest, TheListFollowsTheRowWrittenNext)
     for (int i = 1; i <= 30; ++i) {
         InvestmentChange change;
         change.issue = record(QStringLiteral("I_%1").arg(i), i, 3);
-        change.issue.title = QStringLiteral("Issue %1").arg(i);
+        change.issue.title = QStringLiteral("Issue %1 ").arg(i) + QString(i == 1 ? 300 : 0, u'x');
         changes.append(change);
     }
     // Nothing is sent under in-app tracking, so every row is done at once and the list still moves.
@@ -394,6 +394,13 @@ TEST_F(InvestmentTriageSimTest, TheListFollowsTheRowWrittenNext)
     const auto *list = confirmation.findChild<QScrollArea *>(QStringLiteral("investmentWriteList"));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    // A long title is cut to the sheet's width rather than making the list scroll sideways.
+    EXPECT_EQ(confirmation.width(), 560);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const auto *longTitle = confirmation.findChild<QLabel *>(QStringLiteral("investmentWriteIssue"));
+    ASSERT_NE(longTitle, nullptr);
+    EXPECT_TRUE(longTitle->text().contains(u'\u2026'));
+    EXPECT_EQ(longTitle->toolTip(), changes.first().issue.title);
     async::runToCompletion(confirmation.apply());
 
     const QList<kit::SymbolView *> marks = confirmation.findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));

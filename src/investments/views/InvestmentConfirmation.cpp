@@ -116,11 +116,16 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
         row->addWidget(markBox, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(kit::label(change.issue.title, TextStyle::Body, ThemeColor::TextPrimary, list));
-        texts->addWidget(kit::label(change.issue.repo + u'#' + QString::number(change.issue.number) + QStringLiteral(" \u00b7 ")
-                                        + change.describe(m_pending.tracking),
-                                    TextStyle::Caption, ThemeColor::TextSecondary, list));
-        auto *failure = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, list);
+        // One line each, cut with "…" and whole on hover: a long title never widens the sheet.
+        auto *issueTitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, list);
+        issueTitle->setObjectName(QStringLiteral("investmentWriteIssue"));
+        issueTitle->setName(change.issue.title);
+        texts->addWidget(issueTitle);
+        auto *detail = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, list);
+        detail->setName(change.issue.repo + u'#' + QString::number(change.issue.number) + QStringLiteral(" \u00b7 ")
+                        + change.describe(m_pending.tracking));
+        texts->addWidget(detail);
+        auto *failure = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, list)->wrapping();
         failure->setObjectName(QStringLiteral("investmentWriteFailure"));
         failure->hide();
         texts->addWidget(failure);
