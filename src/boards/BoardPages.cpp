@@ -18,6 +18,10 @@ void boardviews::registerPages(Shell &context)
                                                                    project, environment.navigate,
                                                                    [](const QUrl &url) { desktop::openUrl(url); }, parent);
                                  view->setWindowId(environment.windowId);
+                                 if (const auto elsewhere = environment.openElsewhere; elsewhere && elsewhere->open)
+                                     view->setOpenWindow([open = elsewhere->open](const DetailSelection &selection) {
+                                         open(selection, OpenPlacement::Window);
+                                     });
                                  view->setAddOpenElsewhere(environment.addOpenElsewhere);
                                  return view;
                              }

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -39,6 +40,58 @@ QString layoutSymbol(BoardView::Layout layout)
     }
     return QStringLiteral("tablecells");
 }
+
+// A saved view's tab: its layout's symbol and name, padded 10 by 5; the chosen one in primary text
+// on a light wash of the accent, the others in secondary text on nothing. The whole padded tab
+// takes the click.
+class ViewTab final : public QToolButton
+{
+public:
+    ViewTab(const QString &name, const QString &symbol, QWidget *parent)
+        : QToolButton(parent), m_symbol(symbol)
+    {
+        setText(name);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(theme::font(TextStyle::Body));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {horizontal * 2 + iconSide + gap + metrics.horizontalAdvance(text()),
+                vertical * 2 + std::max(iconSide, metrics.height())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            QColor wash = theme::color(ThemeColor::Accent);
+            wash.setAlphaF(0.18f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(wash);
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        const QColor ink = theme::color(isChecked() ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
+        const QRect inner = rect().adjusted(horizontal, vertical, -horizontal, -vertical);
+        const QRect symbol(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide);
+        Symbols::icon(m_symbol, ink).paint(&painter, symbol);
+        painter.setPen(ink);
+        painter.setFont(font());
+        painter.drawText(inner.adjusted(iconSide + gap, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    static constexpr int horizontal = 10;
+    static constexpr int vertical = 5;
+    static constexpr int iconSide = 16;
+    static constexpr int gap = 5;
+    QString m_symbol;
+};
 
 QToolButton *menuButton(QWidget *parent)
 {
@@ -159,6 +212,7 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     QFont titleFont = m_title->font();
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
+    m_title->setObjectName(QStringLiteral("boardTitle"));
     titleRow->addWidget(m_title);
     m_spinner = new Spinner(16, header);
     titleRow->addWidget(m_spinner);
@@ -199,6 +253,10 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     controls->addWidget(m_filter, 1);
     m_reset = new QPushButton(QStringLiteral("Reset"), header);
     controls->addWidget(m_reset);
+    // The layout picker's segments sit side by side, joined, as one control.
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    controls->addLayout(segments);
     auto *layoutGroup = new QButtonGroup(header);
     const std::pair<BoardPageModel::Mode, std::pair<const char *, const char *>> modes[] = {
         {BoardPageModel::Mode::Table, {"Table", "tablecells"}},
@@ -212,7 +270,7 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setCheckable(true);
         layoutGroup->addButton(button);
-        controls->addWidget(button);
+        segments->addWidget(button);
         m_layouts.append(button);
         const BoardPageModel::Mode chosen = mode;
         connect(button, &QToolButton::clicked, this, [this, chosen] { m_model->setMode(chosen); });
@@ -298,7 +356,7 @@ ProjectBoardView::Area ProjectBoardView::area() const
 
 QString ProjectBoardView::titleText() const
 {
-    return m_title->text();
+    return m_title->name().value_or(QString());
 }
 
 QString ProjectBoardView::countText() const
@@ -356,6 +414,8 @@ void ProjectBoardView::openItem(const BoardItem &item)
     }
     if (m_navigate)
         m_navigate(*selection);
+    else if (m_openWindow)
+        m_openWindow(*selection);
     else if (m_openUrl && item.url)
         m_openUrl(item.url->toUrl());
 }
@@ -383,7 +443,10 @@ void ProjectBoardView::changed()
     }
     m_content->setCurrentIndex(BoardPage);
     const Board *board = m_model->board();
-    m_title->setText(board->title);
+    // The board's own title: cut with "…" where the row has no room, whole on hover, so a long
+    // one never widens the page.
+    if (m_title->name() != board->title)
+        m_title->setName(board->title);
     m_spinner->setVisible(m_model->isLoading());
     m_count->setText(m_model->countText());
     m_link->setToolTip(m_model->webUrl().toString());
@@ -446,12 +509,7 @@ void ProjectBoardView::rebuildTabs()
         m_tabs.clear();
         m_tabIDs = ids;
         for (const BoardView &view : board->views) {
-            auto *tab = new QToolButton(m_tabRow);
-            tab->setText(view.name);
-            tab->setIcon(Symbols::icon(layoutSymbol(view.layout)));
-            tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            tab->setAutoRaise(true);
-            tab->setCheckable(true);
+            auto *tab = new ViewTab(view.name, layoutSymbol(view.layout), m_tabRow);
             const QString id = view.id;
             connect(tab, &QToolButton::clicked, this, [this, id] {
                 const Board *shown = m_model->board();
@@ -472,7 +530,6 @@ void ProjectBoardView::rebuildTabs()
     for (qsizetype i = 0; i < m_tabs.size(); ++i) {
         const bool current = m_model->viewID() == m_tabIDs.at(i);
         m_tabs.at(i)->setChecked(current);
-        kit::setTextColor(m_tabs.at(i), current ? ThemeColor::TextPrimary : ThemeColor::TextSecondary);
     }
 }
 

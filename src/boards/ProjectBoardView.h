@@ -115,6 +115,9 @@ public:
     //! Set once at start-up by the module that draws the layouts.
     static void setLayoutPanes(BoardLayoutPanes panes);
     //! The window the page is in (its window-scoped preferences).
+    //! Where an issue or pull request opens when there is no page stack to push it on: its own
+    //! window. Unset: its page on GitHub.
+    void setOpenWindow(Navigate openWindow) { m_openWindow = std::move(openWindow); }
     void setWindowId(const QString &windowId) { m_windowId = windowId; }
     //! How the layouts' rows and cards offer their item in a new tab or window; unset: they don't.
     void setAddOpenElsewhere(std::function<void(QMenu &menu, const DetailSelection &destination)> add)
@@ -136,6 +139,7 @@ private:
     BoardPageModel *m_model = nullptr;
     QString m_org;
     Navigate m_navigate;
+    Navigate m_openWindow;
     OpenUrl m_openUrl;
     QStackedWidget *m_content = nullptr;
     QStackedWidget *m_area = nullptr;

@@ -3,10 +3,10 @@
 #include "harness/HarnessEditorParts.h"
 #include "harness/HarnessSettings.h"
 #include "org/OrgConfigStore.h"
+#include "platform/Theme.h"
 #include "ui/Kit.h"
 
 #include <QButtonGroup>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +27,10 @@ HarnessAuthoringSection::HarnessAuthoringSection(OrgConfigStore &configs, QStrin
     column->addWidget(kit::label(QStringLiteral("Drafting with Claude"), TextStyle::Headline, ThemeColor::TextPrimary, this));
     auto *picker = new QHBoxLayout;
     picker->addWidget(kit::label(QStringLiteral("For"), TextStyle::Body, ThemeColor::TextPrimary, this));
+    // The kinds' segments sit side by side, joined, as one control.
+    auto *segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    picker->addLayout(segments);
     m_kinds = new QButtonGroup(this);
     m_kinds->setExclusive(true);
     for (const HarnessKind kind : harness::allKinds) {
@@ -34,12 +38,13 @@ HarnessAuthoringSection::HarnessAuthoringSection(OrgConfigStore &configs, QStrin
         segment->setCheckable(true);
         segment->setChecked(kind == m_kind);
         m_kinds->addButton(segment, int(kind));
-        picker->addWidget(segment);
+        segments->addWidget(segment);
     }
     picker->addStretch(1);
     column->addLayout(picker);
     m_text = new QPlainTextEdit(this);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont mono = theme::font(TextStyle::Monospaced);
+    mono.setPixelSize(theme::textSize(TextStyle::Callout));
     m_text->setFont(mono);
     m_text->setMinimumHeight(200);
     column->addWidget(m_text);

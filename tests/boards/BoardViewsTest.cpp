@@ -40,6 +40,17 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.width() * 2 / 3, rect.center().y()));
     }
 
+    //! The first row of the page's list that is an issue with its content id; -1 when none is.
+    static int firstIssueRow(ProjectBoardView &page)
+    {
+        for (int row = 0; row < page.model().rowCount(); ++row) {
+            const BoardItem *item = page.model().itemAt(page.model().index(row));
+            if (item && item->kind == BoardItem::Kind::Issue && item->contentID)
+                return row;
+        }
+        return -1;
+    }
+
     AvatarCache m_avatars;
 };
 
@@ -69,6 +80,10 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     }, waitMs));
     EXPECT_EQ(page.shown(), ProjectBoardView::Shown::Board);
     EXPECT_EQ(page.titleText(), page.model().board()->title);
+    // However long the title, it asks for no more than an ellipsis: the page never widens for it.
+    const auto *title = page.findChild<QLabel *>(QStringLiteral("boardTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_LE(title->minimumSizeHint().width(), title->fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 2);
     EXPECT_EQ(page.countText(), page.model().countText());
     const auto *count = page.findChild<QLabel *>(QStringLiteral("boardItemCount"));
     ASSERT_TRUE(count);
@@ -76,6 +91,20 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     ASSERT_EQ(page.tabs().size(), page.model().board()->views.size());
     EXPECT_TRUE(page.tabs().first()->isChecked());
     EXPECT_FALSE(page.tabs().at(1)->isChecked());
+    // The chosen tab sits on a wash of the accent; the others on nothing. A pixel inside the
+    // padding, clear of the symbol and the name.
+    const auto washAt = [](QToolButton *tab) { return tab->grab().toImage().pixelColor(tab->width() / 2, 2); };
+    QColor wash = theme::color(ThemeColor::Accent);
+    wash.setAlphaF(0.18f);
+    const QColor behind = washAt(page.tabs().at(1));
+    const QColor chosen = washAt(page.tabs().first());
+    const auto blended = [&](double accent, double ground) { return accent * 0.18 + ground * 0.82; };
+    EXPECT_NEAR(chosen.redF(), blended(wash.redF(), behind.redF()), 0.02);
+    EXPECT_NEAR(chosen.greenF(), blended(wash.greenF(), behind.greenF()), 0.02);
+    EXPECT_NEAR(chosen.blueF(), blended(wash.blueF(), behind.blueF()), 0.02);
+    const QFontMetrics metrics(page.tabs().first()->font());
+    EXPECT_EQ(page.tabs().first()->sizeHint().width(),
+              20 + 16 + 5 + metrics.horizontalAdvance(page.model().board()->views.first().name));
     EXPECT_EQ(page.columnMenuButton()->text(), QStringLiteral("Columns: Status"));
     EXPECT_FALSE(page.columnMenuButton()->isHidden());
     EXPECT_TRUE(page.resetButton()->isHidden());
@@ -94,14 +123,7 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     EXPECT_EQ(page.groupMenuButton()->text(), QStringLiteral("Group: Status"));
 
     // The first item row under the first heading opens its issue or pull request as a page.
-    int itemRow = -1;
-    for (int row = 0; row < page.model().rowCount(); ++row) {
-        const BoardItem *item = page.model().itemAt(page.model().index(row));
-        if (item && item->kind == BoardItem::Kind::Issue && item->contentID) {
-            itemRow = row;
-            break;
-        }
-    }
+    const int itemRow = firstIssueRow(page);
     ASSERT_GE(itemRow, 1);
     const BoardItem item = *page.model().itemAt(page.model().index(itemRow));
     clickRow(page.list(), itemRow);
@@ -121,6 +143,30 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     EXPECT_EQ(page.model().viewID(), page.model().board()->views.at(1).id);
     EXPECT_TRUE(page.tabs().at(1)->isChecked());
     EXPECT_FALSE(page.tabs().first()->isChecked());
+}
+
+// Without a page stack around it, an issue opens in a window of its own, not on GitHub.
+TEST_F(BoardViewsTest, WithoutAPageStackAnIssueOpensInItsWindow)
+{
+    QList<DetailSelection> windows;
+    QList<QUrl> browsed;
+    ProjectBoardView page(m_store, m_avatars, acme, 1, {}, [&browsed](const QUrl &url) { browsed.append(url); });
+    page.setOpenWindow([&windows](const DetailSelection &selection) { windows.append(selection); });
+    page.resize(1200, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return page.model().viewID().has_value() && page.area() == ProjectBoardView::Area::List && !page.model().isLoading();
+    }, waitMs));
+    page.layoutButtons().at(0)->click();
+    const int itemRow = firstIssueRow(page);
+    ASSERT_GE(itemRow, 0);
+    const QString id = *page.model().itemAt(page.model().index(itemRow))->contentID;
+    clickRow(page.list(), itemRow);
+    ASSERT_EQ(windows.size(), 1);
+    const auto *issue = windows.first().as<IssueReferenceSelection>();
+    ASSERT_NE(issue, nullptr);
+    EXPECT_EQ(issue->reference.id, id);
+    EXPECT_TRUE(browsed.isEmpty());
 }
 
 namespace {

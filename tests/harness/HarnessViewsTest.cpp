@@ -51,6 +51,8 @@
 #include <QToolButton>
 #include <QMenu>
 
+#include "platform/Theme.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -795,6 +797,9 @@ TEST_F(HarnessViewsTest, TheDraftingInstructionsSectionSavesAndRestores)
     EXPECT_FALSE(section.saveButton()->isEnabled());
     EXPECT_FALSE(section.restoreButton()->isEnabled());
     EXPECT_EQ(section.statusText(), u"Dovrin's default"_qs);
+    // Written in a monospaced face at the callout size.
+    EXPECT_TRUE(theme::isMonospaced(section.editor()->font()));
+    EXPECT_EQ(section.editor()->font().pixelSize(), theme::textSize(TextStyle::Callout));
 
     section.editor()->setPlainText(u"\n\nOur own.\n"_qs);
     EXPECT_TRUE(section.saveButton()->isEnabled());

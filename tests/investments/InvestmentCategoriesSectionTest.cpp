@@ -229,11 +229,15 @@ TEST_F(CategoriseMenuTest, UnderLabelTrackingAChoiceWaitsInThePrompt)
 
 TEST_F(CategoriseMenuTest, AnIssuesInvestmentSectionShowsItsCategoryUnlessABoardFieldHoldsIt)
 {
-    setIssues({record(QStringLiteral("I_1"), 1, 3, {}, {QStringLiteral("bug")})});
     const IssueReference reference{acme, QStringLiteral("I_1"), 1, QStringLiteral("Issue 1"), QStringLiteral("acme/api"), {}};
     // No investment settings at all: the default categories, chosen in Dovrin.
     IssueInvestmentSection section(m_configs, m_issues, m_auth, reference, nullptr);
+    EXPECT_TRUE(section.isHidden()) << "nothing to choose for an issue the history does not hold yet";
+    setIssues({record(QStringLiteral("I_1"), 1, 3, {}, {QStringLiteral("bug")})});
     EXPECT_FALSE(section.isHidden());
+    const auto *label = section.findChild<QLabel *>(QStringLiteral("investmentCategoryLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), u"Investment category");
     EXPECT_EQ(section.categoryButton()->text(), QStringLiteral("Use Rules"));
     ASSERT_NE(section.prompt(), nullptr) << "its own prompt where none is given";
     Q_EMIT section.menu()->aboutToShow();
@@ -318,9 +322,39 @@ TEST_F(CategoriseMenuTest, ABatchOpensItsConfirmationWhichWaitsForTheSignIn)
     EXPECT_FALSE(prompt.pending());
 }
 
+// An issue's panel is made again when its issue changes, as a write does: the confirmation it
+// opened stays, over the window, to finish the run and show its summary.
+TEST_F(CategoriseMenuTest, TheConfirmationOutlivesTheSectionThatOpenedIt)
+{
+    investments::update(m_configs, acme, [](InvestmentConfig &c) {
+        c.tracking = InvestmentTracking::labels();
+        c.categories[0].githubValue = QStringLiteral("feature");
+    });
+    setIssues({record(QStringLiteral("I_1"), 1, 3)});
+    const IssueReference reference{acme, QStringLiteral("I_1"), 1, QStringLiteral("Issue 1"), QStringLiteral("acme/api"), {}};
+    QWidget window;
+    auto *panel = new QWidget(&window);
+    auto *section = new IssueInvestmentSection(m_configs, m_issues, m_auth, reference, nullptr, panel);
+    Q_EMIT section->menu()->aboutToShow();
+    for (QAction *action : section->menu()->actions())
+        if (action->text() == QStringLiteral("New things"))
+            action->trigger();
+    QPointer<InvestmentConfirmation> sheet = window.findChild<InvestmentConfirmation *>(QStringLiteral("investmentConfirmation"));
+    ASSERT_TRUE(sheet) << "the choice asks to be confirmed";
+    EXPECT_EQ(sheet->parentWidget(), &window);
+
+    delete panel;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(sheet) << "the sheet stays when the panel goes";
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
+}
+
 } // namespace
 
 #include <QDialog>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTimer>
 

@@ -15,7 +15,10 @@
 #include <QAbstractButton>
 #include <QJsonArray>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +288,18 @@ TEST_F(InvestmentTriageSimTest, EscapeWhileTheWritesRunStopsThemAndTheSheetStays
     sheet->findChild<QPushButton *>(QStringLiteral("investmentWriteConfirm"))->click();
     ASSERT_TRUE(sheet->isApplying());
 
+    // The footer counts the run: a bar out of the whole batch and "done of n" in digits of one width.
+    const auto *progress = sheet->findChild<QProgressBar *>(QStringLiteral("investmentWriteProgress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->width(), 160);
+    EXPECT_EQ(progress->maximum(), 2);
+    EXPECT_EQ(progress->value(), 0);
+    const auto *count = sheet->findChild<QLabel *>(QStringLiteral("investmentWriteCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), u"0 of 2");
+    EXPECT_EQ(count->font().families(), kit::withMonospacedDigits(QFont()).families());
+
     QTest::keyClick(sheet, Qt::Key_Escape);
     sheet->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -299,6 +314,8 @@ TEST_F(InvestmentTriageSimTest, EscapeWhileTheWritesRunStopsThemAndTheSheetStays
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && !sheet->isApplying(); }, 20000));
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(status->text(), u"Stopped: 1 updated, 1 not written.");
+    EXPECT_EQ(status->palette().color(status->foregroundRole()), theme::color(ThemeColor::TextSecondary));
+    EXPECT_FALSE(progress->isVisible());
     // The first write ended on GitHub; the second was never sent.
     const auto heldOnBoard = [&](const QString &issueId) -> std::optional<QString> {
         for (const ProjectItem &item : async::runToCompletion(projectitems::fetchProjectItems(api, issueId)))
@@ -353,7 +370,47 @@ TEST_F(InvestmentTriageSimTest, WrittenRowsShowTheGreenCheckmarkAndFailedOnesThe
     // GitHub's own sentence, which names the repository.
     EXPECT_TRUE(failures.at(1)->text().contains(u"acme/nowhere")) << failures.at(1)->text().toStdString();
     EXPECT_EQ(failures.at(1)->palette().color(failures.at(1)->foregroundRole()), theme::color(ThemeColor::Red));
-    EXPECT_EQ(confirmation.findChild<QLabel *>(QStringLiteral("investmentWriteStatus"))->text(), u"1 updated, 1 failed.");
+    const QLabel *status = confirmation.findChild<QLabel *>(QStringLiteral("investmentWriteStatus"));
+    EXPECT_EQ(status->text(), u"1 updated, 1 failed.");
+    EXPECT_EQ(status->palette().color(status->foregroundRole()), theme::color(ThemeColor::Red));
+}
+
+// A long batch keeps the row written next in the middle of the list as the run moves down it.
+TEST_F(InvestmentTriageSimTest, TheListFollowsTheRowWrittenNext)
+{
+    QList<InvestmentChange> changes;
+    for (int i = 1; i <= 30; ++i) {
+        InvestmentChange change;
+        change.issue = record(QStringLiteral("I_%1").arg(i), i, 3);
+        change.issue.title = QStringLiteral("Issue %1 ").arg(i) + QString(i == 1 ? 300 : 0, u'x');
+        changes.append(change);
+    }
+    // Nothing is sent under in-app tracking, so every row is done at once and the list still moves.
+    const InvestmentPrompt::Pending pending{QUuid::createUuid(), acme, InvestmentTracking::dovrin(), changes};
+    InvestmentConfirmation confirmation(pending, m_auth, m_issues, &m_window);
+    m_window.show();
+    confirmation.show();
+    QCoreApplication::processEvents();
+    const auto *list = confirmation.findChild<QScrollArea *>(QStringLiteral("investmentWriteList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    // A long title is cut to the sheet's width rather than making the list scroll sideways.
+    EXPECT_EQ(confirmation.width(), 560);
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const auto *longTitle = confirmation.findChild<QLabel *>(QStringLiteral("investmentWriteIssue"));
+    ASSERT_NE(longTitle, nullptr);
+    EXPECT_TRUE(longTitle->text().contains(u'\u2026'));
+    EXPECT_EQ(longTitle->toolTip(), changes.first().issue.title);
+    async::runToCompletion(confirmation.apply());
+
+    const QList<kit::SymbolView *> marks = confirmation.findChildren<kit::SymbolView *>(QStringLiteral("investmentWriteMark"));
+    ASSERT_EQ(marks.size(), 30);
+    const QWidget *last = marks.last()->parentWidget()->parentWidget();
+    // The last row cannot rise to the middle: the list ends with it in view.
+    const QRect shown(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << shown.y() << " in " << list->viewport()->height();
+    EXPECT_EQ(confirmation.findChild<QLabel *>(QStringLiteral("investmentWriteStatus"))->text(), u"All 30 updated on GitHub.");
 }
 
 } // namespace

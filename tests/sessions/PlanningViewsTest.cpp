@@ -154,6 +154,20 @@ TEST_F(PlanningViewsTest, OneHarnessStartsASessionWithTheTypedTopic)
     EXPECT_FALSE(shown->isVisible());
 }
 
+// A document deep in the harness: its path is cut to the sheet, which keeps its width.
+TEST_F(PlanningViewsTest, ALongStartingPathIsCutToTheSheet)
+{
+    harnesssettings::addHarness(configs, acme, u"acme/harness"_qs);
+    const QString path = u"plans/"_qs + QString(30, u'a') + u"/"_qs + QString(120, u'b') + u".md"_qs;
+    const auto shown = sheet(path, u"Deep"_qs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown->width(), 560);
+    EXPECT_EQ(shown->startingFromLabel()->path(), path);
+    EXPECT_TRUE(shown->startingFromLabel()->text().contains(u'\u2026'));
+    EXPECT_EQ(shown->startingFromLabel()->toolTip(), path);
+    EXPECT_LE(shown->startingFromLabel()->geometry().right(), shown->width());
+}
+
 TEST_F(PlanningViewsTest, ADocumentOfTheSecondHarnessPicksItUntilAnotherIsChosen)
 {
     for (const char *repo : {"acme/harness", "acme/infra", "acme/third"})
@@ -165,7 +179,7 @@ TEST_F(PlanningViewsTest, ADocumentOfTheSecondHarnessPicksItUntilAnotherIsChosen
         entries.append(shown->harnessPicker()->itemText(i));
     EXPECT_EQ(entries, (QStringList{u"acme/harness"_qs, u"acme/infra"_qs, u"acme/third"_qs}));
     EXPECT_EQ(shown->harnessPicker()->currentText(), u"acme/infra"_qs);
-    EXPECT_EQ(shown->startingFromLabel()->text(), u"plans/network.md"_qs);
+    EXPECT_EQ(shown->startingFromLabel()->path(), u"plans/network.md"_qs);
     // A library of skills alone still offers the pickers.
     EXPECT_TRUE(shown->pickers()->isVisible());
     EXPECT_EQ(shown->width(), 560);
@@ -174,7 +188,7 @@ TEST_F(PlanningViewsTest, ADocumentOfTheSecondHarnessPicksItUntilAnotherIsChosen
     Q_EMIT shown->harnessPicker()->activated(0);
     EXPECT_EQ(shown->currentHarness()->repo, u"acme/harness"_qs);
     EXPECT_EQ(shown->choice().prompts, QSet<QString>{u"prompts/plan.md"_qs});
-    EXPECT_EQ(shown->startingFromLabel()->text(), u"plans/network.md"_qs) << "the row stays";
+    EXPECT_EQ(shown->startingFromLabel()->path(), u"plans/network.md"_qs) << "the row stays";
     shown->start();
     ASSERT_EQ(sessions->sessions().size(), 1);
     EXPECT_EQ(sessions->sessions().begin()->planning->documentPath, std::nullopt) << "a document of another harness";

@@ -13,8 +13,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace investmentconfirmation {
@@ -89,14 +91,18 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
         explanation->setObjectName(QStringLiteral("investmentWriteExplanation"));
         column->addWidget(explanation);
     }
-    auto *scroll = new QScrollArea(this);
+    m_scroll = new QScrollArea(this);
+    auto *scroll = m_scroll;
+    scroll->setObjectName(QStringLiteral("investmentWriteList"));
     scroll->setWidgetResizable(true);
     scroll->setMinimumHeight(120);
     scroll->setMaximumHeight(320);
     auto *list = new QWidget(scroll);
     auto *rows = new QVBoxLayout(list);
     for (const InvestmentChange &change : std::as_const(m_pending.changes)) {
-        auto *row = new QHBoxLayout;
+        auto *rowWidget = new QWidget(list);
+        auto *row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
         // The mark sits 2 points below the row's top, level with the title's first line.
         auto *markBox = new QWidget(list);
@@ -110,16 +116,22 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
         row->addWidget(markBox, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(kit::label(change.issue.title, TextStyle::Body, ThemeColor::TextPrimary, list));
-        texts->addWidget(kit::label(change.issue.repo + u'#' + QString::number(change.issue.number) + QStringLiteral(" \u00b7 ")
-                                        + change.describe(m_pending.tracking),
-                                    TextStyle::Caption, ThemeColor::TextSecondary, list));
-        auto *failure = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, list);
+        // One line each, cut with "…" and whole on hover: a long title never widens the sheet.
+        auto *issueTitle = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, list);
+        issueTitle->setObjectName(QStringLiteral("investmentWriteIssue"));
+        issueTitle->setName(change.issue.title);
+        texts->addWidget(issueTitle);
+        auto *detail = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, list);
+        detail->setName(change.issue.repo + u'#' + QString::number(change.issue.number) + QStringLiteral(" \u00b7 ")
+                        + change.describe(m_pending.tracking));
+        texts->addWidget(detail);
+        auto *failure = kit::label(QString(), TextStyle::Caption, ThemeColor::Red, list)->wrapping();
         failure->setObjectName(QStringLiteral("investmentWriteFailure"));
         failure->hide();
         texts->addWidget(failure);
         row->addLayout(texts, 1);
-        rows->addLayout(row);
+        rows->addWidget(rowWidget);
+        m_rows.append(rowWidget);
         m_marks.append(mark);
         m_spinners.append(spinner);
         m_failures.append(failure);
@@ -128,6 +140,19 @@ InvestmentConfirmation::InvestmentConfirmation(InvestmentPrompt::Pending pending
     scroll->setWidget(list);
     column->addWidget(scroll);
     auto *footer = new QHBoxLayout;
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("investmentWriteProgress"));
+    m_progress->setFixedWidth(160);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, int(m_pending.changes.size()));
+    m_progress->hide();
+    footer->addWidget(m_progress);
+    m_count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    m_count->setObjectName(QStringLiteral("investmentWriteCount"));
+    // Digits of one width: the count does not jitter as it moves on.
+    kit::useMonospacedDigits(m_count);
+    m_count->hide();
+    footer->addWidget(m_count);
     m_status = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
     m_status->setObjectName(QStringLiteral("investmentWriteStatus"));
     footer->addWidget(m_status);
@@ -191,6 +216,19 @@ void InvestmentConfirmation::setRow(qsizetype row, RowMark mark, const std::opti
     }
 }
 
+void InvestmentConfirmation::showProgress(qsizetype done)
+{
+    const qsizetype total = m_pending.changes.size();
+    m_progress->setValue(int(done));
+    m_count->setText(QString::number(done) + ofText + QString::number(total));
+    if (done >= total)
+        return;
+    // The next row to be written stays in the middle of the list.
+    QWidget *next = m_rows.at(done);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    bar->setValue(next->y() + next->height() / 2 - m_scroll->viewport()->height() / 2);
+}
+
 QCoro::Task<> InvestmentConfirmation::apply()
 {
     const std::optional<GitHubAPI> api = m_auth.api();
@@ -207,11 +245,13 @@ QCoro::Task<> InvestmentConfirmation::apply()
     std::optional<QList<OrgProject>> boards;
     qsizetype done = 0;
     qsizetype failed = 0;
+    m_progress->show();
+    m_count->show();
     for (qsizetype i = 0; i < pending.changes.size(); ++i) {
         if (!self || self->m_stopping)
             break;
         self->setRow(i, RowMark::Writing);
-        self->m_status->setText(QString::number(done) + ofText + QString::number(pending.changes.size()));
+        self->showProgress(done);
         const InvestmentChange &change = pending.changes.at(i);
         std::optional<QString> failure;
         try {
@@ -242,15 +282,19 @@ QCoro::Task<> InvestmentConfirmation::apply()
         ++done;
         if (failure)
             ++failed;
-        if (self)
+        if (self) {
             self->setRow(i, failure ? RowMark::Failed : RowMark::Done, failure);
+            self->showProgress(done);
+        }
     }
     if (!self)
         co_return;
     m_applying = false;
     m_finished = true;
+    m_progress->hide();
+    m_count->hide();
     m_status->setText(investmentconfirmation::outcome(pending.changes.size(), done, failed));
-    m_status->setForegroundRole(failed > 0 ? QPalette::BrightText : QPalette::WindowText);
+    kit::setTextColor(m_status, failed > 0 ? ThemeColor::Red : ThemeColor::TextSecondary);
     m_cancel->hide();
     m_confirm->setText(doneText);
     m_confirm->setEnabled(true);
@@ -269,7 +313,9 @@ void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidg
         }
         if (!prompt.pending() || *showing)
             return;
-        auto *sheet = new InvestmentConfirmation(*prompt.pending(), auth, issues, parent);
+        // Over the window, not the widget that asked: a panel made again while the writes run (its
+        // issue changed by them) takes the prompt with it, and the run and its summary must stay.
+        auto *sheet = new InvestmentConfirmation(*prompt.pending(), auth, issues, parent->window());
         sheet->setProperty("batch", prompt.pending()->id);
         *showing = sheet;
         QObject::connect(sheet, &QDialog::finished, &prompt, [&prompt, sheet, showing] {
@@ -277,8 +323,9 @@ void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidg
                 showing->clear();
                 prompt.clear();
             }
-            sheet->deleteLater();
         });
+        // Gone once closed, also when the prompt went before it.
+        QObject::connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
         sheet->open();
     });
 }

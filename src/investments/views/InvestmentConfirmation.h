@@ -9,7 +9,9 @@
 class AuthStore;
 class IssueStore;
 class QLabel;
+class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class Spinner;
 namespace kit {
 class SymbolView;
@@ -49,6 +51,8 @@ protected:
 private:
     enum class RowMark : quint8 { Waiting, Writing, Done, Failed };
     void setRow(qsizetype row, RowMark mark, const std::optional<QString> &failure = std::nullopt);
+    //! The footer's progress after `done` changes, with the next row brought to the list's middle.
+    void showProgress(qsizetype done);
 
     InvestmentPrompt::Pending m_pending;
     AuthStore &m_auth;
@@ -57,6 +61,10 @@ private:
     QList<kit::SymbolView *> m_marks;
     QList<Spinner *> m_spinners;
     QList<QLabel *> m_failures;
+    QList<QWidget *> m_rows;
+    QScrollArea *m_scroll;
+    QProgressBar *m_progress;
+    QLabel *m_count;
     QLabel *m_status;
     QPushButton *m_cancel;
     QPushButton *m_confirm;
@@ -67,8 +75,9 @@ private:
 
 namespace investmentprompthost {
 
-//! Shows the confirmation whenever `prompt` gets a batch (a new one replaces the one showing), and
-//! clears the batch when it closes.
+//! Shows the confirmation, over the window `parent` is in, whenever `prompt` gets a batch (a new one
+//! replaces the one showing), and clears the batch when it closes. The sheet outlives `parent` and
+//! the prompt: a run under way goes on to its summary.
 void attach(InvestmentPrompt &prompt, AuthStore &auth, IssueStore &issues, QWidget *parent);
 
 } // namespace investmentprompthost

@@ -11,6 +11,7 @@
 #include "ui/Kit.h"
 
 #include <QActionGroup>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,6 +34,12 @@ IssueInvestmentSection::IssueInvestmentSection(OrgConfigStore &configs, IssueSto
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::spacing::compact);
     column->addWidget(kit::label(QStringLiteral("Investment"), TextStyle::Headline, ThemeColor::TextPrimary, this));
+    // The picker reads as a form row: its label, then the choice.
+    auto *row = new QHBoxLayout;
+    row->setSpacing(theme::spacing::compact);
+    auto *label = kit::label(QStringLiteral("Investment category"), TextStyle::Body, ThemeColor::TextPrimary, this);
+    label->setObjectName(QStringLiteral("investmentCategoryLabel"));
+    row->addWidget(label);
     m_button = new QToolButton(this);
     m_button->setObjectName(QStringLiteral("investmentCategory"));
     m_button->setPopupMode(QToolButton::InstantPopup);
@@ -40,7 +47,9 @@ IssueInvestmentSection::IssueInvestmentSection(OrgConfigStore &configs, IssueSto
     m_menu = new QMenu(m_button);
     m_button->setMenu(m_menu);
     connect(m_menu, &QMenu::aboutToShow, this, &IssueInvestmentSection::fillMenu);
-    column->addWidget(m_button, 0, Qt::AlignLeading);
+    row->addWidget(m_button);
+    row->addStretch(1);
+    column->addLayout(row);
 
     connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &org) {
         if (org == m_reference.org)
@@ -58,10 +67,10 @@ void IssueInvestmentSection::refresh()
     const InvestmentConfig config
         = investments::effectiveConfig(m_configs.config(m_reference.org).get<InvestmentSettings>().investments);
     const InvestmentTracking tracking = config.trackingOrDefault();
-    // A board field has its own editor among the board fields.
-    setVisible(tracking.kind != InvestmentTracking::Kind::ProjectField);
     const std::optional<std::optional<QUuid>> held = categorisemenu::current(m_configs, m_issues, m_reference.org, m_reference.id);
-    m_button->setEnabled(held.has_value());
+    // A board field has its own editor among the board fields; an issue not in the loaded history
+    // has nothing to choose from yet.
+    setVisible(tracking.kind != InvestmentTracking::Kind::ProjectField && held.has_value());
     QString text = tracking.onGitHub() ? QStringLiteral("None") : QStringLiteral("Use Rules");
     if (held && *held) {
         if (const InvestmentCategory *category = config.category(**held))

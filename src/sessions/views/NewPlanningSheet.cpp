@@ -9,6 +9,7 @@
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
 #include "sessions/views/PromptPickerSections.h"
+#include "ui/PathLabel.h"
 #include "ui/ScreenFit.h"
 #include "ui/SettingsForm.h"
 
@@ -49,7 +50,9 @@ NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
     kit::fitToLines(m_text, 3);
     first.form->addRow(m_text);
     if (m_inputs.documentPath) {
-        m_startingFrom = kit::label(splitHarnessPath(*m_inputs.documentPath).path, TextStyle::Body, ThemeColor::TextSecondary);
+        // Cut in the middle with the whole path on hover: a deep path never widens the sheet.
+        m_startingFrom = new PathLabel(first.box);
+        m_startingFrom->setText(splitHarnessPath(*m_inputs.documentPath).path);
         m_startingFrom->setObjectName(QStringLiteral("startingFrom"));
         first.form->addRow(QStringLiteral("Starting from"), m_startingFrom);
     }

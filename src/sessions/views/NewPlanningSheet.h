@@ -12,6 +12,7 @@
 class OrgConfigStore;
 class PromptPickerSections;
 class QComboBox;
+class PathLabel;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -62,7 +63,7 @@ public:
 
     QPlainTextEdit *topicField() const { return m_text; }
     QComboBox *harnessPicker() const { return m_picker; }
-    QLabel *startingFromLabel() const { return m_startingFrom; }
+    PathLabel *startingFromLabel() const { return m_startingFrom; }
     QLabel *footerLabel() const { return m_footer; }
     PromptPickerSections *pickers() const { return m_pickers; }
     QPushButton *startButton() const { return m_start; }
@@ -85,7 +86,7 @@ private:
     std::optional<QString> m_picked;
     bool m_prefilled = false;
     QPlainTextEdit *m_text = nullptr;
-    QLabel *m_startingFrom = nullptr;
+    PathLabel *m_startingFrom = nullptr;
     QComboBox *m_picker = nullptr;
     QLabel *m_footer = nullptr;
     PromptPickerSections *m_pickers = nullptr;
