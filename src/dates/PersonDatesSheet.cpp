@@ -347,6 +347,8 @@ PersonDatesSheet::PersonDatesSheet(DatesEnvironment environment, QString org, Pe
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_sections = new PersonDatesSections(environment, std::move(org), std::move(person));
+    // The sections sit flush where they are part of a page; on the sheet they keep its margins.
+    m_sections->setContentsMargins(20, 12, 20, 12);
     scroll->setWidget(m_sections);
     column->addWidget(scroll, 1);
 
@@ -375,6 +377,12 @@ void PersonDatesSheet::showEvent(QShowEvent *event)
         const int needed = chrome + content;
         const int room = over->height() - 2 * windowMargin;
         resize(width(), std::max(defaultSize, std::min(needed, room)));
+        // The sheet was placed at its first size; grown, it would run from the top edge of the
+        // window (over its menus) instead of standing centred with a margin above and below.
+        const QRect frame = over->geometry();
+        setGeometry(QRect(QPoint(frame.left() + (frame.width() - width()) / 2,
+                                 frame.top() + std::max(0, (frame.height() - height()) / 2)),
+                          size()));
     }
     QDialog::showEvent(event);
 }

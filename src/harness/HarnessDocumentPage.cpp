@@ -70,7 +70,10 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable(), 1);
+    kit::Label *titleLabel = kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable();
+    titleLabel->setObjectName(QStringLiteral("harnessDocumentTitle"));
+    titleLabel->setFont(theme::font(TextStyle::Title2, QFont::DemiBold));
+    heading->addWidget(titleLabel, 1);
     if (harnesstable::isLinkable(document.kind)) {
         m_draftIssues = new QPushButton(QStringLiteral("Draft Issues"), content);
         m_draftIssues->setToolTip(QStringLiteral("Claude breaks it into issues for you to edit, then makes them on GitHub"));
@@ -655,7 +658,11 @@ void HarnessDocumentPage::refreshFacts()
         bar->setMaximumHeight(8);
         auto [box, line] = row(bar);
         const QString tasks = QStringLiteral("%1 of %2").arg(document.tasksDone).arg(document.tasks);
-        line->addWidget(kit::label(tasks, TextStyle::Callout, ThemeColor::TextPrimary, box));
+        kit::Label *count = kit::label(tasks, TextStyle::Callout, ThemeColor::TextPrimary, box);
+        count->setObjectName(QStringLiteral("harnessTasksText"));
+        // Digits of one width, so that ticking a task off does not shift the text.
+        kit::useMonospacedDigits(count);
+        line->addWidget(count);
         addRow(QStringLiteral("Tasks"), tasks, box);
     }
     if (document.date) {

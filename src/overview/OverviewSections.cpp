@@ -29,6 +29,21 @@ Banner *errorBanner(const QString &message, QWidget *parent, std::function<void(
     return banner;
 }
 
+//! A card's message line: a small spinner beside the text, turned while the card's data is
+//! fetched; the text alone says why there are no numbers otherwise.
+QWidget *messageRow(QWidget *parent, QWidget *&spinner, kit::Label *&message)
+{
+    auto *row = new QWidget(parent);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    spinner = new Spinner(16, row);
+    line->addWidget(spinner, 0, Qt::AlignVCenter);
+    message = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, row)->wrapping();
+    line->addWidget(message, 1, Qt::AlignVCenter);
+    return row;
+}
+
 } // namespace
 
 OverviewSectionHeader::OverviewSectionHeader(const QString &title, QWidget *parent)
@@ -81,8 +96,7 @@ ActionsSummaryCard::ActionsSummaryCard(QWidget *parent)
     m_banner = errorBanner(QString(), this, [this] { Q_EMIT retryRequested(); });
     m_banner->hide();
     m_column->addWidget(m_banner);
-    m_message = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this)->wrapping();
-    m_column->addWidget(m_message);
+    m_column->addWidget(messageRow(this, m_spinner, m_message));
     m_tiles = new TileGrid(this);
     m_column->addWidget(m_tiles);
     m_attentionHeading = kit::label(QString(), TextStyle::Headline, ThemeColor::TextPrimary, this);
@@ -92,8 +106,11 @@ ActionsSummaryCard::ActionsSummaryCard(QWidget *parent)
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
     m_column->addWidget(m_attention);
+    m_fade = std::make_unique<kit::AnimatedFade>(this);
     setContent(std::nullopt, MetricsWindow{});
 }
+
+ActionsSummaryCard::~ActionsSummaryCard() = default;
 
 void ActionsSummaryCard::setContent(const std::optional<ActionsCardContent> &content, const MetricsWindow &window)
 {
@@ -112,16 +129,20 @@ void ActionsSummaryCard::setContent(const std::optional<ActionsCardContent> &con
     }
     m_banner->setVisible(failed);
     QString message;
+    const bool fetching = content && !content->hasHistory && !content->error;
     if (!content)
         message = summarycards::unavailableText(QStringLiteral("CI numbers"));
-    else if (!content->hasHistory && !content->error)
+    else if (fetching)
         message = summarycards::fetchingRunsText();
     else if (content->workingOut)
         message = overviewtext::computingNotice(window);
     else if (content->hasHistory && !content->hasRuns)
         message = summarycards::noRunsText(window);
     m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
+    m_message->parentWidget()->setVisible(!message.isEmpty());
+    m_spinner->setVisible(fetching);
+    // The cached numbers stay readable while the sync brings newer ones.
+    m_fade->fadeTo(content && content->hasHistory && content->syncing ? 0.5 : 1.0);
     m_tiles->setTiles(ready ? content->tiles : QList<StatTile>{});
     m_tiles->setVisible(ready);
 
@@ -152,6 +173,16 @@ QString ActionsSummaryCard::message() const
     return m_message->isVisibleTo(this) ? m_message->text() : QString();
 }
 
+bool ActionsSummaryCard::showsSpinner() const
+{
+    return m_spinner->isVisibleTo(this);
+}
+
+double ActionsSummaryCard::opacity() const
+{
+    return m_fade->target();
+}
+
 InvestmentsSummaryCard::InvestmentsSummaryCard(QWidget *parent)
     : QWidget(parent)
 {
@@ -176,17 +207,7 @@ InvestmentsSummaryCard::InvestmentsSummaryCard(QWidget *parent)
     }
     summary->addStretch(1);
     column->addWidget(m_summary);
-    // The progress line while the issues are fetched: a spinner beside the text; the text alone
-    // says why there are no numbers otherwise.
-    auto *messageRow = new QWidget(this);
-    auto *messageLine = new QHBoxLayout(messageRow);
-    messageLine->setContentsMargins(0, 0, 0, 0);
-    messageLine->setSpacing(8);
-    m_spinner = new Spinner(16, messageRow);
-    messageLine->addWidget(m_spinner, 0, Qt::AlignVCenter);
-    m_message = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, messageRow)->wrapping();
-    messageLine->addWidget(m_message, 1, Qt::AlignVCenter);
-    column->addWidget(messageRow);
+    column->addWidget(messageRow(this, m_spinner, m_message));
     m_rows = new QWidget(this);
     auto *rows = new QGridLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -227,7 +248,6 @@ void InvestmentsSummaryCard::setContent(const std::optional<InvestmentsCardConte
     else if (ready && content->completed < 1)
         message = QStringLiteral("Nothing completed in the window.");
     m_message->setText(message);
-    m_message->setVisible(!message.isEmpty());
     m_message->parentWidget()->setVisible(!message.isEmpty());
     m_spinner->setVisible(fetching);
     // The numbers of the cached history stay readable while the sync brings newer ones.

@@ -54,10 +54,15 @@ class ActionsSummaryCard final : public QWidget
 
 public:
     explicit ActionsSummaryCard(QWidget *parent = nullptr);
+    ~ActionsSummaryCard() override;
 
     //! None: the Actions numbers are not in this build.
     void setContent(const std::optional<ActionsCardContent> &content, const MetricsWindow &window);
     QString message() const;
+    //! Whether the progress line turns its spinner.
+    bool showsSpinner() const;
+    //! The opacity the card is at or on its way to: half while its runs sync.
+    double opacity() const;
     TileGrid *tiles() const { return m_tiles; }
 
 Q_SIGNALS:
@@ -78,6 +83,8 @@ private:
     QList<kit::LinkButton *> m_attentionItems;
     QStringList m_attentionIds;
     Banner *m_banner = nullptr;
+    QWidget *m_spinner = nullptr;
+    std::unique_ptr<kit::AnimatedFade> m_fade;
 };
 
 //! The Investments card: the summary line and one row per category with completed issues, or why

@@ -521,6 +521,21 @@ TEST_F(DatesViewsTest, InADefaultSizedWindowTheSheetShowsItsFooterWhole)
     QCoreApplication::processEvents();
     EXPECT_EQ(busy.height(), 800 - 2 * 40);
     EXPECT_GT(busy.findChild<QScrollArea *>()->verticalScrollBar()->maximum(), 0);
+    // Grown after it was placed, it stands centred on its window with the margin above its title,
+    // not from the window's top edge.
+    const QRect over = window.geometry();
+    const QRect placed = busy.geometry();
+    EXPECT_EQ(placed.top() - over.top(), 40);
+    EXPECT_EQ(over.bottom() - placed.bottom(), 40);
+    EXPECT_LE(std::abs((placed.left() - over.left()) - (over.right() - placed.right())), 1);
+    QLabel *title = nullptr;
+    for (QLabel *label : busy.findChildren<QLabel *>())
+        if (label->text() == u"Mara Lind")
+            title = label;
+    ASSERT_NE(title, nullptr);
+    EXPECT_GE(title->mapTo(&busy, QPoint(0, 0)).y(), 20) << "the title keeps the sheet's margin";
+    // The sections keep the sheet's side margins, as its title and Done do.
+    EXPECT_EQ(busy.sections()->mapTo(&busy, QPoint(0, 0)).x() + busy.sections()->contentsMargins().left(), 20);
 }
 
 TEST_F(DatesViewsTest, AtEveryWidthTheSheetsFooterScrollsIntoViewWhole)

@@ -1253,6 +1253,14 @@ TEST_F(HarnessViewsTest, TheDocumentPagesFactsAreLabelledRows)
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->width(), 70);
     EXPECT_EQ(std::pair(bar->value(), bar->maximum()), std::pair(2, 5));
+    auto *tasks = facts->findChild<QLabel *>(u"harnessTasksText"_qs);
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->text(), u"2 of 5"_qs);
+    EXPECT_EQ(tasks->font(), kit::withMonospacedDigits(theme::font(TextStyle::Callout))) << "digits of one width";
+    auto *title = page.findChild<QLabel *>(u"harnessDocumentTitle"_qs);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(title->font().pointSizeF(), theme::font(TextStyle::Title2).pointSizeF());
     // Not a member: the login, and its picture from the web host.
     auto *owner = facts->findChild<QWidget *>(u"harnessOwner"_qs);
     ASSERT_NE(owner, nullptr);

@@ -17,6 +17,7 @@
 #include "issues/ItemSelections.h"
 #include "ui/PinnedHeader.h"
 #include "insights/views/ScorecardPage.h"
+#include "ui/Kit.h"
 #include "issues/IssueStore.h"
 #include "metrics/MetricsSettings.h"
 #include "metrics/MetricsStore.h"
@@ -263,6 +264,10 @@ TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
     page.setCadence(ScorecardCadence::Monthly);
     EXPECT_TRUE(page.showsEmptyState());
     EXPECT_EQ(page.emptyTitle(), QStringLiteral("No monthly measurables"));
+    const auto *mark = page.findChild<kit::SymbolView *>(QStringLiteral("emptySymbol"));
+    ASSERT_NE(mark, nullptr) << "the empty state shows its symbol above its title";
+    EXPECT_EQ(mark->symbol(), QStringLiteral("target"));
+    EXPECT_TRUE(mark->isVisibleTo(&page));
     page.setCadence(ScorecardCadence::Weekly);
     page.setRange(26);
     EXPECT_EQ(page.models().first()->columnCount(), 3 + 26);

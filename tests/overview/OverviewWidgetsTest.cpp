@@ -362,6 +362,42 @@ TEST(SummaryCardsViewTest, CardsSayWhyTheyShowNoNumbers)
     EXPECT_EQ(restWeight, QFont::Normal);
 }
 
+// The CI card turns a spinner beside its progress line until the first runs arrive, not beside a
+// failure or its no-runs text; its cached numbers, or its no-runs text, go to half opacity while
+// the runs sync.
+TEST(SummaryCardsViewTest, TheCISpinsWhileFetchingAndFadesWhatItShowsWhileTheRunsSync)
+{
+    ActionsSummaryCard card;
+    card.show();
+    ActionsCardContent content;
+    card.setContent(content, MetricsWindow{30});
+    EXPECT_EQ(card.message(), summarycards::fetchingRunsText());
+    EXPECT_TRUE(card.showsSpinner()) << "also before a sync has started";
+    content.syncing = true;
+    card.setContent(content, MetricsWindow{30});
+    EXPECT_TRUE(card.showsSpinner());
+    EXPECT_EQ(card.opacity(), 1.0) << "nothing to fade yet";
+
+    content.syncing = false;
+    content.error = QStringLiteral("GitHub timed out.");
+    card.setContent(content, MetricsWindow{30});
+    EXPECT_FALSE(card.showsSpinner()) << "a failure is no progress";
+
+    content.hasHistory = true;
+    content.syncing = true;
+    card.setContent(content, MetricsWindow{-6});
+    EXPECT_EQ(card.message(), QStringLiteral("No workflow runs in last year."));
+    EXPECT_FALSE(card.showsSpinner());
+    EXPECT_EQ(card.opacity(), 0.5);
+    content.hasRuns = true;
+    content.tiles = {tile("Run time"), tile("Failure rate"), tile("Typical run (p90)"), tile("Red now")};
+    card.setContent(content, MetricsWindow{-6});
+    EXPECT_EQ(card.opacity(), 0.5);
+    content.syncing = false;
+    card.setContent(content, MetricsWindow{-6});
+    EXPECT_EQ(card.opacity(), 1.0);
+}
+
 // While the card has no history it can use it turns a spinner beside its progress line; with one,
 // it shows the numbers, at half opacity while the issues sync.
 TEST(InvestmentsCardTest, ItSpinsWhileFetchingAndFadesItsNumbersWhileTheySync)

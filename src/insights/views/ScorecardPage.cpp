@@ -21,6 +21,7 @@
 #include "shell/Registries.h"
 #include "shell/Shell.h"
 #include "storage/HiddenStore.h"
+#include "ui/CentredColumn.h"
 #include "ui/FrozenTableColumn.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
@@ -69,7 +70,6 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     auto *page = new QVBoxLayout(this);
     auto *toolbar = new QHBoxLayout;
     m_cadence = new QTabBar(this);
-    m_cadence->setToolTip(QStringLiteral("Each cadence has its own measurables and targets"));
     for (ScorecardCadence c : allScorecardCadences)
         m_cadence->addTab(cadenceTitle(c));
     toolbar->addWidget(m_cadence);
@@ -92,20 +92,13 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     page->addLayout(toolbar);
 
     m_body = new QStackedWidget(this);
-    auto *empty = new QWidget(m_body);
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->addStretch(1);
-    m_emptyTitle = kit::label(QString(), TextStyle::Title2, ThemeColor::TextPrimary, empty);
+    m_emptyTitle = kit::label(QString(), TextStyle::Title2, ThemeColor::TextPrimary);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_emptyTitle);
-    m_emptyDetail = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, empty)->wrapping();
+    m_emptyDetail = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary)->wrapping();
     m_emptyDetail->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_emptyDetail);
-    auto *emptyAdd = new QPushButton(QStringLiteral("Add Measurable"), empty);
+    auto *emptyAdd = new QPushButton(QStringLiteral("Add Measurable"));
     connect(emptyAdd, &QPushButton::clicked, this, [this] { openEditor(std::nullopt); });
-    emptyColumn->addWidget(emptyAdd, 0, Qt::AlignCenter);
-    emptyColumn->addStretch(1);
-    m_body->addWidget(empty);
+    m_body->addWidget(kit::emptyState(m_body, QStringLiteral("target"), {m_emptyTitle, m_emptyDetail, emptyAdd}));
     auto *scroll = new QScrollArea(m_body);
     scroll->setWidgetResizable(true);
     auto *tables = new QWidget(scroll);
