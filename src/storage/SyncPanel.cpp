@@ -472,16 +472,19 @@ RateLimitBadge::RateLimitBadge(QWidget *parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // Set once: a font set again with every reading changed it twice, and each change laid out the
+    // footer's row.
+    QFont digits = theme::font(TextStyle::Monospaced);
+    digits.setPixelSize(theme::textSize(TextStyle::Caption));
+    setFont(digits);
+    kit::setTextColor(this, ThemeColor::TextSecondary);
 }
 
 void RateLimitBadge::setRateLimit(const RateLimit &reading)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     m_low = syncstatus::isBudgetLow(reading, now);
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Caption));
-    kit::setTextStyle(this, TextStyle::Caption, m_low ? ThemeColor::Orange : ThemeColor::TextSecondary);
-    setFont(digits);
+    kit::setTextColor(this, m_low ? ThemeColor::Orange : ThemeColor::TextSecondary);
     setText(syncstatus::badgeText(reading, now));
     setToolTip(syncstatus::badgeHelpText(reading, now));
 }
