@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -406,9 +407,13 @@ bool SyncFooter::Shown::sameShape(const Shown &other) const
 
 bool SyncFooter::Shown::operator==(const Shown &other) const
 {
-    // The reading itself is left out: its cost moves with every reply, its figures only as shown.
+    // The badge and its help show the reading's figures, not its cost, which moves with every
+    // reply; they are compared rather than the texts made from them, which are dear to make.
+    const auto figures = [](const std::optional<RateLimit> &reading) {
+        return reading ? std::tuple(reading->remaining, reading->limit, reading->resetAt) : std::tuple(qint64(0), qint64(0), QDateTime());
+    };
     return sameShape(other) && syncingText == other.syncingText && refreshHelp == other.refreshHelp
-        && progress == other.progress && badgeText == other.badgeText && badgeHelp == other.badgeHelp;
+        && progress == other.progress && figures(reading) == figures(other.reading) && badgeMinutes == other.badgeMinutes;
 }
 
 SyncFooter::Shown SyncFooter::read() const
@@ -434,8 +439,7 @@ SyncFooter::Shown SyncFooter::read() const
     shown.progress = shown.syncing ? syncstatus::progress(current) : 0;
     shown.reading = m_auth.rateLimit();
     if (shown.reading) {
-        shown.badgeText = syncstatus::badgeText(*shown.reading, now);
-        shown.badgeHelp = syncstatus::badgeHelpText(*shown.reading, now);
+        shown.badgeMinutes = qint64(std::ceil(double(now.msecsTo(shown.reading->resetAt)) / 60000.0));
         shown.badgeLow = syncstatus::isBudgetLow(*shown.reading, now);
     }
     for (const std::shared_ptr<SyncRun> &run : runs)

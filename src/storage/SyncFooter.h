@@ -125,8 +125,8 @@ private:
         QStringList unsaved;
         double progress = 0;
         std::optional<RateLimit> reading;
-        QString badgeText;
-        QString badgeHelp;
+        //! The minutes the badge says are left until the budget renews.
+        qint64 badgeMinutes = 0;
         bool badgeLow = false;
         QList<QUuid> runIds;
 
