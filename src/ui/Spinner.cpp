@@ -9,8 +9,6 @@
 #include <QPixmapCache>
 #include <QTimer>
 
-#include <chrono>
-
 namespace {
 
 //! The spinners' shared tick: one timer for all of them, running while any listens.
@@ -27,7 +25,12 @@ public:
 
     int step() const { return m_step; }
 
-    void listen() { m_timer.start(); }
+    //! Started if it stands: a running clock keeps its phase, or spinners made often would never turn.
+    void listen()
+    {
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
     void stopWhenUnheard()
     {
         if (receivers(SIGNAL(ticked(int))) == 0)

@@ -78,6 +78,28 @@ TEST(SpinnerView, SpinnersInSightTurnTogether)
     EXPECT_EQ(turns.painted[first], turns.painted[second]);
 }
 
+// Spinners shown one after another, more often than a step, do not hold the clock back.
+TEST(SpinnerView, SpinnersShownOftenLeaveTheClockTurning)
+{
+    QWidget window;
+    new Spinner(16, &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int steps = 0;
+    int last = Spinner::clockStep();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8 * Spinner::tickMs) {
+        (new Spinner(16, &window))->show();
+        QTest::qWait(Spinner::tickMs / 3);
+        if (Spinner::clockStep() != last) {
+            ++steps;
+            last = Spinner::clockStep();
+        }
+    }
+    EXPECT_GE(steps, 4);
+}
+
 // With no spinner in sight the clock stands still.
 TEST(SpinnerView, TheClockStopsWhenNoSpinnerIsInSight)
 {
