@@ -2,7 +2,8 @@
 // the user works on the page. A step done (new words in the footer), a change elsewhere in the run,
 // and the panel opening and closing, each run as the event loop runs it until the footer's
 // animations have ended; the figures are the main thread's busy time, its longest turn and the
-// page's repaints.
+// page's repaints. Beside them, the open panel left to itself while steps of three runs are under
+// way (their spinners turning): the main thread's busy time and the window's repaints per second.
 
 #include "LargeWorld.h"
 
@@ -269,10 +270,66 @@ void BM_RunBeginsBesidePage(benchmark::State &state)
     report(state, totals.longest, totals.paints);
 }
 
+// Three runs under way in the open panel, each with a step running, and nothing else happening:
+// the spinners' turns are all the window paints. The iteration is a second of the event loop; its
+// time is the main thread's busy time in it, beside the window's repaints and the pixels painted.
+void BM_RunningStepsTickBesidePage(benchmark::State &state)
+{
+    Window w;
+    settle(w);
+    std::vector<std::shared_ptr<SyncRun>> runs;
+    for (SyncRun::Kind kind : {SyncRun::Kind::Workload, SyncRun::Kind::Metrics, SyncRun::Kind::Issues}) {
+        std::shared_ptr<SyncRun> run = w.activity.begin(kind, org);
+        for (int i = 0; i < 8; ++i)
+            run->addStep(QStringLiteral("s%1").arg(i), QStringLiteral("Step %1 of the run").arg(i));
+        run->startStep(QStringLiteral("s0"));
+        run->setStepCount(QStringLiteral("s0"), 40, 100);
+        runs.push_back(std::move(run));
+    }
+    settle(w);
+    if (!w.footer->isExpanded())
+        benchFail(QStringLiteral("the panel did not open for the runs"));
+
+    struct Repaints final : QObject
+    {
+        int windows = 0;
+        qint64 pixels = 0;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::UpdateRequest && watched->isWidgetType()
+                && static_cast<QWidget *>(watched)->isWindow())
+                ++windows;
+            if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("qt_scrollarea_viewport")) {
+                for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                    pixels += qint64(rect.width()) * rect.height();
+            }
+            return false;
+        }
+    } repaints;
+    QApplication::instance()->installEventFilter(&repaints);
+    for (auto _ : state) {
+        double busy = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+            const auto turn = std::chrono::steady_clock::now();
+            if (QCoreApplication::instance()->eventDispatcher()->processEvents(QEventLoop::AllEvents))
+                busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - turn).count();
+            else
+                QThread::usleep(500);
+        }
+        state.SetIterationTime(busy);
+    }
+    QApplication::instance()->removeEventFilter(&repaints);
+    state.counters["window_repaints_per_s"] = benchmark::Counter(repaints.windows, benchmark::Counter::kAvgIterations);
+    state.counters["kpixels_painted_per_s"]
+        = benchmark::Counter(double(repaints.pixels) / 1000, benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK(BM_SyncStepBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
 BENCHMARK(BM_OtherStepChangeBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 BENCHMARK(BM_PanelOpenCloseBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(BM_RunBeginsBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+BENCHMARK(BM_RunningStepsTickBesidePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

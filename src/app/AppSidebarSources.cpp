@@ -12,6 +12,9 @@
 #include "org/RepoProject.h"
 #include "workload/WorkloadCache.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
 
 int sidebar::notOnBoardCount(const IssueHistory &history)
@@ -41,16 +44,37 @@ SidebarWorkload sidebar::sidebarWorkload(const Workload &workload, const QDateTi
     return shown;
 }
 
-int sidebar::openIssueCount(const IssueHistory &history, const Workload &workload, const WorkloadOptions &options)
+namespace {
+
+//! What the open issue count reads of a workload and its options, made on the main thread.
+struct OpenRules
+{
+    IssuePoolRules pool;
+    OrgFilters filters;
+};
+
+OpenRules openRules(const Workload &workload, const WorkloadOptions &options)
 {
     std::optional<QSet<QString>> team;
     if (workload.team())
         team = QSet<QString>(workload.team()->members.cbegin(), workload.team()->members.cend());
-    const IssuePoolRules rules{IssueFilters::State::Open, std::move(team), options.hidden, options.showHidden};
-    const OrgFilters &filters = options.filters;
+    return {IssuePoolRules{IssueFilters::State::Open, std::move(team), options.hidden, options.showHidden},
+            options.filters};
+}
+
+int countOpen(const IssueHistory &history, const OpenRules &rules)
+{
     return int(std::count_if(history.issues.cbegin(), history.issues.cend(), [&](const IssueRecord &record) {
-        return rules.admits(record) && !isRepoExcluded(record.repo, filters.excludedRepos, filters.focusRepos);
+        return rules.pool.admits(record)
+            && !isRepoExcluded(record.repo, rules.filters.excludedRepos, rules.filters.focusRepos);
     }));
+}
+
+} // namespace
+
+int sidebar::openIssueCount(const IssueHistory &history, const Workload &workload, const WorkloadOptions &options)
+{
+    return countOpen(history, openRules(workload, options));
 }
 
 AppSidebarSources::AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs,
@@ -100,10 +124,82 @@ std::optional<SidebarWorkload> AppSidebarSources::workload(const QString &org) c
     if (found != m_shown.cend() && found->computation == m_workloads->computations() && found->issues == issues)
         return found->workload;
     SidebarWorkload shown = sidebar::sidebarWorkload(*work, QDateTime::currentDateTimeUtc());
-    if (history)
-        shown.openIssues = sidebar::openIssueCount(*history, *work, m_workloads->options(org));
+    if (history) {
+        shown.openIssues = openIssues(org, *history, *work);
+        // A count that stands in for one under way is not kept: the next read takes the worker's.
+        const auto counted = m_openCounts.constFind(org);
+        if (counted == m_openCounts.cend() || counted->revision != *issues
+            || counted->computation != m_workloads->computations())
+            return shown;
+    }
     m_shown.insert(org, Shown{m_workloads->computations(), issues, shown});
     return shown;
+}
+
+std::optional<int> AppSidebarSources::openIssues(const QString &org, const IssueHistory &history,
+                                                 const Workload &workload) const
+{
+    const quint64 revision = m_issues.revision(org);
+    const int computation = m_workloads->computations();
+    const auto counted = m_openCounts.constFind(org);
+    if (counted != m_openCounts.cend() && counted->revision == revision && counted->computation == computation)
+        return counted->count;
+    if (history.issues.size() <= countInline) {
+        const int count = countOpen(history, openRules(workload, m_workloads->options(org)));
+        m_openCounts.insert(org, OpenCount{revision, computation, count});
+        return count;
+    }
+    countOnWorker(org);
+    return counted != m_openCounts.cend() ? std::optional(counted->count) : std::nullopt;
+}
+
+void AppSidebarSources::countOnWorker(const QString &org) const
+{
+    if (m_counting.contains(org)) {
+        m_countAgain.insert(org);
+        return;
+    }
+    const IssueHistory *history = m_issues.history(org);
+    if (!history)
+        return;
+    const quint64 revision = m_issues.revision(org);
+    const int computation = m_workloads ? m_workloads->computations() : 0;
+    std::optional<OpenRules> rules;
+    if (m_workloads)
+        if (const std::optional<Workload> work = m_workloads->workload(org))
+            rules = openRules(*work, m_workloads->options(org));
+    struct Counted
+    {
+        int notOnBoard = 0;
+        std::optional<int> open;
+    };
+    auto *self = const_cast<AppSidebarSources *>(this);
+    m_counting.insert(org);
+    auto *watcher = new QFutureWatcher<Counted>(self);
+    connect(watcher, &QFutureWatcherBase::finished, self, [this, self, watcher, org, revision, computation] {
+        watcher->deleteLater();
+        m_counting.remove(org);
+        const bool again = m_countAgain.remove(org);
+        if (!m_issues.history(org) || m_issues.revision(org) != revision) {
+            if (again)
+                countOnWorker(org);
+            return;
+        }
+        const Counted counted = watcher->result();
+        m_counts.insert(org, Count{revision, counted.notOnBoard});
+        if (counted.open && m_workloads && m_workloads->computations() == computation) {
+            m_openCounts.insert(org, OpenCount{revision, computation, *counted.open});
+            m_shown.remove(org);
+        } else if (again) {
+            countOnWorker(org);
+        }
+        Q_EMIT self->changed(org);
+    });
+    // The worker reads its own shared copy of the history: a change in place on the main thread
+    // copies the records rather than moving them under it.
+    watcher->setFuture(QtConcurrent::run([history = *history, rules = std::move(rules)] {
+        return Counted{sidebar::notOnBoardCount(history), rules ? std::optional(countOpen(history, *rules)) : std::nullopt};
+    }));
 }
 
 std::optional<int> AppSidebarSources::notOnBoardCount(const QString &org) const
@@ -118,9 +214,13 @@ std::optional<int> AppSidebarSources::notOnBoardCount(const QString &org) const
     const auto it = m_counts.constFind(org);
     if (it != m_counts.cend() && it->revision == revision)
         return it->count;
-    const int count = sidebar::notOnBoardCount(*history);
-    m_counts.insert(org, Count{revision, count});
-    return count;
+    if (history->issues.size() <= countInline) {
+        const int count = sidebar::notOnBoardCount(*history);
+        m_counts.insert(org, Count{revision, count});
+        return count;
+    }
+    countOnWorker(org);
+    return it != m_counts.cend() ? std::optional(it->count) : std::nullopt;
 }
 
 void AppSidebarSources::setProjects(ProjectStore *projects)

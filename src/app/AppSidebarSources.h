@@ -4,6 +4,7 @@
 #include "shell/SidebarCounts.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 
 class HarnessStore;
@@ -42,6 +43,11 @@ class AppSidebarSources final : public SidebarSources
     Q_OBJECT
 
 public:
+    //! Histories of up to this many issues are counted when read; larger ones on a worker, the
+    //! counts of the history before standing in until it lands (a count after a sync would
+    //! otherwise scan every record on the main thread as the sync lands).
+    static constexpr qsizetype countInline = 3000;
+
     //! Without workloads, no counts in flight.
     AppSidebarSources(IssueStore &issues, HarnessStore &harnesses, OrgConfigStore &configs,
                       WorkloadCache *workloads = nullptr, QObject *parent = nullptr);
@@ -72,6 +78,20 @@ private:
         quint64 revision = 0;
         int count = 0;
     };
+    //! The open issues the issues page lists, by the history's revision and the workload's
+    //! computation they were counted from.
+    struct OpenCount
+    {
+        quint64 revision = 0;
+        int computation = 0;
+        int count = 0;
+    };
+    //! The open issues of the organisation's history for its workload as it stands: counted now on
+    //! a small history, otherwise the last count until a worker's lands; none before the first.
+    std::optional<int> openIssues(const QString &org, const IssueHistory &history, const Workload &workload) const;
+    //! Counts the organisation's history as the store holds it on a worker, one at a time; the
+    //! counts are kept, and the sidebar told, if the history and workload are still the ones counted.
+    void countOnWorker(const QString &org) const;
     struct Shown
     {
         int computation = 0;
@@ -88,6 +108,10 @@ private:
     QPointer<SidebarRowSource> m_rowSource;
     QPointer<SidebarCounts> m_pageCounts;
     mutable QHash<QString, Count> m_counts;
+    mutable QHash<QString, OpenCount> m_openCounts;
+    //! Organisations a worker counts, and those whose history or workload moved meanwhile.
+    mutable QSet<QString> m_counting;
+    mutable QSet<QString> m_countAgain;
     //! What the sidebar was given of each workload, by the computation it was made from.
     mutable QHash<QString, Shown> m_shown;
 };

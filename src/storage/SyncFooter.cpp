@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <tuple>
 
 namespace {
 
@@ -266,19 +267,23 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
 
     m_tick = new QTimer(this);
     m_tick->setInterval(statusPeriod);
-    connect(m_tick, &QTimer::timeout, this, &SyncFooter::render);
+    connect(m_tick, &QTimer::timeout, this, [this] { follow(); });
     m_tick->start();
+    m_followTimer = new QTimer(this);
+    m_followTimer->setSingleShot(true);
+    connect(m_followTimer, &QTimer::timeout, this, &SyncFooter::render);
 
     connect(&m_activity, &SyncActivity::orgChanged, this, [this](const QString &changed) {
         if (changed == m_org)
-            render();
+            follow();
     });
-    connect(&m_activity, &SyncActivity::unsavedChanged, this, &SyncFooter::render);
-    connect(&m_auth, &AuthStore::rateLimitChanged, this, &SyncFooter::render);
-    connect(&m_auth, &AuthStore::addressProblemChanged, this, &SyncFooter::render);
+    connect(&m_auth, &AuthStore::rateLimitChanged, this, [this] { follow(); });
+    // Rare, and each the end of something: shown at once.
+    connect(&m_activity, &SyncActivity::unsavedChanged, this, [this] { follow(true); });
+    connect(&m_auth, &AuthStore::addressProblemChanged, this, [this] { follow(true); });
     connect(&m_refresh, &ManualRefresh::snapshotTimeChanged, this, [this](const QString &changed) {
         if (changed == m_org)
-            render();
+            follow(true);
     });
     connect(m_panel, &SyncPanel::contentChanged, this, &SyncFooter::measureLater);
     // Rows settle their heights a turn after they are added: the panel is measured again then.
@@ -392,47 +397,116 @@ void SyncFooter::setExpanded(bool expanded)
     render();
 }
 
-void SyncFooter::render()
+bool SyncFooter::Shown::sameShape(const Shown &other) const
 {
+    return syncing == other.syncing && refreshable == other.refreshable && failed == other.failed
+        && problemHeadline == other.problemHeadline && problemSentence == other.problemSentence
+        && unsaved == other.unsaved && reading.has_value() == other.reading.has_value()
+        && badgeLow == other.badgeLow && runIds == other.runIds;
+}
+
+bool SyncFooter::Shown::operator==(const Shown &other) const
+{
+    // The badge and its help show the reading's figures, not its cost, which moves with every
+    // reply; they are compared rather than the texts made from them, which are dear to make.
+    const auto figures = [](const std::optional<RateLimit> &reading) {
+        return reading ? std::tuple(reading->remaining, reading->limit, reading->resetAt) : std::tuple(qint64(0), qint64(0), QDateTime());
+    };
+    return sameShape(other) && syncingText == other.syncingText && refreshHelp == other.refreshHelp
+        && progress == other.progress && figures(reading) == figures(other.reading) && badgeMinutes == other.badgeMinutes;
+}
+
+SyncFooter::Shown SyncFooter::read() const
+{
+    Shown shown;
     const QList<std::shared_ptr<SyncRun>> runs = m_activity.orgRuns(m_org);
-    const bool syncing = m_activity.isSyncing(m_org);
     const syncstatus::RunList current = syncstatus::currentRuns(runs);
     const std::optional<QString> failure = syncstatus::firstFailure(runs);
+    const std::optional<TokenAddressProblem> problem = m_auth.addressProblem();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    shown.syncing = m_activity.isSyncing(m_org);
+    shown.syncingText = syncstatus::syncingText(syncstatus::tally(current));
+    // A refresh would send nothing while the token may not travel: the footer says why instead.
+    shown.refreshable = !shown.syncing && !problem;
+    shown.failed = failure.has_value();
+    shown.refreshHelp = syncstatus::refreshHelpText(failure, m_refresh.snapshotTime(m_org), now);
+    if (problem) {
+        shown.problemHeadline = problem->headline;
+        shown.problemSentence = problem->sentence();
+    }
+    // Every cache and every store that could not write is named, not only the first.
+    shown.unsaved = syncstatus::notSavedLines(runs, m_activity.unsaved());
+    shown.progress = shown.syncing ? syncstatus::progress(current) : 0;
+    shown.reading = m_auth.rateLimit();
+    if (shown.reading) {
+        shown.badgeMinutes = qint64(std::ceil(double(now.msecsTo(shown.reading->resetAt)) / 60000.0));
+        shown.badgeLow = syncstatus::isBudgetLow(*shown.reading, now);
+    }
+    for (const std::shared_ptr<SyncRun> &run : runs)
+        shown.runIds.push_back(run->id());
+    return shown;
+}
+
+void SyncFooter::follow(bool atOnce)
+{
+    const Shown shown = read();
+    if (m_shown && *m_shown == shown)
+        return;
+    // A moved count waits for the rest of the period since the row last changed, so that a burst of
+    // replies lays it out once; a change of shape (a sync begun or ended, a failure, a warning) shows
+    // at once.
+    const bool onlyCounts = !atOnce && m_shown && m_shown->sameShape(shown);
+    const qint64 waited = m_sinceShown.isValid() ? m_sinceShown.elapsed() : followPeriodMs;
+    if (onlyCounts && isVisible() && waited < followPeriodMs) {
+        if (!m_followTimer->isActive())
+            m_followTimer->start(int(followPeriodMs - waited));
+        return;
+    }
+    apply(shown);
+}
+
+void SyncFooter::render()
+{
+    apply(read());
+}
+
+void SyncFooter::apply(const Shown &shown)
+{
+    m_followTimer->stop();
+    m_sinceShown.start();
+    const bool syncing = shown.syncing;
 
     m_syncingLabel->setVisible(syncing);
-    m_syncingLabel->setText(syncstatus::syncingText(syncstatus::tally(current)));
-    // A refresh would send nothing while the token may not travel: the footer says why instead.
-    const std::optional<TokenAddressProblem> problem = m_auth.addressProblem();
-    const bool refreshable = !syncing && !problem;
+    m_syncingLabel->setText(shown.syncingText);
     auto *button = static_cast<kit::LinkButton *>(m_refreshButton);
-    button->setVisible(refreshable);
-    button->setText(failure ? retryText : refreshText);
-    button->setTint(failure ? ThemeColor::Red : ThemeColor::Link);
-    button->setToolTip(refreshHelpText());
-    m_refreshAction->setEnabled(refreshable);
-    m_fullRefreshAction->setEnabled(refreshable);
-    m_addressLabel->setVisible(!syncing && problem);
-    m_addressLabel->setText(problem ? problem->headline : QString());
-    m_addressLabel->setToolTip(problem ? problem->sentence() : QString());
+    button->setVisible(shown.refreshable);
+    button->setText(shown.failed ? retryText : refreshText);
+    button->setTint(shown.failed ? ThemeColor::Red : ThemeColor::Link);
+    button->setToolTip(shown.refreshHelp);
+    m_refreshAction->setEnabled(shown.refreshable);
+    m_fullRefreshAction->setEnabled(shown.refreshable);
+    m_addressLabel->setVisible(!syncing && shown.problemHeadline);
+    m_addressLabel->setText(shown.problemHeadline.value_or(QString()));
+    m_addressLabel->setToolTip(shown.problemSentence);
     // The sentence takes the row's free width; the stretch gives it back to the badge otherwise.
     m_rowLayout->setStretch(m_rowLayout->indexOf(m_addressLabel) + 1, m_addressLabel->isHidden() ? 1 : 0);
-    // Every cache and every store that could not write is named, not only the first.
-    const QStringList unsaved = syncstatus::notSavedLines(runs, m_activity.unsaved());
-    m_warning->setVisible(!syncing && !unsaved.isEmpty());
-    m_warning->setText(unsaved.isEmpty() ? QString() : notSavedText);
-    m_warning->setToolTip(unsaved.join(u'\n'));
+    m_warning->setVisible(!syncing && !shown.unsaved.isEmpty());
+    m_warning->setText(shown.unsaved.isEmpty() ? QString() : notSavedText);
+    m_warning->setToolTip(shown.unsaved.join(u'\n'));
 
-    m_progress = syncing ? syncstatus::progress(current) : 0;
+    m_progress = shown.progress;
     static_cast<ProgressLine *>(m_progressLine)->setProgress(syncing, m_progress);
 
-    if (const std::optional<RateLimit> &reading = m_auth.rateLimit()) {
-        m_badge->setRateLimit(*reading);
+    if (shown.reading) {
+        m_badge->setRateLimit(*shown.reading);
         m_badge->show();
     } else {
         m_badge->hide();
     }
 
-    renderPanel();
+    m_panel->setNotice(shown.problemHeadline ? std::optional<QString>(shown.problemSentence) : std::nullopt);
+    m_panel->setRuns(m_activity.orgRuns(m_org));
+    m_shown = shown;
 
     // The panel opens by itself when a sync starts, and closes after it when a sync opened it.
     if (syncing != m_lastSyncing) {
@@ -444,13 +518,6 @@ void SyncFooter::render()
             async::detach(closeLater(), lcStorage(), QStringLiteral("closing the sync panel"));
         }
     }
-}
-
-void SyncFooter::renderPanel()
-{
-    const std::optional<TokenAddressProblem> problem = m_auth.addressProblem();
-    m_panel->setNotice(problem ? std::optional<QString>(problem->sentence()) : std::nullopt);
-    m_panel->setRuns(m_activity.orgRuns(m_org));
 }
 
 QCoro::Task<> SyncFooter::closeLater()

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "foundation/Async.h"
+#include "github/RateLimit.h"
 #include "storage/SyncRefresh.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 #include <QWidget>
+
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -28,7 +34,9 @@ class SyncPanel;
 //!
 //! It keeps no data: everything is read from the sync activity, the sign-in store's budget reading
 //! and the manual refresh's snapshot times whenever they change, and every 30 seconds so that the
-//! ages stay current.
+//! ages stay current. A change that shows nothing new touches no widget; one that only moves a count
+//! (the steps done, the progress, the budget's figures) is shown at most once per `followPeriodMs`,
+//! since a large sync's replies land many times a second and each shown change lays out the row.
 class SyncFooter final : public QWidget
 {
     Q_OBJECT
@@ -36,6 +44,8 @@ class SyncFooter final : public QWidget
 public:
     //! The preference of the window that holds the metrics window code (see ManualRefresh).
     static inline const QString windowDaysKey = QStringLiteral("metricsWindowDays");
+    //! The longest a moved count waits to be shown.
+    static constexpr int followPeriodMs = 100;
 
     SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &refresh, QString org,
                QWidget *parent = nullptr);
@@ -102,8 +112,34 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! Everything the footer's row shows, read from the stores.
+    struct Shown
+    {
+        bool syncing = false;
+        QString syncingText;
+        bool refreshable = false;
+        bool failed = false;
+        QString refreshHelp;
+        std::optional<QString> problemHeadline;
+        QString problemSentence;
+        QStringList unsaved;
+        double progress = 0;
+        std::optional<RateLimit> reading;
+        //! The minutes the badge says are left until the budget renews.
+        qint64 badgeMinutes = 0;
+        bool badgeLow = false;
+        QList<QUuid> runIds;
+
+        //! Whether the two differ only in what moves as a sync goes on.
+        bool sameShape(const Shown &other) const;
+        bool operator==(const Shown &other) const;
+    };
+    Shown read() const;
+    //! Shows what the stores hold now: at once when the row changes shape (or `atOnce`), within a
+    //! follow period when only a count moved, not at all when nothing shown changed.
+    void follow(bool atOnce = false);
     void render();
-    void renderPanel();
+    void apply(const Shown &shown);
     void renderToggle();
     void setExpanded(bool expanded);
     void measurePanel();
@@ -148,6 +184,10 @@ private:
     QAction *m_refreshAction = nullptr;
     QAction *m_fullRefreshAction = nullptr;
     QTimer *m_tick = nullptr;
+    //! The moved counts waiting to be shown.
+    QTimer *m_followTimer = nullptr;
+    QElapsedTimer m_sinceShown;
+    std::optional<Shown> m_shown;
     QVariantAnimation *m_clipAnimation = nullptr;
     //! Cancelled when the footer goes, so that a close timer stops waiting for it.
     CancellationToken m_lifetime;

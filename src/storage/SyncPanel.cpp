@@ -381,15 +381,18 @@ void SyncRunSection::refresh()
 void SyncRunSection::followSteps()
 {
     bool anyRunning = false;
+    QList<QString> running;
     QHash<QString, double> shown;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QModelIndex index = m_model->index(row);
         const QString id = index.data(syncsteproles::Key).toString();
-        const bool running = index.data(syncsteproles::Running).toBool();
+        const bool isRunning = index.data(syncsteproles::Running).toBool();
         const double target = index.data(syncsteproles::Progress).toDouble();
-        anyRunning = anyRunning || running;
+        anyRunning = anyRunning || isRunning;
+        if (isRunning)
+            running.push_back(id);
         QVariantAnimation *&highlight = m_highlights[id];
-        if (!running || !isVisible()) {
+        if (!isRunning || !isVisible()) {
             if (highlight)
                 highlight->stop();
             shown.insert(id, target);
@@ -402,7 +405,7 @@ void SyncRunSection::followSteps()
             highlight->setEasingCurve(QEasingCurve::OutCubic);
             connect(highlight, &QVariantAnimation::valueChanged, this, [this, id](const QVariant &value) {
                 m_shownFractions[id] = value.toDouble();
-                m_list->viewport()->update();
+                updateRows({id}, false);
             });
         }
         // Eased only towards a new width: a change elsewhere in the run leaves a highlight that
@@ -425,13 +428,32 @@ void SyncRunSection::followSteps()
         it = m_highlights.erase(it);
     }
     m_shownFractions = std::move(shown);
+    m_running = std::move(running);
     if (anyRunning && isVisible()) {
-        if (!m_spinner.isActive())
-            m_spinner.start(Spinner::tickMs, this);
+        if (!m_spinnerTicks)
+            m_spinnerTicks = Spinner::followClock(this, [this](int) { updateRows(m_running, true); });
     } else {
-        m_spinner.stop();
+        disconnect(m_spinnerTicks);
     }
     m_list->viewport()->update();
+}
+
+int SyncRunSection::spinnerStep() const
+{
+    return Spinner::clockStep();
+}
+
+void SyncRunSection::updateRows(const QList<QString> &ids, bool spinnersOnly)
+{
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row);
+        if (!ids.contains(index.data(syncsteproles::Key).toString()))
+            continue;
+        QRect rect = m_list->visualRect(index);
+        if (spinnersOnly)
+            rect.setWidth(rowInsetH + iconFrameWidth + 1);
+        m_list->viewport()->update(rect);
+    }
 }
 
 // The list of steps settles its height after the turn that changed its rows: whoever sizes the
@@ -453,15 +475,7 @@ void SyncRunSection::showEvent(QShowEvent *event)
 void SyncRunSection::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_spinner.stop();
-}
-
-void SyncRunSection::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_spinner.timerId())
-        return QWidget::timerEvent(event);
-    m_spinnerStep = (m_spinnerStep + 1) % Spinner::spokes;
-    m_list->viewport()->update();
+    disconnect(m_spinnerTicks);
 }
 
 // RateLimitBadge
@@ -472,16 +486,19 @@ RateLimitBadge::RateLimitBadge(QWidget *parent)
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // Set once: a font set again with every reading changed it twice, and each change laid out the
+    // footer's row.
+    QFont digits = theme::font(TextStyle::Monospaced);
+    digits.setPixelSize(theme::textSize(TextStyle::Caption));
+    setFont(digits);
+    kit::setTextColor(this, ThemeColor::TextSecondary);
 }
 
 void RateLimitBadge::setRateLimit(const RateLimit &reading)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     m_low = syncstatus::isBudgetLow(reading, now);
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Caption));
-    kit::setTextStyle(this, TextStyle::Caption, m_low ? ThemeColor::Orange : ThemeColor::TextSecondary);
-    setFont(digits);
+    kit::setTextColor(this, m_low ? ThemeColor::Orange : ThemeColor::TextSecondary);
     setText(syncstatus::badgeText(reading, now));
     setToolTip(syncstatus::badgeHelpText(reading, now));
 }

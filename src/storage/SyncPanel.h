@@ -3,7 +3,6 @@
 #include "github/RateLimit.h"
 #include "storage/SyncActivity.h"
 
-#include <QBasicTimer>
 #include <QHash>
 #include <QLabel>
 #include <QList>
@@ -111,7 +110,7 @@ public:
     //! The share of the row of step `id` the highlight covers now.
     double shownFraction(const QString &id) const { return m_shownFractions.value(id); }
     //! The spoke of the running steps' spinners that is brightest now.
-    int spinnerStep() const { return m_spinnerStep; }
+    int spinnerStep() const;
 
 Q_SIGNALS:
     void contentChanged();
@@ -120,13 +119,15 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
     void refresh();
     //! Moves each step's highlight towards its progress and keeps the spinners turning while a
     //! step runs.
     void followSteps();
+    //! Repaints the rows of the steps whose highlight moved, or only their spinners: a frame of
+    //! either changes a few pixels, and the list's whole viewport was painted and flushed for it.
+    void updateRows(const QList<QString> &ids, bool spinnersOnly);
 
     std::shared_ptr<SyncRun> m_run;
     SyncStepsModel *m_model = nullptr;
@@ -136,8 +137,9 @@ private:
     ClampedLabel *m_failureText = nullptr;
     QHash<QString, double> m_shownFractions;
     QHash<QString, QVariantAnimation *> m_highlights;
-    QBasicTimer m_spinner;
-    int m_spinnerStep = 0;
+    //! The spinners' clock, followed while a step runs in sight.
+    QMetaObject::Connection m_spinnerTicks;
+    QList<QString> m_running;
 };
 
 //! The GraphQL budget left and when it renews ("87% · 42m"), orange while it is low.

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <QBasicTimer>
+#include <QObject>
 #include <QWidget>
+
+#include <functional>
 
 class QPainter;
 
@@ -18,16 +20,23 @@ public:
     //! How often the brightest spoke moves on.
     static constexpr int tickMs = 80;
     //! Draws the spinner in `square` with spoke `step` (0 to spokes - 1) the brightest, as the
-    //! widget does; painted lists draw their spinners with it.
+    //! widget does; painted lists draw their spinners with it. Each step is drawn once per size,
+    //! colour and pixel ratio and kept.
     static void paintSpokes(QPainter &painter, const QRectF &square, int step);
+
+    //! Connects `tick` to the one clock every spinner turns by, so that the spinners in sight
+    //! move in the same turn and the window is painted once per step rather than once per spinner.
+    //! The connection ends with `receiver`, or when the returned connection is disconnected; the
+    //! clock runs only while it has a listener.
+    static QMetaObject::Connection followClock(QObject *receiver, std::function<void(int step)> tick);
+    //! The brightest spoke now, by the clock.
+    static int clockStep();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QBasicTimer m_timer;
-    int m_step = 0;
+    QMetaObject::Connection m_ticks;
 };

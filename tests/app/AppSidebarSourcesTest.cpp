@@ -91,6 +91,46 @@ TEST_F(AppSidebarSourcesTest, NotOnABoardCountsOpenIssuesOnNoBoard)
     EXPECT_EQ(m_sources.notOnBoardCount(acme), std::nullopt);
 }
 
+// A large history is counted on a worker: until its count lands the count before stands in (none
+// before the first), and the sidebar is told once it has; the count is the one a scan gives.
+TEST_F(AppSidebarSourcesTest, ALargeHistoryIsCountedOnAWorkerAndTheSidebarToldWhenItLands)
+{
+    const auto records = [](int onNoBoard) {
+        QList<IssueRecord> list;
+        for (int i = 0; i < int(AppSidebarSources::countInline) + 500; ++i)
+            list.append(issue(QStringLiteral("I_%1").arg(i), i % 3 != 0, i >= onNoBoard));
+        return list;
+    };
+    const auto scanned = [this] { return sidebar::notOnBoardCount(*m_issues.history(acme)); };
+    QSignalSpy changed(&m_sources, &SidebarSources::changed);
+
+    setIssues(records(900));
+    const int first = scanned();
+    ASSERT_EQ(first, 600);
+    changed.clear();
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), std::nullopt) << "nothing counted yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 5000));
+    EXPECT_EQ(changed.last().at(0).toString(), acme);
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), first);
+
+    // Another history: the count before, then the new one.
+    setIssues(records(300));
+    const int second = scanned();
+    ASSERT_NE(second, first);
+    changed.clear();
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 5000));
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), second);
+
+    // A change while a worker counts is counted again after it.
+    m_issues.addToProject(acme, QStringLiteral("I_1"), 3, QStringLiteral("Roadmap"));
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), second);
+    m_issues.addToProject(acme, QStringLiteral("I_2"), 3, QStringLiteral("Roadmap"));
+    EXPECT_EQ(m_sources.notOnBoardCount(acme), second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sources.notOnBoardCount(acme) == second - 2; }, 5000));
+    EXPECT_EQ(scanned(), second - 2);
+}
+
 TEST(SidebarIssueCountTest, AllCountsTheIssuesPagesOpenIssuesOfTheWholeHistoryNotTheSnapshotsFirstPage)
 {
     // The snapshot holds one issue (a search's first page); the history holds every one.

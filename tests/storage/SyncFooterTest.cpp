@@ -39,6 +39,28 @@ bool settle(const std::function<bool()> &done)
     return done();
 }
 
+// Counts the layouts a widget is asked for and the font changes it is given.
+class LayoutCounter final : public QObject
+{
+public:
+    explicit LayoutCounter(QWidget *watched)
+    {
+        watched->installEventFilter(this);
+    }
+    int layouts = 0;
+    int fontChanges = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++layouts;
+        if (event->type() == QEvent::FontChange)
+            ++fontChanges;
+        return false;
+    }
+};
+
 class SyncFooterTest : public testing::Test
 {
 protected:
@@ -60,6 +82,22 @@ protected:
         footer->show();
         QApplication::processEvents();
         return footer;
+    }
+
+    std::optional<GitHubAPI> signIn()
+    {
+        m_auth.setToken(QStringLiteral("test-token"));
+        return m_auth.api();
+    }
+
+    //! An issue sync of `steps` steps named by their numbers, the first running.
+    std::shared_ptr<SyncRun> beginIssueSync(int steps)
+    {
+        std::shared_ptr<SyncRun> run = m_activity.begin(SyncRun::Kind::Issues, org);
+        for (int i = 0; i < steps; ++i)
+            run->addStep(QString::number(i), QString::number(i));
+        run->startStep(QStringLiteral("0"));
+        return run;
     }
 
     struct Started
@@ -217,7 +255,9 @@ TEST_F(SyncFooterTest, WhileSyncingItCountsStepsAndNothingStartsAnotherRefresh)
     workload->startStep(QStringLiteral("prs"));
 
     EXPECT_TRUE(footer->isSyncing());
-    EXPECT_EQ(footer->statusText(), QStringLiteral("Syncing 2 of 5"));
+    // The count follows the steps within a follow period.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return footer->statusText() == QStringLiteral("Syncing 2 of 5"); },
+                                10 * SyncFooter::followPeriodMs));
     EXPECT_FALSE(footer->refreshButton()->isVisible());
     EXPECT_DOUBLE_EQ(footer->progress(), 0.4);
 
@@ -452,4 +492,71 @@ TEST_F(SyncFooterTest, RunsTallerThanHalfTheWindowScrollAndKeepEveryStepWhole)
     settle([] { return false; });
     EXPECT_EQ(footer->maximumRegionHeight(), 500);
     EXPECT_GT(footer->panelRegionHeight(), 200);
+}
+
+// Replies that change nothing the footer shows (the same budget, a step updated to what it was, the
+// sync's bookkeeping) lay out nothing and change no font.
+TEST_F(SyncFooterTest, AReplyThatChangesNothingShownLaysOutNothing)
+{
+    const auto footer = makeFooter();
+    const std::optional<GitHubAPI> api = signIn();
+    ASSERT_TRUE(api && api->onRateLimit);
+    const QDateTime reset = QDateTime::currentDateTimeUtc().addSecs(30 * 60 + 30);
+    const std::shared_ptr<SyncRun> run = beginIssueSync(1);
+    api->onRateLimit(RateLimit{1, 4000, 5000, reset});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return footer->badge()->text().startsWith(QStringLiteral("80")); },
+                                10 * SyncFooter::followPeriodMs));
+    settle([] { return false; });
+    QWidget *row = footer->badge()->parentWidget();
+    const LayoutCounter rowCount(row);
+    const LayoutCounter badgeCount(footer->badge());
+
+    const std::vector<std::pair<const char *, std::function<void()>>> replies{
+        {"the same budget, another cost", [&] { api->onRateLimit(RateLimit{3, 4000, 5000, reset}); }},
+        {"a step updated to what it was", [&] { run->updateStep(QStringLiteral("0"), [](SyncStep &) {}); }},
+        {"a budget whose percent and minutes are as shown", [&] { api->onRateLimit(RateLimit{1, 3999, 5000, reset}); }},
+    };
+    for (const auto &[what, reply] : replies) {
+        reply();
+        settle([] { return false; });
+        QTest::qWait(2 * SyncFooter::followPeriodMs);
+        EXPECT_EQ(rowCount.layouts, 0) << what;
+        EXPECT_EQ(badgeCount.fontChanges, 0) << what;
+    }
+    EXPECT_TRUE(footer->badge()->text().startsWith(QStringLiteral("80")));
+}
+
+// A burst of replies, each in a turn of its own, lays the footer's row out once or twice rather
+// than once per reply, and it ends showing the last count and budget.
+TEST_F(SyncFooterTest, ABurstOfRepliesLaysOutTheRowOnceAndShowsTheLast)
+{
+    const auto footer = makeFooter();
+    const std::optional<GitHubAPI> api = signIn();
+    ASSERT_TRUE(api && api->onRateLimit);
+    const QDateTime reset = QDateTime::currentDateTimeUtc().addSecs(50 * 60 + 30);
+    constexpr int steps = 12;
+    const std::shared_ptr<SyncRun> run = beginIssueSync(steps);
+    api->onRateLimit(RateLimit{1, 5000, 5000, reset});
+    QWidget *row = footer->badge()->parentWidget();
+    settle([] { return false; });
+    const LayoutCounter rowCount(row);
+
+    // Each reply finishes a step, counts the next one and spends a percent of the budget.
+    for (int i = 0; i + 1 < steps; ++i) {
+        run->updateStep(QString::number(i), [](SyncStep &step) { step.state = SyncStep::State::done(); });
+        run->startStep(QString::number(i + 1));
+        run->setStepCount(QString::number(i + 1), 10, 100);
+        api->onRateLimit(RateLimit{1, 5000 - 50 * (i + 1), 5000, reset});
+        QApplication::processEvents();
+    }
+    const QString last = QStringLiteral("Syncing %1 of %2").arg(steps - 1).arg(steps);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return footer->statusText() == last; }, 10 * SyncFooter::followPeriodMs));
+    settle([] { return false; });
+    EXPECT_GE(rowCount.layouts, 1);
+    EXPECT_LE(rowCount.layouts, 2) << "once per follow period, not once per reply";
+    EXPECT_EQ(footer->badge()->text(), QStringLiteral("89") + QLocale().percent() + QStringLiteral(" · 51m"));
+
+    // The end of the sync shows at once.
+    run->finish();
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Refresh"));
 }

@@ -4,12 +4,14 @@
 #include "storage/SyncPanel.h"
 #include "storage/SyncStepsModel.h"
 #include "ui/RowList.h"
+#include "ui/Spinner.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QLayout>
 #include <QHelpEvent>
 #include <QTest>
@@ -392,5 +394,44 @@ TEST(SyncPanelView, TheBudgetBadgeShowsWhatIsLeftAndTurnsOrangeWhenLow)
         EXPECT_TRUE(badge.toolTip().startsWith(badge.text().section(QLatin1Char(' '), 0, 0)
                                                + QStringLiteral(" of the GitHub API budget left")))
             << badge.toolTip().toStdString();
+    }
+}
+
+// While a step runs, its spinner's turns repaint the spinner and nothing else of the list: the
+// list's whole viewport was painted and flushed to the screen for each of them.
+TEST(SyncPanelView, ASpinnersTurnRepaintsTheSpinnerOnly)
+{
+    SyncActivity activity;
+    const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Workload, org);
+    for (const char *id : {"members", "repos", "prs", "issues"})
+        run->addStep(QString::fromLatin1(id), QString::fromLatin1(id));
+    run->updateStep(QStringLiteral("members"), [](SyncStep &s) { s.state = SyncStep::State::done(); });
+    run->startStep(QStringLiteral("repos"));
+    SyncRunSection section(run);
+    showAt(section, 320);
+    // The highlight has eased to where it goes.
+    QTest::qWait(500);
+    QWidget *viewport = section.list()->viewport();
+    const QRect runningRow = section.list()->visualRect(section.list()->model()->index(1, 0));
+    ASSERT_FALSE(runningRow.isEmpty());
+
+    struct Paints final : QObject
+    {
+        QList<QRect> rects;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                rects.push_back(static_cast<QPaintEvent *>(event)->rect());
+            return false;
+        }
+    } paints;
+    viewport->installEventFilter(&paints);
+    QTest::qWait(5 * Spinner::tickMs);
+    viewport->removeEventFilter(&paints);
+
+    EXPECT_GE(paints.rects.size(), 3);
+    for (const QRect &rect : std::as_const(paints.rects)) {
+        EXPECT_TRUE(runningRow.contains(rect)) << rect.y() << " " << rect.height();
+        EXPECT_LT(rect.width(), viewport->width() / 4) << rect.width();
     }
 }
