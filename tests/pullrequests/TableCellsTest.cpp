@@ -67,6 +67,10 @@ std::unique_ptr<ReviewBadges> commentedBadge()
 class InboxCellsTest : public testing::Test
 {
 protected:
+    using Column = InboxTableModel::Column;
+    //! The fixture's rows, in their order.
+    enum Row { Review, Own, Issue, Plan };
+
     InboxCellsTest()
     {
         m_review = pull(1, ItemDetail::CheckState::Failure);
@@ -105,8 +109,6 @@ protected:
 
 TEST_F(InboxCellsTest, EachCellHandsItsPartsToTheDelegate)
 {
-    using Column = InboxTableModel::Column;
-    enum Row { Review, Own, Issue, Plan };
     const struct
     {
         const char *name;
@@ -157,8 +159,6 @@ TEST_F(InboxCellsTest, EachCellHandsItsPartsToTheDelegate)
 // columns whose rows ask for more than they have.
 TEST_F(InboxCellsTest, ACellsHintIsTheWidthItsTextShowsWholeIn)
 {
-    using Column = InboxTableModel::Column;
-    enum Row { Review, Own, Issue, Plan };
     const struct
     {
         const char *name;
