@@ -460,6 +460,39 @@ TEST(PunchcardsViewTest, ARowPerWeekdayOrTheDayShownAndThoseItsActivityReached)
     }
 }
 
+// A card's name and caption, cut with "…" in a narrow card, show whole on hover; in a card wide
+// enough they have no tooltip, and the zone label keeps its own.
+TEST(PunchcardsViewTest, ACutNameOrCaptionShowsWholeOnHover)
+{
+    // Three working days from 08:00 to 17:00 and a Saturday: every part of the summary.
+    PunchcardsView::Card card = patsCard({utc(2025, 3, 3, 8), utc(2025, 3, 3, 17), utc(2025, 3, 4, 8), utc(2025, 3, 4, 17),
+                                          utc(2025, 3, 5, 8), utc(2025, 3, 5, 17), utc(2025, 3, 8, 10)});
+    const QString name = QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley of Little Snoring");
+    card.card.person.name = name;
+    PunchcardsView view;
+    view.setContent({card});
+    const QString caption = view.captionOf(0);
+    ASSERT_TRUE(caption.endsWith(QStringLiteral("usually 08:00 - 17:00"))) << caption.toStdString();
+    struct Case
+    {
+        int width;
+        bool cut;
+    };
+    for (const Case c : {Case{380, true}, Case{775, false}}) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 600);
+        const QRectF grid = view.gridRect(0);
+        // The caption sits under the hour axis; the name after the picture.
+        const QPointF captionPoint(grid.left() + 20, view.cardRect(0).bottom() - PunchcardsView::inset - 4);
+        const QPointF namePoint(view.avatarRect(0).right() + 20, view.avatarRect(0).center().y());
+        ASSERT_EQ(QFontMetricsF(theme::font(TextStyle::Caption)).horizontalAdvance(caption) > grid.width(), c.cut);
+        EXPECT_EQ(view.helpAt(captionPoint), c.cut ? caption : QString());
+        EXPECT_EQ(view.helpAt(namePoint), c.cut ? name : QString());
+        EXPECT_EQ(view.helpAt(QPointF(view.cardRect(0).right() - PunchcardsView::inset - 5, view.avatarRect(0).center().y())),
+                  PunchcardsView::zoneHelp(card.card));
+    }
+}
+
 TEST(PunchcardsViewTest, CardsShareTheWidthAtThreeHundredAndEightyPointsEachAtLeast)
 {
     PunchcardsView view;
