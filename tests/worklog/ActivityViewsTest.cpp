@@ -703,6 +703,48 @@ TEST(WorkLogMarksTest, ACutMarkReadsWholeOnHoverOfItsCell)
     QToolTip::hideText();
 }
 
+// A person's name too long for the name column is cut with "…" and reads whole on hover, in the
+// work log and, with the lane's summary below it, in the threads.
+TEST(PersonCellsTest, ACutNameReadsWholeOnHover)
+{
+    struct Case
+    {
+        const char *name;
+        QString displayName;
+        bool cut;
+    };
+    const QList<Case> cases{
+        {"a name that fits", QStringLiteral("Pat Lee"), false},
+        {"a long name", QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Person pat = person(QStringLiteral("pat"));
+        pat.name = c.displayName;
+
+        WorkLogGridView grid;
+        grid.setContent(days(3), WorkLogScale::Days, {WorkLogGridView::Row{pat, {{}, {}, {}}, {false, false, false}, {}}}, zone);
+        grid.resize(WorkLogGridView::nameWidth + 3 * 60, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        const QPoint onName(60, WorkLogGridView::headerHeight + 10);
+        QHelpEvent hover(QEvent::ToolTip, onName, grid.mapToGlobal(onName));
+        QApplication::sendEvent(&grid, &hover);
+        EXPECT_EQ(QToolTip::text(), c.cut ? c.displayName : QString());
+        QToolTip::hideText();
+
+        WorkLogPullRequest pull = samplePull(1, QStringLiteral("pat"));
+        pull.createdAt = utc(2025, 3, 2);
+        const ThreadLanes lanes = ThreadLanes::make({pull}, {pat}, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+        ASSERT_FALSE(ThreadsView::laneSummary(lanes.lanes[0]).isEmpty());
+        ThreadsView threads;
+        threads.setContent(days(3), WorkLogScale::Days, {{lanes.lanes[0], {}, {false, false, false}}}, zone);
+        threads.resize(ThreadsView::nameWidth + 300, 300);
+        const QPointF inCell(60, threads.laneTop(0) + 10);
+        EXPECT_EQ(threads.helpAt(inCell), c.cut ? c.displayName + u'\n' + ThreadsView::laneSummary(lanes.lanes[0]) : QString());
+    }
+}
+
 TEST(WorkLogGridViewPaint, APaintDrawsOnlyTheRowsInThePartBeingPainted)
 {
     // Forty people with pictures at a closed loopback port: a picture is asked for when its row

@@ -46,13 +46,35 @@ void PersonPictures::paint(QPainter &painter, const QRectF &square, const Person
     Avatar::paintPicture(painter, square, image, m_widget ? m_widget->devicePixelRatioF() : 1.0);
 }
 
+namespace {
+
+//! Where a person cell's name and summary start, and how wide they may be.
+std::pair<double, double> personText(const QRectF &cell)
+{
+    const double left = cell.left() + 16 + 22 + 8;
+    return {left, std::max(0.0, cell.right() - left - 8)};
+}
+
+} // namespace
+
+QString personCellHelp(const QWidget &widget, const Person &person, const QRectF &cell, const QString &summary)
+{
+    const double textWidth = personText(cell).second;
+    const QString name = standup::displayName(person);
+    const bool cut = widget.fontMetrics().elidedText(name, Qt::ElideRight, int(textWidth)) != name
+                  || (!summary.isEmpty()
+                      && QFontMetrics(theme::font(TextStyle::Caption)).elidedText(summary, Qt::ElideRight, int(textWidth)) != summary);
+    if (!cut)
+        return {};
+    return summary.isEmpty() ? name : name + u'\n' + summary;
+}
+
 void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
                      const QRectF &cell, const QString &summary)
 {
     painter.save();
-    const double left = cell.left() + 16 + 22 + 8;
+    const auto [left, textWidth] = personText(cell);
     pictures.paint(painter, QRectF(cell.left() + 16, cell.center().y() - 11, 22, 22), person);
-    const double textWidth = std::max(0.0, cell.right() - left - 8);
     painter.setFont(widget.font());
     painter.setPen(widget.palette().color(QPalette::WindowText));
     const QString name = painter.fontMetrics().elidedText(standup::displayName(person), Qt::ElideRight, int(textWidth));
@@ -384,6 +406,11 @@ void ThreadsView::contextMenuEvent(QContextMenuEvent *event)
 
 QString ThreadsView::helpAt(QPointF point) const
 {
+    if (const int l = laneAt(point.y()); l >= 0 && point.x() >= 0 && point.x() < nameWidth) {
+        const ThreadLanes::Lane &lane = m_lanes[l].lane;
+        return personCellHelp(*this, lane.person, QRectF(0, laneTop(l), nameWidth, threadbands::laneHeight(lane.rowCount)),
+                              laneSummary(lane));
+    }
     if (const ThreadLanes::Bar *bar = barAt(point))
         return bar->helpText(m_zone);
     // A review the person gave: its summary.

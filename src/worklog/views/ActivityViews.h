@@ -46,6 +46,9 @@ struct ActivityMenus
 //! line in the caption font when `summary` is not empty.
 void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
                      const QRectF &cell, const QString &summary = {});
+//! The tooltip of a person cell painted so: its name and summary whole, one a line, when either
+//! is cut with "…"; empty when both show whole.
+QString personCellHelp(const QWidget &widget, const Person &person, const QRectF &cell, const QString &summary = {});
 
 //! The labels over a page's columns from `left` on: the day of the month over the weekday (the
 //! month on the weeks scale).
