@@ -99,29 +99,28 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     }
     shown.title = QRect(x, titleLine.top(), std::max(0, textRight - x), titleLine.height());
 
-    // The caption's items, while there is room for them; their widths kept, as a row is laid out
-    // again at each paint.
+    // The caption's items in order, each with its width (kept, as a row is laid out again at each
+    // paint) and its words for the whole caption.
     const int captionTop = titleLine.bottom() + 1 + lineGap;
     const int captionHeight = captionMetrics.height();
-    x = inner.left();
-    const auto place = [&](int width) -> std::optional<QRect> {
-        if (x + width > textRight)
-            return std::nullopt;
-        const QRect rect(x, captionTop, width, captionHeight);
-        x += width + captionGap;
-        return rect;
+    struct Item
+    {
+        Layout::Piece piece;
+        int width = 0;
+        QString words;
     };
+    QList<Item> items;
     const auto text = [&](const QString &value, const QString &help = {}) {
-        if (value.isEmpty())
-            return;
-        if (const auto rect = place(keptext::advance(caption, value)))
-            shown.pieces.append({Kind::Text, *rect, value, help});
+        if (!value.isEmpty())
+            items.append({{Kind::Text, {}, value, help}, keptext::advance(caption, value), value});
     };
     const auto mark = [&](const ItemRowMark &value) {
         const int symbolSize = captionHeight - 2;
         const int width = symbolSize + (value.text.isEmpty() ? 0 : 2 + keptext::advance(caption, value.text));
-        if (const auto rect = place(width))
-            shown.pieces.append({Kind::Symbol, *rect, value.text, value.help, value.symbol, theme::color(value.color)});
+        QString words = value.help;
+        if (!value.text.isEmpty())
+            words = value.text + u' ' + (words.isEmpty() ? words : words.left(1).toLower() + words.mid(1));
+        items.append({{Kind::Symbol, {}, value.text, value.help, value.symbol, theme::color(value.color)}, width, words.trimmed()});
     };
     text(content.reference);
     text(content.byline);
@@ -134,15 +133,58 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
         mark(*content.stale);
     if (content.linked)
         mark(*content.linked);
-    for (const IssueLabel &label : content.labels) {
-        const QSize size = capsuleSize(label.name);
-        if (const auto rect = place(size.width()))
-            shown.pieces.append({Kind::Chip, QRect(rect->left(), captionTop + (captionHeight - size.height()) / 2,
-                                                   size.width(), size.height()),
-                                 label.name, QString(), QString(),
-                                 hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary))});
-    }
+    for (const IssueLabel &label : content.labels)
+        items.append({{Kind::Chip, {}, label.name, QString(), QString(), hexColor(label.color).value_or(theme::color(ThemeColor::TextSecondary))},
+                      capsuleSize(label.name).width(), label.name});
     text(content.tail);
+
+    // Placed while they fit; the first that does not ends the caption with "…", the whole caption
+    // (and that item's own help) on hover, rather than dropping a fact and going on.
+    x = inner.left();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Item &item = items[i];
+        if (x + item.width <= textRight) {
+            item.piece.rect = QRect(x, captionTop, item.width, captionHeight);
+            if (item.piece.kind == Kind::Chip) {
+                const QSize size = capsuleSize(item.piece.text);
+                item.piece.rect = QRect(x, captionTop + (captionHeight - size.height()) / 2, size.width(), size.height());
+            }
+            shown.pieces.append(item.piece);
+            x += item.width + captionGap;
+            continue;
+        }
+        QStringList rest;
+        for (qsizetype j = i; j < items.size(); ++j)
+            rest.append(items[j].words);
+        QString help;
+        if (withHelp) {
+            QStringList whole;
+            for (const Item &each : std::as_const(items))
+                whole.append(each.words);
+            help = whole.join(u' ');
+        }
+        // With too little room left even for "…", the item before is cut instead.
+        for (qsizetype at = i; at >= 0; --at) {
+            if (at < i) {
+                shown.pieces.removeLast();
+                rest.prepend(items[at].words);
+                x = items[at].piece.rect.left();
+            }
+            const int room = std::max(0, textRight - x);
+            // Always cut: as plain text the rest can be narrower than the labels and marks it
+            // stands for.
+            const QString restText = rest.join(u' ');
+            const int fitted = std::min(room, captionMetrics.horizontalAdvance(restText) - 1);
+            const QString cut = captionMetrics.elidedText(restText, Qt::ElideRight, fitted);
+            if (cut.isEmpty())
+                continue;
+            const QString &own = items[at].piece.help;
+            shown.pieces.append({Kind::Text, QRect(x, captionTop, room, captionHeight), cut,
+                                 own.isEmpty() || !withHelp ? help : help + u'\n' + own});
+            break;
+        }
+        break;
+    }
     shown.pieces.append(people);
     shown.mark = QRect(textRight + captionGap, inner.top(), markSize, markSize);
     return shown;
@@ -163,9 +205,9 @@ QList<ItemRowDelegate::Part> ItemRowDelegate::parts(const QRect &rowRect, const 
     QList<Part> found;
     if (content.pill)
         found.append({shown.pill, *content.pill, QString()});
-    // A title cut short to fit the row shows whole on hover.
-    const bool cut = keptext::advance(titleFont(), content.title) > shown.title.width();
-    found.append({shown.title, content.title, cut ? content.title : QString()});
+    // A title cut with "…" shows whole on hover.
+    const bool titleCut = keptext::advance(titleFont(), content.title) > shown.title.width();
+    found.append({shown.title, content.title, titleCut ? content.title : QString()});
     // A hidden row's mark stands after the texts, before the people.
     const Part mark{shown.mark, QStringLiteral("eye.slash"), QStringLiteral("Hidden")};
     bool marked = !hidden;

@@ -108,6 +108,8 @@ HarnessSettingsSection::HarnessSettingsSection(OrgConfigStore &configs, HarnessS
     };
     connect(button, &QPushButton::clicked, this, submit);
     connect(field, &QLineEdit::returnPressed, this, submit);
+    // The refusal speaks of the text that was added: once that text is edited or gone it is stale.
+    connect(field, &QLineEdit::textChanged, m_message, &QWidget::hide);
     connect(m_addMenu->menu(), &QMenu::aboutToShow, this, &HarnessSettingsSection::fillAddMenu);
     // Creating one, once the section is told how.
     m_creating = new QPushButton(QStringLiteral("Create Harness"), this);

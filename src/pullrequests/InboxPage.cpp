@@ -153,7 +153,12 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     for (int i = 0; i < InboxTableModel::columns; ++i) {
         const auto which = InboxTableModel::Column(i);
         const auto [minimum, ideal] = InboxTableModel::widths(which);
-        columnList.append({InboxTableModel::header(which), InboxTableModel::identifier(which), minimum, ideal, InboxTableModel::sorts(which)});
+        // Short texts whose widest may be in any row: measured over all of them, which an inbox's
+        // few hundred rows allow.
+        const bool everyRow = which == InboxTableModel::Column::Since || which == InboxTableModel::Column::Repository
+                           || which == InboxTableModel::Column::Number;
+        columnList.append({InboxTableModel::header(which), InboxTableModel::identifier(which), minimum, ideal,
+                           InboxTableModel::sorts(which), everyRow});
     }
     Preferences &preferences = m_stores.preferences;
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList),

@@ -169,11 +169,15 @@ QString TableCellDelegate::helpAt(const QRect &cell, const QModelIndex &index, c
     if (at.trailing.contains(pos))
         if (const QString help = index.data(tablecells::TrailingHelpRole).toString(); !help.isEmpty())
             return help;
-    if (!at.capsule.isEmpty() && !at.textFits) {
-        const QString help = index.data(Qt::ToolTipRole).toString();
-        return help.isEmpty() ? index.data().toString() : index.data().toString() + u'\n' + help;
+    const QString help = index.data(Qt::ToolTipRole).toString();
+    // A cut text shows whole on hover, above the cell's own help when that says something else
+    // (a date's help names what the date is, not the age shown).
+    if (!at.textFits) {
+        const QString text = index.data().toString();
+        if (!text.isEmpty() && help != text)
+            return help.isEmpty() ? text : text + u'\n' + help;
     }
-    return index.data(Qt::ToolTipRole).toString();
+    return help;
 }
 
 void TableCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -288,6 +292,16 @@ QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     size.setHeight(std::max(size.height(), tablecells::avatarSize + 6));
+    if (!index.parent().isValid())
+        return size;
+    // The width this delegate's own layout needs to show the text whole: the style's margins are
+    // narrower than its padding, and a column fitted to the style's hint still cut its text.
+    const Parts parts = partsOf(index);
+    if (parts.lines.isValid())
+        return size;
+    const Layout at = layout(QRect(0, 0, QWIDGETSIZE_MAX / 2, size.height()), parts);
+    const int right = !at.capsule.isEmpty() ? at.capsule.right() : !at.trailing.isEmpty() ? at.trailing.right() : at.text.right();
+    size.setWidth(std::max(size.width(), right + 1 + padding));
     return size;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/ColumnChoice.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QResizeEvent>
@@ -54,6 +55,15 @@ HeaderColumns::HeaderColumns(QHeaderView *header, QList<Column> columns, Storage
         connect(model, &QAbstractItemModel::modelReset, this, &HeaderColumns::fitSoon);
         connect(model, &QAbstractItemModel::layoutChanged, this, &HeaderColumns::fitSoon);
         connect(model, &QAbstractItemModel::rowsInserted, this, &HeaderColumns::fitSoon);
+        const auto forget = [this] { m_everyRowWidths.clear(); };
+        connect(model, &QAbstractItemModel::modelReset, this, forget);
+        connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+        connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, forget);
+        connect(model, &QAbstractItemModel::dataChanged, this, [this, forget] {
+            forget();
+            fitSoon();
+        });
     }
     m_sort = {header->sortIndicatorSection(), header->sortIndicatorOrder()};
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
@@ -206,8 +216,40 @@ QList<int> HeaderColumns::contentWidths(const QList<int> &shown) const
     QList<int> widths(m_columns.size(), 0);
     const auto *view = qobject_cast<const QAbstractItemView *>(m_header->parentWidget());
     for (int column : shown)
-        widths[column] = std::max(view ? view->sizeHintForColumn(column) : 0, m_header->sectionSizeHint(column));
+        widths[column] = std::max(!view                       ? 0
+                                  : m_columns[column].everyRow ? everyRowWidth(column)
+                                                               : view->sizeHintForColumn(column),
+                                  m_header->sectionSizeHint(column));
     return widths;
+}
+
+int HeaderColumns::everyRowWidth(int column) const
+{
+    if (const auto found = m_everyRowWidths.constFind(column); found != m_everyRowWidths.cend())
+        return *found;
+    const auto *view = qobject_cast<const QAbstractItemView *>(m_header->parentWidget());
+    const QAbstractItemModel *model = view ? view->model() : nullptr;
+    int widest = 0;
+    if (model) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.fontMetrics = view->fontMetrics();
+        // Every row, those under a row too (a table in sections).
+        QList<QModelIndex> parents{QModelIndex()};
+        while (!parents.isEmpty()) {
+            const QModelIndex parent = parents.takeLast();
+            for (int row = 0; row < model->rowCount(parent); ++row) {
+                const QModelIndex index = model->index(row, column, parent);
+                if (QAbstractItemDelegate *delegate = view->itemDelegateForIndex(index))
+                    widest = std::max(widest, delegate->sizeHint(option, index).width());
+                if (const QModelIndex first = model->index(row, 0, parent); model->hasChildren(first))
+                    parents.append(first);
+            }
+        }
+    }
+    m_everyRowWidths.insert(column, widest);
+    return widest;
 }
 
 void HeaderColumns::fitToWidth(std::optional<int> width)

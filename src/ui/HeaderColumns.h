@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,10 @@ public:
         int ideal = 0;
         //! A click on its header sorts by it; one that does not sort leaves the sort as it was.
         bool sorts = true;
+        //! Its content is measured over every row, not only those on screen: a column of short
+        //! texts (an age) whose widest may be anywhere in the table. Measured once per change of
+        //! the rows.
+        bool everyRow = false;
     };
     //! The stored choice, read once and written at every change; either may be unset.
     struct Storage
@@ -74,6 +79,8 @@ private:
     QList<int> contentWidths(const QList<int> &shown) const;
     //! Fits the columns again once the table's rows have changed.
     void fitSoon();
+    //! The widest cell of `column` over every row of the table.
+    int everyRowWidth(int column) const;
     void apply(const QList<int> &columns);
     void store() const;
 
@@ -84,6 +91,8 @@ private:
     bool m_fitting = false;
     bool m_userSized = false;
     bool m_fitPending = false;
+    //! The widths `everyRowWidth` found since the rows last changed, by column.
+    mutable QHash<int, int> m_everyRowWidths;
     //! The sort the header showed last by a column that sorts (none: -1).
     std::pair<int, Qt::SortOrder> m_sort{-1, Qt::AscendingOrder};
 };

@@ -104,7 +104,10 @@ Punchcard Punchcard::make(const Person &person, const QList<WorkLogEvent> &event
     if (starts.size() > 2) {
         std::sort(starts.begin(), starts.end());
         std::sort(ends.begin(), ends.end());
-        card.usualSpan = std::pair(starts[starts.size() / 2], ends[ends.size() / 2]);
+        // The medians are taken apart, so days of one event each can make them meet: a span of no
+        // length says nothing about when the day begins and ends, and is left out.
+        if (const int start = starts[starts.size() / 2], end = ends[ends.size() / 2]; start < end)
+            card.usualSpan = std::pair(start, end);
     }
     return card;
 }

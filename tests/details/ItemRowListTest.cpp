@@ -113,6 +113,62 @@ TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
     EXPECT_EQ(m_navigated, QList<DetailSelection>{IssueSelection{QStringLiteral("I_3")}});
 }
 
+// However narrow the row, its caption keeps its facts in order: those that fit whole, then one that
+// ends with "…" and shows the whole caption on hover; none is left out with a later one shown.
+TEST_F(ItemRowListTest, ANarrowRowCutsItsCaptionWithAnEllipsisRatherThanDroppingAFact)
+{
+    const std::unique_ptr<RepositoryColumn> shown = webColumn();
+    ASSERT_TRUE(shown);
+    ItemSection &section = *shown->issues();
+    const QModelIndex first = section.model()->index(0);
+    const int height = section.view()->visualRect(first).height();
+    // The caption: every part after the title that has a text (the people have none).
+    const auto caption = [&](int width) {
+        QList<ItemRowDelegate::Part> found = section.delegate()->parts(QRect(0, 0, width, height), first);
+        EXPECT_FALSE(found.isEmpty());
+        if (!found.isEmpty())
+            found.removeFirst();
+        found.removeIf([](const ItemRowDelegate::Part &part) { return part.text.isEmpty(); });
+        return found;
+    };
+    const QList<ItemRowDelegate::Part> whole = caption(2000);
+    QStringList texts;
+    for (const ItemRowDelegate::Part &part : whole)
+        texts.append(part.text);
+    const QString fiveDaysIn = relative::dateText(sampleTime(5), sampleTime(20), QTimeZone::systemTimeZone());
+    ASSERT_EQ(texts, (QStringList{"web#1", "by bo", "\u00b7", fiveDaysIn, "arrow.triangle.pull 3", "bug", "p1"}));
+    const QString wholeText = QStringLiteral("web#1 by bo \u00b7 ") + fiveDaysIn + QStringLiteral(" 3 linked pull requests bug p1");
+
+    QSet<qsizetype> cutAt;
+    for (int width = 2000; width >= 120; width -= 3) {
+        const QList<ItemRowDelegate::Part> parts = caption(width);
+        ASSERT_LE(parts.size(), whole.size()) << width;
+        const bool cut = !parts.isEmpty() && parts.last().text.endsWith(QStringLiteral("\u2026"));
+        const qsizetype kept = cut ? parts.size() - 1 : parts.size();
+        for (qsizetype i = 0; i < kept; ++i)
+            ASSERT_EQ(parts[i].text, whole[i].text) << width << ": a fact before the cut is shown as it is";
+        if (!cut) {
+            ASSERT_EQ(parts.size(), whole.size()) << width << ": a fact was left out without \"\u2026\"";
+            continue;
+        }
+        cutAt.insert(kept);
+        EXPECT_LE(parts.last().rect.right(), width) << width;
+        EXPECT_TRUE(parts.last().help.startsWith(wholeText)) << width << ": " << parts.last().help.toStdString();
+    }
+    // The cut came at every fact in turn, the date among them, with the date's own help below.
+    EXPECT_TRUE(cutAt.contains(3)) << "the date";
+    EXPECT_GE(cutAt.size(), 5);
+    for (int width = 2000; width >= 120; width -= 3)
+        if (const QList<ItemRowDelegate::Part> parts = caption(width); parts.size() == 4 && parts.last().text.endsWith(QStringLiteral("\u2026"))) {
+            EXPECT_EQ(parts.last().help, wholeText + u'\n' + relative::helpText(sampleTime(5), QTimeZone::systemTimeZone(), QLocale()));
+            break;
+        }
+
+    // A title cut with "…" shows whole on hover; one that fits has no help of its own.
+    EXPECT_EQ(section.delegate()->parts(QRect(0, 0, 2000, height), first).first().help, QString());
+    EXPECT_EQ(section.delegate()->parts(QRect(0, 0, 60, height), first).first().help, QStringLiteral("Issue I_1"));
+}
+
 // A row's relative date is kept between repaints, and worked out again once the clock has moved on
 // far enough to change it, either way.
 TEST_F(ItemRowListTest, ARowsRelativeDateFollowsTheClockAcrossRepaints)

@@ -64,6 +64,8 @@
 #include <QFontInfo>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QString acme = QStringLiteral("acme");
@@ -598,6 +600,39 @@ TEST_F(HarnessViewsTest, TheSettingsSectionStoresATypedRepositoryAsOwnerSlashNam
     EXPECT_EQ(message->text(), u"acme/handbook/tools isn't owner/name."_qs);
     EXPECT_EQ(field->text(), u" acme/handbook/tools "_qs) << "kept, to be mended";
     EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses().size(), 3);
+}
+
+// The refusal speaks of what was typed: it goes as soon as the field is edited or emptied, and a
+// text refused again brings it back.
+TEST_F(HarnessViewsTest, TheSettingsSectionsRefusalGoesOnceTheFieldIsEditedOrEmptied)
+{
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    auto *field = section.findChild<QLineEdit *>(u"harnessRepository"_qs);
+    auto *message = section.findChild<QLabel *>(u"harnessRepositoryMessage"_qs);
+    ASSERT_TRUE(field && message);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> edit;
+        QString left;
+    };
+    const QList<Case> cases{
+        {"a letter typed", [&] { QTest::keyClicks(field, u"x"_qs); }, u"acmex"_qs},
+        {"a letter taken away", [&] { QTest::keyClick(field, Qt::Key_Backspace); }, u"acm"_qs},
+        {"emptied", [&] { field->selectAll(); QTest::keyClick(field, Qt::Key_Delete); }, QString()},
+    };
+    for (const Case &c : cases) {
+        field->setText(u"acme"_qs);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_FALSE(message->isHidden()) << c.name;
+        ASSERT_EQ(message->text(), u"acme isn't owner/name."_qs) << c.name;
+        field->setFocus();
+        field->end(false);
+        c.edit();
+        EXPECT_EQ(field->text(), c.left) << c.name;
+        EXPECT_TRUE(message->isHidden()) << c.name;
+    }
+    EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses().size(), 1) << "nothing was added";
 }
 
 const HarnessConfig acmeHarness{u"acme/harness"_qs, std::nullopt, std::nullopt, {}};

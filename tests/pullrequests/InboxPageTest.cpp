@@ -4,6 +4,7 @@
 #include "pullrequests/InboxPage.h"
 
 #include "pullrequests/FirstColumnInView.h"
+#include "pullrequests/TableCellDelegate.h"
 
 #include "details/DetailStore.h"
 #include "github/AuthStore.h"
@@ -233,6 +234,42 @@ TEST_F(InboxPageTest, ARowsMenuOpensItsPageElsewhere)
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions().first()->data().toString(), DetailSelection(PullRequestSelection{QStringLiteral("PR_3")}).describe());
     EXPECT_EQ(m_page->rowMenu({QStringLiteral("nothing")}), nullptr);
+}
+
+TEST_F(InboxPageTest, TheSinceColumnTakesRoomOverAndACutAgeShowsWholeOnHover)
+{
+    using Column = InboxTableModel::Column;
+    m_snapshot.openPullRequests[1].updatedAt = now.addDays(-335);
+    m_page->setWorkload(Workload(m_snapshot, std::nullopt, WorkloadOptions{}));
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    QTreeView *table = m_page->table();
+    auto *delegate = qobject_cast<TableCellDelegate *>(table->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QModelIndex own = m_page->model().index(1, 0);
+    ASSERT_EQ(own.data().toString(), QStringLiteral("Your pull requests (1)"));
+    const QModelIndex since = m_page->model().index(0, int(Column::Since), own);
+    const QString age = since.data().toString();
+    const QString help = since.data(Qt::ToolTipRole).toString();
+    ASSERT_TRUE(age.contains(QStringLiteral("months"))) << age.toStdString();
+    ASSERT_TRUE(help.startsWith(QStringLiteral("Last updated "))) << help.toStdString();
+    // Wide: the ideal widths leave room over, and the age shows whole with the date as its help.
+    // Narrow: every column gives up room, the age is cut and its hover holds it whole.
+    struct Case
+    {
+        int width;
+        bool whole;
+    };
+    m_page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    for (const Case &c : {Case{1600, true}, Case{1000, false}}) {
+        m_page->resize(c.width, 600);
+        QCoreApplication::processEvents();
+        const QRect cell = table->visualRect(since);
+        ASSERT_FALSE(cell.isEmpty()) << c.width;
+        const TableCellDelegate::Layout at = delegate->layout(cell, since);
+        EXPECT_EQ(at.textFits, c.whole) << c.width << " wide, the column " << cell.width();
+        EXPECT_EQ(delegate->helpAt(cell, since, at.text.center()), c.whole ? help : age + u'\n' + help) << c.width;
+    }
 }
 
 TEST_F(InboxPageTest, SortingByAHeaderKeepsTheSectionsOpenAndTheSelection)

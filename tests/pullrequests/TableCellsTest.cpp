@@ -67,6 +67,10 @@ std::unique_ptr<ReviewBadges> commentedBadge()
 class InboxCellsTest : public testing::Test
 {
 protected:
+    using Column = InboxTableModel::Column;
+    //! The fixture's rows, in their order.
+    enum Row { Review, Own, Issue, Plan };
+
     InboxCellsTest()
     {
         m_review = pull(1, ItemDetail::CheckState::Failure);
@@ -105,8 +109,6 @@ protected:
 
 TEST_F(InboxCellsTest, EachCellHandsItsPartsToTheDelegate)
 {
-    using Column = InboxTableModel::Column;
-    enum Row { Review, Own, Issue, Plan };
     const struct
     {
         const char *name;
@@ -150,6 +152,43 @@ TEST_F(InboxCellsTest, EachCellHandsItsPartsToTheDelegate)
     };
     for (const auto &each : cases)
         EXPECT_EQ(cell(each.row, each.column).data(each.role), each.expected) << each.name;
+}
+
+// A column as wide as a cell's hint shows its text whole, as the delegate lays it out, and (where
+// the delegate's layout is what decides) one point less cuts it: the table hands room over to the
+// columns whose rows ask for more than they have.
+TEST_F(InboxCellsTest, ACellsHintIsTheWidthItsTextShowsWholeIn)
+{
+    const struct
+    {
+        const char *name;
+        int row;
+        Column column;
+        bool tight;
+    } cases[] = {
+        {"a title after its dot", Review, Column::Title, true},
+        {"an age", Review, Column::Since, true},
+        {"a repository", Own, Column::Repository, true},
+        // Its digits are narrower than the style measures the text in the view's font.
+        {"a number in digits", Own, Column::Number, false},
+        {"checks after their symbol", Own, Column::Checks, true},
+        {"a state after its flag", Issue, Column::State, true},
+        {"a badge's capsule", Review, Column::Claude, true},
+    };
+    QTreeView view;
+    view.setModel(&m_model);
+    TableCellDelegate delegate(&view, nullptr);
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    for (const auto &c : cases) {
+        const QModelIndex index = cell(c.row, c.column);
+        ASSERT_FALSE(index.data().toString().isEmpty()) << c.name;
+        const int width = delegate.sizeHint(option, index).width();
+        EXPECT_TRUE(delegate.layout(QRect(0, 0, width, 24), index).textFits) << c.name << " at " << width;
+        if (c.tight) {
+            EXPECT_FALSE(delegate.layout(QRect(0, 0, width - 1, 24), index).textFits) << c.name << " at " << width - 1;
+        }
+    }
 }
 
 TEST(PullRequestCellsTest, EachCellHandsItsPartsToTheDelegate)

@@ -114,3 +114,40 @@ TEST(HeaderColumns, AWideTableWidensTheColumnItsRowsAreCutIn)
     EXPECT_EQ(table.header()->sectionSize(2), wanted) << "widened to its content";
     EXPECT_EQ(table.header()->sectionSize(0), 300) << "the title, not cut, keeps its ideal";
 }
+
+// A column measured over every row widens for a cut cell far below the rows on screen; one measured
+// over the rows on screen does not see it.
+TEST(HeaderColumns, AColumnMeasuredOverEveryRowWidensForACellOffScreen)
+{
+    const QString status = QStringLiteral("Changes requested by three reviewers since last week");
+    for (const bool everyRow : {false, true}) {
+        SCOPED_TRACE(everyRow);
+        QStandardItemModel model(0, 3);
+        for (int row = 0; row < 200; ++row)
+            model.appendRow({new QStandardItem(QStringLiteral("Fix")), new QStandardItem(QString::number(row)),
+                             new QStandardItem(row == 199 ? status : QStringLiteral("Open"))});
+        QTreeView table;
+        table.setModel(&model);
+        table.header()->setStretchLastSection(false);
+        QList<HeaderColumns::Column> columns = kColumns;
+        columns[2].everyRow = everyRow;
+        HeaderColumns fitted(table.header(), columns, {});
+        table.resize(900, 200);
+        table.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+        QCoreApplication::processEvents();
+        const QModelIndex last = model.index(199, 2);
+        ASSERT_FALSE(table.viewport()->rect().intersects(table.visualRect(last))) << "the long status is off screen";
+        QStyleOptionViewItem option;
+        option.initFrom(&table);
+        const int wanted = table.itemDelegateForIndex(last)->sizeHint(option, last).width();
+        ASSERT_GT(wanted, 160);
+        EXPECT_EQ(table.header()->sectionSize(2), everyRow ? wanted : 160);
+
+        // Its rows changed, it is measured again.
+        model.item(199, 2)->setText(QStringLiteral("Open"));
+        table.resize(901, 200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(table.header()->sectionSize(2), 160);
+    }
+}

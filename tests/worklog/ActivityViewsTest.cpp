@@ -460,6 +460,39 @@ TEST(PunchcardsViewTest, ARowPerWeekdayOrTheDayShownAndThoseItsActivityReached)
     }
 }
 
+// A card's name and caption, cut with "…" in a narrow card, show whole on hover; in a card wide
+// enough they have no tooltip, and the zone label keeps its own.
+TEST(PunchcardsViewTest, ACutNameOrCaptionShowsWholeOnHover)
+{
+    // Three working days from 08:00 to 17:00 and a Saturday: every part of the summary.
+    PunchcardsView::Card card = patsCard({utc(2025, 3, 3, 8), utc(2025, 3, 3, 17), utc(2025, 3, 4, 8), utc(2025, 3, 4, 17),
+                                          utc(2025, 3, 5, 8), utc(2025, 3, 5, 17), utc(2025, 3, 8, 10)});
+    const QString name = QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley of Little Snoring");
+    card.card.person.name = name;
+    PunchcardsView view;
+    view.setContent({card});
+    const QString caption = view.captionOf(0);
+    ASSERT_TRUE(caption.endsWith(QStringLiteral("usually 08:00 - 17:00"))) << caption.toStdString();
+    struct Case
+    {
+        int width;
+        bool cut;
+    };
+    for (const Case c : {Case{380, true}, Case{775, false}}) {
+        SCOPED_TRACE(c.width);
+        view.resize(c.width, 600);
+        const QRectF grid = view.gridRect(0);
+        // The caption sits under the hour axis; the name after the picture.
+        const QPointF captionPoint(grid.left() + 20, view.cardRect(0).bottom() - PunchcardsView::inset - 4);
+        const QPointF namePoint(view.avatarRect(0).right() + 20, view.avatarRect(0).center().y());
+        ASSERT_EQ(QFontMetricsF(theme::font(TextStyle::Caption)).horizontalAdvance(caption) > grid.width(), c.cut);
+        EXPECT_EQ(view.helpAt(captionPoint), c.cut ? caption : QString());
+        EXPECT_EQ(view.helpAt(namePoint), c.cut ? name : QString());
+        EXPECT_EQ(view.helpAt(QPointF(view.cardRect(0).right() - PunchcardsView::inset - 5, view.avatarRect(0).center().y())),
+                  PunchcardsView::zoneHelp(card.card));
+    }
+}
+
 TEST(PunchcardsViewTest, CardsShareTheWidthAtThreeHundredAndEightyPointsEachAtLeast)
 {
     PunchcardsView view;
@@ -668,6 +701,48 @@ TEST(WorkLogMarksTest, ACutMarkReadsWholeOnHoverOfItsCell)
     QApplication::sendEvent(&view, &hover);
     EXPECT_EQ(QToolTip::text(), saints.label);
     QToolTip::hideText();
+}
+
+// A person's name too long for the name column is cut with "…" and reads whole on hover, in the
+// work log and, with the lane's summary below it, in the threads.
+TEST(PersonCellsTest, ACutNameReadsWholeOnHover)
+{
+    struct Case
+    {
+        const char *name;
+        QString displayName;
+        bool cut;
+    };
+    const QList<Case> cases{
+        {"a name that fits", QStringLiteral("Pat Lee"), false},
+        {"a long name", QStringLiteral("Bartholomew Featherstonehaugh-Cholmondeley"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Person pat = person(QStringLiteral("pat"));
+        pat.name = c.displayName;
+
+        WorkLogGridView grid;
+        grid.setContent(days(3), WorkLogScale::Days, {WorkLogGridView::Row{pat, {{}, {}, {}}, {false, false, false}, {}}}, zone);
+        grid.resize(WorkLogGridView::nameWidth + 3 * 60, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        const QPoint onName(60, WorkLogGridView::headerHeight + 10);
+        QHelpEvent hover(QEvent::ToolTip, onName, grid.mapToGlobal(onName));
+        QApplication::sendEvent(&grid, &hover);
+        EXPECT_EQ(QToolTip::text(), c.cut ? c.displayName : QString());
+        QToolTip::hideText();
+
+        WorkLogPullRequest pull = samplePull(1, QStringLiteral("pat"));
+        pull.createdAt = utc(2025, 3, 2);
+        const ThreadLanes lanes = ThreadLanes::make({pull}, {pat}, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+        ASSERT_FALSE(ThreadsView::laneSummary(lanes.lanes[0]).isEmpty());
+        ThreadsView threads;
+        threads.setContent(days(3), WorkLogScale::Days, {{lanes.lanes[0], {}, {false, false, false}}}, zone);
+        threads.resize(ThreadsView::nameWidth + 300, 300);
+        const QPointF inCell(60, threads.laneTop(0) + 10);
+        EXPECT_EQ(threads.helpAt(inCell), c.cut ? c.displayName + u'\n' + ThreadsView::laneSummary(lanes.lanes[0]) : QString());
+    }
 }
 
 TEST(WorkLogGridViewPaint, APaintDrawsOnlyTheRowsInThePartBeingPainted)

@@ -110,6 +110,32 @@ TEST(Punchcard, OutOfHoursDaysOffAndTheUsualSpan)
     EXPECT_EQ(only({span}).busiestSlotCount(), 1);
 }
 
+TEST(Punchcard, UsualSpanNeedsALengthOfTime)
+{
+    // Each row: the minutes of the events on three working days (11 to 13 March 2025, UTC), then
+    // the span expected.
+    struct Case
+    {
+        const char *name;
+        QList<QList<int>> days;
+        std::optional<std::pair<int, int>> span;
+    };
+    const QList<Case> cases{
+        {"one event a day at the same time", {{1100}, {1100}, {1100}}, std::nullopt},
+        {"one event a day, medians meet", {{600}, {1100}, {1200}}, std::nullopt},
+        {"a single event still counts as start and end", {{480}, {540, 1080}, {600, 1140}}, std::pair(540, 1080)},
+        {"spans of their own", {{480, 1020}, {540, 1080}, {600, 1140}}, std::pair(540, 1080)},
+    };
+    for (const Case &c : cases) {
+        WorkLogPullRequest pull = samplePull(6);
+        pull.createdAt = utc(2025, 2, 1);
+        for (int day = 0; day < int(c.days.size()); ++day)
+            for (int minute : c.days[day])
+                pull.commits.append(offsetCommit(utc(2025, 3, 11 + day, minute / 60, minute % 60), 0));
+        EXPECT_EQ(only({pull}).usualSpan, c.span) << c.name;
+    }
+}
+
 TEST(Punchcard, ZoneLabels)
 {
     const QList<std::pair<qint64, QString>> cases{{0, QStringLiteral("UTC")},          {3600, QStringLiteral("UTC+1")},

@@ -158,6 +158,8 @@ bool WorkLogGridView::event(QEvent *event)
         QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
         if (text.isEmpty())
             text = markHelpAt(help->pos());
+        if (const int row = personAt(help->pos()); text.isEmpty() && row >= 0)
+            text = personCellHelp(*this, m_rows[row].person, QRectF(0, headerHeight + rowHeight * row, nameWidth, rowHeight));
         if (!text.isEmpty())
             QToolTip::showText(help->globalPos(), text, this);
         else

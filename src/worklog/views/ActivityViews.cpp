@@ -46,13 +46,35 @@ void PersonPictures::paint(QPainter &painter, const QRectF &square, const Person
     Avatar::paintPicture(painter, square, image, m_widget ? m_widget->devicePixelRatioF() : 1.0);
 }
 
+namespace {
+
+//! Where a person cell's name and summary start, and how wide they may be.
+std::pair<double, double> personText(const QRectF &cell)
+{
+    const double left = cell.left() + 16 + 22 + 8;
+    return {left, std::max(0.0, cell.right() - left - 8)};
+}
+
+} // namespace
+
+QString personCellHelp(const QWidget &widget, const Person &person, const QRectF &cell, const QString &summary)
+{
+    const double textWidth = personText(cell).second;
+    const QString name = standup::displayName(person);
+    const bool cut = widget.fontMetrics().elidedText(name, Qt::ElideRight, int(textWidth)) != name
+                  || (!summary.isEmpty()
+                      && QFontMetrics(theme::font(TextStyle::Caption)).elidedText(summary, Qt::ElideRight, int(textWidth)) != summary);
+    if (!cut)
+        return {};
+    return summary.isEmpty() ? name : name + u'\n' + summary;
+}
+
 void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
                      const QRectF &cell, const QString &summary)
 {
     painter.save();
-    const double left = cell.left() + 16 + 22 + 8;
+    const auto [left, textWidth] = personText(cell);
     pictures.paint(painter, QRectF(cell.left() + 16, cell.center().y() - 11, 22, 22), person);
-    const double textWidth = std::max(0.0, cell.right() - left - 8);
     painter.setFont(widget.font());
     painter.setPen(widget.palette().color(QPalette::WindowText));
     const QString name = painter.fontMetrics().elidedText(standup::displayName(person), Qt::ElideRight, int(textWidth));
@@ -384,6 +406,11 @@ void ThreadsView::contextMenuEvent(QContextMenuEvent *event)
 
 QString ThreadsView::helpAt(QPointF point) const
 {
+    if (const int l = laneAt(point.y()); l >= 0 && point.x() >= 0 && point.x() < nameWidth) {
+        const ThreadLanes::Lane &lane = m_lanes[l].lane;
+        return personCellHelp(*this, lane.person, QRectF(0, laneTop(l), nameWidth, threadbands::laneHeight(lane.rowCount)),
+                              laneSummary(lane));
+    }
     if (const ThreadLanes::Bar *bar = barAt(point))
         return bar->helpText(m_zone);
     // A review the person gave: its summary.
@@ -598,6 +625,26 @@ QRectF PunchcardsView::avatarRect(int card) const
     return {rect.left() + inset, rect.top() + inset, 22, 22};
 }
 
+QRectF PunchcardsView::zoneRect(int card) const
+{
+    const QRectF rect = cardRect(card);
+    const double width = QFontMetricsF(theme::font(TextStyle::Caption)).horizontalAdvance(m_cards[card].card.zoneLabel());
+    return {rect.right() - inset - width - 1, rect.top() + inset, width + 1, 22};
+}
+
+QRectF PunchcardsView::nameRect(int card) const
+{
+    const QRectF picture = avatarRect(card);
+    const double left = picture.right() + 8;
+    return {left, picture.top(), std::max(0.0, zoneRect(card).left() + 1 - 8 - left), 22};
+}
+
+QRectF PunchcardsView::captionRect(int card) const
+{
+    const QRectF grid = gridRect(card);
+    return {grid.left(), grid.bottom() + 2 + axisHeight() + 8, grid.width(), captionHeight()};
+}
+
 QRectF PunchcardsView::gridRect(int card) const
 {
     const QRectF rect = cardRect(card);
@@ -687,18 +734,14 @@ void PunchcardsView::paintCard(QPainter &painter, int index)
     m_pictures.paint(painter, picture, card.person);
     const QFont caption = theme::font(TextStyle::Caption);
     const QFontMetricsF captionMetrics(caption);
-    const QString zone = card.zoneLabel();
-    const double zoneWidth = captionMetrics.horizontalAdvance(zone);
     painter.setFont(caption);
     painter.setPen(theme::color(ThemeColor::TextSecondary));
-    painter.drawText(QRectF(rect.right() - inset - zoneWidth - 1, picture.top(), zoneWidth + 1, 22), Qt::AlignRight | Qt::AlignVCenter,
-                     zone);
+    painter.drawText(zoneRect(index), Qt::AlignRight | Qt::AlignVCenter, card.zoneLabel());
     painter.setFont(font());
     painter.setPen(theme::color(ThemeColor::TextPrimary));
-    const double nameLeft = picture.right() + 8;
-    const double nameWidth = std::max(0.0, rect.right() - inset - zoneWidth - 8 - nameLeft);
-    painter.drawText(QRectF(nameLeft, picture.top(), nameWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(standup::displayName(card.person), Qt::ElideRight, int(nameWidth)));
+    const QRectF name = nameRect(index);
+    painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(standup::displayName(card.person), Qt::ElideRight, int(name.width())));
 
     // The grid: working hours, the hovered cell, the dots; the day labels over it.
     const QRectF grid = gridRect(index);
@@ -746,12 +789,12 @@ void PunchcardsView::paintCard(QPainter &painter, int index)
                          Qt::AlignLeft | Qt::AlignTop, axis[i]);
 
     // The caption, then the time off.
-    double y = grid.bottom() + 2 + axisHeight() + 8;
+    const QRectF captionLine = captionRect(index);
     painter.setFont(caption);
     painter.setPen(theme::color(m_hovered && m_hovered->first == index ? ThemeColor::TextPrimary : ThemeColor::TextSecondary));
-    painter.drawText(QRectF(grid.left(), y, grid.width(), captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     captionMetrics.elidedText(captionOf(index), Qt::ElideRight, grid.width()));
-    y += captionMetrics.height() + 8;
+    painter.drawText(captionLine, Qt::AlignLeft | Qt::AlignVCenter,
+                     captionMetrics.elidedText(captionOf(index), Qt::ElideRight, captionLine.width()));
+    double y = captionLine.bottom() + 8;
     const DaysOffSummary &off = shown.daysOff;
     if (off.holiday > 0 || off.sick > 0) {
         double x = grid.left();
@@ -806,19 +849,38 @@ QString PunchcardsView::zoneHelp(const Punchcard &card)
     return QStringLiteral("No commits to tell their time zone from, so this is shown in yours");
 }
 
+QString PunchcardsView::helpAt(QPointF point) const
+{
+    const int c = cardAt(point);
+    if (c < 0)
+        return {};
+    const QRectF rect = cardRect(c);
+    const QRectF header(rect.left() + rect.width() / 2, rect.top() + inset, rect.width() / 2 - inset, 22);
+    const QRectF name = nameRect(c);
+    // A name or caption cut with "…" shows whole on hover.
+    if (name.contains(point)) {
+        const QString whole = standup::displayName(m_cards[c].card.person);
+        if (QFontMetricsF(font()).horizontalAdvance(whole) > name.width())
+            return whole;
+    }
+    if (header.contains(point))
+        return zoneHelp(m_cards[c].card);
+    if (const QRectF caption = captionRect(c); caption.contains(point)) {
+        const QString whole = captionOf(c);
+        if (QFontMetricsF(theme::font(TextStyle::Caption)).horizontalAdvance(whole) > caption.width())
+            return whole;
+    }
+    return {};
+}
+
 bool PunchcardsView::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        for (int c = 0; c < m_cards.size(); ++c) {
-            const QRectF rect = cardRect(c);
-            const QRectF header(rect.left() + rect.width() / 2, rect.top() + inset, rect.width() / 2 - inset, 22);
-            if (header.contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), zoneHelp(m_cards[c].card), this);
-                return true;
-            }
-        }
-        QToolTip::hideText();
+        if (const QString text = helpAt(help->pos()); !text.isEmpty())
+            QToolTip::showText(help->globalPos(), text, this);
+        else
+            QToolTip::hideText();
         return true;
     }
     return QWidget::event(event);

@@ -46,6 +46,9 @@ struct ActivityMenus
 //! line in the caption font when `summary` is not empty.
 void paintPersonCell(QPainter &painter, const QWidget &widget, const PersonPictures &pictures, const Person &person,
                      const QRectF &cell, const QString &summary = {});
+//! The tooltip of a person cell painted so: its name and summary whole, one a line, when either
+//! is cut with "…"; empty when both show whole.
+QString personCellHelp(const QWidget &widget, const Person &person, const QRectF &cell, const QString &summary = {});
 
 //! The labels over a page's columns from `left` on: the day of the month over the weekday (the
 //! month on the weeks scale).
@@ -192,6 +195,9 @@ public:
     QString captionOf(int card) const;
     //! Why a card's clock is the one it is, for the tooltip of its zone label.
     static QString zoneHelp(const Punchcard &card);
+    //! The tooltip at a point: the zone label's help, or the whole name or caption where either is
+    //! cut; empty elsewhere.
+    QString helpAt(QPointF point) const;
     //! The hour axis under each grid: digits of one width, so that its four times line up.
     static QFont hourAxisFont();
 
@@ -208,6 +214,11 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    //! Where a card's zone label, its person's name and its caption are drawn.
+    QRectF zoneRect(int card) const;
+    QRectF nameRect(int card) const;
+    QRectF captionRect(int card) const;
+
     //! The cards' rectangles at a width, and the height they take.
     struct Placement
     {
