@@ -1133,3 +1133,50 @@ TEST(JobProgressRowView, ABarOfTheRunsDoneAndTheirCountInDigitsOfOneWidth)
         EXPECT_EQ(row.text()->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
     }
 }
+
+TEST_F(ActionsDetailPagesTest, AStepsLongNameIsCutToItsLineAndShowsWholeOnHover)
+{
+    WorkflowJob long_ = job(7, 3, QStringLiteral("build"), "success", 0, 65);
+    const QString name = QStringLiteral("Run the end-to-end suite against every browser ").repeated(6);
+    long_.steps[1].name = name;
+    StepList steps(long_, environment());
+    ASSERT_LT(steps.minimumSizeHint().width(), 500) << "a long step name never widens the page";
+    steps.resize(500, steps.sizeHint().height());
+    steps.show();
+    QApplication::processEvents();
+    const auto labelOf = [&](const QString &start) -> const QLabel * {
+        for (const QLabel *label : steps.findChildren<QLabel *>())
+            if (label->text().startsWith(start))
+                return label;
+        return nullptr;
+    };
+    const QLabel *cut = labelOf(QStringLiteral("Run the end-to-end"));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(cut->text().endsWith(QStringLiteral("…"))) << cut->text().toStdString();
+    EXPECT_EQ(cut->toolTip(), name);
+    EXPECT_LE(cut->geometry().right(), steps.width());
+    // A short name beside it shows whole, and is not stretched past its text.
+    const QLabel *whole = labelOf(QStringLiteral("Checkout"));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->text(), QStringLiteral("Checkout"));
+    EXPECT_TRUE(whole->toolTip().isEmpty());
+
+    // Short names only: the bars stand right after the widest name, the room over after them.
+    StepList plain(job(7, 3, QStringLiteral("build"), "success", 0, 65), environment());
+    plain.resize(900, plain.sizeHint().height());
+    plain.show();
+    QApplication::processEvents();
+    const QLabel *checkout = nullptr;
+    for (const QLabel *label : plain.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Checkout"))
+            checkout = label;
+    ASSERT_NE(checkout, nullptr);
+    int bars = 0;
+    for (const QWidget *slot : plain.findChildren<QWidget *>()) {
+        if (slot->size() != QSize(200, 8))
+            continue;
+        ++bars;
+        EXPECT_LT(slot->x(), checkout->geometry().right() + 80) << "bar at " << slot->x();
+    }
+    EXPECT_EQ(bars, 2);
+}

@@ -518,7 +518,7 @@ StepList::StepList(const WorkflowJob &job, const ActionsPageEnvironment &environ
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(5);
-    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->setAlignment(Qt::AlignTop);
     const double longest = steplist::longest(job.steps);
     int line = 0;
     for (const WorkflowStep &step : job.steps) {
@@ -527,7 +527,14 @@ StepList::StepList(const WorkflowJob &job, const ActionsPageEnvironment &environ
         const Row row{mark.symbol, step.name, duration ? formatDuration(*duration) : QStringLiteral("-"),
                       steplist::barWidth(duration, longest)};
         grid->addWidget(new kit::SymbolView(mark.symbol, mark.color, 14, table), line, 0);
-        grid->addWidget(kit::label(outside::name(step.name), TextStyle::Callout, ThemeColor::TextPrimary, table), line, 1);
+        // On one line: a long name is cut with "…" (whole on hover) rather than widen the page,
+        // and takes no more room than it needs to show whole.
+        auto *name = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, table);
+        name->setName(step.name);
+        name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        name->setMaximumWidth(name->fontMetrics().horizontalAdvance(kit::outsideName(step.name, kit::wholeName))
+                              + name->contentsMargins().left() + name->contentsMargins().right() + 1);
+        grid->addWidget(name, line, 1);
         grid->addWidget(digits(row.duration, table, ThemeColor::TextSecondary), line, 2);
         auto *slot = new QWidget(table);
         slot->setFixedSize(200, 8);
@@ -540,7 +547,9 @@ StepList::StepList(const WorkflowJob &job, const ActionsPageEnvironment &environ
         m_rows.append(row);
         ++line;
     }
-    grid->setColumnStretch(4, 1);
+    // The names take the room over up to their whole width; what is left stands after the bars.
+    grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 4);
+    grid->setColumnStretch(1, 1);
     column->addWidget(table);
 }
 
