@@ -24,6 +24,7 @@
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1059,12 +1060,12 @@ TEST_F(PrioritisationPageTest, ThePresentToggleKeepsTheListsAsTheyAre)
     ASSERT_NE(todayTitle(), nullptr);
     EXPECT_EQ(todayTitle()->font().pointSizeF(), theme::font(TextStyle::Title2).pointSizeF());
     EXPECT_EQ(todayTitle()->font().weight(), QFont::DemiBold);
-    EXPECT_EQ(p->tileValue(2)->font().families().value(0), theme::monospacedFamily()) << "figures in digits of one width";
+    EXPECT_TRUE(digitsOfOneWidth(p->tileValue(2)->font())) << "figures in digits of one width";
     p->presentToggle()->click();
     EXPECT_EQ(p->tileValue(2)->font().pixelSize(), 30);
     EXPECT_EQ(p->tileValue(2)->font().weight(), QFont::DemiBold);
     EXPECT_EQ(todayTitle()->font(), theme::font(TextStyle::Headline));
-    EXPECT_EQ(p->tileValue(2)->font().families().value(0), theme::monospacedFamily());
+    EXPECT_TRUE(digitsOfOneWidth(p->tileValue(2)->font()));
     EXPECT_EQ(signals, 0);
 }
 
