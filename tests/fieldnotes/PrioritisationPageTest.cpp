@@ -242,7 +242,7 @@ TEST_F(PrioritisationPageTest, CommittedDatesAreDrawnWithDigitsOfOneWidth)
     EXPECT_EQ(due->trailingStyle, TextStyle::Callout);
     const QFont dueFont = PrioritisationIssueDelegate::trailingFont(*due);
     EXPECT_EQ(dueFont, kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
-    EXPECT_NE(dueFont.family(), theme::font(TextStyle::Callout).family()) << "not the plain callout font";
+    EXPECT_EQ(dueFont.family(), theme::font(TextStyle::Callout).family()) << "the callout's own face, whose digits are of one width";
     const QFontMetrics dueMetrics(dueFont);
     for (QChar digit : QStringLiteral("023456789"))
         EXPECT_EQ(dueMetrics.horizontalAdvance(digit), dueMetrics.horizontalAdvance(u'1')) << QString(digit).toStdString();

@@ -109,8 +109,9 @@ TEST(StatsTable, NumbersAndDigitTextsAreSetInDigitsOfOneWidth)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QFont font = StatsTable::cellFont(c.cell);
-        if (c.monospaced)
+        if (c.monospaced) {
             EXPECT_TRUE(digitsOfOneWidth(font));
+        }
         EXPECT_NE(font.families().value(0), mono) << "the body's face, not a typewriter's";
     }
     EXPECT_EQ(StatsTable::cellFont(StatsCell{caption, {}}).pointSizeF(), theme::font(TextStyle::Caption).pointSizeF())
