@@ -128,9 +128,7 @@ void PullRequestWindow::refreshWorkLog()
         line->addStretch(1);
         // Digits of one width, so the dates down the list line up.
         auto *date = kit::label(format(event.at), TextStyle::Caption, ThemeColor::TextSecondary, m_workLogSections);
-        QFont digits = date->font();
-        digits.setFamilies({theme::monospacedFamily()});
-        date->setFont(digits);
+        kit::useMonospacedDigits(date);
         date->setObjectName(QStringLiteral("activityDate"));
         line->addWidget(date);
         column->addLayout(line);

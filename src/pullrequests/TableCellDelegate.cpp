@@ -8,6 +8,7 @@
 #include "ui/FrozenColumn.h"
 #include "ui/ChartPalette.h"
 #include "ui/KeptText.h"
+#include "ui/Kit.h"
 #include "ui/RowList.h"
 
 #include <QAbstractItemView>
@@ -140,8 +141,7 @@ int TableCellDelegate::textWidth(const QString &text, bool digits) const
     // before; shaping each again was a good part of a paint.
     if (m_view->font() != m_measuredFont) {
         m_measuredFont = m_view->font();
-        m_digitsFont = *m_measuredFont;
-        m_digitsFont.setFamilies({theme::monospacedFamily()});
+        m_digitsFont = kit::withMonospacedDigits(*m_measuredFont);
         m_widths.clear();
         m_digitWidths.clear();
     }

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QMutex>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +25,9 @@
 #include <QPicture>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -96,9 +102,37 @@ void fillPath(QPainter &painter, const QPainterPath &path, const QColor &color)
 // Sets every text colour role a label, a button or a self-drawn widget may use. Setting the
 // palette a widget has already sends no change, so calling this from a palette change does not
 // come back.
+bool digitsOfOneWidth(const std::array<qreal, 10> &advances)
+{
+    if (advances[0] <= 0)
+        return false;
+    return std::all_of(advances.begin(), advances.end(), [&](qreal advance) { return std::abs(advance - advances[0]) < 0.05; });
+}
+
 QFont withMonospacedDigits(QFont font)
 {
-    font.setFamilies({theme::monospacedFamily()});
+    // Delegates ask during paint and workers measure fonts too: the answer is kept per font, under
+    // a lock.
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    const QString key = font.key();
+    std::optional<bool> keeps;
+    {
+        const QMutexLocker locker(&mutex);
+        if (const auto found = known.constFind(key); found != known.cend())
+            keeps = *found;
+    }
+    if (!keeps) {
+        const QFontMetricsF metrics(font);
+        std::array<qreal, 10> advances {};
+        for (int digit = 0; digit < 10; ++digit)
+            advances[digit] = metrics.horizontalAdvance(QChar(u'0' + digit));
+        keeps = digitsOfOneWidth(advances);
+        const QMutexLocker locker(&mutex);
+        known.insert(key, *keeps);
+    }
+    if (!*keeps)
+        font.setFamilies({theme::monospacedFamily()});
     return font;
 }
 

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVarLengthArray>
 
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -130,8 +131,13 @@ Label *label(const QString &text, TextStyle style = TextStyle::Body, ThemeColor 
 //! role, in the appearance in force.
 void setTextColor(QWidget *widget, ThemeColor color);
 
-//! `font` in the monospaced family at its own size and weight: digits of one width, so that
-//! figures that change in place or stand in a column do not shift.
+//! Whether the advances of the ten digits '0'…'9' are one, within what hinting leaves of a
+//! rounding difference.
+bool digitsOfOneWidth(const std::array<qreal, 10> &advances);
+//! `font` with digits of one width, so that figures that change in place or stand in a column do
+//! not shift: `font` itself when its digits already are (the usual UI fonts draw them so), else the
+//! monospaced family at its own size and weight. For code, paths and hashes use
+//! theme::monospacedFamily() instead: this keeps the text's own face whenever it can.
 QFont withMonospacedDigits(QFont font);
 //! Sets a widget's text so.
 void useMonospacedDigits(QWidget *widget);

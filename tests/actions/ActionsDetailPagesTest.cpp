@@ -35,6 +35,7 @@
 #include "support/FeatureSlices.h"
 #include "support/QtPrinters.h"
 #include "ui/ChartView.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -735,8 +736,8 @@ TEST_F(ActionsDetailPagesTest, TheWorkflowPagesFiguresAreInDigitsOfOneWidth)
     }
     ASSERT_NE(number, nullptr);
     ASSERT_NE(duration, nullptr);
-    EXPECT_TRUE(monospaced(number));
-    EXPECT_TRUE(monospaced(duration));
+    EXPECT_TRUE(digitsOfOneWidth(number->font()));
+    EXPECT_TRUE(digitsOfOneWidth(duration->font()));
     const auto branchName = std::find_if(cells.cbegin(), cells.cend(), [](const QLabel *l) { return l->text() == u"main"_qs; });
     ASSERT_NE(branchName, cells.cend());
     EXPECT_FALSE(monospaced(*branchName)) << "a branch is no figure";
@@ -747,7 +748,7 @@ TEST_F(ActionsDetailPagesTest, TheWorkflowPagesFiguresAreInDigitsOfOneWidth)
         const QList<QLabel *> parts = example->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
         ASSERT_EQ(parts.size(), 3);
         EXPECT_FALSE(monospaced(parts[0])) << parts[0]->text().toStdString();
-        EXPECT_TRUE(monospaced(parts[2])) << parts[2]->text().toStdString();
+        EXPECT_TRUE(digitsOfOneWidth(parts[2]->font())) << parts[2]->text().toStdString();
     }
 
     // The default branch's figures, beside their labels.
@@ -761,7 +762,7 @@ TEST_F(ActionsDetailPagesTest, TheWorkflowPagesFiguresAreInDigitsOfOneWidth)
     ASSERT_EQ(grid->rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
         EXPECT_FALSE(monospaced(grid->itemAtPosition(row, 0)->widget())) << row;
-        EXPECT_TRUE(monospaced(grid->itemAtPosition(row, 1)->widget())) << row;
+        EXPECT_TRUE(digitsOfOneWidth(grid->itemAtPosition(row, 1)->widget()->font())) << row;
     }
 }
 
@@ -855,14 +856,14 @@ TEST_F(ActionsDetailPagesTest, TheJobPagesFiguresAreInDigitsOfOneWidth)
     const QLabel *waited = cell([](const QString &t) { return t.startsWith(QStringLiteral("waited ")); });
     ASSERT_NE(number, nullptr);
     ASSERT_NE(waited, nullptr);
-    EXPECT_TRUE(monospaced(number));
-    EXPECT_TRUE(monospaced(waited));
+    EXPECT_TRUE(digitsOfOneWidth(number->font()));
+    EXPECT_TRUE(digitsOfOneWidth(waited->font()));
     const QLabel *duration = nullptr;
     for (const QLabel *label : cells)
         if (label->minimumWidth() == 44)
             duration = label;
     ASSERT_NE(duration, nullptr) << "the duration, in its frame of 44 points";
-    EXPECT_TRUE(monospaced(duration));
+    EXPECT_TRUE(digitsOfOneWidth(duration->font()));
 
     ActionsSection *slowest = nullptr;
     for (ActionsSection *section : page.findChildren<ActionsSection *>())
@@ -874,7 +875,7 @@ TEST_F(ActionsDetailPagesTest, TheJobPagesFiguresAreInDigitsOfOneWidth)
     ASSERT_GE(grid->rowCount(), 2);
     for (int column : {1, 2, 4}) {
         const QWidget *figure = grid->itemAtPosition(1, column)->widget();
-        EXPECT_TRUE(monospaced(figure)) << "column " << column;
+        EXPECT_TRUE(digitsOfOneWidth(figure->font())) << "column " << column;
         EXPECT_FALSE(monospaced(grid->itemAtPosition(0, column)->widget())) << "its heading is not a figure";
     }
     EXPECT_FALSE(monospaced(grid->itemAtPosition(1, 0)->widget())) << "a step's name is not a figure";
@@ -1129,7 +1130,7 @@ TEST(JobProgressRowView, ABarOfTheRunsDoneAndTheirCountInDigitsOfOneWidth)
         EXPECT_EQ(row.bar()->maximum(), c.maximum);
         EXPECT_EQ(row.bar()->value(), int(c.progress.done));
         EXPECT_EQ(row.text()->text(), QString::fromLatin1(c.text));
-        EXPECT_EQ(row.text()->font().families().value(0), theme::monospacedFamily());
+        EXPECT_TRUE(digitsOfOneWidth(row.text()->font()));
         EXPECT_EQ(row.text()->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
     }
 }

@@ -23,6 +23,7 @@
 #include "ui/Kit.h"
 #include "ui/SegmentedPicker.h"
 #include "stats/StatsPages.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -508,7 +509,7 @@ TEST_F(ActionsPageTest, TheRepositoriesTableHasItsEightColumnsARedMarkAndItsRowI
         EXPECT_TRUE(cell->digits) << column;
         EXPECT_TRUE(cell->trailingCaption) << column;
         EXPECT_EQ(StatsTable::trailingFont(*cell).pointSizeF(), theme::font(TextStyle::Caption).pointSizeF()) << column;
-        EXPECT_EQ(StatsTable::cellFont(shown).family(), theme::monospacedFamily()) << column;
+        EXPECT_TRUE(digitsOfOneWidth(StatsTable::cellFont(shown))) << column;
     }
     // The trend is a bar per week; the spread a histogram.
     ASSERT_TRUE(std::holds_alternative<SparkCell>(repositories.cell(4, 0).content));

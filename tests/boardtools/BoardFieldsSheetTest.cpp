@@ -9,6 +9,7 @@
 #include "platform/Theme.h"
 #include "issues/IssueListFixture.h"
 #include "GitHubSim.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QComboBox>
 #include <QStyle>
@@ -176,7 +177,7 @@ TEST_F(BoardFieldsSheetTest, AnOptionRowsColourMenuAndDescription)
             << "a description is set in the caption font";
         const QLabel *usage = row->findChild<QLabel *>(QStringLiteral("optionUsage"));
         ASSERT_NE(usage, nullptr);
-        EXPECT_EQ(usage->font().families().value(0), theme::monospacedFamily()) << "the counts' digits are of one width";
+        EXPECT_TRUE(digitsOfOneWidth(usage->font())) << "the counts' digits are of one width";
         EXPECT_EQ(usage->width(), 64);
     }
 }

@@ -15,6 +15,7 @@
 #include "stats/StatsTable.h"
 #include "stats/StatsTableLayout.h"
 #include "ui/AvatarCache.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -324,8 +325,7 @@ TEST(BoardInsightsGridTest, AGridOfTheRowsInTheirOrderThatSortsNothing)
     const QList<QLabel *> figures = grid.findChildren<QLabel *>(QStringLiteral("figure"));
     ASSERT_EQ(figures.size(), 3 * rows.size());
     for (const QLabel *figure : figures) {
-        EXPECT_EQ(figure->font().family(), theme::monospacedFamily()) << figure->text().toStdString();
-        EXPECT_TRUE(theme::isMonospaced(figure->font())) << figure->text().toStdString();
+        EXPECT_TRUE(digitsOfOneWidth(figure->font())) << figure->text().toStdString();
     }
     EXPECT_NE(grid.findChild<QLabel *>(QStringLiteral("status"))->font().family(), theme::monospacedFamily());
     EXPECT_TRUE(grid.findChildren<QAbstractButton *>().isEmpty()) << "nothing to press";

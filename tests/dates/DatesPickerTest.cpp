@@ -15,6 +15,7 @@
 #include "support/QtPrinters.h"
 
 #include "ui/Kit.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(WorkPatternSection, AnOwnPatternCopiesTheOrganisationsWeekAndReadsItsShare)
     EXPECT_EQ(own->dayHours->size(), 7);
     EXPECT_FALSE(section.dayBox(7)->isChecked());
     EXPECT_EQ(section.hoursAWeek()->text(), u"40 of 40 (1 FTE)");
-    EXPECT_EQ(section.hoursAWeek()->font().family(), theme::monospacedFamily())
+    EXPECT_TRUE(digitsOfOneWidth(section.hoursAWeek()->font()))
         << "the hours in digits of one width";
     EXPECT_EQ(section.startChoice(2)->accessibleName(), u"Starts");
     EXPECT_EQ(section.endChoice(2)->accessibleName(), u"Ends");

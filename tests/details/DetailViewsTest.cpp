@@ -13,6 +13,7 @@
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/Pill.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -386,7 +387,7 @@ TEST_F(DetailViewsTest, HeaderChecksAndSectionHeadings)
 
     SectionHeader heading(QStringLiteral("Linked pull requests"), 0);
     EXPECT_EQ(heading.countLabel()->text(), QStringLiteral("0"));
-    EXPECT_TRUE(theme::isMonospaced(heading.countLabel()->font())) << "figures of one width";
+    EXPECT_TRUE(digitsOfOneWidth(heading.countLabel()->font()));
     EXPECT_EQ(heading.countLabel()->font().pointSizeF(), theme::font(TextStyle::Headline).pointSizeF());
     heading.setCount(3);
     EXPECT_EQ(heading.countLabel()->text(), QStringLiteral("3"));

@@ -14,6 +14,7 @@
 #include "ui/Kit.h"
 #include "ui/RowList.h"
 #include "workload/Workload.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST_F(PersonColumnTest, NeverChosenFiltersShowTheActiveWorkAndTheReviews)
         EXPECT_EQ(view->filterLabel(toggle.filter)->color(), ThemeColor::TextPrimary);
         EXPECT_EQ(view->filterCount(toggle.filter)->text(), toggle.count);
         EXPECT_EQ(view->filterCount(toggle.filter)->color(), ThemeColor::TextSecondary);
-        EXPECT_EQ(view->filterCount(toggle.filter)->font().family(), theme::monospacedFamily());
+        EXPECT_TRUE(digitsOfOneWidth(view->filterCount(toggle.filter)->font()));
         EXPECT_EQ(view->filterLabel(toggle.filter)->parentWidget(), view->filterButton(toggle.filter));
         EXPECT_GE(view->filterButton(toggle.filter)->sizeHint().width(),
                   view->filterLabel(toggle.filter)->sizeHint().width() + view->filterCount(toggle.filter)->sizeHint().width())

@@ -24,6 +24,7 @@
 #include "ui/RelativeDateText.h"
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -241,7 +242,7 @@ TEST_F(PrioritisationPageTest, CommittedDatesAreDrawnWithDigitsOfOneWidth)
     EXPECT_EQ(due->trailingStyle, TextStyle::Callout);
     const QFont dueFont = PrioritisationIssueDelegate::trailingFont(*due);
     EXPECT_EQ(dueFont, kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
-    EXPECT_NE(dueFont.family(), theme::font(TextStyle::Callout).family()) << "not the plain callout font";
+    EXPECT_EQ(dueFont.family(), theme::font(TextStyle::Callout).family()) << "the callout's own face, whose digits are of one width";
     const QFontMetrics dueMetrics(dueFont);
     for (QChar digit : QStringLiteral("023456789"))
         EXPECT_EQ(dueMetrics.horizontalAdvance(digit), dueMetrics.horizontalAdvance(u'1')) << QString(digit).toStdString();
@@ -1059,12 +1060,12 @@ TEST_F(PrioritisationPageTest, ThePresentToggleKeepsTheListsAsTheyAre)
     ASSERT_NE(todayTitle(), nullptr);
     EXPECT_EQ(todayTitle()->font().pointSizeF(), theme::font(TextStyle::Title2).pointSizeF());
     EXPECT_EQ(todayTitle()->font().weight(), QFont::DemiBold);
-    EXPECT_EQ(p->tileValue(2)->font().families().value(0), theme::monospacedFamily()) << "figures in digits of one width";
+    EXPECT_TRUE(digitsOfOneWidth(p->tileValue(2)->font())) << "figures in digits of one width";
     p->presentToggle()->click();
     EXPECT_EQ(p->tileValue(2)->font().pixelSize(), 30);
     EXPECT_EQ(p->tileValue(2)->font().weight(), QFont::DemiBold);
     EXPECT_EQ(todayTitle()->font(), theme::font(TextStyle::Headline));
-    EXPECT_EQ(p->tileValue(2)->font().families().value(0), theme::monospacedFamily());
+    EXPECT_TRUE(digitsOfOneWidth(p->tileValue(2)->font()));
     EXPECT_EQ(signals, 0);
 }
 

@@ -34,6 +34,7 @@
 #include "ui/FrozenColumn.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -588,8 +589,8 @@ TEST_F(FieldViewPageTest, AGroupsCountAndMeasureAreDrawnInDigitsOfOneWidth)
     const std::optional<QFont> measured = fontOf(measure);
     const std::optional<QFont> name = fontOf(QStringLiteral("bug"));
     ASSERT_TRUE(count && measured && name);
-    EXPECT_TRUE(monospaced(*count));
-    EXPECT_TRUE(monospaced(*measured));
+    EXPECT_TRUE(digitsOfOneWidth(*count));
+    EXPECT_TRUE(digitsOfOneWidth(*measured));
     EXPECT_EQ(measured->pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
     EXPECT_FALSE(monospaced(*name));
 }
@@ -2899,7 +2900,7 @@ TEST(FieldCardDelegate, TheTimeRowIsInTheSmallCaptionSizeWithDigitsOfOneWidth)
     const QFont status = FieldCardDelegate::statusFont();
     const QFont progress = FieldCardDelegate::progressFont();
     for (const QFont &font : {status, progress}) {
-        EXPECT_EQ(font.families().value(0), theme::monospacedFamily());
+        EXPECT_TRUE(digitsOfOneWidth(font));
         EXPECT_EQ(font.pointSizeF(), caption2.pointSizeF());
     }
     EXPECT_EQ(status.weight(), QFont::DemiBold) << "the time in status's pill is semibold";
@@ -2911,7 +2912,7 @@ TEST(FieldCardDelegate, TheTimeRowIsInTheSmallCaptionSizeWithDigitsOfOneWidth)
 TEST(FieldGridDelegate, ACellsMeasureIsInTheSmallCaptionSizeWithDigitsOfOneWidth)
 {
     const QFont measure = FieldGridDelegate::measureFont();
-    EXPECT_EQ(measure.families().value(0), theme::monospacedFamily());
+    EXPECT_TRUE(digitsOfOneWidth(measure));
     EXPECT_EQ(measure.pointSizeF(), theme::font(TextStyle::Caption2).pointSizeF());
     EXPECT_EQ(QFontMetricsF(measure).horizontalAdvance(u"1.5d"_qs), QFontMetricsF(measure).horizontalAdvance(u"8.0d"_qs));
 }

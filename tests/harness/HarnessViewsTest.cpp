@@ -38,6 +38,7 @@
 #include "shell/PageTitleSources.h"
 #include "shell/PageTitles.h"
 #include "stats/StatsTable.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -463,7 +464,7 @@ TEST_F(HarnessViewsTest, TheDocumentPageShowsSectionsAndItsIssues)
     ASSERT_EQ(numbers.size(), 2);
     for (const QLabel *number : numbers) {
         SCOPED_TRACE(number->text().toStdString());
-        EXPECT_EQ(number->font().families().value(0), theme::monospacedFamily()) << "the numbers' digits are of one width";
+        EXPECT_TRUE(digitsOfOneWidth(number->font())) << "the numbers' digits are of one width";
     }
 
     // Links: another document of the harness opens its page; one outside it goes nowhere.

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "platform/Theme.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -384,7 +385,7 @@ TEST_F(InvestmentTriageTest, OnlyTheFirstNineCategoriesHaveADigit)
     // small and emphasised.
     const QLabel *digit = shown.at(0)->findChild<QLabel *>(QStringLiteral("triageTileDigit"));
     ASSERT_NE(digit, nullptr);
-    EXPECT_EQ(digit->font().families().value(0), theme::monospacedFamily());
+    EXPECT_TRUE(digitsOfOneWidth(digit->font()));
     EXPECT_EQ(digit->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
     for (const char *name : {"triageCategoryCaption", "triageDescriptionToggle"}) {
         const QWidget *caption = sheet->findChild<QWidget *>(QString::fromLatin1(name));

@@ -12,6 +12,7 @@
 #include "ui/ChartPalette.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -282,9 +283,9 @@ TEST(StageBlockTest, ALegendEntryShowsItsNumberApartInEvenDigitsAndTakesClicksAn
     EXPECT_EQ(rework->titleLabel()->color(), ThemeColor::TextPrimary);
     EXPECT_EQ(rework->valueLabel()->text(), QStringLiteral("25% of PRs · ") + formatDuration(3600, QLocale(QLocale::English)));
     EXPECT_EQ(rework->valueLabel()->color(), ThemeColor::TextSecondary);
-    EXPECT_EQ(rework->valueLabel()->font().family(), theme::monospacedFamily());
-    EXPECT_NE(rework->titleLabel()->font().family(), rework->valueLabel()->font().family())
-        << "only the number is in even digits";
+    EXPECT_TRUE(digitsOfOneWidth(rework->valueLabel()->font()));
+    EXPECT_EQ(rework->titleLabel()->font().family(), rework->valueLabel()->font().family())
+        << "the figures keep the text's face";
     EXPECT_EQ(rework->valueLabel()->geometry().left() - rework->titleLabel()->geometry().right() - 1, 5);
     EXPECT_GE(rework->width(), rework->valueLabel()->geometry().right());
 

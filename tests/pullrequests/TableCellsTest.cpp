@@ -11,6 +11,8 @@
 #include "platform/Theme.h"
 #include "support/QtPrinters.h"
 #include "ui/ChartPalette.h"
+#include "ui/Kit.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -479,7 +481,7 @@ TEST(TableCellDelegateTest, ASymbolWithHelpOfItsOwnShowsItAndTheRestOfTheCellIts
     EXPECT_EQ(delegate.helpAt(cell, state, at.text.center()), QStringLiteral("In Progress"));
 }
 
-// A number is laid out in the view's font set in the monospaced family, so numbers of a column line
+// A number is laid out in the view's font with digits of one width, so numbers of a column line
 // up; a title beside it keeps the view's own font.
 TEST(TableCellDelegateTest, ANumberIsLaidOutInDigitsOfOneWidth)
 {
@@ -491,13 +493,11 @@ TEST(TableCellDelegateTest, ANumberIsLaidOutInDigitsOfOneWidth)
     QTreeView view;
     view.setModel(&model);
     TableCellDelegate delegate(&view, nullptr);
-    QFont digits = view.font();
-    digits.setFamilies({theme::monospacedFamily()});
-    ASSERT_TRUE(theme::isMonospaced(digits));
+    const QFont digits = kit::withMonospacedDigits(view.font());
+    ASSERT_TRUE(digitsOfOneWidth(digits));
     const QRect cell(0, 0, 300, 24);
     const QModelIndex number = model.index(0, int(InboxTableModel::Column::Number), model.index(0, 0));
     ASSERT_EQ(number.data().toString(), QStringLiteral("#1071"));
-    ASSERT_NE(QFontMetrics(digits).horizontalAdvance(QStringLiteral("#1071")), view.fontMetrics().horizontalAdvance(QStringLiteral("#1071")));
     EXPECT_EQ(delegate.layout(cell, number).text.width(), QFontMetrics(digits).horizontalAdvance(QStringLiteral("#1071")));
     const QModelIndex title = model.index(0, int(InboxTableModel::Column::Title), model.index(0, 0));
     EXPECT_EQ(delegate.layout(cell, title).text.width(), view.fontMetrics().horizontalAdvance(QStringLiteral("Flaky export")));

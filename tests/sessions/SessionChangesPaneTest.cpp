@@ -32,6 +32,7 @@
 #include <QTreeView>
 
 #include "support/PaintRecorder.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -308,16 +309,18 @@ TEST_F(SessionChangesPaneTest, AFileRowShowsItsFileWhetherOrNotItIsSelected)
         // Texts whose middle lies on the file's row.
         QStringList shown;
         QHash<QString, QString> families;
+        QHash<QString, QFont> fonts;
         const QRect row = list->visualRect(file);
         for (const DrawnText &drawn : PaintRecorder::record(list->viewport(), list->viewport()->rect()).texts)
             if (drawn.box.center().y() >= row.top() && drawn.box.center().y() <= row.bottom()) {
                 shown.append(drawn.text);
                 families.insert(drawn.text, drawn.font.family());
+                fonts.insert(drawn.text, drawn.font);
             }
         EXPECT_TRUE(shown.contains(QStringLiteral("new.txt"))) << shown.join(u'|').toStdString();
         EXPECT_FALSE(shown.join(u' ').contains(worktreeName)) << shown.join(u'|').toStdString();
         ASSERT_TRUE(shown.contains(QStringLiteral("+2"))) << shown.join(u'|').toStdString();
-        EXPECT_EQ(families.value(QStringLiteral("+2")), theme::monospacedFamily()) << "the count in digits of one width";
+        EXPECT_TRUE(digitsOfOneWidth(fonts.value(QStringLiteral("+2")))) << "the count in digits of one width";
         EXPECT_NE(families.value(QStringLiteral("new.txt")), theme::monospacedFamily()) << "the name in the row's own font";
     }
 }

@@ -4,6 +4,7 @@
 #include "WaitingSession.h"
 #include "platform/Theme.h"
 #include "support/QtPrinters.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QLabel>
 #include <QTest>
@@ -224,7 +225,7 @@ TEST_F(SessionOverviewTest, ACardsCostIsMoneyInTheUsersLocale)
         auto *cost = card.findChild<QLabel *>(QStringLiteral("cost"));
         ASSERT_NE(cost, nullptr) << c.locale.name().toStdString();
         EXPECT_EQ(cost->text(), c.text) << c.locale.name().toStdString();
-        EXPECT_TRUE(theme::isMonospaced(cost->font())) << "digits of one width";
+        EXPECT_TRUE(digitsOfOneWidth(cost->font()));
     }
     QLocale::setDefault(before);
 }

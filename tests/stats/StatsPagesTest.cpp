@@ -37,6 +37,7 @@
 #include "ui/Kit.h"
 #include "ui/Pill.h"
 #include "details/DetailViews.h"
+#include "support/DigitsOfOneWidth.h"
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -590,13 +591,13 @@ TEST(TimelineSectionTest, DotsNoticesLengthsAndRequestsAreDrawnInTheirOwnStyles)
         }
         const QLabel *cycle = timeline.findChild<QLabel *>(u"cycleTime"_qs);
         ASSERT_NE(cycle, nullptr);
-        EXPECT_EQ(cycle->font().families().value(0), mono);
+        EXPECT_TRUE(digitsOfOneWidth(cycle->font()));
         const QList<QWidget *> stages = timeline.findChildren<QWidget *>(u"stageDuration"_qs);
         ASSERT_FALSE(stages.isEmpty()) << "the coding stage always has a length";
         for (const QWidget *stage : stages) {
             const QLabel *length = stage->findChild<QLabel *>();
             ASSERT_NE(length, nullptr);
-            EXPECT_EQ(length->font().families().value(0), mono) << length->text().toStdString();
+            EXPECT_TRUE(digitsOfOneWidth(length->font())) << length->text().toStdString();
         }
         const QLabel *title = timeline.findChild<QLabel *>(u"reviewRequestsTitle"_qs);
         ASSERT_EQ(title != nullptr, !c.logins.isEmpty()) << "no requests, no title";

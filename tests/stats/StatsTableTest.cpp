@@ -6,6 +6,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/SidewaysBar.h"
 #include "platform/Theme.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,11 @@ TEST(StatsTable, NumbersAndDigitTextsAreSetInDigitsOfOneWidth)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(StatsTable::cellFont(c.cell).families().value(0) == mono, c.monospaced);
+        const QFont font = StatsTable::cellFont(c.cell);
+        if (c.monospaced) {
+            EXPECT_TRUE(digitsOfOneWidth(font));
+        }
+        EXPECT_NE(font.families().value(0), mono) << "the body's face, not a typewriter's";
     }
     EXPECT_EQ(StatsTable::cellFont(StatsCell{caption, {}}).pointSizeF(), theme::font(TextStyle::Caption).pointSizeF())
         << "the size stays the caption's";
@@ -813,7 +818,7 @@ TEST(StatsTable, DurationsBesideBarsAreInDigitsOfOneWidthAsNumbersAre)
 {
     const QFont bar = StatsTable::cellFont(StatsCell{BarCell{90.0, BarScale{}}, {}});
     const QFont number = StatsTable::cellFont(StatsCell{NumberCell{QStringLiteral("12")}, {}});
-    EXPECT_EQ(bar.families().value(0), theme::monospacedFamily());
+    EXPECT_TRUE(digitsOfOneWidth(bar));
     EXPECT_EQ(bar, number);
     EXPECT_NE(StatsTable::cellFont(StatsCell{TextCell{QStringLiteral("CI")}, {}}).families().value(0), theme::monospacedFamily())
         << "a name is no figure";

@@ -5,10 +5,12 @@
 #include "ui/CentredColumn.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontDatabase>
 #include <QGraphicsEffect>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
@@ -752,4 +754,71 @@ TEST(Kit, ADisabledProminentButtonIsDrawnFaintNotSolid)
     const QColor disabled = fillAt();
     EXPECT_NE(disabled.rgb(), enabled.rgb());
     EXPECT_GT(disabled.lightness(), 120) << disabled.name().toStdString();
+}
+
+TEST(KitDigits, TenAdvancesAreOneWidthWhenTheyDifferByNoMoreThanRounding)
+{
+    struct Case {
+        const char *name;
+        std::array<qreal, 10> advances;
+        bool one;
+    };
+    const std::array<qreal, 10> even{7.5, 7.5, 7.5, 7.5, 7.5, 7.5, 7.5, 7.5, 7.5, 7.5};
+    std::array<qreal, 10> narrowOne = even;
+    narrowOne[1] = 5.25;
+    std::array<qreal, 10> wideNine = even;
+    wideNine[9] = 7.75;
+    std::array<qreal, 10> rounding = even;
+    rounding[4] = 7.51;
+    const QList<Case> cases{
+        {"all one advance", even, true},
+        {"a narrow one, as proportional figures draw it", narrowOne, false},
+        {"the last digit a quarter pixel wider", wideNine, false},
+        {"a hundredth of a pixel of rounding", rounding, true},
+        {"no digits drawn", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kit::digitsOfOneWidth(c.advances), c.one);
+    }
+}
+
+TEST(KitDigits, TheBodyFontKeepsItsFaceForFiguresWhenItsDigitsAreAlreadyOfOneWidth)
+{
+    const QFont body = theme::font(TextStyle::Body);
+    ASSERT_TRUE(digitsOfOneWidth(body)) << "this machine's body font draws tabular digits";
+    ASSERT_NE(body.family(), theme::monospacedFamily());
+    const QFont figures = kit::withMonospacedDigits(body);
+    EXPECT_EQ(figures.family(), body.family()) << "not a typewriter face";
+    EXPECT_EQ(figures, body);
+    QLabel label(QStringLiteral("2 fixed in the window"));
+    label.setFont(body);
+    kit::useMonospacedDigits(&label);
+    EXPECT_EQ(label.font().family(), body.family());
+}
+
+// Every face on the machine: kept when its digits are already of one width, else the monospaced
+// family at the same size and weight; either way the figures come out of one width.
+TEST(KitDigits, AFaceWithDigitsOfSeveralWidthsFallsBackToTheMonospacedFamily)
+{
+    int proportional = 0;
+    for (const QString &family : QFontDatabase::families()) {
+        SCOPED_TRACE(family.toStdString());
+        QFont font(family);
+        font.setPixelSize(13);
+        font.setWeight(QFont::DemiBold);
+        const bool oneWidth = digitsOfOneWidth(font);
+        const QFont figures = kit::withMonospacedDigits(font);
+        if (oneWidth) {
+            EXPECT_EQ(figures.families(), font.families());
+        } else {
+            ++proportional;
+            EXPECT_EQ(figures.families(), QStringList{theme::monospacedFamily()});
+            EXPECT_EQ(figures.pixelSize(), 13);
+            EXPECT_EQ(figures.weight(), QFont::DemiBold);
+            EXPECT_TRUE(digitsOfOneWidth(figures));
+        }
+        EXPECT_EQ(kit::withMonospacedDigits(font), figures) << "asked again, the kept answer";
+    }
+    EXPECT_GT(proportional, 0) << "the machine has a face with proportional digits to fall back from";
 }

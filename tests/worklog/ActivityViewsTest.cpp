@@ -16,6 +16,7 @@
 #include "worklog/Punchcard.h"
 #include "worklog/ThreadLanes.h"
 #include "worklog/WorkLogGrid.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -538,7 +539,7 @@ TEST(PunchcardsViewTest, TheHourAxisIsInCaption2WithDigitsOfOneWidth)
     const QFont caption2 = theme::font(TextStyle::Caption2);
     ASSERT_NE(caption2.families().value(0), theme::monospacedFamily()) << "caption2 would hide the difference";
     const QFont axis = PunchcardsView::hourAxisFont();
-    EXPECT_EQ(axis.families().value(0), theme::monospacedFamily());
+    EXPECT_TRUE(digitsOfOneWidth(axis));
     EXPECT_EQ(axis.pointSizeF(), caption2.pointSizeF());
     EXPECT_EQ(axis.pixelSize(), caption2.pixelSize());
     EXPECT_EQ(axis.weight(), caption2.weight());

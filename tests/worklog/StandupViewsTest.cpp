@@ -8,6 +8,7 @@
 #include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/Pill.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -302,16 +303,16 @@ TEST(StandupRowsTest, CountsLineTotalsAndHourLabelsAreInDigitsOfOneWidth)
         const QList<QLabel *> counts = legend.findChildren<QLabel *>(QStringLiteral("legendText"));
         ASSERT_FALSE(counts.isEmpty());
         for (const QLabel *count : counts)
-            EXPECT_EQ(count->font().families().value(0), mono) << count->text().toStdString();
+            EXPECT_TRUE(digitsOfOneWidth(count->font())) << count->text().toStdString();
         for (const char *name : {"linesAdded", "linesRemoved"}) {
             const QLabel *lines = legend.findChild<QLabel *>(QString::fromLatin1(name));
             ASSERT_NE(lines, nullptr) << name;
-            EXPECT_EQ(lines->font().families().value(0), mono) << name;
+            EXPECT_TRUE(digitsOfOneWidth(lines->font())) << name;
             EXPECT_EQ(lines->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF()) << name;
         }
     }
     const QFont hours = DayStripView::hourLabelFont();
-    EXPECT_EQ(hours.families().value(0), mono);
+    EXPECT_TRUE(digitsOfOneWidth(hours));
     EXPECT_EQ(hours.pointSizeF(), theme::font(TextStyle::Caption2).pointSizeF()) << "the caption2 size kept";
     EXPECT_EQ(hours.pixelSize(), theme::font(TextStyle::Caption2).pixelSize());
 }

@@ -96,8 +96,7 @@ public:
         if (badge > 0) {
             const QString text = QString::number(badge);
             // Digits of one width, so the counts down the list line up.
-            QFont font = theme::font(TextStyle::Caption, QFont::DemiBold);
-            font.setFamilies({theme::monospacedFamily()});
+            const QFont font = kit::withMonospacedDigits(theme::font(TextStyle::Caption, QFont::DemiBold));
             painter->setFont(font);
             const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
             const QRect capsule(area.right() - width, area.center().y() - 8, width, 16);

@@ -183,9 +183,7 @@ SessionCard::SessionCard(const SessionsEnvironment &environment, const CodeSessi
     if (transcript && transcript->costUSD > 0) {
         QLabel *cost = kit::label(costText(transcript->costUSD), TextStyle::Caption, ThemeColor::TextSecondary, this);
         cost->setObjectName(QStringLiteral("cost"));
-        QFont digits = cost->font();
-        digits.setFamilies({theme::monospacedFamily()});
-        cost->setFont(digits);
+        kit::useMonospacedDigits(cost);
         stateRow->addWidget(cost);
     }
     column->addLayout(stateRow);
