@@ -656,21 +656,21 @@ TEST_F(ActionsDetailPagesTest, LinksFromRepliesOffTheWebHostAreNotOffered)
 // name and the summary are not.
 TEST_F(ActionsDetailPagesTest, StepDurationsAreSetInDigitsOfOneWidth)
 {
-    const QString mono = theme::monospacedFamily();
-    ASSERT_NE(theme::font(TextStyle::Callout).families().value(0), mono) << "the callout font would hide the difference";
     StepList steps(job(7, 3, QStringLiteral("build"), "success", 0, 65), environment());
     ASSERT_EQ(steps.rows().size(), 2);
-    const auto familyOf = [&](const QString &text) {
+    const auto fontOf = [&](const QString &text) {
         for (const QLabel *label : steps.findChildren<QLabel *>())
             if (label->text() == text)
-                return label->font().families().value(0);
+                return label->font();
         ADD_FAILURE() << "no label " << text.toStdString();
-        return QString();
+        return QFont();
     };
-    EXPECT_EQ(familyOf(steps.rows()[0].duration), mono);
-    EXPECT_EQ(familyOf(steps.rows()[1].duration), mono);
-    EXPECT_NE(familyOf(QStringLiteral("Checkout")), mono);
-    EXPECT_NE(familyOf(steplist::summary(job(7, 3, QStringLiteral("build"), "success", 0, 65)).first()), mono);
+    const QFont figures = kit::withMonospacedDigits(theme::font(TextStyle::Callout));
+    for (const QString &duration : {steps.rows()[0].duration, steps.rows()[1].duration}) {
+        EXPECT_EQ(fontOf(duration).family(), figures.family());
+        EXPECT_TRUE(digitsOfOneWidth(fontOf(duration)));
+    }
+    EXPECT_EQ(fontOf(QStringLiteral("Checkout")).family(), theme::font(TextStyle::Callout).family());
 }
 
 TEST_F(ActionsDetailPagesTest, AnOpenRunPageFollowsItsRunsNewerAttemptAndLoadsAgain)

@@ -6,6 +6,7 @@
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
 #include "platform/Theme.h"
+#include "support/DigitsOfOneWidth.h"
 #include "support/PaintRecorder.h"
 #include "ui/Kit.h"
 
@@ -479,15 +480,14 @@ TEST_F(BoardHygieneViewTest, ReferencesAndTimesInStatusArePaintedInDigitsOfOneWi
     QTreeView &list = *p->list();
     list.setCurrentIndex({});
     list.clearSelection();
-    const QString mono = theme::monospacedFamily();
-    ASSERT_NE(list.font().families().value(0), mono) << "the list's font would hide the difference";
+    const QFont figures = kit::withMonospacedDigits(list.font());
     const PaintRecord drawn = PaintRecorder::record(list.viewport(), QRegion(list.viewport()->rect()));
-    const auto familyOf = [&](const QString &text) {
+    const auto fontOf = [&](const QString &text) {
         for (const DrawnText &run : drawn.texts)
             if (run.text == text)
-                return run.font.families().value(0);
+                return run.font;
         ADD_FAILURE() << "not painted: " << text.toStdString();
-        return QString();
+        return QFont();
     };
     int rows = 0;
     for (int group = 0; group < p->model().rowCount(); ++group) {
@@ -499,8 +499,10 @@ TEST_F(BoardHygieneViewTest, ReferencesAndTimesInStatusArePaintedInDigitsOfOneWi
                 if (text.isEmpty())
                     continue;
                 SCOPED_TRACE(text.toStdString());
-                EXPECT_EQ(familyOf(text) == mono, column != BoardChecksModel::Title);
+                const QFont painted = fontOf(text);
+                EXPECT_EQ(painted.family(), (column == BoardChecksModel::Title ? list.font() : figures).family());
                 if (column != BoardChecksModel::Title) {
+                    EXPECT_TRUE(digitsOfOneWidth(painted));
                     EXPECT_GE(list.visualRect(cell).width(),
                               QFontMetrics(kit::withMonospacedDigits(list.font())).horizontalAdvance(text))
                         << "the column has room for the text in the font it is painted in";
