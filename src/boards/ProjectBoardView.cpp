@@ -220,8 +220,7 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     m_count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, header);
     m_count->setObjectName(QStringLiteral("boardItemCount"));
     // Digits of one width: the count does not shift the link beside it as it changes.
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Body));
+    QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Body));
     m_count->setFont(digits);
     titleRow->addWidget(m_count);
     m_link = new kit::LinkButton(QStringLiteral("Open on GitHub"), header);

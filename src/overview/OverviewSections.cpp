@@ -325,8 +325,7 @@ constexpr int insetH = 8;
 
 QFont digitsFont()
 {
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Body));
+    QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Body));
     return digits;
 }
 

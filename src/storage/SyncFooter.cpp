@@ -200,8 +200,7 @@ SyncFooter::SyncFooter(SyncActivity &activity, AuthStore &auth, ManualRefresh &r
 
     m_syncingLabel = new QLabel(row);
     m_syncingLabel->setTextFormat(Qt::PlainText);
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Callout));
+    QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Callout));
     m_syncingLabel->setFont(digits);
     QPalette secondary = m_syncingLabel->palette();
     secondary.setColor(QPalette::WindowText, theme::color(ThemeColor::TextSecondary));

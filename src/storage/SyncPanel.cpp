@@ -120,8 +120,7 @@ private:
     static QFont titleFont() { return theme::font(TextStyle::Callout); }
     static QFont countFont()
     {
-        QFont digits = theme::font(TextStyle::Monospaced);
-        digits.setPixelSize(theme::textSize(TextStyle::Callout));
+        QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Callout));
         return digits;
     }
     //! The rows stand apart as the section's parts do; none after the last.
@@ -488,8 +487,7 @@ RateLimitBadge::RateLimitBadge(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     // Set once: a font set again with every reading changed it twice, and each change laid out the
     // footer's row.
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Caption));
+    QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Caption));
     setFont(digits);
     kit::setTextColor(this, ThemeColor::TextSecondary);
 }

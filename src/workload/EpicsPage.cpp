@@ -116,13 +116,11 @@ QFont partFont(EpicRowDelegate::Part::Kind kind)
     case Kind::Status:
         return theme::font(TextStyle::Body);
     case Kind::Number: {
-        QFont digits = theme::font(TextStyle::Monospaced);
-        digits.setPixelSize(theme::textSize(TextStyle::Body));
+        QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Body));
         return digits;
     }
     case Kind::Count: {
-        QFont digits = theme::font(TextStyle::Monospaced);
-        digits.setPixelSize(theme::textSize(TextStyle::Callout));
+        QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Callout));
         return digits;
     }
     default:

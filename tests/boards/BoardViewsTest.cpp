@@ -8,6 +8,7 @@
 #include "issues/ItemSelections.h"
 #include "platform/Theme.h"
 #include "BoardStoreFixture.h"
+#include "support/DigitsOfOneWidth.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
 
@@ -87,7 +88,7 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     EXPECT_EQ(page.countText(), page.model().countText());
     const auto *count = page.findChild<QLabel *>(QStringLiteral("boardItemCount"));
     ASSERT_TRUE(count);
-    EXPECT_TRUE(theme::isMonospaced(count->font()));
+    EXPECT_TRUE(digitsOfOneWidth(count->font()));
     ASSERT_EQ(page.tabs().size(), page.model().board()->views.size());
     EXPECT_TRUE(page.tabs().first()->isChecked());
     EXPECT_FALSE(page.tabs().at(1)->isChecked());

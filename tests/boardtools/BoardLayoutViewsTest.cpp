@@ -88,7 +88,7 @@ TEST_F(BoardLayoutViewsTest, TheTableGroupsCollapsesSortsAsOneAndOpens)
     for (const QWidget *header : table->headers()) {
         const auto *count = header->findChild<QLabel *>(QStringLiteral("itemCount"));
         ASSERT_TRUE(count) << header->objectName().toStdString();
-        EXPECT_TRUE(theme::isMonospaced(count->font()));
+        EXPECT_TRUE(digitsOfOneWidth(count->font()));
     }
 
     // Collapsing the first group hides its table and keeps its header.
@@ -134,7 +134,7 @@ TEST_F(BoardLayoutViewsTest, TheColumnsHaveEveryOptionAndACardPerItem)
     const QList<QLabel *> counts = columns->findChildren<QLabel *>(QStringLiteral("itemCount"));
     ASSERT_EQ(counts.size(), columns->columnTitles().size());
     for (const QLabel *count : counts)
-        EXPECT_TRUE(theme::isMonospaced(count->font())) << count->text().toStdString();
+        EXPECT_TRUE(digitsOfOneWidth(count->font())) << count->text().toStdString();
 }
 
 //! The ids of `items`, in order.

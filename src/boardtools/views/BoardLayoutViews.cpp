@@ -42,8 +42,7 @@ kit::Label *itemCount(qsizetype count, QWidget *parent)
 {
     auto *label = kit::label(QString::number(count), TextStyle::Body, ThemeColor::TextSecondary, parent);
     label->setObjectName(QStringLiteral("itemCount"));
-    QFont digits = theme::font(TextStyle::Monospaced);
-    digits.setPixelSize(theme::textSize(TextStyle::Body));
+    QFont digits = kit::withMonospacedDigits(theme::font(TextStyle::Body));
     label->setFont(digits);
     return label;
 }
