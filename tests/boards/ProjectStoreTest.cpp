@@ -296,6 +296,19 @@ TEST_F(ProjectStoreTest, LoadsOfOneBoardListAtOnceShareOneFetch)
         } else {
             EXPECT_LE(graphQLRequestsSince(from), alone) << c.name;
             EXPECT_EQ(m_store->boardList(acme), nullptr) << c.name << ": nobody waits for the answer any more";
+            // GitHub still answers the held request, and logs it only then: let it land here
+            // rather than in a later test's count.
+            if (c.whileFetching) {
+                QEventLoop answered;
+                QTimer polling;
+                QObject::connect(&polling, &QTimer::timeout, &answered, [&] {
+                    if (graphQLRequestsSince(from) > 0)
+                        answered.quit();
+                });
+                polling.start(50);
+                QTimer::singleShot(10000, &answered, &QEventLoop::quit);
+                answered.exec();
+            }
         }
     }
 }
