@@ -107,8 +107,7 @@ std::optional<PersonLoad> SnapshotItems::personLoad(const QString &login) const
     for (const PullRequest &pull : m_snapshot.openPullRequests) {
         if (pull.author && pull.author->login == login)
             load.pullRequests.append(pull);
-        // A draft waits on its author, not on the reviewers asked early.
-        if (!pull.isDraft && named(pull.requestedReviewers))
+        if (named(pull.requestedReviewers))
             load.reviewRequests.append(pull);
     }
     for (const PullRequest &pull : m_snapshot.mergedPullRequests)

@@ -419,9 +419,7 @@ Workload::Workload(const std::shared_ptr<const SnapshotNumbers> &numbers, std::o
         if (author >= 0 && !assignees.contains(author))
             if (Credits *credits = table.entry(author, [&] { return &*pull.author; }))
                 credits->pullRequests.push_back(&pull);
-        // A draft waits on its author, not on the reviewers asked early: the review numbers
-        // leave it out, and so do the people's waiting lists.
-        for (quint32 r = 0; !pull.isDraft && r < reviewers.count; ++r)
+        for (quint32 r = 0; r < reviewers.count; ++r)
             if (Credits *credits = table.entry(reviewers.first[r], [&] { return &pull.requestedReviewers.at(r); }))
                 credits->reviewRequests.push_back(&pull);
         for (quint32 l = 0; l < item.linkCount; ++l) {

@@ -88,14 +88,15 @@ TEST(PersonLoad, AMembersWorkComesFromTheSnapshot)
     EXPECT_EQ(bo->notStartedIssues().size(), 1) << "I_3: no pull request links it";
     EXPECT_FALSE(items.personLoad(QStringLiteral("stranger")));
 
-    // Made a draft, PR_1 no longer waits on bo.
+    // Made a draft, PR_1 still waits on bo, who was asked to review it.
     OrgSnapshot drafted = snapshot;
     for (PullRequest &pull : drafted.openPullRequests)
         if (pull.id == u"PR_1")
             pull.isDraft = true;
     const std::optional<PersonLoad> boOfDrafts = SnapshotItems(drafted).personLoad(QStringLiteral("bo"));
     ASSERT_TRUE(boOfDrafts);
-    EXPECT_TRUE(boOfDrafts->reviewRequests.isEmpty());
+    ASSERT_EQ(boOfDrafts->reviewRequests.size(), 1);
+    EXPECT_EQ(boOfDrafts->reviewRequests[0].id, QStringLiteral("PR_1"));
 }
 
 } // namespace

@@ -264,9 +264,9 @@ TEST(WorkloadTest, APreloadedWorkloadAnswersAsOneThatWorksItOutWhenAsked)
         EXPECT_EQ(preloadedByRepository[i].name, byRepository[i].name);
 }
 
-// The people's waiting lists agree with the review numbers, which leave drafts out: a draft counts
-// for its owners, never as a review waiting on someone.
-TEST(WorkloadTest, ADraftIsNoReviewWaitingOnTheReviewersAskedOfIt)
+// A review asked of someone on a draft is still asked of them: the draft is theirs to review
+// until drafts are left out, when it counts for nobody.
+TEST(WorkloadTest, ADraftIsAReviewRequestOfItsReviewersUntilDraftsAreLeftOut)
 {
     OrgSnapshot snapshot;
     snapshot.members = {person(QStringLiteral("ana")), person(QStringLiteral("bo"))};
@@ -275,15 +275,29 @@ TEST(WorkloadTest, ADraftIsNoReviewWaitingOnTheReviewersAskedOfIt)
     draft.isDraft = true;
     snapshot.openPullRequests = {ready, draft};
 
-    const Workload work(snapshot, std::nullopt, {});
-    const std::optional<PersonLoad> bo = work.personLoad(QStringLiteral("bo"));
-    ASSERT_TRUE(bo.has_value());
-    EXPECT_EQ(ids(bo->reviewRequests), QStringList{QStringLiteral("PR1")});
-    EXPECT_EQ(bo->count(PersonFilter::Waiting), 1);
-    EXPECT_EQ(bo->inFlightCount(), 1);
-    const std::optional<PersonLoad> ana = work.personLoad(QStringLiteral("ana"));
-    ASSERT_TRUE(ana.has_value());
-    EXPECT_EQ(ids(ana->pullRequests), (QStringList{QStringLiteral("PR1"), QStringLiteral("PR2")})) << "the author keeps both";
+    struct Case
+    {
+        bool excludeDrafts;
+        QStringList bosReviews;
+        QStringList anasPulls;
+    };
+    const QList<Case> cases{
+        {false, {QStringLiteral("PR1"), QStringLiteral("PR2")}, {QStringLiteral("PR1"), QStringLiteral("PR2")}},
+        {true, {QStringLiteral("PR1")}, {QStringLiteral("PR1")}},
+    };
+    for (const Case &c : cases) {
+        WorkloadOptions options;
+        options.excludeDrafts = c.excludeDrafts;
+        const Workload work(snapshot, std::nullopt, options);
+        const std::optional<PersonLoad> bo = work.personLoad(QStringLiteral("bo"));
+        ASSERT_TRUE(bo.has_value());
+        EXPECT_EQ(ids(bo->reviewRequests), c.bosReviews) << "excludeDrafts " << c.excludeDrafts;
+        EXPECT_EQ(bo->count(PersonFilter::Waiting), c.bosReviews.size());
+        EXPECT_EQ(bo->inFlightCount(), c.bosReviews.size());
+        const std::optional<PersonLoad> ana = work.personLoad(QStringLiteral("ana"));
+        ASSERT_TRUE(ana.has_value());
+        EXPECT_EQ(ids(ana->pullRequests), c.anasPulls) << "excludeDrafts " << c.excludeDrafts;
+    }
 }
 
 TEST(WorkloadTest, DraftsLeftOutNoLongerMarkTheirIssuesInProgress)
