@@ -67,7 +67,8 @@ TEST(Symbols, NamesTheViewsUseAreKnown)
 {
     for (const char *name : {"person.2", "arrow.clockwise", "gearshape", "checkmark.circle.fill", "xmark.circle.fill",
                              "exclamationmark.triangle.fill", "doc.on.doc", "arrow.triangle.pull", "arrow.triangle.merge",
-                             "chevron.right", "magnifyingglass", "terminal", "eye.slash", "internaldrive", "tray"})
+                             "chevron.right", "magnifyingglass", "terminal", "eye.slash", "internaldrive", "tray",
+                             "exclamationmark.octagon.fill", "xmark.octagon.fill", "arrow.up.forward.app"})
         EXPECT_TRUE(Symbols::isKnown(QString::fromLatin1(name))) << name;
 }
 
@@ -77,6 +78,24 @@ TEST(Symbols, FilledAndOutlinedVariantsDiffer)
     const Coverage outline = coverageOf(Symbols::image(u"checkmark.circle", tint, QSize(32, 32)), tint);
     const Coverage filled = coverageOf(Symbols::image(u"checkmark.circle.fill", tint, QSize(32, 32)), tint);
     EXPECT_GT(filled.drawn, outline.drawn + 100);
+}
+
+TEST(Symbols, AFailedRunsCrossIsNoWarningsExclamationMark)
+{
+    const QColor tint(Qt::black);
+    const QImage cross = Symbols::image(u"xmark.octagon.fill", tint, QSize(32, 32));
+    const QImage warning = Symbols::image(u"exclamationmark.octagon.fill", tint, QSize(32, 32));
+    // Both are filled octagons with a mark cut out of them: the cross along the diagonals, the
+    // exclamation mark's stroke straight down from the top.
+    const auto cut = [](const QImage &image, QPoint at) { return image.pixelColor(at).alpha() < 64; };
+    const QPoint onADiagonal(19, 19);
+    const QPoint aboveTheMiddle(16, 10);
+    const QPoint belowTheMiddle(16, 19);
+    EXPECT_TRUE(cut(cross, onADiagonal));
+    EXPECT_FALSE(cut(cross, aboveTheMiddle));
+    EXPECT_FALSE(cut(cross, belowTheMiddle)) << "filled between the cross's arms";
+    EXPECT_FALSE(cut(warning, onADiagonal));
+    EXPECT_TRUE(cut(warning, aboveTheMiddle));
 }
 
 TEST(Symbols, UnknownNameFallsBackToThePlaceholderAndIsReportedOnce)
