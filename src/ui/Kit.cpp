@@ -564,11 +564,15 @@ void SymbolView::setSymbol(QString name, QColor tint)
 
 void SymbolView::prepare()
 {
-    Symbols::prepare(m_name, m_tint, QSize(m_side, m_side), devicePixelRatioF());
+    if (!m_name.isEmpty())
+        Symbols::prepare(m_name, m_tint, QSize(m_side, m_side), devicePixelRatioF());
 }
 
 void SymbolView::paintEvent(QPaintEvent *)
 {
+    // A view made before it knows its symbol shows nothing rather than the placeholder.
+    if (m_name.isEmpty())
+        return;
     const QPixmap symbol = Symbols::pixmap(m_name, m_tint, QSize(m_side, m_side), devicePixelRatioF());
     // Centred as a label centres its pixmap, in whole points.
     QPainter(this).drawPixmap((width() - m_side) / 2, (height() - m_side) / 2, symbol);

@@ -270,6 +270,11 @@ TEST(Kit, ASymbolViewDrawsWhatALabelWithTheSymbolsPixmapWould)
     view->setSymbol(QStringLiteral("chevron.up"), tint);
     EXPECT_EQ(view->symbol(), QStringLiteral("chevron.up"));
     EXPECT_EQ(drawn(view), drawn(label(u"chevron.up")));
+
+    // Made before it knows its symbol, it shows nothing, not the placeholder of an unknown name.
+    auto *unnamed = new kit::SymbolView(QString(), tint, side);
+    EXPECT_EQ(unnamed->sizeHint(), QSize(side, side));
+    EXPECT_EQ(drawn(unnamed), blank);
 }
 
 TEST(Kit, AChildIsShownWithItsParentAndNotLaidOutInsideAHiddenOne)
