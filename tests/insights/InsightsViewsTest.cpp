@@ -38,6 +38,7 @@
 #include <QLayout>
 #include <QAction>
 #include <QComboBox>
+#include <QTabBar>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QContextMenuEvent>
@@ -239,6 +240,17 @@ TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
     page.show();
     EXPECT_FALSE(page.showsEmptyState());
     EXPECT_EQ(page.cadenceSegments(), (QStringList{"Weekly 2", "Monthly", "Quarterly", "Annual"}));
+    // The three pickers stand under their titles, which also name them.
+    for (const QString &title : {QStringLiteral("Cadence"), QStringLiteral("Range"), QStringLiteral("Group by")}) {
+        bool shown = false;
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            shown = shown || (label->text() == title && label->isVisible());
+        EXPECT_TRUE(shown) << title.toStdString();
+        bool named = false;
+        for (const QWidget *picker : page.findChildren<QWidget *>())
+            named = named || (picker->accessibleName() == title && (qobject_cast<const QTabBar *>(picker) || qobject_cast<const QComboBox *>(picker)));
+        EXPECT_TRUE(named) << title.toStdString();
+    }
     EXPECT_EQ(page.sectionTitles(), QStringList{acme});
     ASSERT_EQ(page.models().size(), 1);
     ScorecardTableModel *model = page.models().first();

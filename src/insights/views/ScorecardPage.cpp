@@ -69,20 +69,25 @@ ScorecardPage::ScorecardPage(Stores stores, QString org, QWidget *parent)
     setObjectName(QStringLiteral("scorecardPage"));
     auto *page = new QVBoxLayout(this);
     auto *toolbar = new QHBoxLayout;
+    // Each picker goes under its title, which also names it to assistive technology.
+    const auto titled = [this, toolbar](const QString &title, QWidget *picker) {
+        toolbar->addWidget(kit::label(title, TextStyle::Body, ThemeColor::TextSecondary, this));
+        picker->setAccessibleName(title);
+        toolbar->addWidget(picker);
+    };
     m_cadence = new QTabBar(this);
     for (ScorecardCadence c : allScorecardCadences)
         m_cadence->addTab(cadenceTitle(c));
-    toolbar->addWidget(m_cadence);
+    titled(QStringLiteral("Cadence"), m_cadence);
     m_cadence->setToolTip(QStringLiteral("Each cadence has its own measurables and targets"));
     m_range = new QComboBox(this);
     m_range->setToolTip(QStringLiteral("How far back. All time goes back to the org's first issue, which takes a "
                                        "while to fetch the first time."));
-    toolbar->addWidget(m_range);
+    titled(QStringLiteral("Range"), m_range);
     m_grouping = new QComboBox(this);
     for (scorecard::Grouping g : {scorecard::Grouping::Team, scorecard::Grouping::Owner, scorecard::Grouping::None})
         m_grouping->addItem(scorecard::groupingText(g), int(g));
-    toolbar->addWidget(kit::label(QStringLiteral("Group by"), TextStyle::Body, ThemeColor::TextSecondary, this));
-    toolbar->addWidget(m_grouping);
+    titled(QStringLiteral("Group by"), m_grouping);
     toolbar->addStretch(1);
     auto *add = new QPushButton(Symbols::icon(QStringLiteral("plus")), QStringLiteral("Add Measurable"), this);
     add->setObjectName(QStringLiteral("addMeasurable"));
