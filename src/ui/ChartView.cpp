@@ -383,22 +383,60 @@ void ChartView::draw(QPainter &painter) const
     }
 }
 
-void ChartView::mouseMoveEvent(QMouseEvent *event)
+void ChartView::reportPointer(std::optional<QPointF> position)
 {
     if (m_onPointer)
-        m_onPointer(timeAt(event->position()));
+        m_onPointer(position ? timeAt(*position) : std::nullopt);
     if (m_onPosition)
-        m_onPosition(event->position());
+        m_onPosition(position);
+}
+
+void ChartView::watchAncestors(bool watch)
+{
+    for (const QPointer<QWidget> &ancestor : std::as_const(m_watched))
+        if (ancestor)
+            ancestor->removeEventFilter(this);
+    m_watched.clear();
+    if (!watch)
+        return;
+    for (QWidget *ancestor = parentWidget(); ancestor && !ancestor->isWindow(); ancestor = ancestor->parentWidget()) {
+        ancestor->installEventFilter(this);
+        m_watched.append(ancestor);
+    }
+}
+
+bool ChartView::eventFilter(QObject *watched, QEvent *event)
+{
+    // No pointer event comes when the page moves the chart under a pointer that stays still.
+    if (event->type() == QEvent::Move && m_pointer) {
+        const QPointF position = mapFromGlobal(*m_pointer);
+        if (rect().contains(position.toPoint())) {
+            reportPointer(position);
+        } else {
+            m_pointer.reset();
+            m_pressed = false;
+            watchAncestors(false);
+            reportPointer(std::nullopt);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pointer && (m_onPointer || m_onPosition))
+        watchAncestors(true);
+    m_pointer = event->globalPosition();
+    reportPointer(event->position());
     QWidget::mouseMoveEvent(event);
 }
 
 void ChartView::leaveEvent(QEvent *event)
 {
     m_pressed = false;
-    if (m_onPointer)
-        m_onPointer(std::nullopt);
-    if (m_onPosition)
-        m_onPosition(std::nullopt);
+    m_pointer.reset();
+    watchAncestors(false);
+    reportPointer(std::nullopt);
     QWidget::leaveEvent(event);
 }
 

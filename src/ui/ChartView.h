@@ -3,6 +3,7 @@
 #include "ui/ChartModel.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class QTimer;
@@ -54,8 +55,14 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    //! Reports what lies under the pointer at `position` (none when it is off the chart).
+    void reportPointer(std::optional<QPointF> position);
+    //! Watches the widgets the chart sits in for moves (a page scrolled under a still pointer)
+    //! while the pointer is over it, and stops when it leaves.
+    void watchAncestors(bool watch);
     std::optional<double> timeAt(const QPointF &position) const;
     void draw(QPainter &painter) const;
     void drawPicture();
@@ -70,6 +77,9 @@ private:
     std::function<void(std::optional<QPointF>)> m_onPosition;
     std::function<void(QPointF)> m_onPositionClick;
     bool m_pressed = false;
+    //! Where the pointer last moved over the chart, on the screen; none once it has left.
+    std::optional<QPointF> m_pointer;
+    QList<QPointer<QWidget>> m_watched;
     //! The chart as last drawn, at the widget's size and pixel ratio: a page scrolled over it, or
     //! an overlay moved across it, repaints it with a copy instead of its paths and texts.
     QPixmap m_drawn;

@@ -100,6 +100,51 @@ TEST(ChartView, ReportsThePointerAndClicksAsTimes)
     EXPECT_EQ(recorded.pointer.last(), std::nullopt);
 }
 
+// A page scrolled by the wheel or the keys moves the chart under a pointer that stays still: what
+// is under the pointer now is reported, and nothing once the chart has gone from under it.
+TEST(ChartView, AChartScrolledUnderAStillPointerReportsWhatIsUnderItNow)
+{
+    QScrollArea area;
+    area.resize(460, 300);
+    auto *content = new QWidget;
+    content->resize(440, 1000);
+    auto *view = new ChartView(content);
+    view->setGeometry(0, 40, 420, 160);
+    view->setChart(barChart());
+    area.setWidget(content);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QList<std::optional<QPointF>> positions;
+    Recorded recorded;
+    view->setPointerHandler([&](std::optional<double> at) { recorded.pointer.append(at); });
+    view->setPositionHandler([&](std::optional<QPointF> at) { positions.append(at); });
+
+    const chart::ChartLayout layout = view->chartLayout();
+    const double middle = chart::seconds(mondays(2)[1]) + chart::kHalfWeekSeconds;
+    const QPoint over(qRound(layout.xAt(middle)), qRound(layout.plot().bottom()) - 4);
+    QTest::mouseMove(view, over);
+    ASSERT_FALSE(positions.isEmpty());
+    ASSERT_TRUE(positions.last());
+
+    // Scrolled down a little: the pointer is over a lower part of the chart.
+    area.verticalScrollBar()->setValue(20);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(positions.last());
+    EXPECT_NEAR(positions.last()->y(), over.y() + 20, 1);
+    ASSERT_TRUE(recorded.pointer.last());
+    EXPECT_NEAR(*recorded.pointer.last(), middle, chart::kWeekSeconds * 3 / layout.plot().width());
+
+    // Scrolled on until the chart has left the pointer: nothing is under it.
+    area.verticalScrollBar()->setValue(200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(positions.last(), std::nullopt);
+    EXPECT_EQ(recorded.pointer.last(), std::nullopt);
+    const qsizetype reported = positions.size();
+    area.verticalScrollBar()->setValue(220);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(positions.size(), reported) << "once it has gone, further scrolling reports nothing";
+}
+
 TEST(ChartView, AChartWithoutTimeReportsNoTime)
 {
     ChartView view;
