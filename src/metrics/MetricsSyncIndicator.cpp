@@ -46,6 +46,14 @@ MetricsSyncIndicator::MetricsSyncIndicator(const MetricsStore &store, QString or
     follow();
 }
 
+void MetricsSyncIndicator::setOrg(QString org)
+{
+    if (org == m_org)
+        return;
+    m_org = std::move(org);
+    follow();
+}
+
 double MetricsSyncIndicator::opacity() const
 {
     return m_effect->opacity();

@@ -17,6 +17,9 @@ class MetricsSyncIndicator final : public QWidget
 public:
     MetricsSyncIndicator(const MetricsStore &store, QString org, QWidget *parent = nullptr);
 
+    //! Follows `org` from now on (a window that switches organisation keeps its toolbar).
+    void setOrg(QString org);
+
     //! Whether it stands for a sync under way (it may still be fading in).
     bool isShowingSync() const { return m_syncing; }
     //! The opacity it is drawn at now.
