@@ -40,9 +40,11 @@
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/MetricsSyncIndicator.h"
 #include "metrics/MetricsWindowPicker.h"
 #include "platform/Preferences.h"
 #include "platform/WindowState.h"
+#include "stats/MetricDrill.h"
 #include "workload/WorkloadCache.h"
 #include "workload/WorkloadFrame.h"
 #include "workload/WorkloadTasks.h"
@@ -144,6 +146,14 @@ MainFrame::MainFrame(AppContext &context, const WindowNavigation &navigation, QW
     tools->setContentsMargins(theme::spacing::standard, theme::spacing::small, theme::spacing::xlarge,
                               theme::spacing::small);
     tools->addStretch(1);
+    // A metric drill-down is a page of its own: it says here that its numbers are being synced.
+    m_drillSync = new QWidget(m_toolbar);
+    auto *drillSync = new QHBoxLayout(m_drillSync);
+    drillSync->setContentsMargins(0, 0, 0, 0);
+    m_metricsSync = new MetricsSyncIndicator(m_context.metrics(), m_org, m_drillSync);
+    drillSync->addWidget(m_metricsSync);
+    m_drillSync->hide();
+    tools->addWidget(m_drillSync);
     m_picker = new MetricsWindowPicker(m_toolbar);
     m_picker->setCode(windowCode());
     tools->addWidget(m_picker);
@@ -842,6 +852,9 @@ void MainFrame::renderToolbar()
     const QList<DetailSelection> &path = m_stack->model().path();
     m_toolbar->setVisible(path.isEmpty() ? WorkloadFrame::showsWindowPicker(m_selection)
                                          : path.constLast().countsByWindow());
+    // The stats pages show their own; over a drill-down the toolbar does.
+    m_metricsSync->setOrg(m_org);
+    m_drillSync->setVisible(!path.isEmpty() && path.constLast().is<MetricDrillSelection>());
 }
 
 void MainFrame::loadHarnesses()

@@ -21,6 +21,7 @@
 #include <utility>
 
 class AppContext;
+class MetricsSyncIndicator;
 class MetricsWindowPicker;
 class OrgSidebar;
 class SidebarSources;
@@ -111,6 +112,9 @@ public:
     //! The toolbar's delivery-window picker, bound to the window's "metricsWindowDays"; shown on the
     //! root pages that count by it (WorkloadFrame::showsWindowPicker).
     MetricsWindowPicker *windowPicker() const { return m_picker; }
+    //! "Updating" over a metric drill-down while the organisation's metrics sync.
+    const MetricsSyncIndicator *drillSyncIndicator() const { return m_metricsSync; }
+    bool showsDrillSync() const { return !m_drillSync->isHidden(); }
     //! The window's delivery-window code.
     qint64 windowCode() const;
 Q_SIGNALS:
@@ -191,6 +195,8 @@ private:
     PageStack *m_stack = nullptr;
     QWidget *m_toolbar = nullptr;
     MetricsWindowPicker *m_picker = nullptr;
+    QWidget *m_drillSync = nullptr;
+    MetricsSyncIndicator *m_metricsSync = nullptr;
     std::optional<CancellationToken> m_windowSync;
     //! The organisation and days of that sync.
     std::pair<QString, qint64> m_windowSyncFor;

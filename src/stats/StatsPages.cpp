@@ -1,6 +1,7 @@
 #include "stats/StatsPages.h"
 
 #include "metrics/MetricsStore.h"
+#include "metrics/MetricsSyncIndicator.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
@@ -110,12 +111,7 @@ StatsPage::StatsPage(Inputs inputs, QWidget *parent)
     auto *top = new QHBoxLayout;
     top->setSpacing(6);
     top->addStretch();
-    m_updating = new QWidget(this);
-    auto *updating = new QHBoxLayout(m_updating);
-    updating->setContentsMargins(0, 0, 0, 0);
-    updating->setSpacing(6);
-    updating->addWidget(new Spinner(16, m_updating));
-    updating->addWidget(kit::label(QStringLiteral("Updating"), TextStyle::Callout, ThemeColor::TextSecondary, m_updating));
+    m_updating = new MetricsSyncIndicator(m_in.store, m_in.org, this);
     top->addWidget(m_updating);
     m_guide = new ColumnGuideButton(people ? peoplestats::columnGuide() : repostats::columnGuide(), this);
     top->addWidget(m_guide);
@@ -213,7 +209,7 @@ bool StatsPage::showsScopeCaption() const
 
 bool StatsPage::showsUpdating() const
 {
-    return !m_updating->isHidden();
+    return m_updating->isShowingSync();
 }
 
 double StatsPage::tableOpacity() const
@@ -224,7 +220,6 @@ double StatsPage::tableOpacity() const
 void StatsPage::refresh()
 {
     const bool syncing = m_in.store.syncing().contains(m_in.org);
-    m_updating->setVisible(syncing);
     m_caption->setVisible(m_in.kind == Kind::People && m_metrics && m_metrics->isTeamScoped);
     m_progress->setText(progressText());
     m_table->setFaded(syncing);

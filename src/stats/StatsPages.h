@@ -10,6 +10,7 @@
 #include <optional>
 
 class MetricsStore;
+class MetricsSyncIndicator;
 class OrgConfigStore;
 class Preferences;
 class QFrame;
@@ -97,7 +98,7 @@ private:
     kit::Label *m_empty = nullptr;
     QWidget *m_bannerHolder = nullptr;
     QWidget *m_banner = nullptr;
-    QWidget *m_updating = nullptr;
+    MetricsSyncIndicator *m_updating = nullptr;
     ColumnGuideButton *m_guide = nullptr;
     std::optional<StatsSort> m_sort;
     QScrollArea *m_scroll = nullptr;

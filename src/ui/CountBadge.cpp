@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -21,8 +22,9 @@ CountBadge::CountBadge(int count, QString systemImage, QString help, QColor tint
     row->addWidget(m_icon);
     row->addWidget(m_title);
     m_title->setTextFormat(Qt::PlainText);
-    // The theme's caption font; its family's digits are of one width, so counts side by side line up.
-    m_title->setFont(theme::font(TextStyle::Caption));
+    m_title->setObjectName(QStringLiteral("countBadgeCount"));
+    // Digits of one width, so that counts side by side line up and a changing count does not shift.
+    m_title->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Caption)));
     setToolTip(help);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     refresh();

@@ -43,6 +43,7 @@
 #include "issues/IssueStore.h"
 #include "issuetext/IssueTextIndex.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/MetricsSyncIndicator.h"
 #include "metrics/MetricsWindowPicker.h"
 #include "org/OrgRecords.h"
 #include "org/OrgStore.h"
@@ -1154,6 +1155,42 @@ TEST_F(MainWindowViewTest, APushedPageThatCountsByTheWindowHasThePickerToo)
     const QPointer<QWidget> run = frame.pageStack()->currentPage();
     pick(7);
     EXPECT_EQ(frame.pageStack()->currentPage(), run.data()) << "a run is the same in any window";
+}
+
+TEST_F(MainWindowViewTest, AMetricDrillDownSaysInTheToolbarWhileTheOrganisationsMetricsSync)
+{
+    fetchAcme();
+    WindowNavigation navigation(QStringLiteral("acme"));
+    MainFrame frame(m_context, navigation);
+    frame.setSelection(peopleitems::person(QStringLiteral("nobody-here")));
+    frame.show();
+    const struct
+    {
+        const char *page;
+        DetailSelection selection;
+        bool indicator;
+    } cases[] = {
+        {"a metric", MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/app"))}, true},
+        // Their own stores say when they sync; the metrics' would be the wrong news.
+        {"a workflow", WorkflowSelection{QStringLiteral("acme/app#7")}, false},
+        {"a repository", RepositorySelection{QStringLiteral("acme/app")}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        frame.pageStack()->model().navigate(0, c.selection);
+        EXPECT_EQ(frame.showsDrillSync(), c.indicator);
+        frame.pageStack()->model().back();
+        EXPECT_FALSE(frame.showsDrillSync());
+    }
+
+    frame.pageStack()->model().navigate(0, MetricDrillSelection{MetricDrill::repo(QStringLiteral("acme/app"))});
+    EXPECT_FALSE(frame.drillSyncIndicator()->isShowingSync());
+    QCoro::Task<> syncing = m_context.metrics().sync(QStringLiteral("acme"), 30, true);
+    ASSERT_TRUE(m_context.metrics().isSyncing(QStringLiteral("acme")));
+    EXPECT_TRUE(frame.drillSyncIndicator()->isShowingSync());
+    EXPECT_TRUE(frame.drillSyncIndicator()->isVisibleTo(&frame));
+    async::runToCompletion(std::move(syncing));
+    EXPECT_FALSE(frame.drillSyncIndicator()->isShowingSync());
 }
 
 TEST_F(MainWindowViewTest, TheManualRefreshAsksForTheWindowTheFrameShows)

@@ -13,6 +13,7 @@
 #include "github/PersonalAccounts.h"
 #include "metrics/DurationFormat.h"
 #include "metrics/MetricsStore.h"
+#include "metrics/MetricsSyncIndicator.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "platform/Theme.h"
@@ -143,6 +144,42 @@ TEST_F(StatsPagesTest, ChoosesBetweenTableProgressFailureAndNothingYet)
     repos->setMetrics(someMetrics(true));
     EXPECT_FALSE(repos->showsScopeCaption());
     EXPECT_EQ(people->tableOpacity(), 1.0);
+}
+
+TEST_F(StatsPagesTest, UpdatingFadesInWhileTheOrganisationsMetricsSyncAndOutAfter)
+{
+    auto people = page(StatsPage::Kind::People);
+    people->setMetrics(someMetrics());
+    people->show();
+    auto *updating = people->findChild<MetricsSyncIndicator *>();
+    ASSERT_NE(updating, nullptr);
+    // Another organisation's indicator, beside it: another's sync is none of its business.
+    QWidget toolbar;
+    auto *other = new MetricsSyncIndicator(*m_store, QStringLiteral("globex"), &toolbar);
+    toolbar.show();
+    EXPECT_TRUE(other->isHidden());
+    EXPECT_TRUE(updating->isHidden());
+
+    m_hold.emplace();
+    m_hold->start();
+    QCoro::Task<> running = m_store->sync(acme, 30, true);
+    EXPECT_TRUE(updating->isVisible());
+    EXPECT_TRUE(updating->isShowingSync());
+    EXPECT_LT(updating->opacity(), 1.0) << "it fades in rather than appearing at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return updating->opacity() == 1.0; }));
+    const auto *text = updating->findChild<QLabel *>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Updating"));
+    EXPECT_EQ(text->font().weight(), theme::font(TextStyle::Callout).weight());
+    EXPECT_TRUE(other->isHidden());
+    EXPECT_FALSE(other->isShowingSync());
+
+    m_hold->finish();
+    async::runToCompletion(std::move(running));
+    EXPECT_FALSE(updating->isShowingSync());
+    EXPECT_TRUE(updating->isVisible()) << "still fading out";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return updating->isHidden(); }));
+    EXPECT_EQ(updating->opacity(), 0.0);
 }
 
 TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)

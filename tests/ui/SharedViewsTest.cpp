@@ -1,4 +1,5 @@
 // The small shared views, offscreen: what each shows, in which colour, and what it does.
+#include "DigitsOfOneWidth.h"
 #include "PictureServer.h"
 
 #include "platform/Symbols.h"
@@ -326,6 +327,12 @@ TEST(CountBadge, ShowsTheCountInItsTintUnlessItIsZero)
 
     badge.setCount(12345);
     EXPECT_EQ(badge.text(), QStringLiteral("12345")); // a whole number, no separators
+
+    // Four badges stand side by side: their counts are figures of one width, at the caption's size.
+    const auto *count = badge.findChild<QLabel *>(QStringLiteral("countBadgeCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(digitsOfOneWidth(count->font()));
+    EXPECT_EQ(count->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
 }
 
 TEST(LabelChip, TakesItsColourFromTheLabelOrFallsBackToSecondary)
