@@ -12,6 +12,7 @@
 #include "ui/Kit.h"
 #include "ui/KeptText.h"
 #include "ui/LabelChip.h"
+#include "ui/PathLabel.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
 #include "ui/RelativeDateText.h"
@@ -425,10 +426,16 @@ void PullRequestColumn::showDetailFacts()
     const std::optional<ItemDetail::CheckState> checks = detail ? detail->checks : std::nullopt;
     if (branch != m_shownBranch) {
         m_shownBranch = branch;
-        kit::Label *value = nullptr;
+        PathLabel *value = nullptr;
         if (branch) {
-            value = kit::label(*branch, TextStyle::Monospaced, ThemeColor::TextPrimary)->selectable();
-            value->setToolTip(*branch);
+            // Branch names run long; their ends say the most, so a name too wide for the column is
+            // cut in the middle rather than widening the page.
+            value = new PathLabel;
+            QFont mono = theme::font(TextStyle::Monospaced);
+            mono.setPixelSize(theme::textSize(TextStyle::Callout));
+            value->setFont(mono);
+            value->setObjectName(QStringLiteral("branch"));
+            value->setText(*branch);
         }
         m_facts->setSlot(m_branchSlot, QStringLiteral("Branch"), value);
     }

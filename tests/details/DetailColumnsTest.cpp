@@ -2,6 +2,7 @@
 // rows its lists hold and what choosing one opens, and the detail load the column starts when it
 // is shown and cancels when it leaves.
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "details/DetailColumns.h"
 
 #include "FakeDetailFetch.h"
@@ -15,6 +16,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/LabelChip.h"
+#include "ui/PathLabel.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
@@ -311,9 +313,13 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
               (QStringList{QStringLiteral("Author"), QStringLiteral("Assignees"), QStringLiteral("Review requested"),
                            QStringLiteral("Reviewed by"), QStringLiteral("Branch"), QStringLiteral("Checks"),
                            QStringLiteral("Size"), QStringLiteral("Opened"), QStringLiteral("Last activity")}));
-    auto *branch = qobject_cast<kit::Label *>(column.facts()->value(QStringLiteral("Branch")));
+    auto *branch = qobject_cast<PathLabel *>(column.facts()->value(QStringLiteral("Branch")));
     ASSERT_NE(branch, nullptr);
-    EXPECT_EQ(branch->text(), QStringLiteral("feature/login \u2192 main"));
+    EXPECT_EQ(branch->path(), QStringLiteral("feature/login \u2192 main"));
+    EXPECT_EQ(branch->text(), branch->path()) << "room enough: shown whole";
+    EXPECT_EQ(branch->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    EXPECT_TRUE(theme::isMonospaced(branch->font()));
+    EXPECT_TRUE(branch->textInteractionFlags() & Qt::TextSelectableByMouse);
     auto *checks = qobject_cast<ChecksLabel *>(column.facts()->value(QStringLiteral("Checks")));
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(checks->textLabel()->text(), QStringLiteral("Failing"));
@@ -344,6 +350,28 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
     ASSERT_EQ(reviewers->buttons().size(), 1);
     QTest::mouseClick(reviewers->buttons()[0], Qt::LeftButton);
     EXPECT_EQ(m_navigated, QList<DetailSelection>{PersonSelection{QStringLiteral("bo")}});
+}
+
+TEST_F(DetailColumnsTest, ALongBranchIsCutInTheMiddleAndNeverWidensTheColumn)
+{
+    ItemDetail detail;
+    detail.headRef = QStringLiteral("feature/") + QString(120, QLatin1Char('x')) + QStringLiteral("-end");
+    detail.baseRef = QStringLiteral("release/2026");
+    m_github.answer = detail;
+    async::runToCompletion(m_store->load(QStringLiteral("PR_1"), std::nullopt, true));
+    PullRequestColumn column(*m_items.pullRequest(QStringLiteral("PR_1")), m_items, environment());
+    column.resize(360, 900);
+    column.show();
+    QCoreApplication::processEvents();
+
+    auto *branch = qobject_cast<PathLabel *>(column.facts()->value(QStringLiteral("Branch")));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->toolTip(), branch->path());
+    EXPECT_TRUE(branch->text().startsWith(QStringLiteral("feature/"))) << branch->text().toStdString();
+    EXPECT_TRUE(branch->text().endsWith(QStringLiteral("release/2026"))) << branch->text().toStdString();
+    EXPECT_TRUE(branch->text().contains(QStringLiteral("\u2026")));
+    EXPECT_LE(column.widget()->width(), column.viewport()->width());
+    EXPECT_LE(branch->mapTo(&column, QPoint(branch->width(), 0)).x(), column.viewport()->width());
 }
 
 TEST_F(DetailColumnsTest, AnOpenPullRequestIsStaleOnlyAfterAWeekWithoutActivity)
