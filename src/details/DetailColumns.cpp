@@ -462,6 +462,10 @@ RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const Work
     QFont heading = m_shortName->font();
     heading.setWeight(QFont::DemiBold);
     m_shortName->setFont(heading);
+    // Names come from GitHub and may run long: cut to the room beside the link, whole on hover,
+    // rather than widening the column past its link.
+    m_shortName->setName(detailtexts::repositoryShortName(repository.name));
+    m_fullName->setName(repository.name);
     auto *header = new QWidget;
     auto *line = new QHBoxLayout(header);
     line->setContentsMargins(0, theme::spacing::small, 0, theme::spacing::small);
@@ -470,8 +474,8 @@ RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const Work
     names->setSpacing(theme::spacing::tiny);
     names->addWidget(m_shortName);
     names->addWidget(m_fullName);
-    line->addLayout(names);
-    line->addStretch(1);
+    // The names take the room up to the link; their text stays at the leading edge.
+    line->addLayout(names, 1);
     if (const std::optional<QUrl> url = detailtexts::repositoryUrl(environment.details.preferences(), repository.name)) {
         m_open = detailviews::openOnGitHubLink(header);
         connect(m_open, &QPushButton::clicked, this, [opener = environment.openUrl, address = *url] {

@@ -439,6 +439,39 @@ TEST_F(DetailColumnsTest, ARepositoryColumnListsItsWorkInOrderAndSendsNothing)
     EXPECT_TRUE(m_github.asked.isEmpty());
 }
 
+// A repository name longer than the column has room for is cut with "…", shown whole on hover,
+// and leaves the link to GitHub in view.
+TEST_F(DetailColumnsTest, ALongRepositoryNameIsCutAndKeepsItsLinkInView)
+{
+    const QString owner = QStringLiteral("acme");
+    const QString name = QStringLiteral("a-repository-whose-name-runs-on-") + QString(60, QLatin1Char('x'));
+    RepositoryItems items;
+    items.name = owner + u'/' + name;
+    RepositoryColumn column(items, m_workload, environment());
+    column.resize(420, 600);
+    column.show();
+    QCoreApplication::processEvents();
+
+    for (kit::Label *label : {column.shortName(), column.fullName()}) {
+        EXPECT_TRUE(label->text().endsWith(QStringLiteral("\u2026"))) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(&column, QPoint(label->width(), 0)).x(), column.viewport()->width());
+    }
+    EXPECT_EQ(column.shortName()->toolTip(), name);
+    EXPECT_EQ(column.fullName()->toolTip(), items.name);
+    ASSERT_NE(column.openButton(), nullptr);
+    EXPECT_TRUE(column.openButton()->isVisible());
+    EXPECT_LE(column.openButton()->mapTo(&column, QPoint(column.openButton()->width(), 0)).x(),
+              column.viewport()->width());
+    EXPECT_GT(column.openButton()->mapTo(&column, QPoint()).x(),
+              column.shortName()->mapTo(&column, QPoint(column.shortName()->width(), 0)).x());
+
+    // With the room, the names stand whole and carry no tooltip.
+    column.resize(1600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column.shortName()->text(), name);
+    EXPECT_EQ(column.shortName()->toolTip(), QString());
+}
+
 // A column taller than the window reads like a page: End to its end, Home back to the top.
 TEST_F(DetailColumnsTest, HomeAndEndScrollAColumnTallerThanTheWindow)
 {
